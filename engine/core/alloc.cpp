@@ -1,0 +1,112 @@
+// palloc / pfree2 and the allocation table of 131072 labelled entries.
+#include "engine/core/alloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/error.h"
+#include "engine/core/lock.h"
+
+bool allocTracking = true;
+bool allocStatistics = true;
+bool allocKeepOrder = true;
+
+namespace {
+
+struct AllocEntry {
+  char label[ALLOC_LABEL_SIZE];
+  void* block;
+  uint32_t size;
+};
+
+AllocEntry allocTable[ALLOC_TABLE_MAX];
+int allocCount = 0;
+int64_t allocTotal = 0;
+int64_t allocPeak = 0;
+t_spinLock allocLock;
+
+constexpr int GUARD_BYTES = 4;
+constexpr const char* LABEL_PREFIX = "[malloc] ";
+
+}  // namespace
+
+void* palloc(int64_t size, const char* label, bool zero) {
+  if (!label) label = "";
+  t_spinGuard guard(allocLock, 10);
+  if (size < 1) {
+    spinUnlock(allocLock);
+    appError("Alocatando 0 bytes (%s)", label);
+  }
+  if (allocCount >= ALLOC_TABLE_MAX) {
+    spinUnlock(allocLock);
+    appError("Excediendo el máximo de alocatación");
+  }
+  if (std::strlen(label) >= ALLOC_LABEL_SIZE) {
+    spinUnlock(allocLock);
+    appError("Nombre de alloc demasiado largo");
+  }
+  auto* block = static_cast<unsigned char*>(std::malloc(size_t(size) + GUARD_BYTES));
+  if (!block) {
+    spinUnlock(allocLock);
+    appError("Cannot allocate pointer");
+  }
+  if (zero) std::memset(block, 0, size_t(size));
+  std::memset(block + size, 'E', GUARD_BYTES);
+  if (allocTracking) {
+    AllocEntry& e = allocTable[allocCount++];
+    // "[malloc] " and the label, cut to 127 characters.
+    std::snprintf(e.label, sizeof e.label, "%s%s", LABEL_PREFIX, label);
+    e.block = block;
+    e.size = uint32_t(size);
+    if (allocStatistics) {
+      int64_t total = 0;
+      for (int i = 0; i < allocCount; i++) total += allocTable[i].size;
+      allocTotal = total;
+      if (total > allocPeak) allocPeak = total;
+    }
+  }
+  return block;
+}
+
+void pfree2(void* block, int code) {
+  if (!block) return;
+  t_spinGuard guard(allocLock, 10);
+  if (!allocTracking) {
+    std::free(block);
+    return;
+  }
+  int i = allocCount - 1;
+  while (i >= 0 && allocTable[i].block != block) i--;
+  if (i < 0) {
+    spinUnlock(allocLock);
+    if (code == 0) appError("pfree2: Pointer does not exist");
+    appError("pfree2: Pointer with code %d does not exist.", code);
+  }
+  std::free(block);
+  if (allocKeepOrder) {
+    std::memmove(&allocTable[i], &allocTable[i + 1], size_t(allocCount - 1 - i) * sizeof(AllocEntry));
+  } else {
+    allocTable[i] = allocTable[allocCount - 1];
+  }
+  allocCount--;
+}
+
+const char* allocLabel(const void* block) {
+  t_spinGuard guard(allocLock, 10);
+  for (int i = 0; i < allocCount; i++)
+    if (allocTable[i].block == block) return allocTable[i].label;
+  return nullptr;
+}
+
+uint32_t allocSize(const void* block) {
+  t_spinGuard guard(allocLock, 10);
+  for (int i = 0; i < allocCount; i++)
+    if (allocTable[i].block == block) return allocTable[i].size;
+  return 0;
+}
+
+t_allocStats allocStats() {
+  t_spinGuard guard(allocLock, 10);
+  return {allocCount, allocTotal, allocPeak};
+}

@@ -1,0 +1,31 @@
+// The labelled allocator: every heap block of the engine and the game is recorded with a label.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int ALLOC_TABLE_MAX = 131072;
+constexpr int ALLOC_LABEL_SIZE = 128;
+
+void* palloc(int64_t size, const char* label, bool zero);
+void pfree2(void* block, int code);
+const char* allocLabel(const void* block);
+uint32_t allocSize(const void* block);
+
+// Typed convenience over palloc: count elements of T.
+template <typename T>
+T* pallocArray(int64_t count, const char* label, bool zero = true) {
+  return static_cast<T*>(palloc(count * int64_t(sizeof(T)), label, zero));
+}
+
+struct t_allocStats {
+  int count;
+  int64_t total;
+  int64_t peak;
+};
+t_allocStats allocStats();
+
+// Switches of the allocator; all on in the game.
+extern bool allocTracking;
+extern bool allocStatistics;
+extern bool allocKeepOrder;

@@ -1,0 +1,17 @@
+// The one fatal path of the program and the informative audio error box.
+#pragma once
+
+// Shows the "App error" box with the formatted text and ends the process with status 255 (-1).
+[[noreturn]] void appError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Shows an audio diagnostic box when audio diagnostics are on; returns.
+void audioError(const char* caption, const char* format, ...);
+extern int audioDiagnostics;
+
+// Tests replace the exit by a hook (which throws); when the hook returns, the process exits.
+using AppErrorHook = void (*)(const char* text);
+void setAppErrorHook(AppErrorHook hook);
+
+// Start-up registers the orderly shutdown that a fatal error runs before the box, if any.
+using AppErrorShutdown = void (*)();
+void setAppErrorShutdown(AppErrorShutdown fn);

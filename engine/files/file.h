@@ -1,0 +1,102 @@
+// qv_file: the one file object. Files are read whole into memory and written into a growing
+// memory buffer stored whole at close; exchange operations read or write by the file's mode.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int FILE_NAME_MAX = 1024;
+
+struct qv_file {
+  FILE* stream = nullptr;            // disk mode only
+  char name[FILE_NAME_MAX] = {};     // the name given to openWrite, used at close
+  int storeAtClose = 0;
+  int readFlag = 0;                  // 1 opened for reading, 0 for writing
+  int openFlag = 0;
+  const char* folder = nullptr;      // per-user subfolder; null = names used as they are
+  uint8_t* start = nullptr;
+  uint8_t* cursor = nullptr;
+  uint8_t* end = nullptr;
+  int capacity = 0;
+  int ownsBuffer = 0;
+  int memoryMode = 0;
+  int damaged = 0;                   // set by an exchange that met an impossible value
+
+  qv_file() = default;
+  ~qv_file();
+  qv_file(const qv_file&) = delete;
+  qv_file& operator=(const qv_file&) = delete;
+
+  int openRead(const char* fileName);
+  int openWrite(const char* fileName, int initialCapacity = 16384);
+  int close();
+  int checkPacked();
+  int pack();
+  void setFolder(const char* subfolder) { folder = subfolder; }
+
+  int read(void* buffer, int n);
+  int write(const void* buffer, int n);
+  uint8_t readU8();
+  uint16_t readU16();
+  uint32_t readU32();
+  float readF32();
+  int writeU8(uint8_t v);
+  int writeU16(uint16_t v);
+  int writeU32(uint32_t v);
+  int writeF32(float v);
+  int writeTag(const char* tag);
+  int readTag(const char* expected);
+  int readString(char* buffer, int max);
+  int writeString(const char* text, bool terminator);
+  int readBom();
+  int readU32Array(uint32_t* array, int n);
+  int readWideBlock(void* buffer, int bytes);
+
+  bool eof() const;
+  int tell() const;
+  int size() const;
+  void seek(int n);
+  void seekFromEnd(int n);
+  void skip(int n);
+  void rewind();
+  const uint8_t* data() const { return start; }
+  int bytesLeft() const { return int(end - cursor); }
+
+  // Exchange: reads when the file was opened for reading, writes otherwise.
+  bool reading() const { return readFlag != 0; }
+  int exchangeU32s(void* array, int n);
+  int exchangeF32s(float* array, int n);
+  int exchangeU16s(void* array, int n);
+  int exchangeBytes(void* block, int n);
+  // Pointers into a table of count elements as indices (-1 for null). An index outside the
+  // table fails the exchange (0) and marks the file damaged.
+  int exchangePointers(void** pointers, const void* base, int elementSize, int n, int count);
+  // Single values, for field-by-field exchange routines.
+  void exchange(uint8_t& v);
+  void exchange(int8_t& v);
+  void exchange(uint16_t& v);
+  void exchange(int16_t& v);
+  void exchange(uint32_t& v);
+  void exchange(int32_t& v);
+  void exchange(float& v);
+};
+
+// Memory-buffer mode.
+namespace qv_bufferFile {
+int openForRead(qv_file& file, const void* buffer, int size);
+int openForWrite(qv_file& file, void* buffer, int capacity);
+}  // namespace qv_bufferFile
+
+// Disk mode and the per-user folder.
+namespace qv_fileHard {
+// The resolved name, copied into out (size bytes), or a new labelled copy when out is null.
+char* getAppDataFilename(const char* fileName, const char* subfolder, char* out, int size);
+uint8_t* readWholeFile(const char* fileName, int* outSize);
+// Writes through a temporary file in the same folder renamed over the old one.
+int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length);
+}  // namespace qv_fileHard
+
+int deleteAppDataFile(const char* fileName);
+int deleteUserFile(const char* fileName);
+const char* getProfileFolder();
+bool fileExists(const char* path);

@@ -1,0 +1,56 @@
+// Test support shared by every suite.
+#include "tests/common/test_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/error.h"
+
+static void throwingHook(const char* text) { throw AppErrorException(text); }
+
+void installAppErrorThrow() { setAppErrorHook(throwingHook); }
+void removeAppErrorThrow() { setAppErrorHook(nullptr); }
+
+namespace {
+// Every test starts with the throwing hook; death tests remove it inside the child.
+struct HookListener : testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { installAppErrorThrow(); }
+};
+struct Registrar {
+  Registrar() { testing::UnitTest::GetInstance()->listeners().Append(new HookListener); }
+} registrar;
+}  // namespace
+
+TempWorkDir::TempWorkDir() {
+  static std::atomic<int> counter{0};
+  previous = std::filesystem::current_path().string();
+  auto base = std::filesystem::temp_directory_path() / "morvak_tests";
+  path = (base / (std::to_string(getpid()) + "_" + std::to_string(counter++))).string();
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  std::filesystem::current_path(path);
+}
+
+TempWorkDir::~TempWorkDir() {
+  std::filesystem::current_path(previous);
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+void writeFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}

@@ -1,0 +1,83 @@
+// The labelled allocator, its fatal texts, logs and worker threads.
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "engine/core/alloc.h"
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/core/threads.h"
+#include "engine/platform/clock.h"
+#include "tests/common/test_support.h"
+
+TEST(Alloc, FatalTexts) {
+  EXPECT_APP_ERROR(palloc(0, "x", false), "Alocatando 0 bytes (x)");
+  std::string label127(127, 'a'), label128(128, 'a');
+  void* ok = palloc(8, label127.c_str(), true);
+  EXPECT_STREQ(allocLabel(ok), ("[malloc] " + label127).substr(0, 127).c_str());
+  EXPECT_EQ(allocSize(ok), 8u);
+  pfree2(ok, 0);
+  EXPECT_APP_ERROR(palloc(8, label128.c_str(), false), "Nombre de alloc demasiado largo");
+}
+
+TEST(Alloc, DoubleReleaseNamesTheCode) {
+  void* a = palloc(16, "twice", false);
+  pfree2(a, 0);
+  EXPECT_APP_ERROR(pfree2(a, 7), "pfree2: Pointer with code 7 does not exist.");
+  EXPECT_APP_ERROR(pfree2(a, 0), "pfree2: Pointer does not exist");
+  pfree2(nullptr, 5);
+}
+
+TEST(Alloc, ZeroFillGuardBytesAndTotals) {
+  t_allocStats before = allocStats();
+  auto* p = static_cast<unsigned char*>(palloc(10, "guard", true));
+  for (int i = 0; i < 10; i++) EXPECT_EQ(p[i], 0);
+  for (int i = 10; i < 14; i++) EXPECT_EQ(p[i], 'E');
+  t_allocStats during = allocStats();
+  EXPECT_EQ(during.count, before.count + 1);
+  EXPECT_GE(during.peak, during.total);
+  pfree2(p, 0);
+  EXPECT_EQ(allocStats().count, before.count);
+}
+
+TEST(AllocDeath, ZeroBytesExitsWith255) {
+  EXPECT_EXIT(
+      {
+        removeAppErrorThrow();
+        palloc(0, "x", false);
+      },
+      testing::ExitedWithCode(255), "App error: Alocatando 0 bytes \\(x\\)");
+}
+
+TEST(Log, WholeFileRewrittenWithCrLf) {
+  TempWorkDir dir;
+  t_log log;
+  log.writeLine("a", "log_test.txt", USER_FOLDER);
+  log.writeLine("b", "log_test.txt", USER_FOLDER);
+  EXPECT_EQ(readFileBytes("log_test.txt"), "a\r\nb\r\n");
+  for (int i = 0; i < 200; i++) log.writeLine("a longer line that makes the buffer grow", "log_test.txt", USER_FOLDER);
+  EXPECT_EQ(log.length, int(readFileBytes("log_test.txt").size()));
+}
+
+static std::atomic<int> threadSum{0};
+static void addOne(void* p) {
+  threadSum += *static_cast<int*>(p);
+  pfree2(p, 0);
+}
+static void addHundred(void* p) {
+  threadSum += 100 * *static_cast<int*>(p);
+  pfree2(p, 0);
+}
+
+TEST(Threads, EachThreadRunsItsOwnFunctionAndCopy) {
+  threadSum = 0;
+  int one = 1, two = 2;
+  ASSERT_EQ(qv_threads::createThread(addOne, &one, sizeof one), 1);
+  ASSERT_EQ(qv_threads::createThread(addHundred, &two, sizeof two), 1);
+  one = 50;  // the threads hold their own copies
+  for (int i = 0; i < 500 && threadSum != 201; i++) platformSleep(2);
+  EXPECT_EQ(threadSum, 201);
+  char big[8];
+  EXPECT_APP_ERROR(qv_threads::createThread(addOne, big, 0), "Tamaño de parámetro erróneo al crear un thread");
+  EXPECT_APP_ERROR(qv_threads::createThread(addOne, big, 65536), "Tamaño de parámetro erróneo al crear un thread");
+}
