@@ -67,6 +67,9 @@ function(morvak_add_test_suite folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE morvak_test_support morvak_all GTest::gtest GTest::gmock)
+  if(TARGET morvak_tools_common)
+    target_link_libraries(${target} PRIVATE morvak_tools_common)
+  endif()
   target_compile_definitions(${target} PRIVATE
     MORVAK_CONTENT_DIR="${MORVAK_CONTENT_DIR}"
     MORVAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
