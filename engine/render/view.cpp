@@ -4,12 +4,9 @@
 #include <GL/glew.h>
 
 #include "engine/platform/input.h"
+#include "engine/render/sprite.h"
 
 t_render renderView;
-
-// The sprite batch is flushed before the viewport or view changes, so queued quads are drawn
-// with the set-up they were put under.
-static void flushPendingSprites() {}
 
 // A quad without image over the whole view, drawn at once in the current blend mode.
 static void drawPlainQuadNow(float r, float g, float b) {
@@ -44,6 +41,8 @@ t_glRect glViewportFor(const t_render& r, int32_t x, int32_t y, int32_t w, int32
   return g;
 }
 
+// The batch is flushed before the viewport or view changes, so queued quads are drawn with the
+// set-up they were put under.
 void setViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   flushPendingSprites();
   renderView.viewportX = x;
