@@ -245,6 +245,7 @@ int openForWrite(qv_file& file, void* buffer, int capacity) {
   file.readFlag = 0;
   file.openFlag = file.memoryMode = 1;
   file.storeAtClose = 0;
+  file.crcAppended = 0;
   return 1;
 }
 }  // namespace qv_bufferFile
