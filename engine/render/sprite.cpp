@@ -9,28 +9,8 @@
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
 #include "engine/render/idb.h"
-#include "engine/render/render_shim.h"
-
-#ifndef MORVAK_HAVE_VIEW
-t_render renderView;
-#endif
-#ifndef MORVAK_HAVE_CLOCK
-t_clock engineClock;
-#endif
-
-void spriteSetView(float x, float y, float w, float h) {
-#ifdef MORVAK_HAVE_VIEW
-  setView(x, y, w, h);
-#else
-  flushPendingSprites();
-  renderView.viewX = x;
-  renderView.viewY = y;
-  renderView.viewWidth = w;
-  renderView.viewHeight = h;
-  renderView.offsetX = -2 * x / w;
-  renderView.offsetY = 2 * y / h;
-#endif
-}
+#include "engine/core/clock.h"
+#include "engine/render/view.h"
 
 t_spriteCapture* spriteCaptureList = nullptr;
 
@@ -170,7 +150,7 @@ void t_sprite::init() {
   if (!templateBuilt) {
     if (renderView.viewWidth <= 0 || renderView.viewHeight <= 0) {
       if (renderView.screenWidth <= 0 || renderView.screenHeight <= 0) appError("viewport not declared");
-      spriteSetView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
+      setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
     }
     for (int i = 0; i < 256; i++) byteToUnit[i] = float(i) / 255.0f;
     std::memset(&spriteTemplate, 0, sizeof spriteTemplate);

@@ -2,12 +2,8 @@
 #include "engine/render/text_input.h"
 
 #include "engine/render/font.h"
-#include "engine/render/render_shim.h"
-
-#if __has_include("engine/platform/input.h")
+#include "engine/core/clock.h"
 #include "engine/platform/input.h"
-#define MORVAK_HAVE_INPUT 1
-#endif
 
 void t_textInput::init() { repeatTimer = blinkTime = 0; }
 
@@ -37,12 +33,8 @@ void t_textInput::applyTyping(wchar* text, int size, bool wide, int typed, bool 
 }
 
 void t_textInput::edit(wchar* text, int size, bool wide) {
-#ifdef MORVAK_HAVE_INPUT
   applyTyping(text, size, wide, int(inputState.pressed[KEY_CHAR]), inputState.pressed[KEY_BACKSPACE] != 0,
               inputState.held[KEY_BACKSPACE] != 0, engineClock.dt);
-#else
-  applyTyping(text, size, wide, 0, false, false, engineClock.dt);
-#endif
 }
 
 bool t_textInput::cursorShown() const { return int(blinkTime * 20) % 10 < 5; }
