@@ -28,7 +28,7 @@ void clearFile(qv_file& f) {
   f.storeAtClose = f.readFlag = f.openFlag = 0;
   f.start = f.cursor = f.end = nullptr;
   f.capacity = 0;
-  f.ownsBuffer = f.memoryMode = f.damaged = 0;
+  f.ownsBuffer = f.memoryMode = f.damaged = f.crcAppended = 0;
   f.folder = keepFolder;
 }
 

@@ -21,6 +21,7 @@ struct qv_file {
   int ownsBuffer = 0;
   int memoryMode = 0;
   int damaged = 0;                   // set by an exchange that met an impossible value
+  int crcAppended = 0;               // a checksum footer closes what was written
 
   qv_file() = default;
   // Still open at destruction is a fault of the caller (fatal; tests receive it as an exception).

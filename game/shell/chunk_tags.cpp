@@ -1,0 +1,85 @@
+// Chunk tags, the checksum footer and the error file.
+#include "game/shell/chunk_tags.h"
+
+#include <cstring>
+
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/files/file.h"
+
+static bool sameTag(const char* a, const char* b) {
+  for (int i = 0; i < CHUNK_TAG_SIZE; i++) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Four bytes of the file; a short file gives zero bytes, which match no tag.
+static void readTagBytes(qv_file& file, char* got) {
+  std::memset(got, 0, CHUNK_TAG_SIZE);
+  file.read(got, CHUNK_TAG_SIZE);
+}
+
+int readChunkHeader(const char* tag, qv_file& file, int fatal) {
+  char got[CHUNK_TAG_SIZE];
+  readTagBytes(file, got);
+  if (sameTag(got, tag)) return 1;
+  if (fatal) appError("Header %.4s no coincide", tag);
+  return 0;
+}
+
+void writeChunkTag(const char* tag, qv_file& file) { file.write(tag, CHUNK_TAG_SIZE); }
+
+int readChunkFooter(const char* tag, qv_file& file) {
+  char got[CHUNK_TAG_SIZE];
+  readTagBytes(file, got);
+  if (!sameTag(got, tag)) appError("footer %.4s no coincide", tag);
+  return 0;
+}
+
+uint32_t crcSum(const void* data, int length) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint32_t sum = 0;
+  for (int i = 0; i < length; i++) sum += p[i];
+  return sum * 7u;
+}
+
+void crcFileAppend(qv_file& file) {
+  // Remembered on the file rather than guessed from the last bytes: saved data may well end
+  // with 0xA9 0xC4 and four more bytes.
+  if (file.crcAppended) appError("Este archivo ya tiene el CRC calculado");
+  uint32_t sum = crcSum(file.data(), file.size());
+  file.seek(file.size());
+  file.writeU8(CRC_MARK_A);
+  file.writeU8(CRC_MARK_B);
+  file.writeU32(sum);
+  file.crcAppended = 1;
+}
+
+int crcFileCheck(const void* data, int length, uint32_t* outSum) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (!p || length < CRC_FOOTER_SIZE) return 0;
+  const uint8_t* footer = p + length - CRC_FOOTER_SIZE;
+  if (footer[0] != CRC_MARK_A || footer[1] != CRC_MARK_B) return 0;
+  uint32_t sum = crcSum(p, length - CRC_FOOTER_SIZE);
+  if (outSum) *outSum = sum;
+  uint32_t stored = uint32_t(footer[2]) | uint32_t(footer[3]) << 8 | uint32_t(footer[4]) << 16 |
+                    uint32_t(footer[5]) << 24;
+  return stored == sum;
+}
+
+void writeShorts(qv_file& file, const uint16_t* values, int n) {
+  for (int i = 0; i < n; i++) file.writeU16(values[i]);
+}
+
+void readShorts(qv_file& file, uint16_t* values, int n) {
+  for (int i = 0; i < n; i++) values[i] = file.readU16();
+}
+
+void writeErrorFile(const char* text) {
+  if (!text) text = "NULL";
+  qv_fileHard::writeWholeFile("error.txt", USER_FOLDER, text, int(std::strlen(text)));
+}

@@ -1,0 +1,36 @@
+// Section tags of the chunked binary files, the checksum footer of data files, and the
+// error file.
+#pragma once
+
+#include <cstdint>
+
+struct qv_file;
+
+// A section opens with its four-character tag in upper case and closes with it in lower
+// case ("ROOM" ... "room"); readers ignore the case.
+constexpr int CHUNK_TAG_SIZE = 4;
+
+// The footer: 0xA9, 0xC4, then u32 little-endian 7 x (sum of every earlier byte).
+constexpr uint8_t CRC_MARK_A = 0xA9, CRC_MARK_B = 0xC4;
+constexpr int CRC_FOOTER_SIZE = 6;
+
+// 1 when the next four bytes are the tag (any case); else 0, or the fatal
+// "Header %s no coincide" with the fatal flag.
+int readChunkHeader(const char* tag, qv_file& file, int fatal);
+void writeChunkTag(const char* tag, qv_file& file);
+// 0 when the next four bytes are the tag (any case); else fatal "footer %s no coincide".
+int readChunkFooter(const char* tag, qv_file& file);
+
+// 7 x the byte sum, modulo 2^32.
+uint32_t crcSum(const void* data, int length);
+// Appends the footer to a file being written. A second footer on the same file is fatal.
+void crcFileAppend(qv_file& file);
+// 1 when the image ends with a footer that matches its bytes; the computed sum goes to
+// outSum when the markers are there. Images shorter than the footer fail.
+int crcFileCheck(const void* data, int length, uint32_t* outSum = nullptr);
+
+void writeShorts(qv_file& file, const uint16_t* values, int n);
+void readShorts(qv_file& file, uint16_t* values, int n);
+
+// Replaces "error.txt" in the per-user folder with the text ("NULL" for none).
+void writeErrorFile(const char* text);

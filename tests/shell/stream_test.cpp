@@ -1,0 +1,271 @@
+// The state-sync stream: golden bytes, capacity, and both readers' failures.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/files/file.h"
+#include "game/shell/sync_buffer.h"
+#include "tests/common/test_support.h"
+
+namespace {
+// 64 KB each: on the heap, not the test's stack.
+std::unique_ptr<syncBuffer> newBuffer() {
+  auto b = std::make_unique<syncBuffer>();
+  resetSyncBuffer(b.get());
+  return b;
+}
+
+std::vector<uint8_t> written(const syncBuffer& b) { return {b.data, b.data + b.cursor}; }
+
+// Fills a buffer up to exactly `cursor` bytes with raw blocks.
+void fillTo(syncBuffer* b, int cursor) {
+  static uint8_t junk[4096];
+  while (b->cursor < cursor) {
+    int n = cursor - b->cursor - 2;
+    if (n > 4000) n = 4000;
+    syncPutBytes(b, junk, n);
+  }
+}
+}  // namespace
+
+TEST(SyncStream, GoldenBytesPerKind) {
+  auto b = newBuffer();
+  struct Case {
+    void (*put)(syncBuffer*);
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {[](syncBuffer* s) { syncPutByte(s, 0x7F); }, {0x91, 0x7F, 0xA1}},
+      {[](syncBuffer* s) { syncPutShort(s, 0x1234); }, {0x92, 0x34, 0x12, 0xA2}},
+      {[](syncBuffer* s) { syncPutShort(s, 40000); }, {0x92, 0xFF, 0x7F, 0xA2}},
+      {[](syncBuffer* s) { syncPutShort(s, -2); }, {0x92, 0xFE, 0xFF, 0xA2}},
+      {[](syncBuffer* s) { syncPutInt(s, 0x01020304); }, {0x94, 4, 3, 2, 1, 0xA4}},
+      {[](syncBuffer* s) { syncPutFloat(s, 1.0f); }, {0x95, 0, 0, 0x80, 0x3F, 0xA5}},
+      {[](syncBuffer* s) { syncPutBytes(s, "xy", 2); }, {0x96, 'x', 'y', 0xA6}},
+      {[](syncBuffer* s) { syncPutBytes(s, nullptr, 0); }, {0x96, 0xA6}},
+      {[](syncBuffer* s) { syncPutWString(s, u""); }, {0x97, 0x92, 0, 0, 0xA2, 0xA7}},
+      {[](syncBuffer* s) { syncPutWString(s, u"A\u00e9"); },
+       {0x97, 0x92, 2, 0, 0xA2, 'A', 0, 0xE9, 0, 0xA7}},
+  };
+  for (const Case& c : cases) {
+    resetSyncBuffer(b.get());
+    c.put(b.get());
+    EXPECT_EQ(written(*b), c.bytes);
+  }
+}
+
+TEST(SyncStream, ValuesReadBackAsWritten) {
+  auto b = newBuffer();
+  uint32_t nanBits = 0x7FC01234;
+  float nan;
+  std::memcpy(&nan, &nanBits, 4);
+  syncPutByte(b.get(), 200);
+  syncPutShort(b.get(), -2);
+  syncPutShort(b.get(), 40000);
+  syncPutInt(b.get(), 0xDEADBEEF);
+  syncPutFloat(b.get(), nan);
+  syncPutFloat(b.get(), -0.5f);
+  syncPutBytes(b.get(), "raw", 3);
+  syncPutBytes(b.get(), nullptr, 0);
+  syncPutWString(b.get(), u"");
+  syncPutWString(b.get(), u"Morvak \u20ac");
+  syncPutByte(b.get(), 'E');
+  int length = syncLength(b.get());
+
+  resetSyncBuffer(b.get());
+  EXPECT_EQ(currentSyncBuffer, b.get());
+  EXPECT_EQ(syncGetByte(b.get()), 200);
+  EXPECT_EQ(syncGetShort(b.get()), 65534);
+  EXPECT_EQ(syncGetShort(b.get()), 32767);
+  EXPECT_EQ(syncGetInt(b.get()), 0xDEADBEEFu);
+  float f = syncGetFloat(b.get());
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  EXPECT_EQ(bits, nanBits);
+  EXPECT_EQ(syncGetFloat(b.get()), -0.5f);
+  char raw[4] = {};
+  syncGetBytes(b.get(), raw, 3);
+  EXPECT_STREQ(raw, "raw");
+  syncGetBytes(b.get(), nullptr, 0);
+  wchar text[16] = {u'x', u'x'};
+  syncGetWString(b.get(), text, 16);
+  EXPECT_EQ(text[0], 0);
+  syncGetWString(b.get(), text, 16);
+  EXPECT_EQ(wcompare(text, u"Morvak \u20ac"), 0);
+  EXPECT_TRUE(syncExpectEnd(b.get()));
+  EXPECT_EQ(b->cursor, length);
+  EXPECT_FALSE(syncFailed(b.get()));
+}
+
+TEST(SyncStream, ResetCountsAndNamesTheCurrentBuffer) {
+  auto a = newBuffer();
+  auto b = newBuffer();
+  uint32_t before = syncResetCount;
+  resetSyncBuffer(a.get());
+  resetSyncBuffer(b.get());
+  EXPECT_EQ(syncResetCount, before + 2);
+  EXPECT_EQ(currentSyncBuffer, b.get());
+}
+
+TEST(SyncStream, CapacityEndsOneByteShortOfTheBuffer) {
+  auto b = newBuffer();
+  fillTo(b.get(), 65530);
+  ASSERT_EQ(b->cursor, 65530);
+  syncPutByte(b.get(), 1);
+  EXPECT_EQ(b->cursor, 65533);
+  std::vector<uint8_t> before(b->data, b->data + SYNC_BUFFER_SIZE);
+  EXPECT_APP_ERROR(syncPutInt(b.get(), 5), "buffer de envio insuficiente");
+  EXPECT_EQ(b->cursor, 65533);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), b->data));
+  // Exactly reaching the end is refused too; one byte less fits.
+  EXPECT_APP_ERROR(syncPutBytes(b.get(), "abc", 1), "buffer de envio insuficiente");
+  syncPutBytes(b.get(), nullptr, 0);
+  EXPECT_EQ(b->cursor, 65535);
+  resetSyncBuffer(b.get());
+  fillTo(b.get(), 65520);
+  wchar longText[8] = u"1234567";
+  EXPECT_APP_ERROR(syncPutWString(b.get(), longText), "buffer de envio insuficiente");
+  EXPECT_EQ(b->cursor, 65520);
+}
+
+TEST(SyncStream, LocalMismatchDumpsAndStops) {
+  TempWorkDir dir;
+  char dumpPath[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename("dump.dat", USER_FOLDER, dumpPath, sizeof dumpPath);
+  auto b = newBuffer();
+  struct Case {
+    const char* what;
+    void (*write)(syncBuffer*);
+    void (*read)(syncBuffer*);
+  } cases[] = {
+      {"int read as short", [](syncBuffer* s) { syncPutInt(s, 7); },
+       [](syncBuffer* s) { syncGetShort(s); }},
+      {"record end 99", [](syncBuffer* s) { syncPutByte(s, 99); },
+       [](syncBuffer* s) { syncExpectEnd(s); }},
+      {"closing tag wrong", [](syncBuffer* s) { syncPutBytes(s, "abcd", 4); },
+       [](syncBuffer* s) { char d[3]; syncGetBytes(s, d, 3); }},
+      {"string too long for destination", [](syncBuffer* s) { syncPutWString(s, u"four"); },
+       [](syncBuffer* s) { wchar d[4]; syncGetWString(s, d, 4); }},
+      {"past the end of the buffer", [](syncBuffer* s) { s->data[SYNC_BUFFER_SIZE - 1] = SYNC_TAG_BYTE; },
+       [](syncBuffer* s) { s->cursor = SYNC_BUFFER_SIZE - 1; syncGetByte(s); }},
+  };
+  for (const Case& c : cases) {
+    std::remove(dumpPath);
+    resetSyncBuffer(b.get());
+    c.write(b.get());
+    resetSyncBuffer(b.get());
+    SCOPED_TRACE(c.what);
+    EXPECT_APP_ERROR(c.read(b.get()), "DUMP ERROR");
+    std::string dump = readFileBytes(dumpPath);
+    ASSERT_EQ(dump.size(), size_t(SYNC_BUFFER_SIZE)) << c.what;
+    EXPECT_EQ(std::memcmp(dump.data(), b->data, SYNC_BUFFER_SIZE), 0) << c.what;
+  }
+}
+
+TEST(SyncStreamDeath, LocalMismatchExitsWith255) {
+  TempWorkDir dir;
+  EXPECT_EXIT(
+      {
+        removeAppErrorThrow();
+        auto b = newBuffer();
+        syncPutInt(b.get(), 1);
+        resetSyncBuffer(b.get());
+        syncGetShort(b.get());
+      },
+      testing::ExitedWithCode(255), "App error: DUMP ERROR");
+}
+
+// What another machine sent: only the received bytes count, and a failure sticks.
+TEST(SyncStreamPeer, ReadsPastTheReceivedLengthFailAndStick) {
+  TempWorkDir dir;
+  auto msg = newBuffer();
+  syncPutByte(msg.get(), 3);
+  syncPutShort(msg.get(), 500);
+  int length = syncLength(msg.get());
+  // Well-formed values after the received length: a reader that ignored it would succeed.
+  for (int i = 0; i < 2000; i++) syncPutInt(msg.get(), 0x11111111);
+
+  auto b = newBuffer();
+  ASSERT_TRUE(syncReceive(b.get(), msg->data, SYNC_BUFFER_SIZE));  // whole area in place
+  ASSERT_TRUE(syncReceiveInPlace(b.get(), length));
+  EXPECT_EQ(syncGetByte(b.get()), 3);
+  EXPECT_EQ(syncGetShort(b.get()), 500);
+  EXPECT_FALSE(syncFailed(b.get()));
+  EXPECT_EQ(syncGetInt(b.get()), 0u);
+  EXPECT_TRUE(syncFailed(b.get()));
+  b->cursor = 0;  // even well-formed bytes give nothing until a reset
+  EXPECT_EQ(syncGetByte(b.get()), 0);
+  EXPECT_FALSE(syncExpectEnd(b.get()));
+  EXPECT_TRUE(syncFailed(b.get()));
+  resetSyncBuffer(b.get());
+  EXPECT_FALSE(syncFailed(b.get()));
+  EXPECT_EQ(syncGetByte(b.get()), 3);
+  EXPECT_FALSE(fileExists("dump.dat"));
+}
+
+TEST(SyncStreamPeer, BadValuesFailWithoutStopping) {
+  TempWorkDir dir;
+  auto msg = newBuffer();
+  struct Case {
+    const char* what;
+    void (*write)(syncBuffer*);
+    void (*read)(syncBuffer*);
+  } cases[] = {
+      {"wrong tag", [](syncBuffer* s) { syncPutInt(s, 7); },
+       [](syncBuffer* s) { EXPECT_EQ(syncGetShort(s), 0); }},
+      {"record end", [](syncBuffer* s) { syncPutByte(s, 99); },
+       [](syncBuffer* s) { EXPECT_FALSE(syncExpectEnd(s)); }},
+      {"negative string length",
+       [](syncBuffer* s) {
+         const uint8_t v[] = {0x97, 0x92, 0xFF, 0xFF, 0xA2, 0xA7};
+         std::memcpy(s->data, v, 6);
+         s->cursor = 6;
+       },
+       [](syncBuffer* s) { wchar d[8] = {u'x'}; syncGetWString(s, d, 8); EXPECT_EQ(d[0], 0); }},
+      {"string too long", [](syncBuffer* s) { syncPutWString(s, u"eight ch"); },
+       [](syncBuffer* s) { wchar d[8] = {u'x'}; syncGetWString(s, d, 8); EXPECT_EQ(d[0], 0); }},
+      {"string cut by the length",
+       [](syncBuffer* s) { syncPutWString(s, u"abc"); s->cursor -= 3; },
+       [](syncBuffer* s) { wchar d[8]; syncGetWString(s, d, 8); }},
+      {"raw block cut by the length",
+       [](syncBuffer* s) { syncPutBytes(s, "abcd", 4); s->cursor -= 1; },
+       [](syncBuffer* s) {
+         char d[4] = {1, 1, 1, 1};
+         syncGetBytes(s, d, 4);
+         EXPECT_EQ(std::memcmp(d, "\0\0\0\0", 4), 0);
+       }},
+      {"nothing received", [](syncBuffer* s) {}, [](syncBuffer* s) { syncGetByte(s); }},
+  };
+  for (const Case& c : cases) {
+    resetSyncBuffer(msg.get());
+    std::memset(msg->data, 0, SYNC_BUFFER_SIZE);
+    c.write(msg.get());
+    int length = msg->cursor;
+    // The rest of the area holds well-formed values of every kind.
+    for (int i = 0; i < 100; i++) {
+      syncPutWString(msg.get(), u"abc");
+      syncPutBytes(msg.get(), "abcd", 4);
+      syncPutByte(msg.get(), 'E');
+    }
+    auto b = newBuffer();
+    ASSERT_TRUE(syncReceive(b.get(), msg->data, msg->cursor)) << c.what;
+    ASSERT_TRUE(syncReceiveInPlace(b.get(), length)) << c.what;
+    c.read(b.get());
+    EXPECT_TRUE(syncFailed(b.get())) << c.what;
+    EXPECT_EQ(syncGetByte(b.get()), 0) << c.what;
+  }
+  EXPECT_FALSE(fileExists("dump.dat"));
+}
+
+TEST(SyncStreamPeer, OversizedMessagesAreRefusedBeforeCopying) {
+  std::vector<uint8_t> big(SYNC_BUFFER_SIZE + 1, 0x91);
+  auto b = newBuffer();
+  b->data[0] = 0x55;
+  EXPECT_FALSE(syncReceive(b.get(), big.data(), int(big.size())));
+  EXPECT_EQ(b->data[0], 0x55);
+  EXPECT_TRUE(syncFailed(b.get()));
+  EXPECT_EQ(syncGetByte(b.get()), 0);
+  EXPECT_FALSE(syncReceive(b.get(), big.data(), -1));
+  EXPECT_TRUE(syncReceive(b.get(), big.data(), SYNC_BUFFER_SIZE));
+}
