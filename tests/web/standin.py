@@ -55,10 +55,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         started = time.time()
         url = urllib.parse.urlsplit(self.path)
         fixture = State.fixtures.get(url.path)
+        status, data, content_length = 404, b"not found", "auto"
         try:
-            if fixture is None:
-                self.reply(404, b"not found", "auto")
-            else:
+            if fixture is not None:
                 delay = float(fixture.get("delay", 0))
                 if delay > 0:
                     time.sleep(delay)
@@ -66,9 +65,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     data = body if self.command == "POST" else url.query.encode("latin-1")
                 else:
                     data = fixture.get("body", "").encode("utf-8") * int(fixture.get("repeat", 1))
-                self.reply(int(fixture.get("status", 200)), data,
-                           fixture.get("content_length", "auto"))
+                status = int(fixture.get("status", 200))
+                content_length = fixture.get("content_length", "auto")
         finally:
+            # Recorded before the reply goes out: once a client holds its reply, the request
+            # is in the log and no longer counts as active.
             with State.lock:
                 State.active -= 1
                 record = {
@@ -84,6 +85,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if State.log_path:
                     with open(State.log_path, "a", encoding="utf-8") as f:
                         f.write(json.dumps(record, sort_keys=True) + "\n")
+        self.reply(status, data, content_length)
 
     def reply(self, status, data, content_length):
         self.send_response(status)
