@@ -98,6 +98,9 @@ struct QBRPlayerChannel {
   int wraps = 0;
   int64_t totalWritten = 0;
 
+  // Opens the sound file and its decoder, closing one still open; false on failure.
+  bool openDecoder(const char* path);
+  void closeDecoder();
   // Decodes into dst until it is full or the last loop ends; seeks back to the start at each end
   // of file. Returns the bytes filled (sets ended when the last loop finished).
   int fill(uint8_t* dst, int size);
@@ -123,9 +126,9 @@ struct QBRAudio {
   audioCommand* commands[AUDIO_COMMAND_MAX] = {};
   int commandCount = 0;
   t_spinLock commandLock;
-  // Stream channels are touched by both threads: the main thread's direct operations and the
-  // audio thread's refill take this lock.
-  t_spinLock streamLock;
+  // Channels are touched by both threads: the main thread's operations and the audio thread's
+  // refill and polling take this lock, so a stop or a volume never meets a half-done refill.
+  t_spinLock channelLock;
   volatile uint8_t threadRunning = 0;
   volatile uint8_t threadKeepRunning = 0;
 
@@ -136,6 +139,8 @@ struct QBRAudio {
   // Opens the default device and starts the audio thread; false (and silent) when no device opens.
   bool Init(void* window);
   void shutdown();
+  // Stops the audio thread and waits for it (tests then step it by hand with threadStep).
+  void stopThread();
 
   bool loadSound(int soundId, const char* path, bool streamed, int priority);
   bool unloadSound(int soundId);
@@ -159,6 +164,11 @@ struct QBRAudio {
   bool pushCommand(const audioCommand& command);
   void runCommand(const audioCommand& command);
   void threadStep();  // one pass of the audio thread's loop, without the sleep
+  void endingCheck(QBRPlayerChannel& channel);
+  void applyVolume(QBREffectChannel& channel);
+  void applyVolume(QBRPlayerChannel& channel);
+  void stopStream(QBRPlayerChannel& channel);
+  int nextHandle();
 };
 
 // Applied volume of a channel in hundredths of a decibel.
