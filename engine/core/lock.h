@@ -11,6 +11,10 @@ void spinLock(t_spinLock& lock, int sleepMs);
 bool spinTryLock(t_spinLock& lock);
 void spinUnlock(t_spinLock& lock);
 
+// Releases every lock the calling thread holds. Only for the crash path: the crashed code may
+// have held a lock that the shutdown needs, and it will never release it.
+void releaseLocksOfThisThread();
+
 // Takes the lock for one scope.
 struct t_spinGuard {
   t_spinLock& lock;

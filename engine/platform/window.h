@@ -1,0 +1,48 @@
+// The one game window with its legacy OpenGL context, the window procedure, and the frame
+// begin and end steps that the main loop runs around the game tick.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/clock.h"
+#include "engine/platform/input.h"
+
+constexpr int WINDOW_NAME_SIZE = 64;
+
+// Display modes: 0 resizable framed window, 1 full screen with a mode change, 2 borderless,
+// 3 fixed framed window.
+struct t_window {
+  int32_t displayMode;
+  char className[WINDOW_NAME_SIZE];
+  char title[WINDOW_NAME_SIZE];
+  int32_t x, y, width, height;  // wanted client size before creation, then the live one
+  void* handle;
+  void* glContext;
+  int32_t desktopWidth, desktopHeight, desktopBits, desktopRefresh;
+  t_timer timer;
+  t_input input;
+  int32_t destroyed;
+};
+extern t_window gameWindow;
+extern std::atomic<int32_t> windowCreated;
+extern int32_t windowQuit;
+
+// Creates and shows the window, makes its GL context, starts the frame timer and opens the
+// gamepad. width 0 = desktop size. sizes: (width, height) pairs ended by a width below 1,
+// tried in order in mode 1; may be null.
+void createGameWindow(int32_t width, int32_t height, int32_t mode, const char* title, const int32_t* sizes);
+// The window procedure: the platform layer delivers every window message here.
+int windowProc(const t_windowMsg& msg);
+// Translates and dispatches the waiting platform events.
+void pumpWindowMessages();
+
+void getDesktopMode(int32_t* width, int32_t* height, int32_t* bits, int32_t* refresh);
+void setDisplayMode(int32_t width, int32_t height, int32_t bits, int32_t refresh);
+void restoreDisplayMode();
+
+void frameBegin();
+void frameEnd();
+void presentNow();
+void swapWindowBuffers();
+void showSystemCursor(bool show);

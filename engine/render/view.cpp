@@ -1,0 +1,106 @@
+// Viewport and view set-up and the brightness overlay of frame end.
+#include "engine/render/view.h"
+
+#include <GL/glew.h>
+
+#include "engine/platform/input.h"
+#include "engine/render/sprite.h"
+
+t_render renderView;
+
+// A quad without image over the whole view, drawn at once in the current blend mode.
+static void drawPlainQuadNow(float r, float g, float b) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(r, g, b, 1);
+  glBegin(GL_QUADS);
+  glVertex2f(-1, -1);
+  glVertex2f(1, -1);
+  glVertex2f(1, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+  glPopMatrix();
+}
+
+namespace {
+struct t_savedView {
+  float x, y, w, h;
+  int32_t vx, vy, vw, vh;
+};
+t_savedView savedView;
+}  // namespace
+
+t_glRect glViewportFor(const t_render& r, int32_t x, int32_t y, int32_t w, int32_t h) {
+  t_glRect g{x, r.screenHeight - y - h, w, h};
+  if (r.rotate) {
+    g.x = r.screenWidth - x - w;
+    g.y = r.screenHeight - g.y - h;
+  }
+  return g;
+}
+
+// The batch is flushed before the viewport or view changes, so queued quads are drawn with the
+// set-up they were put under.
+void setViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
+  flushPendingSprites();
+  renderView.viewportX = x;
+  renderView.viewportY = y;
+  renderView.viewportWidth = w;
+  renderView.viewportHeight = h;
+  t_glRect g = glViewportFor(renderView, x, y, w, h);
+  glViewport(g.x, g.y, g.width, g.height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (renderView.rotate) glRotatef(180.0f, 0, 0, 1);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);
+  mapMouseToView(inputState);
+}
+
+void setView(float x, float y, float w, float h) {
+  flushPendingSprites();
+  renderView.viewX = x;
+  renderView.viewY = y;
+  renderView.viewWidth = w;
+  renderView.viewHeight = h;
+  mapMouseToView(inputState);
+  renderView.offsetX = w != 0 ? -2.0f * x / w : 0;
+  renderView.offsetY = h != 0 ? 2.0f * y / h : 0;
+}
+
+void setViewSize(float w, float h) { setView(0, 0, w, h); }
+
+void saveView() {
+  const t_render& r = renderView;
+  savedView = {r.viewX, r.viewY, r.viewWidth, r.viewHeight,
+               r.viewportX, r.viewportY, r.viewportWidth, r.viewportHeight};
+}
+
+void restoreView() {
+  t_savedView s = savedView;
+  setView(s.x, s.y, s.w, s.h);
+  setViewport(s.vx, s.vy, s.vw, s.vh);
+}
+
+void setBrightness(float value) {
+  renderView.brightness = value < -1 ? -1 : value > 1 ? 1 : value;
+}
+
+void drawBrightnessOverlay() {
+  float b = renderView.brightness;
+  if (b == 0) return;
+  setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
+  // Brightening adds dst * grey; darkening multiplies by grey.
+  float grey;
+  if (b > 0) {
+    glBlendFunc(GL_DST_COLOR, GL_ONE);
+    grey = b;
+  } else {
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    grey = 1 + b;
+  }
+  drawPlainQuadNow(grey, grey, grey);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}

@@ -1,0 +1,30 @@
+// The render view: which window rectangle is drawn into (viewport), which logical rectangle it
+// shows (view), the 180-degree rotation and the brightness overlay.
+#pragma once
+
+#include <cstdint>
+
+struct t_render {
+  float viewX, viewY, viewWidth, viewHeight;
+  int32_t viewportX, viewportY, viewportWidth, viewportHeight;  // top-left origin, pixels
+  int32_t screenWidth, screenHeight;
+  int32_t rotate;
+  float offsetX, offsetY;  // -2 viewX / viewWidth and 2 viewY / viewHeight, for the sprite transform
+  float brightness;        // -1..1, 0 = none
+};
+extern t_render renderView;
+
+struct t_glRect {
+  int32_t x, y, width, height;
+};
+// The GL viewport (bottom-left origin) for a viewport given with a top-left origin.
+t_glRect glViewportFor(const t_render& r, int32_t x, int32_t y, int32_t w, int32_t h);
+
+void setViewport(int32_t x, int32_t y, int32_t w, int32_t h);
+void setView(float x, float y, float w, float h);
+void setViewSize(float w, float h);
+void saveView();
+void restoreView();
+void setBrightness(float value);
+// Draws the brightness overlay over the whole window when the brightness is not 0.
+void drawBrightnessOverlay();

@@ -1,0 +1,6 @@
+// The web-services state object. The requests and their worker threads come with the lobby.
+#include "game/multiplayer/web_lobby.h"
+
+t_webLobby webLobby;
+
+void clearLobbyNickname(t_webLobby& lobby) { lobby.nick[0] = 0; }
