@@ -82,9 +82,12 @@ TEST_F(FontFixture, WrapAndFitTable) {
     int n = font.drawTextBox(c.text, 0, 0, c.width, 0, 20, false, c.maxChars > 1 ? lines : nullptr, 16,
                              c.maxChars, nullptr, nullptr);
     ASSERT_EQ(n, int(c.lines.size()));
-    if (c.maxChars > 1)
+    if (c.maxChars > 1) {
       for (int i = 0; i < n; i++) EXPECT_EQ(line(lines, mc, i), c.lines[size_t(i)]) << i;
-    if (c.maxChars == 64) EXPECT_EQ(font.measureTextBox(c.text, c.width), n);
+    }
+    if (c.maxChars == 64) {
+      EXPECT_EQ(font.measureTextBox(c.text, c.width), n);
+    }
   }
   // A 600-character word never overruns the shared line buffer.
   std::u16string longWord(600, u'a');
