@@ -455,12 +455,16 @@ void saveMap(worldMap& map, qv_file& file) {
   writeChunkTag("map ", file);
 }
 
+// One map is read at a time; a reader left open by a load that ended in a fatal error (tests
+// turn those into exceptions) is closed by the next load.
+static qv_file& mapReader = *new qv_file;
+
 int loadMapFile(worldMap& map, const char* path) {
-  qv_file file;
-  if (!file.openRead(path)) return 0;
-  if (!crcFileCheck(file.data(), file.size())) appError("map is damaged");
-  loadMap(map, file);
-  file.close();
+  if (mapReader.openFlag) mapReader.close();
+  if (!mapReader.openRead(path)) return 0;
+  if (!crcFileCheck(mapReader.data(), mapReader.size())) appError("map is damaged");
+  loadMap(map, mapReader);
+  mapReader.close();
   return 1;
 }
 
@@ -479,11 +483,17 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
   if (steamFlag) appError("opening a Steam map");
   qv_file file;
   if (!file.openRead(path)) return 0;
-  if (!readChunkHeader("MAP ", file, 0)) return 0;
+  if (!readChunkHeader("MAP ", file, 0)) {
+    file.close();
+    return 0;
+  }
   int version = int(file.readU32());
   if (version >= 14) {
     int locked = int8_t(file.readU8());
-    if ((!forEdit && !locked) || (forEdit && locked)) return 0;
+    if ((!forEdit && !locked) || (forEdit && locked)) {
+      file.close();
+      return 0;
+    }
   }
   file.readU8();
   *mapId = version >= 9 ? int32_t(file.readU32()) : 0;
@@ -503,5 +513,6 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
   }
   if (version >= 17) readWideArray(file, description, MAP_DESCRIPTION_SIZE);
   *kitFlag = version >= 32 ? int32_t(file.readU32()) : 0;
+  file.close();
   return 1;
 }
