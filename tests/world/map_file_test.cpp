@@ -76,6 +76,17 @@ void saiRecord(Body& b, int col, int type) {
   b.tag("SAI_").u32(uint32_t(col)).u32(1).u32(uint32_t(type)).u32(0).u32(1).u32(0).u32(0).tag("sai_");
 }
 
+// What the writer stores for a map without boss images.
+std::string emptyImageDatabase() {
+  t_idb db = {};
+  qv_file file;
+  qv_bufferFile::openForWrite(file, nullptr, 1024);
+  db.save(file, false);
+  std::string bytes(reinterpret_cast<const char*>(file.data()), size_t(file.size()));
+  file.close();
+  return bytes;
+}
+
 std::string buildBody(const MapSpec& s) {
   Body b;
   int v = s.version;
@@ -137,6 +148,7 @@ std::string buildBody(const MapSpec& s) {
   if (v >= 33) b.tag("CBGS").u32(0).tag("cbgs");
   if (v >= 25) {
     b.tag("SKIN");
+    b.b += emptyImageDatabase();
     if (v >= 26) b.zeros(12 * 14 * 4);
     b.tag("skin");
   }
