@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "engine/files/file.h"
+#include "game/creatures/bicho_types.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/game.h"
 #include "game/world/map_file.h"
+#include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 #include "tests/common/test_support.h"
 
@@ -168,8 +170,12 @@ struct MapFileTest : ::testing::Test {
     gameMode = 0;
     editModeWorld = 0;
     decoTypeNum = 0;
+    bichoTypes.count = bichoTypesPristine.count = 10;
+    saiTypes.count = 300;
   }
   void TearDown() override {
+    bichoTypes.count = bichoTypesPristine.count = 0;
+    saiTypes.count = 0;
     freeMapContents(map);
     clearWorldMap(map);
     gameMode = 0;
@@ -274,6 +280,7 @@ TEST_F(MapFileTest, TheEnvelopeRoundTripsThroughTheDisk) {
 
 TEST_F(MapFileTest, EmptyRoomsAreNotStored) {
   map.mapId = MAP_ID_MAIN;
+  bichoTypes.count = bichoTypesPristine.count = 1;  // no type that could carry overrides
   std::string bytes = saveToBytes(map);
   // Byte for byte what an independent writer of the layout gives for a map without rooms.
   EXPECT_TRUE(bytes == buildBody(MapSpec{}));
@@ -395,8 +402,12 @@ TEST_F(MapFileTest, DamagedFilesEndWithTheirFatalText) {
       {"paragraph over the bytes",
        [](MapSpec& s) { s.rooms[0].dialogs = [](Body& b) { b.u8(1).u8(0).u8(0).u8(1).u8(1).u32(0x7FFFFFFF); }; },
        "map is damaged"},
-      {"override of a type outside the table", [](MapSpec& s) { s.overrides = [](Body& b) { b.u32(400); }; },
+      {"override of a type outside the table", [](MapSpec& s) { s.overrides = [](Body& b) { b.u32(10); }; },
        "map is damaged"},
+      {"sai type outside the table", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 0, 300); }; },
+       "map is damaged"},
+      {"lit sai type outside the table",
+       [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 0, INT32_MIN); }; }, "map is damaged"},
       {"wrong record tag", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1).tag("SAIX"); }; },
        "Header SAI_ no coincide"},
   };
