@@ -1,17 +1,118 @@
-// qv_file in memory mode over whole-file reads and writes.
+// qv_file in memory and disk modes, the per-user folder and whole-file reads and writes.
 #include "engine/files/file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/files/packed.h"
 
-qv_file::~qv_file() {
+namespace {
+constexpr int GROWTH_STEP = 262144;
+constexpr int PROFILE_FOLDER_SIZE = 256;
+constexpr const char* PROBE_NAME = "fls.bin";
+
+char* profileFolder = nullptr;
+
+void clearFile(qv_file& f) {
+  const char* keepFolder = f.folder;
+  f.stream = nullptr;
+  f.name[0] = 0;
+  f.storeAtClose = f.readFlag = f.openFlag = 0;
+  f.start = f.cursor = f.end = nullptr;
+  f.capacity = 0;
+  f.ownsBuffer = f.memoryMode = f.damaged = f.crcAppended = 0;
+  f.folder = keepFolder;
+}
+
+void checkOpen(const qv_file& f) {
+  if (!f.openFlag) appError("Attemting to access a non-opened file");
+}
+void checkRead(const qv_file& f) {
+  checkOpen(f);
+  if (!f.readFlag) appError("Attemting to read in file opened for write");
+}
+void checkWrite(const qv_file& f) {
+  checkOpen(f);
+  if (f.readFlag) appError("Attemting to write in file opened for read");
+}
+void checkMemory(const qv_file& f) {
+  if (!f.memoryMode) appError("using disk function for buffer file");
+}
+void checkDisk(const qv_file& f) {
+  if (f.memoryMode) appError("using buffer function for disk file");
+}
+
+// Creates the folder holding path (and the folders above it) when missing.
+void makeParentFolder(const char* path) {
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+}
+
+// The program may keep its files beside itself when it can create one in the working folder.
+bool workingFolderWritable() {
+  FILE* probe = std::fopen(PROBE_NAME, "wb");
+  if (!probe) return false;
+  std::fclose(probe);
+  std::remove(PROBE_NAME);
+  return true;
+}
+
+// "base/subfolder/name", creating the folders it needs.
+void userPath(char* out, int size, const char* fileName, const char* subfolder) {
+  std::snprintf(out, size_t(size), "%s/%s/%s", getProfileFolder(), subfolder, fileName);
+  makeParentFolder(out);
+}
+
+int memRead(qv_file& f, void* buffer, int n) {
+  checkMemory(f);
+  if (n <= 0) return 0;
+  int left = int(f.end - f.cursor);
+  if (n > left) n = left;
+  if (n > 0) std::memcpy(buffer, f.cursor, size_t(n));
+  f.cursor += n;
+  return n;
+}
+
+int memWrite(qv_file& f, const void* buffer, int n) {
+  checkMemory(f);
+  if (n <= 0) return 0;
+  int64_t offset = f.cursor - f.start;
+  if (offset + n > f.capacity) {
+    int64_t missing = offset + n - f.capacity;
+    int64_t newCapacity = f.capacity + (missing + GROWTH_STEP - 1) / GROWTH_STEP * GROWTH_STEP;
+    if (newCapacity > 0x7FFFFFFF) appError("Cannot allocate pointer");
+    auto* grown = static_cast<uint8_t*>(palloc(newCapacity, "new buffer for writeBuffer", true));
+    int64_t endOffset = f.end - f.start;
+    if (endOffset > 0) std::memcpy(grown, f.start, size_t(endOffset));
+    if (f.ownsBuffer) pfree2(f.start, 36);
+    f.start = grown;
+    f.cursor = grown + offset;
+    f.end = grown + endOffset;
+    f.capacity = int(newCapacity);
+    f.ownsBuffer = 1;
+  }
+  std::memcpy(f.cursor, buffer, size_t(n));
+  f.cursor += n;
+  if (f.cursor > f.end) f.end = f.cursor;
+  return n;
+}
+
+long diskSize(const qv_file& f) {
+  struct stat st;
+  return fstat(fileno(f.stream), &st) == 0 ? long(st.st_size) : 0;
+}
+}  // namespace
+
+qv_file::~qv_file() noexcept(false) {
   if (openFlag) appError("file destroyed when still opened: %s", name);
 }
 
@@ -23,76 +124,94 @@ int qv_file::openRead(const char* fileName) {
   int n = 0;
   uint8_t* data = qv_fileHard::readWholeFile(path, &n);
   if (!data) return 0;
+  if (hasPackedTail(data, n)) {
+    int error = 0, unpackedLength = 0;
+    uint8_t* unpacked = unpackBuffer(data, n, &unpackedLength, nullptr, &error);
+    pfree2(data, 31);
+    if (!unpacked) appError("Decode error %d", error);
+    data = unpacked;
+    n = unpackedLength;
+  }
   qv_bufferFile::openForRead(*this, data, n);
   ownsBuffer = 1;
   std::snprintf(name, sizeof name, "%s", fileName);
-  checkPacked();
   return 1;
 }
 
 int qv_file::openWrite(const char* fileName, int initialCapacity) {
   if (openFlag) appError("file already opened");
   if (initialCapacity < 1) return 0;
-  const char* keepFolder = folder;
   qv_bufferFile::openForWrite(*this, nullptr, initialCapacity);
-  folder = keepFolder;
   std::snprintf(name, sizeof name, "%s", fileName);
   storeAtClose = 1;
   return 1;
 }
 
 int qv_file::close() {
-  if (!openFlag) appError("Attemting to access a non-opened file");
+  checkOpen(*this);
+  if (!memoryMode) return qv_fileHard::close(*this);
   int ok = 1;
   if (storeAtClose) ok = qv_fileHard::writeWholeFile(name, folder, start, int(end - start));
-  if (ownsBuffer) pfree2(start, 0);
-  start = cursor = end = nullptr;
-  capacity = 0;
-  ownsBuffer = storeAtClose = openFlag = readFlag = 0;
+  if (ownsBuffer) pfree2(start, 30);
+  clearFile(*this);
   return ok;
 }
 
-int qv_file::checkPacked() { return 1; }
-int qv_file::pack() { return 1; }
+int qv_file::checkPacked() {
+  checkOpen(*this);
+  checkMemory(*this);
+  int n = size();
+  if (!hasPackedTail(start, n)) return 1;
+  // Unpack a copy: the buffer may be the caller's, and a damaged one is left as it came.
+  auto* copy = static_cast<uint8_t*>(palloc(n, "check compresion", false));
+  std::memcpy(copy, start, size_t(n));
+  int unpackedLength = 0;
+  uint8_t* unpacked = unpackBuffer(copy, n, &unpackedLength, "check compresion", nullptr);
+  pfree2(copy, 32);
+  if (!unpacked) return 0;
+  if (ownsBuffer) pfree2(start, 33);
+  clearFile(*this);
+  qv_bufferFile::openForRead(*this, unpacked, unpackedLength);
+  ownsBuffer = 1;
+  return 1;
+}
 
-static void checkOpen(const qv_file& f, bool forRead) {
-  if (!f.openFlag) appError("Attemting to access a non-opened file");
-  if (forRead && !f.readFlag) appError("Attemting to read in file opened for write");
-  if (!forRead && f.readFlag) appError("Attemting to write in file opened for read");
+int qv_file::pack() {
+  checkWrite(*this);
+  checkMemory(*this);
+  // A zip block cannot say "0 bytes"; an empty file stays as it is.
+  if (size() == 0) return 1;
+  int packedLength = 0;
+  uint8_t* packed = packBuffer(start, size(), &packedLength);
+  if (ownsBuffer) pfree2(start, 37);
+  start = cursor = packed;
+  end = start + packedLength;
+  capacity = packedLength;
+  ownsBuffer = 1;
+  return 1;
+}
+
+uint8_t* qv_file::unencrypt(uint8_t* buffer, int* length) {
+  if (!hasPackedTail(buffer, *length)) return buffer;
+  auto* copy = static_cast<uint8_t*>(palloc(*length, "qv_file::unencrypt", false));
+  std::memcpy(copy, buffer, size_t(*length));
+  int unpackedLength = 0;
+  uint8_t* unpacked = unpackBuffer(copy, *length, &unpackedLength, "qv_file::unencrypt", nullptr);
+  pfree2(copy, 34);
+  if (!unpacked) return nullptr;
+  pfree2(buffer, 31);
+  *length = unpackedLength;
+  return unpacked;
 }
 
 int qv_file::read(void* buffer, int n) {
-  checkOpen(*this, true);
-  if (n <= 0) return 0;
-  int left = int(end - cursor);
-  if (n > left) n = left;
-  std::memcpy(buffer, cursor, size_t(n));
-  cursor += n;
-  return n;
+  checkRead(*this);
+  return memoryMode ? memRead(*this, buffer, n) : qv_fileHard::read(*this, buffer, n);
 }
 
 int qv_file::write(const void* buffer, int n) {
-  checkOpen(*this, false);
-  if (n <= 0) return 0;
-  int offset = int(cursor - start);
-  if (offset + n > capacity) {
-    int64_t step = 262144;
-    int64_t grow = ((int64_t(offset) + n - capacity + step - 1) / step) * step;
-    int newCapacity = int(capacity + grow);
-    auto* grown = static_cast<uint8_t*>(palloc(newCapacity, "new buffer for writeBuffer", true));
-    std::memcpy(grown, start, size_t(end - start));
-    int endOffset = int(end - start);
-    if (ownsBuffer) pfree2(start, 0);
-    start = grown;
-    cursor = start + offset;
-    end = start + endOffset;
-    capacity = newCapacity;
-    ownsBuffer = 1;
-  }
-  std::memcpy(cursor, buffer, size_t(n));
-  cursor += n;
-  if (cursor > end) end = cursor;
-  return n;
+  checkWrite(*this);
+  return memoryMode ? memWrite(*this, buffer, n) : qv_fileHard::write(*this, buffer, n);
 }
 
 uint8_t qv_file::readU8() {
@@ -134,33 +253,33 @@ int qv_file::readTag(const char* expected) {
   return n == 4 && std::memcmp(got, expected, 4) == 0;
 }
 int qv_file::readString(char* buffer, int max) {
+  checkRead(*this);
   if (max <= 0) return 0;
   int n = 0;
-  while (true) {
-    if (cursor >= end) {
+  while (n < max - 1) {
+    uint8_t c;
+    if (read(&c, 1) != 1) {
       buffer[n] = 0;
       return 0;
     }
-    char c = char(*cursor++);
     if (c == 0) break;
-    buffer[n++] = c;
-    if (n == max - 1) break;
+    buffer[n++] = char(c);
   }
   buffer[n] = 0;
   return 1;
 }
 int qv_file::writeString(const char* text, bool terminator) {
   int n = int(std::strlen(text));
-  if (write(text, n) != n && n > 0) return 0;
+  if (n > 0 && write(text, n) != n) return 0;
   if (terminator && writeU8(0) != 1) return 0;
   return 1;
 }
 int qv_file::readBom() {
-  if (bytesLeft() >= 2 && cursor[0] == 0xFF && cursor[1] == 0xFE) {
-    cursor += 2;
-    return 1;
-  }
-  cursor = start;
+  checkRead(*this);
+  rewind();
+  uint8_t mark[2] = {};
+  if (read(mark, 2) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) return 1;
+  rewind();
   return 0;
 }
 int qv_file::readU32Array(uint32_t* array, int n) {
@@ -169,13 +288,40 @@ int qv_file::readU32Array(uint32_t* array, int n) {
 }
 int qv_file::readWideBlock(void* buffer, int bytes) { return read(buffer, bytes); }
 
-bool qv_file::eof() const { return cursor >= end; }
-int qv_file::tell() const { return int(cursor - start); }
-int qv_file::size() const { return int(end - start); }
-void qv_file::seek(int n) { cursor = start + (n < 0 ? 0 : n > size() ? size() : n); }
-void qv_file::seekFromEnd(int n) { seek(size() - n); }
-void qv_file::skip(int n) { seek(tell() + n); }
-void qv_file::rewind() { cursor = start; }
+bool qv_file::eof() const {
+  checkOpen(*this);
+  return memoryMode ? cursor >= end : qv_fileHard::eof(*this);
+}
+int qv_file::tell() const {
+  checkOpen(*this);
+  return memoryMode ? int(cursor - start) : qv_fileHard::tell(*this);
+}
+int qv_file::size() const {
+  checkOpen(*this);
+  return memoryMode ? int(end - start) : int(diskSize(*this));
+}
+// The cursor never leaves the data: positions are cut to 0 .. size.
+static int clampPosition(int64_t at, int size) { return int(at < 0 ? 0 : at > size ? size : at); }
+void qv_file::seek(int n) {
+  checkOpen(*this);
+  if (!memoryMode) return qv_fileHard::seek(*this, n);
+  cursor = start + clampPosition(n, size());
+}
+void qv_file::seekFromEnd(int n) {
+  checkOpen(*this);
+  if (!memoryMode) return qv_fileHard::seekFromEnd(*this, n);
+  seek(clampPosition(int64_t(size()) - n, size()));
+}
+void qv_file::skip(int n) {
+  checkOpen(*this);
+  if (!memoryMode) return qv_fileHard::skip(*this, n);
+  seek(clampPosition(int64_t(tell()) + n, size()));
+}
+void qv_file::rewind() {
+  checkOpen(*this);
+  if (!memoryMode) return qv_fileHard::rewind(*this);
+  cursor = start;
+}
 
 int qv_file::exchangeU32s(void* array, int n) {
   auto* a = static_cast<uint32_t*>(array);
@@ -192,23 +338,32 @@ int qv_file::exchangeU16s(void* array, int n) {
   return n;
 }
 int qv_file::exchangeBytes(void* block, int n) { return reading() ? read(block, n) : write(block, n); }
+
 int qv_file::exchangePointers(void** pointers, const void* base, int elementSize, int n, int count) {
   if (elementSize < 1) appError("exchange var size zero");
+  const auto* table = static_cast<const uint8_t*>(base);
   for (int i = 0; i < n; i++) {
     if (reading()) {
       uint32_t v = readU32();
       if (v == 0xFFFFFFFFu) {
         pointers[i] = nullptr;
-      } else if (v >= uint32_t(count)) {
+      } else if (v >= uint32_t(count < 0 ? 0 : count)) {
         damaged = 1;
         return 0;
       } else {
-        pointers[i] = (void*)(static_cast<const uint8_t*>(base) + size_t(v) * size_t(elementSize));
+        pointers[i] = const_cast<uint8_t*>(table + size_t(v) * size_t(elementSize));
       }
     } else {
-      uint32_t v = pointers[i] ? uint32_t((static_cast<const uint8_t*>(pointers[i]) -
-                                           static_cast<const uint8_t*>(base)) / elementSize)
-                               : 0xFFFFFFFFu;
+      uint32_t v = 0xFFFFFFFFu;
+      if (pointers[i]) {
+        // A pointer outside the table cannot be stored as an index.
+        const auto* p = static_cast<const uint8_t*>(pointers[i]);
+        if (p < table || p >= table + int64_t(count) * elementSize) {
+          damaged = 1;
+          return 0;
+        }
+        v = uint32_t((p - table) / elementSize);
+      }
       writeU32(v);
     }
   }
@@ -224,11 +379,9 @@ void qv_file::exchange(float& v) { reading() ? void(v = readF32()) : void(writeF
 
 namespace qv_bufferFile {
 int openForRead(qv_file& file, const void* buffer, int size) {
+  if (file.openFlag) appError("file already opened");
   if (!buffer || size < 0) return 0;
-  const char* keepFolder = file.folder;
-  file.~qv_file();
-  new (&file) qv_file();
-  file.folder = keepFolder;
+  clearFile(file);
   file.start = file.cursor = static_cast<uint8_t*>(const_cast<void*>(buffer));
   file.end = file.start + size;
   file.capacity = size;
@@ -236,45 +389,50 @@ int openForRead(qv_file& file, const void* buffer, int size) {
   return 1;
 }
 int openForWrite(qv_file& file, void* buffer, int capacity) {
-  if (capacity < 1) return 0;
   if (file.openFlag) appError("file already opened");
+  if (capacity < 1) return 0;
+  clearFile(file);
   file.ownsBuffer = buffer == nullptr;
   if (!buffer) buffer = palloc(capacity, "qv_bufferFile::openForWrite - creando buffer", true);
   file.start = file.cursor = file.end = static_cast<uint8_t*>(buffer);
   file.capacity = capacity;
-  file.readFlag = 0;
   file.openFlag = file.memoryMode = 1;
-  file.storeAtClose = 0;
-  file.crcAppended = 0;
   return 1;
 }
 }  // namespace qv_bufferFile
 
 namespace qv_fileHard {
 char* getAppDataFilename(const char* fileName, const char* subfolder, char* out, int size) {
-  if (out && size == 0) appError("passing 0 bytes in getAppDataFilename");
-  if (!out) {
-    size = int(std::strlen(fileName)) + 1;
-    out = static_cast<char*>(palloc(size, "qv_fileHard::getAppDataFilename 1", false));
+  if (out && size <= 0) appError("passing 0 bytes in getAppDataFilename");
+  char resolved[FILE_NAME_MAX];
+  const char* label = "qv_fileHard::getAppDataFilename 1";
+  if (!subfolder || fileName[0] == '/' || workingFolderWritable()) {
+    std::snprintf(resolved, sizeof resolved, "%s", fileName);
+  } else {
+    userPath(resolved, sizeof resolved, fileName, subfolder);
+    label = "qv_fileHard::getAppDataFilename 2";
   }
-  std::snprintf(out, size_t(size), "%s", fileName);
+  if (!out) {
+    size = int(std::strlen(resolved)) + 1;
+    out = static_cast<char*>(palloc(size, label, false));
+  }
+  std::snprintf(out, size_t(size), "%s", resolved);
   return out;
 }
 
 uint8_t* readWholeFile(const char* fileName, int* outSize) {
   FILE* f = std::fopen(fileName, "rb");
   if (!f) return nullptr;
-  std::fseek(f, 0, SEEK_END);
-  long n = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  if (n < 0 || n > 0x7FFFFFF0L) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0x7FFFFFF0L) {
     std::fclose(f);
     return nullptr;
   }
+  long n = long(st.st_size);
   auto* data = static_cast<uint8_t*>(palloc(n > 0 ? n : 4, "disk file read buffer", false));
   if (n > 0 && std::fread(data, 1, size_t(n), f) != size_t(n)) {
     std::fclose(f);
-    pfree2(data, 0);
+    pfree2(data, 35);
     return nullptr;
   }
   std::fclose(f);
@@ -282,18 +440,95 @@ uint8_t* readWholeFile(const char* fileName, int* outSize) {
   return data;
 }
 
+// The data goes to a temporary file beside the target, renamed over it once complete, so a
+// crash mid-write leaves the old file whole.
 int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length) {
   char path[FILE_NAME_MAX];
   getAppDataFilename(fileName, subfolder, path, sizeof path);
+  makeParentFolder(path);
   std::string temp = std::string(path) + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return 0;
-  bool ok = length == 0 || std::fwrite(data, 1, size_t(length), f) == size_t(length);
+  bool ok = length <= 0 || std::fwrite(data, 1, size_t(length), f) == size_t(length);
+  ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (ok) ok = std::rename(temp.c_str(), path) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
 }
+
+int openRead(qv_file& file, const char* fileName) {
+  if (file.openFlag) appError("file already opened");
+  char resolved[FILE_NAME_MAX];
+  const char* path = fileName;
+  if (file.folder) path = getAppDataFilename(fileName, file.folder, resolved, sizeof resolved);
+  FILE* stream = std::fopen(path, "rb");
+  if (!stream) return 0;
+  clearFile(file);
+  file.stream = stream;
+  file.readFlag = file.openFlag = 1;
+  std::snprintf(file.name, sizeof file.name, "%s", fileName);
+  return 1;
+}
+
+int openWrite(qv_file& file, const char* fileName) {
+  if (file.openFlag) appError("file already opened");
+  FILE* stream = std::fopen(fileName, "wb");
+  if (!stream && file.folder) {
+    char resolved[FILE_NAME_MAX];
+    userPath(resolved, sizeof resolved, fileName, file.folder);
+    stream = std::fopen(resolved, "wb");
+  }
+  if (!stream) return 0;
+  clearFile(file);
+  file.stream = stream;
+  file.openFlag = 1;
+  std::snprintf(file.name, sizeof file.name, "%s", fileName);
+  return 1;
+}
+
+int close(qv_file& file) {
+  checkOpen(file);
+  checkDisk(file);
+  int ok = std::fclose(file.stream) == 0;
+  clearFile(file);
+  return ok;
+}
+
+int read(qv_file& file, void* buffer, int n) {
+  checkRead(file);
+  checkDisk(file);
+  return n > 0 ? int(std::fread(buffer, 1, size_t(n), file.stream)) : 0;
+}
+
+int write(qv_file& file, const void* buffer, int n) {
+  checkWrite(file);
+  checkDisk(file);
+  return n > 0 ? int(std::fwrite(buffer, 1, size_t(n), file.stream)) : 0;
+}
+
+bool eof(const qv_file& file) {
+  checkOpen(file);
+  checkDisk(file);
+  return std::ftell(file.stream) >= diskSize(file);
+}
+
+int tell(const qv_file& file) {
+  checkOpen(file);
+  checkDisk(file);
+  return int(std::ftell(file.stream));
+}
+
+void seek(qv_file& file, int n) {
+  checkOpen(file);
+  checkDisk(file);
+  long size = diskSize(file);
+  std::fseek(file.stream, n < 0 ? 0 : n > size && file.readFlag ? size : n, SEEK_SET);
+}
+
+void seekFromEnd(qv_file& file, int n) { seek(file, int(diskSize(file) - n)); }
+void skip(qv_file& file, int n) { seek(file, tell(file) + n); }
+void rewind(qv_file& file) { seek(file, 0); }
 }  // namespace qv_fileHard
 
 int deleteAppDataFile(const char* fileName) {
@@ -301,9 +536,32 @@ int deleteAppDataFile(const char* fileName) {
   qv_fileHard::getAppDataFilename(fileName, "morvak", path, sizeof path);
   return std::remove(path) == 0;
 }
-int deleteUserFile(const char* fileName) { return deleteAppDataFile(fileName); }
-const char* getProfileFolder() { return "."; }
+
+int deleteUserFile(const char* fileName) {
+  qv_file f;
+  f.setFolder("morvak");
+  char path[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename(fileName, f.folder, path, sizeof path);
+  return std::remove(path) == 0;
+}
+
+const char* getProfileFolder() {
+  if (profileFolder) return profileFolder;
+  profileFolder = static_cast<char*>(palloc(PROFILE_FOLDER_SIZE, "appData", true));
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && xdg[0] == '/') std::snprintf(profileFolder, PROFILE_FOLDER_SIZE, "%s", xdg);
+  else if (home && home[0]) std::snprintf(profileFolder, PROFILE_FOLDER_SIZE, "%s/.local/share", home);
+  else std::snprintf(profileFolder, PROFILE_FOLDER_SIZE, "/tmp");
+  return profileFolder;
+}
+
+void freeProfileFolder() {
+  if (profileFolder) pfree2(profileFolder, 38);
+  profileFolder = nullptr;
+}
+
 bool fileExists(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0;
+  return path && stat(path, &st) == 0;
 }

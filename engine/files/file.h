@@ -24,7 +24,8 @@ struct qv_file {
   int crcAppended = 0;               // a checksum footer closes what was written
 
   qv_file() = default;
-  ~qv_file();
+  // Still open at destruction is a fault of the caller (fatal; tests receive it as an exception).
+  ~qv_file() noexcept(false);
   qv_file(const qv_file&) = delete;
   qv_file& operator=(const qv_file&) = delete;
 
@@ -33,6 +34,9 @@ struct qv_file {
   int close();
   int checkPacked();
   int pack();
+  // Unpacks a packed buffer read some other way; the packed buffer is released. Returns the
+  // buffer unchanged when it is not packed, and null when it is damaged (the buffer is kept).
+  static uint8_t* unencrypt(uint8_t* buffer, int* length);
   void setFolder(const char* subfolder) { folder = subfolder; }
 
   int read(void* buffer, int n);
@@ -90,6 +94,19 @@ int openForWrite(qv_file& file, void* buffer, int capacity);
 
 // Disk mode and the per-user folder.
 namespace qv_fileHard {
+// The disk-stream forms of the file operations; the qv_file operations pick them by mode.
+int openRead(qv_file& file, const char* fileName);
+int openWrite(qv_file& file, const char* fileName);
+int close(qv_file& file);
+int read(qv_file& file, void* buffer, int n);
+int write(qv_file& file, const void* buffer, int n);
+bool eof(const qv_file& file);
+int tell(const qv_file& file);
+void seek(qv_file& file, int n);
+void seekFromEnd(qv_file& file, int n);
+void skip(qv_file& file, int n);
+void rewind(qv_file& file);
+
 // The resolved name, copied into out (size bytes), or a new labelled copy when out is null.
 char* getAppDataFilename(const char* fileName, const char* subfolder, char* out, int size);
 uint8_t* readWholeFile(const char* fileName, int* outSize);
@@ -99,5 +116,8 @@ int writeWholeFile(const char* fileName, const char* subfolder, const void* data
 
 int deleteAppDataFile(const char* fileName);
 int deleteUserFile(const char* fileName);
+// The per-user base folder: $XDG_DATA_HOME, else ~/.local/share; built once.
 const char* getProfileFolder();
+// Forgets the base folder so that the next use builds it again.
+void freeProfileFolder();
 bool fileExists(const char* path);

@@ -1,16 +1,153 @@
 // Textures: the render layer's one path into GL for pixels, colour lists and TGA reading.
 #include "engine/render/texture.h"
 
+#include <GL/gl.h>
+
+#include <cstring>
+#include <thread>
+
+#include "engine/core/alloc.h"
+#include "engine/core/error.h"
+#include "engine/files/file.h"
+
 t_renderStats renderStats;
 
-void enableTextureUpload(bool) {}
-bool textureUploadEnabled() { return false; }
-void checkGlThread() {}
-void uploadTexture(t_texture&, bool) {}
-void deleteTexture(t_texture&) {}
-void releaseTexture(t_texture&) {}
-void swapRedBlue(t_texture&) {}
-uint32_t getTexturePixel(const t_texture&, int, int) { return 0; }
-void addTextureColor(t_colorList&, uint32_t, int, int, int) {}
-void exchangeColorList(t_colorList&, qv_file&) {}
-int loadTga(t_texture&, const char*, const char** error) { if (error) *error = "file not found"; return 0; }
+namespace {
+bool uploadOn = false;
+std::thread::id glThread;
+}  // namespace
+
+void enableGlRendering(bool on) {
+  uploadOn = on;
+  glThread = std::this_thread::get_id();
+}
+
+bool glRenderingEnabled() { return uploadOn; }
+
+void checkGlThread() {
+  if (uploadOn && std::this_thread::get_id() != glThread) appError("GL call outside the main thread");
+}
+
+void uploadTexture(t_texture& t, bool keepPixels) {
+  // Without a window the pixels stay in memory: tools and tests read them back.
+  if (!uploadOn || !t.data) return;
+  checkGlThread();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  if (t.bpp == 4) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data);
+  } else {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, GLsizei(t.width), GLsizei(t.height), 0, GL_RGB, GL_UNSIGNED_BYTE, t.data);
+  }
+  t.glName = name;
+  renderStats.textureUploads++;
+  if (!keepPixels) {
+    pfree2(t.data, 0);
+    t.data = nullptr;
+  }
+}
+
+void deleteTexture(t_texture& t) {
+  if (!t.glName) return;
+  checkGlThread();
+  GLuint name = t.glName;
+  glDeleteTextures(1, &name);
+  t.glName = 0;
+  renderStats.textureDeletes++;
+}
+
+void releaseTexture(t_texture& t) {
+  deleteTexture(t);
+  if (t.data) pfree2(t.data, 0);
+  t.data = nullptr;
+}
+
+void swapRedBlue(t_texture& t) {
+  if (!t.data) return;
+  int bpp = textureBytesPerPixel(t);
+  int64_t n = int64_t(t.width) * t.height;
+  for (int64_t i = 0; i < n; i++) {
+    uint8_t* p = t.data + i * bpp;
+    uint8_t r = p[0];
+    p[0] = p[2];
+    p[2] = r;
+  }
+}
+
+uint32_t getTexturePixel(const t_texture& t, int x, int y) {
+  if (!t.data || t.bpp != 4 || x < 0 || y < 0 || uint32_t(x) >= t.width || uint32_t(y) >= t.height) return 0;
+  const uint8_t* p = t.data + (int64_t(y) * t.width + x) * 4;
+  return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+void addTextureColor(t_colorList& list, uint32_t color, int x, int y, int slot) {
+  if (slot < 0) {
+    if (list.count >= TEXTURE_COLOR_MAX) appError("demasiados colores en la lista de colores de textura");
+    slot = int(list.count++);
+  }
+  if (slot >= TEXTURE_COLOR_SLOTS) appError("demasiados colores en la lista de colores de textura");
+  list.colors[slot] = color;
+  list.x[slot] = x;
+  list.y[slot] = y;
+}
+
+void exchangeColorList(t_colorList& list, qv_file& file) {
+  file.exchange(list.count);
+  file.exchangeU32s(list.colors, TEXTURE_COLOR_SLOTS);
+  file.exchangeU32s(list.x, TEXTURE_COLOR_SLOTS);
+  file.exchangeU32s(list.y, TEXTURE_COLOR_SLOTS);
+  // A damaged count would let the lookups run past the 32 slots.
+  if (file.reading() && list.count > TEXTURE_COLOR_MAX) list.count = TEXTURE_COLOR_MAX;
+}
+
+int loadTga(t_texture& image, const char* path, const char** error) {
+  const char* dummy;
+  if (!error) error = &dummy;
+  qv_file f;
+  if (!f.openRead(path)) {
+    *error = "file not found";
+    return 0;
+  }
+  uint8_t h[18] = {};
+  int ok = 0;
+  if (f.read(h, 18) != 18 || h[16] != 32) {
+    *error = "TGA is not ARGB (32 bits)";
+  } else if (h[2] != 2) {
+    *error = "TGA image type not correct (compressed?)";
+  } else {
+    uint32_t w = uint32_t(h[12] | h[13] << 8), hh = uint32_t(h[14] | h[15] << 8);
+    int64_t bytes = int64_t(w) * hh * 4;
+    f.skip(h[0]);
+    // The row buffer of the flip holds 65536 bytes: wider pictures are refused, as are
+    // files shorter than their pixels.
+    if (w == 0 || hh == 0 || w > 16384 || bytes > f.bytesLeft()) {
+      *error = "TGA file is damaged";
+    } else {
+      image = {};
+      image.width = w;
+      image.height = hh;
+      image.bpp = 4;
+      image.linear = 1;
+      image.data = static_cast<uint8_t*>(palloc(bytes, "data (loadTga)", false));
+      f.read(image.data, int(bytes));
+      uint8_t row[65536];
+      int rowBytes = int(w * 4);
+      for (uint32_t i = 0; i < hh / 2; i++) {
+        uint8_t* a = image.data + int64_t(i) * rowBytes;
+        uint8_t* b = image.data + int64_t(hh - 1 - i) * rowBytes;
+        std::memcpy(row, a, size_t(rowBytes));
+        std::memcpy(a, b, size_t(rowBytes));
+        std::memcpy(b, row, size_t(rowBytes));
+      }
+      ok = 1;
+    }
+  }
+  f.close();
+  return ok;
+}

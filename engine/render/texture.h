@@ -31,10 +31,10 @@ struct t_texture {
 // Bytes per pixel as stored: 4, else 3.
 inline int textureBytesPerPixel(const t_texture& t) { return t.bpp == 4 ? 4 : 3; }
 
-// The render layer's one path into GL for texture pixels. Nothing is uploaded until the window
-// enables it; enabling records the calling thread as the one every GL call must run on.
-void enableTextureUpload(bool on);
-bool textureUploadEnabled();
+// The render layer draws and uploads only once the window has made its GL context current and
+// enabled it; enabling records the calling thread as the one every GL call must run on.
+void enableGlRendering(bool on);
+bool glRenderingEnabled();
 // Fatal when called off the GL thread; every GL call of the render layer goes through it.
 void checkGlThread();
 

@@ -1,0 +1,14 @@
+// The scripted boss: the exchange of its script steps.
+#include "game/creatures/boss_script.h"
+
+#include "engine/files/file.h"
+
+void exchangeBossStep(bossStep& step, qv_file& file, int version) {
+  bool full = !file.reading();
+  file.exchange(step.kind);
+  for (int i = 0; i < 4; i++) file.exchange(step.p[i]);
+  if (full || version >= 27)
+    for (int i = 4; i < 8; i++) file.exchange(step.p[i]);
+  if (full || version >= 28) file.exchangeBytes(step.comment, BOSS_STEP_COMMENT_SIZE);
+}
+

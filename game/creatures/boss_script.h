@@ -1,0 +1,29 @@
+// The scripted boss's records: the script steps and the boss skins that a map carries in its
+// "BOSS" and "SKIN" chunks, and the exchange of a step.
+#pragma once
+
+#include <cstdint>
+
+struct qv_file;
+
+constexpr int BOSS_AI_COUNT = 3;
+constexpr int BOSS_STEP_MAX = 150;
+constexpr int BOSS_STEP_COMMENT_SIZE = 32;
+constexpr int BOSS_NAME_SIZE = 24;  // UTF-16 units, 48 bytes in the map file
+constexpr int BOSS_SKIN_MAX = 12;
+constexpr int BOSS_SKIN_WORDS = 14;
+
+// One script step (68 bytes in the map file): the kind 0..13 and its eight parameters.
+struct bossStep {
+  int32_t kind;
+  int32_t p[8];  // p1..p8
+  char comment[BOSS_STEP_COMMENT_SIZE];
+};
+
+struct bossSkin {
+  int32_t words[BOSS_SKIN_WORDS];
+};
+
+// One step in the layout of the given map version: kind and p1..p4 always, p5..p8 from 27,
+// the comment from 28. Writing always uses the full layout of the newest version.
+void exchangeBossStep(bossStep& step, qv_file& file, int version);

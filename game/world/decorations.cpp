@@ -1,0 +1,155 @@
+// Decoration types and room decoration lists: list operations and the "DECT" and "DECO" chunks.
+#include "game/world/decorations.h"
+
+#include <cstring>
+
+#include "engine/core/alloc.h"
+#include "engine/core/error.h"
+#include "engine/core/utils.h"
+#include "engine/files/file.h"
+#include "game/shell/game.h"
+#include "game/shell/chunk_tags.h"
+#include "game/world/map_file.h"
+
+int decoTypeNum = 0;
+decoTypeTable decoTypes = {};
+
+decoItem* addDeco(decoList& list, int32_t x, int32_t y, int32_t, uint16_t type, int32_t) {
+  if (!list.items) {
+    list.items = pallocArray<decoItem>(DECOMAX, "lista decos");
+    list.capacity = DECOMAX;
+    list.count = 0;
+  }
+  checkList(&list.items, list.count + 1, &list.capacity, DECO_GROW);
+  decoItem* item = &list.items[list.count++];
+  *item = decoItem{int16_t(type), 0, float(x), float(y)};
+  return item;
+}
+
+void removeDeco(decoList& list, int index) {
+  if (index < 0 || index >= list.count) appError("ERROR: intentando quitar un deco fuera de rango!");
+  std::memmove(&list.items[index], &list.items[index + 1], sizeof(decoItem) * size_t(list.count - index - 1));
+  list.count--;
+}
+
+void decoToForeground(decoList& list, int index) {
+  if (index < 0 || index >= list.count) return;
+  decoItem item = list.items[index];
+  std::memmove(&list.items[index], &list.items[index + 1], sizeof(decoItem) * size_t(list.count - index - 1));
+  list.items[list.count - 1] = item;
+}
+
+void decoToBackground(decoList& list, int index) {
+  if (index < 0 || index >= list.count) return;
+  decoItem item = list.items[index];
+  std::memmove(&list.items[1], &list.items[0], sizeof(decoItem) * size_t(index));
+  list.items[0] = item;
+}
+
+void freeDecoList(decoList& list) {
+  if (list.items) pfree2(list.items, 3113);
+  list.items = nullptr;
+  list.count = 0;
+  list.capacity = 0;
+}
+
+void allocDecoTypes(decoTypeTable& table) {
+  if (table.types) return;
+  table.types = pallocArray<decoType>(DECO_TYPE_TABLE_MAX, "lista deco types");
+  table.count = decoTypeNum;
+  if (table.count >= DECO_TYPE_TABLE_MAX) appError("Too many decoTypeNum");
+}
+
+void freeDecoTypes(decoTypeTable& table) {
+  if (table.types) pfree2(table.types, 3114);
+  table.types = nullptr;
+  table.count = 0;
+}
+
+void serializeDecoItem(decoItem& item, qv_file& file) {
+  int before = file.tell();
+  uint16_t type = uint16_t(item.type);
+  file.exchange(type);
+  item.type = int16_t(type);
+  file.exchange(item.flags);
+  file.exchange(item.x);
+  file.exchange(item.y);
+  if (file.tell() - before != DECO_ITEM_BYTES) appError("decoItem load missmatch");
+}
+
+void serializeDecoType(decoType& r, qv_file& file) {
+  file.exchange(r.layer);
+  file.exchange(r.shadowKind);
+  file.exchange(r.alignX);
+  file.exchange(r.lighting);
+  file.exchange(r.offsetX);
+  file.exchange(r.offsetY);
+  file.exchange(r.spinSpeed);
+  file.exchange(r.sway);
+  file.exchange(r.visibility);
+  file.exchange(r.drawKind);
+  file.exchange(r.texInset);
+  file.exchange(r.lightKind);
+  file.exchange(r.locked);
+}
+
+void writeDecoChunk(const decoList& list, qv_file& file) {
+  writeChunkTag("DECO", file);
+  file.writeU32(uint32_t(list.count));
+  for (int i = 0; i < list.count; i++) {
+    decoItem item = list.items[i];
+    serializeDecoItem(item, file);
+  }
+  writeChunkTag("deco", file);
+}
+
+void readDecoChunk(decoList& list, qv_file& file, int roomY) {
+  readChunkHeader("DECO", file, 1);
+  std::memset(static_cast<void*>(&list), 0, sizeof(list));
+  uint32_t n = file.readU32();
+  requireMapBytes(file, int64_t(n) * DECO_ITEM_BYTES);
+  int capacity;
+  if (editModeWorld || (gameMode != 0 && (roomY == 0 || roomY == 1)))
+    capacity = DECOMAX;
+  else
+    capacity = int(n);
+  if (capacity) {
+    list.items = pallocArray<decoItem>(capacity, "lista decos load editor");
+    list.capacity = capacity;
+  }
+  uint32_t kept = n < uint32_t(capacity) ? n : uint32_t(capacity);
+  for (uint32_t i = 0; i < kept; i++) {
+    decoItem& item = list.items[list.count];
+    serializeDecoItem(item, file);
+    if (item.type >= 0 && item.type < decoTypeNum) list.count++;
+  }
+  if (list.count < list.capacity) list.items[list.count] = decoItem{};
+  file.skip(int(n - kept) * DECO_ITEM_BYTES);
+  readChunkFooter("deco", file);
+}
+
+void writeDecoTypesChunk(const decoTypeTable& table, qv_file& file) {
+  writeChunkTag("DECT", file);
+  file.writeU32(uint32_t(table.count));
+  for (int i = 0; i < table.count; i++) {
+    decoType record = table.types ? table.types[i] : decoType{};
+    serializeDecoType(record, file);
+  }
+  writeChunkTag("dect", file);
+}
+
+void readDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep) {
+  readChunkHeader("DECT", file, 1);
+  freeDecoTypes(table);
+  uint32_t n = file.readU32();
+  requireMapBytes(file, int64_t(n) * DECO_TYPE_BYTES);
+  table.count = decoTypeNum;
+  if (table.count) table.types = pallocArray<decoType>(table.count, "lista deco types load game");
+  for (uint32_t i = 0; i < n; i++) {
+    if (i < uint32_t(decoTypeNum) && keep)
+      serializeDecoType(table.types[i], file);
+    else
+      file.skip(DECO_TYPE_BYTES);
+  }
+  readChunkFooter("dect", file);
+}

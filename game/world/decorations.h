@@ -1,0 +1,69 @@
+// Decoration types and the decorations of each room, with their "DECT" and "DECO" chunks.
+#pragma once
+
+#include <cstdint>
+
+struct qv_file;
+
+constexpr int DECOMAX = 256;            // capacity of a list that addDeco creates
+constexpr int DECO_GROW = 64;
+constexpr int DECO_TYPE_TABLE_MAX = 512;
+constexpr int DECO_ITEM_BYTES = 12;
+constexpr int DECO_TYPE_BYTES = 40;
+
+// One placed decoration (also its 12-byte file form).
+struct decoItem {
+  int16_t type;
+  uint16_t flags;
+  float x, y;
+};
+
+// One decoration type (also its 40-byte file form).
+struct decoType {
+  uint32_t layer;
+  uint32_t shadowKind;
+  uint32_t alignX;
+  uint32_t lighting;
+  int32_t offsetX;
+  int32_t offsetY;
+  int32_t spinSpeed;
+  uint8_t sway;
+  uint8_t visibility;
+  uint8_t drawKind;
+  uint8_t texInset;
+  uint32_t lightKind;
+  uint32_t locked;
+};
+
+struct decoList {
+  int32_t count;
+  int32_t capacity;
+  decoItem* items;
+  int32_t spare[2];
+};
+
+struct decoTypeTable {
+  int32_t count;
+  decoType* types;
+};
+
+// The number of decoration types: the image count of "image/deco.idb", set when the global
+// resources load it.
+extern int decoTypeNum;
+// The one table of the loaded map.
+extern decoTypeTable decoTypes;
+
+decoItem* addDeco(decoList& list, int32_t x, int32_t y, int32_t unused1, uint16_t type, int32_t unused2);
+void removeDeco(decoList& list, int index);
+void decoToForeground(decoList& list, int index);
+void decoToBackground(decoList& list, int index);
+void freeDecoList(decoList& list);
+void allocDecoTypes(decoTypeTable& table);
+void freeDecoTypes(decoTypeTable& table);
+
+void serializeDecoItem(decoItem& item, qv_file& file);
+void serializeDecoType(decoType& record, qv_file& file);
+void writeDecoChunk(const decoList& list, qv_file& file);
+void readDecoChunk(decoList& list, qv_file& file, int roomY);
+void writeDecoTypesChunk(const decoTypeTable& table, qv_file& file);
+void readDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);

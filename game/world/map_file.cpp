@@ -1,0 +1,507 @@
+// Map files: one chunk order read and written for a whole world map, with every older version.
+#include "game/world/map_file.h"
+
+#include <cstring>
+
+#include "engine/core/alloc.h"
+#include "engine/core/error.h"
+#include "engine/files/file.h"
+#include "game/creatures/boss_script.h"
+#include "game/shell/chunk_tags.h"
+#include "game/shell/game.h"
+#include "game/world/world_map.h"
+
+t_mapLoadSettings mapLoadSettings = {MAP_ID_MAIN, 0, 0};
+int32_t mapReadVersion = MAP_FILE_VERSION;
+t_idb idbBosses = {};
+t_idb idbFullBackgroundCustom = {};
+
+// The smallest room record of any version: ROOM, x, y, z, the ATRI tags and the TILE chunk.
+constexpr int64_t ROOM_RECORD_MIN_BYTES = 4 + 12 + 8 + 8 + ROOM_PIEZAS * 4;
+constexpr int64_t LIFT_RECORD_BYTES = 8 + 6 * 4;
+constexpr int64_t SAI_RECORD_MIN_BYTES = 8 + 5 * 4;
+constexpr int SAI_TYPE_NO_LASTING_LIGHT = 224;
+
+void requireMapBytes(qv_file& file, int64_t bytes) {
+  if (bytes < 0 || bytes > int64_t(file.bytesLeft())) appError("map is damaged");
+}
+
+// ---- the creature type database's part of a map ----
+// The type database is not linked in yet: the map keeps the boss data itself and accepts every
+// type index below the database's capacity.
+constexpr int CREATURE_TYPE_CAPACITY = 400;
+static bossStep mapBossScripts[BOSS_AI_COUNT * BOSS_STEP_MAX];
+static wchar mapBossName[BOSS_NAME_SIZE];
+static bossSkin mapBossSkins[BOSS_SKIN_MAX];
+
+static void restorePristineCreatureTypes() {
+  std::memset(mapBossScripts, 0, sizeof(mapBossScripts));
+  std::memset(mapBossName, 0, sizeof(mapBossName));
+  std::memset(mapBossSkins, 0, sizeof(mapBossSkins));
+}
+static int creatureTypeCount() { return CREATURE_TYPE_CAPACITY; }
+static void readCreatureTypeOverrides(qv_file&, int) { appError("map is damaged"); }
+static void writeCreatureTypeOverrides(qv_file&) {}
+// Fills the fields an old cast step takes from its spell's item type; 0 when it is unknown.
+static void completeOldCastStep(bossStep& step) {
+  step.p[4] = 0;
+  step.p[5] = 15;
+  step.p[6] = 0;
+}
+
+// ---- room records ----
+
+static void exchangeSignedByte(qv_file& file, int32_t& v) {
+  if (file.reading()) {
+    v = int8_t(file.readU8());
+  } else {
+    file.writeU8(uint8_t(v));
+  }
+}
+
+static void exchangeRoomRecord(roomRecord& r, qv_file& file, int version) {
+  bool reading = file.reading();
+  if (reading)
+    readChunkHeader("ATRI", file, 1);
+  else
+    writeChunkTag("ATRI", file);
+  bool all = !reading;
+  file.exchange(r.tileset);
+  file.exchangeBytes(r.connections, 4);
+  exchangeSignedByte(file, r.lampGroup);
+  if (reading && r.lampGroup == 0 && editModeWorld) r.lampGroup = 1;
+  exchangeSignedByte(file, r.noStaticLight);
+  exchangeSignedByte(file, r.music);
+  file.exchange(r.flags);
+  exchangeSignedByte(file, r.kind);
+  if (all || version >= 7) exchangeSignedByte(file, r.autodeco);
+  if (all || version >= 11) file.exchange(r.bossType);
+  if (all || version >= 15) file.exchange(r.plateStart);
+  if (all || version >= 24) file.exchangeBytes(r.settings, 4);
+  int words = all || version >= 5 ? 5 : version >= 2 ? 4 : 0;
+  for (int i = 0; i < words; i++) file.exchange(r.settings5[i]);
+  if (reading)
+    readChunkFooter("atri", file);
+  else
+    writeChunkTag("atri", file);
+}
+
+static void readTileChunk(pieza* grid, qv_file& file) {
+  readChunkHeader("TILE", file, 1);
+  for (int i = 0; i < ROOM_PIEZAS; i++) grid[i] = file.readU32();
+  readChunkFooter("tile", file);
+}
+static void writeTileChunk(const pieza* grid, qv_file& file) {
+  writeChunkTag("TILE", file);
+  for (int i = 0; i < ROOM_PIEZAS; i++) file.writeU32(grid[i]);
+  writeChunkTag("tile", file);
+}
+
+static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
+
+static void readBichoPlacementList(bichoPlacementList& list, qv_file& file, int version) {
+  readChunkHeader("BLST", file, 1);
+  uint32_t n = file.readU32();
+  if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
+  list.count = 0;
+  if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load");
+  for (uint32_t i = 0; i < n; i++) {
+    bichoPlacement b = {};
+    readChunkHeader("BICH", file, 1);
+    b.x = int32_t(file.readU32());
+    b.y = int32_t(file.readU32());
+    b.type = int32_t(file.readU32());
+    b.param = int32_t(file.readU32());
+    if (version >= 4) b.flags = int32_t(file.readU32());
+    readChunkFooter("bich", file);
+    b.homeX = b.x;
+    b.homeY = b.y;
+    if (b.param == -1) b.param = 0;
+    if (!insideBichoBounds(b.x, b.y) || !insideBichoBounds(b.homeX, b.homeY) || b.type < 0 ||
+        b.type >= creatureTypeCount())
+      continue;
+    list.items[list.count++] = b;
+  }
+  readChunkFooter("blst", file);
+}
+
+static void writeBichoPlacementList(const bichoPlacementList& list, qv_file& file) {
+  writeChunkTag("BLST", file);
+  file.writeU32(uint32_t(list.count));
+  for (int i = 0; i < list.count; i++) {
+    const bichoPlacement& b = list.items[i];
+    writeChunkTag("BICH", file);
+    file.writeU32(uint32_t(b.x));
+    file.writeU32(uint32_t(b.y));
+    file.writeU32(uint32_t(b.type));
+    file.writeU32(uint32_t(b.param));
+    file.writeU32(uint32_t(b.flags));
+    writeChunkTag("bich", file);
+  }
+  writeChunkTag("blst", file);
+}
+
+static void readSaiPlacementList(saiPlacementList& list, qv_file& file, int version) {
+  readChunkHeader("SAIL", file, 1);
+  uint32_t n = file.readU32();
+  requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
+  list.count = 0;
+  if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load");
+  for (uint32_t i = 0; i < n; i++) {
+    saiPlacement s = {};
+    readChunkHeader("SAI_", file, 1);
+    s.col = int32_t(file.readU32());
+    s.row = int32_t(file.readU32());
+    s.type = int32_t(file.readU32());
+    s.param = int32_t(file.readU32());
+    s.count = int32_t(file.readU32());
+    if (version >= 6) s.param2 = int32_t(file.readU32());
+    if (version >= 18) s.param3 = int32_t(file.readU32());
+    readChunkFooter("sai_", file);
+    if (s.type < 0) {
+      s.type = -s.type;
+      s.state = 2;
+    }
+    if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
+    if (i < uint32_t(PLACEMENT_MAX)) list.items[list.count++] = s;
+  }
+  readChunkFooter("sail", file);
+}
+
+static void writeSaiPlacementList(saiPlacementList& list, qv_file& file) {
+  writeChunkTag("SAIL", file);
+  file.writeU32(uint32_t(list.count));
+  for (int i = 0; i < list.count; i++) {
+    saiPlacement& s = list.items[i];
+    if (s.count < 1) s.count = 1;
+    writeChunkTag("SAI_", file);
+    file.writeU32(uint32_t(s.col));
+    file.writeU32(uint32_t(s.row));
+    file.writeU32(uint32_t(s.state == 2 ? -s.type : s.type));
+    file.writeU32(uint32_t(s.param));
+    file.writeU32(uint32_t(s.count));
+    file.writeU32(uint32_t(s.param2));
+    file.writeU32(uint32_t(s.param3));
+    writeChunkTag("sai_", file);
+  }
+  writeChunkTag("sail", file);
+}
+
+// ---- wide texts ----
+
+static void readWideArray(qv_file& file, wchar* text, int units) {
+  for (int i = 0; i < units; i++) text[i] = wchar(file.readU16());
+  text[units - 1] = 0;
+}
+static void writeWideArray(qv_file& file, const wchar* text, int units) {
+  for (int i = 0; i < units; i++) file.writeU16(text[i]);
+}
+
+// ---- boss scripts and the embedded databases ----
+
+static void readBossChunk(qv_file& file, int version) {
+  readChunkFooter("BOSS", file);
+  if (version < 23) file.readU32();
+  readWideArray(file, mapBossName, BOSS_NAME_SIZE);
+  std::memset(mapBossScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
+  int steps = version == 20 ? 50 : BOSS_STEP_MAX;
+  for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
+    if (version < 23) {
+      file.readU32();
+      file.readU32();
+    }
+    for (int n = 0; n < steps; n++) {
+      bossStep& step = mapBossScripts[ai * BOSS_STEP_MAX + n];
+      step = bossStep{};
+      exchangeBossStep(step, file, version);
+      step.comment[BOSS_STEP_COMMENT_SIZE - 1] = 0;
+      if (version < 27 && step.kind == 3) completeOldCastStep(step);
+      if (version < 22 && step.kind == 2 && step.p[1] != 0) {
+        step.p[2] = step.p[1];
+        step.p[1] = 1;
+      }
+    }
+  }
+  readChunkFooter("boss", file);
+}
+
+static void writeBossChunk(qv_file& file) {
+  writeChunkTag("BOSS", file);
+  writeWideArray(file, mapBossName, BOSS_NAME_SIZE);
+  for (bossStep& step : mapBossScripts) exchangeBossStep(step, file, MAP_FILE_VERSION);
+  writeChunkTag("boss", file);
+}
+
+static void exchangeSkins(qv_file& file) {
+  for (bossSkin& skin : mapBossSkins)
+    for (int32_t& w : skin.words) file.exchange(w);
+}
+
+// ---- the whole map ----
+
+static void freeRoomLists(worldMap& map, int room) {
+  freeDecoList(map.decos[room]);
+  freePlacementList(map.bichos[room]);
+  freePlacementList(map.sais[room]);
+  freeDialogSet(map.dialogs[room]);
+}
+
+static void readRoom(worldMap& map, qv_file& file, int version) {
+  readChunkHeader("ROOM", file, 1);
+  uint32_t x = file.readU32(), y = file.readU32(), z = file.readU32();
+  if (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS))
+    appError("map is damaged");
+  int room = roomIndex(int(x), int(y), int(z));
+  // A room named twice replaces the first record rather than leaking its lists.
+  freeRoomLists(map, room);
+  exchangeRoomRecord(map.rooms[room], file, version);
+  readTileChunk(map.piezas[room], file);
+  readDecoChunk(map.decos[room], file, int(y));
+  readBichoPlacementList(map.bichos[room], file, version);
+  readSaiPlacementList(map.sais[room], file, version);
+  if (version >= 10)
+    readDialogs(map.dialogs[room], file);
+  else
+    clearDialogSet(map.dialogs[room]);
+  readChunkFooter("room", file);
+}
+
+static void writeRoom(worldMap& map, qv_file& file, int x, int y, int z) {
+  int room = roomIndex(x, y, z);
+  writeChunkTag("ROOM", file);
+  file.writeU32(uint32_t(x));
+  file.writeU32(uint32_t(y));
+  file.writeU32(uint32_t(z));
+  exchangeRoomRecord(map.rooms[room], file, MAP_FILE_VERSION);
+  writeTileChunk(map.piezas[room], file);
+  writeDecoChunk(map.decos[room], file);
+  writeBichoPlacementList(map.bichos[room], file);
+  writeSaiPlacementList(map.sais[room], file);
+  writeDialogs(map.dialogs[room], file);
+  writeChunkTag("room", file);
+}
+
+void loadMap(worldMap& map, qv_file& file) {
+  restorePristineCreatureTypes();
+  int32_t difficulty = map.difficulty;
+  freeMapContents(map);
+  clearWorldMap(map);
+  map.difficulty = difficulty;
+  map.fileSize = file.size();
+
+  readChunkHeader("MAP ", file, 0);
+  int version = int(file.readU32());
+  mapReadVersion = version;
+  if (version >= 14) {
+    map.editLocked = int8_t(file.readU8());
+    if (map.editLocked && mapLoadSettings.openForEdit) appError("Could not load this map to edit");
+  }
+  uint8_t difficultyByte = file.readU8();
+  if (gameMode == 1 || gameMode == 2) map.difficulty = difficultyByte;
+  map.mapId = version >= 9 ? int32_t(file.readU32()) : 0;
+  if (map.mapId != mapLoadSettings.expectedMapId) appError("error when loading map: incorrect map");
+  if (version >= 16) map.extra = int32_t(file.readU32());
+  if (version >= 8) {
+    int mode = file.readU8();
+    if (mode != mapLoadSettings.gameModeByte) appError("error when loading map: incorrect game mode");
+    readWideArray(file, map.name, MAP_NAME_SIZE);
+    readWideArray(file, map.name2, MAP_NAME_SIZE);
+  }
+  if (version >= 13) {
+    map.settingA = int32_t(file.readU32());
+    map.settingB = int32_t(file.readU32());
+    map.settingC = int32_t(file.readU32());
+  }
+  if (version >= 17) readWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
+  if (version >= 32) map.defaultKit = int32_t(file.readU32());
+  map.startText = version >= 3 ? int32_t(file.readU32()) : 0;
+  if (version >= 10)
+    readDialogs(map.mapDialogs, file);
+  else
+    clearDialogSet(map.mapDialogs);
+  readDecoTypesChunk(decoTypes, file, 1);
+
+  uint32_t rooms = file.readU32();
+  if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
+  requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
+  for (uint32_t i = 0; i < rooms; i++) readRoom(map, file, version);
+  buildWaterTable(map);
+
+  if (version >= 12) {
+    readChunkFooter("LOCS", file);
+    locationTable& t = map.locations;
+    file.read(t.x, LOCATION_MAX);
+    file.read(t.y, LOCATION_MAX);
+    file.read(t.z, LOCATION_MAX);
+    file.read(t.col, LOCATION_MAX);
+    file.read(t.row, LOCATION_MAX);
+    readChunkFooter("locs", file);
+  } else {
+    rebuildLocations(map);
+  }
+
+  readChunkFooter("LFTS", file);
+  uint32_t lifts = file.readU32();
+  if (lifts > uint32_t(LIFT_DEF_MAX)) appError("map is damaged");
+  requireMapBytes(file, int64_t(lifts) * LIFT_RECORD_BYTES);
+  map.liftCount = int32_t(lifts);
+  for (uint32_t i = 0; i < lifts; i++) exchangeLiftDef(map.lifts[i], file);
+  readChunkFooter("lfts", file);
+
+  if (version >= 19) {
+    readChunkFooter("BICH", file);
+    while (true) {
+      uint32_t index = file.readU32();
+      if (index == 0) break;
+      if (index >= uint32_t(creatureTypeCount())) appError("map is damaged");
+      readCreatureTypeOverrides(file, int(index));
+    }
+    readChunkFooter("bich", file);
+  }
+  if (version >= 20) readBossChunk(file, version);
+  if (version >= 33) {
+    readChunkFooter("CBGS", file);
+    map.customBackground = int32_t(file.readU32());
+    if (map.customBackground) {
+      idbFullBackgroundCustom.free(true);
+      idbFullBackgroundCustom.load(file, false, "idb_fullBackgroundCustom", false, false);
+    }
+    readChunkFooter("cbgs", file);
+  }
+  if (version >= 25) {
+    readChunkFooter("SKIN", file);
+    idbBosses.free(true);
+    idbBosses.load(file, false, "idb_bosses", false, false);
+    if (version >= 26) exchangeSkins(file);
+    readChunkFooter("skin", file);
+  }
+  map.bossMusic = version >= 29 ? int32_t(file.readU32()) : 0;
+  if (version >= 31) {
+    map.lastWord = int32_t(file.readU32());
+  } else if (version == 30) {
+    file.readU32();
+    file.skip(256);
+    map.lastWord = 0;
+  }
+  readChunkFooter("map ", file);
+
+  int count, lit;
+  countMapLamps(map, &count, &lit, 0);
+}
+
+void saveMap(worldMap& map, qv_file& file) {
+  writeChunkTag("MAP ", file);
+  file.writeU32(MAP_FILE_VERSION);
+  file.writeU8(uint8_t(map.editLocked));
+  file.writeU8(uint8_t(map.difficulty));
+  file.writeU32(uint32_t(map.mapId));
+  file.writeU32(uint32_t(map.extra));
+  file.writeU8(uint8_t(mapLoadSettings.gameModeByte));
+  writeWideArray(file, map.name, MAP_NAME_SIZE);
+  writeWideArray(file, map.name2, MAP_NAME_SIZE);
+  file.writeU32(uint32_t(map.settingA));
+  file.writeU32(uint32_t(map.settingB));
+  file.writeU32(uint32_t(map.settingC));
+  writeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
+  file.writeU32(uint32_t(map.defaultKit));
+  file.writeU32(uint32_t(map.startText));
+  writeDialogs(map.mapDialogs, file);
+  writeDecoTypesChunk(decoTypes, file);
+
+  uint32_t rooms = 0;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++)
+    if (!isRoomEmpty(map.piezas[i])) rooms++;
+  file.writeU32(rooms);
+  for (int x = 0; x < MAP_ROOMS_X; x++)
+    for (int y = 0; y < MAP_ROOMS_Y; y++)
+      for (int z = 0; z < MAP_LEVELS; z++)
+        if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)])) writeRoom(map, file, x, y, z);
+
+  rebuildLocations(map);
+  writeChunkTag("LOCS", file);
+  locationTable& t = map.locations;
+  file.write(t.x, LOCATION_MAX);
+  file.write(t.y, LOCATION_MAX);
+  file.write(t.z, LOCATION_MAX);
+  file.write(t.col, LOCATION_MAX);
+  file.write(t.row, LOCATION_MAX);
+  writeChunkTag("locs", file);
+
+  writeChunkTag("LFTS", file);
+  int lifts = map.liftCount < 0 ? 0 : map.liftCount > LIFT_DEF_MAX ? LIFT_DEF_MAX : map.liftCount;
+  file.writeU32(uint32_t(lifts));
+  for (int i = 0; i < lifts; i++) exchangeLiftDef(map.lifts[i], file);
+  writeChunkTag("lfts", file);
+
+  writeChunkTag("BICH", file);
+  writeCreatureTypeOverrides(file);
+  file.writeU32(0);
+  writeChunkTag("bich", file);
+
+  writeBossChunk(file);
+
+  writeChunkTag("CBGS", file);
+  file.writeU32(uint32_t(map.customBackground));
+  if (map.customBackground) idbFullBackgroundCustom.save(file, false);
+  writeChunkTag("cbgs", file);
+
+  writeChunkTag("SKIN", file);
+  idbBosses.save(file, false);
+  exchangeSkins(file);
+  writeChunkTag("skin", file);
+
+  file.writeU32(uint32_t(map.bossMusic));
+  file.writeU32(uint32_t(map.lastWord));
+  writeChunkTag("map ", file);
+}
+
+int loadMapFile(worldMap& map, const char* path) {
+  qv_file file;
+  if (!file.openRead(path)) return 0;
+  if (!crcFileCheck(file.data(), file.size())) appError("map is damaged");
+  loadMap(map, file);
+  file.close();
+  return 1;
+}
+
+int saveMapFile(worldMap& map, const char* path) {
+  qv_file file;
+  if (!file.openWrite(path, 16384)) return 0;
+  saveMap(map, file);
+  crcFileAppend(file);
+  file.pack();
+  return file.close();
+}
+
+int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* description, int32_t* a,
+                      int32_t* b, int32_t* c, int32_t* mapId, int32_t* extra, int32_t* gameModeByte,
+                      int32_t* kitFlag, int forEdit, int steamFlag) {
+  if (steamFlag) appError("opening a Steam map");
+  qv_file file;
+  if (!file.openRead(path)) return 0;
+  if (!readChunkHeader("MAP ", file, 0)) return 0;
+  int version = int(file.readU32());
+  if (version >= 14) {
+    int locked = int8_t(file.readU8());
+    if ((!forEdit && !locked) || (forEdit && locked)) return 0;
+  }
+  file.readU8();
+  *mapId = version >= 9 ? int32_t(file.readU32()) : 0;
+  *extra = version >= 16 ? int32_t(file.readU32()) : 0;
+  *gameModeByte = version >= 8 ? file.readU8() : 0;
+  name[0] = name2[0] = description[0] = 0;
+  if (version >= 8) {
+    readWideArray(file, name, MAP_NAME_SIZE);
+    readWideArray(file, name2, MAP_NAME_SIZE);
+  }
+  // The same thresholds as the loader's, so that the list shows what a load would read.
+  *a = *b = *c = 0;
+  if (version >= 13) {
+    *a = int32_t(file.readU32());
+    *b = int32_t(file.readU32());
+    *c = int32_t(file.readU32());
+  }
+  if (version >= 17) readWideArray(file, description, MAP_DESCRIPTION_SIZE);
+  *kitFlag = version >= 32 ? int32_t(file.readU32()) : 0;
+  return 1;
+}
