@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/text/wtext.h"
+
 // Grows *block (capacity *capacity entries) when index >= capacity; see the algorithm in
 // utils.cpp. Keeps the contents and the block's label.
 void checkListGrow(void** block, int index, int* capacity, int step);
@@ -17,3 +19,53 @@ inline char* checkList(char* block, int index, int* capacity, int step) {
   checkList(&block, index, capacity, step);
   return block;
 }
+
+struct t_font;
+
+// Values and geometry. The frame-dependent ones read the engine clock's dt.
+float approach(float value, float target, float speed, float tolerance);
+float approachClamped(float value, float target, float speed, float maxStep);
+float approachStep(float value, float target, float step);
+float clampF(float x, float min, float max);
+int clampInt(int x, int min, int max);
+int minInt(int a, int b);
+float distance2d(float x1, float y1, float x2, float y2);
+float degToRad(float angle);
+float radToDeg(float angle);
+void swapF32(float& a, float& b);
+void swapU32(uint32_t& a, uint32_t& b);
+// Closed ranges: touching edges overlap; each rectangle's corners may come in any order.
+bool rectsOverlap(float ax1, float ay1, float ax2, float ay2, float bx1, float by1, float bx2, float by2);
+// Divides both by the larger magnitude; 0 (unchanged) when both are 0.
+int normalizeMax(float& x, float& y);
+float vectorAngle(float x, float y);
+float mapRange(float outStart, float inStart, float outEnd, float inEnd, float x);
+float inverseLerp(float ignoredA, float a, float ignoredB, float b, float x);
+int countNonZeroEntries(const void* array, int count, int entrySize);
+void removeArrayItem(int index, int count, void* array, int entrySize);
+
+// Strings. Every destination comes with its size and is always terminated.
+const char* copyString(char* dst, int size, const char* src);
+const char* copyStringN(char* dst, int size, const char* src);
+const wchar* copyWString(wchar* dst, int size, const wchar* src);
+char* cloneString(const char* text, const char* label = nullptr);
+wchar* cloneWString(const wchar* text, const char* label = nullptr);
+int wstrLen(const wchar* text);
+// Each byte widened to one wide character; a null destination gets a new block (size ignored).
+wchar* char2wchar(wchar* dst, int size, const char* text);
+// The low byte of each wide character.
+char* wchar2char(char* dst, int size, const wchar* text);
+// Letters, digits, '@', '.' and '_' stay; every other byte becomes %XX. A text that does not fit
+// whole is cut before an escape, never inside one.
+char* urlEncode(char* dst, int size, const char* text);
+// The file name after the last '/' (one at position 0 does not count) and the folder up to and
+// including it; 0 for a null path.
+int splitPath(const char* path, char* fileName, char* folder, int fileNameSize, int folderSize);
+
+// The shortened number: "1099", "1.1k", "12k".
+int numberKText(wchar* dst, int size, int n);
+void drawNumberK(t_font* font, int n, float x, float y);
+
+// Colours (0xRRGGBB); t_color itself lives with the sprites (engine/render/sprite.h).
+uint32_t randomColorBetween(uint32_t a, uint32_t b);
+uint32_t scaleColor(uint32_t rgb, float factor);

@@ -241,8 +241,11 @@ int t_font::drawTextBox(const wchar* text, float x, float y, float boxWidth, flo
   const wchar* p = text;
   int produced = 0;
   auto fits = [&](int len) {
+    wchar keep = line[len];
     line[len] = 0;
-    return int(textWidth(line)) < int(boxWidth);
+    bool ok = int(textWidth(line)) < int(boxWidth);
+    line[len] = keep;
+    return ok;
   };
   while (*p == ' ') p++;
   while (*p) {

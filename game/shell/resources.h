@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/render/font.h"
+
+struct t_idb;
+
 // The game language index (0..19; -1 while no language has been chosen).
 extern int32_t languageIndex;
 
@@ -12,3 +16,10 @@ void loadDictionaries(int fallbackSwitch);
 void freeDictionaries();
 // Loads the main font of the current language's script when the script changed.
 void selectFontForLanguage();
+
+// "image/misc.idb": the value bars and other small pieces of art.
+extern t_idb* miscImages;
+// The font every screen draws with; scale 0.6 after each reset.
+extern t_font mainFont;
+// resetFontState and scale 0.6.
+void resetMainFont();

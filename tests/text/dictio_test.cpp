@@ -210,3 +210,15 @@ TEST(Dictio, DamagedTwinsAreRefused) {
   EXPECT_EQ(d->getKey(0), nullptr);
   d->free();
 }
+
+TEST(DictioDeathTest, DamagedTwinEndsTheProgramWithStatus255) {
+  TempWorkDir dir;
+  writeFileBytes("cut.bin", u32(1) + u32(40));
+  EXPECT_EXIT(
+      {
+        removeAppErrorThrow();
+        qv_dictio* d = new qv_dictio();
+        d->loadBin("cut.bin");
+      },
+      testing::ExitedWithCode(255), "Dictio file is damaged: cut.bin");
+}

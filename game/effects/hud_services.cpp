@@ -1,0 +1,6 @@
+// The HUD's values read by the game shell. Least body: plain words the tests set.
+#include "game/effects/hud_services.h"
+
+uint32_t chatOpen = 0;
+uint32_t hudPauseClick = 0;
+uint32_t hudBackClick = 0;
