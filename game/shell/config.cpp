@@ -16,14 +16,11 @@
 #include "engine/text/xml.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
+#include "game/shell/sound.h"
 #include "game/shell/startup.h"
 
 t_config config;
 padMap configPadMap;
-
-// Dubbing voice lengths belong to the sound manager; this stands until it is linked in.
-__attribute__((weak)) void loadVoiceLengths(const char* folder) {}
-void loadVoiceLengths(const char* folder);
 
 static const char* const KEY_LETTERS[LANGUAGE_COUNT] = {
     "icmpqrsa", "ismcqrna", "ecmkzpna", "iscpqrsa", "iskcarna", "ismcqrna", "ismcqrna",

@@ -11,6 +11,7 @@
 #include "engine/platform/input.h"
 #include "game/shell/config.h"
 #include "game/shell/resources.h"
+#include "game/shell/startup.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -255,4 +256,35 @@ TEST_F(ConfigTest, PadBindingsAndKeyNames) {
     int vk, index;
   } names[] = {{13, 1}, {39, 4}, {106, 9}, {27, 17}, {'0', 20}, {105, 29}, {'A', 30}, {'Z', 55}, {112, 0}, {300, 0}};
   for (const Name& n : names) EXPECT_EQ(virtualKeyToKeyNameIndex(n.vk), n.index) << n.vk;
+}
+
+TEST_F(ConfigTest, DubbingChoiceAndTheKnownFolders) {
+  t_dubbingList keep = dubbingList;
+  dubbingList = {};
+  std::strcpy(dubbingList.names[0], "english");
+  std::strcpy(dubbingList.names[1], "Castellano");
+  dubbingList.count = 2;
+  t_config cfg;
+  setConfigDefaults(&cfg);
+  selectDubbing(&cfg, "Castellano");
+  EXPECT_STREQ(cfg.voices, "Castellano");
+  EXPECT_EQ(cfg.dubbingFlags[2], 1u);
+  EXPECT_EQ(cfg.dubbingFlags[0], 0u);
+  selectDubbing(&cfg, "castellano");  // the folder name must match exactly
+  EXPECT_STREQ(cfg.voices, "");
+  EXPECT_EQ(cfg.dubbingFlags[0], 1u);
+  EXPECT_EQ(cfg.dubbingFlags[2], 0u);
+  selectDubbing(&cfg, nullptr);
+  EXPECT_EQ(cfg.dubbingFlags[0], 1u);
+
+  // The saved list names every found folder; a file naming one of them marks only it known.
+  ASSERT_EQ(saveConfig(&cfg, 0), 1);
+  EXPECT_NE(readFileBytes("config.cfg").find("<filename>Castellano</filename>"), std::string::npos);
+  writeFileBytes("config.cfg", file("<voiceList><voice><filename>ENGLISH</filename></voice></voiceList>"));
+  dubbingList.known[1] = 1;
+  loadConfig(&cfg);
+  EXPECT_EQ(dubbingList.known[0], 1);
+  EXPECT_EQ(dubbingList.known[1], 0);
+  selectDubbing(&cfg, nullptr);
+  dubbingList = keep;
 }
