@@ -28,9 +28,13 @@ struct openFileGuard {
 static const char* const ITEM_FILE = "data/itemTypes.bin";
 static const char* const ITEM_DAMAGED = "Item database is damaged";
 
+// One at a time, so that a bad index still consumes its four bytes and is reported as such.
 static int exchangeRefs(qv_file& file, itemType** refs, int n, t_itemTypes* types) {
-  return file.exchangePointers(reinterpret_cast<void**>(refs), types->records, sizeof(itemType), n,
-                               types->count);
+  int ok = 1;
+  for (int i = 0; i < n; i++)
+    ok &= file.exchangePointers(reinterpret_cast<void**>(&refs[i]), types->records, sizeof(itemType), 1,
+                                types->count);
+  return ok;
 }
 
 int exchangeItemType(itemType& r, qv_file& file, t_itemTypes* types) {

@@ -27,7 +27,11 @@ static const char* const QUEST_DAMAGED = "Quest database is damaged";
 
 template <typename T, typename Table>
 static int exchangeRefs(qv_file& file, T** refs, int n, Table& table) {
-  return file.exchangePointers(reinterpret_cast<void**>(refs), table.records, sizeof(T), n, table.count);
+  // One at a time, so that a bad index still consumes its four bytes and is reported as such.
+  int ok = 1;
+  for (int i = 0; i < n; i++)
+    ok &= file.exchangePointers(reinterpret_cast<void**>(&refs[i]), table.records, sizeof(T), 1, table.count);
+  return ok;
 }
 
 int exchangeQuestType(questType& r, qv_file& file) {

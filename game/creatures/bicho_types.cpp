@@ -33,9 +33,13 @@ static const char* const BICHO_FILE = "data/bichoTypes.bin";
 static const char* const BICHO_DAMAGED = "Monster database file is damaged";
 static const char* const MAP_DAMAGED = "map is damaged";
 
+// One at a time, so that a bad index still consumes its four bytes and is reported as such.
 static int exchangeItemRefs(qv_file& file, itemType** refs, int n) {
-  return file.exchangePointers(reinterpret_cast<void**>(refs), itemTypes.records, sizeof(itemType), n,
-                               itemTypes.count);
+  int ok = 1;
+  for (int i = 0; i < n; i++)
+    ok &= file.exchangePointers(reinterpret_cast<void**>(&refs[i]), itemTypes.records, sizeof(itemType), 1,
+                                itemTypes.count);
+  return ok;
 }
 
 // An image-set reference is an index; -1 stands for none.
