@@ -12,6 +12,7 @@
 #include "game/shell/game.h"
 #include "game/world/map_file.h"
 #include "game/world/sai_types.h"
+#include "game/world/sample_world.h"
 #include "game/world/world_map.h"
 #include "tests/common/test_support.h"
 
@@ -476,6 +477,29 @@ TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
   ASSERT_EQ(readMapFileHeader("v13.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 0, 0), 1);
   EXPECT_EQ(a, 5);
   EXPECT_EQ(desc[0], 0);
+}
+
+TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
+  saiTypes.count = SAI_TYPE_MAX;
+  ASSERT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/mapa.dat"), 1);
+  int found = 0;
+  for (int z = 0; z < 4; z++)
+    for (int x = 0; x < MAP_ROOMS_X; x++)
+      for (int y = 0; y < MAP_ROOMS_Y; y++) {
+        int col, row;
+        if (findPiezaWithCode(map.piezas[roomIndex(x, y, z)], SAMPLE_START_MARKER, &col, &row)) {
+          found++;
+          EXPECT_EQ(getPieza(map, x, y, z, col, row) & 15, PIEZA_FLOOR);
+        }
+      }
+  EXPECT_EQ(found, 1);
+  int x, y, z;
+  ASSERT_EQ(findLocation(LOCATION_STASH, &x, &y, &z, nullptr, nullptr, 0), 1);
+  EXPECT_LE(z, 3);
+  EXPECT_EQ(map.mapId, MAP_ID_MAIN);
+  // The twins load under their own game modes.
+  mapLoadSettings = {0, 5, 0};
+  EXPECT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/map_survival_1.dat"), 1);
 }
 
 }  // namespace
