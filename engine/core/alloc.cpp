@@ -33,22 +33,20 @@ constexpr const char* LABEL_PREFIX = "[malloc] ";
 
 void* palloc(int64_t size, const char* label, bool zero) {
   if (!label) label = "";
+  // A fatal error leaves the lock to the guard: the process ends, or in tests the unwind
+  // releases it once.
   t_spinGuard guard(allocLock, 10);
   if (size < 1) {
-    spinUnlock(allocLock);
     appError("Alocatando 0 bytes (%s)", label);
   }
   if (allocCount >= ALLOC_TABLE_MAX) {
-    spinUnlock(allocLock);
     appError("Excediendo el máximo de alocatación");
   }
   if (std::strlen(label) >= ALLOC_LABEL_SIZE) {
-    spinUnlock(allocLock);
     appError("Nombre de alloc demasiado largo");
   }
   auto* block = static_cast<unsigned char*>(std::malloc(size_t(size) + GUARD_BYTES));
   if (!block) {
-    spinUnlock(allocLock);
     appError("Cannot allocate pointer");
   }
   if (zero) std::memset(block, 0, size_t(size));
@@ -79,7 +77,6 @@ void pfree2(void* block, int code) {
   int i = allocCount - 1;
   while (i >= 0 && allocTable[i].block != block) i--;
   if (i < 0) {
-    spinUnlock(allocLock);
     if (code == 0) appError("pfree2: Pointer does not exist");
     appError("pfree2: Pointer with code %d does not exist.", code);
   }
