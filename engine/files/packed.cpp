@@ -82,7 +82,8 @@ uint8_t* unzipBlob(const uint8_t* block, int blockLength, int* outLength, const 
   if (label) std::snprintf(outLabel, sizeof outLabel, "unzip: buffer de salida (%s)", label);
   else std::snprintf(outLabel, sizeof outLabel, "unzip: buffer de salida");
   // One byte of spare room shows a stream that would produce more than its declared size.
-  auto* out = static_cast<uint8_t*>(palloc(int64_t(size) + 1, outLabel, true));
+  // Inflate fills every byte it reports; a shorter stream is refused below.
+  auto* out = static_cast<uint8_t*>(palloc(int64_t(size) + 1, outLabel, false));
   z_stream z{};
   if (inflateInit(&z) != Z_OK) {
     pfree2(out, 60);

@@ -191,3 +191,15 @@ TEST(Packed, ScrambleKeysComeFromTheRandomTable) {
   EXPECT_EQ(s[4], uint8_t(k[0] + k[1] + k[2] + k[3] + k[0]));
   pfree2(s, 0);
 }
+
+TEST(PackedDeathTest, DamagedLocalFileEndsTheProgram) {
+  TempWorkDir dir;
+  writeFileBytes("bad.bin", "xQEF1");
+  EXPECT_EXIT(
+      {
+        removeAppErrorThrow();
+        qv_file f;
+        f.openRead("bad.bin");
+      },
+      testing::ExitedWithCode(255), "App error: Decode error 103");
+}

@@ -1,0 +1,236 @@
+// Start-up: the early configuration read, the dubbing folders, and the real program under the
+// X server (window, logs, closing, the crash guard, no GL context).
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/shell/startup.h"
+#include "tests/common/test_support.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+
+TEST(EarlyConfig, ScreenModeAndDebug) {
+  struct Case {
+    const char* file;  // null: no file
+    int screenMode;
+    uint32_t debugMode;
+  };
+  const Case cases[] = {
+      {nullptr, 0, 0},
+      {"<config><screenMode>2</screenMode><debug>0</debug></config>", 2, 0},
+      {"<config><screenMode>9</screenMode></config>", 5, 0},
+      {"<config><screenMode>-1</screenMode><debug>3</debug></config>", 0, 1},
+      {"<config><screenMode>2</scr", 0, 0},  // damaged: the defaults
+  };
+  for (const Case& c : cases) {
+    TempWorkDir dir;
+    if (c.file) writeFileBytes("config.cfg", c.file);
+    debugMode = 0;
+    screenMode = 77;
+    readEarlyConfig();
+    EXPECT_EQ(screenMode, c.screenMode) << (c.file ? c.file : "no file");
+    EXPECT_EQ(debugMode, c.debugMode) << (c.file ? c.file : "no file");
+  }
+}
+
+TEST(Dubbings, FoldersWithoutDotsUpToSixteen) {
+  TempWorkDir dir;
+  for (const char* d : {"voices/english", "voices/spanish", "voices/.svn", "voices/old.set"})
+    fs::create_directories(d);
+  writeFileBytes("voices/readme.txt", "x");
+  searchDubbings("voices/");
+  ASSERT_EQ(dubbingList.count, 2);
+  std::vector<std::string> names{dubbingList.names[0], dubbingList.names[1]};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"english", "spanish"}));
+
+  for (int i = 0; i < 20; i++) fs::create_directories("voices/lang" + std::to_string(i));
+  searchDubbings("voices/");
+  EXPECT_EQ(dubbingList.count, 16);
+  searchDubbings("missing/");
+  EXPECT_EQ(dubbingList.count, 0);
+}
+
+namespace {
+struct RunResult {
+  int status = -1;     // exit status, or -1 when killed by a signal
+  int signal = 0;
+  std::string err;
+  int windowWidth = 0, windowHeight = 0;
+  bool windowSeen = false;
+};
+
+// Windows of other runs on the same server come and go while we look.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+pid_t windowPid(Display* dpy, Window w) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success && data) {
+    if (count == 1 && format == 32) pid = pid_t(*reinterpret_cast<long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+// Finds the top-level window titled "Morvak" of that process (other runs share the server).
+Window findGameWindow(Display* dpy, pid_t pid) {
+  Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; i++) {
+    char* name = nullptr;
+    if (XFetchName(dpy, children[i], &name) && name) {
+      if (std::string(name) == "Morvak" && windowPid(dpy, children[i]) == pid) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+void closeWindow(Display* dpy, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, w, False, NoEventMask, &e);
+  XFlush(dpy);
+}
+
+// Runs the program in the working folder; with closeIt, waits for its window and closes it.
+RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt) {
+  RunResult r;
+  std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
+  pid_t pid = fork();
+  if (pid == 0) {
+    freopen("stderr.txt", "w", stderr);
+    setenv("MORVAK_HEADLESS", "1", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  XSetErrorHandler(ignoreXErrors);
+  Display* dpy = closeIt ? XOpenDisplay(nullptr) : nullptr;
+  int wstatus = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool closed = false;
+  while (true) {
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      break;
+    }
+    if (dpy && !closed) {
+      if (Window w = findGameWindow(dpy, pid)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) {
+          r.windowSeen = true;
+          r.windowWidth = a.width;
+          r.windowHeight = a.height;
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let a few frames run
+          closeWindow(dpy, w);
+          closed = true;
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (dpy) XCloseDisplay(dpy);
+  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+  r.err = readFileBytes("stderr.txt");
+  return r;
+}
+
+const char* CRASH_TEXT =
+    "App error: Something went wrong and Morvak just crashed.\nPlease, remember what was the last thing you "
+    "did before this issue and explain it in the forum of Morvak (";
+
+struct RealProgram : testing::Test {
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  }
+};
+}  // namespace
+
+TEST_F(RealProgram, FramedWindowLogsAndCloseEndsWithZero) {
+  TempWorkDir dir;
+  writeFileBytes("config.cfg", "<config><screenMode>2</screenMode></config>");
+  RunResult r = runGame({"-x", "y"}, {}, true);
+  EXPECT_TRUE(r.windowSeen);
+  EXPECT_EQ(r.windowWidth, 1024);
+  EXPECT_EQ(r.windowHeight, 768);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFileBytes("log_params.txt"), "-x y\r\n");
+  std::string log = readFileBytes("log_initGame.txt");
+  for (const char* line : {"starting Morvak version 15006\r\n", "reading config (screen mode)\r\n",
+                           "window size: 1024x768\r\n", "Screen mode: 2\r\n", "initializing game\r\n",
+                           "win size after shader: 1024x768\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
+  EXPECT_EQ(log.find("starting Morvak version 15006"), 0u);
+}
+
+TEST_F(RealProgram, NoConfigGivesBorderlessDesktopWindow) {
+  TempWorkDir dir;
+  RunResult r = runGame({}, {}, true);
+  EXPECT_TRUE(r.windowSeen);
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  EXPECT_EQ(r.windowWidth, DisplayWidth(dpy, DefaultScreen(dpy)));
+  EXPECT_EQ(r.windowHeight, DisplayHeight(dpy, DefaultScreen(dpy)));
+  XCloseDisplay(dpy);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readFileBytes("log_initGame.txt").find("Screen mode: 0\r\n"), std::string::npos);
+}
+
+TEST_F(RealProgram, CrashOnMainThreadShowsCrashBoxAndExits255) {
+  for (const char* where : {"MORVAK_FORCE_CRASH=frame", "MORVAK_FORCE_CRASH=startup"}) {
+    TempWorkDir dir;
+    std::string longArg(300, 'a');
+    RunResult r = runGame({longArg}, {where}, false);
+    EXPECT_EQ(r.status, 255) << where << ": " << r.err;
+    EXPECT_NE(r.err.find(CRASH_TEXT), std::string::npos) << where << ": " << r.err;
+    EXPECT_NE(r.err.find(") so we'll work to find it and fix it."), std::string::npos) << r.err;
+    EXPECT_EQ(readFileBytes("log_params.txt"), std::string(255, 'a') + "\r\n");
+  }
+}
+
+TEST_F(RealProgram, CrashOnOtherThreadKeepsTheDefaultAction) {
+  TempWorkDir dir;
+  RunResult r = runGame({}, {"MORVAK_FORCE_CRASH=thread"}, false);
+  EXPECT_EQ(r.signal, SIGSEGV) << r.err;
+  EXPECT_EQ(r.err.find(CRASH_TEXT), std::string::npos);
+}
+
+TEST_F(RealProgram, NoGlContextShowsPixelFormatBoxAndExits1) {
+  TempWorkDir dir;
+  RunResult r = runGame({}, {"SDL_VIDEODRIVER=dummy"}, false);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Error: ChoosePixelFormat failed.\n"), std::string::npos) << r.err;
+}
