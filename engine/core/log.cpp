@@ -30,15 +30,14 @@ void t_log::writeLine(const char* text, const char* fileName, const char* folder
   }
   int n = int(std::strlen(text));
   if (length + n + 2 >= capacity) {
-    buffer = static_cast<char*>(checkList(buffer, length + n + 2 + 1024, &capacity, 1024));
+    // Grows to the needed size + 1024 bytes.
+    buffer = static_cast<char*>(checkList(buffer, length + n + 2, &capacity, 1024));
   }
   std::memcpy(buffer + length, text, size_t(n));
   buffer[length + n] = '\r';
   buffer[length + n + 1] = '\n';
   buffer[length + n + 2] = 0;
   length += n + 2;
-  qv_file file;
-  file.setFolder(folder);
   qv_fileHard::writeWholeFile(fileName, folder, buffer, length);
 }
 

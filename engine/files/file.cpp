@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -113,7 +114,15 @@ long diskSize(const qv_file& f) {
 }  // namespace
 
 qv_file::~qv_file() noexcept(false) {
-  if (openFlag) appError("file destroyed when still opened: %s", name);
+  if (!openFlag) return;
+  // While a fatal error unwinds (tests turn appError into an exception) an open file is
+  // expected: release it quietly instead of raising a second error during the unwind.
+  if (std::uncaught_exceptions() > 0) {
+    if (ownsBuffer) pfree2(start, 0);
+    if (stream) std::fclose(stream);
+    return;
+  }
+  appError("file destroyed when still opened: %s", name);
 }
 
 int qv_file::openRead(const char* fileName) {

@@ -13,21 +13,17 @@
 t_questTypes questTypes;
 
 // Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-namespace {
-struct openFileGuard {
-  qv_file& file;
-  ~openFileGuard() {
-    if (file.openFlag) file.close();
-  }
-};
-}  // namespace
 
 static const char* const QUEST_FILE = "data/questTypes.bin";
 static const char* const QUEST_DAMAGED = "Quest database is damaged";
 
 template <typename T, typename Table>
 static int exchangeRefs(qv_file& file, T** refs, int n, Table& table) {
-  return file.exchangePointers(reinterpret_cast<void**>(refs), table.records, sizeof(T), n, table.count);
+  // One at a time, so that a bad index still consumes its four bytes and is reported as such.
+  int ok = 1;
+  for (int i = 0; i < n; i++)
+    ok &= file.exchangePointers(reinterpret_cast<void**>(&refs[i]), table.records, sizeof(T), 1, table.count);
+  return ok;
 }
 
 int exchangeQuestType(questType& r, qv_file& file) {
@@ -61,7 +57,6 @@ void initQuestTypes(t_questTypes* types) {
 void loadQuestTypes(t_questTypes* types) {
   qv_file file;
   if (!file.openRead(QUEST_FILE)) return;
-  openFileGuard guard{file};
   if (!crcFileCheck(file.data(), file.size())) appError("%s", QUEST_DAMAGED);
   uint32_t count = file.readU32();
   if (count > uint32_t(QUEST_TYPE_MAX)) appError("%s", QUEST_DAMAGED);
@@ -79,7 +74,6 @@ void loadQuestTypes(t_questTypes* types) {
 int saveQuestTypes(const t_questTypes* types, const char* fileName) {
   qv_file file;
   if (!file.openWrite(fileName)) return 0;
-  openFileGuard guard{file};
   file.writeU32(uint32_t(types->count));
   for (int i = 0; i < types->count; i++) {
     questType copy = types->records[i];

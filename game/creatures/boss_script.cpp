@@ -3,6 +3,10 @@
 
 #include "engine/files/file.h"
 
+bossStep bossAiScripts[BOSS_AI_COUNT * BOSS_STEP_MAX];
+char16_t bossName[BOSS_NAME_SIZE];
+bossSkin bossSkins[BOSS_SKIN_MAX];
+
 void exchangeBossStep(bossStep& step, qv_file& file, int version) {
   bool full = !file.reading();
   file.exchange(step.kind);

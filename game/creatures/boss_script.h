@@ -24,6 +24,12 @@ struct bossSkin {
   int32_t words[BOSS_SKIN_WORDS];
 };
 
+// The map's boss tail: three scripts of 150 steps (script s, step n at s * 150 + n), the boss's
+// wide-text name and its skins. Every map load clears them before reading its own.
+extern bossStep bossAiScripts[BOSS_AI_COUNT * BOSS_STEP_MAX];
+extern char16_t bossName[BOSS_NAME_SIZE];
+extern bossSkin bossSkins[BOSS_SKIN_MAX];
+
 // One step in the layout of the given map version: kind and p1..p4 always, p5..p8 from 27,
 // the comment from 28. Writing always uses the full layout of the newest version.
 void exchangeBossStep(bossStep& step, qv_file& file, int version);

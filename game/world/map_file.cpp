@@ -6,9 +6,12 @@
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
 #include "engine/files/file.h"
+#include "game/characters/item_types.h"
+#include "game/creatures/bicho_types.h"
 #include "game/creatures/boss_script.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/game.h"
+#include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 
 t_mapLoadSettings mapLoadSettings = {MAP_ID_MAIN, 0, 0};
@@ -27,26 +30,23 @@ void requireMapBytes(qv_file& file, int64_t bytes) {
 }
 
 // ---- the creature type database's part of a map ----
-// The type database is not linked in yet: the map keeps the boss data itself and accepts every
-// type index below the database's capacity.
-constexpr int CREATURE_TYPE_CAPACITY = 400;
-static bossStep mapBossScripts[BOSS_AI_COUNT * BOSS_STEP_MAX];
-static wchar mapBossName[BOSS_NAME_SIZE];
-static bossSkin mapBossSkins[BOSS_SKIN_MAX];
 
+// The pristine database holds no boss scripts (they come only with maps), so restoring the boss
+// tail means clearing it.
 static void restorePristineCreatureTypes() {
-  std::memset(mapBossScripts, 0, sizeof(mapBossScripts));
-  std::memset(mapBossName, 0, sizeof(mapBossName));
-  std::memset(mapBossSkins, 0, sizeof(mapBossSkins));
+  restorePristineBichoTypes();
+  std::memset(bossAiScripts, 0, sizeof(bossAiScripts));
+  std::memset(bossName, 0, sizeof(bossName));
+  std::memset(bossSkins, 0, sizeof(bossSkins));
 }
-static int creatureTypeCount() { return CREATURE_TYPE_CAPACITY; }
-static void readCreatureTypeOverrides(qv_file&, int) { appError("map is damaged"); }
-static void writeCreatureTypeOverrides(qv_file&) {}
-// Fills the fields an old cast step takes from its spell's item type; 0 when it is unknown.
+
+// An old cast step takes its projectile count and speed from its spell's item type; an unknown
+// item type gives 0 for both.
 static void completeOldCastStep(bossStep& step) {
-  step.p[4] = 0;
+  const itemType* spell = findItemType(step.p[0]);
+  step.p[4] = spell ? spell->repeats : 0;
   step.p[5] = 15;
-  step.p[6] = 0;
+  step.p[6] = spell && spell->linkedItemType ? int32_t(spell->linkedItemType->speed) : 0;
 }
 
 // ---- room records ----
@@ -118,7 +118,7 @@ static void readBichoPlacementList(bichoPlacementList& list, qv_file& file, int 
     b.homeY = b.y;
     if (b.param == -1) b.param = 0;
     if (!insideBichoBounds(b.x, b.y) || !insideBichoBounds(b.homeX, b.homeY) || b.type < 0 ||
-        b.type >= creatureTypeCount())
+        b.type >= bichoTypes.count)
       continue;
     list.items[list.count++] = b;
   }
@@ -158,10 +158,13 @@ static void readSaiPlacementList(saiPlacementList& list, qv_file& file, int vers
     if (version >= 6) s.param2 = int32_t(file.readU32());
     if (version >= 18) s.param3 = int32_t(file.readU32());
     readChunkFooter("sai_", file);
-    if (s.type < 0) {
-      s.type = -s.type;
+    int64_t type = s.type;
+    if (type < 0) {
+      type = -type;
       s.state = 2;
     }
+    if (type >= saiTypes.count) appError("map is damaged");
+    s.type = int32_t(type);
     if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
     if (i < uint32_t(PLACEMENT_MAX)) list.items[list.count++] = s;
   }
@@ -202,8 +205,8 @@ static void writeWideArray(qv_file& file, const wchar* text, int units) {
 static void readBossChunk(qv_file& file, int version) {
   readChunkFooter("BOSS", file);
   if (version < 23) file.readU32();
-  readWideArray(file, mapBossName, BOSS_NAME_SIZE);
-  std::memset(mapBossScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
+  readWideArray(file, bossName, BOSS_NAME_SIZE);
+  std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   int steps = version == 20 ? 50 : BOSS_STEP_MAX;
   for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
     if (version < 23) {
@@ -211,7 +214,7 @@ static void readBossChunk(qv_file& file, int version) {
       file.readU32();
     }
     for (int n = 0; n < steps; n++) {
-      bossStep& step = mapBossScripts[ai * BOSS_STEP_MAX + n];
+      bossStep& step = bossAiScripts[ai * BOSS_STEP_MAX + n];
       step = bossStep{};
       exchangeBossStep(step, file, version);
       step.comment[BOSS_STEP_COMMENT_SIZE - 1] = 0;
@@ -227,13 +230,13 @@ static void readBossChunk(qv_file& file, int version) {
 
 static void writeBossChunk(qv_file& file) {
   writeChunkTag("BOSS", file);
-  writeWideArray(file, mapBossName, BOSS_NAME_SIZE);
-  for (bossStep& step : mapBossScripts) exchangeBossStep(step, file, MAP_FILE_VERSION);
+  writeWideArray(file, bossName, BOSS_NAME_SIZE);
+  for (bossStep& step : bossAiScripts) exchangeBossStep(step, file, MAP_FILE_VERSION);
   writeChunkTag("boss", file);
 }
 
 static void exchangeSkins(qv_file& file) {
-  for (bossSkin& skin : mapBossSkins)
+  for (bossSkin& skin : bossSkins)
     for (int32_t& w : skin.words) file.exchange(w);
 }
 
@@ -350,12 +353,7 @@ void loadMap(worldMap& map, qv_file& file) {
 
   if (version >= 19) {
     readChunkFooter("BICH", file);
-    while (true) {
-      uint32_t index = file.readU32();
-      if (index == 0) break;
-      if (index >= uint32_t(creatureTypeCount())) appError("map is damaged");
-      readCreatureTypeOverrides(file, int(index));
-    }
+    readBichoOverrideList(file);
     readChunkFooter("bich", file);
   }
   if (version >= 20) readBossChunk(file, version);
@@ -434,8 +432,7 @@ void saveMap(worldMap& map, qv_file& file) {
   writeChunkTag("lfts", file);
 
   writeChunkTag("BICH", file);
-  writeCreatureTypeOverrides(file);
-  file.writeU32(0);
+  writeBichoOverrideList(file);
   writeChunkTag("bich", file);
 
   writeBossChunk(file);
@@ -479,11 +476,17 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
   if (steamFlag) appError("opening a Steam map");
   qv_file file;
   if (!file.openRead(path)) return 0;
-  if (!readChunkHeader("MAP ", file, 0)) return 0;
+  if (!readChunkHeader("MAP ", file, 0)) {
+    file.close();
+    return 0;
+  }
   int version = int(file.readU32());
   if (version >= 14) {
     int locked = int8_t(file.readU8());
-    if ((!forEdit && !locked) || (forEdit && locked)) return 0;
+    if ((!forEdit && !locked) || (forEdit && locked)) {
+      file.close();
+      return 0;
+    }
   }
   file.readU8();
   *mapId = version >= 9 ? int32_t(file.readU32()) : 0;
@@ -503,5 +506,6 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
   }
   if (version >= 17) readWideArray(file, description, MAP_DESCRIPTION_SIZE);
   *kitFlag = version >= 32 ? int32_t(file.readU32()) : 0;
+  file.close();
   return 1;
 }

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "engine/core/alloc.h"
+#include "game/characters/item_types.h"
+#include "game/world/sai_types.h"
 #include "game/world/room_cache.h"
 
 // Kept on the heap: the object is far too large for the static data of some tools' stacks and
@@ -17,8 +19,8 @@ static worldMap* allocWorldMap() {
 worldMap& theWorldMap = *allocWorldMap();
 roomTerrain* currentTerrain = nullptr;
 
-// The sai type table is not linked in yet: every type reads as no lamp.
-static int saiTypeKind(int) { return -1; }
+// A type outside the table is no lamp; it is never used as an index.
+static int saiTypeKind(int type) { return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1; }
 
 static int clampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -446,6 +448,7 @@ void countMapLamps(worldMap& map, int* count, int* lit, int group) {
 
 void clearWorldMap(worldMap& map) {
   std::memset(static_cast<void*>(&map), 0, sizeof(map));
+  clearItemTypeCounters(&itemTypes);
 }
 
 void freeMapContents(worldMap& map) {

@@ -54,3 +54,7 @@ std::string readFileBytes(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// The system's D-Bus library, which SDL's video start loads, keeps a block until process end;
+// window tests would otherwise fail at exit whenever leak detection is on.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/error.h"
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
 #include "tests/common/test_support.h"
@@ -225,6 +226,17 @@ TEST(File, MisuseIsFatal) {
     std::snprintf(leaked->name, sizeof leaked->name, "left.bin");
     EXPECT_APP_ERROR(delete leaked, "file destroyed when still opened: left.bin");
   }
+}
+
+// A loader that stops with its own fatal text while its file is open must report that text,
+// not a second error raised by the file's destruction during the unwind.
+TEST(File, FatalErrorWithAnOpenFileReportsItsOwnText) {
+  auto loader = [] {
+    qv_file f;
+    qv_bufferFile::openForWrite(f, nullptr, 16);
+    appError("map is damaged");
+  };
+  EXPECT_APP_ERROR(loader(), "map is damaged");
 }
 
 TEST(File, DiskModeStreamsTheSameOperations) {

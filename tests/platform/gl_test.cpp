@@ -92,6 +92,3 @@ TEST_F(GlWindow, SaveAndRestoreView) {
   glGetIntegerv(GL_VIEWPORT, vp);
   EXPECT_EQ(vp[1], 768 - 6 - 80);
 }
-
-// The system's D-Bus library, which SDL's video start loads, keeps a block until process end.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

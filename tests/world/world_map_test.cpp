@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 
 namespace {
@@ -173,6 +174,32 @@ TEST_F(MapFixture, WaterTableKeepsTheFirstEightInColumnOrder) {
   ASSERT_EQ(block[0], 8u);
   EXPECT_EQ(block[1 + 3 * 7], 10u);  // the eighth: column 10, row 1
   EXPECT_EQ(block[2 + 3 * 7], 1u);
+}
+
+TEST_F(MapFixture, LampsAreCountedOnLevelZeroAndUnknownTypesAreNoLamps) {
+  saiTypes.count = 3;
+  saiTypes.records[2].kind = 2;
+  saiPlacementList& a = map.sais[roomIndex(1, 0, 0)];
+  addSaiPlacement(a, 0, 0, 2, 1);
+  addSaiPlacement(a, 1, 0, 2, 0);
+  map.rooms[roomIndex(1, 0, 0)].lampGroup = 4;
+  saiPlacementList& b = map.sais[roomIndex(2, 3, 0)];
+  addSaiPlacement(b, 0, 0, 2, 2);
+  addSaiPlacement(b, 1, 0, 999, 0);  // outside the table: not a lamp
+  addSaiPlacement(b, 2, 0, -5, 0);
+  addSaiPlacement(map.sais[roomIndex(2, 3, 1)], 0, 0, 2, 0);  // level 1 is not counted
+  int count, lit;
+  countMapLamps(map, &count, &lit, 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(lit, 2);
+  EXPECT_EQ(map.lampMasks[0] & (1u << 1), 0u);
+  EXPECT_NE(map.lampMasks[3] & (1u << 2), 0u);
+  EXPECT_NE(map.lampMasks[9] & (1u << 9), 0u);  // no lamps: all lit
+  countMapLamps(map, &count, &lit, 4);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(lit, 1);
+  saiTypes.count = 0;
+  saiTypes.records[2].kind = 0;
 }
 
 }  // namespace

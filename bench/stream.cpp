@@ -1,0 +1,76 @@
+// Writing and reading back a 60 KB state-sync stream of mixed values, against a plain copy of
+// the same bytes; the counter "ratio" is stream time over copy time in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "game/shell/sync_buffer.h"
+
+namespace {
+constexpr int STREAM_BYTES = 60 * 1024;
+
+// One record-like group: 3 + 4 + 6 + 6 + 10 + 18 = 47 bytes.
+void writeMixed(syncBuffer* b) {
+  static const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  resetSyncBuffer(b);
+  int i = 0;
+  while (b->cursor + 47 <= STREAM_BYTES) {
+    syncPutByte(b, uint8_t(i));
+    syncPutShort(b, i & 0x7FFF);
+    syncPutInt(b, uint32_t(i) * 2654435761u);
+    syncPutFloat(b, float(i) * 0.5f);
+    syncPutBytes(b, block, 8);
+    syncPutWString(b, u"bicho!");
+    i++;
+  }
+}
+
+uint32_t readMixed(syncBuffer* b, int length) {
+  resetSyncBuffer(b);
+  uint32_t sum = 0;
+  uint8_t block[8];
+  wchar text[16];
+  while (b->cursor < length) {
+    sum += syncGetByte(b);
+    sum += uint32_t(syncGetShort(b));
+    sum += syncGetInt(b);
+    sum += uint32_t(syncGetFloat(b));
+    syncGetBytes(b, block, 8);
+    syncGetWString(b, text, 16);
+    sum += block[3] + text[0];
+  }
+  return sum;
+}
+
+void StreamRoundTrip(benchmark::State& state) {
+  auto b = std::make_unique<syncBuffer>();
+  auto copy = std::make_unique<uint8_t[]>(SYNC_BUFFER_SIZE);
+  writeMixed(b.get());
+  int length = syncLength(b.get());
+  int64_t rounds = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    writeMixed(b.get());
+    benchmark::DoNotOptimize(readMixed(b.get(), length));
+    rounds++;
+  }
+  auto t1 = std::chrono::steady_clock::now();
+  // The same bytes copied out and back, as often.
+  for (int64_t i = 0; i < rounds; i++) {
+    std::memcpy(copy.get(), b->data, size_t(length));
+    benchmark::ClobberMemory();
+    std::memcpy(b->data, copy.get(), size_t(length));
+    benchmark::ClobberMemory();
+  }
+  auto t2 = std::chrono::steady_clock::now();
+  double streamTime = std::chrono::duration<double>(t1 - t0).count();
+  double copyTime = std::chrono::duration<double>(t2 - t1).count();
+  state.SetBytesProcessed(rounds * length);
+  state.counters["ratio"] = copyTime > 0 ? streamTime / copyTime : 0;
+}
+BENCHMARK(StreamRoundTrip);
+}  // namespace
+
+BENCHMARK_MAIN();

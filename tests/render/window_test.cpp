@@ -1,0 +1,181 @@
+// What a person sees, under Xvfb: a tinted, scaled, rotated texture and generated text read back
+// from the frame, and databases opened by another thread while the main loop uploads them.
+#include <GL/gl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "common/idb_writer.h"
+#include "engine/core/alloc.h"
+#include "engine/core/threads.h"
+#include "engine/platform/window.h"
+#include "engine/render/font.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+constexpr int W = 256, H = 192;
+
+struct WindowFixture : ::testing::Test {
+  static bool open;
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (!open) {
+      createGameWindow(W, H, 0, "render test", nullptr);
+      open = true;
+    }
+    enableGlRendering(true);
+    renderView.screenWidth = W;
+    renderView.screenHeight = H;
+    setViewport(0, 0, W, H);
+    setView(0, 0, W, H);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  void TearDown() override {
+    if (open) {
+      flushSprites(-1);
+      enableGlRendering(false);
+    }
+  }
+  // Colour at view point (x, y), y growing downward.
+  static uint32_t pixel(int x, int y) {
+    uint8_t p[4] = {};
+    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+bool WindowFixture::open = false;
+
+TEST_F(WindowFixture, TintedScaledRotatedTextureReadsBack) {
+  TempWorkDir dir;
+  // 2 x 2: white, red / green, blue.
+  t_idbSource src;
+  src.addTexture(2, 2, 4, {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255});
+  src.addImage(0, 0, 0, 2, 2);
+  ASSERT_TRUE(writeIdbFile("quad.idb", src, false));
+  t_idb idb = {};
+  ASSERT_EQ(idb.open("quad.idb", false, false), 1);
+  ASSERT_NE(idb.textures.list[0].glName, 0u);
+  EXPECT_EQ(idb.textures.list[0].data, nullptr);  // released after upload
+  t_sprite s;
+  s.init();
+  s.setImage(&idb, 0);
+  idb.textures.list[0].linear = 0;
+  s.setScale(40);  // 80 x 80
+  s.setAlign(2, 2);
+  s.setPos(128, 96);
+  s.setAngle(90);
+  s.setColor(0x808080);
+  putSprite(s);
+  flushSprites(-1);
+  // Turned a quarter to the left: the top-left white cell is now at the bottom left.
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int sh : {16, 8, 0})
+      if (std::abs(int((got >> sh) & 255) - int((want >> sh) & 255)) > 6) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(pixel(108, 116), 0x808080)) << std::hex << pixel(108, 116);
+  EXPECT_TRUE(near(pixel(108, 76), 0x800000)) << std::hex << pixel(108, 76);
+  EXPECT_TRUE(near(pixel(148, 116), 0x008000)) << std::hex << pixel(148, 116);
+  EXPECT_TRUE(near(pixel(148, 76), 0x000080)) << std::hex << pixel(148, 76);
+  EXPECT_EQ(pixel(20, 20), 0u);
+  idb.free(true);
+}
+
+TEST_F(WindowFixture, TextShowsInkWhereTheGlyphsAre) {
+  TempWorkDir dir;
+  // Glyphs 8 x 8: space empty, every other a filled block.
+  t_idbSource src;
+  std::vector<uint8_t> px(16 * 8 * 4, 0);
+  for (int y = 0; y < 8; y++)
+    for (int x = 8; x < 16; x++)
+      for (int c = 0; c < 4; c++) px[size_t((y * 16 + x) * 4 + c)] = 255;
+  src.addTexture(16, 8, 4, px);
+  src.addImage(0, 0, 0, 8, 8);
+  for (int c = 33; c < 127; c++) src.addImage(0, 8, 0, 16, 8);
+  ASSERT_TRUE(writeIdbFile("font.idb", src, false));
+  t_font font = {};
+  ASSERT_EQ(font.init("font.idb"), 1);
+  font.setScale(2, 2);
+  font.setColor(0xFFFF00);
+  font.drawText(u"A B", 10, 10);
+  flushSprites(-1);
+  EXPECT_EQ(pixel(18, 18), 0xFFFF00u);   // A
+  EXPECT_EQ(pixel(34, 18), 0u);          // space
+  EXPECT_EQ(pixel(50, 18), 0xFFFF00u);   // B
+  EXPECT_EQ(pixel(70, 18), 0u);
+  font.release();
+}
+
+struct t_loaderJob {
+  t_idb* dbs;
+  int count;
+  std::atomic<int>* done;
+};
+
+void loadDatabases(void* param) {
+  auto* job = static_cast<t_loaderJob*>(param);
+  for (int i = 0; i < job->count; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "deferred%d.idb", i);
+    job->dbs[i].open(name, false, false);
+  }
+  job->done->store(1, std::memory_order_release);
+  pfree2(param, 0);
+}
+
+TEST_F(WindowFixture, LoadingThreadOpensWhileTheMainLoopUploads) {
+  TempWorkDir dir;
+  for (int i = 0; i < 5; i++) {
+    t_idbSource src;
+    src.addTexture(4, 4, 4, std::vector<uint8_t>(64, uint8_t(i * 40)));
+    src.addImage(0, 0, 0, 4, 4);
+    ASSERT_TRUE(writeIdbFile("deferred" + std::to_string(i) + ".idb", src, true));
+  }
+  t_idb dbs[5] = {};
+  std::atomic<int> done{0};
+  int uploadsBefore = renderStats.textureUploads;
+  idbDeferredMode.store(1, std::memory_order_release);
+  t_loaderJob job{dbs, 5, &done};
+  ASSERT_EQ(qv_threads::createThread(loadDatabases, &job, sizeof job), 1);
+  // The main loop: every GL call runs here; checkGlThread would stop a call from the loader.
+  for (int spins = 0; spins < 2000 && !(done.load(std::memory_order_acquire) && renderStats.textureUploads - uploadsBefore == 5); spins++) {
+    uploadPendingIdb();
+    freePendingIdb();
+    qv_threads::sleep(2);
+  }
+  uploadPendingIdb();
+  EXPECT_EQ(renderStats.textureUploads - uploadsBefore, 5);
+  for (auto& db : dbs) EXPECT_NE(db.textures.list[0].glName, 0u);
+  int deletesBefore = renderStats.textureDeletes;
+  for (auto& db : dbs) {
+    db.free(true);
+    freePendingIdb();
+  }
+  idbDeferredMode.store(0, std::memory_order_release);
+  EXPECT_EQ(renderStats.textureDeletes - deletesBefore, 5);
+  EXPECT_EQ(openIdbCount(), 0);
+}
+
+TEST(GlThread, GlCallOffTheMainThreadIsFatal) {
+  enableGlRendering(true);
+  std::string text;
+  std::thread other([&] {
+    try {
+      checkGlThread();
+    } catch (const AppErrorException& e) {
+      text = e.what();
+    }
+  });
+  other.join();
+  enableGlRendering(false);
+  EXPECT_EQ(text, "GL call outside the main thread");
+}
+
+}  // namespace

@@ -1,0 +1,528 @@
+// Map files: the round trip of every chunk, older versions, and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/files/file.h"
+#include "game/creatures/bicho_types.h"
+#include "game/shell/chunk_tags.h"
+#include "game/shell/game.h"
+#include "game/world/map_file.h"
+#include "game/world/sai_types.h"
+#include "game/world/sample_world.h"
+#include "game/world/world_map.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+std::u16string wide(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+std::string saveToBytes(worldMap& map) {
+  qv_file file;
+  qv_bufferFile::openForWrite(file, nullptr, 16384);
+  saveMap(map, file);
+  std::string bytes(reinterpret_cast<const char*>(file.data()), size_t(file.size()));
+  file.close();
+  return bytes;
+}
+
+void loadFromBytes(worldMap& map, const std::string& bytes) {
+  qv_file file;
+  qv_bufferFile::openForRead(file, bytes.data(), int(bytes.size()));
+  try {
+    loadMap(map, file);
+  } catch (...) {
+    file.close();
+    throw;
+  }
+  file.close();
+}
+
+// Builds map bodies of any version field by field, as an older writer would have.
+struct Body {
+  std::string b;
+  Body& u8(int v) { b.push_back(char(v)); return *this; }
+  Body& u32(uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back(char(v >> (8 * i)));
+    return *this;
+  }
+  Body& tag(const char* t) { b.append(t, 4); return *this; }
+  Body& zeros(int n) { b.append(size_t(n), '\0'); return *this; }
+};
+
+struct RoomSpec {
+  int x = 1, y = 2, z = 0;
+  std::function<void(Body&)> bichos = [](Body& b) { b.u32(0); };
+  std::function<void(Body&)> sais = [](Body& b) { b.u32(0); };
+  std::function<void(Body&)> dialogs = [](Body& b) { b.u8(0); };
+};
+
+struct MapSpec {
+  int version = MAP_FILE_VERSION;
+  uint32_t mapId = MAP_ID_MAIN;
+  int mode = 0;
+  std::vector<RoomSpec> rooms;
+  uint32_t roomCount = ~0u;  // the real count unless set
+  uint32_t liftCount = 0;
+  std::function<void(Body&)> overrides = [](Body&) {};
+};
+
+void bichoRecord(Body& b, int x, int y, int type, int param, int version = MAP_FILE_VERSION) {
+  b.tag("BICH").u32(uint32_t(x)).u32(uint32_t(y)).u32(uint32_t(type)).u32(uint32_t(param));
+  if (version >= 4) b.u32(0);
+  b.tag("bich");
+}
+void saiRecord(Body& b, int col, int type) {
+  b.tag("SAI_").u32(uint32_t(col)).u32(1).u32(uint32_t(type)).u32(0).u32(1).u32(0).u32(0).tag("sai_");
+}
+
+// What the writer stores for a map without boss images.
+std::string emptyImageDatabase() {
+  t_idb db = {};
+  qv_file file;
+  qv_bufferFile::openForWrite(file, nullptr, 1024);
+  db.save(file, false);
+  std::string bytes(reinterpret_cast<const char*>(file.data()), size_t(file.size()));
+  file.close();
+  return bytes;
+}
+
+std::string buildBody(const MapSpec& s) {
+  Body b;
+  int v = s.version;
+  b.tag("MAP ").u32(uint32_t(v));
+  if (v >= 14) b.u8(0);
+  b.u8(0);
+  if (v >= 9) b.u32(s.mapId);
+  if (v >= 16) b.u32(0);
+  if (v >= 8) b.u8(s.mode).zeros(128);
+  if (v >= 13) b.u32(0).u32(0).u32(0);
+  if (v >= 17) b.zeros(512);
+  if (v >= 32) b.u32(0);
+  if (v >= 3) b.u32(0);
+  if (v >= 10) b.tag("CDLG").u8(0).tag("cdlg");
+  b.tag("DECT").u32(0).tag("dect");
+  b.u32(s.roomCount != ~0u ? s.roomCount : uint32_t(s.rooms.size()));
+  for (const RoomSpec& r : s.rooms) {
+    b.tag("ROOM").u32(uint32_t(r.x)).u32(uint32_t(r.y)).u32(uint32_t(r.z));
+    b.tag("ATRI").u32(0).zeros(4).u8(1).u8(0).u8(0).u32(0).u8(0);
+    if (v >= 7) b.u8(0);
+    if (v >= 11) b.u32(0);
+    if (v >= 15) b.u32(0);
+    if (v >= 24) b.zeros(4);
+    b.zeros(v >= 5 ? 20 : v >= 2 ? 16 : 0);
+    b.tag("atri").tag("TILE").u32(PIEZA_FLOOR).zeros(125 * 4).tag("tile");
+    b.tag("DECO").u32(0).tag("deco");
+    b.tag("BLST");
+    r.bichos(b);
+    b.tag("blst").tag("SAIL");
+    r.sais(b);
+    b.tag("sail");
+    if (v >= 10) {
+      b.tag("CDLG");
+      r.dialogs(b);
+      b.tag("cdlg");
+    }
+    b.tag("room");
+  }
+  if (v >= 12) b.tag("LOCS").zeros(5 * LOCATION_MAX).tag("locs");
+  b.tag("LFTS").u32(s.liftCount);
+  for (uint32_t i = 0; i < s.liftCount && i < 17; i++) b.tag("LIFT").zeros(24).tag("lift");
+  b.tag("lfts");
+  if (v >= 19) {
+    b.tag("BICH");
+    s.overrides(b);
+    b.u32(0).tag("bich");
+  }
+  if (v >= 20) {
+    b.tag("BOSS");
+    if (v < 23) b.u32(0);
+    b.zeros(48);
+    int stepBytes = 20 + (v >= 27 ? 16 : 0) + (v >= 28 ? 32 : 0);
+    for (int ai = 0; ai < 3; ai++) {
+      if (v < 23) b.u32(0).u32(0);
+      b.zeros((v == 20 ? 50 : 150) * stepBytes);
+    }
+    b.tag("boss");
+  }
+  if (v >= 33) b.tag("CBGS").u32(0).tag("cbgs");
+  if (v >= 25) {
+    b.tag("SKIN");
+    b.b += emptyImageDatabase();
+    if (v >= 26) b.zeros(12 * 14 * 4);
+    b.tag("skin");
+  }
+  if (v >= 29) b.u32(0);
+  if (v >= 31) b.u32(0);
+  if (v == 30) b.u32(0).zeros(256);
+  b.tag("map ");
+  return b.b;
+}
+
+struct MapFileTest : ::testing::Test {
+  worldMap& map = theWorldMap;
+  void SetUp() override {
+    freeMapContents(map);
+    clearWorldMap(map);
+    mapLoadSettings = {MAP_ID_MAIN, 0, 0};
+    gameMode = 0;
+    editModeWorld = 0;
+    decoTypeNum = 0;
+    bichoTypes.count = bichoTypesPristine.count = 10;
+    saiTypes.count = 300;
+  }
+  void TearDown() override {
+    bichoTypes.count = bichoTypesPristine.count = 0;
+    saiTypes.count = 0;
+    freeMapContents(map);
+    clearWorldMap(map);
+    gameMode = 0;
+    editModeWorld = 0;
+    decoTypeNum = 0;
+  }
+
+  // Every chunk, with values that tell the fields apart.
+  void fillEveryChunk() {
+    decoTypeNum = 3;
+    allocDecoTypes(decoTypes);
+    decoTypes.types[1] = decoType{1, 2, 3, 4, -5, 6, 7, 8, 9, 10, 11, 12, 13};
+    map.mapId = MAP_ID_MAIN;
+    map.extra = 0x01020304;
+    map.editLocked = 0;
+    map.settingA = 11, map.settingB = 12, map.settingC = 13;
+    map.defaultKit = 1;
+    map.startText = 321;
+    map.bossMusic = 2;
+    map.lastWord = 77;
+    std::u16string name = wide("Sample"), name2 = wide("Second"), desc = wide("A description");
+    wcopy(map.name, MAP_NAME_SIZE, name.c_str());
+    wcopy(map.name2, MAP_NAME_SIZE, name2.c_str());
+    wcopy(map.description, MAP_DESCRIPTION_SIZE, desc.c_str());
+    setDialogParagraph(map.mapDialogs.dialogs[0], wide("Intro").c_str(), 1);
+    map.mapDialogs.dialogs[0].flag = -3;
+
+    int room = roomIndex(4, 5, 2);
+    for (int i = 0; i < ROOM_PIEZAS; i++) map.piezas[room][i] = uint32_t(i) * 0x01010101u + 1;
+    map.piezas[room][13] = withPiezaCode(PIEZA_FLOOR, LOCATION_STASH);
+    roomRecord& r = map.rooms[room];
+    r.tileset = 2;
+    r.connections[0] = 1, r.connections[1] = 2, r.connections[2] = 3, r.connections[3] = 4;
+    r.lampGroup = -2, r.noStaticLight = 1, r.music = 5, r.flags = 0x24, r.kind = 6, r.autodeco = 7;
+    r.bossType = 8, r.plateStart = 9;
+    r.settings[0] = 10, r.settings[1] = 11, r.settings[2] = 12, r.settings[3] = 13;
+    for (int i = 0; i < 5; i++) r.settings5[i] = 100 + i;
+    addDeco(map.decos[room], 10, 20, 0, 2, 0)->flags = 0x1005;
+    addDeco(map.decos[room], 30, 40, 0, 1, 0);
+    addBichoPlacement(map.bichos[room], 1008, 600, 5, 17);
+    map.bichos[room].items[0].flags = 4;
+    saiPlacement* s = addSaiPlacement(map.sais[room], 3, 4, 9, 2);
+    s->param = 21, s->param2 = 22, s->count = 3, s->param3 = 1;
+    addSaiPlacement(map.sais[room], 5, 4, 10, 0);
+    setDialogParagraph(map.dialogs[room].dialogs[5], wide("Hola").c_str(), 0);
+    setDialogParagraph(map.dialogs[room].dialogs[5], wide("Hello").c_str(), 1);
+    map.lifts[0] = liftDef{1, 96, 160, 4, 5, 2};
+    map.lifts[1] = liftDef{4, 10, 20, 3, 2, 1};
+    map.liftCount = 2;
+    map.piezas[roomIndex(0, 0, 9)][0] = PIEZA_WALL;
+  }
+};
+
+TEST_F(MapFileTest, SaveLoadSaveGivesTheSameBytesAndEveryField) {
+  fillEveryChunk();
+  std::string first = saveToBytes(map);
+  loadFromBytes(map, first);
+  std::string second = saveToBytes(map);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second);
+
+  int room = roomIndex(4, 5, 2);
+  EXPECT_EQ(map.rooms[room].lampGroup, -2);
+  EXPECT_EQ(map.rooms[room].settings5[4], 104);
+  EXPECT_EQ(map.piezas[room][125], 125u * 0x01010101u + 1);
+  ASSERT_EQ(map.decos[room].count, 2);
+  EXPECT_EQ(map.decos[room].items[0].flags, 0x1005);
+  EXPECT_EQ(map.decos[room].items[1].y, 40.0f);
+  EXPECT_EQ(decoTypes.types[1].offsetX, -5);
+  EXPECT_EQ(decoTypes.types[1].locked, 13u);
+  ASSERT_EQ(map.bichos[room].count, 1);
+  EXPECT_EQ(map.bichos[room].items[0].homeX, 1008);
+  EXPECT_EQ(map.bichos[room].items[0].flags, 4);
+  ASSERT_EQ(map.sais[room].count, 2);
+  EXPECT_EQ(map.sais[room].items[0].state, 2);  // stored as a negative type
+  EXPECT_EQ(map.sais[room].items[0].type, 9);
+  EXPECT_EQ(map.sais[room].items[1].count, 1);  // raised to 1 by the writer
+  // The gap before dialog 5 closes: it comes back as dialog 0.
+  EXPECT_EQ(std::u16string(getDialogParagraph(map.dialogs[room].dialogs[0], 1)), wide("Hello"));
+  EXPECT_EQ(map.mapDialogs.dialogs[0].flag, -3);
+  EXPECT_EQ(map.lifts[1].roomZ, 1);
+  EXPECT_EQ(map.liftCount, 2);
+  EXPECT_EQ(std::u16string(map.description), wide("A description"));
+  EXPECT_EQ(map.startText, 321);
+  EXPECT_EQ(map.lastWord, 77);
+  int x, y, z, col, row;
+  ASSERT_EQ(findLocation(LOCATION_STASH, &x, &y, &z, &col, &row, 0), 1);
+  EXPECT_EQ((std::array{x, y, z, col, row}), (std::array{4, 5, 2, 2, 1}));
+}
+
+TEST_F(MapFileTest, TheEnvelopeRoundTripsThroughTheDisk) {
+  TempWorkDir dir;
+  fillEveryChunk();
+  std::string body = saveToBytes(map);
+  ASSERT_EQ(saveMapFile(map, "round.dat"), 1);
+  freeMapContents(map);
+  clearWorldMap(map);
+  ASSERT_EQ(loadMapFile(map, "round.dat"), 1);
+  EXPECT_TRUE(saveToBytes(map) == body);
+  EXPECT_EQ(loadMapFile(map, "missing.dat"), 0);
+}
+
+TEST_F(MapFileTest, EmptyRoomsAreNotStored) {
+  map.mapId = MAP_ID_MAIN;
+  bichoTypes.count = bichoTypesPristine.count = 1;  // no type that could carry overrides
+  std::string bytes = saveToBytes(map);
+  // Byte for byte what an independent writer of the layout gives for a map without rooms.
+  EXPECT_TRUE(bytes == buildBody(MapSpec{}));
+  loadFromBytes(map, bytes);
+  for (int i = 0; i < MAP_ROOM_COUNT; i++) ASSERT_TRUE(isRoomEmpty(map.piezas[i]));
+  EXPECT_TRUE(saveToBytes(map) == bytes);
+}
+
+TEST_F(MapFileTest, OldVersionsLoadUnderTheirConditions) {
+  for (int version = 1; version <= MAP_FILE_VERSION; version++) {
+    MapSpec s;
+    s.version = version;
+    s.rooms.push_back(RoomSpec{});
+    s.rooms[0].bichos = [version](Body& b) { b.u32(1); bichoRecord(b, 100, 200, 3, -1, version); };
+    mapLoadSettings.expectedMapId = version >= 9 ? MAP_ID_MAIN : 0;
+    loadFromBytes(map, buildBody(s));
+    int room = roomIndex(1, 2, 0);
+    ASSERT_EQ(map.bichos[room].count, 1) << "version " << version;
+    EXPECT_EQ(map.bichos[room].items[0].param, 0) << version;  // -1 becomes 0
+    EXPECT_EQ(map.piezas[room][0], PIEZA_FLOOR) << version;
+    EXPECT_EQ(map.rooms[room].lampGroup, 1) << version;
+  }
+}
+
+TEST_F(MapFileTest, AVersionEightFileHasNoMapId) {
+  MapSpec s;
+  s.version = 8;
+  std::string body = buildBody(s);
+  EXPECT_APP_ERROR(loadFromBytes(map, body), "error when loading map: incorrect map");
+  mapLoadSettings.expectedMapId = 0;
+  loadFromBytes(map, body);
+  EXPECT_EQ(map.mapId, 0);
+}
+
+TEST_F(MapFileTest, PlacementBoundsDropRecordsAndKeepTheOrder) {
+  MapSpec s;
+  s.rooms.push_back(RoomSpec{});
+  s.rooms[0].bichos = [](Body& b) {
+    b.u32(5);
+    bichoRecord(b, 1008, 600, 1, 0);
+    bichoRecord(b, 1009, 0, 2, 0);
+    bichoRecord(b, 0, 601, 3, 0);
+    bichoRecord(b, -1, 0, 4, 0);
+    bichoRecord(b, 7, 8, 5, 1);
+  };
+  loadFromBytes(map, buildBody(s));
+  const bichoPlacementList& list = map.bichos[roomIndex(1, 2, 0)];
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.items[0].type, 1);
+  EXPECT_EQ(list.items[1].type, 5);
+}
+
+TEST_F(MapFileTest, ASailChunkOfSeventyKeepsSixtyFourAndNegativeTypesMeanLit) {
+  MapSpec s;
+  s.rooms.push_back(RoomSpec{});
+  s.rooms[0].sais = [](Body& b) {
+    b.u32(70);
+    saiRecord(b, 0, -12);
+    saiRecord(b, 1, -224);
+    for (int i = 2; i < 70; i++) saiRecord(b, i, 3);
+  };
+  loadFromBytes(map, buildBody(s));
+  const saiPlacementList& list = map.sais[roomIndex(1, 2, 0)];
+  ASSERT_EQ(list.count, 64);
+  EXPECT_EQ(list.items[0].type, 12);
+  EXPECT_EQ(list.items[0].state, 2);
+  EXPECT_EQ(list.items[1].type, 224);
+  EXPECT_EQ(list.items[1].state, 0);
+  EXPECT_EQ(list.items[63].col, 63);
+}
+
+TEST_F(MapFileTest, ASinglePlayerLoadKeepsTheCurrentDifficulty) {
+  map.difficulty = 2;
+  fillEveryChunk();
+  std::string bytes = saveToBytes(map);
+  bytes[9] = 3;  // the difficulty byte
+  map.difficulty = 1;
+  loadFromBytes(map, bytes);
+  EXPECT_EQ(map.difficulty, 1);
+  gameMode = 1;
+  loadFromBytes(map, bytes);
+  EXPECT_EQ(map.difficulty, 3);
+}
+
+TEST_F(MapFileTest, LongParagraphsAreCutAndDialogNumbersChecked) {
+  MapSpec s;
+  s.rooms.push_back(RoomSpec{});
+  s.rooms[0].dialogs = [](Body& b) {
+    b.u8(1).u8(2).u8(0).u8(1).u8(1).u32(600);
+    for (int i = 0; i < 600; i++) b.u8('a' + i % 26).u8(0);
+  };
+  loadFromBytes(map, buildBody(s));
+  const wchar* text = getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[2], 1);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(wlen(text), DIALOG_PARAGRAPH_MAX);
+}
+
+// Each damaged body and the fatal text it must end with.
+TEST_F(MapFileTest, DamagedFilesEndWithTheirFatalText) {
+  struct Case {
+    const char* what;
+    std::function<void(MapSpec&)> damage;
+    const char* text;
+  } cases[] = {
+      {"wrong id", [](MapSpec& s) { s.mapId = 5; }, "error when loading map: incorrect map"},
+      {"wrong game mode", [](MapSpec& s) { s.mode = 3; }, "error when loading map: incorrect game mode"},
+      {"room x 16", [](MapSpec& s) { s.rooms[0].x = 16; }, "map is damaged"},
+      {"room y 16", [](MapSpec& s) { s.rooms[0].y = 16; }, "map is damaged"},
+      {"room z 10", [](MapSpec& s) { s.rooms[0].z = 10; }, "map is damaged"},
+      {"room count past the end", [](MapSpec& s) { s.roomCount = 3000; }, "map is damaged"},
+      {"room count over the bytes", [](MapSpec& s) { s.roomCount = 100; }, "map is damaged"},
+      {"17 lifts", [](MapSpec& s) { s.liftCount = 17; }, "map is damaged"},
+      {"65 creatures", [](MapSpec& s) { s.rooms[0].bichos = [](Body& b) { b.u32(65); }; },
+       "Cargando demasiados bichos"},
+      {"sai count over the bytes", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(0x40000000); }; },
+       "map is damaged"},
+      {"dialog number 12", [](MapSpec& s) { s.rooms[0].dialogs = [](Body& b) { b.u8(1).u8(12).u8(0).u8(0); }; },
+       "map is damaged"},
+      {"paragraph over the bytes",
+       [](MapSpec& s) { s.rooms[0].dialogs = [](Body& b) { b.u8(1).u8(0).u8(0).u8(1).u8(1).u32(0x7FFFFFFF); }; },
+       "map is damaged"},
+      {"override of a type outside the table", [](MapSpec& s) { s.overrides = [](Body& b) { b.u32(10); }; },
+       "map is damaged"},
+      {"sai type outside the table", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 0, 300); }; },
+       "map is damaged"},
+      {"lit sai type outside the table",
+       [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 0, INT32_MIN); }; }, "map is damaged"},
+      {"wrong record tag", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1).tag("SAIX"); }; },
+       "Header SAI_ no coincide"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapSpec s;
+    s.rooms.push_back(RoomSpec{});
+    c.damage(s);
+    EXPECT_APP_ERROR(loadFromBytes(map, buildBody(s)), c.text);
+  }
+  // A closing tag out of place.
+  std::string body = buildBody(MapSpec{});
+  body.replace(body.size() - 4, 4, "mop ");
+  EXPECT_APP_ERROR(loadFromBytes(map, body), "footer map  no coincide");
+  // The DECT and DECO counts past the end of the file.
+  MapSpec s;
+  std::string dect = buildBody(s);
+  size_t at = dect.find("DECT");
+  dect[at + 7] = 0x10;
+  EXPECT_APP_ERROR(loadFromBytes(map, dect), "map is damaged");
+  s.rooms.push_back(RoomSpec{});
+  std::string deco = buildBody(s);
+  at = deco.find("DECO");
+  deco[at + 7] = 0x10;
+  EXPECT_APP_ERROR(loadFromBytes(map, deco), "map is damaged");
+}
+
+TEST_F(MapFileTest, AByteFlippedUnderTheFooterIsDamaged) {
+  TempWorkDir dir;
+  fillEveryChunk();
+  std::string body = saveToBytes(map);
+  qv_file out;
+  ASSERT_TRUE(out.openWrite("flip.dat"));
+  out.write(body.data(), int(body.size()));
+  crcFileAppend(out);
+  // Change one body byte after the footer was computed, then pack as usual.
+  out.start[200] ^= 0x40;
+  out.pack();
+  ASSERT_TRUE(out.close());
+  EXPECT_APP_ERROR(loadMapFile(map, "flip.dat"), "map is damaged");
+}
+
+// A byte damaged in the packed file itself stops in the unpacking, before the map is parsed.
+TEST_F(MapFileTest, AByteFlippedInThePackedFileIsADecodeError) {
+  TempWorkDir dir;
+  fillEveryChunk();
+  ASSERT_TRUE(saveMapFile(map, "packed.dat"));
+  std::string packed = readFileBytes("packed.dat");
+  ASSERT_GT(packed.size(), 400u);
+  for (size_t at : {size_t(0), packed.size() / 2}) {
+    std::string damaged = packed;
+    damaged[at] = char(damaged[at] ^ 0x40);
+    writeFileBytes("damaged.dat", damaged);
+    try {
+      loadMapFile(map, "damaged.dat");
+      ADD_FAILURE() << "a damaged packed map loaded (byte " << at << ")";
+    } catch (const AppErrorException& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Decode error", 0), 0u) << e.what();
+      if (at == 0) {
+        EXPECT_STREQ(e.what(), "Decode error 100");
+      }
+    }
+  }
+}
+
+TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
+  TempWorkDir dir;
+  fillEveryChunk();
+  ASSERT_EQ(saveMapFile(map, "open.dat"), 1);
+  map.editLocked = 1;
+  ASSERT_EQ(saveMapFile(map, "locked.dat"), 1);
+  wchar name[32], name2[32], desc[256];
+  int32_t a, b, c, id, extra, mode, kit;
+  EXPECT_EQ(readMapFileHeader("open.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 0, 0), 0);
+  EXPECT_EQ(readMapFileHeader("locked.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 1, 0), 0);
+  ASSERT_EQ(readMapFileHeader("open.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 1, 0), 1);
+  EXPECT_EQ(std::u16string(name), wide("Sample"));
+  EXPECT_EQ(std::u16string(desc), wide("A description"));
+  EXPECT_EQ((std::array{a, b, c, id, extra, kit}), (std::array{11, 12, 13, MAP_ID_MAIN, 0x01020304, 1}));
+  EXPECT_EQ(readMapFileHeader("missing.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 1, 0), 0);
+  EXPECT_APP_ERROR(readMapFileHeader("open.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 1, 1),
+                   "opening a Steam map");
+  // A version-13 head carries the settings but no description yet.
+  MapSpec s;
+  s.version = 13;
+  std::string v13 = buildBody(s);
+  std::memcpy(&v13[4 + 4 + 1 + 4 + 1 + 128], "\x05\0\0\0", 4);
+  writeFileBytes("v13.dat", v13);
+  ASSERT_EQ(readMapFileHeader("v13.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 0, 0), 1);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(desc[0], 0);
+}
+
+TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
+  saiTypes.count = SAI_TYPE_MAX;
+  ASSERT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/mapa.dat"), 1);
+  int found = 0;
+  for (int z = 0; z < 4; z++)
+    for (int x = 0; x < MAP_ROOMS_X; x++)
+      for (int y = 0; y < MAP_ROOMS_Y; y++) {
+        int col, row;
+        if (findPiezaWithCode(map.piezas[roomIndex(x, y, z)], SAMPLE_START_MARKER, &col, &row)) {
+          found++;
+          EXPECT_EQ(getPieza(map, x, y, z, col, row) & 15, PIEZA_FLOOR);
+        }
+      }
+  EXPECT_EQ(found, 1);
+  int x, y, z;
+  ASSERT_EQ(findLocation(LOCATION_STASH, &x, &y, &z, nullptr, nullptr, 0), 1);
+  EXPECT_LE(z, 3);
+  EXPECT_EQ(map.mapId, MAP_ID_MAIN);
+  // The twins load under their own game modes.
+  mapLoadSettings = {0, 5, 0};
+  EXPECT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/map_survival_1.dat"), 1);
+}
+
+}  // namespace
