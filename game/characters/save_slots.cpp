@@ -9,7 +9,6 @@
 t_saveSlotList spSaveSlots;
 t_saveSlotList mpSaveSlots;
 t_partida partida;
-int32_t difficulty = 0;
 uint32_t easyDamage = 0;
 uint32_t wideSight = 0;
 

@@ -26,8 +26,7 @@ struct t_partida {
 };
 extern t_partida partida;
 
-// The difficulty of a new single-player game (0..3) and the flags it sets, kept in the save.
-extern int32_t difficulty;
+// The flags a new single-player game sets from its difficulty, kept in the save.
 extern uint32_t easyDamage;   // difficulty 0: the players' side takes three quarters of the damage
 extern uint32_t wideSight;    // difficulties 2 and 3
 

@@ -12,6 +12,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/characters/players.h"
 #include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
 #include "game/editors/editor.h"
@@ -19,8 +20,10 @@
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
 #include "game/multiplayer/groups.h"
-#include "game/multiplayer/mp_session.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_server.h"
 #include "game/multiplayer/web_lobby.h"
+#include "game/creatures/bicho.h"
 #include "game/shell/config.h"
 #include "game/shell/game_utils.h"
 #include "game/shell/game_view.h"
@@ -94,6 +97,7 @@ void initGame(t_gameCore* game) {
   game->worldBuilt = 0;
   game->firstLoadedFrame.store(0, std::memory_order_relaxed);
   game->loaded.store(0, std::memory_order_release);
+  std::memset(tapaImages, 0, sizeof *tapaImages);
   smallScreen = 0;
   gameTime = 0;
   gameDt = 0;
@@ -201,13 +205,10 @@ static void clearPadArrays() {
 
 static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE || action == POPUP_ACTION_BLOCKING; }
 
-// The failed-save text comes from the common dictionary once the global resources provide it.
-static const wchar* saveFailedText() { return u"???"; }
-
 static void saveSinglePlayerGame() {
-  // The character list comes with the player seats; single player has its one character.
+  if (players.count != 1) return;
   if (!saveGame(&gameCore, config.lastGame, 0, 0)) {
-    showPopup(&popupManager, saveFailedText(), POPUP_ACTION_BLOCKING, 27, 0);
+    showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_SAVE_FAILED), POPUP_ACTION_BLOCKING, 27, 0);
     return;
   }
   if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT) spSaveSlots.slots[config.lastGame].used = 1;

@@ -15,10 +15,12 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/characters/bag.h"
 #include "game/characters/challenges.h"
 #include "game/characters/item_types.h"
 #include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
+#include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/editors/editor.h"
 #include "game/menus/credits.h"
@@ -110,6 +112,7 @@ bool loadEverything(t_gameCore* game) {
   if (!step("loading bichoTypes")) return false;
   initBichoTypes(&bichoTypes);
   keepPristineBichoTypes();
+  initBichoPool(&bichoPool);
   progress();
   resolveItemTypeTargets(&itemTypes);
   if (!step("loading questTypes")) return false;
@@ -125,6 +128,7 @@ bool loadEverything(t_gameCore* game) {
   readSaveSlots(&mpSaveSlots, 1);
   progress();
   if (!step("reseting game")) return false;
+  lostItems.count = 0;
   newGameWorld(game, 0);
   if (!step("starting mainmenu")) return false;
   startMainMenu(&mainMenu);
