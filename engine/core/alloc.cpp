@@ -24,6 +24,7 @@ AllocEntry allocTable[ALLOC_TABLE_MAX];
 int allocCount = 0;
 int64_t allocTotal = 0;
 int64_t allocPeak = 0;
+int64_t tableSum = 0;  // sizes of the blocks in the table now
 t_spinLock allocLock;
 
 constexpr int GUARD_BYTES = 4;
@@ -33,22 +34,20 @@ constexpr const char* LABEL_PREFIX = "[malloc] ";
 
 void* palloc(int64_t size, const char* label, bool zero) {
   if (!label) label = "";
+  // A fatal error leaves the lock to the guard: the process ends, or in tests the unwind
+  // releases it once.
   t_spinGuard guard(allocLock, 10);
   if (size < 1) {
-    spinUnlock(allocLock);
     appError("Alocatando 0 bytes (%s)", label);
   }
   if (allocCount >= ALLOC_TABLE_MAX) {
-    spinUnlock(allocLock);
     appError("Excediendo el máximo de alocatación");
   }
   if (std::strlen(label) >= ALLOC_LABEL_SIZE) {
-    spinUnlock(allocLock);
     appError("Nombre de alloc demasiado largo");
   }
   auto* block = static_cast<unsigned char*>(std::malloc(size_t(size) + GUARD_BYTES));
   if (!block) {
-    spinUnlock(allocLock);
     appError("Cannot allocate pointer");
   }
   if (zero) std::memset(block, 0, size_t(size));
@@ -59,11 +58,12 @@ void* palloc(int64_t size, const char* label, bool zero) {
     std::snprintf(e.label, sizeof e.label, "%s%s", LABEL_PREFIX, label);
     e.block = block;
     e.size = uint32_t(size);
+    tableSum += e.size;
     if (allocStatistics) {
-      int64_t total = 0;
-      for (int i = 0; i < allocCount; i++) total += allocTable[i].size;
-      allocTotal = total;
-      if (total > allocPeak) allocPeak = total;
+      // The total is the sum of every recorded block, taken at each allocation; the running
+      // sum gives it without walking the table.
+      allocTotal = tableSum;
+      if (allocTotal > allocPeak) allocPeak = allocTotal;
     }
   }
   return block;
@@ -79,11 +79,11 @@ void pfree2(void* block, int code) {
   int i = allocCount - 1;
   while (i >= 0 && allocTable[i].block != block) i--;
   if (i < 0) {
-    spinUnlock(allocLock);
     if (code == 0) appError("pfree2: Pointer does not exist");
     appError("pfree2: Pointer with code %d does not exist.", code);
   }
   std::free(block);
+  tableSum -= allocTable[i].size;
   if (allocKeepOrder) {
     std::memmove(&allocTable[i], &allocTable[i + 1], size_t(allocCount - 1 - i) * sizeof(AllocEntry));
   } else {

@@ -14,6 +14,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/msgbox.h"
 #include "engine/platform/vkeys.h"
+#include "engine/render/texture.h"
 #include "engine/render/view.h"
 
 t_window gameWindow;
@@ -140,6 +141,8 @@ static void createMessage(int32_t w, int32_t h) {
   SDL_GL_MakeCurrent(sdlWindow(), gameWindow.glContext);
   glewExperimental = GL_TRUE;
   if (glewInit() != GLEW_OK) appError("GLEW was not initialized");
+  // From here on this thread owns GL: textures upload and sprites draw.
+  enableGlRendering(true);
   int cw = w, ch = h;
   SDL_GL_GetDrawableSize(sdlWindow(), &cw, &ch);
   gameWindow.width = cw;
@@ -155,6 +158,7 @@ static void destroyMessage() {
   gameWindow.destroyed = 1;
   closeJoystick(gameWindow.input);
   if (gameWindow.glContext) {
+    enableGlRendering(false);
     SDL_GL_MakeCurrent(sdlWindow(), nullptr);
     SDL_GL_DeleteContext(gameWindow.glContext);
     gameWindow.glContext = nullptr;

@@ -9,21 +9,6 @@
 t_render renderView;
 
 // A quad without image over the whole view, drawn at once in the current blend mode.
-static void drawPlainQuadNow(float r, float g, float b) {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(r, g, b, 1);
-  glBegin(GL_QUADS);
-  glVertex2f(-1, -1);
-  glVertex2f(1, -1);
-  glVertex2f(1, 1);
-  glVertex2f(-1, 1);
-  glEnd();
-  glPopMatrix();
-}
-
 namespace {
 struct t_savedView {
   float x, y, w, h;
@@ -101,6 +86,12 @@ void drawBrightnessOverlay() {
     glBlendFunc(GL_ZERO, GL_SRC_COLOR);
     grey = 1 + b;
   }
-  drawPlainQuadNow(grey, grey, grey);
+  t_sprite shade;
+  shade.init();
+  shade.setSize(renderView.viewWidth, renderView.viewHeight);
+  shade.setPos(0, 0);
+  int g = int(grey * 255);
+  shade.setColor(g << 16 | g << 8 | g);
+  drawSpriteNow(shade);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }

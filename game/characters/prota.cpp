@@ -6,6 +6,7 @@
 
 #include "engine/core/error.h"
 #include "engine/text/dictio.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
 
 t_protas protas;

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "engine/render/idb.h"
+#include "engine/text/wtext.h"
+#include "game/creatures/boss_script.h"
 
 struct qv_file;
 struct itemType;
@@ -143,6 +145,9 @@ struct bichoType {
 struct t_bichoTypes {
   bichoType records[BICHO_TYPE_MAX];
   int32_t count;
+  bossStep bossAiScripts[BOSS_AI_COUNT][BOSS_STEP_MAX];  // the scripted boss's three AIs
+  wchar bossName[BOSS_NAME_SIZE];
+  bossSkin bossSkins[BOSS_SKIN_MAX];
 };
 extern t_bichoTypes bichoTypes;
 extern t_bichoTypes bichoTypesPristine;

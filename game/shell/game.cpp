@@ -9,7 +9,6 @@ uint32_t rebuildWorldRequest = 0;
 uint32_t saveGameRequest = 0;
 uint32_t backToMenuRequest = 0;
 uint32_t gameMode = 0;
-int32_t mp_mode = 0;
 int32_t gameOptions[6] = {};
 
 float gameDt = 0;

@@ -24,8 +24,6 @@ extern uint32_t backToMenuRequest;
 
 // 0 single player, 1 multiplayer host, 2 multiplayer client.
 extern uint32_t gameMode;
-// The multiplayer mode of the game in progress (5 survival), set by the front end.
-extern int32_t mp_mode;
 // Game options 1..5 of the game in progress (index 0 unused; 2 health regeneration).
 extern int32_t gameOptions[6];
 

@@ -4,6 +4,7 @@
 
 #include "engine/text/dictio.h"
 #include "game/characters/prota.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
 #include "tests/common/test_support.h"
 

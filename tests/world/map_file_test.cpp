@@ -12,6 +12,7 @@
 #include "game/shell/game.h"
 #include "game/world/map_file.h"
 #include "game/world/sai_types.h"
+#include "game/world/sample_world.h"
 #include "game/world/world_map.h"
 #include "tests/common/test_support.h"
 
@@ -450,6 +451,29 @@ TEST_F(MapFileTest, AByteFlippedUnderTheFooterIsDamaged) {
   EXPECT_APP_ERROR(loadMapFile(map, "flip.dat"), "map is damaged");
 }
 
+// A byte damaged in the packed file itself stops in the unpacking, before the map is parsed.
+TEST_F(MapFileTest, AByteFlippedInThePackedFileIsADecodeError) {
+  TempWorkDir dir;
+  fillEveryChunk();
+  ASSERT_TRUE(saveMapFile(map, "packed.dat"));
+  std::string packed = readFileBytes("packed.dat");
+  ASSERT_GT(packed.size(), 400u);
+  for (size_t at : {size_t(0), packed.size() / 2}) {
+    std::string damaged = packed;
+    damaged[at] = char(damaged[at] ^ 0x40);
+    writeFileBytes("damaged.dat", damaged);
+    try {
+      loadMapFile(map, "damaged.dat");
+      ADD_FAILURE() << "a damaged packed map loaded (byte " << at << ")";
+    } catch (const AppErrorException& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Decode error", 0), 0u) << e.what();
+      if (at == 0) {
+        EXPECT_STREQ(e.what(), "Decode error 100");
+      }
+    }
+  }
+}
+
 TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
   TempWorkDir dir;
   fillEveryChunk();
@@ -476,6 +500,29 @@ TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
   ASSERT_EQ(readMapFileHeader("v13.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 0, 0), 1);
   EXPECT_EQ(a, 5);
   EXPECT_EQ(desc[0], 0);
+}
+
+TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
+  saiTypes.count = SAI_TYPE_MAX;
+  ASSERT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/mapa.dat"), 1);
+  int found = 0;
+  for (int z = 0; z < 4; z++)
+    for (int x = 0; x < MAP_ROOMS_X; x++)
+      for (int y = 0; y < MAP_ROOMS_Y; y++) {
+        int col, row;
+        if (findPiezaWithCode(map.piezas[roomIndex(x, y, z)], SAMPLE_START_MARKER, &col, &row)) {
+          found++;
+          EXPECT_EQ(getPieza(map, x, y, z, col, row) & 15, PIEZA_FLOOR);
+        }
+      }
+  EXPECT_EQ(found, 1);
+  int x, y, z;
+  ASSERT_EQ(findLocation(LOCATION_STASH, &x, &y, &z, nullptr, nullptr, 0), 1);
+  EXPECT_LE(z, 3);
+  EXPECT_EQ(map.mapId, MAP_ID_MAIN);
+  // The twins load under their own game modes.
+  mapLoadSettings = {0, 5, 0};
+  EXPECT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/map_survival_1.dat"), 1);
 }
 
 }  // namespace

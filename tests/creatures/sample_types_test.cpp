@@ -1,0 +1,49 @@
+// The generated sample content: the four type databases and the creature image sets load
+// together and hold what the world build and the test start ask for.
+#include <cstring>
+#include <filesystem>
+
+#include "game/characters/item_types.h"
+#include "game/characters/quest_types.h"
+#include "game/creatures/bicho_types.h"
+#include "game/shell/game.h"
+#include "game/world/sai_types.h"
+#include "tests/common/test_support.h"
+
+TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  gameMode = 0;
+  std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
+  initItemTypes(&itemTypes);
+  initSaiTypes(&saiTypes);
+  initBichoTypes(&bichoTypes);
+  keepPristineBichoTypes();
+  initQuestTypes(&questTypes);
+  resolveItemTypeTargets(&itemTypes);
+  computeBichoTypeHitBoxes(&bichoTypes);
+  std::filesystem::current_path(previous);
+
+  for (const char* name : {"camiseta", "zippo", "espada 0", "maza 0", "arco 0", "pocion curacion de heridas", "flecha"})
+    EXPECT_NE(findItemTypeByName(name), nullptr) << name;
+  EXPECT_NE(findItemType(ITEM_TYPE_EMPTY_ID), nullptr);
+  for (int id = 5000; id <= 5008; id++) EXPECT_NE(findItemType(id), nullptr) << id;
+  for (const char* name : {"cofre", "puerta", "lampara", "palanca"}) EXPECT_GE(findSaiTypeIndex(&saiTypes, name), 0) << name;
+
+  ASSERT_EQ(bichoImageSets.count, 2);
+  const bichoType& brom = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
+  EXPECT_EQ(brom.bodyClass, 1);
+  EXPECT_EQ(brom.moveType, 0);
+  EXPECT_EQ(brom.imageIndex, 0);
+  EXPECT_EQ(brom.hitBoxHeight, 48);  // image 0 is at least 30 pixels high
+  const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  EXPECT_EQ(rat.hitBoxWidth, 28);
+  EXPECT_EQ(rat.hitBoxHeight, 16);
+  EXPECT_EQ(bichoTypes.records[0].bodyClass, BODY_INVISIBLE);
+
+  ASSERT_GE(questTypes.count, 2);
+  int slot = -1;
+  EXPECT_TRUE(questHasCreatureSlot(findQuestType(1), &rat, &slot));
+  EXPECT_TRUE(questHasItemSlot(findQuestType(2), findItemTypeByName("zippo"), &slot));
+  freeBichoImageSets();
+}

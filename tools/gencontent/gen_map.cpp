@@ -1,0 +1,133 @@
+// The sample world "data/mapa.dat" and small twins of the other built-in maps, written through
+// the game's own map writer.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/random.h"
+#include "engine/text/wtext.h"
+#include "game/world/map_file.h"
+#include "game/world/sample_world.h"
+#include "game/world/world_map.h"
+#include "gencontent.h"
+
+namespace {
+
+// Sai type indices of the sample sai table.
+constexpr int SAMPLE_SAI_CHEST = 1;
+constexpr int SAMPLE_SAI_LAMP = 2;
+constexpr int SAMPLE_SAI_DOOR = 3;
+
+void setName(wchar* dst, int size, const char* text) { widen(dst, size, text); }
+
+void floorRow(worldMap& m, int x, int y, int z) {
+  for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
+}
+
+// A row of rooms on level zero: walls at the ends, a ladder down to a cellar, a pool, a door,
+// a chest, a lamp, decorations, the start marker and the stash location.
+void buildSampleWorld(worldMap& m) {
+  for (int x = 6; x <= 8; x++) {
+    floorRow(m, x, 7, 0);
+    m.rooms[roomIndex(x, 7, 0)].lampGroup = 1;
+  }
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, 6, 7, 0, 0, r, PIEZA_WALL);
+    setPieza(m, 8, 7, 0, 20, r, PIEZA_WALL);
+  }
+  // A raised ledge with stairs of floor piezas in the first room.
+  for (int c = 8; c <= 12; c++) setPieza(m, 6, 7, 0, c, 3, PIEZA_FLOOR);
+  setPieza(m, 6, 7, 0, 7, 4, PIEZA_FLOOR);
+  // The ladder from the middle room down into the cellar below it.
+  setPieza(m, 7, 7, 0, 10, 5, PIEZA_LADDER);
+  for (int r = 0; r < 3; r++) setPieza(m, 7, 8, 0, 10, r, PIEZA_LADDER);
+  floorRow(m, 7, 8, 0);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, 7, 8, 0, 0, r, PIEZA_WALL);
+    setPieza(m, 7, 8, 0, 20, r, PIEZA_WALL);
+  }
+  // A pool in the last room.
+  for (int c = 12; c <= 15; c++) setPieza(m, 8, 7, 0, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
+  // A door: a wall that its sai opens into floor.
+  setPieza(m, 7, 7, 0, 16, 4, 0x202);
+  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, SAMPLE_SAI_DOOR, 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, SAMPLE_SAI_CHEST, 0);
+  chest->count = 1;
+  addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, SAMPLE_SAI_LAMP, 0);
+  addDeco(m.decos[roomIndex(6, 7, 0)], 200, 480, 0, 0, 0);
+  addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, 1, 0)->flags = 1;
+  addDeco(m.decos[roomIndex(7, 8, 0)], 500, 480, 0, 2, 0);
+  setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
+  setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  setDialogParagraph(m.mapDialogs.dialogs[0], u"The valley of Morvak wakes beneath your feet.", 1);
+}
+
+// A twin: one walled room with a floor, the start marker and the stash location.
+void buildTwin(worldMap& m) {
+  floorRow(m, 0, 0, 0);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, 0, 0, 0, 0, r, PIEZA_WALL);
+    setPieza(m, 0, 0, 0, 20, r, PIEZA_WALL);
+  }
+  setPieza(m, 0, 0, 0, 3, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
+  setPieza(m, 0, 0, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+}
+
+struct BuiltInMap {
+  const char* file;
+  const char* name;
+  int mapId;
+  int mode;
+};
+
+// The game mode byte of each multiplayer twin follows the front end's modes: 1 to 3 the team
+// modes, 5 survival; racing takes 4.
+const BuiltInMap BUILT_IN_MAPS[] = {
+    {"data/mapa.dat", "Morvak", MAP_ID_MAIN, 0},
+    {"data/map_1.dat", "Chapter 1", 0, 0},
+    {"data/map_2.dat", "Chapter 2", 0, 0},
+    {"data/map_3.dat", "Chapter 3", 0, 0},
+    {"data/map_4.dat", "Chapter 4", 0, 0},
+    {"data/map_5.dat", "Chapter 5", 0, 0},
+    {"data/map_6.dat", "Chapter 6", 0, 0},
+    {"data/map_7.dat", "Chapter 7", 0, 0},
+    {"data/map_racing_1.dat", "Racing track", 0, 4},
+    {"data/map_arena_1.dat", "Arena", 0, 1},
+    {"data/map_arena_2.dat", "Second arena", 0, 1},
+    {"data/map_conquest_1.dat", "Conquest I", 0, 2},
+    {"data/map_conquest_2.dat", "Conquest II", 0, 2},
+    {"data/map_conquest_3.dat", "Conquest III", 0, 2},
+    {"data/map_survival_1.dat", "Survival", 0, 5},
+};
+
+void genMaps(GenContext& ctx) {
+  worldMap& m = theWorldMap;
+  int index = 0;
+  for (const BuiltInMap& b : BUILT_IN_MAPS) {
+    freeMapContents(m);
+    clearWorldMap(m);
+    if (index == 0)
+      buildSampleWorld(m);
+    else
+      buildTwin(m);
+    m.mapId = b.mapId;
+    setName(m.name, MAP_NAME_SIZE, b.name);
+    setName(m.description, MAP_DESCRIPTION_SIZE, "A sample map of Morvak.");
+    mapLoadSettings.gameModeByte = b.mode;
+    // The packing's key comes from the random table: seed it so that the bytes never change.
+    seedRnd(1000 + index++);
+    std::string path = ctx.out(b.file);
+    if (!saveMapFile(m, path.c_str())) {
+      std::fprintf(stderr, "gencontent: cannot write %s\n", path.c_str());
+      std::exit(1);
+    }
+  }
+  freeMapContents(m);
+  clearWorldMap(m);
+  mapLoadSettings.gameModeByte = 0;
+}
+
+}  // namespace
+
+static GenStep step("60_map", genMaps);

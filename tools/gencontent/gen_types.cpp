@@ -1,0 +1,285 @@
+// The type databases of the sample content: item, sai, creature and quest types, and the
+// creature image sets with their colour lists.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/files/file.h"
+#include "engine/render/texture.h"
+#include "game/characters/item_types.h"
+#include "game/characters/quest_types.h"
+#include "game/creatures/bicho_types.h"
+#include "game/creatures/spell_impact.h"
+#include "game/world/sai_types.h"
+#include "gencontent.h"
+#include "tools/common/idb_writer.h"
+
+namespace {
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "gencontent: cannot write %s\n", what.c_str());
+  std::exit(1);
+}
+
+itemType& addItem(int32_t id, const char* name, int32_t kind) {
+  itemType& t = itemTypes.records[itemTypes.count++];
+  std::memset(&t, 0, sizeof t);
+  t.id = id;
+  std::snprintf(t.name, sizeof t.name, "%s", name);
+  t.kind = kind;
+  t.textLine = itemTypes.count;
+  t.level = t.levelMulti = 1;
+  t.spriteScale = 1.0f;
+  t.imageIndex = -1;
+  t.iconIndex = itemTypes.count;
+  return t;
+}
+
+void buildItems() {
+  std::memset(&itemTypes, 0, sizeof itemTypes);
+  itemType& shirt = addItem(100, "camiseta", 1);
+  shirt.classWord = 0x10;
+  shirt.bonusKind[0] = 5;
+  shirt.bonusValue[0] = 2;
+  shirt.basePrice = 5;
+  itemType& lighter = addItem(310, "zippo", 3);
+  lighter.unique = 1;
+  lighter.itemFlags = 0x8000;
+  lighter.basePrice = 20;
+  struct { int32_t id; const char* name; int32_t cls, dmgClass, dmg, image; } weapons[] = {
+      {1000, "espada 0", 1, 1, 6, 0}, {1010, "maza 0", 2, 2, 8, 1}, {1020, "arco 0", 5, 4, 4, 2}};
+  for (auto& w : weapons) {
+    itemType& t = addItem(w.id, w.name, 1);
+    t.classWord = w.cls;
+    t.damageClass = w.dmgClass;
+    t.damageType = 1;
+    t.damage = w.dmg;
+    t.castTime = 0.4f;
+    t.imageIndex = w.image;
+    t.basePrice = 10 * w.dmg;
+  }
+  itemType& arrow = addItem(1030, "flecha", 4);
+  arrow.classWord = 4096;
+  arrow.subtype = 17;
+  arrow.maxStack = 99;
+  arrow.damageType = 1;
+  arrow.damage = 3;
+  arrow.speed = 600.0f;
+  arrow.flightTime = 2.0f;
+  arrow.motionClass = 2;
+  arrow.imageIndex = 3;
+  itemTypes.records[4].linkedItemType = &arrow;  // the bow shoots arrows
+  itemType& potion = addItem(2000, "pocion curacion de heridas", 5);
+  potion.maxStack = 20;
+  potion.effectId = 200;
+  potion.effectParam1 = 30;
+  potion.useMode = 5;
+  potion.basePrice = 15;
+  addItem(ITEM_TYPE_EMPTY_ID, "vacio", 0);
+  const char* coins[] = {"oro", "plata", "cobre", "gema roja", "gema azul", "gema verde", "perla", "rubi", "sin valor"};
+  for (int i = 0; i < 9; i++) addItem(5000 + i, coins[i], 6).maxStack = 9999;
+  addItem(9101, "ficha", 6).maxStack = 9999;
+  for (itemType* t : {&itemTypes.records[0], &itemTypes.records[2], &itemTypes.records[3], &itemTypes.records[4]})
+    t->priceCurrency = &itemTypes.records[8];  // gold
+  for (int m = 0; m < ITEM_MODIFIER_ROWS; m++)
+    for (int c = 0; c < ITEM_MODIFIER_COLUMNS; c++) itemTypes.modifierAllowed[m][c] = (m + c) % 3 == 0;
+  std::memset(&magiaBlock, 0, sizeof magiaBlock);
+  for (int k = 0; k < MAGIA_KINDS; k++) {
+    magiaBlock.effectVisual[k] = k % 8;
+    magiaBlock.effectColour[k] = int32_t((k * 0x3A5F17u) & 0xFFFFFF);
+    magiaBlock.effectStacks[k] = k >= 200;
+  }
+}
+
+void buildSais() {
+  std::memset(&saiTypes, 0, sizeof saiTypes);
+  struct { const char* name; int32_t kind, image, light; } sais[] = {
+      {"cofre", SAI_CHEST, 0, 0}, {"puerta", SAI_BLOW_DOOR, 1, 0}, {"lampara", SAI_LAMP, 2, 140}, {"palanca", SAI_LEVER, 3, 0}};
+  for (auto& s : sais) {
+    saiType& t = saiTypes.records[saiTypes.count++];
+    std::snprintf(t.name, sizeof t.name, "%s", s.name);
+    t.kind = s.kind;
+    t.image = t.editorImage = s.image;
+    t.alignment = 2;
+    t.lightRadius = s.light;
+    t.colour = s.light ? 0xFFC060 : 0;
+  }
+}
+
+bichoType& addBicho(const char* name, int32_t bodyClass, int32_t moveType, int32_t set, int32_t image) {
+  bichoType& t = bichoTypes.records[bichoTypes.count++];
+  std::memset(&t, 0, sizeof t);
+  std::snprintf(t.name, sizeof t.name, "%s", name);
+  std::snprintf(t.name2, sizeof t.name2, "%s", name);
+  t.bodyClass = bodyClass;
+  t.moveType = moveType;
+  t.imageSet = set;
+  t.maskSet = -1;
+  t.imageIndex = image;
+  t.frameCount = 1;
+  t.scale = 1.0f;
+  t.alignX = 2;
+  t.alignY = 1;
+  t.aiDefaultMode = t.aiAttackMode = 5;
+  return t;
+}
+
+void buildBichos() {
+  std::memset(&bichoTypes, 0, sizeof bichoTypes);
+  bichoType& none = addBicho("nada", BODY_INVISIBLE, 0, -1, 0);
+  none.team = 3;  // neutral: harmless wherever a missing name lands
+  none.hpSingle = none.hpMulti = 1;
+  bichoType& brom = addBicho("brom", BODY_HUMANOID, 0, 0, 0);
+  brom.hpSingle = brom.hpMulti = 100;
+  brom.walkSpeed = 150.0f;
+  brom.runSpeed = 220.0f;
+  brom.intParam196 = 1;
+  brom.team = 1;
+  bichoType& rat = addBicho("rata gris", BODY_SPRITE, 1, 1, 0);
+  rat.hpSingle = 12;
+  rat.hpMulti = 20;
+  rat.level = 1;
+  rat.monsterKind = 4;
+  rat.walkSpeed = 60.0f;
+  rat.attackKind = 1;
+  rat.attackDamage = rat.attackDamageSingle = 2;
+  rat.attackInterval = 1.0f;
+  rat.intParam156 = 1;
+  rat.lootItems[0] = findItemTypeByName("pocion curacion de heridas");
+  rat.lootChance[0] = 300;
+  rat.lootMin[0] = rat.lootMax[0] = 1;
+  rat.lootItems[1] = findItemTypeByName("oro");
+  rat.lootChance[1] = 800;
+  rat.lootMin[1] = 1;
+  rat.lootMax[1] = 5;
+  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 5, 1, 1);
+  bat.hpSingle = 8;
+  bat.hpMulti = 14;
+  bat.level = 2;
+  bat.monsterKind = 4;
+  bat.runSpeed = 90.0f;
+  bat.alignY = 2;
+  bat.attackDamage = bat.attackDamageSingle = 3;
+  bat.intParam156 = 1;
+  bichoType& spikes = addBicho("pinchos", BODY_FIXED, 26, 1, 2);
+  spikes.monsterKind = 7;
+  spikes.attackDamage = spikes.attackDamageSingle = 5;
+  spikes.hpSingle = spikes.hpMulti = 1;
+  std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
+  std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
+  std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
+  bichoImageSets.count = 2;
+}
+
+void buildQuests() {
+  std::memset(&questTypes, 0, sizeof questTypes);
+  questType& rats = questTypes.records[questTypes.count++];
+  std::snprintf(rats.name, sizeof rats.name, "ratas del sotano");
+  rats.id = 1;
+  rats.nameLine = 1;
+  rats.needKind[0] = QUEST_NEED_KILLS;
+  rats.needBicho[0] = &bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  rats.needAmount[0] = 3;
+  rats.rewardItem = findItemTypeByName("oro");
+  rats.rewardQuantity = 25;
+  rats.rewardKind = QUEST_REWARD_SKILL_POINTS;
+  rats.rewardParam = 1;
+  questType& fire = questTypes.records[questTypes.count++];
+  std::snprintf(fire.name, sizeof fire.name, "fuego para el faro");
+  fire.id = 2;
+  fire.nameLine = 2;
+  fire.needKind[0] = QUEST_NEED_ITEMS;
+  fire.needItem[0] = findItemTypeByName("zippo");
+  fire.needAmount[0] = 1;
+  fire.needKind[1] = QUEST_NEED_KILLS;
+  fire.needBicho[1] = &bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
+  fire.needAmount[1] = 2;
+  fire.rewardItem = findItemTypeByName("espada 0");
+  fire.rewardQuantity = 1;
+}
+
+// Pixels of one texture, R, G, B, A.
+struct Canvas {
+  uint32_t w, h;
+  std::vector<uint8_t> px;
+  Canvas(uint32_t width, uint32_t height) : w(width), h(height), px(size_t(width) * height * 4, 0) {}
+  void fill(int x0, int y0, int x1, int y1, uint32_t rgb) {
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        uint8_t* p = &px[(size_t(y) * w + size_t(x)) * 4];
+        p[0] = uint8_t(rgb >> 16);
+        p[1] = uint8_t(rgb >> 8);
+        p[2] = uint8_t(rgb);
+        p[3] = 255;
+      }
+  }
+};
+
+// Colour-list file: no first lists; second lists with the two hit-box markers per image.
+void writeColourLists(const std::string& path, const std::vector<std::vector<int>>& markers) {
+  qv_file f;
+  if (!f.openWrite(path.c_str())) fail(path);
+  f.write("CLST", 5);
+  f.writeU32(0);
+  f.writeU32(uint32_t(markers.size()));
+  for (size_t i = 0; i < markers.size(); i++) {
+    f.writeU32(uint32_t(i));
+    t_colorList list{};
+    for (size_t k = 0; k + 1 < markers[i].size(); k += 2) {
+      list.colors[list.count] = BICHO_HIT_BOX_MARKER;
+      list.x[list.count] = markers[i][k];
+      list.y[list.count] = markers[i][k + 1];
+      list.count++;
+    }
+    exchangeColorList(list, f);
+  }
+  f.write("clst", 5);
+  if (!f.close()) fail(path);
+}
+
+void writeImageSets(GenContext& ctx) {
+  // brom: a standing figure 24 x 48 (head, body, legs).
+  t_idbSource brom;
+  Canvas b(32, 64);
+  b.fill(8, 0, 16, 8, 0xE0B090);
+  b.fill(4, 8, 20, 30, 0x3060C0);
+  b.fill(6, 30, 10, 48, 0x503020);
+  b.fill(14, 30, 18, 48, 0x503020);
+  brom.addTexture(32, 64, 4, b.px);
+  brom.addImage(0, 0, 0, 24, 48);
+  if (!writeIdbFile(ctx.out("image/b_brom.idb"), brom, false)) fail("image/b_brom.idb");
+  writeColourLists(ctx.out("data/cLst_b_brom.bin"), {{}});
+
+  // Beasts: a rat, a bat and a row of spikes, each with its hit-box markers.
+  t_idbSource beasts;
+  Canvas c(128, 32);
+  c.fill(2, 8, 28, 20, 0x808080);   // rat body
+  c.fill(24, 6, 30, 12, 0x909090);  // head
+  c.fill(40, 10, 56, 18, 0x302030); // bat body
+  c.fill(32, 4, 40, 14, 0x402840);  // wings
+  c.fill(56, 4, 64, 14, 0x402840);
+  for (int s = 0; s < 4; s++) c.fill(66 + 8 * s, 4, 70 + 8 * s, 12, 0xC0C0C8);
+  beasts.addTexture(128, 32, 4, c.px);
+  beasts.addImage(0, 0, 0, 32, 20);
+  beasts.addImage(0, 32, 0, 64, 24);
+  beasts.addImage(0, 64, 0, 96, 12);
+  if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
+  writeColourLists(ctx.out("data/cLst_b_bestias.bin"), {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}});
+}
+
+void genTypes(GenContext& ctx) {
+  buildItems();
+  buildSais();
+  buildBichos();
+  buildQuests();
+  if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
+  if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
+  if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
+  if (!saveQuestTypes(&questTypes, ctx.out("data/questTypes.bin").c_str())) fail("data/questTypes.bin");
+  writeImageSets(ctx);
+}
+
+}  // namespace
+
+static GenStep step("30_types", genTypes);
