@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+struct bicho;
+
 struct prota {
   uint32_t id;
   int32_t avatar;
+  bicho* creature;  // the character's body in the world
 };
 
 // The player character with that id; null when none.
