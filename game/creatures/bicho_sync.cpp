@@ -99,8 +99,8 @@ static const bicho* lookSource(const bicho* b) {
 
 static int32_t headCodeOf(const bicho* b, const bicho* look) {
   if (b->protaId == 0) return b->typeCopy.headImage;
-  const prota* p = findProtaById(look->protaId ? look->protaId : b->protaId);
-  int32_t code = p ? p->avatar + 1 : 0;
+  const prota* p = findProtaById(int32_t(look->protaId ? look->protaId : b->protaId));
+  int32_t code = p ? p->head.avatar + 1 : 0;
   if (look->bodyImage == BODY_IMAGE_MASKED) code = HEAD_MASKED;
   return code;
 }
