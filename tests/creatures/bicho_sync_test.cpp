@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/characters/item_types.h"
+#include "game/characters/prota.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/shell/sync_buffer.h"
 #include "tests/creatures/bicho_fixture.h"
@@ -346,6 +347,49 @@ TEST_F(BichoSyncTest, RefreshCopiesWhatWasSentOnly) {
   EXPECT_FLOAT_EQ(idle->lastSentX, 0) << "a creature without a record keeps its copies";
   EXPECT_EQ(list.lastSentIds[1], idle->uniqueId);
   EXPECT_EQ(list.lastSentCount, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BichoSyncTest, ADisguisedPlayerWearsTheLookOfAnotherSidesPlayer) {
+  clearProtas(&protas);
+  type(1).bodyImage = 13;
+  bicho* own = addNewBicho(&list, 0, 0, 1);
+  bicho* mate = spawn(1);
+  bicho* viewer = spawn(1);
+  bicho* foe = spawn(1);
+  bicho* bodies[4] = {own, mate, viewer, foe};
+  const int32_t sides[4] = {1, 1, 2, 2};
+  protas.count = 4;
+  players.count = 4;
+  for (int i = 0; i < 4; i++) {
+    protas.records[i].id = 10 + i;
+    protas.records[i].head.avatar = 20 + i;
+    protas.records[i].creature = bodies[i];
+    bodies[i]->protaId = uint32_t(10 + i);
+    bodies[i]->bodyImage = 30 + i;
+    bodies[i]->bodyColour = 0x100000u * uint32_t(i + 1);
+    players.seats[i].protaPtr = &protas.records[i];
+    players.seats[i].protaId = uint32_t(10 + i);
+    players.seats[i].team = sides[i];
+  }
+  own->effectTimer[BICHO_DISGUISE_EFFECT] = 3.0f;
+  own->effectCount = 1;
+  syncViewer = &players.seats[2];
+
+  // Not its own side, not the player this stream goes to: the fourth player's look.
+  std::string start = B(1) + B(1) + I(own->uniqueId) + B(1) + B(1) + I(own->uniqueId) + S(1) + B(33) +
+                      I(0x400000) + B(10) + B(0) + B(0) + B(24);
+  EXPECT_EQ(pass().substr(0, start.size()), start);
+
+  own->effectTimer[BICHO_DISGUISE_EFFECT] = 0;
+  forceFullSync = 1;
+  start = B(1) + B(1) + I(own->uniqueId) + B(1) + B(1) + I(own->uniqueId) + S(1) + B(30) + I(0x100000) +
+          B(10) + B(0) + B(0) + B(21);
+  EXPECT_EQ(pass().substr(0, start.size()), start);
+  clearProtas(&protas);
 }
 
 }  // namespace
