@@ -39,6 +39,7 @@ uint32_t rebuildWorldRequest = 0;
 uint32_t saveGameRequest = 0;
 uint32_t backToMenuRequest = 0;
 uint32_t gameMode = 0;
+int32_t gameOptions[6] = {};
 
 float gameDt = 0;
 float gameTime = 0;

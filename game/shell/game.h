@@ -26,6 +26,8 @@ extern uint32_t backToMenuRequest;
 
 // 0 single player, 1 multiplayer host, 2 multiplayer client.
 extern uint32_t gameMode;
+// Game options 1..5 of the game in progress (index 0 unused; 2 health regeneration).
+extern int32_t gameOptions[6];
 
 // Game clock and the shared timers, advanced only by the tick.
 extern float gameDt;
