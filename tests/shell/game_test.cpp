@@ -207,7 +207,7 @@ TEST_F(GameTick, ReloadRequestWaitsForSinglePlayer) {
 }
 
 TEST_F(GameTick, MouseShowTimerFollowsTheMouseAndHidesOnKeys) {
-  inputState.mouse.x = 100;
+  inputState.rawMouse.x = 100;  // the view maps it into view units
   gameTick(&gameCore);
   EXPECT_FLOAT_EQ(mouseShowTimer, 4.0f - 0.03f);
   gameTick(&gameCore);
@@ -216,7 +216,7 @@ TEST_F(GameTick, MouseShowTimerFollowsTheMouseAndHidesOnKeys) {
   gameTick(&gameCore);
   EXPECT_EQ(mouseShowTimer, 0);
   inputState.held[KEY_VK + config.keys[6]] = 0;
-  inputState.mouse.x = 0;
+  inputState.rawMouse.x = 0;
 }
 
 TEST(ConfigSound, VolumesFollowTheConfiguration) {
