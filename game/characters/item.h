@@ -1,6 +1,5 @@
-// Item instances: the item record that bags, room item lists and creatures carry by value.
-// Least body: the record and the few reads the creature code needs; creation, motion and the
-// save chunk come with the item code.
+// Item instances: the item record that bags, room item lists and creatures carry by value,
+// with the plain accessors every other part of the game reaches its fields through.
 #pragma once
 
 #include <cstdint>
@@ -45,3 +44,18 @@ struct item {
 
 // The byte that the creature record sends beside a held item to say how it is being used.
 uint8_t itemUseStateByte(const item* it);
+
+inline int32_t itemCount(const item* it) { return it->quantity; }
+inline void setItemCount(item* it, int32_t quantity) { it->quantity = quantity; }
+inline void addItemCount(item* it, int32_t quantity) { it->quantity += quantity; }
+inline int32_t itemBroughtCount(const item* it) { return it->broughtQuantity; }
+inline void setItemBroughtCount(item* it, int32_t quantity) { it->broughtQuantity = quantity; }
+inline int32_t itemQuality(const item* it) { return it->quality; }
+inline void setItemQuality(item* it, int32_t quality) { it->quality = quality; }
+inline void addItemQuality(item* it, int32_t quality) { it->quality += quality; }
+inline int32_t itemCharges(const item* it) { return it->charges; }
+inline void setItemCharges(item* it, int32_t charges) { it->charges = charges; }
+inline void addItemCharges(item* it, int32_t charges) { it->charges += charges; }
+
+// A new item of the type at (x, y).
+void initItem(item* it, itemType* type, float x, float y);

@@ -4,3 +4,5 @@
 uint32_t mapScreenOpen = 0;
 uint32_t viewMenuOpen = 0;
 uint32_t viewCanAct = 1;
+
+void drawCursor() {}

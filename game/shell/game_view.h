@@ -10,3 +10,6 @@ extern uint32_t mapScreenOpen;
 extern uint32_t viewMenuOpen;
 // The local controller's can-act value: 1 while the character can act and no cutscene runs.
 extern uint32_t viewCanAct;
+
+// Draws the mouse cursor while mouseShowTimer is above 0.
+void drawCursor();
