@@ -24,6 +24,7 @@ AllocEntry allocTable[ALLOC_TABLE_MAX];
 int allocCount = 0;
 int64_t allocTotal = 0;
 int64_t allocPeak = 0;
+int64_t tableSum = 0;  // sizes of the blocks in the table now
 t_spinLock allocLock;
 
 constexpr int GUARD_BYTES = 4;
@@ -57,11 +58,12 @@ void* palloc(int64_t size, const char* label, bool zero) {
     std::snprintf(e.label, sizeof e.label, "%s%s", LABEL_PREFIX, label);
     e.block = block;
     e.size = uint32_t(size);
+    tableSum += e.size;
     if (allocStatistics) {
-      int64_t total = 0;
-      for (int i = 0; i < allocCount; i++) total += allocTable[i].size;
-      allocTotal = total;
-      if (total > allocPeak) allocPeak = total;
+      // The total is the sum of every recorded block, taken at each allocation; the running
+      // sum gives it without walking the table.
+      allocTotal = tableSum;
+      if (allocTotal > allocPeak) allocPeak = allocTotal;
     }
   }
   return block;
@@ -81,6 +83,7 @@ void pfree2(void* block, int code) {
     appError("pfree2: Pointer with code %d does not exist.", code);
   }
   std::free(block);
+  tableSum -= allocTable[i].size;
   if (allocKeepOrder) {
     std::memmove(&allocTable[i], &allocTable[i + 1], size_t(allocCount - 1 - i) * sizeof(AllocEntry));
   } else {

@@ -16,14 +16,6 @@
 t_itemTypes itemTypes;
 
 // Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-namespace {
-struct openFileGuard {
-  qv_file& file;
-  ~openFileGuard() {
-    if (file.openFlag) file.close();
-  }
-};
-}  // namespace
 
 static const char* const ITEM_FILE = "data/itemTypes.bin";
 static const char* const ITEM_DAMAGED = "Item database is damaged";
@@ -128,7 +120,6 @@ void initItemTypes(t_itemTypes* types) {
 void loadItemTypes(t_itemTypes* types) {
   qv_file file;
   if (!file.openRead(ITEM_FILE)) return;
-  openFileGuard guard{file};
   if (!crcFileCheck(file.data(), file.size())) appError("%s", ITEM_DAMAGED);
   uint32_t count = file.readU32();
   if (count > uint32_t(ITEM_TYPE_MAX)) appError("%s", ITEM_DAMAGED);
@@ -148,7 +139,6 @@ void loadItemTypes(t_itemTypes* types) {
 int saveItemTypes(const t_itemTypes* types, const char* fileName) {
   qv_file file;
   if (!file.openWrite(fileName)) return 0;
-  openFileGuard guard{file};
   auto* table = const_cast<t_itemTypes*>(types);
   file.writeU32(uint32_t(types->count));
   for (int i = 0; i < types->count; i++) exchangeItemType(table->records[i], file, table);

@@ -13,14 +13,6 @@
 t_questTypes questTypes;
 
 // Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-namespace {
-struct openFileGuard {
-  qv_file& file;
-  ~openFileGuard() {
-    if (file.openFlag) file.close();
-  }
-};
-}  // namespace
 
 static const char* const QUEST_FILE = "data/questTypes.bin";
 static const char* const QUEST_DAMAGED = "Quest database is damaged";
@@ -65,7 +57,6 @@ void initQuestTypes(t_questTypes* types) {
 void loadQuestTypes(t_questTypes* types) {
   qv_file file;
   if (!file.openRead(QUEST_FILE)) return;
-  openFileGuard guard{file};
   if (!crcFileCheck(file.data(), file.size())) appError("%s", QUEST_DAMAGED);
   uint32_t count = file.readU32();
   if (count > uint32_t(QUEST_TYPE_MAX)) appError("%s", QUEST_DAMAGED);
@@ -83,7 +74,6 @@ void loadQuestTypes(t_questTypes* types) {
 int saveQuestTypes(const t_questTypes* types, const char* fileName) {
   qv_file file;
   if (!file.openWrite(fileName)) return 0;
-  openFileGuard guard{file};
   file.writeU32(uint32_t(types->count));
   for (int i = 0; i < types->count; i++) {
     questType copy = types->records[i];

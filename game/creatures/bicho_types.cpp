@@ -20,14 +20,6 @@ t_bichoTypes bichoTypesPristine;
 t_bichoImageSets bichoImageSets;
 
 // Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-namespace {
-struct openFileGuard {
-  qv_file& file;
-  ~openFileGuard() {
-    if (file.openFlag) file.close();
-  }
-};
-}  // namespace
 
 static const char* const BICHO_FILE = "data/bichoTypes.bin";
 static const char* const BICHO_DAMAGED = "Monster database file is damaged";
@@ -182,7 +174,6 @@ void initBichoTypes(t_bichoTypes* types) {
 void loadBichoTypes(t_bichoTypes* types) {
   qv_file file;
   if (!file.openRead(BICHO_FILE)) return;
-  openFileGuard guard{file};
   if (!crcFileCheck(file.data(), file.size())) appError("%s", BICHO_DAMAGED);
   uint32_t sets = file.readU32();
   if (sets > uint32_t(file.bytesLeft() / BICHO_IMAGE_SET_NAME_SIZE)) appError("%s", BICHO_DAMAGED);
@@ -203,7 +194,6 @@ void loadBichoTypes(t_bichoTypes* types) {
 int saveBichoTypes(const t_bichoTypes* types, const char* fileName) {
   qv_file file;
   if (!file.openWrite(fileName)) return 0;
-  openFileGuard guard{file};
   file.writeU32(uint32_t(bichoImageSets.count));
   for (int i = 0; i < bichoImageSets.count; i++) file.write(bichoImageSets.names[i], BICHO_IMAGE_SET_NAME_SIZE);
   file.writeU32(uint32_t(types->count));
@@ -220,7 +210,6 @@ int saveBichoTypes(const t_bichoTypes* types, const char* fileName) {
 static void loadSetColours(t_idb& idb, const char* colourFile) {
   qv_file file;
   if (!file.openRead(colourFile)) appError("Color lists not loaded");
-  openFileGuard guard{file};
   char tag[5] = {};
   file.read(tag, 5);
   if (strncasecmp(tag, "CLST", 4) != 0 || tag[4] != 0) appError("Color Lst file damaged");

@@ -4,3 +4,5 @@
 t_webLobby webLobby;
 
 void clearLobbyNickname(t_webLobby& lobby) { lobby.nick[0] = 0; }
+
+void startIpDetection(t_webLobby* lobby) {}

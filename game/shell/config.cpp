@@ -357,13 +357,22 @@ static int readConfigFile(const char* fileName, t_config* cfg) {
   return 1;
 }
 
+void applySoundSettings(const t_config* cfg) {
+  soundSettings.volume = cfg->volume;
+  soundSettings.volumeFx = cfg->volumeFx;
+  soundSettings.volumeMusic = cfg->volumeMusic;
+  soundSettings.mute = int32_t(cfg->mute);
+}
+
 void loadConfig(t_config* cfg) {
   setConfigDefaults(cfg);
   if (!readConfigFile("config.cfg", cfg)) readConfigFile("config_default.cfg", cfg);
+  applySoundSettings(cfg);
 }
 
 int saveConfig(t_config* cfg, int unused) {
   char name[32];
+  applySoundSettings(cfg);
   xmlOut& x = xmlWriter;
   x.init("config", 16);
   x.insertInt("version", CONFIG_VERSION);

@@ -74,6 +74,9 @@ extern t_config config;
 extern padMap configPadMap;
 
 void setConfigDefaults(t_config* cfg);
+// Copies the volumes and the mute switch into the sound manager's settings; every load and every
+// save (which every change makes) calls it, so the two cannot drift.
+void applySoundSettings(const t_config* cfg);
 void loadConfig(t_config* cfg);
 // Writes "config.cfg" whole (owner-only); 1 when it was stored.
 int saveConfig(t_config* cfg, int unused);

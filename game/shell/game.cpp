@@ -1,6 +1,36 @@
-// The game object and its tick. The loading thread and the dispatch come with the game tick;
-// until then the tick does nothing.
+// The game object and its tick: the game clock and shared timers, the requests that menus and
+// popups leave, the gates of pausing popups and the credits, and the top-level dispatch.
 #include "game/shell/game.h"
+
+#include <cstring>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "game/characters/players.h"
+#include "game/characters/save_game.h"
+#include "game/characters/save_slots.h"
+#include "game/editors/editor.h"
+#include "game/menus/credits.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/popups.h"
+#include "game/multiplayer/groups.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/multiplayer/web_lobby.h"
+#include "game/creatures/bicho.h"
+#include "game/shell/config.h"
+#include "game/shell/game_utils.h"
+#include "game/shell/game_view.h"
+#include "game/shell/loading.h"
+#include "game/shell/resources.h"
+#include "game/shell/sound.h"
+#include "game/shell/world_build.h"
 
 t_gameCore gameCore;
 
@@ -9,6 +39,7 @@ uint32_t rebuildWorldRequest = 0;
 uint32_t saveGameRequest = 0;
 uint32_t backToMenuRequest = 0;
 uint32_t gameMode = 0;
+int32_t gameOptions[6] = {};
 
 float gameDt = 0;
 float gameTime = 0;
@@ -27,6 +58,368 @@ uint32_t customMapGame = 0;
 
 t_fitViewport fitViewport = {0, 0, 1024, 768};
 uint32_t smallScreen = 0;
+float mouseDragDelta[2] = {0, 0};
+uint32_t seasonalFlag = 0;
+t_fade screenFade;
 
-void initGame(t_gameCore* game) {}
-void gameTick(t_gameCore* game) {}
+static float previousMouse[2] = {0, 0};
+static uint32_t viewportLogged = 0;
+
+// ---- section profiler ----
+
+t_profileSection profileSections[PROFILE_SECTION_COUNT] = {
+    {"general", 0, 0, {}}, {"pre display", 0, 0, {}}, {"download bicho", 0, 0, {}}, {"room", 0, 0, {}},
+    {"init", 0, 0, {}},    {"bichos", 0, 0, {}},      {"bicho server", 0, 0, {}},   {"tiles", 0, 0, {}},
+};
+
+void profileSection(int section, uint32_t slot) {
+  t_profileSection& p = profileSections[section];
+  uint32_t now = platformMilliseconds();
+  if (p.current != 0 && p.current < PROFILE_SLOTS) p.accumulated[p.current] += now - p.lastSwitchMs;
+  p.current = slot;
+  p.lastSwitchMs = now;
+}
+
+void clearProfileSection(int section) {
+  t_profileSection& p = profileSections[section];
+  p.current = 0;
+  p.lastSwitchMs = 0;
+  std::memset(p.accumulated, 0, sizeof p.accumulated);
+}
+
+// ---- the game object ----
+
+void initGame(t_gameCore* game) {
+  debugLastStep("init-9");
+  game->loadingScreenDrawn = 0;
+  game->displayedProgress = 0;
+  game->hostWanted = 0;
+  game->clientWanted = 0;
+  game->worldBuilt = 0;
+  game->firstLoadedFrame.store(0, std::memory_order_relaxed);
+  game->loaded.store(0, std::memory_order_release);
+  std::memset(tapaImages, 0, sizeof *tapaImages);
+  smallScreen = 0;
+  gameTime = 0;
+  gameDt = 0;
+  cycle25ms = cycle50ms = cycle100ms = cycle250ms = cycle500ms = 0;
+  secondAccum = 0;
+  secondCount = 0;
+  secondPulse = secondParity = 0;
+  reloadGameRequest = rebuildWorldRequest = saveGameRequest = backToMenuRequest = 0;
+  languageIndex = 0;
+  loadProgress.store(0, std::memory_order_release);
+  debugLastStep("init-10");
+  logInitGame.writeLine("loading load screen", "log_initGame.txt", USER_FOLDER);
+  loadScreenImages.open("image/load.idb", false, false);
+  debugLastStep("init-11");
+  debugLastStep("init-12");
+  logInitGame.writeLine("creating loading thread", "log_initGame.txt", USER_FOLDER);
+  startLoadingThread(game);
+}
+
+void computeFitViewport(t_fitViewport* out) {
+  int32_t w = gameWindow.width, h = gameWindow.height;
+  *out = {0, 0, w, h};
+  if (config.fitRatio && w > 0 && h > 0) {
+    float sx = float(w) / LOGICAL_SCREEN_WIDTH, sy = float(h) / LOGICAL_SCREEN_HEIGHT;
+    if (sy < sx) {
+      out->width = int32_t(float(h) * LOGICAL_SCREEN_WIDTH / LOGICAL_SCREEN_HEIGHT);
+      out->x = (w - out->width) / 2;
+    } else if (sy > sx) {
+      out->height = int32_t(float(w) / LOGICAL_SCREEN_WIDTH * LOGICAL_SCREEN_HEIGHT);
+      out->y = (h - out->height) / 2;
+    }
+  }
+  if (gEditor.running) out->x = 0;
+}
+
+// A cycle timer goes back to 0 in the tick in which it exceeds its period; a value equal to the
+// period is kept, so the comparison stays in f32.
+static void advanceCycle(float& timer, float period) {
+  timer += gameDt;
+  if (timer > period) timer = 0;
+}
+
+void advanceGameClock() {
+  gameDt = engineClock.dt;
+  gameTime += engineClock.dt;
+  if (gameDt > GAME_DT_MAX) gameDt = GAME_DT_MAX;
+  advanceCycle(cycle25ms, 0.025f);
+  advanceCycle(cycle50ms, 0.05f);
+  advanceCycle(cycle100ms, 0.1f);
+  advanceCycle(cycle250ms, 0.25f);
+  advanceCycle(cycle500ms, 0.5f);
+  secondPulse = 0;
+  secondParity = 0;
+  secondAccum += gameDt;
+  if (secondAccum >= 1.0f) {
+    secondAccum -= 1.0f;
+    secondCount++;
+    secondPulse = 1.0f;
+    secondParity = float(secondCount % 2);
+  }
+}
+
+static void advanceMouseTimer() {
+  const t_mouse& m = inputState.mouse;
+  float mx = float(m.x), my = float(m.y);
+  bool moved = mx != previousMouse[0] || my != previousMouse[1];
+  if (m.leftHeld) {
+    mouseDragDelta[0] = mx - previousMouse[0];
+    mouseDragDelta[1] = my - previousMouse[1];
+  }
+  previousMouse[0] = mx;
+  previousMouse[1] = my;
+  bool set = false;
+  if (m.leftHeld || moved) {
+    mouseShowTimer = MOUSE_SHOW_SECONDS;
+    set = true;
+  }
+  if (mouseShowTimer != 0 || set) {
+    mouseShowTimer -= gameDt;
+    if (mouseShowTimer < 0) mouseShowTimer = 0;
+  }
+  // Playing with the keys hides the cursor at once.
+  static const int HIDING_BINDINGS[] = {1, 2, 3, 4, 7, 8};
+  bool keyHeld = inputState.held[KEY_ESCAPE] != 0;
+  for (int n : HIDING_BINDINGS) {
+    int vk = config.keys[n - 1];
+    if (vk > 0 && KEY_VK + vk < KEY_BLOCK_SIZE && inputState.held[KEY_VK + vk]) keyHeld = true;
+  }
+  if (keyHeld) mouseShowTimer = 0;
+}
+
+static void applyBrightness() {
+  float b = float(config.gamma) / 50.0f - 1.0f;
+  if (b < 0) b *= 0.8f;
+  setBrightness(b);
+}
+
+static void clearPadArrays() {
+  t_pad* pads[] = {&inputState.padHeld, &inputState.padPressed, &inputState.padReleased};
+  for (t_pad* p : pads) {
+    std::memset(p->active, 0, sizeof p->active);
+    std::memset(p->analog, 0, sizeof p->analog);
+  }
+}
+
+static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE || action == POPUP_ACTION_BLOCKING; }
+
+static void saveSinglePlayerGame() {
+  if (players.count != 1) return;
+  if (!saveGame(&gameCore, config.lastGame, 0, 0)) {
+    showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_SAVE_FAILED), POPUP_ACTION_BLOCKING, 27, 0);
+    return;
+  }
+  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT) spSaveSlots.slots[config.lastGame].used = 1;
+}
+
+static void singlePlayerRequests() {
+  if (reloadGameRequest) {
+    newGameWorld(&gameCore, 0);
+    loadGame(config.lastGame, 0, nullptr, 0);
+    reloadGameRequest = 0;
+  }
+  if (rebuildWorldRequest) {
+    newGameWorld(&gameCore, 0);
+    rebuildWorldRequest = 0;
+  }
+  if (saveGameRequest) {
+    saveSinglePlayerGame();
+    saveGameRequest = 0;
+  }
+  if (backToMenuRequest) {
+    playMusic(-1, 0, 0, 0);
+    startMainMenu(&mainMenu);
+    backToMenuRequest = 0;
+  }
+}
+
+static void multiplayerRequests() {
+  if (saveGameRequest) saveGameRequest = 0;
+  if (rebuildWorldRequest) {
+    rebuildWorldRequest = 0;
+    loadGameWorld(&gameCore);
+  }
+  if (backToMenuRequest) {
+    playMusic(-1, 0, 0, 0);
+    if (gameMode == 2) {
+      gMpClient.state = MP_CLIENT_STATE_LEAVING;
+      gameCore.clientWanted = 0;
+    } else {
+      gameCore.hostWanted = 0;
+    }
+    startMainMenu(&mainMenu);
+    backToMenuRequest = 0;
+  }
+}
+
+static void closeUnwantedSessions() {
+  if (gMpClient.connected && !gameCore.clientWanted) clientDisconnect(&gMpClient);
+  if (gMpServer.running && !gameCore.hostWanted) stopServer(&gMpServer);
+}
+
+void gameTick(t_gameCore* game) {
+  int32_t w = gameWindow.width, h = gameWindow.height;
+  setViewport(0, 0, w, h);
+  setView(0, 0, float(w), float(h));
+  if (!viewportLogged) {
+    viewportLogged = 1;
+    logInitGame.writeLinef("log_initGame.txt", USER_FOLDER, "logic viewport size: %dx%d", int(renderView.viewWidth),
+                           int(renderView.viewHeight));
+    logInitGame.writeLinef("log_initGame.txt", USER_FOLDER, "screen viewport size: %dx%d", w, h);
+  }
+  drawFilledBox(0, 0, float(w), float(h), 0, 0);
+  for (int s : {PROFILE_GENERAL, PROFILE_DOWNLOAD_BICHO, PROFILE_PRE_DISPLAY, PROFILE_BICHO_SERVER, PROFILE_TILES})
+    clearProfileSection(s);
+  profileSection(PROFILE_GENERAL, 1);
+  smallScreen = w < LOGICAL_SCREEN_WIDTH || h < LOGICAL_SCREEN_HEIGHT;
+  if (!config.padEnabled) clearPadArrays();
+  gMpServer.frameWords = 0;
+  gMpClient.frameWords = 0;
+
+  if (!game->loaded.load(std::memory_order_acquire)) {
+    uploadPendingIdb();
+    freePendingIdb();
+    drawLoadingScreen(game);
+    return;
+  }
+  if (game->firstLoadedFrame.load(std::memory_order_acquire)) {
+    game->firstLoadedFrame.store(0, std::memory_order_relaxed);
+    uploadPendingIdb();
+    freePendingIdb();
+    loadScreenImages.free(true);
+  }
+
+  computeFitViewport(&fitViewport);
+  setViewport(fitViewport.x, fitViewport.y, fitViewport.width, fitViewport.height);
+  setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
+  advanceGameClock();
+  advanceMouseTimer();
+  applyBrightness();
+
+  if (popupManager.count > 0 || webLobby.busy || gGroups.open) inputReset(inputState);
+  if (gGroups.cornerButtonOffered && !gGroups.open) {
+    const t_mouse& raw = inputState.rawMouse;
+    if (raw.x >= w - 16 && raw.y >= h - 16 && raw.x < w && raw.y < h) inputReset(inputState);
+  }
+
+  if (isPausingAction(topPopupAction(&popupManager))) {
+    updatePopups(&popupManager);
+    groupsTick(&gGroups);
+    lastTickTime = engineClock.total;
+    if (!isPausingAction(topPopupAction(&popupManager))) qbrAudio.resumeAll();
+    return;
+  }
+  if (updateCredits(&creditsScreen)) {
+    groupsTick(&gGroups);
+    lastTickTime = engineClock.total;
+    return;
+  }
+
+  if (gameMode == 0)
+    singlePlayerRequests();
+  else
+    multiplayerRequests();
+  closeUnwantedSessions();
+  updateMainState(game);
+  updatePopups(&popupManager);
+  groupsTick(&gGroups);
+  setViewport(0, 0, 1000, 500);
+  setView(0, 0, 1000, 500);
+}
+
+// ---- top-level dispatch ----
+
+static void startFromMenu(t_gameCore* game) {
+  int slot = mainMenu.startRequest - 1;
+  mainMenu.startRequest = 0;
+  mainMenu.active = 0;
+  if (gameMode == 0) {
+    newGameWorld(game, 0);
+    screenFade.toClear();
+    qbrAudio.stopAll();
+    difficulty = mainMenu.difficulty < 0 ? 0 : mainMenu.difficulty > 3 ? 3 : mainMenu.difficulty;
+    easyDamage = difficulty == 0;
+    wideSight = difficulty >= 2;
+    selectSaveSlot(slot);
+    saveGameRequest = 1;
+    qbrAudio.stop(gameSound.named[130]);
+  } else if (gameMode == 1) {
+    easyDamage = 0;
+    selectSaveSlot(slot);
+    startServer(&gMpServer);
+    gMpServer.state = MP_SERVER_STATE_RUNNING;
+    game->hostWanted = 1;
+    game->clientWanted = 0;
+    loadGameWorld(game);
+    screenFade.toClear();
+    qbrAudio.stopAll();
+  } else {
+    easyDamage = 0;
+    selectSaveSlot(slot);
+    initClientWorld(game);
+    if (!gMpClient.connected) {
+      char address[MENU_ADDRESS_SIZE];
+      narrow(address, sizeof address, mainMenu.serverAddress);
+      clientConnectTo(&gMpClient, address, 0);
+      gMpClient.connectedByMenu = 1;
+    }
+    gMpClient.joinWord = 1;
+    game->hostWanted = 0;
+    game->clientWanted = 1;
+    screenFade.toClear();
+    qbrAudio.stopAll();
+  }
+}
+
+static void continueFromMenu() {
+  qbrAudio.stopAll();
+  mainMenu.continueRequest = 0;
+  mainMenu.active = 0;
+  screenFade.toClear();
+  reloadGameRequest = 1;
+  qbrAudio.stop(gameSound.named[130]);
+}
+
+void updateMainState(t_gameCore* game) {
+  if (mainMenu.openPageType == PAGE_PAD_SETUP) clearPadArrays();
+  if (mainMenu.active) {
+    runMainMenu(&mainMenu);
+    setViewport(0, 0, gameWindow.width, gameWindow.height);
+    screenFade.draw(0, 0, 0, 0);
+    if (mainMenu.startRequest) startFromMenu(game);
+    if (mainMenu.continueRequest) continueFromMenu();
+    if (!gGroups.open) drawCursor();
+    updateGameSounds();
+    return;
+  }
+  resetMainFont();
+  editModeWorld = mainMenu.customMapEditing && worldBuiltForEditing;
+  customMapGame = mainMenu.gameKind == 2;
+  profileSection(PROFILE_GENERAL, 2);
+  if (gameMode != 2) {
+    inWorldPass = 1;
+    inViewPass = 0;
+    inEditorPass = 0;
+    updateWorld();
+  }
+  profileSection(PROFILE_GENERAL, 3);
+  clearProfileSection(PROFILE_PRE_DISPLAY);
+  profileSection(PROFILE_PRE_DISPLAY, 1);
+  inWorldPass = 0;
+  inViewPass = 1;
+  inEditorPass = 0;
+  updateInGameFrame(game);
+  profileSection(PROFILE_GENERAL, 0);
+  if (config.debug && gameMode == 1) drawNetStats(&gMpServer);
+  if (gameMode != 0 && mainMenu.customMapEditing) {
+    inWorldPass = 0;
+    inViewPass = 0;
+    inEditorPass = 1;
+    editorTick(&gEditor);
+    drawCursor();
+  }
+  lastTickTime = engineClock.total;
+}

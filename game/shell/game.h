@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct t_fade;
+
 struct t_gameCore {
   uint32_t worldBuilt;
   std::atomic<uint32_t> loaded;
@@ -24,6 +26,8 @@ extern uint32_t backToMenuRequest;
 
 // 0 single player, 1 multiplayer host, 2 multiplayer client.
 extern uint32_t gameMode;
+// Game options 1..5 of the game in progress (index 0 unused; 2 health regeneration).
+extern int32_t gameOptions[6];
 
 // Game clock and the shared timers, advanced only by the tick.
 extern float gameDt;
@@ -49,5 +53,46 @@ struct t_fitViewport {
 extern t_fitViewport fitViewport;
 extern uint32_t smallScreen;
 
+// The mouse movement since the last tick, while the left button is held (view units).
+extern float mouseDragDelta[2];
+// Set when loading finds the date in the winter season (December from the 7th).
+extern uint32_t seasonalFlag;
+// The full-screen fade of the menus and world changes.
+extern t_fade screenFade;
+
+// The game clock's limit of one frame's step, and the cycle timers' periods.
+constexpr float GAME_DT_MAX = 0.2f;
+constexpr float MOUSE_SHOW_SECONDS = 4.0f;
+// Item type of the amulet that sparkles when the game is saved, and its equipped state.
+constexpr int SAVE_SPARKLE_ITEM_TYPE = 6494;
+constexpr int ITEM_STATE_EQUIPPED = 106;
+// Common dictionary line of the failed-save message.
+constexpr int TEXT_SAVE_FAILED = 295;
+
+// Section profiler: each section accumulates milliseconds per slot.
+enum {
+  PROFILE_GENERAL, PROFILE_PRE_DISPLAY, PROFILE_DOWNLOAD_BICHO, PROFILE_ROOM, PROFILE_INIT, PROFILE_BICHOS,
+  PROFILE_BICHO_SERVER, PROFILE_TILES, PROFILE_SECTION_COUNT
+};
+constexpr int PROFILE_SLOTS = 64;
+struct t_profileSection {
+  const char* label;
+  uint32_t current;  // 0 = not timing
+  uint32_t lastSwitchMs;
+  uint32_t accumulated[PROFILE_SLOTS];
+};
+extern t_profileSection profileSections[PROFILE_SECTION_COUNT];
+void profileSection(int section, uint32_t slot);
+void clearProfileSection(int section);
+
+// Resets the game object, the request words and the clocks, opens "image/load.idb" and starts
+// the loading thread.
 void initGame(t_gameCore* game);
 void gameTick(t_gameCore* game);
+// The top-level dispatch: main menu or in-game frame.
+void updateMainState(t_gameCore* game);
+// The window rectangle that shows the logical screen: the whole window, or with "fitRatio" the
+// largest 4:3 rectangle centred in it (pushed to the left edge while the map editor runs).
+void computeFitViewport(t_fitViewport* out);
+// The clock and timer step of the tick, from the engine clock's delta.
+void advanceGameClock();

@@ -26,6 +26,7 @@ uint32_t mapScreenOpen = 0;
 uint32_t viewMenuOpen = 0;
 uint32_t viewCanAct = 1;
 
+<<<<<<< HEAD
 constexpr float ZOOM_WIDTH = 756, ZOOM_HEIGHT = 372;
 constexpr float CAMERA_RATE = 12, CAMERA_SNAP = 0.01f;
 // Field of the named sound table that a message in the refusal colour buzzes with.
@@ -307,3 +308,6 @@ int processFrameMessages(gameView* view) {
   b->failed = 0;
   return failed ? 0 : full;
 }
+=======
+void drawCursor() {}
+>>>>>>> main

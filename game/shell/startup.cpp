@@ -23,6 +23,7 @@
 #include "engine/text/xml.h"
 #include "game/multiplayer/web_lobby.h"
 #include "game/shell/game.h"
+#include "game/shell/loading.h"
 
 #ifndef MORVAK_FORUM_ADDRESS
 #define MORVAK_FORUM_ADDRESS "https://forum.morvak.example"
@@ -200,6 +201,9 @@ int gameMain(int argc, char** argv) {
   }
   guardActive = 0;
 
+  // A window closed during loading leaves the loading thread running; it may be waiting for
+  // this thread to upload its textures, and it still uses the audio manager.
+  stopLoadingThread();
   restoreDisplayMode();
   qbrAudio.shutdown();
   if (crashedFlag) {

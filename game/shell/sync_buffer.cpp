@@ -44,6 +44,13 @@ void dumpSyncBuffer(syncBuffer* b) {
   appError("DUMP ERROR");
 }
 
+bool syncStreamError(syncBuffer* b, const char* text) {
+  if (!b->peerMode) appError("%s", text);
+  if (!b->failed) logMisc.writeLinef("log_stream.txt", USER_FOLDER, "dropped message: %s", text);
+  b->failed = 1;
+  return false;
+}
+
 // ---- writing
 
 // The whole value must fit with room to spare: a value that would bring the cursor to the

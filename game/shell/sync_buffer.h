@@ -65,5 +65,10 @@ void syncGetWString(syncBuffer* b, wchar* dst, int capacity);
 // Reads a byte value that must be 'E'; true when it was.
 bool syncExpectEnd(syncBuffer* b);
 
+// A value that arrived well framed but cannot be right (a count, an index or a coordinate
+// outside its table): a local stream stops the program with the text; a peer's message is
+// logged and the buffer marked failed, so the rest of it is dropped. Always false.
+bool syncStreamError(syncBuffer* b, const char* text);
+
 // Writes the whole data area to "dump.dat" in the per-user folder and stops with "DUMP ERROR".
 [[noreturn]] void dumpSyncBuffer(syncBuffer* b);

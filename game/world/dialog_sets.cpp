@@ -12,14 +12,15 @@
 void clearDialog(dialog& d) { std::memset(static_cast<void*>(&d), 0, sizeof(d)); }
 void clearDialogSet(dialogSet& set) { std::memset(static_cast<void*>(&set), 0, sizeof(set)); }
 
+// Newest first, for the same reason as the map's lists (see freeMapContents).
 void freeDialog(dialog& d) {
-  for (wchar*& p : d.paragraphs) {
-    if (p) pfree2(p, 3110);
-    p = nullptr;
+  for (int i = DIALOG_LANGUAGE_MAX - 1; i >= 0; i--) {
+    if (d.paragraphs[i]) pfree2(d.paragraphs[i], 3110);
+    d.paragraphs[i] = nullptr;
   }
 }
 void freeDialogSet(dialogSet& set) {
-  for (dialog& d : set.dialogs) freeDialog(d);
+  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) freeDialog(set.dialogs[i]);
 }
 
 int isDialogEmpty(const dialog& d) {

@@ -7,7 +7,8 @@
 #include "engine/core/alloc.h"
 
 lightMap* roomLight = nullptr;
-uint32_t lightingOn = 1;
+uint32_t lightingOn = 0;
+uint32_t litSpritesOn = 0;
 
 void initAlphaList(alphaList* list, const char* label, int capacity) {
   std::memset(list, 0, sizeof(*list));

@@ -31,8 +31,9 @@ struct lightMap {
 };
 // The light object the view draws through (the game view's own).
 extern lightMap* roomLight;
-// 1 while the room drawing lights its sprites.
+// 1 while the room drawing lights its sprites; the loading thread turns both on.
 extern uint32_t lightingOn;
+extern uint32_t litSpritesOn;
 
 void initStaticAlphas(lightMap* light);
 void resetRoomLighting(lightMap* light);

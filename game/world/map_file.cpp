@@ -452,16 +452,12 @@ void saveMap(worldMap& map, qv_file& file) {
   writeChunkTag("map ", file);
 }
 
-// One map is read at a time; a reader left open by a load that ended in a fatal error (tests
-// turn those into exceptions) is closed by the next load.
-static qv_file& mapReader = *new qv_file;
-
 int loadMapFile(worldMap& map, const char* path) {
-  if (mapReader.openFlag) mapReader.close();
-  if (!mapReader.openRead(path)) return 0;
-  if (!crcFileCheck(mapReader.data(), mapReader.size())) appError("map is damaged");
-  loadMap(map, mapReader);
-  mapReader.close();
+  qv_file file;
+  if (!file.openRead(path)) return 0;
+  if (!crcFileCheck(file.data(), file.size())) appError("map is damaged");
+  loadMap(map, file);
+  file.close();
   return 1;
 }
 

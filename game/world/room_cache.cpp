@@ -1,5 +1,391 @@
-// The cache of loaded rooms and the room simulation.
+// The cache of loaded rooms and the room simulation: building rooms from the world map,
+// refresh, eviction, the per-room step and the room triggers.
 #include "game/world/room_cache.h"
 
-// No room is loaded until the cache is built.
-int isRoomLoaded(int, int, int) { return 0; }
+#include <cstring>
+
+#include "engine/core/error.h"
+#include "game/shell/game.h"
+#include "game/world/sai_types.h"
+
+t_rooms rooms;
+uint32_t curNavCodes[ROOM_PIEZAS];
+room* curRoom = nullptr;
+int32_t currentRoomIndex = -1;
+sai* currentRoomSais = nullptr;
+int32_t currentRoomSaiCount = 0;
+roomBichoList* currentRoomBichos = nullptr;
+hitZoneList* curHitZones = nullptr;
+soundEventQueue* curSoundEvents = nullptr;
+
+// Room flag values the cache reads.
+constexpr uint32_t ROOM_FLAGS_WIDE_AWARENESS = 2;
+
+static int saiKindOf(int32_t type) {
+  return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1;
+}
+
+int roomSlotIndex(const room* r) { return int(r - rooms.slots); }
+
+void setCurrentRoom(room* r) {
+  curRoom = r;
+  if (!r) {
+    currentRoomIndex = -1;
+    currentRoomSais = nullptr;
+    currentRoomSaiCount = 0;
+    currentRoomBichos = nullptr;
+    curHitZones = nullptr;
+    curRegistro = nullptr;
+    curSoundEvents = nullptr;
+    currentTerrain = nullptr;
+    return;
+  }
+  currentRoomIndex = roomSlotIndex(r);
+  currentRoomSais = r->sais.sais;
+  currentRoomSaiCount = r->sais.count;
+  currentRoomBichos = nullptr;
+  curHitZones = &r->hitZones;
+  curRegistro = &r->registro;
+  curSoundEvents = &r->sounds;
+  currentTerrain = &r->terrain;
+  std::memcpy(curNavCodes, r->navCodes, sizeof(curNavCodes));
+}
+
+// The current-room pointers as they stood, so that a room built in the middle of another
+// room's step hands them back.
+struct savedCurrentRoom {
+  room* r;
+  roomTerrain* terrain;
+  uint32_t nav[ROOM_PIEZAS];
+};
+static void saveCurrentRoom(savedCurrentRoom& s) {
+  s.r = curRoom;
+  s.terrain = currentTerrain;
+  std::memcpy(s.nav, curNavCodes, sizeof(s.nav));
+}
+static void restoreCurrentRoom(const savedCurrentRoom& s) {
+  setCurrentRoom(s.r);
+  currentTerrain = s.terrain;
+  std::memcpy(curNavCodes, s.nav, sizeof(s.nav));
+}
+
+room* findLoadedRoom(int x, int y, int z) {
+  for (int i = 0; i < rooms.count; i++) {
+    room& r = rooms.slots[i];
+    if (r.x == x && r.y == y && r.z == z) return &r;
+  }
+  return nullptr;
+}
+
+int isRoomLoaded(int x, int y, int z) { return findLoadedRoom(x, y, z) ? 1 : 0; }
+
+// A room holds a player while one of its creatures belongs to a character.
+static int roomHoldsPlayer(const room*) { return 0; }
+
+// ---- building ----
+
+static void copyMapCells(room* r) {
+  copyRoomFromMap(theWorldMap, r->x, r->y, r->z, r->terrain);
+  getRoomWaterTable(theWorldMap, r->x, r->y, r->z, r->water);
+  r->refTerrain = r->terrain;
+}
+
+static int isNavLadder(pieza p) { return piezaKind(p) <= 1 && ((p >> 4) & 15) == 1; }
+
+void computeNavCodes(room* r) {
+  const pieza* g = r->terrain.piezas;
+  for (int c = 0; c < ROOM_COLS; c++)
+    for (int row = 0; row < ROOM_ROWS; row++) {
+      pieza p = g[c * ROOM_ROWS + row];
+      int kind = piezaKind(p);
+      uint32_t code = kind == 0 ? 1 : kind == 1 ? 3 : 0;
+      if (isNavLadder(p)) {
+        int v = 2;
+        for (int above = 0; above < row; above++)
+          if (!isNavLadder(g[c * ROOM_ROWS + above])) {
+            v--;
+            break;
+          }
+        bool brokenBelow = piezaKind(g[c * ROOM_ROWS + ROOM_ROWS - 1]) != 0;
+        for (int below = row; below < ROOM_ROWS && !brokenBelow; below++)
+          if (!isNavLadder(g[c * ROOM_ROWS + below])) brokenBelow = true;
+        if (brokenBelow) v--;
+        if (v == 0) code = kind == 0 ? 2 : 4;
+      }
+      r->navCodes[c * ROOM_ROWS + row] = code;
+    }
+}
+
+void rebuildRoomSais(room* r) {
+  int idx = roomIndex(r->x, r->y, r->z);
+  r->saiPlacements = &theWorldMap.sais[idx];
+  r->sais.count = 0;
+  r->terrainChanged = 1;
+  const saiPlacementList& list = *r->saiPlacements;
+  bool multi = gameMode != 0;
+  for (int i = 0; i < list.count && list.items && r->sais.count < ROOM_SAI_MAX; i++) {
+    const saiPlacement& pl = list.items[i];
+    int kind = saiKindOf(pl.type);
+    int32_t type = kind == 23 ? 279 : pl.type;
+    sai& s = r->sais.sais[r->sais.count];
+    initSai(&s, type, pl.col, pl.row);
+    s.index = r->sais.count;
+    s.param = pl.param;
+    s.state = pl.state;
+    if (s.state > 1 && (kind == SAI_LAMP || kind == 5 || kind == 6)) s.state = 1;
+    r->sais.count++;
+    if (kind == SAI_BARRIER_SWITCH && s.state == 1) {
+      for (int row = 0; row < ROOM_ROWS; row++) {
+        if (!multi && row != pl.row) continue;
+        for (int c = 0; c < ROOM_COLS; c++) {
+          pieza& p = r->terrain.piezas[c * ROOM_ROWS + row];
+          if ((p & 0xFFF) == 0x202) p = (p & ~0xFFEu & ~0xFu) | PIEZA_FLOOR;
+        }
+      }
+    }
+    if (kind == SAI_BLOW_DOOR && pl.col >= 0 && pl.col < ROOM_COLS && pl.row >= 0 && pl.row < ROOM_ROWS) {
+      pieza& p = r->terrain.piezas[pl.col * ROOM_ROWS + pl.row];
+      p = (p & ~15u) | (s.state == 0 ? PIEZA_WALL : PIEZA_FLOOR);
+    }
+    if (type >= 0 && type < saiTypes.count && (saiTypes.records[type].flags & SAI_FLAG_STARTS_ON)) s.state = 1;
+  }
+  computeRegions(r->terrain);
+  room* previous = curRoom;
+  setCurrentRoom(r);
+  updateSais(&r->sais);
+  setCurrentRoom(previous);
+}
+
+void loadRoom(room* slot, int x, int y, int z) {
+  std::memset(slot, 0, sizeof(*slot));
+  slot->silent = 1;
+  slot->x = x;
+  slot->y = y;
+  slot->z = z;
+  copyMapCells(slot);
+  clearSaiList(&slot->sais);
+  slot->decos = &theWorldMap.decos[roomIndex(x, y, z)];
+  copyRoomFromMap(theWorldMap, x, y, z, slot->terrain);
+  computeNavCodes(slot);
+  savedCurrentRoom saved;
+  saveCurrentRoom(saved);
+  setCurrentRoom(slot);
+  rebuildRoomSais(slot);
+  restoreCurrentRoom(saved);
+}
+
+void refreshRoom(room* r) {
+  copyMapCells(r);
+  r->silent = 1;
+  r->sais.count = 0;
+  rebuildRoomSais(r);
+}
+
+void releaseRoom(room*) {}
+
+// The loaded room to give up for a new one: never one with a player, never the room whose step
+// is running; the oldest of the others. Null when every room is protected.
+static room* chooseEvictionVictim(t_rooms* cache) {
+  room* victim = nullptr;
+  for (int i = 0; i < cache->count; i++) {
+    room* r = &cache->slots[i];
+    if (roomHoldsPlayer(r)) {
+      r->age = 0;
+      continue;
+    }
+    if (r == cache->updating) continue;
+    if (r->age > 0 && (!victim || r->age > victim->age)) victim = r;
+  }
+  return victim;
+}
+
+room* getRoom(t_rooms* cache, int x, int y, int z) {
+  for (int i = 0; i < cache->count; i++) cache->slots[i].age++;
+  for (int i = 0; i < cache->count; i++) {
+    room* r = &cache->slots[i];
+    if (r->x != x || r->y != y || r->z != z) continue;
+    r->age = 0;
+    // The running room's sais and creatures are being iterated: rebuilding them would pull the
+    // list from under its own step.
+    if (r != cache->updating) {
+      savedCurrentRoom saved;
+      saveCurrentRoom(saved);
+      refreshRoom(r);
+      restoreCurrentRoom(saved);
+    }
+    return r;
+  }
+  room* slot;
+  if (cache->count < ROOM_CACHE_MAX) {
+    slot = &cache->slots[cache->count++];
+  } else {
+    slot = chooseEvictionVictim(cache);
+    if (slot) {
+      savedCurrentRoom saved;
+      saveCurrentRoom(saved);
+      releaseRoom(slot);
+      restoreCurrentRoom(saved);
+    } else if (cache->count < ROOM_SLOT_MAX) {
+      slot = &cache->slots[cache->count++];
+    } else {
+      appError("no hay habitaciones sin prota para liberar");
+    }
+  }
+  loadRoom(slot, x, y, z);
+  cache->lastLoaded = slot;
+  return slot;
+}
+
+// ---- the cache object ----
+
+void clearRooms(t_rooms* cache) {
+  std::memset(cache, 0, sizeof(*cache));
+  setCurrentRoom(nullptr);
+}
+
+void freeRooms(t_rooms* cache) {
+  for (int i = 0; i < cache->count; i++) releaseRoom(&cache->slots[i]);
+  cache->count = 0;
+  cache->liftCount = 0;
+  cache->lastLoaded = nullptr;
+  cache->updating = nullptr;
+  setCurrentRoom(nullptr);
+}
+
+void initRooms(t_rooms* cache) {
+  for (int i = 0; i < cache->count; i++) {
+    clearSaiList(&cache->slots[i].sais);
+    rebuildRoomSais(&cache->slots[i]);
+  }
+  buildRoomLifts(cache);
+}
+
+void buildRoomLifts(t_rooms* cache) { cache->liftCount = theWorldMap.liftCount; }
+
+void clearRoomSoundEvents(t_rooms* cache) {
+  for (int i = 0; i < cache->count; i++) cache->slots[i].sounds.count = 0;
+}
+
+int allLampsLit(const room* r) {
+  const saiPlacementList* list = r->saiPlacements;
+  if (!list || !list->items || list->count == 0) return 0;
+  for (int i = 0; i < list->count; i++)
+    if (saiKindOf(list->items[i].type) == SAI_LAMP && list->items[i].state == 0) return 0;
+  return 1;
+}
+
+// ---- the room step ----
+
+void updateRooms(t_rooms* cache) {
+  // A room loaded by a room's step lands in a later slot and takes its first step this pass.
+  for (int i = 0; i < cache->count; i++) updateRoom(&cache->slots[i]);
+}
+
+void updateRoom(room* r) {
+  const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
+  r->wideAwareness = (theWorldMap.awareness || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
+  room* previousUpdating = rooms.updating;
+  rooms.updating = r;
+  setCurrentRoom(r);
+  commitHitZones(&r->hitZones);
+  updateSais(&r->sais);
+  removeSpentHitZones(&r->hitZones);
+  r->hitZones.deferring = 1;
+  collectSpentHitZones(&r->hitZones);
+  runRoomTriggers(r);
+  setCurrentRoom(nullptr);
+  rooms.updating = previousUpdating;
+}
+
+// ---- triggers ----
+
+struct triggerConditions {
+  bool E, L, R1, R2;
+  int regionCounts[16];
+};
+
+static void setKind(pieza& p, uint32_t kind) { p = (p & ~15u) | kind; }
+
+// Applies one change; an effect is shown only when the pieza really changed and the room is
+// not silent.
+static void changePieza(room* r, int col, int row, pieza value, bool effect, int effectKind) {
+  pieza& p = r->terrain.piezas[col * ROOM_ROWS + row];
+  if (p == value) return;
+  p = value;
+  r->terrainChanged = 1;
+  if (effect && !r->silent) recordFxDebris(&r->registro, col, row, effectKind);
+}
+
+static void ladderRule(room* r, int col, int row, bool on, bool effectOn, bool effectOff) {
+  pieza p = r->terrain.piezas[col * ROOM_ROWS + row];
+  if (on)
+    changePieza(r, col, row, p | PIEZA_LADDER, effectOn, 1);
+  else
+    changePieza(r, col, row, p & ~uint32_t(PIEZA_LADDER), effectOff, 1);
+}
+
+static void wallFloorRule(room* r, int col, int row, bool floor, bool effectFloor, bool effectWall) {
+  pieza p = r->terrain.piezas[col * ROOM_ROWS + row];
+  setKind(p, floor ? PIEZA_FLOOR : PIEZA_WALL);
+  changePieza(r, col, row, p, floor ? effectFloor : effectWall, 1);
+}
+
+static void computeConditions(room* r, triggerConditions& c) {
+  std::memset(&c, 0, sizeof(c));
+  c.E = true;  // counted creatures come with the room's creature list
+  c.L = true;
+  for (int i = 0; i < r->sais.count; i++)
+    if (saiKindOf(r->sais.sais[i].type) == SAI_LAMP && r->sais.sais[i].state == 0) c.L = false;
+  const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
+  c.R1 = rec.dialogTrigger != 0;
+  c.R2 = rec.leverTrigger != 0;
+}
+
+static bool regionClear(room* r, const triggerConditions& c, int col, int row) {
+  int region = tileTypeAtPixel(r->terrain, 48 * col + 24, 80 * row + 40);
+  return region < 0 || region >= 16 || c.regionCounts[region] == 0;
+}
+
+void runRoomTriggers(room* r) {
+  triggerConditions c;
+  computeConditions(r, c);
+  for (int col = 0; col < ROOM_COLS; col++)
+    for (int row = 0; row < ROOM_ROWS; row++) {
+      pieza p = r->terrain.piezas[col * ROOM_ROWS + row];
+      int code = piezaCodeOf(p);
+      if (!code) continue;
+      switch (code) {
+        case 24: ladderRule(r, col, row, c.E, true, false); break;
+        case 25: ladderRule(r, col, row, regionClear(r, c, col, row), true, false); break;
+        case 45: ladderRule(r, col, row, c.L, true, false); break;
+        case 157: wallFloorRule(r, col, row, c.L, true, false); break;
+        case 54: case 183: case 184: case 185: case 186: {
+          bool on = code == 54 ? c.R2 : code == 183 ? c.R1 : code == 184 ? c.E
+                  : code == 185 ? regionClear(r, c, col, row) : c.L;
+          changePieza(r, col, row, on ? (p | 0x401u) : (p & ~0x401u), true, 2);
+          break;
+        }
+        case 154: wallFloorRule(r, col, row, c.R2, true, false); break;
+        case 155:
+          if (!c.R2) changePieza(r, col, row, p | 1u, true, 2);
+          else changePieza(r, col, row, p & ~15u, true, 2);
+          break;
+        case 180: case 181: case 182: {
+          bool cond = code == 180 ? c.R1 : code == 181 ? c.E : c.L;
+          if (!cond) changePieza(r, col, row, p | 1u, false, 2);
+          else changePieza(r, col, row, p & ~15u, true, 2);
+          break;
+        }
+        case 165: ladderRule(r, col, row, c.R2, true, false); break;
+        case 162: wallFloorRule(r, col, row, c.R1, true, false); break;
+        case 179: wallFloorRule(r, col, row, c.E, true, false); break;
+        case 167:
+          if (c.R1 && (p & 3)) changePieza(r, col, row, p & ~15u, true, 1);
+          break;
+        case 187: wallFloorRule(r, col, row, !c.R1, true, true); break;
+        case 163: ladderRule(r, col, row, c.R1, true, true); break;
+        default: break;
+      }
+    }
+  r->silent = 0;
+}

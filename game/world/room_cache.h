@@ -1,5 +1,89 @@
-// The cache of loaded rooms and the room simulation.
+// The cache of loaded rooms and the room simulation: rooms built from the world map as the
+// players need them, updated each world pass, evicted by age, and the room triggers.
 #pragma once
+
+#include <cstdint>
+
+#include "game/creatures/hit_zones.h"
+#include "game/effects/fx_records.h"
+#include "game/shell/sound.h"
+#include "game/world/sais.h"
+#include "game/world/world_map.h"
+
+struct roomBichoList;
+
+// Eight rooms are kept; a ninth slot takes a room only when all eight hold a player, so that
+// normal play never runs out of rooms.
+constexpr int ROOM_CACHE_MAX = 8;
+constexpr int ROOM_SLOT_MAX = ROOM_CACHE_MAX + 1;
+
+struct room {
+  roomTerrain terrain;
+  roomTerrain refTerrain;  // as last built from the map: the changed-pieza chunk compares to it
+  uint32_t water[WATER_BLOCK_WORDS];
+  hitZoneList hitZones;
+  Registro registro;
+  decoList* decos;
+  bichoPlacementList* bichoPlacements;
+  saiPlacementList* saiPlacements;
+  saiList sais;
+  soundEventQueue sounds;
+  int32_t x, y, z;
+  int32_t age;  // getRoom calls since this room was last asked for
+  uint32_t terrainChanged;
+  uint32_t silent;  // built or refreshed and no trigger pass yet: pieza changes show no effect
+  uint32_t piezasSent;
+  uint32_t wideAwareness;
+  uint32_t navCodes[ROOM_PIEZAS];
+};
+
+struct t_rooms {
+  room slots[ROOM_SLOT_MAX];
+  int32_t count;
+  int32_t liftCount;
+  room* lastLoaded;
+  room* updating;  // the room whose step is running, never evicted under it
+};
+extern t_rooms rooms;
+
+// The navigation codes of the room being simulated, for the path search.
+extern uint32_t curNavCodes[ROOM_PIEZAS];
+// The room being built or simulated and its parts; null (index -1) outside a room's step.
+extern room* curRoom;
+extern int32_t currentRoomIndex;
+extern sai* currentRoomSais;
+extern int32_t currentRoomSaiCount;
+extern roomBichoList* currentRoomBichos;
+extern hitZoneList* curHitZones;
+extern soundEventQueue* curSoundEvents;
 
 // 1 when room (x, y, z) is one of the loaded rooms.
 int isRoomLoaded(int x, int y, int z);
+// The loaded room (x, y, z) or null; ages nothing.
+room* findLoadedRoom(int x, int y, int z);
+
+// Finds or builds room (x, y, z), evicting the oldest room without a player when full.
+room* getRoom(t_rooms* cache, int x, int y, int z);
+void loadRoom(room* slot, int x, int y, int z);
+void refreshRoom(room* r);
+void releaseRoom(room* r);
+void updateRooms(t_rooms* cache);
+void updateRoom(room* r);
+
+void clearRooms(t_rooms* cache);
+void freeRooms(t_rooms* cache);
+void initRooms(t_rooms* cache);
+void buildRoomLifts(t_rooms* cache);
+void clearRoomSoundEvents(t_rooms* cache);
+
+void rebuildRoomSais(room* r);
+void computeNavCodes(room* r);
+// The trigger pass: figure codes of the piezas follow the room's conditions.
+void runRoomTriggers(room* r);
+// 1 when the room has sai placements and none of its lamps is off.
+int allLampsLit(const room* r);
+
+// Points the current-room pointers at r (null clears them).
+void setCurrentRoom(room* r);
+// The slot index of a loaded room in the cache.
+int roomSlotIndex(const room* r);

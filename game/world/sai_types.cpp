@@ -12,14 +12,6 @@
 t_saiTypes saiTypes;
 
 // Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-namespace {
-struct openFileGuard {
-  qv_file& file;
-  ~openFileGuard() {
-    if (file.openFlag) file.close();
-  }
-};
-}  // namespace
 
 static const char* const SAI_FILE = "data/saiTypes.bin";
 
@@ -70,7 +62,6 @@ void initSaiTypes(t_saiTypes* types) {
 void loadSaiTypes(t_saiTypes* types) {
   qv_file file;
   if (!file.openRead(SAI_FILE)) return;
-  openFileGuard guard{file};
   if (!crcFileCheck(file.data(), file.size())) appError("Sai database is damaged");
   uint32_t count = file.readU32();
   if (count > uint32_t(SAI_TYPE_MAX)) appError("Sai database is damaged");
@@ -82,7 +73,6 @@ void loadSaiTypes(t_saiTypes* types) {
 int saveSaiTypes(const t_saiTypes* types, const char* fileName) {
   qv_file file;
   if (!file.openWrite(fileName)) return 0;
-  openFileGuard guard{file};
   file.writeU32(uint32_t(types->count));
   for (int i = 0; i < types->count; i++) {
     saiType copy = types->records[i];

@@ -452,16 +452,18 @@ void clearWorldMap(worldMap& map) {
 }
 
 void freeMapContents(worldMap& map) {
+  // Every room, not only the non-empty ones: a room emptied in the editor or by a damaged file
+  // may still own lists. Released in the reverse of the load's order: the allocator keeps its
+  // table in order and shifts every later entry down on release, so releasing the oldest blocks
+  // first made unloading a full map quadratic in its block count.
+  for (int i = MAP_ROOM_COUNT - 1; i >= 0; i--) {
+    freeDialogSet(map.dialogs[i]);
+    freePlacementList(map.sais[i]);
+    freePlacementList(map.bichos[i]);
+    freeDecoList(map.decos[i]);
+  }
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
-  // Every room, not only the non-empty ones: a room emptied in the editor or by a damaged file
-  // may still own lists.
-  for (int i = 0; i < MAP_ROOM_COUNT; i++) {
-    freeDecoList(map.decos[i]);
-    freePlacementList(map.bichos[i]);
-    freePlacementList(map.sais[i]);
-    freeDialogSet(map.dialogs[i]);
-  }
   map.liftCount = 0;
 }
 

@@ -40,6 +40,24 @@ TEST(Alloc, ZeroFillGuardBytesAndTotals) {
   EXPECT_EQ(allocStats().count, before.count);
 }
 
+// The total is the sum of the recorded blocks, taken at each allocation: a release shows only
+// at the next allocation, and the peak keeps the highest total seen.
+TEST(Alloc, TotalChangesAtAllocationsAndPeakKeepsTheHighest) {
+  void* a = palloc(1000, "a", false);
+  t_allocStats s1 = allocStats();
+  void* b = palloc(500, "b", false);
+  t_allocStats s2 = allocStats();
+  EXPECT_EQ(s2.total, s1.total + 500);
+  pfree2(a, 0);
+  EXPECT_EQ(allocStats().total, s2.total);
+  void* c = palloc(10, "c", false);
+  t_allocStats s3 = allocStats();
+  EXPECT_EQ(s3.total, s2.total - 1000 + 10);
+  EXPECT_GE(s3.peak, s2.total);
+  pfree2(b, 0);
+  pfree2(c, 0);
+}
+
 TEST(AllocDeath, ZeroBytesExitsWith255) {
   EXPECT_EXIT(
       {

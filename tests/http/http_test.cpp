@@ -5,7 +5,7 @@
 
 #include "engine/http/http.h"
 #include "tests/common/test_support.h"
-#include "tests/http/standin.h"
+#include "tests/common/standin.h"
 
 namespace {
 const char* FIXTURES = R"({

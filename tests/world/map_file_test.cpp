@@ -451,6 +451,29 @@ TEST_F(MapFileTest, AByteFlippedUnderTheFooterIsDamaged) {
   EXPECT_APP_ERROR(loadMapFile(map, "flip.dat"), "map is damaged");
 }
 
+// A byte damaged in the packed file itself stops in the unpacking, before the map is parsed.
+TEST_F(MapFileTest, AByteFlippedInThePackedFileIsADecodeError) {
+  TempWorkDir dir;
+  fillEveryChunk();
+  ASSERT_TRUE(saveMapFile(map, "packed.dat"));
+  std::string packed = readFileBytes("packed.dat");
+  ASSERT_GT(packed.size(), 400u);
+  for (size_t at : {size_t(0), packed.size() / 2}) {
+    std::string damaged = packed;
+    damaged[at] = char(damaged[at] ^ 0x40);
+    writeFileBytes("damaged.dat", damaged);
+    try {
+      loadMapFile(map, "damaged.dat");
+      ADD_FAILURE() << "a damaged packed map loaded (byte " << at << ")";
+    } catch (const AppErrorException& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Decode error", 0), 0u) << e.what();
+      if (at == 0) {
+        EXPECT_STREQ(e.what(), "Decode error 100");
+      }
+    }
+  }
+}
+
 TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
   TempWorkDir dir;
   fillEveryChunk();

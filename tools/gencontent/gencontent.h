@@ -22,3 +22,23 @@ struct GenStep {
 // Writes bytes to a file of the output folder (creating folders); stops the generator on failure.
 void genWriteFile(const GenContext& ctx, const std::string& relative, const void* data, size_t size);
 void genWriteFile(const GenContext& ctx, const std::string& relative, const std::vector<unsigned char>& bytes);
+
+// Little-endian bytes of a file being built in memory.
+struct GenBytes {
+  std::vector<unsigned char> bytes;
+  void u8(unsigned v) { bytes.push_back(static_cast<unsigned char>(v)); }
+  void u16(unsigned v) { u8(v & 0xFF); u8((v >> 8) & 0xFF); }
+  void u32(unsigned long v) { u16(unsigned(v & 0xFFFF)); u16(unsigned((v >> 16) & 0xFFFF)); }
+  void text(const char* s, size_t size);  // s padded with zero bytes to size (at most size - 1 kept)
+  void tag(const char* s) { bytes.insert(bytes.end(), s, s + 4); }
+};
+
+// A small deterministic generator for the procedural content, seeded per file from its name so
+// that no file depends on the order in which the steps run.
+struct GenRandom {
+  unsigned long long state;
+  explicit GenRandom(const std::string& seedName);
+  unsigned next();          // 0 .. 2^32 - 1
+  float unit();             // 0 .. 1
+  float signedUnit() { return unit() * 2.0f - 1.0f; }
+};

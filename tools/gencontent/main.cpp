@@ -43,6 +43,23 @@ void genWriteFile(const GenContext& ctx, const std::string& relative, const std:
   genWriteFile(ctx, relative, bytes.data(), bytes.size());
 }
 
+void GenBytes::text(const char* s, size_t size) {
+  size_t n = 0;
+  for (; s[n] && n + 1 < size; n++) u8(static_cast<unsigned char>(s[n]));
+  for (; n < size; n++) u8(0);
+}
+
+GenRandom::GenRandom(const std::string& seedName) : state(1469598103934665603ull) {
+  for (unsigned char c : seedName) state = (state ^ c) * 1099511628211ull;
+}
+
+unsigned GenRandom::next() {
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  return static_cast<unsigned>(state >> 32);
+}
+
+float GenRandom::unit() { return float(next() >> 8) / float(1u << 24); }
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: gencontent <content sources> <output folder>\n");

@@ -1,5 +1,5 @@
 // Starting and stopping the stand-in web service.
-#include "tests/http/standin.h"
+#include "tests/common/standin.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,0 +1,11 @@
+// The challenges. Least body: enabled, no records loaded yet.
+#include "game/characters/challenges.h"
+
+#include <cstring>
+
+t_retos retos;
+
+void initRetos(t_retos* challenges) {
+  std::memset(challenges, 0, sizeof *challenges);
+  challenges->enabled = 1;
+}

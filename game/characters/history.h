@@ -1,0 +1,37 @@
+// A character's history: the 28 story slots and the quest log of quests active and done.
+#pragma once
+
+#include <cstdint>
+
+struct questType;
+
+constexpr int QUEST_DONE_MAX = 48;
+constexpr int QUEST_ACTIVE_MAX = 10;
+constexpr int STORY_SLOT_COUNT = 28;
+constexpr int STORY_SLOT_WORDS = 7;
+
+struct activeQuest {
+  questType* type;
+  int32_t counters[7];
+  int32_t ready;
+  int32_t tracked;
+  int32_t mark;
+};
+
+struct questLog {
+  uint8_t done[QUEST_DONE_MAX];
+  int32_t doneCount;
+  activeQuest active[QUEST_ACTIVE_MAX];
+  int32_t activeCount;
+  int32_t dirty;
+};
+
+struct history {
+  int32_t acknowledge;
+  int32_t reserved[2];
+  questLog log;
+  // Word 0 the step (-1 finished), word 1 a float timer, words 2..6 the script's own.
+  int32_t slots[STORY_SLOT_COUNT][STORY_SLOT_WORDS];
+};
+
+void clearQuestLog(questLog* log);

@@ -1,0 +1,11 @@
+// The save game file. Least bodies until the save files are built.
+#pragma once
+
+#include <cstdint>
+
+struct t_gameCore;
+
+// 1 when the game was saved into the slot.
+int saveGame(t_gameCore* game, int slot, int a, int b);
+// Loads the slot (or the given buffer) for the player; 1 when loaded.
+int loadGame(int slot, int player, const uint8_t* buffer, int size);

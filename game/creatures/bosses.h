@@ -1,0 +1,10 @@
+// The boss framework and the programmed bosses of body classes 5 to 9.
+#pragma once
+
+struct bicho;
+
+void initBodyClass5(bicho* b);
+void initBodyClass6(bicho* b);
+void initBodyClass7(bicho* b);
+void initBodyClass8(bicho* b);
+void initBodyClass9(bicho* b);

@@ -1,0 +1,31 @@
+// Effect-event records of a room (Registro), replayed by the view. Least body: the list and the
+// recorders that the world and creature code call; the replay comes with the effects.
+#pragma once
+
+#include <cstdint>
+
+constexpr int REGISTRO_SLOTS = 64;
+constexpr int REGISTRO_VALUES = 8;
+
+struct Registro {
+  int32_t codes[REGISTRO_SLOTS];
+  float floats[REGISTRO_SLOTS][REGISTRO_VALUES];
+  int32_t floatCounts[REGISTRO_SLOTS];
+  int32_t ints[REGISTRO_SLOTS][REGISTRO_VALUES];
+  int32_t intCounts[REGISTRO_SLOTS];
+  int32_t count;  // finished records, at most 63
+};
+
+// The records of the room being built or simulated; null outside a room's step.
+extern Registro* curRegistro;
+
+void clearRegistro(Registro* reg);
+void beginRegistro(Registro* reg, int32_t code);
+void addRegistroFloat(Registro* reg, float value);
+void addRegistroInt(Registro* reg, int32_t value);
+void endRegistro(Registro* reg);
+
+// Debris at a pieza (event 35); kind 1 or 2 selects the debris.
+void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind);
+// Dirt thrown up by a creature emerging from the ground.
+void recordFxDirt(Registro* reg, int32_t x, int32_t y, int32_t value);

@@ -1,0 +1,45 @@
+// The main menu object. Until the front end is built, the menu shows a plain page (a title and
+// one line of text) so that the end of loading is visible.
+#include "game/menus/main_menu.h"
+
+#include <cstring>
+
+#include "engine/audio/audio.h"
+#include "engine/platform/window.h"
+#include "engine/render/font.h"
+#include "engine/render/view.h"
+#include "game/shell/game_utils.h"
+#include "game/shell/resources.h"
+
+t_mainMenu mainMenu;
+
+// Colours of the placeholder page.
+constexpr uint32_t MENU_BACKGROUND = 0x1C2A48;
+constexpr uint32_t MENU_BAND = 0x3E5C8A;
+
+void initMainMenu(t_mainMenu* menu) { std::memset(menu, 0, sizeof *menu); }
+
+void startMainMenu(t_mainMenu* menu) {
+  menu->startRequest = 0;
+  menu->continueRequest = 0;
+  menu->openPageType = 0;
+  qbrAudio.stopAll();
+  menu->screen = 0;
+  menu->active = 1;
+}
+
+void runMainMenu(t_mainMenu* menu) {
+  setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
+  drawFilledBox(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT, MENU_BACKGROUND, 0);
+  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 120, MENU_BAND, 0);
+  if (!mainFont.idb) return;
+  mainFont.reset();
+  mainFont.setAlignX(2);
+  mainFont.setAlignY(2);
+  mainFont.setColor(0xFFFFFF);
+  mainFont.setScale(1.2f, 1.2f);
+  mainFont.drawText(u"Morvak", LOGICAL_SCREEN_WIDTH / 2, 340);
+  mainFont.setScale(0.6f, 0.6f);
+  mainFont.drawText(u"The menus are on their way.", LOGICAL_SCREEN_WIDTH / 2, 390);
+  mainFont.reset();
+}

@@ -1,0 +1,37 @@
+// mainMenu: the front-end object with the words the game tick reads and writes. Until the front
+// end exists the menu is a plain placeholder page.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/text/wtext.h"
+
+constexpr int MENU_NAME_SIZE = 16;
+constexpr int MENU_ADDRESS_SIZE = 16;
+// Page type of the pad set-up page.
+constexpr int PAGE_PAD_SETUP = 553;
+
+struct t_mainMenu {
+  uint32_t active;            // the main menu runs
+  int32_t startRequest;       // chosen save slot + 1, 0 = none
+  int32_t continueRequest;
+  int32_t gameKind;           // 2 = custom map
+  int32_t customMapKind;      // 0 custom, 1 race, 2 arena, 3 conquest, 5 survival
+  uint32_t customMapEditing;  // the custom-map editing switch
+  int32_t difficulty;         // 0..3
+  uint32_t testStart;
+  wchar newGameName[MENU_NAME_SIZE];
+  wchar serverAddress[MENU_ADDRESS_SIZE];
+  int32_t mapChoice;          // remembered map choice of the chosen slot
+  int32_t screen;             // 0 title, 1 options, 2 front-end flow, 4 keyboard layout, 5 confirm
+  int32_t openPageType;       // type of the top page of its stack, 0 = none
+};
+extern t_mainMenu mainMenu;
+
+// Clears the menu.
+void initMainMenu(t_mainMenu* menu);
+// Resets the front-end state, stops all audio streams, selects the title screen and marks the
+// menu active.
+void startMainMenu(t_mainMenu* menu);
+// One frame of the menu: the placeholder page.
+void runMainMenu(t_mainMenu* menu);

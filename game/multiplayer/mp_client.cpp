@@ -1,0 +1,18 @@
+// The client session. Least bodies: the state words move as the client would move them.
+#include "game/multiplayer/mp_client.h"
+
+#include <cstring>
+
+t_mpClient gMpClient;
+
+void clientConnectTo(t_mpClient* client, const char* address, int automatic) {
+  std::strncpy(client->address, address ? address : "", MP_ADDRESS_SIZE - 1);
+  client->address[MP_ADDRESS_SIZE - 1] = 0;
+  client->state = 1;
+}
+
+void clientDisconnect(t_mpClient* client) {
+  if (!client->connected) return;
+  client->connected = 0;
+  client->state = 0;
+}

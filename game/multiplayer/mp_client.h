@@ -1,0 +1,23 @@
+// The multiplayer client session. Least body until the client is built: its state words, with
+// no network behind them.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MP_ADDRESS_SIZE = 16;
+constexpr int MP_CLIENT_STATE_LEAVING = 6;
+
+struct t_mpClient {
+  int32_t state;  // 0 not connected
+  uint32_t connected;
+  uint32_t joinWord;
+  uint32_t connectedByMenu;
+  char address[MP_ADDRESS_SIZE];
+  uint32_t frameWords;  // cleared by every game tick
+};
+extern t_mpClient gMpClient;
+
+// Stores the address and starts connecting (state 1).
+void clientConnectTo(t_mpClient* client, const char* address, int automatic);
+// When connected: state 0.
+void clientDisconnect(t_mpClient* client);

@@ -1,0 +1,316 @@
+// Pending-message queues, the multiplayer player records and their stream records, the PvP
+// counters with the team-mode rules, and the maps that keep per-map character flags.
+#include "game/multiplayer/mp_records.h"
+
+#include <cstring>
+
+#include "engine/core/error.h"
+#include "engine/files/file.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/shell/game.h"
+#include "game/shell/sync_buffer.h"
+#include "game/world/world_map.h"
+
+// ---- pending-message queue
+
+void clearPlayerMessageQueue(playerMessageQueue& queue) { std::memset(&queue, 0, sizeof queue); }
+
+// The slot the next entry takes, or -1 when the queue is full.
+static int takeSlot(playerMessageQueue& queue, int32_t value, int32_t kind) {
+  if (queue.count < 0 || queue.count >= PLAYER_MESSAGE_MAX) return -1;
+  int i = queue.count++;
+  queue.values[i] = value;
+  queue.kinds[i] = kind;
+  queue.extras[i] = 0;
+  queue.texts[i][0] = 0;
+  return i;
+}
+
+bool queuePlayerMessage(playerMessageQueue& queue, int32_t value, int32_t kind) {
+  return takeSlot(queue, value, kind) >= 0;
+}
+
+void queueMessageId(playerMessageQueue& queue, int32_t textId) {
+  queuePlayerMessage(queue, textId, MESSAGE_KIND_NOTICE);
+  queue.notice = 1;
+}
+
+void queueMessageKind4(playerMessageQueue& queue, int32_t value) {
+  queuePlayerMessage(queue, value, MESSAGE_KIND_VALUE_NOTICE);
+  queue.notice = 1;
+}
+
+void queueLogroUnlock(playerMessageQueue& queue, int32_t logro) {
+  queuePlayerMessage(queue, logro, MESSAGE_KIND_LOGRO);
+}
+
+void queueMessageText(playerMessageQueue& queue, const wchar* text, uint32_t colour) {
+  if (queue.muted) return;
+  int i = takeSlot(queue, 0, MESSAGE_KIND_TEXT);
+  if (i < 0) return;
+  wcopy(queue.texts[i], PLAYER_MESSAGE_TEXT_SIZE, text ? text : u"");
+  queue.extras[i] = int32_t(colour);
+}
+
+void queueMessageKind8(playerMessageQueue& queue, int32_t value) {
+  if (queue.muted) return;
+  int i = takeSlot(queue, value, MESSAGE_KIND_STORY);
+  if (i >= 0) queue.extras[i] = value;
+}
+
+// ---- player records
+
+t_mpPlayerRecords mpPlayerRecords;
+t_mpPlayerRecords mpPlayerRecordsCopy;
+mpPlayerRecord* ownMpRecord = &mpPlayerRecords.seats[0];
+mpPlayerRecord* ownMpRecordCopy = &mpPlayerRecordsCopy.seats[0];
+
+void initMpPlayerRecords() {
+  std::memset(&mpPlayerRecords, 0, sizeof mpPlayerRecords);
+  std::memset(&mpPlayerRecordsCopy, 0, sizeof mpPlayerRecordsCopy);
+  ownMpRecord = &mpPlayerRecords.seats[0];
+  ownMpRecordCopy = &mpPlayerRecordsCopy.seats[0];
+}
+
+static void exchangeMpPlayerRecord(mpPlayerRecord& r, qv_file& f) {
+  f.exchangeU16s(r.name, MP_NAME_UNITS);
+  f.exchangeBytes(r.reserved1, sizeof r.reserved1);
+  f.exchange(r.protaId);
+  f.exchange(r.lag);
+  f.exchange(r.reserved2);
+  f.exchange(r.health);
+  f.exchange(r.maxHealth);
+  f.exchange(r.avatar);
+  f.exchange(r.level);
+  f.exchange(r.team);
+  f.exchange(r.roomX);
+  f.exchange(r.roomY);
+  f.exchange(r.roomZ);
+  f.exchange(r.chatOpen);
+  f.exchangeBytes(r.reserved3, sizeof r.reserved3);
+}
+
+static void exchangeMpPlayerRecords(t_mpPlayerRecords& b, qv_file& f) {
+  for (mpPlayerRecord& r : b.seats) exchangeMpPlayerRecord(r, f);
+  f.exchange(b.seatCount);
+  f.exchange(b.team1Score);
+  f.exchange(b.team1Deaths);
+  f.exchange(b.team2Score);
+  f.exchange(b.team2Deaths);
+}
+
+void packMpPlayerRecord(const mpPlayerRecord& record, uint8_t out[MP_PLAYER_RECORD_SIZE]) {
+  mpPlayerRecord r = record;
+  qv_file f;
+  qv_bufferFile::openForWrite(f, out, MP_PLAYER_RECORD_SIZE);
+  exchangeMpPlayerRecord(r, f);
+  f.close();
+}
+
+void unpackMpPlayerRecord(const uint8_t in[MP_PLAYER_RECORD_SIZE], mpPlayerRecord& record) {
+  qv_file f;
+  qv_bufferFile::openForRead(f, in, MP_PLAYER_RECORD_SIZE);
+  exchangeMpPlayerRecord(record, f);
+  f.close();
+}
+
+void packMpPlayerRecords(const t_mpPlayerRecords& block, uint8_t out[MP_RECORDS_BLOCK_SIZE]) {
+  t_mpPlayerRecords b = block;
+  qv_file f;
+  qv_bufferFile::openForWrite(f, out, MP_RECORDS_BLOCK_SIZE);
+  exchangeMpPlayerRecords(b, f);
+  f.close();
+}
+
+void unpackMpPlayerRecords(const uint8_t in[MP_RECORDS_BLOCK_SIZE], t_mpPlayerRecords& block) {
+  qv_file f;
+  qv_bufferFile::openForRead(f, in, MP_RECORDS_BLOCK_SIZE);
+  exchangeMpPlayerRecords(block, f);
+  f.close();
+}
+
+bool mpPlayerRecordSound(const mpPlayerRecord& record) {
+  for (wchar c : record.name)
+    if (c == 0) return true;
+  return false;
+}
+
+bool mpPlayerRecordsSound(const t_mpPlayerRecords& block) {
+  if (block.seatCount < 0 || block.seatCount > MP_SEAT_MAX) return false;
+  for (const mpPlayerRecord& r : block.seats)
+    if (!mpPlayerRecordSound(r)) return false;
+  return true;
+}
+
+bool writeMpGlobalBlock(t_mpPlayerRecords& block, int seat, bool fullSend) {
+  static uint8_t now[MP_RECORDS_BLOCK_SIZE], before[MP_RECORDS_BLOCK_SIZE];
+  packMpPlayerRecords(block, now);
+  packMpPlayerRecords(mpPlayerRecordsCopy, before);
+  if (!fullSend && std::memcmp(now, before, sizeof now) == 0) return false;
+  syncBuffer* b = currentSyncBuffer;
+  syncPutByte(b, '#');
+  syncPutBytes(b, now, MP_RECORDS_BLOCK_SIZE);
+  syncPutByte(b, uint8_t(seat));
+  syncPutByte(b, SYNC_RECORD_END);
+  return true;
+}
+
+bool readMpGlobalBlock(t_mpPlayerRecords& block) {
+  static uint8_t raw[MP_RECORDS_BLOCK_SIZE];
+  static t_mpPlayerRecords received;
+  syncBuffer* b = currentSyncBuffer;
+  syncGetBytes(b, raw, MP_RECORDS_BLOCK_SIZE);
+  int seat = syncGetByte(b);
+  if (!syncExpectEnd(b)) return false;
+  unpackMpPlayerRecords(raw, received);
+  if (seat >= MP_SEAT_MAX || !mpPlayerRecordsSound(received))
+    return syncStreamError(b, "bad match block");
+  block = received;
+  mpPlayerRecordsCopy = received;
+  ownMpRecord = &block.seats[seat];
+  ownMpRecordCopy = &mpPlayerRecordsCopy.seats[seat];
+  return true;
+}
+
+bool writeMpPlayerRecord(mpPlayerRecord& own) {
+  uint8_t now[MP_PLAYER_RECORD_SIZE], before[MP_PLAYER_RECORD_SIZE];
+  packMpPlayerRecord(own, now);
+  packMpPlayerRecord(*ownMpRecordCopy, before);
+  if (std::memcmp(now, before, sizeof now) == 0) return false;
+  syncBuffer* b = currentSyncBuffer;
+  syncPutByte(b, '#');
+  syncPutBytes(b, now, MP_PLAYER_RECORD_SIZE);
+  syncPutByte(b, SYNC_RECORD_END);
+  *ownMpRecordCopy = own;
+  return true;
+}
+
+bool readMpPlayerRecord(int seat) {
+  uint8_t raw[MP_PLAYER_RECORD_SIZE];
+  syncBuffer* b = currentSyncBuffer;
+  syncGetBytes(b, raw, MP_PLAYER_RECORD_SIZE);
+  if (!syncExpectEnd(b)) return false;
+  mpPlayerRecord received;
+  unpackMpPlayerRecord(raw, received);
+  if (seat < 0 || seat >= MP_SEAT_MAX || !mpPlayerRecordSound(received))
+    return syncStreamError(b, "bad player record");
+  mpPlayerRecords.seats[seat] = received;
+  mpPlayerRecordsCopy.seats[seat] = received;
+  return true;
+}
+
+mpPlayerRecord* findMpPlayerRecord(t_mpPlayerRecords& block, int32_t protaId) {
+  int n = block.seatCount < MP_SEAT_MAX ? block.seatCount : MP_SEAT_MAX;
+  for (int i = 0; i < n; i++)
+    if (block.seats[i].protaId == protaId) return &block.seats[i];
+  return nullptr;
+}
+
+// ---- PvP counters and match rules
+
+t_pvpCounters pvpCounters;
+int32_t mp_mode = 0;
+
+void initPvpCounters(t_pvpCounters& block) {
+  std::memset(&block, 0, sizeof block);
+  if (mp_mode == 3) block.team1Score = block.team2Score = 500;
+}
+
+void setPairFlags(t_pvpCounters& block) {
+  block.survivalActive = 1;
+  block.survivalPhase = 1;
+}
+
+bool survivalWaveRoom(int32_t wave, int* x, int* y, int* z) {
+  if (wave < 0 || wave / 10 >= MAP_ROOMS_Y) return false;
+  *x = wave % 10;
+  *y = wave / 10;
+  *z = 0;
+  return true;
+}
+
+void clearTeamMarkers(int team) {
+  int x, y, z, col, row;
+  if (!findLocation(team == 1 ? 171 : 172, &x, &y, &z, &col, &row, 0)) return;
+  if (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y || z < 0 || z >= MAP_LEVELS) return;
+  saiPlacementList& list = theWorldMap.sais[roomIndex(x, y, z)];
+  for (int i = 0; i < list.count; i++)
+    if (list.items[i].col == col && list.items[i].row == row) list.items[i].state = 0;
+}
+
+// Whether a score crossed into another group of 50 points.
+static bool crossedFifty(int32_t before, int32_t after) { return (before - 1) / 50 != (after - 1) / 50; }
+
+static void updatePointsMatch(t_pvpCounters& block) {
+  if (secondPulse == 0) return;
+  int32_t old1 = block.team1Score, old2 = block.team2Score;
+  block.team1Score -= block.team2Points;
+  block.team2Score -= block.team1Points;
+  if (crossedFifty(old1, block.team1Score)) clearTeamMarkers(1);
+  if (crossedFifty(old2, block.team2Score)) clearTeamMarkers(2);
+  if (block.team1Score >= 0 && block.team2Score < 0) {
+    block.team2Score = 0;
+    sendMatchResult(1);
+  } else if (block.team1Score < 0 && block.team2Score >= 0) {
+    block.team1Score = 0;
+    sendMatchResult(2);
+  } else if (block.team1Score < 0 && block.team2Score < 0) {
+    block.team1Score = block.team2Score = 30;
+  }
+}
+
+void updateArenaScore(t_pvpCounters& block) {
+  if (matchResultTeam != 0) return;
+  switch (mp_mode) {
+    case 3:
+      updatePointsMatch(block);
+      break;
+    case 2:
+      if (block.team1Deaths >= 10)
+        sendMatchResult(2);
+      else if (block.team2Deaths >= 10)
+        sendMatchResult(1);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- maps with per-map character flags
+
+namespace {
+struct customMapEntry {
+  int32_t mapId, flag;
+};
+// The campaign maps first (flag 0), then the published maps; id 0 ends the table.
+const customMapEntry CUSTOM_MAP_PLAYERS[MAX_PLAYER_CUSTOM_MAP] = {
+    {77182, 0}, {18274, 0}, {91726, 0}, {52628, 0}, {19283, 0}, {75116, 0}, {12345, 0},
+    {38991, 1}, {37182, 1}, {37152, 1}, {32684, 1}, {38465, 1}, {37714, 1}, {35162, 1},
+    {35892, 1}, {35114, 1}, {36632, 1}, {38617, 1}, {38618, 1}, {38619, 1}, {38650, 1},
+    {39154, 1}, {32882, 1}, {32613, 1}, {36728, 1}, {39812, 1}, {35516, 1}, {30938, 1},
+    {38273, 1}, {31897, 1}, {31876, 1}, {31276, 1}, {36427, 1}, {0, 0},
+};
+
+// Entries before the first id 0; a table without its end is a build fault of the table.
+int customMapCount() {
+  for (int i = 0; i < MAX_PLAYER_CUSTOM_MAP; i++)
+    if (CUSTOM_MAP_PLAYERS[i].mapId == 0) return i;
+  appError("Increase MAX_PLAYER_CUSTOM_MAP");
+}
+}  // namespace
+
+int findCustomMapPlayer(int32_t mapId, int32_t* flag) {
+  if (mapId == 0) return -1;
+  int n = customMapCount();
+  for (int i = 0; i < n; i++) {
+    if (CUSTOM_MAP_PLAYERS[i].mapId != mapId) continue;
+    if (flag) *flag = CUSTOM_MAP_PLAYERS[i].flag;
+    return i;
+  }
+  return -1;
+}
+
+int32_t customMapPlayerId(int index) {
+  if (index < 0 || index >= customMapCount()) return 0;
+  return CUSTOM_MAP_PLAYERS[index].mapId;
+}

@@ -1,0 +1,21 @@
+// The multiplayer host. Least body: the result is kept so the match rules stop scoring.
+#include "game/multiplayer/mp_server.h"
+
+int32_t matchResultTeam = 0;
+
+void sendMatchResult(int team) { matchResultTeam = team; }
+
+t_mpServer gMpServer;
+
+void startServer(t_mpServer* server) {
+  if (server->running) return;
+  server->running = 1;
+  server->state = MP_SERVER_STATE_STARTED;
+}
+
+void stopServer(t_mpServer* server) {
+  server->running = 0;
+  server->state = 0;
+}
+
+void drawNetStats(t_mpServer* server) {}

@@ -1,0 +1,29 @@
+// The multiplayer host: its session and the messages it sends to the clients. Least body until
+// the host is built: the match result is only remembered.
+#pragma once
+
+#include <cstdint>
+
+// The winning team of the match being played, 0 while it goes on.
+extern int32_t matchResultTeam;
+
+// Sends the match result to every client by its team, shows the host's own result and starts
+// the end-of-match countdown.
+void sendMatchResult(int team);
+
+constexpr int MP_PORT = 61234;
+constexpr int MP_SERVER_STATE_STARTED = 6;
+constexpr int MP_SERVER_STATE_RUNNING = 10;
+
+// The server session object: running word, state word and the per-frame words the game tick
+// clears. Least body: no peer is created.
+struct t_mpServer {
+  uint32_t running;
+  int32_t state;
+  uint32_t frameWords;
+};
+extern t_mpServer gMpServer;
+
+void startServer(t_mpServer* server);
+void stopServer(t_mpServer* server);
+void drawNetStats(t_mpServer* server);
