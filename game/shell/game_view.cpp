@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/core/utils.h"
 #include "engine/platform/input.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/editors/editor.h"
 #include "game/creatures/bicho_types.h"
@@ -26,7 +28,6 @@ uint32_t mapScreenOpen = 0;
 uint32_t viewMenuOpen = 0;
 uint32_t viewCanAct = 1;
 
-<<<<<<< HEAD
 constexpr float ZOOM_WIDTH = 756, ZOOM_HEIGHT = 372;
 constexpr float CAMERA_RATE = 12, CAMERA_SNAP = 0.01f;
 // Field of the named sound table that a message in the refusal colour buzzes with.
@@ -308,6 +309,21 @@ int processFrameMessages(gameView* view) {
   b->failed = 0;
   return failed ? 0 : full;
 }
-=======
-void drawCursor() {}
->>>>>>> main
+
+
+void drawCursor(gameView*, int kind, float, float) {
+  setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
+  setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
+  int image = kind == 0 ? 18 : kind + 54;
+  if (!miscImages || !miscImages->getImage(image)) return;
+  t_sprite s;
+  s.init();
+  s.setImage(miscImages, image);
+  if (kind != 0) s.setAlign(2, 2);
+  s.setPos(float(inputState.rawMouse.x), float(inputState.rawMouse.y));
+  putSprite(s);
+}
+
+void drawCursor() {
+  if (mouseShowTimer > 0) drawCursor(&theGameView, 0, 0, 0);
+}

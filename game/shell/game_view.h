@@ -79,7 +79,6 @@ extern uint32_t viewMenuOpen;
 // The local controller's can-act value: 1 while the character can act and no cutscene runs.
 extern uint32_t viewCanAct;
 
-<<<<<<< HEAD
 void initGameView(gameView* view);
 void freeGameView(gameView* view);
 // Reads the frame stream; the frame's full-send flag, 0 when nothing was read.
@@ -90,7 +89,5 @@ void setWorldView(gameView* view, int dx, int dy, int zoomAllowed);
 void drawGameView(gameView* view);
 void wrapTextLines(gameView* view, const wchar* text, uint32_t colour);
 void drawCursor(gameView* view, int kind, float, float);
-=======
 // Draws the mouse cursor while mouseShowTimer is above 0.
 void drawCursor();
->>>>>>> main
