@@ -19,7 +19,6 @@
 #include "game/world/room_draw.h"
 #include "game/world/world_map.h"
 
-bichoClientList* displayBichoList = nullptr;
 bichoClient* localReplica = nullptr;
 int32_t localTileType = 0;
 uint32_t localTargetId = 0;
@@ -30,19 +29,19 @@ static bichoClient* replicaTempArray = nullptr;
 // The local player's replica as it was before the read (multiplayer keeps it).
 static bichoClient keptLocal;
 
-syncBuffer* replicaStream() { return currentSyncBuffer; }
+static syncBuffer* replicaBuffer = nullptr;
+
+syncBuffer* replicaStream() { return replicaBuffer ? replicaBuffer : currentSyncBuffer; }
 
 void replicaStreamError() {
-  syncBuffer* b = currentSyncBuffer;
-  if (!b->peerMode) dumpSyncBuffer(b);
-  if (!b->failed) logMisc.writeLine("dropped a room update with a bad creature record", "log_view.txt", USER_FOLDER);
-  b->failed = 1;
+  syncBuffer* b = replicaStream();
+  if (!b->failed) syncStreamError(b, "bad creature record in the room update");
 }
 
-static bool streamFailed() { return currentSyncBuffer->failed != 0; }
+static bool streamFailed() { return replicaStream()->failed != 0; }
 
 bichoType* readReplicaType() {
-  int32_t index = int16_t(syncGetShort(currentSyncBuffer));
+  int32_t index = int16_t(syncGetShort(replicaStream()));
   if (streamFailed()) return nullptr;
   if (index < 0 || index >= bichoTypes.count) {
     replicaStreamError();
@@ -66,7 +65,7 @@ void bindReplicaImageSet(bichoClient* replica, int32_t setIndex) {
 }
 
 int32_t readItemTypeIndex() {
-  int32_t index = int16_t(syncGetShort(currentSyncBuffer));
+  int32_t index = int16_t(syncGetShort(replicaStream()));
   if (streamFailed()) return -1;
   if (index < 0 || (index != 0 && index >= itemTypes.count)) {
     replicaStreamError();
@@ -98,7 +97,7 @@ float poseFloat(const uint8_t* block, int index) {
 }
 
 void downloadBichoState(bichoClient* replica) {
-  syncBuffer* b = currentSyncBuffer;
+  syncBuffer* b = replicaStream();
   for (float& t : replica->effectTimer) t = 0;
   int n = syncGetByte(b);
   replica->effectCount = n;
@@ -124,7 +123,7 @@ int32_t clientEffectValue(const bichoClient* replica, int slot) {
 }
 
 void downloadBossSyncBase(bichoClient* replica) {
-  syncBuffer* b = currentSyncBuffer;
+  syncBuffer* b = replicaStream();
   std::memset(replica, 0, sizeof(*replica));
   replica->inUse = 1;
   replica->id = syncGetInt(b);
@@ -221,8 +220,10 @@ static void relinkPoseStates(bichoClientList* list) {
   }
 }
 
-void downloadBichoList(bichoClientList* list) {
-  syncBuffer* b = currentSyncBuffer;
+bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
+  bichoClientList* list = &listRef;
+  replicaBuffer = stream;
+  syncBuffer* b = stream;
   bindArrays(list);
   bool multiplayer = gameMode != 0;
   bool keepLocal = false;
@@ -311,7 +312,8 @@ void downloadBichoList(bichoClientList* list) {
     localReplica = nullptr;
     for (int i = 0; i < list->count; i++)
       if (isLocalPlayerId(list->records[i].playerId)) localReplica = &list->records[i];
-    return;
+    replicaBuffer = nullptr;
+    return false;
   }
   std::memcpy(list->records, list->temp, sizeof(bichoClient) * size_t(kept));
   list->count = kept;
@@ -324,6 +326,8 @@ void downloadBichoList(bichoClientList* list) {
   theGameView.controller.localReplica = localReplica;
   (void)targetChanged;  // the target ring belongs to the effects; they mark it themselves
   relinkPoseStates(list);
+  replicaBuffer = nullptr;
+  return true;
 }
 
 bichoClient* findClientBicho(bichoClientList* list, uint32_t id) {
@@ -340,19 +344,18 @@ bichoClient* findClientBichoOfPlayer(bichoClientList* list, int32_t protaId) {
   return nullptr;
 }
 
-void freeBichoClientLists(bichoClientList* list) {
+void freeBichoClientLists(bichoClientList& listRef) {
+  bichoClientList* list = &listRef;
   if (replicaArray) pfree2(replicaArray, 0x5101);
   if (replicaTempArray) pfree2(replicaTempArray, 0x5102);
   replicaArray = nullptr;
   replicaTempArray = nullptr;
   localReplica = nullptr;
   theGameView.controller.localReplica = nullptr;
-  if (list) {
-    list->records = nullptr;
-    list->temp = nullptr;
-    list->count = 0;
-    list->poseCount = 0;
-  }
+  list->records = nullptr;
+  list->temp = nullptr;
+  list->count = 0;
+  list->poseCount = 0;
 }
 
 void loadBossPose(bichoClient* replica, bossPose* pose, bichoClientList* list) {

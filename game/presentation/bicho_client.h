@@ -103,10 +103,6 @@ struct bichoClientList {
   int32_t poseCount;
 };
 
-// The replica list of the room display the view draws (bound by the display).
-extern bichoClientList* displayBichoList;
-inline bichoClientList* viewBichoList() { return displayBichoList; }
-
 // The local player's replica, set by the list reader (null when the player is not in the room).
 extern bichoClient* localReplica;
 // Tile type under the local player's feet, stored by the list reader.
@@ -114,10 +110,10 @@ extern int32_t localTileType;
 // The target id the local replica had at the last read.
 extern uint32_t localTargetId;
 
-// Reads chunk 1 after its id byte from the current stream and rebuilds the list. A record
-// whose indices do not fit the tables is a stream error (fatal locally, a failed read from a
-// peer); nothing of it is used.
-void downloadBichoList(bichoClientList* list);
+// Reads chunk 1 after its id byte and rebuilds the list. A record whose indices do not fit
+// the tables is a stream error (fatal locally, a failed read from a peer); nothing of a bad
+// chunk is used. False when the chunk could not be read.
+bool downloadBichoList(syncBuffer* b, bichoClientList& list);
 bichoClient* findClientBicho(bichoClientList* list, uint32_t id);
 bichoClient* findClientBichoOfPlayer(bichoClientList* list, int32_t protaId);
 // Reads a status-effect block into the replica.
@@ -129,7 +125,7 @@ inline bool clientEffectActive(const bichoClient* replica, int slot) {
   return replica->effectTimer[slot] != 0.0f;
 }
 // Frees the two replica arrays (labels "lista bichos client", "lista bichos client temp").
-void freeBichoClientLists(bichoClientList* list);
+void freeBichoClientLists(bichoClientList& list);
 
 // The block the boss animations work on, filled from a replica and copied back after.
 struct bossPose {
@@ -150,9 +146,9 @@ void storeBossPose(bichoClient* replica, const bossPose* pose);
 
 // ---- shared by the class readers
 
-// The stream the readers take their values from (the current sync buffer).
+// The stream the list reader is reading.
 syncBuffer* replicaStream();
-// Marks the current stream bad: fatal for a local stream, a failed read for a peer's.
+// Marks the stream bad: fatal for a local stream, a failed read for a peer's.
 void replicaStreamError();
 // Reads an i16 creature type index; null after a stream error.
 bichoType* readReplicaType();

@@ -13,6 +13,7 @@
 #include "game/shell/game.h"
 #include "game/world/lighting.h"
 #include "game/world/lit_sprites.h"
+#include "game/world/room_display.h"
 #include "game/world/room_draw.h"
 
 int gameDifficulty = 1;
@@ -87,7 +88,8 @@ static void renderReplica(bichoClient* c) {
   }
 }
 
-void drawRoomBichos(bichoClientList* list, int layer) {
+void drawRoomBichos(roomDisplay& display, int layer) {
+  bichoClientList* list = &display.bichos;
   if (!list->records) return;
   for (int i = 0; i < list->count; i++) {
     bichoClient* c = &list->records[i];
@@ -134,4 +136,4 @@ void drawReplicaLeastBody(bichoClient* c) {
   drawSpriteLit(roomLight, s, 0);
 }
 
-void drawPlayerNameTags(bichoClientList*) {}
+void drawPlayerNameTags(roomDisplay&) {}

@@ -3,13 +3,13 @@
 #pragma once
 
 struct bichoClient;
-struct bichoClientList;
+struct roomDisplay;
 
-// One pass over the replicas in list order; layer 0 or 2 selects the creatures of the main
-// and sense passes.
-void drawRoomBichos(bichoClientList* list, int layer);
+// One pass over the display's replicas in list order; layer 0 or 2 selects the creatures of
+// the main and sense passes.
+void drawRoomBichos(roomDisplay& display, int layer);
 // Players' names above their bodies (multiplayer only).
-void drawPlayerNameTags(bichoClientList* list);
+void drawPlayerNameTags(roomDisplay& display);
 // 2 for creatures drawn in front of the tiles, else 0.
 int bichoLayer(const bichoClient* replica);
 // The transparency the loop gives a replica this pass (0 opaque .. 1 not drawn).

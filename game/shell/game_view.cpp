@@ -16,6 +16,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/game_utils.h"
+#include "game/world/room_display.h"
 #include "game/world/world_map.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
@@ -96,14 +97,16 @@ static void storeMouse(gameView* view) {
 
 // The room the display shows; false while no room is displayed.
 static bool displayedRoom(int* x, int* y, int* z) {
-  *x = *y = *z = -1;
-  return false;
+  *x = theRoomDisplay.x;
+  *y = theRoomDisplay.y;
+  *z = theRoomDisplay.z;
+  return theRoomDisplay.valid != 0;
 }
 
 // Any awake creature of movement kind 31 (a boss) keeps the camera on the whole room.
 static bool awakeBossInRoom() {
-  bichoClientList* list = viewBichoList();
-  if (!list || !list->records) return false;
+  bichoClientList* list = &theRoomDisplay.bichos;
+  if (!list->records) return false;
   for (int i = 0; i < list->count; i++) {
     const bichoClient& c = list->records[i];
     if (c.type && c.type->moveType == 31 && c.state != 119) return true;

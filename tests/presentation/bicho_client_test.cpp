@@ -203,7 +203,7 @@ struct Replicas : ::testing::Test {
     theGameView.controller.protaId = 2;
     theGameView.roomChanged = 0;
   }
-  void TearDown() override { freeBichoClientLists(list.get()); }
+  void TearDown() override { freeBichoClientLists(*list); }
 
   // Writes one chunk (after its id byte) and reads it into the list.
   void chunk(int n, const std::function<void()>& body, bool peer = false) {
@@ -214,7 +214,7 @@ struct Replicas : ::testing::Test {
     written = length;
     if (peer) syncReceiveInPlace(stream.get(), length);
     else resetSyncBuffer(stream.get());
-    downloadBichoList(list.get());
+    downloadBichoList(stream.get(), *list);
   }
   void entry(uint32_t id, bool record) {
     syncPutInt(stream.get(), id);

@@ -85,6 +85,10 @@ TEST(GeneratedContent, IsTheSameOnEveryRunAndLoadsThroughTheGameReaders) {
   languageIndex = 5;
   selectFontForLanguage();
   EXPECT_GT(mainFont.glyphOf(u'\u0416'), 94);
+  languageIndex = 3;
+  loadDictionaries(1);
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 459)), u"La partie a \u00e9t\u00e9 enregistr\u00e9e.");
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 400)), u"Solo");
   freeGlobalResources();
   qbrAudio.shutdown();
   languageIndex = 1;
