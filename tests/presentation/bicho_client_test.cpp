@@ -428,7 +428,7 @@ TEST_F(Replicas, BadRecordsAreStreamErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_APP_ERROR(chunk(1, [&] { entry(1, true); c.write(w); }), "DUMP ERROR");
+    EXPECT_APP_ERROR(chunk(1, [&] { entry(1, true); c.write(w); }), "bad creature record in the room update");
   }
   // From a peer the chunk is dropped and the replicas of the last good one stay.
   chunk(1, [&] { entry(5, true); w.trap(5); });
