@@ -2,6 +2,7 @@
 #include "game/characters/player_sync.h"
 
 #include "game/characters/history.h"
+#include "game/characters/players.h"
 #include "game/characters/quest_types.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/sync_buffer.h"
@@ -77,4 +78,10 @@ void writeQuestLogMsg(questLog& log) {
   for (int i = 0; i < done; i++) syncPutShort(b, log.done[i]);
   syncPutByte(b, SYNC_RECORD_END);
   log.dirty = 0;
+}
+
+// The stream stays empty until the room update and the prota state message are written here.
+int writePlayerSync(player* seat) {
+  resetSyncBuffer(&seat->stream);
+  return 0;
 }
