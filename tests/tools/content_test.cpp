@@ -85,6 +85,10 @@ TEST(GeneratedContent, IsTheSameOnEveryRunAndLoadsThroughTheGameReaders) {
   languageIndex = 5;
   selectFontForLanguage();
   EXPECT_GT(mainFont.glyphOf(u'\u0416'), 94);
+  languageIndex = 3;
+  loadDictionaries(1);
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 1)), u"Agilit\u00e9");
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 459)), u"The game has been saved.");
   freeGlobalResources();
   qbrAudio.shutdown();
   languageIndex = 1;
