@@ -86,8 +86,7 @@ bool loadEverything(t_gameCore* game) {
   if (!step("loading config")) return false;
   loadConfig(&config);
   if (!step("initializing global")) return false;
-  loadDictionaries(1);
-  selectFontForLanguage();
+  loadGlobalResources();
   inEditorPass = 0;
   lightingOn = 1;
   litSpritesOn = 1;

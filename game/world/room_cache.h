@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "game/creatures/hit_zones.h"
+#include "game/creatures/room_bichos.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/sound.h"
 #include "game/world/sais.h"
 #include "game/world/world_map.h"
-
-struct roomBichoList;
 
 // Eight rooms are kept; a ninth slot takes a room only when all eight hold a player, so that
 // normal play never runs out of rooms.
@@ -26,6 +25,7 @@ struct room {
   decoList* decos;
   bichoPlacementList* bichoPlacements;
   saiPlacementList* saiPlacements;
+  roomBichoList bichos;
   saiList sais;
   soundEventQueue sounds;
   int32_t x, y, z;
