@@ -46,17 +46,21 @@ namespace {
 // MORVAK_HOLD_LOADING names a step's log line: the thread stops there with a database upload
 // queued until the program shuts down, so that tests can close the window during loading.
 const char* holdStep = nullptr;
+// MORVAK_LOADING_PAUSE_MS slows every step down, so that the loading screen can be watched.
+int stepPauseMs = 0;
 
 void loadingLog(const char* line) { logInitGame.writeLine(line, "log_initGame.txt", USER_FOLDER); }
 
 bool stopRequested() { return loadingStopRequested.load(std::memory_order_acquire) != 0; }
 
 void holdUntilShutdown() {
+  // Creature image sets: the earlier steps have not opened them, and the registry refuses a
+  // database opened twice.
   t_idb queued, late;
-  int opened = queued.open("image/load.idb", false, false);
+  int opened = queued.open("image/b_bestias.idb", false, false);
   while (!stopRequested()) qv_threads::sleep(10);
   // Queued after the window closed: only a main thread that keeps serving lets these through.
-  if (late.open("image/load.idb", false, false)) late.free(true);
+  if (late.open("image/b_brom.idb", false, false)) late.free(true);
   if (opened) queued.free(true);
 }
 
@@ -66,6 +70,7 @@ bool step(const char* line) {
   loadingLog(line);
   if (loadingStepHook) loadingStepHook(line);
   if (holdStep && std::strcmp(holdStep, line) == 0) holdUntilShutdown();
+  if (stepPauseMs > 0) qv_threads::sleep(stepPauseMs);
   return !stopRequested();
 }
 
@@ -83,8 +88,7 @@ bool loadEverything(t_gameCore* game) {
   if (!step("loading config")) return false;
   loadConfig(&config);
   if (!step("initializing global")) return false;
-  loadDictionaries(1);
-  selectFontForLanguage();
+  loadGlobalResources();
   inEditorPass = 0;
   lightingOn = 1;
   litSpritesOn = 1;
@@ -166,6 +170,8 @@ void loadingThread(void* param) {
 
 void startLoadingThread(t_gameCore* game) {
   holdStep = std::getenv("MORVAK_HOLD_LOADING");
+  const char* pause = std::getenv("MORVAK_LOADING_PAUSE_MS");
+  stepPauseMs = pause ? std::atoi(pause) : 0;
   loadingStopRequested.store(0, std::memory_order_release);
   loadingThreadRunning.store(1, std::memory_order_release);
   if (!qv_threads::createThread(loadingThread, &game, sizeof game)) {
