@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "game/creatures/hit_zones.h"
+#include "game/creatures/room_bichos.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/sound.h"
 #include "game/world/sais.h"
 #include "game/world/world_map.h"
-
-struct roomBichoList;
 
 // Eight rooms are kept; a ninth slot takes a room only when all eight hold a player, so that
 // normal play never runs out of rooms.
@@ -26,6 +25,7 @@ struct room {
   decoList* decos;
   bichoPlacementList* bichoPlacements;
   saiPlacementList* saiPlacements;
+  roomBichoList bichos;
   saiList sais;
   soundEventQueue sounds;
   int32_t x, y, z;
@@ -76,7 +76,16 @@ void initRooms(t_rooms* cache);
 void buildRoomLifts(t_rooms* cache);
 void clearRoomSoundEvents(t_rooms* cache);
 
+// Creatures of the room from its placements; with all set, killed placements come back too.
+void initRoomCreatures(room* r, int all);
 void rebuildRoomSais(room* r);
+// The map editor's switch: rooms are built without their creatures.
+extern uint32_t roomSpawningOff;
+// The creature with that id in any loaded room, and its room; null, or fatal when asked.
+bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal);
+room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal);
+// 1 while one of the room's creatures is a player's body.
+int roomHoldsPlayer(const room* r);
 void computeNavCodes(room* r);
 // The trigger pass: figure codes of the piezas follow the room's conditions.
 void runRoomTriggers(room* r);
