@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+constexpr int TEAM_MAX = 13;
+// Row: a zone's side; column: the target's team; non-zero when the side may hit the team.
+extern const uint32_t teamRelations[TEAM_MAX][TEAM_MAX];
+
 struct hitZoneList {
   int32_t count;
   int32_t deferring;  // set while the hit pass runs: new zones wait for the next step

@@ -4,7 +4,13 @@
 
 #include <cstring>
 
+#include <cstdlib>
+
 #include "engine/core/error.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/hit_pass.h"
+#include "game/creatures/room_pass.h"
+#include "game/editors/editor.h"
 #include "game/shell/game.h"
 #include "game/world/sai_types.h"
 
@@ -17,9 +23,12 @@ int32_t currentRoomSaiCount = 0;
 roomBichoList* currentRoomBichos = nullptr;
 hitZoneList* curHitZones = nullptr;
 soundEventQueue* curSoundEvents = nullptr;
+uint32_t roomSpawningOff = 0;
 
 // Room flag values the cache reads.
 constexpr uint32_t ROOM_FLAGS_WIDE_AWARENESS = 2;
+constexpr uint32_t ROOM_FLAGS_NO_RESPAWN = 4;
+constexpr int LOCATION_THIEF = 26;
 
 static int saiKindOf(int32_t type) {
   return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1;
@@ -43,7 +52,7 @@ void setCurrentRoom(room* r) {
   currentRoomIndex = roomSlotIndex(r);
   currentRoomSais = r->sais.sais;
   currentRoomSaiCount = r->sais.count;
-  currentRoomBichos = nullptr;
+  currentRoomBichos = &r->bichos;
   curHitZones = &r->hitZones;
   curRegistro = &r->registro;
   curSoundEvents = &r->sounds;
@@ -79,8 +88,73 @@ room* findLoadedRoom(int x, int y, int z) {
 
 int isRoomLoaded(int x, int y, int z) { return findLoadedRoom(x, y, z) ? 1 : 0; }
 
-// A room holds a player while one of its creatures belongs to a character.
-static int roomHoldsPlayer(const room*) { return 0; }
+int roomHoldsPlayer(const room* r) {
+  for (int i = 0; i < r->bichos.count; i++)
+    if (r->bichos.bichos[i]->protaId) return 1;
+  return 0;
+}
+
+bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal) {
+  for (int i = 0; i < cache->count; i++)
+    if (bicho* b = getRoomBicho(&cache->slots[i].bichos, id, 0)) return b;
+  if (fatal) appError("ERROR: No se ha encontrado un bicho que tenía que ser encontrado");
+  return nullptr;
+}
+
+room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal) {
+  for (int i = 0; i < cache->count; i++)
+    if (getRoomBicho(&cache->slots[i].bichos, id, 0)) return &cache->slots[i];
+  if (fatal) appError("ERROR: No se ha encontrado un bicho que tenía que ser encontrado");
+  return nullptr;
+}
+
+// Lists a freshly made creature in the room; a full list would leave it alive but in no room,
+// so it goes back to the pool.
+static int listNewBicho(room* r, bicho* b) {
+  if (addBichoToRoom(&r->bichos, b, roomSlotIndex(r), 0)) return 1;
+  freeBicho(&bichoPool, b);
+  return 0;
+}
+
+static int isKilledPlacement(const bichoPlacement* pl) {
+  for (int i = 0; i < killedPlacements.count; i++)
+    if (killedPlacements.records[i] == pl) return 1;
+  return 0;
+}
+
+void initRoomCreatures(room* r, int all) {
+  int idx = roomIndex(r->x, r->y, r->z);
+  r->bichoPlacements = &theWorldMap.bichos[idx];
+  const bichoPlacementList& list = *r->bichoPlacements;
+  const roomRecord& rec = theWorldMap.rooms[idx];
+  for (int i = 0; i < list.count && list.items; i++) {
+    const bichoPlacement& pl = list.items[i];
+    if (!all && rec.flags == ROOM_FLAGS_NO_RESPAWN && isKilledPlacement(&pl)) continue;
+    if (pl.type < 0 || pl.type >= bichoTypes.count) continue;
+    bicho* b = allocBicho(&bichoPool);
+    if (!b) continue;
+    initBicho(b, pl.type, float(pl.homeX), float(pl.homeY));
+    b->facing = (pl.param & 1) ? 1 : -1;
+    if (pl.param & 16) b->state = BICHO_ASLEEP;
+    b->placement = &pl;
+    if (!listNewBicho(r, b)) continue;
+    if (rec.leverTrigger && b->state == BICHO_ASLEEP) b->state = BICHO_IDLE;
+  }
+}
+
+static void addThief(room* r) {
+  int x, y, z, col, row;
+  if (!findLocation(LOCATION_THIEF, &x, &y, &z, &col, &row, 0)) return;
+  if (x != r->x || y != r->y || z != r->z) return;
+  if (std::rand() % 10 == 0) return;
+  bicho* b = allocBicho(&bichoPool);
+  if (!b) return;
+  initBichoByName(b, "thief", float(48 * col + 36), float((5 * row + 5) * 16));
+  b->facing = 1;
+  b->team = 1;
+  b->aiState = 2;
+  listNewBicho(r, b);
+}
 
 // ---- building ----
 
@@ -163,6 +237,7 @@ void loadRoom(room* slot, int x, int y, int z) {
   slot->y = y;
   slot->z = z;
   copyMapCells(slot);
+  initRoomBichoList(&slot->bichos, &slot->terrain);
   clearSaiList(&slot->sais);
   slot->decos = &theWorldMap.decos[roomIndex(x, y, z)];
   copyRoomFromMap(theWorldMap, x, y, z, slot->terrain);
@@ -171,6 +246,9 @@ void loadRoom(room* slot, int x, int y, int z) {
   saveCurrentRoom(saved);
   setCurrentRoom(slot);
   rebuildRoomSais(slot);
+  slot->bichos.count = 0;
+  if (!roomSpawningOff) initRoomCreatures(slot, 0);
+  addThief(slot);
   restoreCurrentRoom(saved);
 }
 
@@ -181,7 +259,7 @@ void refreshRoom(room* r) {
   rebuildRoomSais(r);
 }
 
-void releaseRoom(room*) {}
+void releaseRoom(room* r) { releaseRoomBichos(&r->bichos); }
 
 // The loaded room to give up for a new one: never one with a player, never the room whose step
 // is running; the oldest of the others. Null when every room is protected.
@@ -288,9 +366,11 @@ void updateRoom(room* r) {
   rooms.updating = r;
   setCurrentRoom(r);
   commitHitZones(&r->hitZones);
+  updateRoomBichos(&r->bichos);
   updateSais(&r->sais);
   removeSpentHitZones(&r->hitZones);
   r->hitZones.deferring = 1;
+  applyHitZones(&r->hitZones, &r->bichos);
   collectSpentHitZones(&r->hitZones);
   runRoomTriggers(r);
   setCurrentRoom(nullptr);
@@ -330,9 +410,25 @@ static void wallFloorRule(room* r, int col, int row, bool floor, bool effectFloo
   changePieza(r, col, row, p, floor ? effectFloor : effectWall, 1);
 }
 
+// A creature that keeps the room's enemy doors shut.
+static bool isCountedBicho(const bicho* b) {
+  const bichoType& t = b->typeCopy;
+  bool hostile = b->team >= 0 && b->team < TEAM_MAX && teamRelations[0][b->team];
+  if (!hostile) return false;
+  if (t.bodyClass == 2 || t.monsterKind == 7 || t.monsterKind == 9) return false;
+  if (b->state == BICHO_FROZEN || b->team == 8) return false;
+  return ((uint32_t(t.hitBoxX) >> 29) & 1) == 0;
+}
+
 static void computeConditions(room* r, triggerConditions& c) {
   std::memset(&c, 0, sizeof(c));
-  c.E = true;  // counted creatures come with the room's creature list
+  c.E = true;
+  for (int i = 0; i < r->bichos.count; i++) {
+    const bicho* b = r->bichos.bichos[i];
+    if (!isCountedBicho(b)) continue;
+    c.E = false;
+    if (b->region >= 0 && b->region < 16) c.regionCounts[b->region]++;
+  }
   c.L = true;
   for (int i = 0; i < r->sais.count; i++)
     if (saiKindOf(r->sais.sais[i].type) == SAI_LAMP && r->sais.sais[i].state == 0) c.L = false;
@@ -344,6 +440,32 @@ static void computeConditions(room* r, triggerConditions& c) {
 static bool regionClear(room* r, const triggerConditions& c, int col, int row) {
   int region = tileTypeAtPixel(r->terrain, 48 * col + 24, 80 * row + 40);
   return region < 0 || region >= 16 || c.regionCounts[region] == 0;
+}
+
+// The pieza a creature stands on: its column, and the row above the row under its feet.
+static bool standsOn(const bicho* b, int col, int row) {
+  return int(b->x) / 48 == col && int(b->y) / 80 - 1 == row;
+}
+
+static void bossPlateRule(room* r, int col, int row, bool removes) {
+  roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
+  for (int i = 0; i < r->bichos.count; i++) {
+    bicho* b = r->bichos.bichos[i];
+    if (bichoTypeIndex(&bichoTypes, b->type) != rec.bossType || !standsOn(b, col, row)) continue;
+    if (removes) b->state = BICHO_GONE;
+    rec.leverTrigger = 1;
+  }
+}
+
+static void deathPitRule(room* r, int col, int row) {
+  for (int i = 0; i < r->bichos.count; i++) {
+    bicho* b = r->bichos.bichos[i];
+    if (b->x < 48 * col || b->x > 48 * col + 48 || b->y < 80 * row + 60 || b->y > 80 * row + 100) continue;
+    if (b->state == BICHO_FALLEN || b->typeCopy.moveType == MOVE_TYPE_BOSS) continue;
+    bool falling = (b->state == BICHO_FALLING_OFF || b->state == BICHO_IN_AIR) && b->vy > 350;
+    if (b->typeCopy.bodyClass == 1 && !falling) continue;
+    b->hp = 0;
+  }
 }
 
 void runRoomTriggers(room* r) {
@@ -384,6 +506,9 @@ void runRoomTriggers(room* r) {
           break;
         case 187: wallFloorRule(r, col, row, !c.R1, true, true); break;
         case 163: ladderRule(r, col, row, c.R1, true, true); break;
+        case 175: if (!gEditor.running) bossPlateRule(r, col, row, true); break;
+        case 176: if (!gEditor.running) bossPlateRule(r, col, row, false); break;
+        case 173: if (!gEditor.running) deathPitRule(r, col, row); break;
         default: break;
       }
     }

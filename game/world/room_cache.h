@@ -76,7 +76,16 @@ void initRooms(t_rooms* cache);
 void buildRoomLifts(t_rooms* cache);
 void clearRoomSoundEvents(t_rooms* cache);
 
+// Creatures of the room from its placements; with all set, killed placements come back too.
+void initRoomCreatures(room* r, int all);
 void rebuildRoomSais(room* r);
+// The map editor's switch: rooms are built without their creatures.
+extern uint32_t roomSpawningOff;
+// The creature with that id in any loaded room, and its room; null, or fatal when asked.
+bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal);
+room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal);
+// 1 while one of the room's creatures is a player's body.
+int roomHoldsPlayer(const room* r);
 void computeNavCodes(room* r);
 // The trigger pass: figure codes of the piezas follow the room's conditions.
 void runRoomTriggers(room* r);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
 #include "game/world/room_cache.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
@@ -12,6 +14,7 @@ namespace {
 
 constexpr int LAMP_TYPE = 0;
 constexpr int STARTS_ON_TYPE = 1;
+constexpr int MONSTER_TYPE = 0;
 
 struct RoomCacheFixture : ::testing::Test {
   worldMap& map = theWorldMap;
@@ -24,12 +27,32 @@ struct RoomCacheFixture : ::testing::Test {
     saiTypes.records[LAMP_TYPE].kind = SAI_LAMP;
     saiTypes.records[STARTS_ON_TYPE].kind = SAI_LEVER;
     saiTypes.records[STARTS_ON_TYPE].flags = SAI_FLAG_STARTS_ON;
+    std::memset(static_cast<void*>(&bichoTypes), 0, sizeof bichoTypes);
+    bichoTypes.count = 2;
+    std::strcpy(bichoTypes.records[MONSTER_TYPE].name, "monster");
+    std::strcpy(bichoTypes.records[1].name, "thief");
+    for (int i = 0; i < bichoTypes.count; i++) bichoTypes.records[i].hp = 50;
+    initBichoPool(&bichoPool);
+    killedPlacements.count = 0;
+    noLocations();
   }
+  // A cleared map would put every location in room (0, 0, 0).
+  void noLocations() { std::memset(&map.locations, 0xFF, sizeof(map.locations)); }
   void TearDown() override {
     freeRooms(&rooms);
     freeMapContents(map);
     clearWorldMap(map);
     std::memset(&saiTypes, 0, sizeof(saiTypes));
+    freeBichoPool(&bichoPool);
+  }
+  // A creature of room r; a non-zero prota id makes it a player's body.
+  bicho* addBicho(room* r, uint32_t protaId, int team = 1, float x = 200, float y = 160) {
+    bicho* b = allocBicho(&bichoPool);
+    initBicho(b, MONSTER_TYPE, x, y);
+    b->protaId = protaId;
+    b->team = team;
+    EXPECT_TRUE(addBichoToRoom(&r->bichos, b, roomSlotIndex(r), 0));
+    return b;
   }
   pieza& cell(int x, int y, int z, int col, int row) { return map.piezas[roomIndex(x, y, z)][col * ROOM_ROWS + row]; }
   roomRecord& record(int x, int y, int z) { return map.rooms[roomIndex(x, y, z)]; }
@@ -141,6 +164,7 @@ TEST_F(RoomCacheFixture, TriggerTable) {
     clearRooms(&rooms);
     freeMapContents(map);
     clearWorldMap(map);
+    noLocations();
     addSaiPlacement(map.sais[roomIndex(0, 0, 0)], 0, 0, LAMP_TYPE, c.lampOff ? 0 : 1);
     room* r = getRoom(&rooms, 0, 0, 0);
     record(0, 0, 0).dialogTrigger = c.r1;
@@ -200,6 +224,132 @@ TEST_F(RoomCacheFixture, TheStepLeavesNoCurrentRoomBehind) {
   a->sounds.count = 3;
   clearRoomSoundEvents(&rooms);
   EXPECT_EQ(a->sounds.count, 0);
+}
+
+TEST_F(RoomCacheFixture, ThePlayersRoomOutlivesEightOthers) {
+  room* one = getRoom(&rooms, 0, 0, 0);
+  bicho* body = addBicho(one, 1);
+  for (int i = 1; i < ROOM_CACHE_MAX; i++) getRoom(&rooms, i, 0, 0);
+  room* ninth = getRoom(&rooms, 8, 0, 0);
+  EXPECT_EQ(rooms.count, ROOM_CACHE_MAX);
+  EXPECT_TRUE(isRoomLoaded(0, 0, 0));
+  EXPECT_FALSE(isRoomLoaded(1, 0, 0));  // room two, the oldest without a player
+  EXPECT_EQ(ninth, &rooms.slots[1]);
+  EXPECT_EQ(findRoomOfBicho(&rooms, body->uniqueId, 1), one);
+  EXPECT_EQ(body->uniqueId != 0, true);
+}
+
+TEST_F(RoomCacheFixture, EightPlayersInEightRoomsStillGetANinthRoom) {
+  for (int i = 0; i < ROOM_CACHE_MAX; i++) addBicho(getRoom(&rooms, i, 0, 0), uint32_t(i + 1));
+  room* ninth = getRoom(&rooms, 9, 9, 0);
+  EXPECT_EQ(rooms.count, ROOM_SLOT_MAX);
+  EXPECT_EQ(ninth, &rooms.slots[ROOM_CACHE_MAX]);
+  for (int i = 0; i < ROOM_CACHE_MAX; i++) EXPECT_TRUE(isRoomLoaded(i, 0, 0)) << i;
+  // With nine loaded there is always a room without a player: the next one takes its place.
+  room* tenth = getRoom(&rooms, 10, 9, 0);
+  EXPECT_EQ(tenth, ninth);
+  EXPECT_EQ(rooms.count, ROOM_SLOT_MAX);
+  EXPECT_FALSE(isRoomLoaded(9, 9, 0));
+}
+
+// A creature of a room without a player leaves for an unloaded room while that room's step
+// runs and every other room holds a player.
+TEST_F(RoomCacheFixture, ARoomIsNeverEvictedUnderItsOwnStep) {
+  room* running = getRoom(&rooms, 0, 0, 0);
+  bicho* walker = addBicho(running, 0);
+  for (int i = 1; i < ROOM_CACHE_MAX; i++) addBicho(getRoom(&rooms, i, 0, 0), uint32_t(i));
+  rooms.updating = running;
+  setCurrentRoom(running);
+  room* target = getRoom(&rooms, 5, 5, 0);
+  EXPECT_NE(target, running);
+  EXPECT_EQ(running->x, 0);
+  EXPECT_EQ(running->bichos.count, 1);
+  EXPECT_EQ(running->bichos.bichos[0], walker);
+  EXPECT_EQ(curRoom, running);
+  EXPECT_EQ(currentRoomBichos, &running->bichos);
+  EXPECT_EQ(curRegistro, &running->registro);
+  EXPECT_EQ(currentTerrain, &running->terrain);
+  // A lookup of the running room itself leaves its lists alone.
+  int sais = running->sais.count;
+  running->sais.count = 5;
+  EXPECT_EQ(getRoom(&rooms, 0, 0, 0), running);
+  EXPECT_EQ(running->sais.count, 5);
+  running->sais.count = sais;
+  rooms.updating = nullptr;
+  setCurrentRoom(nullptr);
+}
+
+TEST_F(RoomCacheFixture, PlacementsBecomeCreaturesUnlessKilledInANoRespawnRoom) {
+  bichoPlacementList& list = map.bichos[roomIndex(3, 3, 0)];
+  addBichoPlacement(list, 100, 160, MONSTER_TYPE, 1);
+  addBichoPlacement(list, 300, 240, MONSTER_TYPE, 16);
+  list.items[0].homeX = 110;
+  list.items[0].homeY = 160;
+  list.items[1].homeX = 300;
+  list.items[1].homeY = 240;
+  room* r = getRoom(&rooms, 3, 3, 0);
+  ASSERT_EQ(r->bichos.count, 2);
+  bicho* first = r->bichos.bichos[0];
+  EXPECT_EQ(first->x, 110);
+  EXPECT_EQ(first->facing, 1);
+  EXPECT_EQ(first->roomIndex, roomSlotIndex(r));
+  EXPECT_EQ(first->roomTerrain, &r->terrain);
+  EXPECT_EQ(r->bichos.bichos[1]->facing, -1);
+  EXPECT_EQ(r->bichos.bichos[1]->state, BICHO_ASLEEP);
+
+  map.rooms[roomIndex(3, 3, 0)].flags = 4;
+  addKilledPlacement(first);
+  freeRooms(&rooms);
+  r = getRoom(&rooms, 3, 3, 0);
+  EXPECT_EQ(r->bichos.count, 1);
+  releaseRoomBichos(&r->bichos);
+  initRoomCreatures(r, 1);
+  EXPECT_EQ(r->bichos.count, 2);
+}
+
+TEST_F(RoomCacheFixture, ReleasingARoomFreesItsCreaturesButKeepsPlayersBodies) {
+  room* r = getRoom(&rooms, 0, 0, 0);
+  bicho* monster = addBicho(r, 0);
+  bicho* body = addBicho(r, 7);
+  uint32_t bodyId = body->uniqueId;
+  freeRooms(&rooms);
+  EXPECT_EQ(monster->uniqueId, 0u);
+  EXPECT_EQ(body->uniqueId, bodyId);
+}
+
+TEST_F(RoomCacheFixture, EnemyLadderFollowsTheCountedCreatures) {
+  cell(0, 0, 0, 4, 4) = withPiezaCode(PIEZA_OPEN, 24);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  bicho* foe = addBicho(r, 0, 1);
+  addBicho(r, 0, 5);  // a team the player side cannot hit is not counted
+  runRoomTriggers(r);
+  EXPECT_EQ(r->terrain.piezas[4 * ROOM_ROWS + 4] & PIEZA_LADDER, 0u);
+  foe->state = BICHO_FROZEN;
+  runRoomTriggers(r);
+  EXPECT_EQ(r->terrain.piezas[4 * ROOM_ROWS + 4] & PIEZA_LADDER, PIEZA_LADDER);
+  EXPECT_EQ(r->registro.count, 1);
+  foe->state = BICHO_IDLE;
+  runRoomTriggers(r);
+  EXPECT_EQ(r->terrain.piezas[4 * ROOM_ROWS + 4] & PIEZA_LADDER, 0u);
+}
+
+TEST_F(RoomCacheFixture, TheThiefWaitsAtItsLocationMostOfTheTime) {
+  cell(2, 1, 0, 6, 3) = withPiezaCode(PIEZA_OPEN, 26);
+  rebuildLocations(map);
+  int thieves = 0;
+  for (int i = 0; i < 20; i++) {
+    freeRooms(&rooms);
+    room* r = getRoom(&rooms, 2, 1, 0);
+    if (r->bichos.count) {
+      thieves++;
+      bicho* t = r->bichos.bichos[0];
+      EXPECT_EQ(t->x, 48 * 6 + 36);
+      EXPECT_EQ(t->y, (5 * 3 + 5) * 16);
+      EXPECT_EQ(t->team, 1);
+      EXPECT_EQ(t->aiState, 2);
+    }
+  }
+  EXPECT_GT(thieves, 10);
 }
 
 }  // namespace
