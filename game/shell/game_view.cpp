@@ -18,6 +18,7 @@
 #include "game/shell/game_utils.h"
 #include "game/world/room_display.h"
 #include "game/world/world_map.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
@@ -256,6 +257,17 @@ int processFrameMessages(gameView* view) {
     int id = syncGetByte(b);
     if (b->failed) break;
     switch (id) {
+      case '#': readMpGlobalBlock(mpPlayerRecords); break;
+      case 2:
+        if (!downloadRoomDisplay(theRoomDisplay)) {
+          // A client waiting for the new room whole, or a dropped peer update: the rest of
+          // the frame belongs to the room it did not take.
+          emptyFrame(view);
+          b->peerMode = 0;
+          b->failed = 0;
+          return 0;
+        }
+        break;
       case 5:
         readPlayerStateMsg(&view->controller);
         view->stateReceived = 1;
