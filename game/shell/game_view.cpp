@@ -6,3 +6,22 @@ uint32_t viewMenuOpen = 0;
 uint32_t viewCanAct = 1;
 
 void drawCursor() {}
+
+#include "game/characters/player_input.h"
+
+t_inputMessage viewInputMessage = {};
+uint32_t viewPassCount = 0;
+
+void initGameView() {
+  viewInputMessage = {};
+  viewPassCount = 0;
+}
+void freeGameView() {}
+void processFrameMessages() {}
+void setWorldView(int, int, int) {}
+void updateViewControls() {}
+void sendInputMessage() {
+  viewInputMessage.builtInViewPass = ++viewPassCount;
+  playerInputBuffer = viewInputMessage;
+}
+void drawGameView() {}

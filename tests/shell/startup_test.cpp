@@ -177,10 +177,19 @@ struct RealProgram : testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   }
 };
+
+// The loading thread builds the world behind the menu from the built-in map and the type
+// tables it names, which must be there as they are beside the real program.
+void withSampleMap() {
+  fs::create_directories("data");
+  for (const char* f : {"mapa.dat", "bichoTypes.bin", "saiTypes.bin", "itemTypes.bin", "questTypes.bin"})
+    fs::copy_file(std::string(MORVAK_CONTENT_DIR) + "/data/" + f, std::string("data/") + f);
+}
 }  // namespace
 
 TEST_F(RealProgram, FramedWindowLogsAndCloseEndsWithZero) {
   TempWorkDir dir;
+  withSampleMap();
   writeFileBytes("config.cfg", "<config><screenMode>2</screenMode></config>");
   RunResult r = runGame({"-x", "y"}, {}, true);
   EXPECT_TRUE(r.windowSeen);
@@ -198,6 +207,7 @@ TEST_F(RealProgram, FramedWindowLogsAndCloseEndsWithZero) {
 
 TEST_F(RealProgram, NoConfigGivesBorderlessDesktopWindow) {
   TempWorkDir dir;
+  withSampleMap();
   RunResult r = runGame({}, {}, true);
   EXPECT_TRUE(r.windowSeen);
   Display* dpy = XOpenDisplay(nullptr);
@@ -212,6 +222,7 @@ TEST_F(RealProgram, NoConfigGivesBorderlessDesktopWindow) {
 TEST_F(RealProgram, CrashOnMainThreadShowsCrashBoxAndExits255) {
   for (const char* where : {"MORVAK_FORCE_CRASH=frame", "MORVAK_FORCE_CRASH=startup"}) {
     TempWorkDir dir;
+    withSampleMap();
     std::string longArg(300, 'a');
     RunResult r = runGame({longArg}, {where}, false);
     EXPECT_EQ(r.status, 255) << where << ": " << r.err;
@@ -223,6 +234,7 @@ TEST_F(RealProgram, CrashOnMainThreadShowsCrashBoxAndExits255) {
 
 TEST_F(RealProgram, CrashOnOtherThreadKeepsTheDefaultAction) {
   TempWorkDir dir;
+  withSampleMap();
   RunResult r = runGame({}, {"MORVAK_FORCE_CRASH=thread"}, false);
   EXPECT_EQ(r.signal, SIGSEGV) << r.err;
   EXPECT_EQ(r.err.find(CRASH_TEXT), std::string::npos);
@@ -230,6 +242,7 @@ TEST_F(RealProgram, CrashOnOtherThreadKeepsTheDefaultAction) {
 
 TEST_F(RealProgram, NoGlContextShowsPixelFormatBoxAndExits1) {
   TempWorkDir dir;
+  withSampleMap();
   RunResult r = runGame({}, {"SDL_VIDEODRIVER=dummy"}, false);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Error: ChoosePixelFormat failed.\n"), std::string::npos) << r.err;
