@@ -11,6 +11,7 @@
 #include "game/creatures/spell_impact.h"
 #include "game/shell/game.h"
 #include "game/shell/chunk_tags.h"
+#include "game/shell/resources.h"
 #include "game/world/sai_types.h"
 
 t_itemTypes itemTypes;
@@ -204,6 +205,27 @@ int itemTypeTextPart(const wchar* line, int part, wchar* out, int size) {
   while (line[at] && (part == 2 || line[at] != u'|') && n < size - 1) out[n++] = line[at++];
   out[n] = 0;
   return n > 0;
+}
+
+static const wchar* itemTypeText(const itemType* type, int part, wchar* out) {
+  const wchar* line = languageDictios[DICTIO_ITEM_NAMES].getText(type->textLine);
+  return itemTypeTextPart(line, part, out, ITEM_TEXT_SIZE) ? out : nullptr;
+}
+
+const wchar* itemTypeName(const itemType* type) {
+  static wchar text[ITEM_TEXT_SIZE];
+  itemTypeText(type, 0, text);
+  return text;
+}
+
+const wchar* itemTypeAltName(const itemType* type) {
+  static wchar text[ITEM_TEXT_SIZE];
+  return itemTypeText(type, 1, text);
+}
+
+const wchar* itemTypeDescription(const itemType* type) {
+  static wchar text[ITEM_TEXT_SIZE];
+  return itemTypeText(type, 2, text);
 }
 
 itemType* itemTypeForDisplay(itemType* type, int32_t* price) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/text/dictio.h"
 #include "engine/text/wtext.h"
 
 struct qv_file;
@@ -13,6 +14,7 @@ constexpr int ITEM_TYPE_RECORD_SIZE = 420;   // bytes of one record in the file
 constexpr int ITEM_NAME_SIZE = 64;
 constexpr int ITEM_TARGET_NAME_SIZE = 32;
 constexpr int ITEM_SHORT_TEXT_SIZE = 12;
+constexpr int ITEM_TEXT_SIZE = DICTIO_TEXT_MAX + 1;  // one part of an itemNames line
 constexpr int ITEM_MODIFIER_ROWS = 30;       // modifier numbers 0..29
 constexpr int ITEM_MODIFIER_COLUMNS = 16;    // equipment categories 0..15
 constexpr int ITEM_TYPE_EMPTY_ID = 9999;     // the placeholder left in a used-up kind-1 slot
@@ -136,6 +138,12 @@ void clearItemTypeCounters(t_itemTypes* types);
 // Parts of an itemNames line "name|alt name|description": 0 the name, 1 the alternative name,
 // 2 the description. 0 when the part is absent or empty (out then holds an empty text).
 int itemTypeTextPart(const wchar* line, int part, wchar* out, int size);
+// The type's texts from its line of the chosen language's itemNames dictionary, each in its own
+// buffer that stays valid until that function's next call. The alternative name and the
+// description are null when absent (callers then use the name).
+const wchar* itemTypeName(const itemType* type);
+const wchar* itemTypeAltName(const itemType* type);
+const wchar* itemTypeDescription(const itemType* type);
 // The item type paid when buying this type; in multiplayer a subtype-15 type may name a
 // token currency and price of its own (written to *price when given).
 itemType* itemTypeForDisplay(itemType* type, int32_t* price);

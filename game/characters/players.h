@@ -28,3 +28,5 @@ extern int32_t scalingPlayerCount;
 
 // The seat whose character owns the creature; null for creatures of the world.
 player* playerOfBicho(const bicho* b);
+// The body of the seat's character; null when the seat has none.
+bicho* bichoOfPlayer(const player* seat);

@@ -1,7 +1,9 @@
-// The save game file. Least bodies: saving reports success (a failed save would hold the game
-// behind its popup), loading changes nothing.
+// The save game file. Least bodies: saving reports saveGameResult (success unless a test says
+// otherwise: a failed save holds the game behind its popup), loading changes nothing.
 #include "game/characters/save_game.h"
 
-int saveGame(t_gameCore* game, int slot, int a, int b) { return 1; }
+int saveGameResult = 1;
+
+int saveGame(t_gameCore* game, int slot, int a, int b) { return saveGameResult; }
 
 int loadGame(int slot, int player, const uint8_t* buffer, int size) { return 0; }

@@ -5,6 +5,9 @@
 
 struct t_gameCore;
 
+// What the least body's saveGame reports (1 saved); tests set 0 to see a failed save.
+extern int saveGameResult;
+
 // 1 when the game was saved into the slot.
 int saveGame(t_gameCore* game, int slot, int a, int b);
 // Loads the slot (or the given buffer) for the player; 1 when loaded.

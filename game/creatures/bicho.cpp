@@ -1,5 +1,6 @@
 // The creature pool and the set-up of a new creature from its type.
 #include "game/creatures/bicho.h"
+#include "game/creatures/boss_script.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,7 @@ static void runBodyClassSetUp(bicho* b) {
     case 12: initBodyClass12(b); break;
     case 13: initBodyClass13(b); break;
     case 14: initBodyClass14(b); break;
+    case 15: scriptedBossInit(b); break;
     default: break;  // fixed objects and invisible creatures need none
   }
 }

@@ -2,6 +2,7 @@
 #include "game/creatures/boss_script.h"
 
 #include "engine/files/file.h"
+#include "game/creatures/bicho.h"
 
 bossStep bossAiScripts[BOSS_AI_COUNT * BOSS_STEP_MAX];
 char16_t bossName[BOSS_NAME_SIZE];
@@ -16,3 +17,8 @@ void exchangeBossStep(bossStep& step, qv_file& file, int version) {
   if (full || version >= 28) file.exchangeBytes(step.comment, BOSS_STEP_COMMENT_SIZE);
 }
 
+
+void scriptedBossInit(bicho* b) {
+  b->state = 119;
+  b->anchorX = 5000;
+}

@@ -33,3 +33,8 @@ extern bossSkin bossSkins[BOSS_SKIN_MAX];
 // One step in the layout of the given map version: kind and p1..p4 always, p5..p8 from 27,
 // the comment from 28. Writing always uses the full layout of the newest version.
 void exchangeBossStep(bossStep& step, qv_file& file, int version);
+
+struct bicho;
+
+// Set-up of a scripted boss (body class 15): it waits asleep until its script wakes it.
+void scriptedBossInit(bicho* b);

@@ -16,3 +16,11 @@ void clientDisconnect(t_mpClient* client) {
   client->connected = 0;
   client->state = 0;
 }
+
+int32_t clientLastSentId = 0;
+int32_t clientSentIds = 0;
+
+void clientSendId(int id) {
+  clientLastSentId = id;
+  clientSentIds++;
+}

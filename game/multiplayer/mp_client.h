@@ -21,3 +21,10 @@ extern t_mpClient gMpClient;
 void clientConnectTo(t_mpClient* client, const char* address, int automatic);
 // When connected: state 0.
 void clientDisconnect(t_mpClient* client);
+
+// The last id sent with clientSendId and how many were sent, until the client sends them.
+extern int32_t clientLastSentId;
+extern int32_t clientSentIds;
+
+// Sends a message id to the host; 80 asks for a full send.
+void clientSendId(int id);

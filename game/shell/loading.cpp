@@ -46,6 +46,8 @@ namespace {
 // MORVAK_HOLD_LOADING names a step's log line: the thread stops there with a database upload
 // queued until the program shuts down, so that tests can close the window during loading.
 const char* holdStep = nullptr;
+// MORVAK_LOADING_PAUSE_MS slows every step down, so that the loading screen can be watched.
+int stepPauseMs = 0;
 
 void loadingLog(const char* line) { logInitGame.writeLine(line, "log_initGame.txt", USER_FOLDER); }
 
@@ -66,6 +68,7 @@ bool step(const char* line) {
   loadingLog(line);
   if (loadingStepHook) loadingStepHook(line);
   if (holdStep && std::strcmp(holdStep, line) == 0) holdUntilShutdown();
+  if (stepPauseMs > 0) qv_threads::sleep(stepPauseMs);
   return !stopRequested();
 }
 
@@ -166,6 +169,8 @@ void loadingThread(void* param) {
 
 void startLoadingThread(t_gameCore* game) {
   holdStep = std::getenv("MORVAK_HOLD_LOADING");
+  const char* pause = std::getenv("MORVAK_LOADING_PAUSE_MS");
+  stepPauseMs = pause ? std::atoi(pause) : 0;
   loadingStopRequested.store(0, std::memory_order_release);
   loadingThreadRunning.store(1, std::memory_order_release);
   if (!qv_threads::createThread(loadingThread, &game, sizeof game)) {

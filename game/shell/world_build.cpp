@@ -12,7 +12,7 @@
 #include "game/characters/player_input.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/game.h"
@@ -28,7 +28,6 @@
 uint32_t worldBuiltForEditing = 0;
 roomTerrain* curRoomGrid = nullptr;
 int32_t worldRandomValue = 0;
-uint32_t forceFullSync = 0;
 char hostedMapPath[256] = "";
 int32_t hostedGameKind = 0;
 int32_t hostedCustomMapKind = 0;
@@ -87,7 +86,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   debugLastStep("init players");
   players = t_players{};
   if (gameMode == 0) players.count = 1;
-  clearBichoPool(&bichoPool);
+  clearWorldCreatures();
   debugLastStep("init protas");
   clearProtas(&protas);
   // The character's body is made by the seat code in the start room; until then the world
@@ -98,7 +97,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   debugLastStep("init protas 5");
   initGameView();
   debugLastStep("init protas 6");
-  initRoomDisplay(&roomDisplay, x, y, z);
+  initRoomDisplay(theRoomDisplay, x, y, z);
   debugLastStep("init protas 7");
 }
 
@@ -134,13 +133,13 @@ void loadGameWorld(t_gameCore* game) {
   initRooms(&rooms);
   players = t_players{};
   players.count = 1;
-  clearBichoPool(&bichoPool);
+  clearWorldCreatures();
   clearProtas(&protas);
   initGameView();
   int x, y, z;
   startRoom(&x, &y, &z);
   getRoom(&rooms, x, y, z);
-  initRoomDisplay(&roomDisplay, x, y, z);
+  initRoomDisplay(theRoomDisplay, x, y, z);
 }
 
 void initClientWorld(t_gameCore* game) {
@@ -149,7 +148,7 @@ void initClientWorld(t_gameCore* game) {
   seedWorld();
   clearWorldMap(theWorldMap);
   initGameView();
-  initRoomDisplay(&roomDisplay, 0, 0, 2);
+  initRoomDisplay(theRoomDisplay, 0, 0, 2);
 }
 
 void updateWorld() {
@@ -161,7 +160,7 @@ void updateWorld() {
 }
 
 void updateInGameFrame(t_gameCore*) {
-  curRoomGrid = &roomDisplay.terrain;
+  curRoomGrid = &theRoomDisplay.terrain;
   processFrameMessages();
   setWorldView(0, 0, 1);
   updateViewControls();

@@ -14,8 +14,6 @@ extern uint32_t worldBuiltForEditing;
 extern roomTerrain* curRoomGrid;
 // Drawn once per build from the random table.
 extern int32_t worldRandomValue;
-// 1 in single player and while a custom map is edited: the stream writers send every record.
-extern uint32_t forceFullSync;
 // The hosted game's map: its path, the menu's game kind (2 custom map) and custom-map kind,
 // and the checksum sum of the map the clients are compared with.
 extern char hostedMapPath[256];

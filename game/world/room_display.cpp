@@ -1,11 +1,118 @@
-// The room display. Least body: it names the room and holds its cells.
+// The room display and the reader of the room update. Everything read here may come from
+// another machine, so every count and coordinate is checked against its table first.
 #include "game/world/room_display.h"
 
-t_roomDisplay roomDisplay;
+#include <cstring>
 
-void initRoomDisplay(t_roomDisplay* display, int x, int y, int z) {
-  display->x = x;
-  display->y = y;
-  display->z = z;
-  copyRoomFromMap(theWorldMap, x, y, z, display->terrain);
+#include "engine/core/error.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/shell/game.h"
+#include "game/shell/sound.h"
+#include "game/shell/sync_buffer.h"
+
+roomDisplay theRoomDisplay;
+
+void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
+  // The replica arrays outlive a change of room; the records in them do not.
+  bichoClientList keep = display.bichos;
+  std::memset(&display, 0, sizeof display);
+  display.bichos = keep;
+  display.bichos.count = 0;
+  display.staticDirty = 1;
+  display.valid = 1;
+  display.firstFrame = 1;
+  display.x = x;
+  display.y = y;
+  display.z = z;
+  copyRoomFromMap(theWorldMap, x, y, z, display.terrain);
+  if (x >= 0 && x < MAP_ROOMS_X && y >= 0 && y < MAP_ROOMS_Y && z >= 0 && z < MAP_LEVELS)
+    display.decos = &theWorldMap.decos[roomIndex(x, y, z)];
+  currentTerrain = &display.terrain;
+  buildWaterSurfaces(display.water, x, y, z);
+  stopLoopSounds();
+}
+
+bool readChangedPiezas(roomDisplay& display) {
+  syncBuffer* b = currentSyncBuffer;
+  int n = syncGetByte(b);
+  if (syncFailed(b)) return false;
+  if (n > ROOM_PIEZAS) return syncStreamError(b, "bad changed pieza count");
+  struct change {
+    int col, row;
+    pieza value;
+  } changes[ROOM_PIEZAS];
+  for (int i = 0; i < n; i++) {
+    changes[i].col = syncGetByte(b);
+    changes[i].row = syncGetByte(b);
+    changes[i].value = syncGetInt(b);
+    if (syncFailed(b)) return false;
+    if (changes[i].col >= ROOM_COLS || changes[i].row >= ROOM_ROWS)
+      return syncStreamError(b, "bad changed pieza cell");
+  }
+  // The chunk lists every difference from the map, so a pieza that went back to its map value
+  // is simply not listed: start from the map, or it would stay changed on this view.
+  pieza before[ROOM_PIEZAS];
+  std::memcpy(before, display.terrain.piezas, sizeof before);
+  copyRoomFromMap(theWorldMap, display.x, display.y, display.z, display.terrain);
+  for (int i = 0; i < n; i++)
+    display.terrain.piezas[changes[i].col * ROOM_ROWS + changes[i].row] = changes[i].value;
+  buildRoomTerrain(display.terrain, display.x, display.y, display.z);
+  if (soundListener.hasCreature)
+    soundListener.region = tileTypeAtPixel(display.terrain, int(soundListener.x), int(soundListener.y));
+  if (n > 0 || std::memcmp(before, display.terrain.piezas, sizeof before) != 0) display.staticDirty = 1;
+  return true;
+}
+
+static bool inMap(int x, int y, int z) {
+  return x >= 0 && x < MAP_ROOMS_X && y >= 0 && y < MAP_ROOMS_Y && z >= 0 && z < MAP_LEVELS;
+}
+
+int downloadRoomDisplay(roomDisplay& display) {
+  syncBuffer* b = currentSyncBuffer;
+  int x = int8_t(syncGetByte(b));
+  int y = int8_t(syncGetByte(b));
+  int z = int8_t(syncGetByte(b));
+  int full = syncGetByte(b);
+  if (syncFailed(b)) return 0;
+  if (!inMap(x, y, z)) return syncStreamError(b, "bad room in room download");
+  bool sameRoom = display.valid && x == display.x && y == display.y && z == display.z;
+  if (!sameRoom) {
+    if (gameMode == 2 && !full) {
+      // The displayed room keeps being drawn until the host sends the new one whole.
+      clientSendId(80);
+      return 0;
+    }
+    initRoomDisplay(display, x, y, z);
+  }
+  for (;;) {
+    if (b->cursor >= b->limit || b->data[b->cursor] == 0) return syncStreamError(b, "bad end of room download");
+    int id = syncGetByte(b);
+    if (syncFailed(b)) return 0;
+    bool ok = true;
+    switch (id) {
+      case CHUNK_BICHOS:
+        ok = downloadBichoList(b, display.bichos);
+        break;
+      case CHUNK_ROOM_ITEMS:
+        ok = readRoomItems(b, display.items);
+        break;
+      case CHUNK_EFFECT_EVENTS:
+        ok = playRegistroEffects(b, display.effects);
+        break;
+      case CHUNK_SAIS:
+        ok = readRoomSais(b, display.sais);
+        break;
+      case CHUNK_SOUNDS:
+        readSoundEvents();
+        break;
+      case CHUNK_PIEZAS:
+        ok = readChangedPiezas(display);
+        break;
+      case ROOM_UPDATE_END:
+        return 1;
+      default:
+        return syncStreamError(b, "unknown chunk in roomDisplay::download");
+    }
+    if (!ok || syncFailed(b)) return 0;
+  }
 }

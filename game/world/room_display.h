@@ -1,16 +1,56 @@
-// The room display: the view's copy of the room being shown. Least body until the room update
-// stream and its display are built.
+// roomDisplay: what the view draws of the current room, rebuilt from the room update of the
+// state stream in every game mode, and the reader of that update.
 #pragma once
 
 #include <cstdint>
 
+#include "game/effects/effect_events.h"
+#include "game/presentation/bicho_client.h"
+#include "game/world/room_items.h"
+#include "game/world/sai_display.h"
+#include "game/world/water.h"
 #include "game/world/world_map.h"
 
-struct t_roomDisplay {
-  int32_t x, y, z;  // the room shown
-  roomTerrain terrain;
-};
-extern t_roomDisplay roomDisplay;
+struct syncBuffer;
 
-// Builds the display of room (x, y, z).
-void initRoomDisplay(t_roomDisplay* display, int x, int y, int z);
+// Chunk ids of the room update.
+enum : uint8_t {
+  ROOM_UPDATE_ID = 2,
+  CHUNK_BICHOS = 1,
+  CHUNK_ROOM_ITEMS = 3,
+  CHUNK_EFFECT_EVENTS = 4,
+  CHUNK_SAIS = 14,
+  CHUNK_SOUNDS = 15,
+  CHUNK_PIEZAS = 16,
+  ROOM_UPDATE_END = 99,
+};
+
+struct platformDisplay {
+  int32_t count;
+};
+
+struct roomDisplay {
+  bichoClientList bichos;
+  roomItemDisplay items;
+  saiDisplayList sais;
+  platformDisplay platforms;
+  waterSurfaceSet water;
+  uint32_t valid;
+  uint32_t firstFrame;  // cleared at the end of the first drawing
+  int32_t x, y, z;
+  uint32_t staticDirty;  // the static tile layers must be rebuilt
+  roomTerrain terrain;
+  decoList* decos;  // the map's
+  effectReplayState effects;
+};
+
+extern roomDisplay theRoomDisplay;
+
+// A fresh display of room (x, y, z) from the map; the view's collision then uses its terrain.
+void initRoomDisplay(roomDisplay& display, int x, int y, int z);
+// Reads one room update after its id byte from the current stream. 1 when read to its end
+// mark; 0 when a client must wait for a full send of a new room, or when a peer's message was
+// dropped. A local stream that is truncated or holds an unknown chunk stops the program.
+int downloadRoomDisplay(roomDisplay& display);
+// Chunk 16 after its id: the display's piezas become the map's again, then the records apply.
+bool readChangedPiezas(roomDisplay& display);

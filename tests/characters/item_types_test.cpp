@@ -9,6 +9,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/spell_impact.h"
 #include "game/shell/game.h"
+#include "game/shell/resources.h"
 #include "game/world/sai_types.h"
 #include "tests/common/record_bytes.h"
 #include "tests/common/test_support.h"
@@ -254,6 +255,30 @@ TEST_F(ItemTypesTest, TextPartsOfAnItemNamesLine) {
       if (expected[part]) EXPECT_EQ(std::u16string(out), std::u16string(expected[part]));
     }
   }
+}
+
+TEST_F(ItemTypesTest, TextsComeFromTheTypesLineOfTheItemNamesDictionary) {
+  writeFileBytes("names.txt", "N0 Camiseta\nN1 Espada|Hoja\nN2 Zippo||Da fuego\n");
+  qv_dictio& names = languageDictios[DICTIO_ITEM_NAMES];
+  ASSERT_EQ(names.init("names.txt", 0), 1);
+  itemType& shirt = add(1, "camiseta");
+  itemType& sword = add(2, "espada 0");
+  itemType& zippo = add(3, "zippo");
+  shirt.textLine = 0;
+  sword.textLine = 1;
+  zippo.textLine = 2;
+  EXPECT_EQ(std::u16string(itemTypeName(&sword)), u"Espada");
+  EXPECT_EQ(std::u16string(itemTypeAltName(&sword)), u"Hoja");
+  EXPECT_EQ(itemTypeDescription(&sword), nullptr);
+  EXPECT_EQ(std::u16string(itemTypeName(&zippo)), u"Zippo");
+  EXPECT_EQ(itemTypeAltName(&zippo), nullptr);
+  EXPECT_EQ(std::u16string(itemTypeDescription(&zippo)), u"Da fuego");
+  // Each text has its own buffer: one call does not overwrite another's result.
+  const wchar* a = itemTypeName(&shirt);
+  const wchar* b = itemTypeDescription(&zippo);
+  EXPECT_EQ(std::u16string(a), u"Camiseta");
+  EXPECT_EQ(std::u16string(b), u"Da fuego");
+  names.free();
 }
 
 TEST_F(ItemTypesTest, MultiplayerTokenPricesOfSubtype15) {

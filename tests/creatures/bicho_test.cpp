@@ -110,6 +110,13 @@ TEST_F(PoolTest, SetUpCopiesTheTypeAndSetsTeamAndPosition) {
   EXPECT_FLOAT_EQ(spawn(4, 100, 200)->y, 150);
 }
 
+TEST_F(PoolTest, AScriptedBossWaitsAsleep) {
+  type(5).bodyClass = 15;
+  bicho* boss = spawn(5, 100, 200);
+  EXPECT_EQ(boss->state, 119);
+  EXPECT_FLOAT_EQ(boss->anchorX, 5000);
+}
+
 TEST_F(PoolTest, EmergingCreaturesStartBusyAndSpawnNearLitSaisIsUndone) {
   type(5).behaviourFlags = 1u << 1;
   type(5).spawnSound = 33;

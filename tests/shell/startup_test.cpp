@@ -181,9 +181,9 @@ struct RealProgram : testing::Test {
 // The loading thread builds the world behind the menu from the built-in map and the type
 // tables it names, which must be there as they are beside the real program.
 void withSampleMap() {
-  fs::create_directories("data");
-  for (const char* f : {"mapa.dat", "bichoTypes.bin", "saiTypes.bin", "itemTypes.bin", "questTypes.bin"})
-    fs::copy_file(std::string(MORVAK_CONTENT_DIR) + "/data/" + f, std::string("data/") + f);
+  for (const char* d : {"data", "image", "mask", "sound"})
+    if (fs::exists(std::string(MORVAK_CONTENT_DIR) + "/" + d))
+      fs::copy(std::string(MORVAK_CONTENT_DIR) + "/" + d, d, fs::copy_options::recursive);
 }
 }  // namespace
 

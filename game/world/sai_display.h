@@ -1,0 +1,14 @@
+// The sais of the displayed room, as the room update carries them. Least body until the sai
+// updates are built.
+#pragma once
+
+#include <cstdint>
+
+struct syncBuffer;
+
+struct saiDisplayList {
+  int32_t count;
+};
+
+// Reads chunk 14 after its id; false when it could not be read.
+bool readRoomSais(syncBuffer* b, saiDisplayList& sais);

@@ -1,0 +1,156 @@
+// The generated sample content: the generator gives the same bytes on every run, and what it
+// writes loads through the game's own readers (databases, colour lists, fonts, dictionaries,
+// sounds); under a display its font shows ink and its red bar fill reads back red.
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/platform/window.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "engine/render/view.h"
+#include "game/shell/resources.h"
+#include "game/shell/sound.h"
+#include "tests/common/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void generateInto(const std::string& folder) {
+  std::string cmd = std::string("\"") + MORVAK_BINARY_DIR + "/tools/gencontent\" \"" + MORVAK_SOURCE_DIR +
+                    "/content\" \"" + folder + "\" > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// Sounds are loaded for real only with a device: OpenAL Soft writes its mix to a file here.
+void useWaveDevice(const std::string& folder) {
+  std::string conf = folder + "/alsoft.conf";
+  writeFileBytes(conf, "[general]\ndrivers = wave\n[wave]\nfile = " + folder + "/mix.wav\n");
+  setenv("ALSOFT_CONF", conf.c_str(), 1);
+}
+
+TEST(GeneratedContent, IsTheSameOnEveryRunAndLoadsThroughTheGameReaders) {
+  TempWorkDir dir;
+  generateInto(dir.path);
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path)) {
+    if (!e.is_regular_file()) continue;
+    std::string relative = fs::relative(e.path(), dir.path).string();
+    SCOPED_TRACE(relative);
+    ASSERT_TRUE(fs::exists(fs::path(MORVAK_CONTENT_DIR) / relative));
+    EXPECT_TRUE(readFileBytes(e.path().string()) == readFileBytes(std::string(MORVAK_CONTENT_DIR) + "/" + relative));
+    files++;
+  }
+  EXPECT_GT(files, 200);
+
+  useWaveDevice(dir.path);
+  bool sound = qbrAudio.Init(nullptr);
+  languageIndex = 1;
+  loadGlobalResources();
+  registerSounds();
+  loadSoundList();
+
+  EXPECT_EQ(sharedIdb("image/deco.idb")->imgs.count, 511);
+  EXPECT_GE(iconsImages->imgs.count, 528);
+  ASSERT_NE(decoImages->getImage(0)->colors[0], nullptr);
+  t_img* marked = weaponImages->getImage(3);
+  ASSERT_NE(marked->colors[0], nullptr);
+  EXPECT_EQ(marked->colors[0]->colors[0], 0xFF00FFu);
+  ASSERT_NE(mainFont.idb, nullptr);
+  EXPECT_GE(mainFont.glyphOf(u'\u00e9'), 95);  // Latin-1 follows ASCII
+  EXPECT_GT(mainFont.lineHeight(), 10.0f);
+  ASSERT_NE(numberFont.idb, nullptr);
+  EXPECT_GE(numberFont.idb->imgs.count, '9' - 31);
+  EXPECT_GT(englishDictios[DICTIO_COMMON].count, 0u);
+  EXPECT_NE(std::u16string(gameText(DICTIO_COMMON, 0)), u"???");
+  EXPECT_EQ(gameSound.soundCount, BUILTIN_SOUND_COUNT + 1);
+  EXPECT_EQ(gameSound.loopingCount, 9);
+  EXPECT_TRUE(sound);
+  for (int id = 1; sound && id <= BUILTIN_SOUND_COUNT; id++)
+    EXPECT_NE(qbrAudio.sounds[id], nullptr) << gameSound.names[id];
+
+  // Every language finds its font and, for the Cyrillic script, its letters.
+  for (int language = 0; language < GAME_LANGUAGE_COUNT; language++) {
+    languageIndex = language;
+    selectFontForLanguage();
+    ASSERT_NE(mainFont.idb, nullptr) << language;
+    EXPECT_GE(mainFont.glyphOf(u'z'), 0) << language;
+  }
+  languageIndex = 5;
+  selectFontForLanguage();
+  EXPECT_GT(mainFont.glyphOf(u'\u0416'), 94);
+  languageIndex = 3;
+  loadDictionaries(1);
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 459)), u"La partie a \u00e9t\u00e9 enregistr\u00e9e.");
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 400)), u"Solo");
+  freeGlobalResources();
+  qbrAudio.shutdown();
+  languageIndex = 1;
+}
+
+constexpr int W = 320, H = 200;
+
+struct GeneratedOnScreen : ::testing::Test {
+  std::string previous;
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    createGameWindow(W, H, 0, "content test", nullptr);
+    enableGlRendering(true);
+    renderView.screenWidth = W;
+    renderView.screenHeight = H;
+    setViewport(0, 0, W, H);
+    setView(0, 0, W, H);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    previous = fs::current_path().string();
+    fs::current_path(MORVAK_CONTENT_DIR);
+  }
+  void TearDown() override {
+    if (previous.empty()) return;
+    fs::current_path(previous);
+    flushSprites(-1);
+    enableGlRendering(false);
+  }
+  static uint32_t pixel(int x, int y) {
+    uint8_t p[4] = {};
+    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+TEST_F(GeneratedOnScreen, RedBarFillReadsBackRedAndTextShowsInk) {
+  t_idb load = {};
+  ASSERT_EQ(load.open("image/load.idb", false, false), 1);
+  t_sprite s;
+  s.init();
+  s.setImage(&load, 2);
+  s.setPos(20, 20);
+  putSprite(s);
+  flushSprites(-1);
+  EXPECT_EQ(pixel(100, 28), 0xFF0000u);
+  EXPECT_EQ(pixel(100, 60), 0u);
+  load.free(true);
+
+  t_font font = {};
+  ASSERT_EQ(font.init("image/font_maiandra.idb"), 1);
+  ASSERT_EQ(font.loadCharTable("data/font_default.txt"), 1);
+  font.setColor(0xFFFFFF);
+  float width = font.textWidth(u"HH");
+  font.drawText(u"HH", 40, 100);
+  flushSprites(-1);
+  // The stems of an H are ink; past the text's end there is none.
+  int ink = 0;
+  for (int x = 40; x < 40 + int(width); x++)
+    if ((pixel(x, 100 + int(font.lineHeight() / 2)) & 0xFF) > 128) ink++;
+  EXPECT_GE(ink, 8);
+  EXPECT_EQ(pixel(40 + int(width) + 10, 100 + int(font.lineHeight() / 2)), 0u);
+  font.release();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Fonts: glyph image databases rasterised with FreeType, white with coverage in alpha, one cell
+// a line high per character, and their character tables in file order (UTF-16 with its mark).
+#include <string>
+#include <vector>
+
+#include "common/idb_writer.h"
+#include "gencontent.h"
+#include "raster.h"
+
+namespace {
+
+constexpr int FONT_PIXELS = 32;
+constexpr int TEXTURE_WIDTH = 1024;
+constexpr int STROKE = 2;
+
+std::vector<uint32_t> codes(std::initializer_list<std::pair<uint32_t, uint32_t>> ranges, const GenFont& font) {
+  std::vector<uint32_t> out;
+  for (auto [first, last] : ranges)
+    for (uint32_t c = first; c <= last; c++)
+      if (c < 128 || font.hasGlyph(c)) out.push_back(c);
+  return out;
+}
+
+// The glyphs in a grid of cells; with stroke, a dark outline around white letters (the numbers
+// drawn over the HUD and the world).
+t_idbSource glyphDatabase(const GenFont& font, const std::vector<uint32_t>& list, bool stroke) {
+  int pad = stroke ? STROKE : 0;
+  int cellH = font.lineHeight + 2 * pad;
+  std::vector<GenGlyph> glyphs;
+  for (uint32_t c : list) glyphs.push_back(font.glyph(c));
+  int rows = 1, x = 0;
+  for (const GenGlyph& g : glyphs) {
+    int w = (g.advance > 0 ? g.advance : 1) + 2 * pad;
+    if (x + w > TEXTURE_WIDTH) {
+      rows++;
+      x = 0;
+    }
+    x += w;
+  }
+  int height = 1;
+  while (height < rows * cellH) height *= 2;
+  GenCanvas canvas(TEXTURE_WIDTH, height);
+  canvas.fill(0, 0, TEXTURE_WIDTH, height, 0xFFFFFF, 0);
+  t_idbSource src;
+  std::vector<int> rects;
+  x = 0;
+  int y = 0;
+  for (const GenGlyph& g : glyphs) {
+    int w = (g.advance > 0 ? g.advance : 1) + 2 * pad;
+    if (x + w > TEXTURE_WIDTH) {
+      x = 0;
+      y += cellH;
+    }
+    auto coverageAt = [&](int i, int j) -> int {
+      i -= g.left;
+      j -= g.top;
+      if (i < 0 || j < 0 || i >= g.width || j >= g.height) return 0;
+      return g.coverage[size_t(j * g.width + i)];
+    };
+    for (int j = -pad; j < font.lineHeight + pad; j++)
+      for (int i = -pad; i < w - pad; i++) {
+        int ink = coverageAt(i, j);
+        int outline = 0;
+        if (stroke)
+          for (int dj = -STROKE; dj <= STROKE; dj++)
+            for (int di = -STROKE; di <= STROKE; di++) {
+              int c = coverageAt(i + di, j + dj);
+              if (c > outline) outline = c;
+            }
+        int px = x + pad + i, py = y + pad + j;
+        if (outline > 0) canvas.set(px, py, 0x202020, uint8_t(outline));
+        if (ink > 0) canvas.blend(px, py, 0xFFFFFF, ink);
+      }
+    rects.insert(rects.end(), {x, y, x + w, y + cellH});
+    x += w;
+  }
+  src.addTexture(TEXTURE_WIDTH, uint32_t(height), 4, canvas.pixels);
+  for (size_t i = 0; i < rects.size(); i += 4) src.addImage(0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+  return src;
+}
+
+std::vector<unsigned char> charTable(const std::vector<uint32_t>& list) {
+  GenBytes b;
+  b.u8(0xFF);
+  b.u8(0xFE);
+  for (uint32_t c : list) b.u16(c);
+  return b.bytes;
+}
+
+void writeFont(GenContext& ctx, const GenFont& font, const char* image, const char* table,
+               const std::vector<uint32_t>& list) {
+  genWriteFile(ctx, image, writeIdbBytes(glyphDatabase(font, list, false), true));
+  genWriteFile(ctx, table, charTable(list));
+}
+
+void genFonts(GenContext& ctx) {
+  GenFont font(genFontPath(), FONT_PIXELS);
+  writeFont(ctx, font, "image/font_maiandra.idb", "data/font_default.txt", codes({{32, 126}, {160, 255}}, font));
+  writeFont(ctx, font, "image/font_maiandra_russian.idb", "data/font_russian.txt",
+            codes({{32, 126}, {0x401, 0x45F}}, font));
+  // The Asian scripts have no glyphs in the free font; they carry ASCII so that no language
+  // finds its font missing.
+  const std::vector<uint32_t> ascii = codes({{32, 126}}, font);
+  writeFont(ctx, font, "image/font_maiandra_chino.idb", "data/font_chinese.txt", ascii);
+  writeFont(ctx, font, "image/font_maiandra_chino_tw.idb", "data/font_taiwan.txt", ascii);
+  writeFont(ctx, font, "image/font_maiandra_korean.idb", "data/font_korean.txt", ascii);
+  writeFont(ctx, font, "image/font_maiandra_japo.idb", "data/font_japo.txt", ascii);
+  // The number font has no table: glyph n is character 32 + n.
+  genWriteFile(ctx, "image/font_maiandra_num_stroke.idb", writeIdbBytes(glyphDatabase(font, ascii, true), true));
+}
+
+}  // namespace
+
+static GenStep step("41_fonts", genFonts);

@@ -1,0 +1,283 @@
+// Image databases: the loading screen's pictures and every shared database of the game, drawn
+// procedurally (panels, frames, icons, particles, stone and sky where the game says what an
+// image shows; numbered plain placeholders elsewhere), with the colour lists of the databases
+// that carry marker points.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/idb_writer.h"
+#include "gencontent.h"
+#include "raster.h"
+
+namespace {
+
+constexpr int TEXTURE_SIDE = 2048;
+constexpr uint32_t MARKER_A = 0xFF00FF, MARKER_B = 0x00FFFF;
+
+using drawFn = std::function<void(GenCanvas&, int index, GenRandom&)>;
+
+uint32_t hueColor(int index, float light) {
+  float h = std::fmod(float(index) * 0.618034f, 1.0f) * 6.0f;
+  float x = 1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f);
+  float r = 0, g = 0, b = 0;
+  switch (int(h)) {
+    case 0: r = 1; g = x; break;
+    case 1: r = x; g = 1; break;
+    case 2: g = 1; b = x; break;
+    case 3: g = x; b = 1; break;
+    case 4: r = x; b = 1; break;
+    default: r = 1; b = x; break;
+  }
+  auto c = [&](float v) { return uint32_t((0.25f + 0.6f * v) * light * 255.0f); };
+  return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+uint32_t shade(uint32_t rgb, float k) {
+  auto c = [&](int s) {
+    float v = float((rgb >> s) & 0xFF) * k;
+    return uint32_t(v > 255 ? 255 : v) << s;
+  };
+  return c(16) | c(8) | c(0);
+}
+
+// A numbered plain placeholder: a tinted tile with a darker border and the index in bits.
+void placeholder(GenCanvas& c, int index, GenRandom&) {
+  uint32_t base = hueColor(index, 1.0f);
+  c.fill(0, 0, c.width, c.height, base);
+  c.frame(0, 0, c.width, c.height, shade(base, 0.5f), c.width > 8 ? 2 : 1);
+  for (int bit = 0; bit < 10 && c.width >= 24; bit++)
+    if (index >> bit & 1) c.fill(4 + (bit % 5) * 3, 4 + (bit / 5) * 3, 6 + (bit % 5) * 3, 6 + (bit / 5) * 3, 0xFFFFFF);
+}
+
+void stone(GenCanvas& c, int index, GenRandom& r) {
+  uint32_t base = shade(hueColor(index, 0.6f), 0.8f);
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) c.set(x, y, shade(base, 0.85f + 0.3f * r.unit()));
+  for (int y = 0; y < c.height; y += 16) {
+    c.fill(0, y, c.width, y + 1, shade(base, 0.5f));
+    int offset = (y / 16) % 2 ? 12 : 0;
+    for (int x = offset; x < c.width; x += 24) c.fill(x, y, x + 1, y + 16, shade(base, 0.5f));
+  }
+}
+
+void sky(GenCanvas& c, int index, GenRandom& r) {
+  float h1 = r.unit() * 6.28f, h2 = r.unit() * 6.28f;
+  for (int y = 0; y < c.height; y++) {
+    float t = float(y) / float(c.height);
+    uint32_t top = index == 6 ? 0x9FB8F0 : 0x203060, low = index == 6 ? 0xE0E8FF : 0x80A0C0;
+    uint32_t rgb = 0;
+    for (int s = 0; s <= 16; s += 8)
+      rgb |= uint32_t(float((top >> s) & 0xFF) * (1 - t) + float((low >> s) & 0xFF) * t) << s;
+    for (int x = 0; x < c.width; x++) c.set(x, y, rgb, index == 6 ? 120 : 255);
+  }
+  if (index == 6) return;  // the seasonal layer: a light veil drawn three times
+  for (int x = 0; x < c.width; x++) {
+    float fx = float(x) / float(c.width) * 6.2831853f;
+    int hill = int(float(c.height) * (0.62f + 0.08f * std::sin(2 * fx + h1) + 0.05f * std::sin(5 * fx + h2)));
+    for (int y = hill; y < c.height; y++) c.set(x, y, shade(0x304828, 0.7f + 0.3f * float(c.height - y) / float(c.height)));
+  }
+}
+
+// A rounded panel with a light frame: menus, windows, HUD pieces, the scroll.
+void panel(GenCanvas& c, int index, GenRandom&) {
+  uint32_t base = index % 2 ? 0x3A2E24 : 0x2A3242;
+  c.fill(0, 0, c.width, c.height, base, 230);
+  c.frame(0, 0, c.width, c.height, 0xC8A060, c.width >= 32 && c.height >= 32 ? 3 : 1);
+  if (c.width > 12 && c.height > 12) c.frame(4, 4, c.width - 4, c.height - 4, shade(0xC8A060, 0.6f), 1);
+}
+
+void parchment(GenCanvas& c, int, GenRandom&) {
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) c.set(x, y, shade(0xE8D8A8, 0.92f + 0.06f * std::sin(float(y) * 0.07f + std::sin(float(x) * 0.02f) * 3)));
+  c.frame(0, 0, c.width, c.height, 0x8A6A3A, 6);
+}
+
+// An icon: a symbol on a round badge, in a colour of its own.
+void icon(GenCanvas& c, int index, GenRandom&) {
+  float cx = float(c.width) / 2, cy = float(c.height) / 2, rad = float(c.width) * 0.45f;
+  uint32_t rgb = hueColor(index, 1.1f);
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy, d = std::sqrt(dx * dx + dy * dy);
+      if (d > rad) continue;
+      bool symbol = false;
+      switch (index % 4) {
+        case 0: symbol = std::fabs(dx) + std::fabs(dy) < rad * 0.6f; break;
+        case 1: symbol = std::fabs(dx) < rad * 0.15f || std::fabs(dy) < rad * 0.15f; break;
+        case 2: symbol = d < rad * 0.45f; break;
+        default: symbol = std::fabs(dx - dy) < rad * 0.2f; break;
+      }
+      c.set(x, y, symbol ? 0xFFFFFF : d > rad - 2 ? shade(rgb, 0.5f) : rgb);
+    }
+}
+
+// A soft white particle to be tinted by the effects.
+void particle(GenCanvas& c, int index, GenRandom&) {
+  float cx = float(c.width) / 2, cy = float(c.height) / 2;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      float dx = (float(x) + 0.5f - cx) / cx, dy = (float(y) + 0.5f - cy) / cy;
+      float d = index % 3 == 1 ? std::fabs(dx) + std::fabs(dy) : std::sqrt(dx * dx + dy * dy);
+      float a = 1 - d;
+      if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * a * a));
+    }
+}
+
+void face(GenCanvas& c, int index, GenRandom&) {
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  float cx = float(c.width) / 2, cy = float(c.height) / 2, rad = float(c.width) * 0.42f;
+  uint32_t skin = index % 3 == 0 ? 0xE0B090 : index % 3 == 1 ? 0xB08060 : 0x90C080;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      float dx = float(x) - cx, dy = float(y) - cy;
+      if (dx * dx + dy * dy < rad * rad) c.set(x, y, skin);
+    }
+  int eye = c.width / 10 > 1 ? c.width / 10 : 1;
+  c.fill(int(cx - rad / 2) - eye / 2, int(cy - rad / 4), int(cx - rad / 2) + eye, int(cy - rad / 4) + eye, 0x202020);
+  c.fill(int(cx + rad / 2) - eye, int(cy - rad / 4), int(cx + rad / 2) + eye / 2, int(cy - rad / 4) + eye, 0x202020);
+  c.fill(int(cx - rad / 3), int(cy + rad / 3), int(cx + rad / 3), int(cy + rad / 3) + eye, 0x602020);
+}
+
+void flame(GenCanvas& c, int index, GenRandom&) {
+  float phase = float(index) * 0.8f;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      float t = float(y) / float(c.height);
+      float half = float(c.width) * 0.45f * t * (1 + 0.15f * std::sin(phase + t * 9));
+      float dx = std::fabs(float(x) - float(c.width) / 2);
+      if (dx < half) c.set(x, y, t < 0.5f ? 0xFFE060 : t < 0.8f ? 0xFF9020 : 0xD04010, uint8_t(255 * (1 - dx / (half + 1))));
+    }
+}
+
+struct dbSpec {
+  const char* file;
+  int count, width, height;
+  drawFn draw;
+  const char* colorList;  // "data/cLst_<name>.bin" written beside, or null
+};
+
+// Counts are at least the highest index any part of the game draws from the database, plus one.
+const std::vector<dbSpec>& databases() {
+  static const std::vector<dbSpec> list = {
+      {"image/background.idb", 64, 48, 80, stone, nullptr},
+      {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
+      {"image/tiles.idb", 256, 16, 16, stone, nullptr},
+      {"image/deco.idb", 511, 32, 32, placeholder, "data/cLst_deco.bin"},
+      {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
+      {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
+      {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
+      {"image/editor_water.idb", 16, 48, 16, placeholder, nullptr},
+      {"image/parts.idb", 64, 32, 32, placeholder, "data/cLst_parts.bin"},
+      {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
+      {"image/ani_fire.idb", 16, 32, 48, flame, nullptr},
+      {"image/ventanas.idb", 16, 64, 64, panel, nullptr},
+      {"image/retos.idb", 64, 48, 48, icon, nullptr},
+      {"image/misc.idb", 300, 32, 32, panel, nullptr},
+      {"image/fx.idb", 400, 32, 32, particle, nullptr},
+      {"image/caras.idb", 64, 64, 64, face, nullptr},
+      {"image/icons.idb", 640, 32, 32, icon, nullptr},
+      {"image/weapons.idb", 400, 32, 64, placeholder, "data/cLst_weapons.bin"},
+      {"image/portraits.idb", 256, 64, 64, face, nullptr},
+      {"image/marcador.idb", 16, 128, 32, panel, nullptr},
+      {"image/pergamino.idb", 8, 512, 384, parchment, nullptr},
+      {"image/tapa.idb", 4, 512, 384, panel, nullptr},
+      {"image/menu.idb", 128, 64, 64, panel, nullptr},
+      {"image/bosses.idb", 64, 128, 128, placeholder, nullptr},
+      {"image/fullBackgroundCustom.idb", 4, 256, 128, sky, nullptr},
+  };
+  return list;
+}
+
+// Packs the images of one size into as few textures as fit; marker pixels go where the colour
+// lists say.
+t_idbSource buildDatabase(const dbSpec& spec) {
+  t_idbSource src;
+  int perRow = TEXTURE_SIDE / spec.width, perColumn = TEXTURE_SIDE / spec.height;
+  int perTexture = perRow * perColumn;
+  GenRandom r(spec.file);
+  for (int first = 0; first < spec.count; first += perTexture) {
+    int n = spec.count - first < perTexture ? spec.count - first : perTexture;
+    int cols = n < perRow ? n : perRow, rows = (n + perRow - 1) / perRow;
+    uint32_t w = 1, h = 1;
+    while (w < uint32_t(cols * spec.width)) w *= 2;
+    while (h < uint32_t(rows * spec.height)) h *= 2;
+    GenCanvas sheet{int(w), int(h)};
+    int texture = int(src.textures.size());
+    for (int k = 0; k < n; k++) {
+      int index = first + k;
+      GenCanvas cell(spec.width, spec.height);
+      spec.draw(cell, index, r);
+      if (spec.colorList && index < 8) cell.set(spec.width / 2, spec.height / 2, MARKER_A);
+      if (spec.colorList && index == 0) cell.set(1, 1, MARKER_B);
+      int x = (k % perRow) * spec.width, y = (k / perRow) * spec.height;
+      sheet.paste(cell, x, y);
+    }
+    src.addTexture(w, h, 4, sheet.pixels);
+    for (int k = 0; k < n; k++) {
+      int x = (k % perRow) * spec.width, y = (k / perRow) * spec.height;
+      src.addImage(texture, x, y, x + spec.width, y + spec.height);
+    }
+  }
+  return src;
+}
+
+void putColorBlock(GenBytes& b, uint32_t color, int x, int y) {
+  b.u32(1);
+  for (int i = 0; i < 32; i++) b.u32(i == 0 ? color : 0);
+  for (int i = 0; i < 32; i++) b.u32(uint32_t(i == 0 ? x : -1));
+  for (int i = 0; i < 32; i++) b.u32(uint32_t(i == 0 ? y : -1));
+}
+
+// The marker of the first eight images in their first list, image 0's corner in its second.
+std::vector<unsigned char> colorListFile(const dbSpec& spec) {
+  GenBytes b;
+  b.text("CLST", 5);
+  int first = spec.count < 8 ? spec.count : 8;
+  b.u32(uint32_t(first));
+  for (int i = 0; i < first; i++) {
+    b.u32(uint32_t(i));
+    putColorBlock(b, MARKER_A, spec.width / 2, spec.height / 2);
+  }
+  b.u32(1);
+  b.u32(0);
+  putColorBlock(b, MARKER_B, 1, 1);
+  b.text("clst", 5);
+  return b.bytes;
+}
+
+// "image/load.idb": 0 the logo, 1 the bar frame, 2 the bar fill (pure red).
+t_idbSource loadingScreen() {
+  GenCanvas logo(320, 120);
+  GenRandom unused("logo");
+  panel(logo, 0, unused);
+  GenFont big(genFontPath(), 64);
+  int w = big.textWidth("MORVAK");
+  big.draw(logo, "MORVAK", (320 - w) / 2, (120 - big.lineHeight) / 2, 0xE8C070);
+  GenCanvas bar(200, 20), fill(198, 16);
+  bar.frame(0, 0, 200, 20, 0xE0E0E0, 2);
+  fill.fill(0, 0, 198, 16, 0xFF0000);
+  GenCanvas sheet(512, 256);
+  sheet.paste(logo, 0, 0);
+  sheet.paste(bar, 0, 128);
+  sheet.paste(fill, 0, 160);
+  t_idbSource src;
+  src.addTexture(512, 256, 4, sheet.pixels);
+  src.addImage(0, 0, 0, 320, 120);
+  src.addImage(0, 0, 128, 200, 148);
+  src.addImage(0, 0, 160, 198, 176);
+  return src;
+}
+
+void genImages(GenContext& ctx) {
+  genWriteFile(ctx, "image/load.idb", writeIdbBytes(loadingScreen(), true));
+  for (const dbSpec& spec : databases()) {
+    genWriteFile(ctx, spec.file, writeIdbBytes(buildDatabase(spec), true));
+    if (spec.colorList) genWriteFile(ctx, spec.colorList, colorListFile(spec));
+  }
+}
+
+}  // namespace
+
+static GenStep step("40_images", genImages);
