@@ -1,11 +1,89 @@
-// Player seats (least body: the list and the seat of a creature).
+// Player seats: the list, the per-frame update of every seat and the end-of-pass stream step.
 #include "game/characters/players.h"
 
+#include <cstring>
+
+#include "game/characters/player_sync.h"
 #include "game/characters/prota.h"
+#include "game/characters/save_game.h"
+#include "game/characters/save_slots.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
+#include "game/creatures/room_bichos.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/world/room_cache.h"
 
 t_players players;
 int32_t scalingPlayerCount = 1;
+uint32_t protaSwitchPressed = 0;
+uint32_t protaSwitchBlocked = 0;
+uint32_t protaSwitched = 0;
+
+void clearPlayers(t_players* list) { std::memset(list, 0, sizeof *list); }
+
+void freePlayers(t_players* list) {
+  for (int i = 0; i < list->count; ++i) freePlayer(&list->seats[i]);
+  list->count = 0;
+}
+
+player* addPlayer(t_players* list) {
+  if (list->count >= PLAYER_MAX) return nullptr;
+  player* seat = &list->seats[list->count];
+  initPlayer(seat);
+  ++list->count;
+  return seat;
+}
+
+void initPlayer(player* seat) {
+  std::memset(seat, 0, sizeof *seat);
+  initItemList(&seat->safeItems, PLAYER_SAFE_ITEMS);
+  seat->resync = 1;
+}
+
+void freePlayer(player* seat) { freeItemList(&seat->safeItems); }
+
+void removeSessionPlayer(t_players* list, int index) {
+  if (index < 0 || index >= list->count) return;
+  player* seat = &list->seats[index];
+  prota* p = seat->protaPtr;
+  if (p) {
+    bicho* body = p->creature;
+    room* r = p->currentRoom;
+    // The body may already have left the room's list (a room move in progress): removing an
+    // absent creature would be fatal.
+    if (body && r && getRoomBicho(&r->bichos, body->uniqueId, 0)) freeRoomBicho(&r->bichos, body->uniqueId);
+    p->creature = nullptr;
+    removeProta(p);
+  }
+  freePlayer(seat);
+  std::memmove(&list->seats[index], &list->seats[index + 1], size_t(list->count - index - 1) * sizeof(player));
+  --list->count;
+  std::memset(&list->seats[list->count], 0, sizeof(player));
+  if (gameMode == 1 && index < MP_SEAT_MAX) {
+    std::memmove(&mpPlayerRecords.seats[index], &mpPlayerRecords.seats[index + 1],
+                 size_t(MP_SEAT_MAX - index - 1) * sizeof(mpPlayerRecord));
+    std::memset(&mpPlayerRecords.seats[MP_SEAT_MAX - 1], 0, sizeof(mpPlayerRecord));
+    if (mpPlayerRecords.seatCount > 0) --mpPlayerRecords.seatCount;
+  }
+  relinkPlayerProtas(list);
+}
+
+void relinkPlayerProtas(t_players* list) {
+  for (int i = 0; i < list->count; ++i) list->seats[i].protaPtr = findProtaById(int32_t(list->seats[i].protaId));
+}
+
+void bindPlayerProta(player* seat, prota* p) {
+  seat->protaPtr = p;
+  seat->protaId = p ? uint32_t(p->id) : 0;
+}
+
+player* findPlayerOfProta(const prota* p) {
+  if (!p) return nullptr;
+  for (int i = 0; i < players.count; ++i)
+    if (players.seats[i].protaPtr == p) return &players.seats[i];
+  return nullptr;
+}
 
 player* playerOfBicho(const bicho* b) {
   if (!b || b->protaId == 0) return nullptr;
@@ -16,4 +94,133 @@ player* playerOfBicho(const bicho* b) {
 
 bicho* bichoOfPlayer(const player* seat) {
   return seat && seat->protaPtr ? seat->protaPtr->creature : nullptr;
+}
+
+room* roomOfPlayer(const player* seat) {
+  return seat && seat->protaPtr ? seat->protaPtr->currentRoom : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void updatePlayers(t_players* list) {
+  scalingPlayerCount = 1;
+  if (partida.teamMode == 1 && mp_mode == 0) scalingPlayerCount = list->count;
+  for (int i = 0; i < list->count; ++i) updatePlayer(&list->seats[i], i);
+}
+
+static void clearEffects(bicho* b) {
+  std::memset(b->effectTimer, 0, sizeof b->effectTimer);
+  std::memset(b->effectDuration, 0, sizeof b->effectDuration);
+  std::memset(b->effectStrength, 0, sizeof b->effectStrength);
+  b->effectCount = 0;
+}
+
+static void updateSeatSave(player* seat, int index) {
+  if (seat->saveState == SEAT_SAVE_NOW) {
+    if (index == 0) {
+      if (saveGame(&gameCore, config.lastGame, 0, 0)) seat->saveState = SEAT_SAVE_IDLE;
+    } else {
+      // The host builds the client's save and sends it; the answer brings the state back to 0.
+      seat->saveTimer = 0;
+      seat->saveState = SEAT_SAVE_SENT;
+    }
+  } else if (seat->saveState == SEAT_SAVE_SENT) {
+    seat->saveTimer += gameDt;
+    if (seat->saveTimer > PLAYER_SAVE_RESEND_SECONDS) seat->saveState = SEAT_SAVE_NOW;
+  }
+}
+
+static void switchProta(player* seat) {
+  int current = 0;
+  for (int i = 0; i < protas.count; ++i)
+    if (&protas.records[i] == seat->protaPtr) current = i;
+  prota* next = &protas.records[(current + 1) % protas.count];
+  if (bicho* old = bichoOfPlayer(seat)) {
+    clearControls(old->pad);
+    clearControls(old->padPressed);
+  }
+  bindPlayerProta(seat, next);
+  seat->resync = 1;
+  protaSwitched = 1;
+  if (next->currentRoom)
+    next->currentRoom = getRoom(&rooms, next->currentRoom->x, next->currentRoom->y, next->currentRoom->z);
+}
+
+static void updateSinglePlayerDeath(player* seat) {
+  if (seat->deathTimer == 0) {
+    for (int i = 0; i < protas.count; ++i) {
+      prota* p = &protas.records[i];
+      if (p->creature && p->creature->hp <= 0) {
+        bindPlayerProta(seat, p);
+        seat->deathTimer = PLAYER_DEATH_SECONDS;
+        break;
+      }
+    }
+    return;
+  }
+  seat->deathTimer -= gameDt;
+  if (seat->deathTimer <= 0) reloadGameRequest = 1;
+}
+
+static void updateMultiplayerDeath(player* seat) {
+  bicho* body = bichoOfPlayer(seat);
+  if (seat->deathTimer != 0) {
+    bool held = mp_mode == 5 && seat->deathTimer >= PLAYER_SURVIVAL_HOLD_SECONDS && pvpCounters.survivalActive;
+    if (!held) seat->deathTimer -= gameDt;
+    if (seat->deathTimer > 0) return;
+    if (body) {
+      clearEffects(body);
+      body->hp = float(body->maxHp);
+      body->state = BICHO_IDLE;
+    }
+    forceFullSync = 1;
+    seat->deathTimer = 0;
+    ++seat->roomChangeCount;
+    return;
+  }
+  if (body && body->hp <= 0) {
+    bool quick = body->bag && sumItemStat(body->bag, 19, 0, 0, 1) != 0;
+    seat->deathTimer = quick ? PLAYER_QUICK_RESPAWN_SECONDS : PLAYER_DEATH_SECONDS;
+  }
+}
+
+void updatePlayer(player* seat, int index) {
+  if (secondParity != 0) seat->resync = 1;
+
+  if (gameMode != 0) {
+    if (seat->endTimer != 0) {
+      seat->endTimer -= gameDt;
+      if (seat->endTimer <= 0) {
+        seat->endTimer = 0;
+        if (seat->protaPtr) seat->protaPtr->cutscene = 0;
+      }
+    }
+    updateSeatSave(seat, index);
+  }
+
+  if (gameMode == 0 && !editModeWorld && seat->deathTimer == 0 && !protaSwitchBlocked && protaSwitchPressed &&
+      protas.count >= 2)
+    switchProta(seat);
+  protaSwitchPressed = 0;
+  protaSwitchBlocked = 0;
+
+  if (gameMode == 0) updateSinglePlayerDeath(seat);
+  else updateMultiplayerDeath(seat);
+}
+
+void syncPlayers(t_players* list) {
+  beginBichoSyncPass();
+  int wrote = 0;
+  for (int i = 0; i < list->count; ++i) wrote |= writePlayerSync(&list->seats[i]);
+  if (!wrote) return;
+
+  roomBichoList* seatRooms[PLAYER_MAX];
+  int roomCount = 0;
+  for (int i = 0; i < list->count; ++i) {
+    room* r = roomOfPlayer(&list->seats[i]);
+    seatRooms[roomCount++] = r ? &r->bichos : nullptr;
+    if (prota* p = list->seats[i].protaPtr) p->items.previousCount = p->items.count;
+  }
+  refreshSentBichos(seatRooms, roomCount);
+  mpPlayerRecordsCopy = mpPlayerRecords;
 }

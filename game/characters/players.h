@@ -1,20 +1,51 @@
-// Player seats. Least body: the seat fields and lookups that the creature code reads; the
-// seat update and the end-of-pass stream step come with the seat code.
+// Player seats: the list of at most 8 players of the game in progress (seat 0 is this
+// machine's own), their per-frame update (death, respawn, the end countdown, saves) and the
+// end-of-pass step that writes every seat's stream and refreshes what was last sent.
 #pragma once
 
 #include <cstdint>
 
+#include "game/characters/bag.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/shell/sync_buffer.h"
+
 struct prota;
 struct bicho;
+struct room;
 
 constexpr int PLAYER_MAX = 8;
+constexpr int PLAYER_SAFE_ITEMS = 32;
+constexpr int PLAYER_MAP_FLAGS = 48;
+constexpr float PLAYER_DEATH_SECONDS = 8.0f;
+constexpr float PLAYER_QUICK_RESPAWN_SECONDS = 3.0f;
+constexpr float PLAYER_SURVIVAL_HOLD_SECONDS = 4.0f;
+constexpr float PLAYER_SAVE_RESEND_SECONDS = 5.0f;
+
+// Save states of a seat.
+enum : int32_t { SEAT_SAVE_IDLE = 0, SEAT_SAVE_NOW = 1, SEAT_SAVE_SENT = 2 };
 
 struct player {
   prota* protaPtr;
-  uint32_t protaId;
-  int32_t roomChangeCount;  // the change counter that markBichoPlayerChanged raises
-  int32_t team;             // multiplayer side of the seat, 0 none
-  uint32_t paused;          // non-zero while that player's game is paused
+  uint32_t protaId;            // re-links the seat after the prota list shifts
+  playerMessageQueue queue;
+  syncBuffer stream;           // the input message in, the state stream out
+  float deathTimer;            // seconds to the respawn, 0 = not running
+  float endTimer;              // multiplayer: seconds until the seat leaves an ended game
+  room* lastRoom;              // the room of the last stream written
+  int32_t resync;              // 1: the next stream is a full send
+  float roomTimer;
+  int32_t pendingSound;        // sent to this player once
+  itemList safeItems;
+  int32_t playerUniqueId;
+  int32_t saveState;           // SEAT_SAVE_*
+  float saveTimer;
+  int32_t roomChangeCount;     // room changes and busy-state changes; markBichoPlayerChanged raises it
+  int32_t roomX, roomY, roomZ;
+  int32_t lastCreatureState;
+  int32_t score;
+  int32_t team;                // multiplayer side of the seat, 0 none
+  int32_t mapFlags[PLAYER_MAP_FLAGS][2];
+  uint32_t paused;             // non-zero while that player's game is paused
 };
 
 struct t_players {
@@ -25,8 +56,30 @@ extern t_players players;
 
 // The number of players that creature strength scales with.
 extern int32_t scalingPlayerCount;
+// Set by the local controller when the player asks for the next character (single player).
+extern uint32_t protaSwitchPressed;
+// Set by a story script to block that switch for one frame.
+extern uint32_t protaSwitchBlocked;
+// Raised when seat 0 changed character; the view clears it when it has followed.
+extern uint32_t protaSwitched;
+
+void clearPlayers(t_players* list);
+void freePlayers(t_players* list);
+// The next seat, initialised; null when 8 are seated.
+player* addPlayer(t_players* list);
+void initPlayer(player* seat);
+void freePlayer(player* seat);
+void removeSessionPlayer(t_players* list, int index);
+void relinkPlayerProtas(t_players* list);
+void bindPlayerProta(player* seat, prota* p);
+player* findPlayerOfProta(const prota* p);
 
 // The seat whose character owns the creature; null for creatures of the world.
 player* playerOfBicho(const bicho* b);
-// The body of the seat's character; null when the seat has none.
+// The body and the room of the seat's character; null when the seat has none.
 bicho* bichoOfPlayer(const player* seat);
+room* roomOfPlayer(const player* seat);
+
+void updatePlayers(t_players* list);
+void updatePlayer(player* seat, int index);
+void syncPlayers(t_players* list);

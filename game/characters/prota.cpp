@@ -6,6 +6,14 @@
 
 #include "engine/core/error.h"
 #include "engine/text/dictio.h"
+#include "game/characters/equipment.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
+#include "game/creatures/room_bichos.h"
+#include "game/world/room_cache.h"
+#include "game/world/world_map.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
 
@@ -371,4 +379,303 @@ prota* findFreeProta(t_protas* list) {
   std::memset(p, 0, sizeof *p);
   p->id = list->nextId++;
   return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records with bodies.
+
+void initProta(prota* p, bicho* creature, room* r) {
+  int32_t id = p->id;
+  std::memset(p, 0, sizeof *p);
+  p->id = id;
+  p->head.creatureId = creature ? creature->uniqueId : 0;
+  p->creature = creature;
+  p->currentRoom = r;
+  for (int i = 0; i < itemTypes.count && p->head.markedTypeCount < MARKED_TYPE_MAX; ++i)
+    if (itemTypes.records[i].itemFlags & 0x20000) p->head.markedTypes[p->head.markedTypeCount++] = uint16_t(i);
+  p->head.bagCapacity = 10;
+  p->head.level = 1;
+  for (int s = 0; s < 12; ++s) p->head.skills[s] = 1;
+  for (int s = 12; s < PROTA_SKILLS; ++s) p->head.skills[s] = gameMode == 0 ? SKILL_UNLEARNED : 0;
+  if (gameMode != 0) p->head.skills[SKILL_REQUIREMENT] = 99;
+  initBag(&p->items, nullptr);
+  p->items.kind1Limit = p->head.bagCapacity * 10;
+  if (creature) creature->bag = &p->items;
+  clearQuestLog(&p->story.log);
+}
+
+// A creature record for a character's body, given up by a creature of the world when the pool
+// is full: first one of the character's room, then one of any loaded room.
+static bicho* takeBodyRecord(room* target) {
+  if (bicho* b = allocBicho(&bichoPool)) return b;
+  room* order[ROOM_SLOT_MAX + 1];
+  int n = 0;
+  order[n++] = target;
+  for (int i = 0; i < rooms.count; ++i)
+    if (&rooms.slots[i] != target) order[n++] = &rooms.slots[i];
+  for (int k = 0; k < n; ++k) {
+    roomBichoList* list = &order[k]->bichos;
+    for (int i = 0; i < list->count; ++i) {
+      if (list->bichos[i]->protaId != 0) continue;
+      freeRoomBicho(list, list->bichos[i]->uniqueId);
+      return allocBicho(&bichoPool);
+    }
+  }
+  return nullptr;
+}
+
+prota* createPlayer(int32_t typeIndex, const wchar* name, int32_t x, int32_t y, int32_t z, float px, float py) {
+  prota* p = findFreeProta(&protas);
+  if (!p) return nullptr;
+  room* r = getRoom(&rooms, x, y, z);
+  bicho* b = takeBodyRecord(r);
+  // Eight bodies cannot fill a pool of 512 and every room holds a creature of the world when
+  // its list is full; an empty record is an inconsistency.
+  if (!b) appError("no free creature for a player character");
+  initBicho(b, typeIndex, px, py);
+  b->team = 0;
+  b->protaId = uint32_t(p->id);
+  addBichoToRoom(&r->bichos, b, roomSlotIndex(r), 1);
+  initProta(p, b, r);
+  if (name) {
+    int n = wlen(name);
+    if (n > PROTA_NAME_MAX) n = PROTA_NAME_MAX;
+    std::memcpy(p->head.name, name, size_t(n) * sizeof(wchar));
+    p->head.name[n] = 0;
+  }
+  p->head.avatar = specialNameSkin(p->head.name);
+  return p;
+}
+
+prota* createPlayerAtStart(int32_t typeIndex, const wchar* name, int32_t markerCode) {
+  int x = 0, y = 0, z = 0, col = 2, row = 2;
+  if (!findLocation(markerCode, &x, &y, &z, &col, &row, 0)) {
+    x = y = z = 0;
+    col = row = 2;
+  }
+  return createPlayer(typeIndex, name, x, y, z, float(col * 48 + 24), float(row * 80 + 80));
+}
+
+void removeProta(prota* p) {
+  int index = int(p - protas.records);
+  if (index < 0 || index >= protas.count) return;
+  std::memmove(&protas.records[index], &protas.records[index + 1], size_t(protas.count - index - 1) * sizeof(prota));
+  --protas.count;
+  std::memset(&protas.records[protas.count], 0, sizeof(prota));
+  // The records moved: every body's holder must point at its own bag again.
+  for (int i = 0; i < protas.count; ++i) {
+    prota* q = &protas.records[i];
+    q->items.lastAdded = nullptr;
+    if (q->creature) {
+      q->creature->bag = &q->items;
+      updateEquipment(q->creature);
+    }
+  }
+}
+
+prota* protaOfBicho(const bicho* creature) {
+  if (!creature || creature->protaId == 0) return nullptr;
+  return findProtaById(int32_t(creature->protaId));
+}
+
+int32_t countProtasInRoom(const room* r) {
+  int32_t n = 0;
+  for (int i = 0; i < protas.count; ++i)
+    if (protas.records[i].creature && protas.records[i].currentRoom == r) ++n;
+  return n;
+}
+
+void resetProtaCreatureTimers() {
+  for (int i = 0; i < protas.count; ++i) {
+    bicho* b = protas.records[i].creature;
+    if (!b) continue;
+    b->effectTimer[63] = 0;
+    b->effectDuration[63] = 0;
+    countActiveEffects(b);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived values of a character with a body.
+
+static bool effectActive(const bicho* b, int effect) { return b->effectTimer[effect] != 0; }
+
+static int32_t wornSum(const prota* p, int32_t kind, int32_t mask, int32_t subtype) {
+  return int32_t(sumItemStat(&p->items, kind, mask, subtype, 1));
+}
+
+static bool isWeaponClass(int32_t c) { return c == 1 || c == 2 || c == 3 || c == 4 || c == 6 || c == 7 || c == 10; }
+
+static void computeSlot(prota* p, const bicho* b, int slot) {
+  int32_t c = slotClasses[slot];
+  int32_t flat = 0, percent = 0, crit = 0, speed = 0;
+  int32_t skill = skillOfDamageClass(p, c);
+  if (c != 0 && skill >= 1 && skill <= 99) {
+    int32_t a = (skill - 1) * 5;
+    if (isWeaponClass(c)) flat = a;
+    else percent = a;
+    crit = baseCritOfClass(c) + skill;
+    if (isWeaponClass(c) && effectActive(b, 46)) flat += b->effectStrength[46];
+
+    int32_t m = weaponClassStatMask(c);
+    flat += wornSum(p, 1, m, c);
+    percent += wornSum(p, 2, m, 0);
+    crit += wornSum(p, 4, m, c);
+    speed += wornSum(p, 3, m, 0);
+    if (c == 1 || c == 2 || c == 3 || c == 4 || c == 7 || c == 10) {
+      flat += wornSum(p, 1, 0x200, c);
+      percent += wornSum(p, 2, 0x200, 0);
+      crit += wornSum(p, 4, 0x200, c);
+      speed += wornSum(p, 3, 0x200, 0);
+    }
+
+    auto level = [b](int e) { return b->effectStrength[e]; };
+    bool melee = c == 1 || c == 2 || c == 3 || c == 4 || c == 7 || c == 10;
+    if (effectActive(b, 69) && melee) flat += level(69) * 50, crit += 15, speed += 15;
+    if (effectActive(b, 70) && c == 6) flat += level(70) * 40, crit += 25, speed += 25;
+    if (effectActive(b, 33) && c == 4) flat += level(33) * 10;
+    if (effectActive(b, 34) && c == 1) flat += level(34) * 10, crit += level(34) * 5;
+    if (effectActive(b, 35) && c == 3) flat += level(35) * 10;
+    if (effectActive(b, 36) && c == 2) flat += level(36) * 25;
+    if (effectActive(b, 26) && c == 2) flat += skillOfDamageClass(p, 2) * 10, speed -= 20;
+    if (effectActive(b, 27)) {
+      int32_t bonus = 2 * skillOfDamageClass(p, 2) + 10;
+      speed += bonus < 0 ? 0 : bonus > 50 ? 50 : bonus;
+    }
+    if (effectActive(b, 37) && c == 10) flat += level(37) * 10;
+    if (effectActive(b, 38) && c == 6) flat += level(38) * 10, speed += level(38) * 5;
+  }
+  p->head.flatDamage[slot] = int16_t(flat);
+  p->head.damagePercent[slot] = int16_t(percent);
+  p->head.critChance[slot] = int16_t(crit);
+  p->head.attackSpeed[slot] = int16_t(speed);
+}
+
+static void computeWeapon(prota* p, bicho* b) {
+  const item* weapon = b->heldItem;
+  if (!weapon || !weapon->type) {
+    p->head.weaponDamage = 0;
+    p->head.weaponCritical = 0;
+    return;
+  }
+  const itemType* t = weapon->type;
+  int32_t c = t->subtype == 47 ? 20 : t->subtype;
+  int32_t damage = weapon->quality * t->damage / 100 + flatDamageOfClass(p, c);
+  int32_t gap = itemTypeLevel(t) - skillOfDamageClass(p, c);
+  gap = gap < 0 ? 0 : gap > 10 ? 10 : gap;
+  b->weaponShortfall = gap;
+  weaponAttackDelays(c, t->extraAttackDelay, gap, attackSpeedOfClass(p, c), weapon->modifier == 21, &b->windUpTime,
+                     &b->strikeTime);
+  p->head.weaponDamage = float(damage);
+  p->head.weaponCritical = float(criticalChanceOfClass(p, c));
+}
+
+void computeProtaStats(prota* p) {
+  bicho* b = p->creature;
+  if (!b) return;
+  for (int s = 0; s < PROTA_DAMAGE_SLOTS; ++s) computeSlot(p, b, s);
+
+  for (int s = 0; s < 8; ++s) p->head.resistance[s] = int16_t(wornSum(p, 5, resistanceMasks[s], 0));
+  p->head.resistance[8] = p->head.resistance[9] = 0;
+  const int resistEffects[][2] = {{20, 0}, {21, 2}, {22, 3}, {23, 4}, {24, 5}};
+  for (auto e : resistEffects)
+    if (effectActive(b, e[0])) p->head.resistance[e[1]] = int16_t(p->head.resistance[e[1]] + b->effectStrength[e[0]]);
+
+  if (wornSum(p, 23, 0, 0) != 0) {
+    std::memset(p->head.flatDamage, 0, sizeof p->head.flatDamage);
+    std::memset(p->head.damagePercent, 0, sizeof p->head.damagePercent);
+  }
+
+  computeWeapon(p, b);
+
+  int32_t maxHealth = protaMaxHealth(p->head.level, skillLevel(p, SKILL_HEALTH), wornSum(p, 6, 0, 0));
+  b->maxHp = maxHealth;
+  if (b->hp > float(maxHealth)) b->hp = float(maxHealth);
+
+  p->head.nextLevelExperience = nextLevelExperience(p->head.level);
+
+  if (secondParity != 0) {
+    if (gameOptions[2] && !effectActive(b, 1) && !effectActive(b, 2) && !effectActive(b, 3) && !effectActive(b, 4)) {
+      float hp = b->hp + 2;
+      b->hp = hp < 0 ? 0 : hp > float(maxHealth) ? float(maxHealth) : hp;
+    }
+    int32_t regen = wornSum(p, 10, 0, 0);
+    if (regen != 0) {
+      float hp = b->hp + float(regen);
+      b->hp = hp < 0 ? 0 : hp > float(maxHealth) ? float(maxHealth) : hp;
+    }
+  }
+
+  int32_t v = 100 + wornSum(p, 16, 0, 0);
+  v = v < 25 ? 25 : v > 150 ? 150 : v;
+  if (v == 100) {
+    if (effectActive(b, 42)) {
+      b->effectTimer[42] = 0;
+      b->effectDuration[42] = 0;
+      countActiveEffects(b);
+    }
+  } else if (!effectActive(b, 42)) {
+    b->effectTimer[42] = 9999;
+    b->effectDuration[42] = 9999;
+    b->effectStrength[42] = v;
+    countActiveEffects(b);
+  } else if (b->effectStrength[42] != v) {
+    b->effectStrength[42] = v;
+    b->lastSentState = -1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logros, summons and unique items.
+
+bool unlockLogro(prota* p, int32_t id) {
+  if (gameMode != 0 || protas.count == 0 || p != &protas.records[0]) return false;
+  player* seat = findPlayerOfProta(p);
+  if (id >= 100) {
+    if (seat) queueLogroUnlock(seat->queue, id);
+    return false;
+  }
+  // Ids 64..99 name no flag: the table holds 64 and the help flags lie right behind it.
+  if (id < 0 || id >= LOGRO_MAX) return false;
+  if (p->head.logros[id]) return false;
+  if (seat && !queuePlayerMessage(seat->queue, id, MESSAGE_KIND_LOGRO)) return false;
+  p->head.logros[id] = 1;
+  return true;
+}
+
+void updateSummonItemCharges(prota* p) {
+  if (!p->creature || !p->currentRoom) return;
+  const roomBichoList* list = &p->currentRoom->bichos;
+  for (int i = 0; i < p->items.count; ++i) {
+    item* it = &p->items.items[i];
+    if (!it->type || it->type->effectId != 218) continue;
+    int32_t n = 0;
+    for (int k = 0; k < list->count; ++k) {
+      const bicho* b = list->bichos[k];
+      if (b->summonerId == p->creature->uniqueId && b->type && b->type - bichoTypes.records == it->type->effectParam1) ++n;
+    }
+    it->charges = n;
+  }
+}
+
+static bool isUniqueType(const itemType* t) { return t && (t->itemFlags & 0x8000); }
+
+void checkUniqueMpItems(prota* p, bool remove) {
+  if (gameMode == 0) return;
+  bool hasUnique = false;
+  for (int i = 0; i < p->items.count; ++i) hasUnique |= isUniqueType(p->items.items[i].type);
+  // Help flag 89 lies outside the 64 help flags, so it is never set.
+  if (!hasUnique && !helpFlag(p, 89)) return;
+  if (remove) {
+    for (int i = p->items.count - 1; i >= 0; --i)
+      if (isUniqueType(p->items.items[i].type)) removeItemFromBag(&p->items, &p->items.items[i], 0);
+    return;
+  }
+  for (int t = 0; t < itemTypes.count; ++t) {
+    itemType* type = &itemTypes.records[t];
+    if (!isUniqueType(type)) continue;
+    bool held = false;
+    for (int i = 0; i < p->items.count && !held; ++i) held = p->items.items[i].type == type;
+    if (!held) giveItemByName(&p->items, type->name, 0, 0, 1);
+  }
 }

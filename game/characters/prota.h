@@ -118,7 +118,17 @@ void clearProtas(t_protas* list);
 // The first record without a creature, else a new one with the next id; null when all 8
 // records have creatures.
 prota* findFreeProta(t_protas* list);
+void initProta(prota* p, bicho* creature, room* r);
+// A new character with its body in room (x, y, z) at pixel (px, py). The body is always placed:
+// a full pool or a full room gives up a creature that belongs to no character. Null only when
+// eight characters have bodies.
+prota* createPlayer(int32_t typeIndex, const wchar* name, int32_t x, int32_t y, int32_t z, float px, float py);
+prota* createPlayerAtStart(int32_t typeIndex, const wchar* name, int32_t markerCode);
+void removeProta(prota* p);
 prota* findProtaById(int32_t id);
+prota* protaOfBicho(const bicho* creature);
+int32_t countProtasInRoom(const room* r);
+void resetProtaCreatureTimers();
 
 inline int32_t protaLevel(const prota* p) { return p->head.level; }
 inline void setProtaLevel(prota* p, int32_t level) { p->head.level = level; }
@@ -174,3 +184,11 @@ void weaponAttackDelays(int32_t damageClass, float extraDelay, int32_t gap, int3
                         float* first, float* second);
 
 int32_t countVisitedRoomsLevel0(const prota* p);
+
+// Every frame for every character body in a loaded room, and after loading and the join check.
+void computeProtaStats(prota* p);
+// Single player, first character only. Ids from 100 are only announced; ids 64..99 have no
+// flag. True when the flag was set.
+bool unlockLogro(prota* p, int32_t id);
+void updateSummonItemCharges(prota* p);
+void checkUniqueMpItems(prota* p, bool remove);

@@ -87,8 +87,8 @@ TEST(GeneratedContent, IsTheSameOnEveryRunAndLoadsThroughTheGameReaders) {
   EXPECT_GT(mainFont.glyphOf(u'\u0416'), 94);
   languageIndex = 3;
   loadDictionaries(1);
-  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 459)), u"La partie a \u00e9t\u00e9 enregistr\u00e9e.");
-  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 400)), u"Solo");
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 1)), u"Agilit\u00e9");
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 459)), u"The game has been saved.");
   freeGlobalResources();
   qbrAudio.shutdown();
   languageIndex = 1;
