@@ -104,7 +104,11 @@ void newGameWorld(t_gameCore* game, int skipMap) {
 // The hosted map, its fallbacks for custom maps, or the fatal error.
 static const char* hostedMap() {
   if (gameMode == 0) return MAIN_MAP;
-  if (qv_file probe; probe.openRead(hostedMapPath)) return hostedMapPath;
+  qv_file probe;
+  if (probe.openRead(hostedMapPath)) {
+    probe.close();
+    return hostedMapPath;
+  }
   if (hostedGameKind != 2) appError("Map does not exists");
   switch (hostedCustomMapKind) {
     case 0: return "data/customMap.dat";

@@ -2,6 +2,8 @@
 // their order and the pausing popup gate.
 #include <cstring>
 
+#include "game/shell/world_build.h"
+#include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "engine/core/clock.h"
 #include "engine/platform/window.h"
@@ -195,6 +197,9 @@ TEST_F(GameTick, FailedSaveOpensBlockingPopupThatGatesTheNextTicks) {
 }
 
 TEST_F(GameTick, ReloadRequestWaitsForSinglePlayer) {
+  TempWorkDir dir;
+  copySampleContent();
+  std::strcpy(hostedMapPath, "data/mapa.dat");
   gameMode = 1;
   reloadGameRequest = 1;
   rebuildWorldRequest = 1;
