@@ -1,228 +1,387 @@
-// The creature replicas. Least body: chunk 1 is read value by value in its record layouts so
-// the room update stays in step; nothing of it is kept.
+// The creature replicas: chunk 1 of the room update matched by unique id into the replica
+// list, the status-effect block, the common boss record and the boss pose block.
 #include "game/presentation/bicho_client.h"
 
+#include <cstring>
+
 #include "engine/core/alloc.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "game/characters/item_types.h"
+#include "game/characters/player_controller.h"
 #include "game/creatures/bicho_types.h"
+#include "game/presentation/body_replicas.h"
+#include "game/presentation/boss_replicas.h"
+#include "game/presentation/humanoid_replica.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
 #include "game/shell/sync_buffer.h"
+#include "game/world/room_draw.h"
+#include "game/world/world_map.h"
 
-namespace {
-constexpr int ROOM_BICHO_MAX = 64;
+bichoClient* localReplica = nullptr;
+int32_t localTileType = 0;
+uint32_t localTargetId = 0;
 
-void skipFloats(syncBuffer* b, int n) {
-  for (int i = 0; i < n; i++) syncGetFloat(b);
+// The two arrays live for the whole run; every display built since binds to them.
+static bichoClient* replicaArray = nullptr;
+static bichoClient* replicaTempArray = nullptr;
+// The local player's replica as it was before the read (multiplayer keeps it).
+static bichoClient keptLocal;
+
+static syncBuffer* replicaBuffer = nullptr;
+
+syncBuffer* replicaStream() { return replicaBuffer ? replicaBuffer : currentSyncBuffer; }
+
+void replicaStreamError() {
+  syncBuffer* b = replicaStream();
+  if (!b->failed) syncStreamError(b, "bad creature record in the room update");
 }
 
-void skipRaw(syncBuffer* b, int n) {
-  uint8_t block[32];
-  syncGetBytes(b, block, n);
+static bool streamFailed() { return replicaStream()->failed != 0; }
+
+bichoType* readReplicaType() {
+  int32_t index = int16_t(syncGetShort(replicaStream()));
+  if (streamFailed()) return nullptr;
+  if (index < 0 || index >= bichoTypes.count) {
+    replicaStreamError();
+    return nullptr;
+  }
+  return &bichoTypes.records[index];
 }
 
-bool skipEffects(syncBuffer* b) {
+bool checkImageSetIndex(int32_t skin) {
+  if (streamFailed()) return false;
+  if (skin < 0 || skin >= IDB_BICHO_MAX) {
+    replicaStreamError();
+    return false;
+  }
+  return true;
+}
+
+void bindReplicaImageSet(bichoClient* replica, int32_t setIndex) {
+  replica->imageSet = &bichoImageSets.sets[setIndex];
+  replica->maskSet = &bichoImageSets.masks[setIndex];
+}
+
+int32_t readItemTypeIndex() {
+  int32_t index = int16_t(syncGetShort(replicaStream()));
+  if (streamFailed()) return -1;
+  if (index < 0 || (index != 0 && index >= itemTypes.count)) {
+    replicaStreamError();
+    return -1;
+  }
+  return index;
+}
+
+itemType* itemTypeAt(int32_t index) {
+  if (index <= 0 || index >= itemTypes.count) return nullptr;
+  return &itemTypes.records[index];
+}
+
+uint32_t poseWord(const uint8_t* block, int index) {
+  const uint8_t* p = block + 4 * index;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int16_t poseShort(const uint8_t* block, int index) {
+  const uint8_t* p = block + 2 * index;
+  return int16_t(uint16_t(p[0] | p[1] << 8));
+}
+
+float poseFloat(const uint8_t* block, int index) {
+  uint32_t bits = poseWord(block, index);
+  float v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
+
+void downloadBichoState(bichoClient* replica) {
+  syncBuffer* b = replicaStream();
+  for (float& t : replica->effectTimer) t = 0;
   int n = syncGetByte(b);
-  if (n > BICHO_EFFECT_SLOTS) return syncStreamError(b, "bad creature effect count");
-  for (int i = 0; i < n; i++) {
-    if (syncGetByte(b) >= BICHO_EFFECT_SLOTS) return syncStreamError(b, "bad creature effect slot");
-    skipFloats(b, 2);
-    syncGetShort(b);
+  replica->effectCount = n;
+  for (int i = 0; i < n && !streamFailed(); i++) {
+    int slot = syncGetByte(b);
+    float timer = syncGetFloat(b);
+    float duration = syncGetFloat(b);
+    int32_t power = int16_t(syncGetShort(b));
+    if (streamFailed()) break;
+    if (slot >= BICHO_EFFECT_SLOTS) {
+      replicaStreamError();
+      break;
+    }
+    replica->effectTimer[slot] = timer;
+    replica->effectDuration[slot] = duration;
+    replica->effectPower[slot] = power;
   }
-  return !syncFailed(b);
+  if (streamFailed()) replica->effectCount = 0;
 }
 
-void skipBossBase(syncBuffer* b) {
-  syncGetByte(b);      // state
-  skipFloats(b, 4);    // timer, anchor x and y, life
-  syncGetInt(b);       // maximum life
+int32_t clientEffectValue(const bichoClient* replica, int slot) {
+  return int32_t(replica->effectTimer[slot]);
 }
 
-bool readHumanoid(syncBuffer* b, const bichoType& type) {
-  syncGetByte(b);
-  syncGetInt(b);
-  int protaId = syncGetByte(b);
-  int state = syncGetByte(b);
-  syncGetByte(b);
-  syncGetByte(b);
-  skipFloats(b, 2);
-  syncGetByte(b);
-  if (protaId != 0) syncGetInt(b);
-  if (syncGetShort(b) != 0) {
-    syncGetByte(b);
-    syncGetByte(b);
+void downloadBossSyncBase(bichoClient* replica) {
+  syncBuffer* b = replicaStream();
+  std::memset(replica, 0, sizeof(*replica));
+  replica->inUse = 1;
+  replica->id = syncGetInt(b);
+  replica->type = readReplicaType();
+  replica->skin = syncGetByte(b);
+  if (!replica->type || !checkImageSetIndex(replica->skin)) return;
+  replica->state = syncGetByte(b);
+  replica->stateTimer = syncGetFloat(b);
+  replica->anchorX = syncGetFloat(b);
+  replica->anchorY = syncGetFloat(b);
+  replica->hp = int32_t(syncGetFloat(b));
+  replica->maxHp = int32_t(syncGetInt(b));
+  replica->partCount = syncGetByte(b);
+  if (streamFailed()) return;
+  if (replica->partCount > BOSS_PART_MAX) {
+    replicaStreamError();
+    return;
   }
-  syncGetShort(b);
-  syncGetShort(b);
-  syncGetShort(b);
-  int ai = syncGetByte(b);
-  if (ai != 0) syncGetFloat(b);
-  switch (state) {
-    case 101:
-      if (type.bodyImage == 0) syncGetFloat(b);
-      syncGetFloat(b);
-      break;
-    case 102:
-    case 103:
-      skipFloats(b, 2);
-      break;
-    case 104:
-    case 109:
-      syncGetFloat(b);
-      break;
-    case 112:
-      syncGetFloat(b);
-      syncGetInt(b);
-      break;
-    default:
-      break;
-  }
-  if (type.typeFlags & (1u << 18)) syncGetInt(b);
-  int phase = syncGetByte(b);
-  if (phase == 1) {
-    skipFloats(b, 2);
-    syncGetInt(b);
-  } else if (phase == 2) {
-    skipFloats(b, 2);
-  }
-  if (syncGetByte(b) == 8) {
-    syncGetByte(b);
-    syncGetByte(b);
-  }
-  syncGetByte(b);  // hurt
-  syncGetInt(b);   // target
-  syncGetByte(b);  // alerted
-  return skipEffects(b);
+  uint8_t ids[4 * BOSS_PART_MAX];
+  syncGetBytes(b, ids, sizeof ids);
+  for (int i = 0; i < BOSS_PART_MAX; i++) replica->partIds[i] = poseWord(ids, i);
+  syncGetBytes(b, replica->poseThird, sizeof replica->poseThird);
+  syncGetBytes(b, replica->poseFourth, sizeof replica->poseFourth);
+  syncGetBytes(b, replica->poseSecond, sizeof replica->poseSecond);
+  syncGetBytes(b, replica->poseFirst, sizeof replica->poseFirst);
+  bindReplicaImageSet(replica, replica->skin);
+  downloadBichoState(replica);
 }
 
-bool readSpriteCreature(syncBuffer* b, const bichoType& type) {
-  int state = syncGetByte(b);
-  skipFloats(b, 5);
-  if (state == 112) syncGetInt(b);
-  if (type.typeFlags & (1u << 18)) syncGetInt(b);
-  switch (type.moveType) {
-    case 1:
-    case 20:
-      skipFloats(b, 3);
-      break;
-    case 2:
-    case 8:
-    case 11:
-      skipFloats(b, 2);
-      break;
-    case 5:
-      syncGetFloat(b);
-      break;
-    case 6:
-    case 7:
-    case 29:
-      syncGetByte(b);
-      syncGetByte(b);
-      break;
-    case 16:
-    case 17:
-    case 18:
-      skipFloats(b, 2);
-      syncGetInt(b);
-      syncGetShort(b);
-      syncGetFloat(b);
-      break;
-    case 21:
-      syncGetByte(b);
-      syncGetByte(b);
-      skipFloats(b, 2);
-      break;
-    case 22:
-    case 28:
-    case 24:
-      syncGetShort(b);
-      syncGetShort(b);
-      break;
-    default:
-      break;
-  }
-  syncGetByte(b);  // alerted
-  if (!skipEffects(b)) return false;
-  syncGetShort(b);  // spell
-  return !syncFailed(b);
-}
-
-bool readBossRecord(syncBuffer* b) {
-  skipBossBase(b);
-  syncGetByte(b);  // foe count
-  skipRaw(b, 32);
-  skipRaw(b, 32);
-  skipRaw(b, 32);
-  skipRaw(b, 16);
-  skipRaw(b, 8);
-  return skipEffects(b);
-}
-
-bool readRecord(syncBuffer* b, uint32_t id) {
-  int bodyClass = syncGetByte(b);
-  uint32_t recordId = syncGetInt(b);
-  int typeIndex = syncGetShort(b);
-  if (syncFailed(b)) return false;
-  if (bodyClass < 1 || bodyClass > 15) return syncStreamError(b, "bad creature body class");
-  if (recordId != id) return syncStreamError(b, "creature record of another id");
-  if (typeIndex >= BICHO_TYPE_MAX) return syncStreamError(b, "bad creature type index");
-  const bichoType& type = bichoTypes.records[typeIndex];
-  if (bodyClass != 1) syncGetByte(b);  // image set
+// Reads the record of one body class after its class byte.
+static void readBodyRecord(bichoClient* target, int bodyClass) {
   switch (bodyClass) {
-    case 1:
-      return readHumanoid(b, type);
-    case 2:
-      syncGetByte(b);
-      skipFloats(b, 2);
-      syncGetByte(b);
-      syncGetFloat(b);
-      break;
-    case 3:
-      return readSpriteCreature(b, type);
-    case 4:
-      syncGetByte(b);
-      skipFloats(b, 2);
-      break;
-    case 5:
-      if (!readBossRecord(b)) return false;
-      skipFloats(b, 3);
-      break;
-    case 6:
-      skipBossBase(b);
-      skipRaw(b, 32);
-      skipRaw(b, 1);
-      skipRaw(b, 12);
-      return skipEffects(b);
-    case 7:
-      skipBossBase(b);
-      skipRaw(b, 32);
-      skipRaw(b, 1);
-      skipRaw(b, 8);
-      skipRaw(b, 32);
-      return skipEffects(b);
-    case 14:
-      if (!readBossRecord(b)) return false;
-      syncGetFloat(b);
+    case 1: downloadHumanoid(target); break;
+    case 2: downloadBodyClass2(target); break;
+    case 3: downloadBodyClass3(target); break;
+    case 4: downloadBodyClass4(target); break;
+    case 5: downloadBodyClass5(target); break;
+    case 6: downloadBodyClass6(target); break;
+    case 7: downloadBodyClass7(target); break;
+    case 14: downloadBodyClass14(target); break;
+    case 8: case 9: case 10: case 11: case 12: case 13: case 15:
+      downloadBossSyncGeneric(target);
       break;
     default:
-      return readBossRecord(b);
+      // Nothing more is read: the next value fails its tag check.
+      break;
   }
-  return !syncFailed(b);
 }
-}  // namespace
 
-bool downloadBichoList(syncBuffer* b, bichoClientList& list) {
-  int n = syncGetByte(b);
-  if (syncFailed(b)) return false;
-  if (n > ROOM_BICHO_MAX) return syncStreamError(b, "bad creature count");
-  for (int i = 0; i < n; i++) {
+static int replicaBodyClass(const bichoClient* c) { return c->type ? c->type->bodyClass : 0; }
+
+static bool isLocalPlayerId(int32_t playerId) {
+  return playerId != 0 && playerId == theGameView.controller.protaId;
+}
+
+static void bindArrays(bichoClientList* list) {
+  if (!replicaArray)
+    replicaArray = pallocArray<bichoClient>(BICHO_CLIENT_MAX, "lista bichos client");
+  if (!replicaTempArray)
+    replicaTempArray = pallocArray<bichoClient>(BICHO_CLIENT_MAX, "lista bichos client temp");
+  if (list->records != replicaArray) {
+    // A cleared or fresh display: its replicas start empty.
+    list->records = replicaArray;
+    list->count = 0;
+  }
+  list->temp = replicaTempArray;
+  if (list->count < 0 || list->count > BICHO_CLIENT_MAX) list->count = 0;
+}
+
+// Links every replica with a body image to its animation state, dropping the states whose
+// creature is gone.
+static void relinkPoseStates(bichoClientList* list) {
+  for (int i = 0; i < list->count; i++) list->records[i].animState = nullptr;
+  if (list->poseCount < 0 || list->poseCount > HUMANOID_POSE_MAX) list->poseCount = 0;
+  int i = 0;
+  while (i < list->poseCount) {
+    bichoClient* owner = findClientBicho(list, list->poses[i].id);
+    if (owner) {
+      owner->animState = &list->poses[i];
+      i++;
+    } else {
+      list->poses[i] = list->poses[list->poseCount - 1];
+      list->poseCount--;
+    }
+  }
+  for (int k = 0; k < list->count; k++) {
+    bichoClient* c = &list->records[k];
+    if (!c->type || c->type->bodyImage == 0 || c->animState) continue;
+    if (list->poseCount >= HUMANOID_POSE_MAX) break;
+    humanoidPoseState* s = &list->poses[list->poseCount++];
+    std::memset(s, 0, sizeof(*s));
+    s->id = c->id;
+    c->animState = s;
+  }
+}
+
+bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
+  bichoClientList* list = &listRef;
+  replicaBuffer = stream;
+  syncBuffer* b = stream;
+  bindArrays(list);
+  bool multiplayer = gameMode != 0;
+  bool keepLocal = false;
+  if (multiplayer && !theGameView.roomChanged) {
+    for (int i = 0; i < list->count; i++) {
+      if (isLocalPlayerId(list->records[i].playerId)) {
+        keptLocal = list->records[i];
+        keepLocal = true;
+        break;
+      }
+    }
+  }
+  int n = int8_t(syncGetByte(b));
+  int kept = 0;
+  bool targetChanged = false;
+  bichoClient* local = nullptr;
+  for (int i = 0; i < n && !streamFailed(); i++) {
+    if (kept >= BICHO_CLIENT_MAX) {
+      replicaStreamError();
+      break;
+    }
+    bichoClient* target = &list->temp[kept];
     uint32_t id = syncGetInt(b);
-    int flag = syncGetByte(b);
-    if (syncFailed(b)) return false;
-    if (flag != 0 && !readRecord(b, id)) return false;
+    int hasRecord = syncGetByte(b);
+    if (streamFailed()) break;
+    bichoClient* old = nullptr;
+    bool atSamePlace = false;
+    if (i < list->count && list->records[i].id == id) {
+      old = &list->records[i];
+      atSamePlace = true;
+    } else {
+      old = findClientBicho(list, id);
+    }
+    if (old) {
+      int oldClass = replicaBodyClass(old);
+      if (atSamePlace && hasRecord && oldClass >= 1 && oldClass <= 3) {
+        // The record rewrites everything but what persists across records.
+        std::memset(target, 0, sizeof(*target));
+        target->id = old->id;
+        target->mood = old->mood;
+        // The mood's clock runs on while the mood stays, also across records.
+        target->moodTime = old->moodTime;
+        target->trailX = old->trailX;
+        target->trailY = old->trailY;
+        if (oldClass == 1) {
+          target->previousState = old->previousState;
+          target->rendererValue = old->rendererValue;
+        }
+      } else {
+        *target = *old;
+      }
+    }
+    if (!hasRecord) {
+      if (old) kept++;
+      continue;
+    }
+    int bodyClass = syncGetByte(b);
+    if (!old) std::memset(target, 0, sizeof(*target));
+    uint32_t knownId = target->id;
+    float knownTrailX = target->trailX, knownTrailY = target->trailY;
+    int32_t knownMood = target->mood;
+    readBodyRecord(target, bodyClass);
+    if (bodyClass == 1) downloadBichoState(target);
+    if (streamFailed()) break;
+    if (isLocalPlayerId(target->playerId)) {
+      if (multiplayer && keepLocal) *target = keptLocal;
+      if (currentTerrain)
+        localTileType = tileTypeAtPixel(*currentTerrain, int(target->x), int(target->y));
+      local = target;
+      if (target->targetId != localTargetId) {
+        localTargetId = target->targetId;
+        targetChanged = true;
+      }
+    }
+    if (target->mood != knownMood) target->moodTime = 0;
+    target->trailX = target->x;
+    target->trailY = target->y;
+    if (target->id == knownId && knownTrailX != 0) {
+      target->trailX = knownTrailX;
+      target->trailY = knownTrailY;
+    }
+    kept++;
   }
-  return !syncFailed(b);
+  if (streamFailed()) {
+    // Nothing of a bad chunk is used: the display keeps the replicas of the last good one.
+    localReplica = nullptr;
+    for (int i = 0; i < list->count; i++)
+      if (isLocalPlayerId(list->records[i].playerId)) localReplica = &list->records[i];
+    replicaBuffer = nullptr;
+    return false;
+  }
+  std::memcpy(list->records, list->temp, sizeof(bichoClient) * size_t(kept));
+  list->count = kept;
+  // The pointer into the temporary array becomes the same slot of the replica array.
+  localReplica = local ? &list->records[local - list->temp] : nullptr;
+  if (!localReplica) {
+    for (int i = 0; i < list->count; i++)
+      if (isLocalPlayerId(list->records[i].playerId)) localReplica = &list->records[i];
+  }
+  theGameView.controller.localReplica = localReplica;
+  (void)targetChanged;  // the target ring belongs to the effects; they mark it themselves
+  relinkPoseStates(list);
+  replicaBuffer = nullptr;
+  return true;
 }
 
-void freeBichoClientLists(bichoClientList& list) {
-  if (list.records) pfree2(list.records, 0);
-  if (list.temp) pfree2(list.temp, 0);
-  list.records = list.temp = nullptr;
+bichoClient* findClientBicho(bichoClientList* list, uint32_t id) {
+  if (!list->records) return nullptr;
+  for (int i = 0; i < list->count; i++)
+    if (list->records[i].id == id) return &list->records[i];
+  return nullptr;
+}
+
+bichoClient* findClientBichoOfPlayer(bichoClientList* list, int32_t protaId) {
+  if (!list->records || protaId == 0) return nullptr;
+  for (int i = 0; i < list->count; i++)
+    if (list->records[i].playerId == protaId) return &list->records[i];
+  return nullptr;
+}
+
+void freeBichoClientLists(bichoClientList& listRef) {
+  bichoClientList* list = &listRef;
+  if (replicaArray) pfree2(replicaArray, 0x5101);
+  if (replicaTempArray) pfree2(replicaTempArray, 0x5102);
+  replicaArray = nullptr;
+  replicaTempArray = nullptr;
+  localReplica = nullptr;
+  theGameView.controller.localReplica = nullptr;
+  list->records = nullptr;
+  list->temp = nullptr;
+  list->count = 0;
+  list->poseCount = 0;
+}
+
+void loadBossPose(bichoClient* replica, bossPose* pose, bichoClientList* list) {
+  std::memset(pose, 0, sizeof(*pose));
+  pose->state = replica->state;
+  pose->anchorX = replica->anchorX;
+  pose->anchorY = replica->anchorY;
+  pose->stateTimer = replica->stateTimer;
+  pose->imageSet = replica->imageSet;
+  pose->maskSet = replica->maskSet;
+  pose->partCount = replica->partCount;
+  pose->dt = roomUpdatePass ? engineClock.dt : 0.0f;
+  int parts = replica->partCount < BOSS_PART_MAX ? replica->partCount : BOSS_PART_MAX;
+  for (int i = 0; i < parts; i++) {
+    bichoClient* part = list ? findClientBicho(list, replica->partIds[i]) : nullptr;
+    if (!part) continue;
+    pose->partX[i] = int32_t(part->x);
+    pose->partY[i] = int32_t(part->y);
+  }
+}
+
+void storeBossPose(bichoClient* replica, const bossPose* pose) {
+  replica->state = pose->state;
+  replica->stateTimer = pose->stateTimer;
+  replica->anchorX = pose->anchorX;
+  replica->anchorY = pose->anchorY;
+  replica->x = pose->x;
+  replica->y = pose->y;
 }

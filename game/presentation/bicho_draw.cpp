@@ -1,5 +1,139 @@
-// The creature draw loop. Least body: nothing is drawn yet.
+// The creature draw loop: per replica its pass and layer test, slowed delta, effect timers,
+// transparency and the renderer of its body class.
 #include "game/presentation/bicho_draw.h"
 
-void drawRoomBichos(roomDisplay&, int) {}
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "game/creatures/bicho_types.h"
+#include "game/editors/editor.h"
+#include "game/presentation/bicho_client.h"
+#include "game/presentation/body_replicas.h"
+#include "game/presentation/boss_replicas.h"
+#include "game/presentation/humanoid_draw.h"
+#include "game/shell/game.h"
+#include "game/world/lighting.h"
+#include "game/world/lit_sprites.h"
+#include "game/world/room_display.h"
+#include "game/world/room_draw.h"
+
+int gameDifficulty = 1;
+
+constexpr uint32_t DISPLAY_NO_SHADOW = 1u << 9;
+constexpr uint32_t DISPLAY_LAYER_2 = 1u << 20;
+
+// Status-effect slots the loop reads.
+enum {
+  FX_SLOWED_A = 41, FX_SLOWED_B = 42, FX_SENSES = 49, FX_INVISIBLE = 51, FX_REGENERATES = 53,
+  FX_SEES_INVISIBLE = 54, FX_HALF_SEEN = 55, FX_SLOWED = 73,
+};
+
+int bichoLayer(const bichoClient* c) {
+  return c->type && (c->type->displayFlags & DISPLAY_LAYER_2) ? 2 : 0;
+}
+
+static bool localHas(int slot) { return localReplica && clientEffectActive(localReplica, slot); }
+
+static bool isMainPass() { return !roomUpdatePass && !silhouettePass && !highlightPass; }
+
+float bichoTransparency(const bichoClient* c) {
+  float t = 0;
+  if (c->type->invisible != 0 || clientEffectActive(c, FX_INVISIBLE)) {
+    t = 1;
+    if (c == localReplica) t = 0.75f;
+    else if (gameDifficulty == 0) t = 0.8f;
+    if (localHas(FX_SEES_INVISIBLE) && t > 0.5f) t = 0.5f;
+    if (gEditor.running) t = 0.5f;
+  }
+  if (clientEffectActive(c, FX_HALF_SEEN) && t < 0.5f) t = 0.5f;
+  return t;
+}
+
+// The delta a replica lives by: its slowing effects applied.
+static float slowedDelta(const bichoClient* c, float dt) {
+  if (clientEffectActive(c, FX_SLOWED) && c->effectDuration[FX_SLOWED] != 0) {
+    float s = c->effectTimer[FX_SLOWED] / c->effectDuration[FX_SLOWED] * float(c->effectPower[FX_SLOWED]);
+    if (s > 80) s = 80;
+    bool moving = c->state == 0 || c->state == 101 || c->state == 104 || c->state == 112 || c->aimKind != 0;
+    if (moving) dt -= dt * s / 100.0f;
+  }
+  if (clientEffectActive(c, FX_SLOWED_A)) dt *= float(c->effectPower[FX_SLOWED_A]) / 100.0f;
+  if (clientEffectActive(c, FX_SLOWED_B)) dt *= float(c->effectPower[FX_SLOWED_B]) / 100.0f;
+  return dt;
+}
+
+static void countEffectsDown(bichoClient* c, float dt) {
+  c->moodTime += dt;
+  bool regenerates = clientEffectActive(c, FX_REGENERATES);
+  for (int slot = 0; slot < BICHO_EFFECT_SLOTS; slot++) {
+    float& t = c->effectTimer[slot];
+    if (t == 0 || t >= EFFECT_TIMER_PERMANENT) continue;
+    t -= dt;
+    if (regenerates && slot >= 1 && slot <= 4) t += dt * 0.5f;
+    if (t <= 0) t = 0;
+  }
+}
+
+static void renderReplica(bichoClient* c) {
+  switch (c->type->bodyClass) {
+    case 1:
+      if (c->type->moveType == 0) drawHumanoid(c);
+      else if (c->type->moveType == 30) drawHumanoidKind30(c);
+      break;
+    case 2: drawBodyClass2(c); break;
+    case 3: drawBodyClass3(c); break;
+    case 4: break;
+    default:
+      if (c->type->bodyClass >= 5 && c->type->bodyClass <= 15) drawBossReplica(c);
+      break;
+  }
+}
+
+void drawRoomBichos(roomDisplay& display, int layer) {
+  bichoClientList* list = &display.bichos;
+  if (!list->records) return;
+  for (int i = 0; i < list->count; i++) {
+    bichoClient* c = &list->records[i];
+    if (!c->type) continue;
+    bool mainPass = isMainPass();
+    if ((mainPass || highlightPass) && bichoLayer(c) != layer) continue;
+    float savedDt = gameDt;
+    bool visible = true;
+    if (silhouettePass && (c->type->displayFlags & DISPLAY_NO_SHADOW)) visible = false;
+    if (c->state == 121) visible = false;
+    gameDt = slowedDelta(c, gameDt);
+    if (roomUpdatePass) countEffectsDown(c, gameDt);
+    if (highlightPass && !c->type->seenWithInfravision) visible = false;
+    if (mainPass && localHas(FX_SENSES) && c->type->seenWithInfravision) visible = false;
+    float t = bichoTransparency(c);
+    if (t > 0 && silhouettePass) visible = false;
+    if (roomLight) {
+      roomLight->creatureTransparency = t;
+      roomLight->secondShadow = c->type->invisible == 2;
+    }
+    if (visible) renderReplica(c);
+    if (roomLight) {
+      roomLight->creatureTransparency = 0;
+      roomLight->secondShadow = 0;
+    }
+    gameDt = savedDt;
+  }
+}
+
+void drawReplicaLeastBody(bichoClient* c) {
+  if (roomUpdatePass || !c->type) return;
+  int set = c->type->imageSet;
+  if (set < 0 || set >= IDB_BICHO_MAX) return;
+  t_idb* images = &bichoImageSets.sets[set];
+  if (!images->getImage(c->type->imageIndex)) return;
+  t_sprite& s = c->sprite;
+  s.init();
+  s.setImage(images, c->type->imageIndex);
+  s.setAlign(2, 1);
+  s.setScale(c->type->scale != 0 ? c->type->scale : 1.0f);
+  s.setFlipX(c->facing < 0);
+  s.setPos(c->x, c->y);
+  if (c->type->bodyColor != 0 && c->type->bodyClass != 1) s.setColor(uint32_t(c->type->bodyColor));
+  drawSpriteLit(roomLight, s, 0);
+}
+
 void drawPlayerNameTags(roomDisplay&) {}

@@ -1,10 +1,22 @@
-// The creature draw loop and the players' name tags. Least body until the draw loop is built.
+// The creature draw loop: every replica advanced in the update pass and drawn in the shadow,
+// main and sense passes by its body class; the players' name tags.
 #pragma once
 
+struct bichoClient;
 struct roomDisplay;
 
-// While the room update pass flag is set, updates the replicas without drawing; otherwise
-// draws the replicas of one layer (0 or 2).
+// One pass over the display's replicas in list order; layer 0 or 2 selects the creatures of
+// the main and sense passes.
 void drawRoomBichos(roomDisplay& display, int layer);
-// The players' names above their creatures; multiplayer only.
+// Players' names above their bodies (multiplayer only).
 void drawPlayerNameTags(roomDisplay& display);
+// 2 for creatures drawn in front of the tiles, else 0.
+int bichoLayer(const bichoClient* replica);
+// The transparency the loop gives a replica this pass (0 opaque .. 1 not drawn).
+float bichoTransparency(const bichoClient* replica);
+// What a body class without its renderer shows: image imageIndex of the type's image set,
+// standing at the feet, facing its way. Nothing in the update pass.
+void drawReplicaLeastBody(bichoClient* replica);
+
+// The game's difficulty 0..3 (the game in progress sets it).
+extern int gameDifficulty;

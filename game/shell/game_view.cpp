@@ -1,27 +1,351 @@
-// The game view. Least body: the view's values that the controls read, set by the tests.
+// The game view: frame messages from the world (or the host), the input message back, the
+// camera and the in-game screen.
 #include "game/shell/game_view.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/alloc.h"
+#include "engine/core/log.h"
+#include "engine/core/utils.h"
+#include "engine/platform/input.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "game/editors/editor.h"
+#include "game/creatures/bicho_types.h"
+#include "game/presentation/bicho_client.h"
+#include "game/shell/game_utils.h"
+#include "game/world/room_display.h"
+#include "game/world/world_map.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/shell/resources.h"
+#include "game/shell/sound.h"
+#include "game/characters/player_input.h"
+
+gameView theGameView;
+uint32_t zoomActive = 0;
 uint32_t mapScreenOpen = 0;
 uint32_t viewMenuOpen = 0;
 uint32_t viewCanAct = 1;
 
-void drawCursor() {}
+constexpr float ZOOM_WIDTH = 756, ZOOM_HEIGHT = 372;
+constexpr float CAMERA_RATE = 12, CAMERA_SNAP = 0.01f;
+// Field of the named sound table that a message in the refusal colour buzzes with.
+constexpr int SOUND_FIELD_BUZZ = 22;
 
-#include "game/characters/player_input.h"
-
-t_inputMessage viewInputMessage = {};
-uint32_t viewPassCount = 0;
-
-void initGameView() {
-  viewInputMessage = {};
-  viewPassCount = 0;
+void initGameView(gameView* view) {
+  std::memset(view, 0, sizeof(*view));
+  view->hud.selectedEntry = -1;
+  view->creditsSet = -1;
+  initStaticAlphas(&view->light);
+  view->camW = ROOM_VIEW_WIDTH;
+  view->camH = ROOM_VIEW_HEIGHT;
 }
-void freeGameView() {}
-void processFrameMessages() {}
-void setWorldView(int, int, int) {}
-void updateViewControls() {}
-void sendInputMessage() {
-  viewInputMessage.builtInViewPass = ++viewPassCount;
-  playerInputBuffer = viewInputMessage;
+
+void freeGameView(gameView* view) {
+  for (wchar*& note : view->mapNotes) {
+    if (note) pfree2(note, 0x2105);
+    note = nullptr;
+  }
 }
-void drawGameView() {}
+
+void wrapTextLines(gameView* view, const wchar* text, uint32_t colour) {
+  hudState& hud = view->hud;
+  hud.logTimer = 0;
+  constexpr int SPLIT_LINES = 16;
+  static wchar lines[SPLIT_LINES * MESSAGE_LOG_CHARS];
+  std::memset(lines, 0, sizeof lines);
+  resetMainFont();
+  int n = mainFont.drawTextBoxSimple(text, 220 + hud.panelOffset, lines, SPLIT_LINES, MESSAGE_LOG_CHARS);
+  if (n < 0) n = 0;
+  if (n > SPLIT_LINES) n = SPLIT_LINES;
+  for (int i = 0; i < hud.logCount; i++) hud.logNewLine[i] = 0;
+  for (int i = 0; i < n; i++) {
+    const wchar* line = lines + i * MESSAGE_LOG_CHARS;
+    if (line[0] == 0) continue;
+    if (hud.logCount >= MESSAGE_LOG_LINES) {
+      std::memmove(hud.logLines[0], hud.logLines[1], sizeof(hud.logLines[0]) * (MESSAGE_LOG_LINES - 1));
+      std::memmove(hud.logColours, hud.logColours + 1, sizeof(hud.logColours[0]) * (MESSAGE_LOG_LINES - 1));
+      std::memmove(hud.logNewLine, hud.logNewLine + 1, sizeof(hud.logNewLine[0]) * (MESSAGE_LOG_LINES - 1));
+      hud.logCount = MESSAGE_LOG_LINES - 1;
+    }
+    wcopy(hud.logLines[hud.logCount], MESSAGE_LOG_CHARS, line);
+    hud.logColours[hud.logCount] = colour;
+    hud.logNewLine[hud.logCount] = 1;
+    hud.logCount++;
+  }
+}
+
+// The zoom window of 756 x 372 around a centre, moved (not resized) into the room picture.
+static void zoomWindow(float cx, float cy, float* x, float* y) {
+  *x = cx - ZOOM_WIDTH / 2;
+  *y = cy - ZOOM_HEIGHT / 2;
+  if (*x < 0) *x = 0;
+  if (*x + ZOOM_WIDTH > ROOM_VIEW_WIDTH) *x = ROOM_VIEW_WIDTH - ZOOM_WIDTH;
+  if (*x < 0) *x = 0;
+  if (*y < 0) *y = 0;
+  if (*y + ZOOM_HEIGHT > ROOM_VIEW_HEIGHT) *y = ROOM_VIEW_HEIGHT - ZOOM_HEIGHT;
+  if (*y < 0) *y = 0;
+}
+
+static void storeMouse(gameView* view) {
+  mapMouseToView(inputState);
+  view->mouseX = inputState.mouse.x;
+  view->mouseY = inputState.mouse.y;
+}
+
+// The room the display shows; false while no room is displayed.
+static bool displayedRoom(int* x, int* y, int* z) {
+  *x = theRoomDisplay.x;
+  *y = theRoomDisplay.y;
+  *z = theRoomDisplay.z;
+  return theRoomDisplay.valid != 0;
+}
+
+// Any awake creature of movement kind 31 (a boss) keeps the camera on the whole room.
+static bool awakeBossInRoom() {
+  bichoClientList* list = &theRoomDisplay.bichos;
+  if (!list->records) return false;
+  for (int i = 0; i < list->count; i++) {
+    const bichoClient& c = list->records[i];
+    if (c.type && c.type->moveType == 31 && c.state != 119) return true;
+  }
+  return false;
+}
+
+void setWorldView(gameView* view, int dx, int dy, int zoomAllowed) {
+  zoomActive = 0;
+  float margin = gEditor.running ? 0 : 64;
+  if (smallScreen || gEditor.running) {
+    setScaledViewport(float(dx + 8), margin + float(dy), ROOM_VIEW_WIDTH - float(dx), ROOM_VIEW_HEIGHT - float(dy));
+    setView(view->shakeX, view->shakeY, ROOM_VIEW_WIDTH, ROOM_VIEW_HEIGHT);
+    storeMouse(view);
+    return;
+  }
+  float scale = config.panelScale;
+  int windowW = renderView.screenWidth, windowH = renderView.screenHeight;
+  int panel = int(scale * 64);
+  int h = int(float(windowH - panel) - scale * 209);
+  int w = int(float(h) * 2.2f);
+  if (w > windowW) w = windowW;
+  int x = int(float(windowW - w) * 0.5f);
+  if (!config.fitRatio) {
+    x = 0;
+    w = windowW;
+  }
+  if (config.debug) {
+    x = 200;
+    w = windowW - 200;
+    dx = 0;
+  }
+  setViewport(x + dx, panel + dy, w, h);
+  setView(view->shakeX, view->shakeY, ROOM_VIEW_WIDTH, ROOM_VIEW_HEIGHT);
+  int rx, ry, rz;
+  bool shown = displayedRoom(&rx, &ry, &rz);
+  bool story = shown && gameMode == 0;
+  if (story && rz == 2 && rx < 3 && ry == 1) zoomAllowed = 0;
+  if (story && rx == 1 && ry == 0 && rz == 2) {
+    storeMouse(view);
+    return;
+  }
+  float zx = 0, zy = 0;
+  if (zoomAllowed) {
+    float cx = 500, cy = 250;
+    if (view->stateReceived && localReplica) {
+      cx = float(int(localReplica->x));
+      cy = float(int(localReplica->y));
+    }
+    if (story && rx == 3 && ry == 0 && rz == 2) {
+      cx = 500;
+      cy = 300;
+    }
+    zoomWindow(cx, cy, &zx, &zy);
+  }
+  bool zoom = zoomAllowed && view->zoomToggle;
+  if (view->zoomBlock) zoom = false;
+  if (story && rx == 12 && ry == 9 && rz == 2) zoom = false;
+  if (story && rx == 3 && ry == 0 && rz == 2) zoom = zoomAllowed != 0;
+  if (theWorldMap.worldLoading) zoom = false;
+  if (awakeBossInRoom()) zoom = false;
+  zoomActive = zoom;
+  if (zoom) {
+    if (view->roomChanged) {
+      view->camX = zx;
+      view->camY = zy;
+      view->camW = ZOOM_WIDTH;
+      view->camH = ZOOM_HEIGHT;
+    } else {
+      view->camX = approach(view->camX, zx, CAMERA_RATE, CAMERA_SNAP);
+      view->camY = approach(view->camY, zy, CAMERA_RATE, CAMERA_SNAP);
+      view->camW = approach(view->camW, ZOOM_WIDTH, CAMERA_RATE, CAMERA_SNAP);
+      view->camH = approach(view->camH, ZOOM_HEIGHT, CAMERA_RATE, CAMERA_SNAP);
+    }
+  } else {
+    view->camX = approach(view->camX, 0, CAMERA_RATE, CAMERA_SNAP);
+    view->camY = approach(view->camY, 0, CAMERA_RATE, CAMERA_SNAP);
+    view->camW = approach(view->camW, ROOM_VIEW_WIDTH, CAMERA_RATE, CAMERA_SNAP);
+    view->camH = approach(view->camH, ROOM_VIEW_HEIGHT, CAMERA_RATE, CAMERA_SNAP);
+  }
+  setView(view->camX + view->shakeX, view->camY + view->shakeY, view->camW, view->camH);
+  storeMouse(view);
+}
+
+// One HUD event record (after its id 20): 21, short value, byte kind, 'E'.
+static void readHudEvents(gameView* view) {
+  syncBuffer* b = &view->frame;
+  int sub = syncGetByte(b);
+  int32_t value = int16_t(syncGetShort(b));
+  int kind = syncGetByte(b);
+  bool ended = syncExpectEnd(b);
+  if (b->failed) return;
+  if (sub != 21 || !ended) {
+    if (!b->peerMode) dumpSyncBuffer(b);
+    b->failed = 1;
+    return;
+  }
+  hudState& hud = view->hud;
+  if (kind == 21) hud.timedMessage = 1;
+  if (hud.eventCount < HUD_EVENT_MAX) {
+    hud.eventValue[hud.eventCount] = value;
+    hud.eventKind[hud.eventCount] = kind;
+    hud.eventCount++;
+  }
+}
+
+static void emptyFrame(gameView* view) {
+  view->frame.cursor = 0;
+  view->frame.data[0] = 0;
+}
+
+static void badFrame(gameView* view) {
+  syncBuffer* b = &view->frame;
+  if (!b->peerMode) dumpSyncBuffer(b);
+  b->failed = 1;
+}
+
+int processFrameMessages(gameView* view) {
+  syncBuffer* b = &view->frame;
+  if (b->data[0] == 0) return 0;
+  // A frame from a peer keeps its received length; the world's own is read to its end mark.
+  if (b->peerMode) {
+    int limit = b->limit;
+    syncReceiveInPlace(b, limit);
+  } else {
+    resetSyncBuffer(b);
+  }
+  int full = syncGetByte(b);
+  if (gameMode != 0) {
+    if (full == 0) {
+      int x = int8_t(syncGetByte(b)), y = int8_t(syncGetByte(b)), z = int8_t(syncGetByte(b));
+      int rx, ry, rz;
+      if (displayedRoom(&rx, &ry, &rz) && (x != rx || y != ry || z != rz)) {
+        emptyFrame(view);
+        return 0;
+      }
+    }
+    uint32_t counter = syncGetInt(b);
+    view->roomChanged = 0;
+    if (counter != view->lastFrameCounter) {
+      view->lastFrameCounter = counter;
+      view->roomChanged = 1;
+    }
+  }
+  view->hud.eventCount = 0;
+  while (!b->failed && b->cursor < b->limit && b->data[b->cursor] != 0) {
+    int id = syncGetByte(b);
+    if (b->failed) break;
+    switch (id) {
+      case '#': readMpGlobalBlock(mpPlayerRecords); break;
+      case 2:
+        if (!downloadRoomDisplay(theRoomDisplay)) {
+          // A client waiting for the new room whole, or a dropped peer update: the rest of
+          // the frame belongs to the room it did not take.
+          emptyFrame(view);
+          b->peerMode = 0;
+          b->failed = 0;
+          return 0;
+        }
+        break;
+      case 5:
+        readPlayerStateMsg(&view->controller);
+        view->stateReceived = 1;
+        break;
+      case 20: readHudEvents(view); break;
+      case 37: {
+        int sound = int32_t(syncGetInt(b));
+        // Ids outside the registry come from nowhere we know: nothing plays.
+        if (!b->failed && sound > 0 && sound < gameSound.soundCount) playSoundAt(sound, 0, 0, 0, 0);
+        break;
+      }
+      case 13: view->creditsSet = syncGetByte(b); break;
+      case 31: {
+        wchar text[512];
+        syncGetWString(b, text, 512);
+        uint32_t colour = syncGetInt(b);
+        if (!syncExpectEnd(b)) {
+          badFrame(view);
+          break;
+        }
+        wrapTextLines(view, text, colour);
+        if (colour == BUZZ_COLOUR) playSound(gameSound.named[SOUND_FIELD_BUZZ], 1.0f, 0, 0, 0);
+        break;
+      }
+      case 34: {
+        int notice = syncGetByte(b);
+        if (!syncExpectEnd(b)) {
+          badFrame(view);
+          break;
+        }
+        // The queue is full: later notices are dropped.
+        if (view->hud.noticeCount < NOTICE_QUEUE_MAX) view->hud.notices[view->hud.noticeCount++] = uint8_t(notice);
+        view->hud.noticeFlag = 1;
+        break;
+      }
+      case 40: {
+        view->zoomBlock = syncGetByte(b);
+        if (!syncExpectEnd(b)) badFrame(view);
+        break;
+      }
+      case 32:
+        view->message32[0] = syncGetByte(b);
+        view->message32[1] = syncGetByte(b);
+        break;
+      default:
+        badFrame(view);
+        break;
+    }
+  }
+  bool failed = b->failed != 0;
+  if (failed) logMisc.writeLine("dropped a bad frame message", "log_view.txt", USER_FOLDER);
+  emptyFrame(view);
+  b->peerMode = 0;
+  b->failed = 0;
+  return failed ? 0 : full;
+}
+
+
+void drawCursor(gameView*, int kind, float, float) {
+  setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
+  setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
+  int image = kind == 0 ? 18 : kind + 54;
+  if (!miscImages || !miscImages->getImage(image)) return;
+  t_sprite s;
+  s.init();
+  s.setImage(miscImages, image);
+  if (kind != 0) s.setAlign(2, 2);
+  s.setPos(float(inputState.rawMouse.x), float(inputState.rawMouse.y));
+  putSprite(s);
+}
+
+void drawCursor() {
+  if (mouseShowTimer > 0) drawCursor(&theGameView, 0, 0, 0);
+}
+
+// Least bodies until the view's controls, input message and drawing are built: the input
+// message only records which view pass built it, for the world pass that applies it.
+void updateViewControls(gameView*) {}
+void sendInputMessage(gameView*) { handOverInputMessage(); }
+void drawGameView(gameView*) {}

@@ -1,9 +1,77 @@
-// The game view: the view side of the in-game frame. Least body until the view is built: the
-// values of the view that the controls read.
+// The game view: the view side of the in-game frame. It reads the local player's frame
+// messages, sends the input message back to the world, places the camera and draws the
+// in-game screen.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/text/wtext.h"
+#include "game/characters/player_controller.h"
+#include "game/shell/sync_buffer.h"
+#include "game/world/lighting.h"
+
+constexpr int MESSAGE_LOG_LINES = 10;
+constexpr int MESSAGE_LOG_CHARS = 128;
+constexpr int NOTICE_QUEUE_MAX = 32;
+constexpr int HUD_EVENT_MAX = 32;
+constexpr int MAP_NOTE_ROWS = 16, MAP_NOTE_COLS = 16;
+constexpr float ROOM_VIEW_WIDTH = 1008, ROOM_VIEW_HEIGHT = 496;
+constexpr uint32_t BUZZ_COLOUR = 0xFF8080;
+
+// The HUD values the frame messages fill (the HUD draws them).
+struct hudState {
+  wchar logLines[MESSAGE_LOG_LINES][MESSAGE_LOG_CHARS];
+  uint32_t logColours[MESSAGE_LOG_LINES];
+  uint16_t logNewLine[MESSAGE_LOG_LINES];
+  int32_t logCount;
+  float logTimer;
+  int32_t noticeFlag;
+  int32_t noticeCount;
+  uint8_t notices[NOTICE_QUEUE_MAX];
+  int32_t quickSlotWord;
+  int32_t selectedEntry;
+  int32_t timedMessage;  // set by HUD event 21
+  float panelOffset;
+  // HUD events as they arrived this frame: value and kind.
+  int32_t eventCount;
+  int32_t eventValue[HUD_EVENT_MAX];
+  int32_t eventKind[HUD_EVENT_MAX];
+};
+
+struct gameCommandWord {
+  int32_t command;
+  int32_t args[4];
+};
+
+struct gameView {
+  syncBuffer frame;
+  uint32_t frameLength;
+  float shakeX, shakeY;
+  uint32_t lastFrameCounter;
+  uint32_t roomChanged;  // the new-frame flag: the room-change counter moved
+  hudState hud;
+  uint8_t message32[2];
+  uint32_t mapScreen;
+  int32_t selStartX, selStartY, selEndX, selEndY, selActive;
+  int32_t selCol0, selRow0, selCol1, selRow1;
+  int32_t cursorKind;
+  int32_t mouseX, mouseY;  // room units
+  uint32_t zoomToggle;
+  uint32_t zoomBlock;
+  float camX, camY, camW, camH;
+  uint32_t chatOpen;
+  playerController controller;
+  gameCommandWord command;
+  uint32_t stateReceived;
+  lightMap light;
+  wchar* mapNotes[MAP_NOTE_ROWS * MAP_NOTE_COLS];
+  wchar playerName[16];
+  int32_t creditsSet;  // text set of the last message 13, -1 none
+};
+extern gameView theGameView;
+
+// 1 while the camera zooms in.
+extern uint32_t zoomActive;
 // 1 while the world-map screen is open.
 extern uint32_t mapScreenOpen;
 // 1 while the view's in-game menu stack has an open page that is not closing.
@@ -11,26 +79,15 @@ extern uint32_t viewMenuOpen;
 // The local controller's can-act value: 1 while the character can act and no cutscene runs.
 extern uint32_t viewCanAct;
 
+void initGameView(gameView* view);
+void freeGameView(gameView* view);
+// Reads the frame stream; the frame's full-send flag, 0 when nothing was read.
+int processFrameMessages(gameView* view);
+void sendInputMessage(gameView* view);
+void updateViewControls(gameView* view);
+void setWorldView(gameView* view, int dx, int dy, int zoomAllowed);
+void drawGameView(gameView* view);
+void wrapTextLines(gameView* view, const wchar* text, uint32_t colour);
+void drawCursor(gameView* view, int kind, float, float);
 // Draws the mouse cursor while mouseShowTimer is above 0.
 void drawCursor();
-
-struct syncBuffer;
-
-// The input message the view pass builds from the local controls. Least body: the number of
-// the view pass that built it.
-struct t_inputMessage {
-  uint32_t builtInViewPass;  // 0 none
-};
-extern t_inputMessage viewInputMessage;
-// View passes run since the world was built.
-extern uint32_t viewPassCount;
-
-void initGameView();
-void freeGameView();
-// Reads the local player's stream of this frame (Part of the view); least body: nothing.
-void processFrameMessages();
-void setWorldView(int a, int b, int c);
-void updateViewControls();
-// Builds the input message and hands it to the first player for the next world pass.
-void sendInputMessage();
-void drawGameView();

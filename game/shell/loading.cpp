@@ -54,11 +54,13 @@ void loadingLog(const char* line) { logInitGame.writeLine(line, "log_initGame.tx
 bool stopRequested() { return loadingStopRequested.load(std::memory_order_acquire) != 0; }
 
 void holdUntilShutdown() {
+  // Creature image sets: the earlier steps have not opened them, and the registry refuses a
+  // database opened twice.
   t_idb queued, late;
-  int opened = queued.open("image/load.idb", false, false);
+  int opened = queued.open("image/b_bestias.idb", false, false);
   while (!stopRequested()) qv_threads::sleep(10);
   // Queued after the window closed: only a main thread that keeps serving lets these through.
-  if (late.open("image/load.idb", false, false)) late.free(true);
+  if (late.open("image/b_brom.idb", false, false)) late.free(true);
   if (opened) queued.free(true);
 }
 
@@ -86,8 +88,7 @@ bool loadEverything(t_gameCore* game) {
   if (!step("loading config")) return false;
   loadConfig(&config);
   if (!step("initializing global")) return false;
-  loadDictionaries(1);
-  selectFontForLanguage();
+  loadGlobalResources();
   inEditorPass = 0;
   lightingOn = 1;
   litSpritesOn = 1;

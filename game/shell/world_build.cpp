@@ -47,7 +47,7 @@ void unloadMap() {
   freeRooms(&rooms);
   debugLastStep("unloading players");
   players.count = 0;
-  freeGameView();
+  freeGameView(&theGameView);
   debugLastStep("unloading lost items");
   lostItems.count = 0;  // its records are the bag code's own, kept for the run
 }
@@ -95,7 +95,8 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   startRoom(&x, &y, &z);
   getRoom(&rooms, x, y, z);
   debugLastStep("init protas 5");
-  initGameView();
+  initGameView(&theGameView);
+  resetPlayerInput();
   debugLastStep("init protas 6");
   initRoomDisplay(theRoomDisplay, x, y, z);
   debugLastStep("init protas 7");
@@ -139,7 +140,8 @@ void loadGameWorld(t_gameCore* game) {
   players.count = 1;
   clearWorldCreatures();
   clearProtas(&protas);
-  initGameView();
+  initGameView(&theGameView);
+  resetPlayerInput();
   int x, y, z;
   startRoom(&x, &y, &z);
   getRoom(&rooms, x, y, z);
@@ -151,7 +153,8 @@ void initClientWorld(t_gameCore* game) {
   worldBuiltForEditing = 0;
   seedWorld();
   clearWorldMap(theWorldMap);
-  initGameView();
+  initGameView(&theGameView);
+  resetPlayerInput();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
 }
 
@@ -165,11 +168,11 @@ void updateWorld() {
 
 void updateInGameFrame(t_gameCore*) {
   curRoomGrid = &theRoomDisplay.terrain;
-  processFrameMessages();
-  setWorldView(0, 0, 1);
-  updateViewControls();
-  sendInputMessage();
-  drawGameView();
+  processFrameMessages(&theGameView);
+  setWorldView(&theGameView, 0, 0, 1);
+  updateViewControls(&theGameView);
+  sendInputMessage(&theGameView);
+  drawGameView(&theGameView);
   curRoomGrid = nullptr;
   updateGameSounds();
 }

@@ -3,7 +3,12 @@
 
 #include <cstring>
 
+#include "engine/core/error.h"
+#include "game/creatures/bicho_sync.h"
+#include "game/creatures/room_bichos.h"
+#include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
+#include "game/world/room_cache.h"
 #include "game/world/room_display.h"
 
 void clearPiezaSync(roomPiezaSync& sync) { std::memset(&sync, 0, sizeof sync); }
@@ -32,4 +37,65 @@ int writeChangedPiezaGrid(const pieza* working, const pieza* reference, roomPiez
 void refreshPiezaSync(roomPiezaSync& sync, const pieza* working, const pieza*) {
   std::memcpy(sync.lastSent, working, sizeof sync.lastSent);
   sync.valid = 1;
+}
+
+// One copy per cache slot; a slot that now holds another room starts again from its map grid.
+static roomPiezaSync slotPiezaSync[ROOM_SLOT_MAX];
+static int32_t slotRoom[ROOM_SLOT_MAX][3];
+
+static roomPiezaSync& piezaSyncOf(room* r) {
+  int slot = int(r - rooms.slots);
+  if (slot < 0 || slot >= ROOM_SLOT_MAX) appError("room outside the room cache");
+  int32_t* at = slotRoom[slot];
+  if (at[0] != r->x || at[1] != r->y || at[2] != r->z) {
+    clearPiezaSync(slotPiezaSync[slot]);
+    at[0] = r->x;
+    at[1] = r->y;
+    at[2] = r->z;
+  }
+  return slotPiezaSync[slot];
+}
+
+int writeChangedPiezas(room* r) {
+  if (r->terrainChanged) {
+    buildRoomTerrain(r->terrain, r->x, r->y, r->z);
+    computeNavCodes(r);
+  }
+  if (!writeChangedPiezaGrid(r->terrain.piezas, r->refTerrain.piezas, piezaSyncOf(r), forceFullSync != 0))
+    return 0;
+  r->piezasSent = 1;
+  return 1;
+}
+
+void refreshSentPiezas() {
+  for (int i = 0; i < ROOM_SLOT_MAX; i++) {
+    room* r = &rooms.slots[i];
+    if (!findLoadedRoom(r->x, r->y, r->z) || findLoadedRoom(r->x, r->y, r->z) != r) continue;
+    refreshPiezaSync(piezaSyncOf(r), r->terrain.piezas, r->refTerrain.piezas);
+    r->terrainChanged = 0;
+  }
+}
+
+int writeRoomUpdate(room* r) {
+  syncBuffer* b = currentSyncBuffer;
+  int start = b->cursor;
+  syncPutByte(b, ROOM_UPDATE_ID);
+  syncPutByte(b, uint8_t(r->x));
+  syncPutByte(b, uint8_t(r->y));
+  syncPutByte(b, uint8_t(r->z));
+  syncPutByte(b, forceFullSync ? 1 : 0);
+  int any = 0;
+  // The creature writers read the room through the current-room pointers.
+  roomBichoList* previous = currentRoomBichos;
+  currentRoomBichos = &r->bichos;
+  any |= writeRoomBichosSync(&r->bichos) != 0;
+  currentRoomBichos = previous;
+  any |= writeChangedPiezas(r);
+  any |= writeSoundEvents(&r->sounds) != 0;
+  if (!any) {
+    b->cursor = start;
+    return 0;
+  }
+  syncPutByte(b, ROOM_UPDATE_END);
+  return 1;
 }

@@ -27,3 +27,15 @@ int writeChangedPiezaGrid(const pieza* working, const pieza* reference, roomPiez
 // The sync pass's refresh of one room's copy.
 void refreshPiezaSync(roomPiezaSync& sync, const pieza* working, const pieza* reference);
 void clearPiezaSync(roomPiezaSync& sync);
+
+struct room;
+
+// The room update of one room into the current stream: byte 2, the room, the full-send flag,
+// the chunks and the end mark 99. 1 when any chunk was written; else the stream is left as it
+// was before the call, 0.
+int writeRoomUpdate(room* r);
+// Chunk 16 of the room by the rule above; 1 when written.
+int writeChangedPiezas(room* r);
+// The sync pass, after every seat's stream: each loaded room's grid becomes its last-sent grid
+// and its terrainChanged is cleared.
+void refreshSentPiezas();

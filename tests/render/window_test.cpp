@@ -16,41 +16,19 @@
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "tests/common/test_support.h"
+#include "tests/common/test_window.h"
 
 namespace {
 
 constexpr int W = 256, H = 192;
 
 struct WindowFixture : ::testing::Test {
-  static bool open;
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-    if (!open) {
-      createGameWindow(W, H, 0, "render test", nullptr);
-      open = true;
-    }
-    enableGlRendering(true);
-    renderView.screenWidth = W;
-    renderView.screenHeight = H;
-    setViewport(0, 0, W, H);
-    setView(0, 0, W, H);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!openTestWindow(W, H)) GTEST_SKIP() << "needs a display";
   }
-  void TearDown() override {
-    if (open) {
-      flushSprites(-1);
-      enableGlRendering(false);
-    }
-  }
-  // Colour at view point (x, y), y growing downward.
-  static uint32_t pixel(int x, int y) {
-    uint8_t p[4] = {};
-    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
+  void TearDown() override { closeTestFrame(); }
+  static uint32_t pixel(int x, int y) { return testPixel(x, y); }
 };
-bool WindowFixture::open = false;
 
 TEST_F(WindowFixture, TintedScaledRotatedTextureReadsBack) {
   TempWorkDir dir;
@@ -161,6 +139,45 @@ TEST_F(WindowFixture, LoadingThreadOpensWhileTheMainLoopUploads) {
   idbDeferredMode.store(0, std::memory_order_release);
   EXPECT_EQ(renderStats.textureDeletes - deletesBefore, 5);
   EXPECT_EQ(openIdbCount(), 0);
+}
+
+TEST_F(WindowFixture, ChainedDatabaseUploadsWithItsPartnerAndGoesWithIt) {
+  TempWorkDir dir;
+  auto write = [](const char* name, int images, int width) {
+    t_idbSource src;
+    src.addTexture(4, 4, 4, std::vector<uint8_t>(64, 200));
+    for (int i = 0; i < images; i++) src.addImage(0, 0, 0, width, 4);
+    ASSERT_TRUE(writeIdbFile(name, src, false));
+  };
+  write("base.idb", 2, 4);
+  write("light.idb", 2, 4);
+  write("fewer.idb", 1, 4);
+  write("shifted.idb", 2, 2);
+  // Opened without GL, so the pixels wait for the chain's upload.
+  enableGlRendering(false);
+  t_idb base = {}, light = {}, fewer = {}, shifted = {};
+  ASSERT_EQ(base.open("base.idb", false, false), 1);
+  ASSERT_EQ(light.open("light.idb", false, false), 1);
+  ASSERT_EQ(fewer.open("fewer.idb", false, false), 1);
+  ASSERT_EQ(shifted.open("shifted.idb", false, false), 1);
+  enableGlRendering(true);
+  for (t_idb* partner : {&fewer, &shifted}) {
+    base.extra = partner;
+    EXPECT_APP_ERROR(base.uploadTextures(false), "texture extra missmatch");
+  }
+  base.extra = &light;
+  base.uploadTextures(false);
+  ASSERT_NE(base.textures.list[0].glName, 0u);
+  ASSERT_NE(light.textures.list[0].glName, 0u);
+  EXPECT_EQ(base.textures.list[0].glExtraName, light.textures.list[0].glName);
+  EXPECT_EQ(light.textures.list[0].data, nullptr);
+  int opened = openIdbCount(), deletes = renderStats.textureDeletes;
+  base.free(true);
+  EXPECT_EQ(openIdbCount(), opened - 2);
+  EXPECT_EQ(renderStats.textureDeletes - deletes, 2);
+  EXPECT_EQ(getIdbName(&light), nullptr);
+  fewer.free(true);
+  shifted.free(true);
 }
 
 TEST(GlThread, GlCallOffTheMainThreadIsFatal) {

@@ -37,8 +37,17 @@ void recordStep(const char* line) {
   if (stopAt && std::strcmp(stopAt, line) == 0) loadingStopRequested = 1;
 }
 
+// The loading thread reads the sample content from the working folder.
+void linkSampleContent() {
+  for (const char* folder : {"data", "image", "sound", "voices"}) {
+    std::string from = std::string(MORVAK_CONTENT_DIR) + "/" + folder;
+    if (std::filesystem::exists(from) && !std::filesystem::exists(folder)) std::filesystem::create_directory_symlink(from, folder);
+  }
+}
+
 // Runs the loading thread to its end as the main thread would, serving its texture hand-over.
 void runLoading() {
+  linkSampleContent();
   seen.clear();
   gameCore.loaded = 0;
   gameCore.firstLoadedFrame = 0;

@@ -121,6 +121,11 @@ void closeWindow(Display* dpy, Window w) {
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt) {
   RunResult r;
   std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
+  // The loading thread reads the sample content from the working folder.
+  for (const char* folder : {"data", "image", "sound", "voices"}) {
+    std::string from = std::string(MORVAK_CONTENT_DIR) + "/" + folder;
+    if (std::filesystem::exists(from) && !std::filesystem::exists(folder)) std::filesystem::create_directory_symlink(from, folder);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     freopen("stderr.txt", "w", stderr);

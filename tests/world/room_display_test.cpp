@@ -6,6 +6,7 @@
 #include "game/multiplayer/mp_client.h"
 #include "game/shell/game.h"
 #include "game/shell/sync_buffer.h"
+#include "game/creatures/bicho_types.h"
 #include "game/world/room_display.h"
 #include "game/world/room_sync.h"
 #include "game/world/world_map.h"
@@ -227,6 +228,9 @@ TEST_F(RoomFixture, ChunksComeInAnyOrderAndAnyNumberOfTimes) {
 }
 
 TEST_F(RoomFixture, CreatureChunkIsReadInStepAndBadClassesAreDropped) {
+  // The replica reader checks the type index against the loaded types.
+  bichoTypes.count = 4;
+  bichoTypes.records[3].bodyClass = 4;
   auto creatures = [&](int bodyClass) {
     resetSyncBuffer(stream.get());
     head();
@@ -250,4 +254,6 @@ TEST_F(RoomFixture, CreatureChunkIsReadInStepAndBadClassesAreDropped) {
   creatures(16);
   EXPECT_EQ(download(true), 0);
   EXPECT_TRUE(syncFailed(stream.get()));
+  freeBichoClientLists(theRoomDisplay.bichos);
+  bichoTypes.count = 0;
 }

@@ -1,0 +1,23 @@
+// Room drawing: the update pass and the back-to-front drawing of the room display, the
+// backgrounds with their seasonal layer, the tiles and the editor marks.
+#pragma once
+
+#include <cstdint>
+
+struct roomDisplay;
+
+// Pass flags that the drawing code of creatures, items, sais and decorations reads.
+extern uint32_t roomUpdatePass;  // update only, nothing drawn
+extern uint32_t silhouettePass;  // sprites drawn as shadow silhouettes
+extern uint32_t frontPass;
+extern uint32_t highlightPass;   // creatures redrawn tinted 0xFFBBBB
+// Set at start-up when the local date is 7 to 31 December.
+extern uint32_t seasonal;
+
+void drawRoom(roomDisplay* display);
+void drawBackground(roomDisplay* display, int pass);
+void drawBackTiles(roomDisplay* display);
+void drawExtraTiles(roomDisplay* display);
+void drawFrontTiles(roomDisplay* display);
+void drawFrontTilesTileset1(roomDisplay* display);
+void drawEditorMarks(roomDisplay* display, int pass);
