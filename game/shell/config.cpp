@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/files/file.h"
 #include "engine/text/xml.h"
+#include "game/menus/popups.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
@@ -370,6 +371,12 @@ void loadConfig(t_config* cfg) {
   applySoundSettings(cfg);
 }
 
+// The menus' message: a one-button popup that shows the text only (its title would be
+// TEXT_CONFIG_SAVE_TITLE).
+static void showConfigSaveFailed() {
+  showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_CONFIG_SAVE_FAILED), 0, 27, 0);
+}
+
 int saveConfig(t_config* cfg, int unused) {
   char name[32];
   applySoundSettings(cfg);
@@ -462,7 +469,11 @@ int saveConfig(t_config* cfg, int unused) {
     qv_fileHard::getAppDataFilename("config.cfg", USER_FOLDER, path, sizeof path);
     ok = chmod(path, 0600) == 0;
   }
-  if (!ok) logInitGame.writeLine("config: config.cfg could not be saved", "log_initGame.txt", USER_FOLDER);
+  if (!ok) {
+    // The settings in memory stay as set; the player is told they will not last.
+    logInitGame.writeLine("config: config.cfg could not be saved", "log_initGame.txt", USER_FOLDER);
+    showConfigSaveFailed();
+  }
   return ok;
 }
 

@@ -16,6 +16,9 @@ constexpr int LANGUAGE_COUNT = 20;
 constexpr int PAD_LOGICAL_MAX = 25;
 // Room for a protected password: marker, nonce, authentication tag and 31 characters, in hex.
 constexpr int PROTECTED_TEXT_SIZE = 160;
+// Common dictionary lines of the message shown when "config.cfg" cannot be written.
+constexpr int TEXT_CONFIG_SAVE_TITLE = 294;
+constexpr int TEXT_CONFIG_SAVE_FAILED = 296;
 
 // A logical pad button and the padMap byte it uses (null when none).
 struct padBinding {

@@ -17,11 +17,14 @@
 #include "game/presentation/bicho_client.h"
 #include "game/shell/game_utils.h"
 #include "game/world/room_display.h"
+#include "game/world/room_draw.h"
 #include "game/world/world_map.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/characters/player_input.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -256,6 +259,17 @@ int processFrameMessages(gameView* view) {
     int id = syncGetByte(b);
     if (b->failed) break;
     switch (id) {
+      case '#': readMpGlobalBlock(mpPlayerRecords); break;
+      case 2:
+        if (!downloadRoomDisplay(theRoomDisplay)) {
+          // A client waiting for the new room whole, or a dropped peer update: the rest of
+          // the frame belongs to the room it did not take.
+          emptyFrame(view);
+          b->peerMode = 0;
+          b->failed = 0;
+          return 0;
+        }
+        break;
       case 5:
         readPlayerStateMsg(&view->controller);
         view->stateReceived = 1;
@@ -329,4 +343,42 @@ void drawCursor(gameView*, int kind, float, float) {
 
 void drawCursor() {
   if (mouseShowTimer > 0) drawCursor(&theGameView, 0, 0, 0);
+}
+
+void updateViewControls(gameView* view) {
+  roomLight = &view->light;
+  viewCanAct = view->controller.canAct != 0;
+}
+
+void sendInputMessage(gameView* view) {
+  // The world side's record of which view pass built the message, until the seat's input
+  // buffer carries the message itself.
+  handOverInputMessage();
+  syncBuffer* b = &view->frame;
+  resetSyncBuffer(b);
+  if (gameMode != 0) syncPutInt(b, view->lastFrameCounter);
+  int wrote = writePlayerInputMsg(&view->controller);
+  if (!wrote) {
+    emptyFrame(view);
+    return;
+  }
+  b->data[b->cursor] = 0;
+  view->frameLength = uint32_t(b->cursor + 1);
+  // The world finds the message in the first seat's input buffer at its next pass; until the
+  // controller writes one there is nothing to hand over.
+  emptyFrame(view);
+}
+
+void drawGameView(gameView* view) {
+  resetMainFont();
+  lightingOn = 1;
+  setWorldView(view, 0, 0, 1);
+  view->shakeX = view->shakeY = 0;
+  if (!view->mapScreen && !theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
+  float margin = gEditor.running ? 0 : 64;
+  setScaledViewport(margin, 0, 1024, 768);
+  setView(0, 0, 1024, 768);
+  setScaledViewport(0, 0, 1024, 768);
+  setView(0, 0, 1024, 768);
+  if (mouseShowTimer > 0) drawCursor(view, view->cursorKind && !viewMenuOpen && !view->mapScreen ? view->cursorKind : 0, 0, 0);
 }

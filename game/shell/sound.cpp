@@ -13,8 +13,10 @@
 #include "engine/core/error.h"
 #include "engine/files/file.h"
 #include "engine/platform/clock.h"
+#include "game/menus/main_menu.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/game.h"
+#include "game/shell/game_utils.h"
 #include "game/shell/sync_buffer.h"
 
 t_gameSound gameSound;
@@ -190,6 +192,11 @@ namespace {
 constexpr int SERIAL_MAX = 32767;
 const int PROGRESS_AFTER[] = {5, 11, 21, 23, 32, 43, 47, 51, 59, 69, 77, 85, 93, 101, 118, 126, 136, 146};
 const int CAST_LOOP_FIELDS[] = {90, 94, 98, 102, 106, 110, 114, 118, 59};
+// Breadcrumbs written before registering these ids, so a sound that stops the loading is found.
+const struct {
+  int id;
+  const char* step;
+} REGISTER_STEPS[] = {{1, "52"}, {6, "53"}, {22, "54"}, {48, "55"}, {70, "56"}, {94, "57"}, {102, "58"}, {137, "59"}};
 
 int field(int n) { return gameSound.named[n]; }
 bool inFieldRange(int id, int first, int last) { return id != 0 && id >= field(first) && id <= field(last); }
@@ -227,9 +234,10 @@ void registerSounds() {
   std::memset(static_cast<void*>(&gameSound), 0, sizeof gameSound);
   gameSound.soundCount = 1;
   qbrAudio.setMasterVolume(1.0f, false);
-  size_t progress = 0;
+  size_t progress = 0, step = 0;
   for (int i = 0; i < BUILTIN_SOUND_COUNT; i++) {
     const t_builtinSound& s = BUILTIN_SOUNDS[i];
+    if (step < std::size(REGISTER_STEPS) && REGISTER_STEPS[step].id == i + 1) debugLastStep(REGISTER_STEPS[step++].step);
     int id = registerSound(s.name, i + 1 > 110);
     gameSound.named[s.field] = id;
     if (s.field2 >= 0) gameSound.named[s.field2] = id;
@@ -240,6 +248,7 @@ void registerSounds() {
     if (i + 1 == 101)
       for (int f : CAST_LOOP_FIELDS) addLoopingSound(field(f));
   }
+  debugLastStep("60");
   loadProgress++;
   gameSound.currentTrack = -1;
 }
@@ -635,7 +644,8 @@ int playVoice(const char* path, int line, int table) {
 }
 
 int updateVoice() {
-  if (!gameSound.voicePlaying || soundSettings.mute) return 0;
+  // Only the story game (the menu's game kind 0) waits for the end of a voice line.
+  if (!gameSound.voicePlaying || soundSettings.mute || mainMenu.gameKind != 0) return 0;
   gameSound.voiceElapsed += soundFrameDt();
   float length = voiceLength(gameSound.voiceTable, gameSound.voiceLine);
   if ((length != 0 && length <= gameSound.voiceElapsed) || !qbrAudio.isPlaying(gameSound.voiceSlot)) {

@@ -1,8 +1,331 @@
-// Room drawing: the update pass, then the room from back to front.
+// Room drawing: the update pass, then the room from back to front. Tiles and backgrounds are
+// prepared once per room (and again whenever the piezas change) into static sprite lists.
 #include "game/world/room_draw.h"
+
+#include <cstring>
+
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "game/editors/editor.h"
+#include "game/presentation/bicho_client.h"
+#include "game/presentation/bicho_draw.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
+#include "game/world/lighting.h"
+#include "game/world/lit_sprites.h"
+#include "game/world/room_display.h"
+#include "game/world/world_map.h"
 
 uint32_t roomUpdatePass = 0;
 uint32_t silhouettePass = 0;
 uint32_t frontPass = 0;
 uint32_t highlightPass = 0;
 uint32_t seasonal = 0;
+
+namespace {
+
+constexpr int CUT_MAX = ROOM_COLS * (ROOM_ROWS + 1);
+constexpr int FX_NOTHING_DRAWN = 52;
+
+alphaList backTiles, frontTiles, backgrounds[2];
+// The cuts of the large background pictures that the background lists show.
+t_img backgroundCuts[2][CUT_MAX];
+bool listsMade = false;
+
+struct tileSet {
+  int wall, floorOverWall, floor, underFloor, ladders[3];
+};
+
+tileSet tilesetImages(int tileset) {
+  switch (tileset) {
+    case 2: return {14, 15, 16, 6, {3, 4, 5}};
+    case 3: return {17, 18, 19, 20, {21, 22, 23}};
+    case 4: return {24, 25, 26, 30, {27, 28, 29}};
+    default: return {0, 1, 2, 6, {3, 4, 5}};
+  }
+}
+
+void makeLists() {
+  if (listsMade) return;
+  initAlphaList(&frontTiles, "static spr tilesForeCommon", 128);
+  initAlphaList(&backTiles, "static spr tilesBackground", 64);
+  initAlphaList(&backgrounds[0], "static spr background 0", 64);
+  initAlphaList(&backgrounds[1], "static spr background 1", 64);
+  listsMade = true;
+}
+
+// The pieza of column c, row -1..5 (row -1 is the row above the room).
+pieza cell(const roomDisplay& d, int c, int row) {
+  if (c < 0) c = 0;
+  if (c >= ROOM_COLS) c = ROOM_COLS - 1;
+  if (row < 0) return d.terrain.rowAbove[c];
+  if (row >= ROOM_ROWS) return d.terrain.rowBelow[c];
+  return d.terrain.piezas[c * ROOM_ROWS + row];
+}
+
+const roomRecord& recordOf(const roomDisplay& d) {
+  static roomRecord none;
+  if (d.x < 0 || d.x >= MAP_ROOMS_X || d.y < 0 || d.y >= MAP_ROOMS_Y || d.z < 0 || d.z >= MAP_LEVELS) return none;
+  return theWorldMap.rooms[roomIndex(d.x, d.y, d.z)];
+}
+
+// A sprite of an image at (x, y) anchored at its top-left; false when the image is missing.
+bool place(t_sprite& s, t_idb* db, int image, float x, float y) {
+  if (!db || !db->getImage(image)) return false;
+  s.init();
+  s.setImage(db, image);
+  s.setPos(x, y);
+  return true;
+}
+
+void addImage(alphaList* list, t_idb* db, int image, float x, float y, int lit, bool flip = false) {
+  t_sprite s;
+  if (!place(s, db, image, x, y)) return;
+  if (flip) s.setFlipX(1);
+  addToAlphaList(list, s, lit);
+}
+
+// A black (or coloured) quad of w x h from a plain image.
+void addBox(alphaList* list, float x, float y, float w, float h, uint32_t colour, float transparency = 0) {
+  t_sprite s;
+  if (!place(s, miscImages, 0, x, y)) return;
+  s.setSize(w, h);
+  s.setColor(colour);
+  if (transparency > 0) s.setAlpha(transparency);
+  addToAlphaList(list, s, 0);
+}
+
+void drawList(alphaList* list) {
+  for (int i = 0; i < list->count; i++) {
+    if (list->lit[i]) drawSpriteLit(roomLight, list->sprites[i], 0);
+    else if (!roomUpdatePass && !silhouettePass) putSprite(list->sprites[i]);
+  }
+}
+
+int fullBackgroundImage(int b) {
+  switch (b) {
+    case 3: return 0;
+    case 0: case 5: case 6: case 7: return 1;
+    case 23: return 2;
+    case 2: return 3;
+    case 15: return 4;
+    case 10: return 5;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void drawBackground(roomDisplay* d, int pass) {
+  makeLists();
+  bool snowy = seasonal && (recordOf(*d).flags & 16);
+  if (snowy && pass == 1) return;
+  alphaList* list = &backgrounds[pass];
+  if (d->staticDirty) {
+    clearAlphaList(list);
+    int cuts = 0;
+    for (int c = 0; c < ROOM_COLS; c++) {
+      for (int row = -1; row < ROOM_ROWS; row++) {
+        pieza p = cell(*d, c, row < 0 ? 0 : row);
+        int b = int((p >> 24) & 63);
+        bool passOne = b == 10 || b == 19;
+        if (passOne != (pass == 1)) continue;
+        if (snowy && (b == 10 || b == 20)) continue;
+        float x = 48.0f * c, y = 80.0f * row + 16;
+        bool shortCell = row >= 0 && (p & 1);
+        int lit = (b == 10 || b == 19) ? 0 : 1;
+        int full = fullBackgroundImage(b);
+        t_sprite s;
+        if (full >= 0) {
+          if (!place(s, fullBackgroundImages, full, x, y)) continue;
+          int h = shortCell && !(p & 0x100) ? 64 : 80;
+          t_img* cut = &backgroundCuts[pass][cuts < CUT_MAX ? cuts++ : CUT_MAX - 1];
+          const t_img* whole = s.image;
+          int cx = int(x), cy = int(y);
+          if (cx + 48 > whole->right - whole->left || cy < 0 || cy + h > whole->bottom - whole->top) continue;
+          splitSprite(cut, whole, cx, cy, 48, h);
+          s.image = cut;
+          s.selectImage();
+          s.setSize(48, float(h));
+        } else {
+          if (!place(s, backgroundImages, b, x, y)) continue;
+          if (shortCell) {
+            t_img* cut = &backgroundCuts[pass][cuts < CUT_MAX ? cuts++ : CUT_MAX - 1];
+            splitSprite(cut, s.image, 0, 0, 48, 64);
+            s.image = cut;
+            s.selectImage();
+            s.setSize(48, 64);
+          }
+        }
+        addToAlphaList(list, s, lit);
+      }
+    }
+  }
+  drawList(list);
+}
+
+void drawBackTiles(roomDisplay* d) {
+  makeLists();
+  if (d->staticDirty && frontPass) {
+    clearAlphaList(&backTiles);
+    tileSet t = tilesetImages(recordOf(*d).tileset);
+    for (int c = 0; c < ROOM_COLS; c++) {
+      float x = 48.0f * c + 16;
+      for (int row = -1; row < ROOM_ROWS; row++) {
+        pieza p = cell(*d, c, row);
+        float y = 80.0f * row - 16;
+        int kind = piezaKind(p);
+        if (p & PIEZA_LADDER) {
+          addImage(&backTiles, tilesImages, kind == 1 ? t.ladders[0] : t.ladders[1], x, y - 48 + 80, 1);
+        } else if (kind == 1 && row < ROOM_ROWS - 1 && (cell(*d, c, row + 1) & PIEZA_LADDER)) {
+          addImage(&backTiles, tilesImages, t.ladders[2], x, y + 80, 1);
+        }
+        if ((kind == 1 || kind == 2) && !(p & 0x100) && !(p & 0x400)) addBox(&backTiles, x - 16, y + 36 + 80, 48, 6, 0);
+      }
+      if (d->terrain.rowBelow[c] & PIEZA_LADDER) addImage(&backTiles, tilesImages, t.ladders[0], x, 464, 1);
+    }
+  }
+  drawList(&backTiles);
+}
+
+void drawExtraTiles(roomDisplay* d) {
+  if (roomUpdatePass) return;
+  for (int c = 0; c < ROOM_COLS; c++) {
+    for (int row = -1; row < ROOM_ROWS; row++) {
+      pieza p = cell(*d, c, row);
+      int k = int((p >> 5) & 7);
+      if (k == 0) continue;
+      t_sprite s;
+      if (!place(s, tilesImages, 12, 48.0f * c, float((k + 5 * row + 1) * 16))) continue;
+      if (p & 0x800) s.setFlipX(1);
+      drawSpriteLit(roomLight, s, 0);
+    }
+  }
+}
+
+void drawFrontTiles(roomDisplay* d) {
+  makeLists();
+  if (d->staticDirty) {
+    clearAlphaList(&frontTiles);
+    tileSet t = tilesetImages(recordOf(*d).tileset);
+    for (int c = 0; c < ROOM_COLS; c++) {
+      for (int row = -1; row < ROOM_ROWS; row++) {
+        pieza p = cell(*d, c, row);
+        int kind = piezaKind(p);
+        int below = row >= ROOM_ROWS - 1 ? 2 : piezaKind(cell(*d, c, row + 1));
+        bool drawn = !(p & 0x100);
+        float x = 48.0f * c, top = 80.0f * row + 16;
+        bool floor = false;
+        if ((p & 0xFFF) == 0x202) {
+          addBox(&frontTiles, x, top, 48, 80, 0);
+          addImage(&frontTiles, miscImages, 68, x, top, 0);
+          addImage(&frontTiles, tilesImages, 7, x, 80.0f * row + 100, 0);
+          floor = true;
+        } else if (kind == 2 && drawn) {
+          addImage(&frontTiles, tilesImages, t.wall, x, top, 1);
+          if (c + 1 < ROOM_COLS && piezaKind(cell(*d, c + 1, row)) != 2) addBox(&frontTiles, x + 47, top, 1, 64, 0);
+          floor = true;
+        } else if (kind == 1) {
+          floor = true;
+        }
+        if (floor && drawn) {
+          int image = (p & 0x400) ? 11 : below == 2 ? t.floorOverWall : t.floor;
+          addImage(&frontTiles, tilesImages, image, x, 80.0f * row + 80, 1);
+          if (kind != 2 && image != 11) addImage(&frontTiles, tilesImages, t.underFloor, x, 80.0f * row + 80, 1);
+          if (image != 11) addImage(&frontTiles, tilesImages, 7, x, 80.0f * row + 99, 0);
+        }
+        if (!drawn && gEditor.running) {
+          if (kind == 2) addBox(&frontTiles, x, top, 48, 80, 0xFF8008);
+          else if (kind == 1) addBox(&frontTiles, x, 80.0f * row + 80, 48, 16, 0xFF8008);
+        }
+      }
+    }
+  }
+  drawList(&frontTiles);
+}
+
+void drawFrontTilesTileset1(roomDisplay* d) {
+  if (roomUpdatePass) return;
+  auto isWall = [&](int k, int row) { return k == 2 || (row < 0 && k != 0); };
+  for (int c = 0; c < ROOM_COLS; c++) {
+    for (int row = -1; row < ROOM_ROWS; row++) {
+      pieza p = cell(*d, c, row);
+      int k = piezaKind(p);
+      int left = piezaKind(cell(*d, c > 0 ? c - 1 : c, row));
+      int right = piezaKind(cell(*d, c < ROOM_COLS - 1 ? c + 1 : c, row));
+      int below = row >= ROOM_ROWS - 1 ? 2 : piezaKind(cell(*d, c, row + 1));
+      bool drawn = !(p & 0x100);
+      float x = 48.0f * c;
+      t_sprite s;
+      if (isWall(k, row) && drawn) {
+        if (place(s, miscImages, 0, x, 80.0f * row + 11)) {
+          s.setSize(48, 80);
+          s.setColor(0);
+          putSprite(s);
+        }
+        if (!isWall(left, row) && place(s, tilesImages, 8, x, 80.0f * row + 9)) drawSpriteLit(roomLight, s, 7);
+        if (!isWall(right, row) && place(s, tilesImages, 8, x + 48, 80.0f * row + 9)) {
+          s.setAlignX(1);
+          drawSpriteLit(roomLight, s, 8);
+        }
+        if (!isWall(below, row + 1) && row < 5 && place(s, tilesImages, 10, x, 80.0f * row + 89))
+          drawSpriteLit(roomLight, s, 9);
+      } else if (k == 1 && drawn) {
+        if (isWall(below, row + 1) && place(s, tilesImages, 10, x, 80.0f * row + 80)) drawSpriteLit(roomLight, s, 0);
+        else if (place(s, tilesImages, 9, x, 80.0f * row + 80)) drawSpriteLit(roomLight, s, 0);
+      }
+      if (k != 0 && place(s, tilesImages, 7, x, 80.0f * row + 100)) putSprite(s);
+    }
+  }
+}
+
+void drawEditorMarks(roomDisplay*, int) {
+  // The marks belong to the editor, which draws them once it is built.
+}
+
+void drawRoom(roomDisplay* d) {
+  if (!d->valid) return;
+  if (!roomLight) roomLight = &theGameView.light;
+  roomUpdatePass = 1;
+  beginLightFrame(roomLight);
+  drawRoomBichos(*d, 0);
+  updateLights(roomLight);
+  roomUpdatePass = 0;
+  if (localReplica && clientEffectActive(localReplica, FX_NOTHING_DRAWN)) return;
+  if (lightingOn && roomLight->enabled && !recordOf(*d).noStaticLight) {
+    buildLightMap(roomLight);
+    fadeLightMap(roomLight);
+  }
+  drawBackground(d, 0);
+  silhouettePass = 1;
+  drawBackTiles(d);
+  silhouettePass = 0;
+  frontPass = 1;
+  drawBackTiles(d);
+  frontPass = 0;
+  silhouettePass = 1;
+  drawRoomBichos(*d, 0);
+  silhouettePass = 0;
+  drawBackground(d, 1);
+  frontPass = 1;
+  drawExtraTiles(d);
+  drawEditorMarks(d, 0);
+  frontPass = 0;
+  drawRoomBichos(*d, 0);
+  if (recordOf(*d).tileset == 1) drawFrontTilesTileset1(d);
+  else drawFrontTiles(d);
+  drawRoomBichos(*d, 2);
+  frontPass = 1;
+  drawEditorMarks(d, 1);
+  frontPass = 0;
+  if (gameMode != 0) drawPlayerNameTags(*d);
+  drawStaticAlphaLayer(roomLight);
+  if (localReplica && clientEffectActive(localReplica, 49)) {
+    highlightPass = 1;
+    drawRoomBichos(*d, 0);
+    highlightPass = 0;
+  }
+  d->firstFrame = 0;
+  d->staticDirty = 0;
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -47,6 +49,53 @@ TEST(AudioVolume, AppliedVolumeInHundredthsOfDecibel) {
                {0.5f, 1.0f, -3000}, {1.0f, 0.5f, -3000}};
   for (const Case& c : cases)
     EXPECT_EQ(audioAppliedVolume(c.volume, c.master), c.expected) << c.volume << " x " << c.master;
+}
+
+// Without a device the manager refuses everything quietly and the game runs silent. Runs in
+// the child of the test below; returns the number of failed checks.
+int runWithoutDevice(const std::string& folder) {
+  writeFileBytes("alsoft.conf", "[general]\ndrivers = no-such-backend\n");
+  setenv("ALSOFT_CONF", (folder + "/alsoft.conf").c_str(), 1);
+  writeFileBytes("tone.wav", makeToneWav(1, 22050, 0.2, 440));
+  writeToneOgg("tone.ogg", 0.2, 440);
+  int failed = 0;
+  auto check = [&](bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "failed: %s\n", what);
+    failed++;
+  };
+  check(!qbrAudio.Init(nullptr), "Init");
+  check(!qbrAudio.enabled, "enabled");
+  check(!qbrAudio.loadSound(1, "tone.wav", false, 1), "loadSound wav");
+  check(!qbrAudio.loadSound(2, "tone.ogg", true, 1), "loadSound ogg");
+  check(qbrAudio.play(1, 0, 1.0f, 3) == 0, "play effect");
+  check(qbrAudio.play(2, -1, 1.0f, 4) == 0, "play stream");
+  check(!qbrAudio.isPlaying(1) && !qbrAudio.isPlaying(2), "isPlaying");
+  qbrAudio.setVolume(1, 0.5f);
+  qbrAudio.setChannelVolume(3, 0.5f);
+  qbrAudio.setPan(3, 50);
+  qbrAudio.setPanHandle(1, 50);
+  qbrAudio.setMasterVolume(0.5f, true);
+  qbrAudio.pauseAll();
+  qbrAudio.resumeAll();
+  qbrAudio.stopTag(4);
+  qbrAudio.stop(1);
+  qbrAudio.stopAll();
+  check(!qbrAudio.unloadSound(1), "unloadSound");
+  qbrAudio.shutdown();
+  check(readFileBytes("log_initGame.txt").find("no audio device: the game runs silent\r\n") != std::string::npos,
+        "log line");
+  std::fprintf(stderr, "failed checks: %d\n", failed);
+  return failed;
+}
+
+// The child runs alone in a fresh process, so the device library has not chosen its backend yet.
+TEST(AudioWithoutDevice, EveryOperationIsRefusedAndTheLogSaysSo) {
+  std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempWorkDir dir;
+  EXPECT_EXIT(std::exit(runWithoutDevice(dir.path) == 0 ? 0 : 1), testing::ExitedWithCode(0), "failed checks: 0\n");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // What reaches the device: a tone is heard, volume 0 is silence, pan 100 quiets the left side.

@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "engine/audio/audio.h"
+#include "game/menus/main_menu.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/game.h"
+#include "game/shell/startup.h"
 #include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
 #include "tests/audio/audio_fixtures.h"
@@ -87,6 +89,35 @@ TEST_F(SoundTest, RegisteringLoadsFromTheSoundFolder) {
   ASSERT_NE(qbrAudio.sounds[2], nullptr);
   EXPECT_EQ(registerSound("BOTTLE_OPEN", false), 1);
   EXPECT_APP_ERROR(registerSound("missing", false), "el archivo de sonido missing no es valido");
+}
+
+// The breadcrumb file names the group in which a sound stopped the loading.
+TEST_F(SoundTest, BreadcrumbsLocateTheSoundThatStopsRegistration) {
+  useWaveOutput();
+  ASSERT_TRUE(qbrAudio.Init(nullptr));
+  debugMode = 1;
+  std::filesystem::create_directories("sound");
+  std::string tone = makeToneWav(1, 22050, 0.05, 440);
+  struct Case {
+    int missingId;  // the first built-in sound without its file
+    const char* lastStep;
+  } cases[] = {{1, "last step:52"}, {5, "last step:52"}, {6, "last step:53"}, {22, "last step:54"}};
+  int written = 0;
+  for (const Case& c : cases) {
+    for (; written < c.missingId - 1; written++) {
+      std::string name = BUILTIN_SOUNDS[written].name;
+      if (name.find('.') == std::string::npos) name += ".wav";
+      writeFileBytes("sound/" + name, tone);
+    }
+    qbrAudio.shutdown();
+    ASSERT_TRUE(qbrAudio.Init(nullptr));
+    EXPECT_THROW(registerSounds(), AppErrorException) << c.missingId;
+    EXPECT_EQ(readFileBytes("debug_lastStep.txt"), c.lastStep) << c.missingId;
+  }
+  qbrAudio.shutdown();
+  registerSounds();  // without a device every sound is recorded
+  EXPECT_EQ(readFileBytes("debug_lastStep.txt"), "last step:60");
+  debugMode = 0;
 }
 
 TEST_F(SoundTest, FootstepsAreThrottled) {
@@ -303,6 +334,55 @@ TEST_F(SoundTest, SoundListFile) {
     writeFileBytes("data/sound.bin", image);
     EXPECT_APP_ERROR(loadSoundList(), "Sound file is damaged");
   }
+}
+
+TEST(SoundDeathTest, ADamagedSoundListEndsTheProgramWithStatus255) {
+  TempWorkDir dir;
+  std::filesystem::create_directories("data");
+  writeFileBytes("data/sound.bin", soundList({std::string(SOUND_NAME_SIZE, 'x')}, {}));
+  EXPECT_EXIT(
+      {
+        removeAppErrorThrow();
+        loadSoundList();
+      },
+      testing::ExitedWithCode(255), "^App error: Sound file is damaged\n$");
+}
+
+TEST_F(SoundTest, AVoiceLineEndsByItsLengthOnlyInTheStoryGame) {
+  useWaveOutput();
+  ASSERT_TRUE(qbrAudio.Init(nullptr));
+  std::filesystem::create_directories("voices/en");
+  std::string records;
+  uint32_t bits;
+  float seconds = 0.1f;
+  std::memcpy(&bits, &seconds, 4);
+  for (uint32_t v : {7u, bits})
+    for (int i = 0; i < 4; i++) records += char(v >> (8 * i));
+  writeFileBytes("voices/en/voicesLength_0.bin", records);
+  loadVoiceLengths("en");
+  writeFileBytes("line.wav", makeToneWav(1, 22050, 3.0, 300));
+  soundFrameDt = [] { return 0.06f; };
+
+  struct Case {
+    int gameKind, mute;
+    int expected[3];  // updateVoice over three frames
+  } cases[] = {{0, 0, {0, 1, 0}}, {2, 0, {0, 0, 0}}, {1, 0, {0, 0, 0}}, {0, 1, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    mainMenu.gameKind = c.gameKind;
+    soundSettings.mute = c.mute;
+    ASSERT_EQ(playVoice("line.wav", 7, 0), 1);
+    for (int frame = 0; frame < 3; frame++)
+      EXPECT_EQ(updateVoice(), c.expected[frame]) << "kind " << c.gameKind << " mute " << c.mute << " frame " << frame;
+  }
+  // A line without a recorded length ends when its sound stops.
+  mainMenu.gameKind = 0;
+  soundSettings.mute = 0;
+  ASSERT_EQ(playVoice("line.wav", 8, 0), 1);
+  EXPECT_EQ(updateVoice(), 0);
+  qbrAudio.stop(gameSound.voiceSlot);
+  EXPECT_EQ(updateVoice(), 1);
+  soundFrameDt = [] { return gameDt; };
+  loadVoiceLengths(nullptr);
 }
 
 TEST_F(SoundTest, VoiceLengths) {

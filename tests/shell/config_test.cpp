@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/platform/input.h"
+#include "game/menus/popups.h"
 #include "game/shell/config.h"
 #include "game/shell/resources.h"
 #include "game/shell/startup.h"
@@ -232,6 +233,34 @@ TEST_F(ConfigTest, SettersSaveAndTheCurrentLanguageDoesNot) {
   EXPECT_EQ(back.screenMode, 2);
   EXPECT_EQ(back.screenModeFlags[2], 1u);
   EXPECT_EQ(back.screenModeFlags[0], 0u);
+}
+
+TEST_F(ConfigTest, AFailedSaveTellsThePlayerAndKeepsTheSettings) {
+  // Common lines 0..299 each read "line N", so a wrong line number shows in the popup.
+  std::string lines;
+  for (int i = 0; i < 300; i++) lines += "k" + std::to_string(i) + " line " + std::to_string(i) + "\n";
+  writeFileBytes("common.txt", lines);
+  ASSERT_EQ(languageDictios[DICTIO_COMMON].init("common.txt", 0), 1);
+  closeAllPopups(&popupManager);
+  ASSERT_EQ(mkdir("config.cfg", 0700), 0);  // a folder in its place cannot be written
+
+  t_config cfg;
+  setConfigDefaults(&cfg);
+  cfg.gamma = 33;
+  EXPECT_EQ(saveConfig(&cfg, 0), 0);
+  EXPECT_EQ(cfg.gamma, 33);
+  ASSERT_EQ(popupManager.count, 1);
+  char text[64];
+  narrow(text, sizeof text, popupManager.popups[0].text);
+  EXPECT_STREQ(text, "line 296");
+  EXPECT_EQ(popupManager.popups[0].action, 0);
+  EXPECT_EQ(popupManager.popups[0].button, 27);
+
+  rmdir("config.cfg");
+  EXPECT_EQ(saveConfig(&cfg, 0), 1);
+  EXPECT_EQ(popupManager.count, 1);
+  closeAllPopups(&popupManager);
+  languageDictios[DICTIO_COMMON].free();
 }
 
 TEST_F(ConfigTest, PadBindingsAndKeyNames) {

@@ -1,0 +1,50 @@
+// The creature draw loop: timers advanced by the slowed delta in the update pass only.
+#include <cstring>
+#include <memory>
+
+#include "game/creatures/bicho_types.h"
+#include "game/presentation/bicho_client.h"
+#include "game/presentation/bicho_draw.h"
+#include "game/shell/game.h"
+#include "game/world/room_display.h"
+#include "game/world/room_draw.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+TEST(DrawLoop, UpdatePassCountsEffectsDownBySlowedDelta) {
+  bichoType type{};
+  type.bodyClass = 4;
+  auto display = std::make_unique<roomDisplay>();
+  std::memset(display.get(), 0, sizeof(*display));
+  auto replicas = std::make_unique<bichoClient[]>(2);
+  display->bichos.records = replicas.get();
+  display->bichos.count = 2;
+  for (int i = 0; i < 2; i++) replicas[i].type = &type;
+  bichoClient& plain = replicas[0];
+  plain.effectTimer[3] = 0.01f;
+  plain.effectTimer[7] = 995;
+  bichoClient& slowed = replicas[1];
+  slowed.state = 101;
+  slowed.effectTimer[41] = 5;
+  slowed.effectPower[41] = 50;
+  slowed.effectTimer[73] = 4;
+  slowed.effectDuration[73] = 4;
+  slowed.effectPower[73] = 90;  // counts as 80
+  slowed.effectTimer[9] = 1;
+
+  float saved = gameDt;
+  gameDt = 0.02f;
+  drawRoomBichos(*display, 0);  // a draw pass: nothing advances
+  EXPECT_EQ(plain.effectTimer[3], 0.01f);
+  roomUpdatePass = 1;
+  drawRoomBichos(*display, 0);
+  roomUpdatePass = 0;
+  EXPECT_EQ(plain.effectTimer[3], 0);
+  EXPECT_EQ(plain.effectTimer[7], 995);
+  EXPECT_FLOAT_EQ(slowed.effectTimer[9], 1 - 0.02f * 0.2f * 0.5f);
+  EXPECT_FLOAT_EQ(gameDt, 0.02f);  // the delta is given back after each creature
+  gameDt = saved;
+}
+
+}  // namespace

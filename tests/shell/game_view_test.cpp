@@ -1,0 +1,217 @@
+// The game view: frame messages read from crafted streams, the message log, and the room
+// picture's viewport and zoom window.
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/render/view.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/sound.h"
+#include "game/world/room_display.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+// A short 8-bit mono WAV, enough for the device to play.
+std::string tinyWav() {
+  std::string data(800, char(0x80));
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  return "RIFF" + u32(36 + uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) +
+         u32(8000) + u16(1) + u16(8) + "data" + u32(uint32_t(data.size())) + data;
+}
+
+struct FrameMessages : ::testing::Test {
+  TempWorkDir dir;
+  gameView* view = &theGameView;
+
+  void SetUp() override {
+    gameMode = 0;
+    initGameView(view);
+    std::memset(&theRoomDisplay, 0, sizeof theRoomDisplay);
+  }
+  void TearDown() override { gameMode = 0; }
+
+  syncBuffer* begin(int full = 1) {
+    resetSyncBuffer(&view->frame);
+    syncPutByte(&view->frame, uint8_t(full));
+    return &view->frame;
+  }
+  int finish() {
+    view->frame.data[view->frame.cursor] = 0;
+    return processFrameMessages(view);
+  }
+  void text(const char16_t* line, uint32_t colour) {
+    syncPutByte(&view->frame, 31);
+    syncPutWString(&view->frame, line);
+    syncPutInt(&view->frame, colour);
+    syncPutByte(&view->frame, 'E');
+  }
+};
+
+TEST_F(FrameMessages, RefusalColourLogsTheLineAndBuzzesOnce) {
+  std::string dirPath = std::filesystem::current_path().string();
+  writeFileBytes(dirPath + "/alsoft.conf",
+                 "[general]\ndrivers = wave\n[wave]\nfile = " + dirPath + "/out.wav\n");
+  setenv("ALSOFT_CONF", (dirPath + "/alsoft.conf").c_str(), 1);
+  ASSERT_TRUE(qbrAudio.Init(nullptr));
+  writeFileBytes("buzz.wav", tinyWav());
+  int buzz = 5;
+  gameSound.named[22] = buzz;
+  ASSERT_TRUE(qbrAudio.loadSound(buzz, "buzz.wav", false, 1));
+
+  int before = qbrAudio.playCounter;
+  begin();
+  text(u"You cannot build here", 0xFF8080);
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(view->hud.logCount, 1);
+  EXPECT_EQ(view->hud.logColours[0], 0xFF8080u);
+  EXPECT_EQ(qbrAudio.playCounter, before + 1);
+
+  begin();
+  text(u"A plain line", 0xFFFFFF);
+  finish();
+  EXPECT_EQ(view->hud.logCount, 2);
+  EXPECT_EQ(qbrAudio.playCounter, before + 1);
+  qbrAudio.shutdown();
+}
+
+TEST_F(FrameMessages, TwelveLinesKeepTheLastTen) {
+  for (int i = 0; i < 12; i++) {
+    char16_t line[8] = {u'L', char16_t(u'a' + i), 0};
+    begin();
+    text(line, 0x00FF00);
+    finish();
+  }
+  ASSERT_EQ(view->hud.logCount, MESSAGE_LOG_LINES);
+  EXPECT_EQ(view->hud.logLines[0][1], u'c');
+  EXPECT_EQ(view->hud.logLines[9][1], u'l');
+  for (int i = 0; i < 9; i++) EXPECT_EQ(view->hud.logNewLine[i], 0) << i;
+  EXPECT_EQ(view->hud.logNewLine[9], 1);
+}
+
+TEST_F(FrameMessages, SmallMessagesAreKept) {
+  syncBuffer* b = begin();
+  syncPutByte(b, 34); syncPutByte(b, 7); syncPutByte(b, 'E');
+  syncPutByte(b, 40); syncPutByte(b, 1); syncPutByte(b, 'E');
+  syncPutByte(b, 32); syncPutByte(b, 4); syncPutByte(b, 5);
+  syncPutByte(b, 13); syncPutByte(b, 2);
+  syncPutByte(b, 20); syncPutByte(b, 21); syncPutShort(b, -3); syncPutByte(b, 21); syncPutByte(b, 'E');
+  syncPutByte(b, 37); syncPutInt(b, 100000);  // outside the registry: nothing plays
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(view->hud.noticeCount, 1);
+  EXPECT_EQ(view->hud.notices[0], 7);
+  EXPECT_EQ(view->hud.noticeFlag, 1);
+  EXPECT_EQ(view->zoomBlock, 1u);
+  EXPECT_EQ(view->message32[0], 4);
+  EXPECT_EQ(view->message32[1], 5);
+  EXPECT_EQ(view->creditsSet, 2);
+  EXPECT_EQ(view->hud.eventCount, 1);
+  EXPECT_EQ(view->hud.eventValue[0], -3);
+  EXPECT_EQ(view->hud.timedMessage, 1);
+  EXPECT_EQ(view->frame.data[0], 0);  // the stream is emptied
+
+  // Notices past the queue's capacity are dropped.
+  for (int i = 0; i < NOTICE_QUEUE_MAX + 5; i++) {
+    b = begin();
+    syncPutByte(b, 34); syncPutByte(b, uint8_t(i)); syncPutByte(b, 'E');
+    finish();
+  }
+  EXPECT_EQ(view->hud.noticeCount, NOTICE_QUEUE_MAX);
+}
+
+TEST_F(FrameMessages, UnknownIdIsAStreamError) {
+  syncBuffer* b = begin();
+  syncPutByte(b, 77);
+  EXPECT_APP_ERROR(finish(), "DUMP ERROR");
+}
+
+TEST_F(FrameMessages, EmptyStreamReadsNothing) {
+  view->frame.data[0] = 0;
+  EXPECT_EQ(processFrameMessages(view), 0);
+}
+
+TEST_F(FrameMessages, MultiplayerFrameForAnotherRoomIsDropped) {
+  gameMode = 2;
+  theRoomDisplay.valid = 1;
+  theRoomDisplay.x = 3;
+  theRoomDisplay.y = 4;
+  theRoomDisplay.z = 0;
+  for (int other : {0, 1}) {
+    syncBuffer* b = begin(0);
+    syncPutByte(b, uint8_t(3 + other));
+    syncPutByte(b, 4);
+    syncPutByte(b, 0);
+    syncPutInt(b, 9);
+    text(u"seen only in room 3, 4, 0", 0xFFFFFF);
+    int length = b->cursor;
+    b->data[length] = 0;
+    syncReceiveInPlace(b, length + 1);
+    processFrameMessages(view);
+    EXPECT_EQ(view->hud.logCount, 1) << other;  // only the frame for the room shown
+    EXPECT_EQ(view->frame.data[0], 0);
+  }
+  EXPECT_EQ(view->lastFrameCounter, 9u);
+}
+
+struct WorldView : ::testing::Test {
+  t_config savedConfig = config;
+  void SetUp() override {
+    initGameView(&theGameView);
+    std::memset(&theRoomDisplay, 0, sizeof theRoomDisplay);
+    gameMode = 0;
+    smallScreen = 0;
+    renderView.screenWidth = 1920;
+    renderView.screenHeight = 1080;
+    config.panelRatio = 50;
+    config.panelScale = 50 / 150.0f + 0.75f;
+    config.debug = 0;
+  }
+  void TearDown() override { config = savedConfig; }
+};
+
+TEST_F(WorldView, FittedAndUnfittedPicture) {
+  config.fitRatio = 1;
+  setWorldView(&theGameView, 0, 0, 0);
+  EXPECT_EQ(renderView.viewportX, 98);
+  EXPECT_EQ(renderView.viewportY, 69);
+  EXPECT_EQ(renderView.viewportWidth, 1724);
+  EXPECT_EQ(renderView.viewportHeight, 784);
+  EXPECT_EQ(renderView.viewWidth, 1008);
+  EXPECT_EQ(renderView.viewHeight, 496);
+  config.fitRatio = 0;
+  setWorldView(&theGameView, 0, 0, 0);
+  EXPECT_EQ(renderView.viewportX, 0);
+  EXPECT_EQ(renderView.viewportWidth, 1920);
+  EXPECT_EQ(renderView.viewportHeight, 784);
+}
+
+TEST_F(WorldView, ZoomWindowStaysInsideTheRoom) {
+  config.fitRatio = 1;
+  theGameView.zoomToggle = 1;
+  theGameView.roomChanged = 1;  // the camera jumps straight to the window
+  theGameView.stateReceived = 1;
+  bichoClient body{};
+  localReplica = &body;
+  struct Case {
+    float x, y, camX, camY;
+  } cases[] = {{20, 30, 0, 0}, {1000, 490, 252, 124}, {500, 250, 122, 64}};
+  for (const Case& c : cases) {
+    body.x = c.x;
+    body.y = c.y;
+    setWorldView(&theGameView, 0, 0, 1);
+    EXPECT_EQ(zoomActive, 1u);
+    EXPECT_EQ(renderView.viewX, c.camX) << c.x;
+    EXPECT_EQ(renderView.viewY, c.camY) << c.x;
+    EXPECT_EQ(renderView.viewWidth, 756);
+    EXPECT_EQ(renderView.viewHeight, 372);
+  }
+  localReplica = nullptr;
+}
+
+}  // namespace
