@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "game/characters/prota.h"
+
 struct bichoClient;
 
 constexpr int CONTROLLER_ITEM_MAX = 512;
 constexpr int CONTROLLER_SHORTCUT_MAX = 64;
-constexpr int PROTA_HEAD_SIZE = 564;
 constexpr int STATISTICS_SIZE = 1700;
-constexpr int MOVEMENT_ABILITIES_SIZE = 24;
+constexpr int MOVEMENT_ABILITIES_SIZE = PROTA_MOVE_HEAD_SIZE;
 
 // One entry of the client's copy of the bag, as the item stream sends it.
 struct controllerItem {

@@ -13,6 +13,7 @@
 #include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/world/room_cache.h"
+#include "game/world/room_sync.h"
 
 t_players players;
 int32_t scalingPlayerCount = 1;
@@ -223,4 +224,5 @@ void syncPlayers(t_players* list) {
   }
   refreshSentBichos(seatRooms, roomCount);
   mpPlayerRecordsCopy = mpPlayerRecords;
+  refreshSentPiezas();
 }

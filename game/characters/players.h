@@ -29,9 +29,11 @@ struct player {
   uint32_t protaId;            // re-links the seat after the prota list shifts
   playerMessageQueue queue;
   syncBuffer stream;           // the input message in, the state stream out
+  int32_t streamLength;        // bytes of the last stream written, its end mark included
   float deathTimer;            // seconds to the respawn, 0 = not running
   float endTimer;              // multiplayer: seconds until the seat leaves an ended game
   room* lastRoom;              // the room of the last stream written
+  int32_t lastRoomAt[3];       // its coordinates: a cache slot may take another room
   int32_t resync;              // 1: the next stream is a full send
   float roomTimer;
   int32_t pendingSound;        // sent to this player once

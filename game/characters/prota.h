@@ -24,6 +24,8 @@ constexpr int LOGRO_MAX = 64;
 constexpr int HELP_FLAG_MAX = 64;
 constexpr int MARKED_TYPE_MAX = 64;
 constexpr int PROTA_HEAD_SIZE = 564;
+// The movement block at the head of the character's creature, as the stream copies it.
+constexpr int PROTA_MOVE_HEAD_SIZE = 24;
 constexpr int ESTADISTICAS_WORDS = 425;
 constexpr int ESTADISTICAS_KILLS = 25;  // first word of the kills per creature type
 constexpr int PROTA_VISITED_WORDS = 160;
@@ -92,6 +94,7 @@ struct prota {
   int32_t lastSentId, lastSentCanAct;
   int32_t cutscene, lastSentCutscene;
   int32_t extraState;
+  uint8_t lastSentMoveHead[PROTA_MOVE_HEAD_SIZE];
   bicho* creature;
   room* currentRoom;
   room* homeRoom;

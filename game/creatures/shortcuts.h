@@ -12,3 +12,8 @@ struct shortcutList {
   int32_t itemIds[SHORTCUT_MAX];  // item instance id of equippable items
   uint32_t changed;
 };
+
+// Into the current stream when the list changed or a full send is due: the tag, byte count,
+// per entry short slot code, short type id, short item id, 'E'. Clears changed; true when
+// written.
+bool writeShortcuts(shortcutList& list, uint8_t tag, bool forced);

@@ -19,3 +19,12 @@ void stopServer(t_mpServer* server) {
 }
 
 void drawNetStats(t_mpServer* server) {}
+
+uint32_t turnosSent[MP_TURNO_SEATS];
+int32_t lastTurnoLength[MP_TURNO_SEATS];
+
+void sendTurno(const uint8_t*, int length, int seat) {
+  if (seat < 0 || seat >= MP_TURNO_SEATS) return;
+  turnosSent[seat]++;
+  lastTurnoLength[seat] = length;
+}

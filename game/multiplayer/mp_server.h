@@ -27,3 +27,10 @@ extern t_mpServer gMpServer;
 void startServer(t_mpServer* server);
 void stopServer(t_mpServer* server);
 void drawNetStats(t_mpServer* server);
+
+// The stream of a client seat as its turno message. Least body: nothing goes out; the calls
+// are counted per seat, so a pass that had nothing for a seat is seen to send nothing.
+constexpr int MP_TURNO_SEATS = 8;
+extern uint32_t turnosSent[MP_TURNO_SEATS];
+extern int32_t lastTurnoLength[MP_TURNO_SEATS];
+void sendTurno(const uint8_t* stream, int length, int seat);

@@ -24,6 +24,7 @@
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/characters/player_input.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -350,6 +351,9 @@ void updateViewControls(gameView* view) {
 }
 
 void sendInputMessage(gameView* view) {
+  // The world side's record of which view pass built the message, until the seat's input
+  // buffer carries the message itself.
+  handOverInputMessage();
   syncBuffer* b = &view->frame;
   resetSyncBuffer(b);
   if (gameMode != 0) syncPutInt(b, view->lastFrameCounter);

@@ -1,11 +1,208 @@
-// World build and the in-game frame. Least bodies: no world is built and the passes do nothing.
+// World build and the in-game frame: the three ways of building a world, its release, the world
+// pass and the view pass.
 #include "game/shell/world_build.h"
 
-uint32_t worldBuiltForEditing = 0;
+#include <cstdlib>
+#include <cstring>
 
-void unloadMap() {}
-void newGameWorld(t_gameCore* game, int skipMap) {}
-void loadGameWorld(t_gameCore* game) {}
-void initClientWorld(t_gameCore* game) {}
-void updateWorld() {}
-void updateInGameFrame(t_gameCore* game) {}
+#include "engine/core/error.h"
+#include "engine/core/random.h"
+#include "engine/files/file.h"
+#include "game/characters/bag.h"
+#include "game/characters/equipment.h"
+#include "game/characters/player_input.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
+#include "game/creatures/bicho_types.h"
+#include "game/shell/chunk_tags.h"
+#include "game/shell/game.h"
+#include "game/shell/game_utils.h"
+#include "game/shell/game_view.h"
+#include "game/shell/sound.h"
+#include "game/menus/main_menu.h"
+#include "game/world/map_file.h"
+#include "game/world/room_cache.h"
+#include "game/world/room_display.h"
+#include "game/world/sample_world.h"
+#include "game/world/world_map.h"
+
+uint32_t worldBuiltForEditing = 0;
+roomTerrain* curRoomGrid = nullptr;
+int32_t worldRandomValue = 0;
+char hostedMapPath[256] = "";
+int32_t hostedGameKind = 0;
+int32_t hostedCustomMapKind = 0;
+uint32_t hostedMapSum = 0;
+
+static const char* MAIN_MAP = "data/mapa.dat";
+
+static void beginBuild(t_gameCore* game) {
+  if (game->worldBuilt) unloadMap();
+  game->worldBuilt = 1;
+}
+
+void unloadMap() {
+  debugLastStep("unloading map");
+  freeMapContents(theWorldMap);
+  debugLastStep("unloading rooms");
+  freeRooms(&rooms);
+  debugLastStep("unloading players");
+  freePlayers(&players);
+  freeGameView(&theGameView);
+  debugLastStep("unloading lost items");
+  lostItems.count = 0;  // its records are the bag code's own, kept for the run
+}
+
+// The start of every build after the map: the generator restarts at 0, the world's own value
+// comes from the table.
+static void seedWorld() {
+  computeBichoTypeHitBoxes(&bichoTypes);
+  std::srand(0);
+  worldRandomValue = rnd(1000);
+}
+
+// The room the first character stands in: the room display starts there.
+static void roomOfStart(const prota* p, int* x, int* y, int* z) {
+  *x = *y = *z = 0;
+  if (p->currentRoom) {
+    *x = p->currentRoom->x;
+    *y = p->currentRoom->y;
+    *z = p->currentRoom->z;
+  }
+}
+
+void newGameWorld(t_gameCore* game, int skipMap) {
+  beginBuild(game);
+  worldBuiltForEditing = 0;
+  killedPlacements.count = 0;
+  debugLastStep("init map");
+  clearWorldMap(theWorldMap);
+  if (!skipMap) {
+    debugLastStep("load map");
+    mapLoadSettings.expectedMapId = MAP_ID_MAIN;
+    if (!loadMapFile(theWorldMap, MAIN_MAP)) appError("Map file not found");
+  }
+  debugLastStep("init server");
+  seedWorld();
+  if (gameMode == 0) lostItems.count = 0;
+  debugLastStep("init rooms");
+  clearRooms(&rooms);
+  initRooms(&rooms);
+  debugLastStep("init players");
+  clearPlayers(&players);
+  if (gameMode == 0) addPlayer(&players);
+  clearWorldCreatures();
+  debugLastStep("init protas");
+  clearProtas(&protas);
+  debugLastStep("init protas 1");
+  int32_t brom = findBichoType(&bichoTypes, "brom", 1);
+  prota* first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
+  if (!first) appError("Error: prota no encontrado");
+  debugLastStep("init protas 2");
+  if (players.count) bindPlayerProta(&players.seats[0], first);
+  setProtaLevel(first, 1);
+  debugLastStep("init protas 3");
+  bicho* body = findBichoInRooms(&rooms, first->creature ? first->creature->uniqueId : 0, 1);
+  first->items.kind1Limit = 9999;
+  giveItemByName(&first->items, "camiseta", 0, 0, 1);
+  giveItemByName(&first->items, "zippo", 0, 0, 1);
+  if (first->items.count) equipItem(body, &first->items.items[0]);
+  debugLastStep("init protas 4");
+  body->hp = float(body->maxHp + 30);
+  debugLastStep("init protas 5");
+  first->items.lastAdded = nullptr;
+  initGameView(&theGameView);
+  resetPlayerInput();
+  debugLastStep("init protas 6");
+  int x, y, z;
+  roomOfStart(first, &x, &y, &z);
+  initRoomDisplay(theRoomDisplay, x, y, z);
+  debugLastStep("init protas 7");
+}
+
+// The hosted map, its fallbacks for custom maps, or the fatal error.
+static const char* hostedMap() {
+  if (gameMode == 0) return MAIN_MAP;
+  qv_file probe;
+  if (probe.openRead(hostedMapPath)) {
+    probe.close();
+    return hostedMapPath;
+  }
+  if (hostedGameKind != 2) appError("Map does not exists");
+  switch (hostedCustomMapKind) {
+    case 0: return "data/customMap.dat";
+    case 1: return "data/customMap_race.dat";
+    case 2: return "data/customMap_arena.dat";
+    case 3: return "data/customMap_conquest.dat";
+    case 5: return "data/customMap_survival.dat";
+    default: return hostedMapPath;
+  }
+}
+
+void loadGameWorld(t_gameCore* game) {
+  beginBuild(game);
+  worldBuiltForEditing = 0;
+  killedPlacements.count = 0;
+  clearWorldMap(theWorldMap);
+  const char* path = hostedMap();
+  qv_file file;
+  if (!file.openRead(path)) appError("Map does not exists");
+  // The sum is checked before anything of the map is believed.
+  if (!crcFileCheck(file.data(), file.size(), &hostedMapSum)) appError("map is damaged");
+  loadMap(theWorldMap, file);
+  file.close();
+  seedWorld();
+  clearRooms(&rooms);
+  initRooms(&rooms);
+  clearPlayers(&players);
+  addPlayer(&players);
+  clearWorldCreatures();
+  clearProtas(&protas);
+  // The host's character starts at the start marker until the map's start positions are read.
+  int32_t brom = findBichoType(&bichoTypes, "brom", 1);
+  prota* first = createPlayerAtStart(brom, u"brom", SAMPLE_START_MARKER);
+  if (!first) appError("Error: prota no encontrado");
+  bindPlayerProta(&players.seats[0], first);
+  initGameView(&theGameView);
+  resetPlayerInput();
+  int x, y, z;
+  roomOfStart(first, &x, &y, &z);
+  initRoomDisplay(theRoomDisplay, x, y, z);
+  if (first->creature) first->creature->hp = float(first->creature->maxHp);
+}
+
+void initClientWorld(t_gameCore* game) {
+  beginBuild(game);
+  worldBuiltForEditing = 0;
+  seedWorld();
+  clearWorldMap(theWorldMap);
+  initGameView(&theGameView);
+  resetPlayerInput();
+  initRoomDisplay(theRoomDisplay, 0, 0, 2);
+}
+
+void updateWorld() {
+  forceFullSync = (gameMode == 0 || worldBuiltForEditing) ? 1 : 0;
+  for (int i = 0; i < rooms.count; i++) clearRegistro(&rooms.slots[i].registro);
+  if (players.count) processPlayerInput(&players.seats[0]);
+  if (gameMode != 0) relinkPlayerProtas(&players);
+  for (int i = 0; i < protas.count; i++)
+    if (protas.records[i].creature) updateEquipment(protas.records[i].creature);
+  updatePlayers(&players);
+  updateRooms(&rooms);
+  syncPlayers(&players);
+  clearRoomSoundEvents(&rooms);
+}
+
+void updateInGameFrame(t_gameCore*) {
+  curRoomGrid = &theRoomDisplay.terrain;
+  processFrameMessages(&theGameView);
+  setWorldView(&theGameView, 0, 0, 1);
+  updateViewControls(&theGameView);
+  sendInputMessage(&theGameView);
+  drawGameView(&theGameView);
+  curRoomGrid = nullptr;
+  updateGameSounds();
+}

@@ -1,13 +1,25 @@
 // World build and the in-game frame: building the single-player, host and client worlds, the
-// world pass and the view pass. Least bodies until the world build is built.
+// world pass and the view pass.
 #pragma once
 
 #include <cstdint>
 
 struct t_gameCore;
+struct roomTerrain;
 
 // 1 when the current world was built for custom-map editing.
 extern uint32_t worldBuiltForEditing;
+// The grid the world's collision and placement helpers read: the room being simulated, or the
+// room display's copy during the view pass.
+extern roomTerrain* curRoomGrid;
+// Drawn once per build from the random table.
+extern int32_t worldRandomValue;
+// The hosted game's map: its path, the menu's game kind (2 custom map) and custom-map kind,
+// and the checksum sum of the map the clients are compared with.
+extern char hostedMapPath[256];
+extern int32_t hostedGameKind;
+extern int32_t hostedCustomMapKind;
+extern uint32_t hostedMapSum;
 
 void unloadMap();
 // Single-player world with one fresh character; skipMap 0 loads "data/mapa.dat".

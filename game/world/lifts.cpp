@@ -20,3 +20,5 @@ void exchangeLiftDef(liftDef& lift, qv_file& file) {
   else
     writeChunkTag("lift", file);
 }
+
+int writeRoomLiftsSync(t_rooms*, int) { return 0; }

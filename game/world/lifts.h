@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct qv_file;
+struct t_rooms;
 
 constexpr int LIFT_DEF_MAX = 16;
 
@@ -16,3 +17,8 @@ struct liftDef {
 
 // The "LIFT" ... "lift" record: kind, room x, y, z, then x, y.
 void exchangeLiftDef(liftDef& lift, qv_file& file);
+
+// Tag 30 into the current stream: the lifts whose shaft passes through the current room, when
+// force is set or one of them changed; 1 when written. Until the lifts are simulated no lift
+// exists, so nothing is written.
+int writeRoomLiftsSync(t_rooms* cache, int force);

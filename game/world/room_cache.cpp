@@ -88,6 +88,11 @@ room* findLoadedRoom(int x, int y, int z) {
 
 int isRoomLoaded(int x, int y, int z) { return findLoadedRoom(x, y, z) ? 1 : 0; }
 
+void clearWorldCreatures() {
+  clearBichoPool(&bichoPool);
+  killedPlacements.count = 0;
+}
+
 int roomHoldsPlayer(const room* r) {
   for (int i = 0; i < r->bichos.count; i++)
     if (r->bichos.bichos[i]->protaId) return 1;

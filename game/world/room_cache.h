@@ -84,6 +84,8 @@ extern uint32_t roomSpawningOff;
 // The creature with that id in any loaded room, and its room; null, or fatal when asked.
 bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal);
 room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal);
+// Every world build: the creature pool free and no placement remembered as killed.
+void clearWorldCreatures();
 // 1 while one of the room's creatures is a player's body.
 int roomHoldsPlayer(const room* r);
 void computeNavCodes(room* r);

@@ -2,11 +2,14 @@
 // their order and the pausing popup gate.
 #include <cstring>
 
+#include "game/shell/world_build.h"
+#include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "engine/core/clock.h"
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
 #include "game/characters/players.h"
+#include "game/creatures/bicho.h"
 #include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
 #include "game/editors/editor.h"
@@ -27,7 +30,9 @@ void resetClock() {
 
 // A loaded game in single player, with one character and a 1024 x 768 window.
 struct GameTick : testing::Test {
+  t_render savedView;  // a tick that runs an in-game frame places the camera
   void SetUp() override {
+    savedView = renderView;
     setConfigDefaults(&config);
     gameWindow.width = 1024;
     gameWindow.height = 768;
@@ -44,6 +49,7 @@ struct GameTick : testing::Test {
     engineClock.dt = 0.03f;
   }
   void TearDown() override {
+    renderView = savedView;
     closeAllPopups(&popupManager);
     gameWindow.width = gameWindow.height = 0;
     players.count = 0;
@@ -195,6 +201,11 @@ TEST_F(GameTick, FailedSaveOpensBlockingPopupThatGatesTheNextTicks) {
 }
 
 TEST_F(GameTick, ReloadRequestWaitsForSinglePlayer) {
+  TempWorkDir dir;
+  copySampleContent();
+  loadSampleTypes();
+  initBichoPool(&bichoPool);
+  std::strcpy(hostedMapPath, "data/mapa.dat");
   gameMode = 1;
   reloadGameRequest = 1;
   rebuildWorldRequest = 1;
@@ -204,6 +215,10 @@ TEST_F(GameTick, ReloadRequestWaitsForSinglePlayer) {
   gameMode = 0;
   gameTick(&gameCore);
   EXPECT_EQ(reloadGameRequest, 0u);
+  if (gameCore.worldBuilt) unloadMap();
+  gameCore.worldBuilt = 0;
+  freeBichoPool(&bichoPool);
+  freeBichoImageSets();
 }
 
 TEST_F(GameTick, MouseShowTimerFollowsTheMouseAndHidesOnKeys) {

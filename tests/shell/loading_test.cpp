@@ -20,6 +20,7 @@
 #include "game/multiplayer/mp_common.h"
 #include "game/shell/game.h"
 #include "game/shell/loading.h"
+#include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -75,6 +76,7 @@ const char* const LOADING_ORDER[] = {
 
 TEST(LoadingThread, StepsInOrderAndLoadedOnlyAfterTheLast) {
   TempWorkDir dir;
+  copySampleContent();
   runLoading();
   ASSERT_EQ(seen.size(), std::size(LOADING_ORDER));
   for (size_t i = 0; i < seen.size(); i++) {

@@ -182,10 +182,19 @@ struct RealProgram : testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   }
 };
+
+// The loading thread builds the world behind the menu from the built-in map and the type
+// tables it names, which must be there as they are beside the real program.
+void withSampleMap() {
+  for (const char* d : {"data", "image", "mask", "sound"})
+    if (fs::exists(std::string(MORVAK_CONTENT_DIR) + "/" + d))
+      fs::copy(std::string(MORVAK_CONTENT_DIR) + "/" + d, d, fs::copy_options::recursive);
+}
 }  // namespace
 
 TEST_F(RealProgram, FramedWindowLogsAndCloseEndsWithZero) {
   TempWorkDir dir;
+  withSampleMap();
   writeFileBytes("config.cfg", "<config><screenMode>2</screenMode></config>");
   RunResult r = runGame({"-x", "y"}, {}, true);
   EXPECT_TRUE(r.windowSeen);
@@ -203,6 +212,7 @@ TEST_F(RealProgram, FramedWindowLogsAndCloseEndsWithZero) {
 
 TEST_F(RealProgram, NoConfigGivesBorderlessDesktopWindow) {
   TempWorkDir dir;
+  withSampleMap();
   RunResult r = runGame({}, {}, true);
   EXPECT_TRUE(r.windowSeen);
   Display* dpy = XOpenDisplay(nullptr);
@@ -217,6 +227,7 @@ TEST_F(RealProgram, NoConfigGivesBorderlessDesktopWindow) {
 TEST_F(RealProgram, CrashOnMainThreadShowsCrashBoxAndExits255) {
   for (const char* where : {"MORVAK_FORCE_CRASH=frame", "MORVAK_FORCE_CRASH=startup"}) {
     TempWorkDir dir;
+    withSampleMap();
     std::string longArg(300, 'a');
     RunResult r = runGame({longArg}, {where}, false);
     EXPECT_EQ(r.status, 255) << where << ": " << r.err;
@@ -228,6 +239,7 @@ TEST_F(RealProgram, CrashOnMainThreadShowsCrashBoxAndExits255) {
 
 TEST_F(RealProgram, CrashOnOtherThreadKeepsTheDefaultAction) {
   TempWorkDir dir;
+  withSampleMap();
   RunResult r = runGame({}, {"MORVAK_FORCE_CRASH=thread"}, false);
   EXPECT_EQ(r.signal, SIGSEGV) << r.err;
   EXPECT_EQ(r.err.find(CRASH_TEXT), std::string::npos);
@@ -235,6 +247,7 @@ TEST_F(RealProgram, CrashOnOtherThreadKeepsTheDefaultAction) {
 
 TEST_F(RealProgram, NoGlContextShowsPixelFormatBoxAndExits1) {
   TempWorkDir dir;
+  withSampleMap();
   RunResult r = runGame({}, {"SDL_VIDEODRIVER=dummy"}, false);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Error: ChoosePixelFormat failed.\n"), std::string::npos) << r.err;

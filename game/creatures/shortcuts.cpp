@@ -1,0 +1,21 @@
+// The quick-slot list's stream record.
+#include "game/creatures/shortcuts.h"
+
+#include "game/shell/sync_buffer.h"
+
+bool writeShortcuts(shortcutList& list, uint8_t tag, bool forced) {
+  if (!list.changed && !forced) return false;
+  syncBuffer* b = currentSyncBuffer;
+  // A damaged count never reads past the table.
+  int n = list.count < 0 ? 0 : list.count > SHORTCUT_MAX ? SHORTCUT_MAX : list.count;
+  syncPutByte(b, tag);
+  syncPutByte(b, uint8_t(n));
+  for (int i = 0; i < n; i++) {
+    syncPutShort(b, list.codes[i]);
+    syncPutShort(b, list.typeIds[i]);
+    syncPutShort(b, list.itemIds[i]);
+  }
+  syncPutByte(b, SYNC_RECORD_END);
+  list.changed = 0;
+  return true;
+}

@@ -1,0 +1,133 @@
+// The world build: the built-in map's errors, a rebuild that frees the first world, and the
+// in-game frame's order of input between the view pass and the next world pass.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+#include "engine/core/alloc.h"
+#include "engine/files/file.h"
+#include "game/characters/item_types.h"
+#include "game/characters/player_input.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/creatures/bicho.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
+#include "game/world/map_file.h"
+#include "game/world/room_cache.h"
+#include "game/world/room_display.h"
+#include "game/world/sample_world.h"
+#include "game/world/world_map.h"
+#include "tests/common/sample_content.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+struct WorldBuild : ::testing::Test {
+  TempWorkDir dir;
+  void SetUp() override {
+    copySampleContent();
+    loadSampleTypes();
+    initBichoPool(&bichoPool);
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+  }
+  void TearDown() override {
+    if (gameCore.worldBuilt) unloadMap();
+    gameCore.worldBuilt = 0;
+    clearWorldMap(theWorldMap);
+    freeBichoPool(&bichoPool);
+    freeBichoImageSets();
+  }
+  // A small built-in map with one floor, written as the game stores it.
+  static void writeMap(int mapId) {
+    clearWorldMap(theWorldMap);
+    theWorldMap.mapId = mapId;
+    std::memset(&theWorldMap.locations, 0xFF, sizeof(theWorldMap.locations));  // no place named
+    theWorldMap.piezas[roomIndex(1, 1, 0)][5] = PIEZA_FLOOR;
+    std::filesystem::create_directories("data");
+    ASSERT_TRUE(saveMapFile(theWorldMap, "data/mapa.dat"));
+    clearWorldMap(theWorldMap);
+  }
+};
+
+TEST_F(WorldBuild, BuildingTwiceLeavesTheBlocksOfOneWorld) {
+  writeMap(MAP_ID_MAIN);
+  newGameWorld(&gameCore, 0);
+  int blocks = allocStats().count;
+  EXPECT_EQ(theWorldMap.piezas[roomIndex(1, 1, 0)][5], PIEZA_FLOOR);
+  EXPECT_GE(rooms.count, 1);
+  newGameWorld(&gameCore, 0);
+  EXPECT_EQ(allocStats().count, blocks);
+}
+
+TEST_F(WorldBuild, MissingMapIsFatal) {
+  std::filesystem::remove("data/mapa.dat");
+  EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "Map file not found");
+}
+
+TEST_F(WorldBuild, AByteChangedUnderTheOldFooterIsADamagedMap) {
+  writeMap(MAP_ID_MAIN);
+  qv_file f;
+  ASSERT_TRUE(f.openRead("data/mapa.dat"));
+  std::string body(reinterpret_cast<const char*>(f.data()), f.size());
+  f.close();
+  body[20] ^= 0x40;
+  qv_file out;
+  ASSERT_TRUE(out.openWrite("data/mapa.dat", int(body.size()) + 16));
+  out.write(body.data(), int(body.size()));
+  out.pack();
+  ASSERT_TRUE(out.close());
+  EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "map is damaged");
+}
+
+TEST_F(WorldBuild, InputOfViewPassNIsAppliedInWorldPassNPlusOne) {
+  writeMap(MAP_ID_MAIN);
+  newGameWorld(&gameCore, 0);
+  for (uint32_t frame = 1; frame <= 5; frame++) {
+    updateWorld();
+    EXPECT_EQ(appliedInputOfViewPass, frame - 1) << frame;
+    updateInGameFrame(&gameCore);
+    EXPECT_EQ(playerInputBuffer.builtInViewPass, frame);
+  }
+}
+
+TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
+  newGameWorld(&gameCore, 0);
+  int x, y, z, col, row;
+  ASSERT_TRUE(findLocation(SAMPLE_START_MARKER, &x, &y, &z, &col, &row, 0));
+  ASSERT_EQ(players.count, 1);
+  prota* p = players.seats[0].protaPtr;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(players.seats[0].protaId, uint32_t(p->id));
+  EXPECT_EQ(protaLevel(p), 1);
+  ASSERT_NE(p->currentRoom, nullptr);
+  EXPECT_EQ(p->currentRoom->x, x);
+  EXPECT_EQ(p->currentRoom->y, y);
+  EXPECT_EQ(p->currentRoom->z, z);
+  bicho* body = findBichoInRooms(&rooms, p->creature->uniqueId, 0);
+  ASSERT_EQ(body, p->creature);
+  EXPECT_EQ(body->type, &bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)]);
+  EXPECT_EQ(body->bag, &p->items);
+  EXPECT_FLOAT_EQ(body->hp, float(body->maxHp + 30));
+  ASSERT_EQ(p->items.count, 2);
+  EXPECT_STREQ(p->items.items[0].type->name, "camiseta");
+  EXPECT_EQ(p->items.items[0].state, ITEM_WORN);
+  EXPECT_STREQ(p->items.items[1].type->name, "zippo");
+  EXPECT_NE(p->items.items[1].state, ITEM_WORN);
+  EXPECT_EQ(p->items.lastAdded, nullptr);
+  EXPECT_EQ(theRoomDisplay.x, x);
+  EXPECT_EQ(theRoomDisplay.y, y);
+  EXPECT_EQ(theRoomDisplay.z, z);
+}
+
+TEST_F(WorldBuild, AMapWithoutTheFirstBodyTypeIsFatal) {
+  // Every map load starts from the pristine copy of the types.
+  std::strcpy(bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)].name, "otro");
+  keepPristineBichoTypes();
+  EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "Error: bicho no encontrado (brom)\n");
+}
+
+}  // namespace
