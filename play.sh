@@ -3,6 +3,7 @@
 # under Xvfb for a few seconds and saves a screenshot.
 set -euo pipefail
 cd "$(dirname "$0")"
+. ./scripts/xvfb.sh
 ./scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVAK_TESTS=OFF -DMORVAK_BENCH=OFF >/dev/null
 cmake --build build/release
@@ -14,11 +15,7 @@ fi
 
 shot="$(pwd)/screenshot.png"
 echo "No display: running the game under Xvfb for a few seconds."
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+startXvfb
 DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 MORVAK_HEADLESS=1 ./morvak "$@" &
 game=$!
 sleep "${MORVAK_PLAY_SECONDS:-8}"

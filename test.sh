@@ -3,15 +3,12 @@
 # window tests run under an Xvfb started and stopped here.
 set -euo pipefail
 cd "$(dirname "$0")"
+. ./scripts/xvfb.sh
 ./scripts/setup.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVAK_SANITIZE=ON >/dev/null
 cmake --build build/test
 
-display=":$((200 + RANDOM % 200))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+startXvfb
 export DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 MORVAK_HEADLESS=1
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 cd build/test

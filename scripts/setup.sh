@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libsdl2-dev libopenal-dev libenet-dev libtinyxml-dev libglew-dev libglu1-mesa-dev
-  libgl1-mesa-dev libgl1-mesa-dri libcurl4-openssl-dev libvorbis-dev libsodium-dev
+  libgl1-mesa-dev libgl1-mesa-dri libcurl4-openssl-dev libvorbis-dev libogg-dev libsodium-dev libx11-dev
   libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils imagemagick python3 openssl
 )

@@ -454,30 +454,28 @@ void QBRAudio::setMasterVolume(float volume, bool apply) {
     if (s.state == CHANNEL_PLAYING || s.state == CHANNEL_PAUSED || s.state == CHANNEL_ENDING) applyVolume(s);
 }
 
-namespace {
-int devicePan(int pan) {
+int audioDevicePan(int pan) {
   if (pan < -100) pan = -100;
   if (pan > 100) pan = 100;
   return pan * 60;
 }
-}  // namespace
 
 void QBRAudio::setPanHandle(int handle, int pan) {
   if (!enabled || handle == 0) return;
   t_spinGuard guard(channelLock, LOCK_SLEEP_MS);
   for (auto& s : streams)
-    if (s.handle == handle && streamActive(s)) return sdStreamSetPan(s.ring, devicePan(pan));
+    if (s.handle == handle && streamActive(s)) return sdStreamSetPan(s.ring, audioDevicePan(pan));
   for (auto& c : effects)
-    if (c.handle == handle && c.voice) return sdVoiceSetPan(c.voice, devicePan(pan));
+    if (c.handle == handle && c.voice) return sdVoiceSetPan(c.voice, audioDevicePan(pan));
 }
 
 void QBRAudio::setPan(int tag, int pan) {
   if (!enabled) return;
   t_spinGuard guard(channelLock, LOCK_SLEEP_MS);
   for (auto& s : streams)
-    if (s.tag == tag && streamActive(s)) return sdStreamSetPan(s.ring, devicePan(pan));
+    if (s.tag == tag && streamActive(s)) return sdStreamSetPan(s.ring, audioDevicePan(pan));
   for (auto& c : effects)
-    if (c.tag == tag && effectActive(c)) return sdVoiceSetPan(c.voice, devicePan(pan));
+    if (c.tag == tag && effectActive(c)) return sdVoiceSetPan(c.voice, audioDevicePan(pan));
 }
 
 // ---- the command queue and the audio thread

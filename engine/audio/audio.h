@@ -173,5 +173,7 @@ struct QBRAudio {
 
 // Applied volume of a channel in hundredths of a decibel.
 int audioAppliedVolume(float volume, float master);
+// The device pan of a pan of -100 (left) .. 100 (right); values beyond are clamped.
+int audioDevicePan(int pan);
 
 extern QBRAudio qbrAudio;

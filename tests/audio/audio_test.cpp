@@ -51,6 +51,11 @@ TEST(AudioVolume, AppliedVolumeInHundredthsOfDecibel) {
     EXPECT_EQ(audioAppliedVolume(c.volume, c.master), c.expected) << c.volume << " x " << c.master;
 }
 
+TEST(AudioPan, DevicePanIsSixtyTimesTheClampedPan) {
+  const int cases[][2] = {{0, 0}, {50, 3000}, {-50, -3000}, {100, 6000}, {150, 6000}, {-150, -6000}};
+  for (const auto& c : cases) EXPECT_EQ(audioDevicePan(c[0]), c[1]) << c[0];
+}
+
 // Without a device the manager refuses everything quietly and the game runs silent. Runs in
 // the child of the test below; returns the number of failed checks.
 int runWithoutDevice(const std::string& folder) {

@@ -1,6 +1,7 @@
 // The generated sample content: the generator gives the same bytes on every run, and what it
 // writes loads through the game's own readers (databases, colour lists, fonts, dictionaries,
-// sounds); under a display its font shows ink and its red bar fill reads back red.
+// sounds); under a display its font shows ink, enlarged text shows nothing of the glyphs beside it
+// in the sheet, and its red bar fill reads back red.
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "tests/common/test_support.h"
+#include "tests/common/test_window.h"
 
 namespace fs = std::filesystem;
 
@@ -99,29 +101,17 @@ constexpr int W = 320, H = 200;
 struct GeneratedOnScreen : ::testing::Test {
   std::string previous;
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-    createGameWindow(W, H, 0, "content test", nullptr);
-    enableGlRendering(true);
-    renderView.screenWidth = W;
-    renderView.screenHeight = H;
-    setViewport(0, 0, W, H);
-    setView(0, 0, W, H);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The window opens once per process; every test starts from a black frame.
+    if (!openTestWindow(W, H)) GTEST_SKIP() << "needs a display";
     previous = fs::current_path().string();
     fs::current_path(MORVAK_CONTENT_DIR);
   }
   void TearDown() override {
     if (previous.empty()) return;
     fs::current_path(previous);
-    flushSprites(-1);
-    enableGlRendering(false);
+    closeTestFrame();
   }
-  static uint32_t pixel(int x, int y) {
-    uint8_t p[4] = {};
-    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
+  static uint32_t pixel(int x, int y) { return testPixel(x, y); }
 };
 
 TEST_F(GeneratedOnScreen, RedBarFillReadsBackRedAndTextShowsInk) {
@@ -150,6 +140,43 @@ TEST_F(GeneratedOnScreen, RedBarFillReadsBackRedAndTextShowsInk) {
     if ((pixel(x, 100 + int(font.lineHeight() / 2)) & 0xFF) > 128) ink++;
   EXPECT_GE(ink, 8);
   EXPECT_EQ(pixel(40 + int(width) + 10, 100 + int(font.lineHeight() / 2)), 0u);
+  font.release();
+}
+
+// Titles are drawn enlarged from a fractional position, so linear filtering reads past each
+// glyph's cell: nothing of the cells around it may show above or below the letters.
+TEST_F(GeneratedOnScreen, EnlargedTextShowsNoInkOfNeighbouringGlyphs) {
+  t_font font = {};
+  ASSERT_EQ(font.init("image/font_maiandra.idb"), 1);
+  ASSERT_EQ(font.loadCharTable("data/font_default.txt"), 1);
+  font.setColor(0xFFFFFF);
+  font.setAlignY(2);
+  font.setScale(1.2f, 1.2f);
+  // Letters without descenders, from every row of the sheet that holds them.
+  const wchar* const lines[] = {u"Morvak", u"mnuwxzce", u"HIKLTEFA"};
+  const float centres[] = {40, 100, 160};
+  const float cell = font.lineHeight();  // the cell, scaled
+  for (int i = 0; i < 3; i++) font.drawText(lines[i], 10, centres[i]);
+  flushSprites(-1);
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    float top = centres[i] - cell / 2;
+    // The glyphs' own ink lies between the top of the tallest letter and the baseline.
+    int inkTop = int(top + cell * 0.15f), inkBottom = int(top + cell * 0.84f);
+    int ink = 0, stray = 0, strayX = 0, strayY = 0;
+    for (int y = int(top) - 2; y < int(top + cell) + 3; y++)
+      for (int x = 0; x < W; x++) {
+        bool lit = (pixel(x, y) & 0xFF) > 24;
+        if (y >= inkTop && y <= inkBottom) {
+          ink += lit;
+        } else if (lit && stray++ == 0) {
+          strayX = x;
+          strayY = y;
+        }
+      }
+    EXPECT_EQ(stray, 0) << "first at (" << strayX << ", " << strayY << "), cell " << top << ".." << top + cell;
+    EXPECT_GT(ink, 100);
+  }
   font.release();
 }
 

@@ -12,6 +12,10 @@ namespace {
 constexpr int FONT_PIXELS = 32;
 constexpr int TEXTURE_WIDTH = 1024;
 constexpr int STROKE = 2;
+// Transparent texels around every cell and along the texture's edges: the glyphs are drawn scaled
+// with linear filtering, which reads half a texel past the cell's edge, and a cell packed against
+// its neighbour would pick up that neighbour's ink (or, at the texture's edge, the other side's).
+constexpr int CELL_GAP = 1;
 
 std::vector<uint32_t> codes(std::initializer_list<std::pair<uint32_t, uint32_t>> ranges, const GenFont& font) {
   std::vector<uint32_t> out;
@@ -28,28 +32,28 @@ t_idbSource glyphDatabase(const GenFont& font, const std::vector<uint32_t>& list
   int cellH = font.lineHeight + 2 * pad;
   std::vector<GenGlyph> glyphs;
   for (uint32_t c : list) glyphs.push_back(font.glyph(c));
-  int rows = 1, x = 0;
+  int rows = 1, x = CELL_GAP;
   for (const GenGlyph& g : glyphs) {
     int w = (g.advance > 0 ? g.advance : 1) + 2 * pad;
-    if (x + w > TEXTURE_WIDTH) {
+    if (x + w + CELL_GAP > TEXTURE_WIDTH) {
       rows++;
-      x = 0;
+      x = CELL_GAP;
     }
-    x += w;
+    x += w + CELL_GAP;
   }
   int height = 1;
-  while (height < rows * cellH) height *= 2;
+  while (height < CELL_GAP + rows * (cellH + CELL_GAP)) height *= 2;
   GenCanvas canvas(TEXTURE_WIDTH, height);
   canvas.fill(0, 0, TEXTURE_WIDTH, height, 0xFFFFFF, 0);
   t_idbSource src;
   std::vector<int> rects;
-  x = 0;
-  int y = 0;
+  x = CELL_GAP;
+  int y = CELL_GAP;
   for (const GenGlyph& g : glyphs) {
     int w = (g.advance > 0 ? g.advance : 1) + 2 * pad;
-    if (x + w > TEXTURE_WIDTH) {
-      x = 0;
-      y += cellH;
+    if (x + w + CELL_GAP > TEXTURE_WIDTH) {
+      x = CELL_GAP;
+      y += cellH + CELL_GAP;
     }
     auto coverageAt = [&](int i, int j) -> int {
       i -= g.left;
@@ -72,7 +76,7 @@ t_idbSource glyphDatabase(const GenFont& font, const std::vector<uint32_t>& list
         if (ink > 0) canvas.blend(px, py, 0xFFFFFF, ink);
       }
     rects.insert(rects.end(), {x, y, x + w, y + cellH});
-    x += w;
+    x += w + CELL_GAP;
   }
   src.addTexture(TEXTURE_WIDTH, uint32_t(height), 4, canvas.pixels);
   for (size_t i = 0; i < rects.size(); i += 4) src.addImage(0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);

@@ -1,0 +1,19 @@
+# Sourced by play.sh and test.sh: startXvfb starts an Xvfb of our own on a display number it
+# picks itself (so it never lands on a server another run is using), sets display, and stops
+# the server when the script exits.
+startXvfb() {
+  local numberFile
+  numberFile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$numberFile" ] && break; sleep 0.1; done
+  if [ ! -s "$numberFile" ]; then
+    rm -f "$numberFile"
+    echo "error: Xvfb did not start" >&2
+    exit 1
+  fi
+  display=":$(head -n1 "$numberFile")"
+  rm -f "$numberFile"
+  for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
