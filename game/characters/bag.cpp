@@ -67,7 +67,16 @@ item* itemAdd(bag* b, const item* it, float x, float y, int32_t instanceId) {
   return stored;
 }
 
-item* giveItemByName(bag*, const char*, float, float, int32_t) { return nullptr; }
+// The single-player refusal of a second unique item and the stacking of the quantity over
+// several slots come with the full bag.
+item* giveItemByName(bag* b, const char* typeName, float x, float y, int32_t quantity) {
+  itemType* type = findItemTypeByName(typeName);
+  item it;
+  initItem(&it, type, x, y);
+  it.quantity = quantity;
+  it.lastSentState = -1;
+  return itemAdd(b, &it, x, y, -1);
+}
 
 int removeItemFromBag(bag* b, item* it, int) {
   if (it < b->items || it >= b->items + b->count) return 0;
