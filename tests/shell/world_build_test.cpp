@@ -121,6 +121,9 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   EXPECT_STREQ(p->items.items[1].type->name, "zippo");
   EXPECT_NE(p->items.items[1].state, ITEM_WORN);
   EXPECT_EQ(p->items.lastAdded, nullptr);
+  // The seat's stream keeps only carried and worn items in the bag.
+  updateWorld();
+  EXPECT_EQ(p->items.count, 2);
   EXPECT_EQ(theRoomDisplay.x, x);
   EXPECT_EQ(theRoomDisplay.y, y);
   EXPECT_EQ(theRoomDisplay.z, z);
