@@ -61,13 +61,24 @@ item* itemAdd(bag* b, const item* it, float x, float y, int32_t instanceId) {
   *stored = *it;
   stored->x = x;
   stored->y = y;
+  // Put straight into a hand or a bag: carried, not lying on the floor.
+  if (x == 0 && y == 0) stored->state = ITEM_CARRIED;
   if (instanceId >= 0) stored->instanceId = instanceId;
   b->lastAdded = stored;
   refreshBagTypeCache(b);
   return stored;
 }
 
-item* giveItemByName(bag*, const char*, float, float, int32_t) { return nullptr; }
+// The single-player refusal of a second unique item and the stacking of the quantity over
+// several slots come with the full bag.
+item* giveItemByName(bag* b, const char* typeName, float x, float y, int32_t quantity) {
+  itemType* type = findItemTypeByName(typeName);
+  item it;
+  initItem(&it, type, x, y);
+  it.quantity = quantity;
+  it.lastSentState = -1;
+  return itemAdd(b, &it, x, y, -1);
+}
 
 int removeItemFromBag(bag* b, item* it, int) {
   if (it < b->items || it >= b->items + b->count) return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/render/sprite.h"
+#include "game/creatures/bicho.h"
 #include "game/presentation/humanoid_skeleton.h"
 
 struct bichoType;
@@ -13,7 +14,6 @@ struct t_idb;
 struct syncBuffer;
 
 constexpr int BICHO_CLIENT_MAX = 256;
-constexpr int BICHO_EFFECT_SLOTS = 110;
 constexpr int BICHO_CLIENT_LAYERS = 14;
 constexpr int BOSS_PART_MAX = 8;
 // An effect timer at or above this never counts down.

@@ -9,9 +9,11 @@
 #include "engine/core/random.h"
 #include "engine/files/file.h"
 #include "game/characters/bag.h"
+#include "game/characters/equipment.h"
 #include "game/characters/player_input.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
 #include "game/shell/chunk_tags.h"
@@ -19,6 +21,7 @@
 #include "game/shell/game_utils.h"
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
+#include "game/menus/main_menu.h"
 #include "game/world/map_file.h"
 #include "game/world/room_cache.h"
 #include "game/world/room_display.h"
@@ -46,7 +49,7 @@ void unloadMap() {
   debugLastStep("unloading rooms");
   freeRooms(&rooms);
   debugLastStep("unloading players");
-  players.count = 0;
+  freePlayers(&players);
   freeGameView(&theGameView);
   debugLastStep("unloading lost items");
   lostItems.count = 0;  // its records are the bag code's own, kept for the run
@@ -60,10 +63,14 @@ static void seedWorld() {
   worldRandomValue = rnd(1000);
 }
 
-// The room of the start marker, or (0, 0, 0) when the map has none.
-static void startRoom(int* x, int* y, int* z) {
-  int col, row;
-  if (!findLocation(SAMPLE_START_MARKER, x, y, z, &col, &row, 0)) *x = *y = *z = 0;
+// The room the first character stands in: the room display starts there.
+static void roomOfStart(const prota* p, int* x, int* y, int* z) {
+  *x = *y = *z = 0;
+  if (p->currentRoom) {
+    *x = p->currentRoom->x;
+    *y = p->currentRoom->y;
+    *z = p->currentRoom->z;
+  }
 }
 
 void newGameWorld(t_gameCore* game, int skipMap) {
@@ -84,20 +91,33 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   clearRooms(&rooms);
   initRooms(&rooms);
   debugLastStep("init players");
-  players = t_players{};
-  if (gameMode == 0) players.count = 1;
+  clearPlayers(&players);
+  if (gameMode == 0) addPlayer(&players);
   clearWorldCreatures();
   debugLastStep("init protas");
   clearProtas(&protas);
-  // The character's body is made by the seat code in the start room; until then the world
-  // shows that room.
-  int x, y, z;
-  startRoom(&x, &y, &z);
-  getRoom(&rooms, x, y, z);
+  debugLastStep("init protas 1");
+  int32_t brom = findBichoType(&bichoTypes, "brom", 1);
+  prota* first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
+  if (!first) appError("Error: prota no encontrado");
+  debugLastStep("init protas 2");
+  if (players.count) bindPlayerProta(&players.seats[0], first);
+  setProtaLevel(first, 1);
+  debugLastStep("init protas 3");
+  bicho* body = findBichoInRooms(&rooms, first->creature ? first->creature->uniqueId : 0, 1);
+  first->items.kind1Limit = 9999;
+  giveItemByName(&first->items, "camiseta", 0, 0, 1);
+  giveItemByName(&first->items, "zippo", 0, 0, 1);
+  if (first->items.count) equipItem(body, &first->items.items[0]);
+  debugLastStep("init protas 4");
+  body->hp = float(body->maxHp + 30);
   debugLastStep("init protas 5");
+  first->items.lastAdded = nullptr;
   initGameView(&theGameView);
   resetPlayerInput();
   debugLastStep("init protas 6");
+  int x, y, z;
+  roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
   debugLastStep("init protas 7");
 }
@@ -136,16 +156,21 @@ void loadGameWorld(t_gameCore* game) {
   seedWorld();
   clearRooms(&rooms);
   initRooms(&rooms);
-  players = t_players{};
-  players.count = 1;
+  clearPlayers(&players);
+  addPlayer(&players);
   clearWorldCreatures();
   clearProtas(&protas);
+  // The host's character starts at the start marker until the map's start positions are read.
+  int32_t brom = findBichoType(&bichoTypes, "brom", 1);
+  prota* first = createPlayerAtStart(brom, u"brom", SAMPLE_START_MARKER);
+  if (!first) appError("Error: prota no encontrado");
+  bindPlayerProta(&players.seats[0], first);
   initGameView(&theGameView);
   resetPlayerInput();
   int x, y, z;
-  startRoom(&x, &y, &z);
-  getRoom(&rooms, x, y, z);
+  roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
+  if (first->creature) first->creature->hp = float(first->creature->maxHp);
 }
 
 void initClientWorld(t_gameCore* game) {
@@ -162,7 +187,12 @@ void updateWorld() {
   forceFullSync = (gameMode == 0 || worldBuiltForEditing) ? 1 : 0;
   for (int i = 0; i < rooms.count; i++) clearRegistro(&rooms.slots[i].registro);
   if (players.count) processPlayerInput(&players.seats[0]);
+  if (gameMode != 0) relinkPlayerProtas(&players);
+  for (int i = 0; i < protas.count; i++)
+    if (protas.records[i].creature) updateEquipment(protas.records[i].creature);
+  updatePlayers(&players);
   updateRooms(&rooms);
+  syncPlayers(&players);
   clearRoomSoundEvents(&rooms);
 }
 

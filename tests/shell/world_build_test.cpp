@@ -8,13 +8,22 @@
 
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
+#include "game/characters/item_types.h"
 #include "game/characters/player_input.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
 #include "game/creatures/bicho.h"
 #include "game/shell/game.h"
 #include "game/shell/world_build.h"
 #include "game/world/map_file.h"
 #include "game/world/room_cache.h"
+#include "game/world/room_display.h"
+#include "game/world/sample_world.h"
 #include "game/world/world_map.h"
+#include "engine/platform/input.h"
+#include "game/characters/save_slots.h"
+#include "game/menus/main_menu.h"
+#include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -22,6 +31,8 @@ namespace {
 struct WorldBuild : ::testing::Test {
   TempWorkDir dir;
   void SetUp() override {
+    copySampleContent();
+    loadSampleTypes();
     initBichoPool(&bichoPool);
     gameMode = 0;
     gameCore.worldBuilt = 0;
@@ -31,6 +42,7 @@ struct WorldBuild : ::testing::Test {
     gameCore.worldBuilt = 0;
     clearWorldMap(theWorldMap);
     freeBichoPool(&bichoPool);
+    freeBichoImageSets();
   }
   // A small built-in map with one floor, written as the game stores it.
   static void writeMap(int mapId) {
@@ -55,6 +67,7 @@ TEST_F(WorldBuild, BuildingTwiceLeavesTheBlocksOfOneWorld) {
 }
 
 TEST_F(WorldBuild, MissingMapIsFatal) {
+  std::filesystem::remove("data/mapa.dat");
   EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "Map file not found");
 }
 
@@ -82,6 +95,68 @@ TEST_F(WorldBuild, InputOfViewPassNIsAppliedInWorldPassNPlusOne) {
     updateInGameFrame(&gameCore);
     EXPECT_EQ(playerInputBuffer.builtInViewPass, frame);
   }
+}
+
+TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
+  newGameWorld(&gameCore, 0);
+  int x, y, z, col, row;
+  ASSERT_TRUE(findLocation(SAMPLE_START_MARKER, &x, &y, &z, &col, &row, 0));
+  ASSERT_EQ(players.count, 1);
+  prota* p = players.seats[0].protaPtr;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(players.seats[0].protaId, uint32_t(p->id));
+  EXPECT_EQ(protaLevel(p), 1);
+  ASSERT_NE(p->currentRoom, nullptr);
+  EXPECT_EQ(p->currentRoom->x, x);
+  EXPECT_EQ(p->currentRoom->y, y);
+  EXPECT_EQ(p->currentRoom->z, z);
+  bicho* body = findBichoInRooms(&rooms, p->creature->uniqueId, 0);
+  ASSERT_EQ(body, p->creature);
+  EXPECT_EQ(body->type, &bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)]);
+  EXPECT_EQ(body->bag, &p->items);
+  EXPECT_FLOAT_EQ(body->hp, float(body->maxHp + 30));
+  ASSERT_EQ(p->items.count, 2);
+  EXPECT_STREQ(p->items.items[0].type->name, "camiseta");
+  EXPECT_EQ(p->items.items[0].state, ITEM_WORN);
+  EXPECT_STREQ(p->items.items[1].type->name, "zippo");
+  EXPECT_NE(p->items.items[1].state, ITEM_WORN);
+  EXPECT_EQ(p->items.lastAdded, nullptr);
+  // The seat's stream keeps only carried and worn items in the bag.
+  updateWorld();
+  EXPECT_EQ(p->items.count, 2);
+  EXPECT_EQ(theRoomDisplay.x, x);
+  EXPECT_EQ(theRoomDisplay.y, y);
+  EXPECT_EQ(theRoomDisplay.z, z);
+}
+
+TEST_F(WorldBuild, AMapWithoutTheFirstBodyTypeIsFatal) {
+  // Every map load starts from the pristine copy of the types.
+  std::strcpy(bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)].name, "otro");
+  keepPristineBichoTypes();
+  EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "Error: bicho no encontrado (brom)\n");
+}
+
+TEST_F(WorldBuild, EnterOnTheMenuPageStartsANewGameInTheFirstFreeSlot) {
+  initMainMenu(&mainMenu);
+  startMainMenu(&mainMenu);
+  std::memset(&spSaveSlots, 0, sizeof spSaveSlots);
+  spSaveSlots.slots[0].used = 1;
+  runMainMenu(&mainMenu);
+  EXPECT_EQ(mainMenu.startRequest, 0) << "no key, no request";
+  inputState.pressed[KEY_ENTER] = 1;
+  runMainMenu(&mainMenu);
+  inputState.pressed[KEY_ENTER] = 0;
+  EXPECT_EQ(mainMenu.startRequest, 2);
+  mainMenu.startRequest = 0;
+  inputState.pressed[KEY_ENTER] = 1;
+  updateMainState(&gameCore);
+  inputState.pressed[KEY_ENTER] = 0;
+  EXPECT_EQ(mainMenu.active, 0u);
+  ASSERT_EQ(gameCore.worldBuilt, 1u);
+  ASSERT_EQ(players.count, 1);
+  ASSERT_NE(players.seats[0].protaPtr, nullptr);
+  EXPECT_EQ(std::u16string(players.seats[0].protaPtr->head.name), u"Brom");
+  initMainMenu(&mainMenu);
 }
 
 }  // namespace
