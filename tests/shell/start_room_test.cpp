@@ -139,8 +139,42 @@ uint32_t texel(t_idb& db, int image, int u, int v) {
   return img ? getTexturePixel(*img->texture, img->left + u, img->top + v) & 0xFFFFFF : 0xDEAD;
 }
 
+// An X server of this test's own: the full-screen windows of other real-program tests running
+// at the same time would cover ours on a shared one.
+struct privateServer {
+  pid_t pid = -1;
+  std::string display;
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : 0;
+    close(fds[0]);
+    if (n <= 0) return false;
+    display = ":" + std::to_string(std::atoi(number));
+    return true;
+  }
+  ~privateServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  privateServer server;
+  if (!server.start()) GTEST_SKIP() << "no X server of its own";
   TempWorkDir dir;
   for (const char* folder : {"data", "image", "mask", "sound", "voices"}) {
     std::string from = std::string(MORVAK_CONTENT_DIR) + "/" + folder;
@@ -150,6 +184,7 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
   pid_t pid = fork();
   if (pid == 0) {
     freopen("stderr.txt", "w", stderr);
+    setenv("DISPLAY", server.display.c_str(), 1);
     setenv("MORVAK_HEADLESS", "1", 1);
     setenv("MORVAK_VIEW_LOG", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -158,7 +193,7 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
     _exit(127);
   }
   ASSERT_GT(pid, 0);
-  Display* dpy = XOpenDisplay(nullptr);
+  Display* dpy = XOpenDisplay(server.display.c_str());
   ASSERT_NE(dpy, nullptr);
   XSetErrorHandler(ignoreXErrors);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
