@@ -61,6 +61,8 @@ item* itemAdd(bag* b, const item* it, float x, float y, int32_t instanceId) {
   *stored = *it;
   stored->x = x;
   stored->y = y;
+  // Put straight into a hand or a bag: carried, not lying on the floor.
+  if (x == 0 && y == 0) stored->state = ITEM_CARRIED;
   if (instanceId >= 0) stored->instanceId = instanceId;
   b->lastAdded = stored;
   refreshBagTypeCache(b);

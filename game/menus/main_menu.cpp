@@ -1,13 +1,15 @@
 // The main menu object. Until the front end is built, the menu shows a plain page (a title and
-// one line of text) so that the end of loading is visible.
+// two lines of text) so that the end of loading is visible; Enter starts a new game from it.
 #include "game/menus/main_menu.h"
 
 #include <cstring>
 
 #include "engine/audio/audio.h"
+#include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/font.h"
 #include "engine/render/view.h"
+#include "game/characters/save_slots.h"
 #include "game/shell/game_utils.h"
 #include "game/shell/resources.h"
 
@@ -28,7 +30,21 @@ void startMainMenu(t_mainMenu* menu) {
   menu->active = 1;
 }
 
+// The new game of the placeholder page goes into the first unused single-player slot (the
+// first slot when all are used), as the slot page of the real menu would choose it.
+static void postNewGame(t_mainMenu* menu) {
+  int slot = 0;
+  for (int i = 0; i < SAVE_SLOT_COUNT; i++)
+    if (!spSaveSlots.slots[i].used) {
+      slot = i;
+      break;
+    }
+  if (menu->newGameName[0] == 0) wcopy(menu->newGameName, MENU_NAME_SIZE, u"Brom");
+  menu->startRequest = slot + 1;
+}
+
 void runMainMenu(t_mainMenu* menu) {
+  if (inputState.pressed[KEY_ENTER] && menu->startRequest == 0) postNewGame(menu);
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   drawFilledBox(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT, MENU_BACKGROUND, 0);
   drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 120, MENU_BAND, 0);
@@ -41,5 +57,6 @@ void runMainMenu(t_mainMenu* menu) {
   mainFont.drawText(u"Morvak", LOGICAL_SCREEN_WIDTH / 2, 340);
   mainFont.setScale(0.6f, 0.6f);
   mainFont.drawText(u"The menus are on their way.", LOGICAL_SCREEN_WIDTH / 2, 390);
+  mainFont.drawText(u"Press Enter to start a new game.", LOGICAL_SCREEN_WIDTH / 2, 410);
   mainFont.reset();
 }

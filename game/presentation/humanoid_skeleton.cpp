@@ -2,11 +2,9 @@
 #include "game/presentation/humanoid_skeleton.h"
 
 #include "engine/render/idb.h"
-
-// "image/parts.idb", loaded with the global resources.
-extern t_idb* partsImages __attribute__((weak));
+#include "game/shell/resources.h"
 
 int bodyPartImagesExist(int32_t body) {
-  if (body < 0 || !&partsImages || !partsImages) return 0;
+  if (body < 0 || !partsImages) return 0;
   return int64_t(body) * BODY_PART_IMAGES + BODY_PART_IMAGES <= partsImages->imgs.count;
 }

@@ -273,6 +273,12 @@ int processFrameMessages(gameView* view) {
       case 5:
         readPlayerStateMsg(&view->controller);
         view->stateReceived = 1;
+        // The room update comes first: on a world's first frame, or after a switch of
+        // character, the replica list was read before the character's id was known.
+        if (!localReplica || localReplica->playerId != view->controller.protaId) {
+          localReplica = findClientBichoOfPlayer(&theRoomDisplay.bichos, view->controller.protaId);
+          view->controller.localReplica = localReplica;
+        }
         break;
       case 20: readHudEvents(view); break;
       case 37: {

@@ -55,8 +55,9 @@ bool stopRequested() { return loadingStopRequested.load(std::memory_order_acquir
 
 void holdUntilShutdown() {
   // Creature image sets: the earlier steps have not opened them, and the registry refuses a
-  // database opened twice.
-  t_idb queued, late;
+  // database opened twice. They outlive this call: a release queued in deferred mode is carried
+  // out by the main thread after the loading thread has gone.
+  static t_idb queued, late;
   int opened = queued.open("image/b_bestias.idb", false, false);
   while (!stopRequested()) qv_threads::sleep(10);
   // Queued after the window closed: only a main thread that keeps serving lets these through.

@@ -86,12 +86,19 @@ void addImage(alphaList* list, t_idb* db, int image, float x, float y, int lit, 
   addToAlphaList(list, s, lit);
 }
 
-// A black (or coloured) quad of w x h from a plain image.
-void addBox(alphaList* list, float x, float y, float w, float h, uint32_t colour, float transparency = 0) {
+// A solid quad of w x h: a sprite without an image draws its colour alone.
+t_sprite solidQuad(float x, float y, float w, float h, uint32_t colour) {
   t_sprite s;
-  if (!place(s, miscImages, 0, x, y)) return;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  s.setPos(x, y);
   s.setSize(w, h);
   s.setColor(colour);
+  return s;
+}
+
+void addBox(alphaList* list, float x, float y, float w, float h, uint32_t colour, float transparency = 0) {
+  t_sprite s = solidQuad(x, y, w, h, colour);
   if (transparency > 0) s.setAlpha(transparency);
   addToAlphaList(list, s, 0);
 }
@@ -174,14 +181,16 @@ void drawBackTiles(roomDisplay* d) {
       float x = 48.0f * c + 16;
       for (int row = -1; row < ROOM_ROWS; row++) {
         pieza p = cell(*d, c, row);
-        float y = 80.0f * row - 16;
+        // y is 16 above the row's floor line: a ladder fills the cell from its top (y - 48), the
+        // ladder's top over a floor rises 16 above it, and the shadow strip hangs under the floor.
+        float y = 80.0f * (row + 1) - 16;
         int kind = piezaKind(p);
         if (p & PIEZA_LADDER) {
-          addImage(&backTiles, tilesImages, kind == 1 ? t.ladders[0] : t.ladders[1], x, y - 48 + 80, 1);
-        } else if (kind == 1 && row < ROOM_ROWS - 1 && (cell(*d, c, row + 1) & PIEZA_LADDER)) {
-          addImage(&backTiles, tilesImages, t.ladders[2], x, y + 80, 1);
+          addImage(&backTiles, tilesImages, kind == 1 ? t.ladders[0] : t.ladders[1], x, y - 48, 1);
+        } else if (kind == 1 && (cell(*d, c, row + 1) & PIEZA_LADDER)) {
+          addImage(&backTiles, tilesImages, t.ladders[2], x, y, 1);
         }
-        if ((kind == 1 || kind == 2) && !(p & 0x100) && !(p & 0x400)) addBox(&backTiles, x - 16, y + 36 + 80, 48, 6, 0);
+        if ((kind == 1 || kind == 2) && !(p & 0x100) && !(p & 0x400)) addBox(&backTiles, x - 16, y + 36, 48, 6, 0);
       }
       if (d->terrain.rowBelow[c] & PIEZA_LADDER) addImage(&backTiles, tilesImages, t.ladders[0], x, 464, 1);
     }
@@ -259,11 +268,8 @@ void drawFrontTilesTileset1(roomDisplay* d) {
       float x = 48.0f * c;
       t_sprite s;
       if (isWall(k, row) && drawn) {
-        if (place(s, miscImages, 0, x, 80.0f * row + 11)) {
-          s.setSize(48, 80);
-          s.setColor(0);
-          putSprite(s);
-        }
+        t_sprite black = solidQuad(x, 80.0f * row + 11, 48, 80, 0);
+        putSprite(black);
         if (!isWall(left, row) && place(s, tilesImages, 8, x, 80.0f * row + 9)) drawSpriteLit(roomLight, s, 7);
         if (!isWall(right, row) && place(s, tilesImages, 8, x + 48, 80.0f * row + 9)) {
           s.setAlignX(1);

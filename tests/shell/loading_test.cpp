@@ -22,6 +22,7 @@
 #include "game/shell/loading.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
 
 namespace {
 struct StepSeen {
@@ -115,4 +116,116 @@ TEST(LoadingThread, StopRequestEndsBetweenSteps) {
   EXPECT_EQ(log.find("game loaded"), std::string::npos);
   loadingStopRequested = 0;
   stopLoadingThread();  // nothing running: returns at once
+}
+
+namespace {
+// A 1024 x 768 window at the middle brightness, so that the colours read back as they are drawn.
+void writeWindowedConfig() {
+  writeFileBytes("config.cfg",
+                 "<config><version>4</version><screenMode>2</screenMode><gamma>50</gamma>"
+                 "<fitRatio>1</fitRatio></config>");
+}
+
+bool near(uint32_t got, uint32_t want, int tolerance = 6) {
+  for (int sh : {16, 8, 0})
+    if (std::abs(int((got >> sh) & 255) - int((want >> sh) & 255)) > tolerance) return false;
+  return true;
+}
+
+// What a screenshot of the 1024 x 768 window shows.
+enum { SHOT_OTHER, SHOT_LOADING, SHOT_MENU };
+struct Seen {
+  int kind;
+  int barFill;  // red pixels along the bar's middle row
+};
+Seen lookAt(const Screenshot& s) {
+  if (s.width != 1024 || s.height != 768) return {SHOT_OTHER, 0};
+  if (near(s.at(20, 20), 0x1C2A48)) return {SHOT_MENU, 0};
+  // The loading picture is centred at (486, 334) on black, the bar at (512, 434).
+  if (s.at(20, 20) != 0 || s.at(486, 334) == 0) return {SHOT_OTHER, 0};
+  int red = 0;
+  for (int x = 380; x < 650; x++) {
+    uint32_t p = s.at(x, 434);
+    red += (p >> 16) > 200 && (p >> 8 & 255) < 80 && (p & 255) < 80;
+  }
+  return {SHOT_LOADING, red};
+}
+
+struct RealLoading : testing::Test {
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  }
+};
+}  // namespace
+
+TEST_F(RealLoading, LoadingBarGrowsThenThePlaceholderMenuShows) {
+  TempWorkDir dir;
+  copySampleContent();
+  writeWindowedConfig();
+  std::vector<Seen> shots;
+  Screenshot menu;
+  RunResult r = runGame({}, {"MORVAK_LOADING_PAUSE_MS=150"}, true, [&](const TakeScreenshot& take) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Screenshot s = take();
+      Seen seen = lookAt(s);
+      if (seen.kind != SHOT_OTHER) shots.push_back(seen);
+      if (seen.kind == SHOT_MENU) {
+        menu = s;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(shots.empty());
+  ASSERT_EQ(shots.back().kind, SHOT_MENU) << "the menu never showed";
+  // Every picture before the menu is the loading screen, its bar never shrinking and growing on the way.
+  int first = -1, last = -1;
+  for (size_t i = 0; i + 1 < shots.size(); i++) {
+    ASSERT_EQ(shots[i].kind, SHOT_LOADING) << i;
+    if (first < 0) first = shots[i].barFill;
+    EXPECT_GE(shots[i].barFill, last - 1) << "the bar shrank at picture " << i;
+    last = shots[i].barFill;
+  }
+  ASSERT_GE(shots.size(), 3u) << "too few pictures of the loading screen";
+  EXPECT_GT(last, first + 4) << "the bar did not grow";
+  // The placeholder page: its band behind a white title.
+  EXPECT_TRUE(near(menu.at(20, 360), 0x3E5C8A)) << std::hex << menu.at(20, 360);
+  int white = 0;
+  for (int y = 318; y < 362; y++)
+    for (int x = 430; x < 594; x++) white += near(menu.at(x, y), 0xFFFFFF, 40);
+  EXPECT_GT(white, 200);
+}
+
+TEST_F(RealLoading, ClosingWhileLoadingStopsTheThreadAndEndsWithZero) {
+  TempWorkDir dir;
+  copySampleContent();
+  writeWindowedConfig();
+  bool loadingShown = false;
+  // Held at this step with a creature image set queued for the main thread to upload; once the
+  // window closes, the thread queues one more and releases both, which only a main thread that
+  // keeps serving its uploads lets through.
+  RunResult r = runGame({}, {"MORVAK_HOLD_LOADING=loading itemTypes"}, true, [&](const TakeScreenshot& take) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (!loadingShown && std::chrono::steady_clock::now() < deadline) {
+      loadingShown = lookAt(take()).kind == SHOT_LOADING;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The hold is reached soon after the loading screen shows.
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readFileBytes("log_initGame.txt").find("loading itemTypes") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+  EXPECT_TRUE(loadingShown);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string log = readFileBytes("log_initGame.txt");
+  size_t held = log.find("loading itemTypes\r\n");
+  ASSERT_NE(held, std::string::npos) << log;
+  EXPECT_NE(log.find("loading stopped\r\n", held), std::string::npos) << log;
+  EXPECT_NE(log.find("loading thread joined\r\n", held), std::string::npos) << log;
+  EXPECT_EQ(log.find("loading saiTypes"), std::string::npos) << log;
+  EXPECT_EQ(log.find("game loaded"), std::string::npos) << log;
 }

@@ -14,6 +14,7 @@
 
 #include "game/shell/startup.h"
 #include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
 
 // After the test framework: the X headers define macros that clash with its names.
 #include <X11/Xlib.h>
@@ -63,116 +64,6 @@ TEST(Dubbings, FoldersWithoutDotsUpToSixteen) {
 }
 
 namespace {
-struct RunResult {
-  int status = -1;     // exit status, or -1 when killed by a signal
-  int signal = 0;
-  std::string err;
-  int windowWidth = 0, windowHeight = 0;
-  bool windowSeen = false;
-};
-
-// Windows of other runs on the same server come and go while we look.
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-pid_t windowPid(Display* dpy, Window w) {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  pid_t pid = 0;
-  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, AnyPropertyType, &type,
-                         &format, &count, &after, &data) == Success && data) {
-    if (count == 1 && format == 32) pid = pid_t(*reinterpret_cast<long*>(data));
-    XFree(data);
-  }
-  return pid;
-}
-
-// Finds the top-level window titled "Morvak" of that process (other runs share the server).
-Window findGameWindow(Display* dpy, pid_t pid) {
-  Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; i++) {
-    char* name = nullptr;
-    if (XFetchName(dpy, children[i], &name) && name) {
-      if (std::string(name) == "Morvak" && windowPid(dpy, children[i]) == pid) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-void closeWindow(Display* dpy, Window w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, w, False, NoEventMask, &e);
-  XFlush(dpy);
-}
-
-// Runs the program in the working folder; with closeIt, waits for its window and closes it.
-RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt) {
-  RunResult r;
-  std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
-  // The loading thread reads the sample content from the working folder.
-  for (const char* folder : {"data", "image", "sound", "voices"}) {
-    std::string from = std::string(MORVAK_CONTENT_DIR) + "/" + folder;
-    if (std::filesystem::exists(from) && !std::filesystem::exists(folder)) std::filesystem::create_directory_symlink(from, folder);
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    freopen("stderr.txt", "w", stderr);
-    setenv("MORVAK_HEADLESS", "1", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    for (const std::string& e : env) putenv(strdup(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  XSetErrorHandler(ignoreXErrors);
-  Display* dpy = closeIt ? XOpenDisplay(nullptr) : nullptr;
-  int wstatus = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool closed = false;
-  while (true) {
-    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    if (dpy && !closed) {
-      if (Window w = findGameWindow(dpy, pid)) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) {
-          r.windowSeen = true;
-          r.windowWidth = a.width;
-          r.windowHeight = a.height;
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let a few frames run
-          closeWindow(dpy, w);
-          closed = true;
-        }
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (dpy) XCloseDisplay(dpy);
-  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  r.err = readFileBytes("stderr.txt");
-  return r;
-}
-
 const char* CRASH_TEXT =
     "App error: Something went wrong and Morvak just crashed.\nPlease, remember what was the last thing you "
     "did before this issue and explain it in the forum of Morvak (";

@@ -20,6 +20,9 @@
 #include "game/world/room_display.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
+#include "engine/platform/input.h"
+#include "game/characters/save_slots.h"
+#include "game/menus/main_menu.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 
@@ -118,6 +121,9 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   EXPECT_STREQ(p->items.items[1].type->name, "zippo");
   EXPECT_NE(p->items.items[1].state, ITEM_WORN);
   EXPECT_EQ(p->items.lastAdded, nullptr);
+  // The seat's stream keeps only carried and worn items in the bag.
+  updateWorld();
+  EXPECT_EQ(p->items.count, 2);
   EXPECT_EQ(theRoomDisplay.x, x);
   EXPECT_EQ(theRoomDisplay.y, y);
   EXPECT_EQ(theRoomDisplay.z, z);
@@ -128,6 +134,29 @@ TEST_F(WorldBuild, AMapWithoutTheFirstBodyTypeIsFatal) {
   std::strcpy(bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)].name, "otro");
   keepPristineBichoTypes();
   EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "Error: bicho no encontrado (brom)\n");
+}
+
+TEST_F(WorldBuild, EnterOnTheMenuPageStartsANewGameInTheFirstFreeSlot) {
+  initMainMenu(&mainMenu);
+  startMainMenu(&mainMenu);
+  std::memset(&spSaveSlots, 0, sizeof spSaveSlots);
+  spSaveSlots.slots[0].used = 1;
+  runMainMenu(&mainMenu);
+  EXPECT_EQ(mainMenu.startRequest, 0) << "no key, no request";
+  inputState.pressed[KEY_ENTER] = 1;
+  runMainMenu(&mainMenu);
+  inputState.pressed[KEY_ENTER] = 0;
+  EXPECT_EQ(mainMenu.startRequest, 2);
+  mainMenu.startRequest = 0;
+  inputState.pressed[KEY_ENTER] = 1;
+  updateMainState(&gameCore);
+  inputState.pressed[KEY_ENTER] = 0;
+  EXPECT_EQ(mainMenu.active, 0u);
+  ASSERT_EQ(gameCore.worldBuilt, 1u);
+  ASSERT_EQ(players.count, 1);
+  ASSERT_NE(players.seats[0].protaPtr, nullptr);
+  EXPECT_EQ(std::u16string(players.seats[0].protaPtr->head.name), u"Brom");
+  initMainMenu(&mainMenu);
 }
 
 }  // namespace

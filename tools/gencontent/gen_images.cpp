@@ -164,7 +164,6 @@ const std::vector<dbSpec>& databases() {
   static const std::vector<dbSpec> list = {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
-      {"image/tiles.idb", 256, 16, 16, stone, nullptr},
       {"image/deco.idb", 511, 32, 32, placeholder, "data/cLst_deco.bin"},
       {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
@@ -248,6 +247,101 @@ std::vector<unsigned char> colorListFile(const dbSpec& spec) {
   return b.bytes;
 }
 
+// "image/tiles.idb": the pieces of the room picture at the sizes the room drawing places them
+// (walls fill a 48 x 80 cell, floors a 48 x 16 strip at its foot, ladders 16 wide), every other
+// index a small stone block.
+constexpr int TILE_COUNT = 256;
+
+struct tileShape {
+  enum { block, wall, floor, underFloor, edge, ladder, ladderTop, side } kind;
+  int width, height;
+};
+
+tileShape tileShapeOf(int index) {
+  switch (index) {
+    case 0: case 14: case 17: case 24: return {tileShape::wall, 48, 80};
+    case 1: case 2: case 9: case 10: case 11: case 12: case 15: case 16: case 18: case 19: case 25: case 26:
+      return {tileShape::floor, 48, 16};
+    case 6: case 20: case 30: return {tileShape::underFloor, 48, 16};
+    case 7: return {tileShape::edge, 48, 4};
+    case 3: case 4: case 21: case 22: case 27: case 28: return {tileShape::ladder, 16, 80};
+    case 5: case 23: case 29: return {tileShape::ladderTop, 16, 32};
+    case 8: return {tileShape::side, 8, 80};
+    default: return {tileShape::block, 16, 16};
+  }
+}
+
+// Flat faces with a darker rim, so that a point inside a piece shows the piece's own colour.
+void drawTile(GenCanvas& c, int index) {
+  tileShape shape = tileShapeOf(index);
+  uint32_t base = shade(hueColor(index, 0.8f), 0.9f);
+  switch (shape.kind) {
+    case tileShape::wall:
+      c.fill(0, 0, c.width, c.height, base);
+      for (int y = 20; y < c.height; y += 20) c.fill(0, y, c.width, y + 1, shade(base, 0.6f));
+      c.frame(0, 0, c.width, c.height, shade(base, 0.5f), 1);
+      break;
+    case tileShape::floor:
+      c.fill(0, 0, c.width, c.height, base);
+      c.fill(0, 0, c.width, 3, shade(base, 1.4f));
+      break;
+    case tileShape::underFloor:  // shows only below the floor's top face
+      c.fill(0, c.height - 4, c.width, c.height, shade(base, 0.6f), 160);
+      break;
+    case tileShape::edge:
+      c.fill(0, 0, c.width, c.height, 0x2A2018);
+      break;
+    case tileShape::ladder:
+    case tileShape::ladderTop:
+      c.fill(1, 0, 3, c.height, 0x8A5A2A);
+      c.fill(13, 0, 15, c.height, 0x8A5A2A);
+      for (int y = 6; y < c.height; y += 12) c.fill(3, y, 13, y + 2, 0xA87040);
+      break;
+    case tileShape::side:
+      c.fill(0, 0, c.width, c.height, shade(base, 0.7f));
+      break;
+    default: {
+      GenRandom r("tile block");
+      stone(c, index, r);
+    }
+  }
+}
+
+// Shelves of pieces of one height, left to right, in one texture.
+t_idbSource tileDatabase() {
+  constexpr int SHEET_WIDTH = 1024;
+  struct placed { int x, y; };
+  std::vector<placed> at(TILE_COUNT);
+  int x = 0, y = 0, shelf = 0;
+  for (int i = 0; i < TILE_COUNT; i++) {
+    tileShape s = tileShapeOf(i);
+    if (x + s.width > SHEET_WIDTH) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    at[i] = {x, y};
+    x += s.width;
+    if (s.height > shelf) shelf = s.height;
+  }
+  uint32_t h = 1;
+  while (h < uint32_t(y + shelf)) h *= 2;
+  GenCanvas sheet{SHEET_WIDTH, int(h)};
+  t_idbSource src;
+  for (int i = 0; i < TILE_COUNT; i++) {
+    tileShape s = tileShapeOf(i);
+    GenCanvas piece(s.width, s.height);
+    drawTile(piece, i);
+    sheet.paste(piece, at[i].x, at[i].y);
+  }
+  src.addTexture(SHEET_WIDTH, h, 4, sheet.pixels);
+  for (int i = 0; i < TILE_COUNT; i++) {
+    tileShape s = tileShapeOf(i);
+    src.addImage(0, at[i].x, at[i].y, at[i].x + s.width, at[i].y + s.height);
+  }
+  return src;
+}
+
 // "image/load.idb": 0 the logo, 1 the bar frame, 2 the bar fill (pure red).
 t_idbSource loadingScreen() {
   GenCanvas logo(320, 120);
@@ -273,6 +367,7 @@ t_idbSource loadingScreen() {
 
 void genImages(GenContext& ctx) {
   genWriteFile(ctx, "image/load.idb", writeIdbBytes(loadingScreen(), true));
+  genWriteFile(ctx, "image/tiles.idb", writeIdbBytes(tileDatabase(), true));
   for (const dbSpec& spec : databases()) {
     genWriteFile(ctx, spec.file, writeIdbBytes(buildDatabase(spec), true));
     if (spec.colorList) genWriteFile(ctx, spec.colorList, colorListFile(spec));

@@ -1,0 +1,30 @@
+// The real program under the X server: runs it in the working folder beside the sample content,
+// looks at its window while it is shown, closes it as a person would and collects how it ended.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when killed by a signal
+  int signal = 0;
+  std::string err;
+  int windowWidth = 0, windowHeight = 0;
+  bool windowSeen = false;
+};
+
+// A picture of the game window's inside: 0xRRGGBB, rows top first; empty when it could not be taken.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+using TakeScreenshot = std::function<Screenshot()>;
+
+// Runs the program with these arguments and extra environment ("NAME=value"). With closeIt it
+// waits for the window to show, runs whileShown (by default: lets a few frames pass) and closes
+// the window. The program is killed after a minute.
+RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
+                  const std::function<void(const TakeScreenshot&)>& whileShown = {});

@@ -1,0 +1,141 @@
+// The room picture read back from the frame (Xvfb): rooms of the sample world drawn from the
+// sample tile and background databases, each probe point showing the texel of the piece that
+// must lie on top there.
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/render/idb.h"
+#include "engine/render/texture.h"
+#include "game/creatures/bicho_types.h"
+#include "game/shell/game.h"
+#include "game/shell/resources.h"
+#include "game/world/decorations.h"
+#include "game/world/map_file.h"
+#include "game/world/room_display.h"
+#include "game/world/room_draw.h"
+#include "game/world/sai_types.h"
+#include "game/world/world_map.h"
+#include "tests/common/test_support.h"
+#include "tests/common/test_window.h"
+
+namespace {
+
+constexpr int VIEW_W = 1024, VIEW_H = 512;
+
+struct RoomPicture : ::testing::Test {
+  t_idb* databases[3] = {tilesImages, backgroundImages, fullBackgroundImages};
+
+  void SetUp() override {
+    if (!openTestWindow(VIEW_W, VIEW_H)) GTEST_SKIP() << "needs a display";
+    char previous[PATH_MAX];
+    ASSERT_TRUE(getcwd(previous, sizeof previous));
+    ASSERT_EQ(chdir(MORVAK_CONTENT_DIR), 0);
+    const char* files[3] = {"image/tiles.idb", "image/background.idb", "image/fullBackground.idb"};
+    for (int i = 0; i < 3; i++) {
+      ASSERT_EQ(databases[i]->open(files[i], false, true), 1) << files[i];
+      for (int t = 0; t < databases[i]->textures.count; t++) databases[i]->textures.list[t].linear = 0;
+    }
+    freeMapContents(theWorldMap);
+    clearWorldMap(theWorldMap);
+    mapLoadSettings = {MAP_ID_MAIN, 0, 0};
+    editModeWorld = 0;
+    decoTypeNum = 0;
+    bichoTypes.count = bichoTypesPristine.count = 10;
+    saiTypes.count = SAI_TYPE_MAX;
+    ASSERT_EQ(loadMapFile(theWorldMap, "data/mapa.dat"), 1);
+    ASSERT_EQ(chdir(previous), 0);
+    gameMode = 0;
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    closeTestFrame();
+    for (t_idb* db : databases) db->free(true);
+    freeBichoClientLists(theRoomDisplay.bichos);
+    freeMapContents(theWorldMap);
+    clearWorldMap(theWorldMap);
+    saiTypes.count = 0;
+    bichoTypes.count = bichoTypesPristine.count = 0;
+    currentTerrain = nullptr;
+  }
+
+  void draw(int x, int y, int z) {
+    initRoomDisplay(theRoomDisplay, x, y, z);
+    drawRoom(&theRoomDisplay);
+  }
+
+  // The colour of image `index` at (u, v) of the image, as the frame must show it.
+  static uint32_t texel(t_idb* db, int index, int u, int v) {
+    t_img* img = db->getImage(index);
+    if (!img) return 0xDEAD;
+    return getTexturePixel(*img->texture, img->left + u, img->top + v) & 0xFFFFFF;
+  }
+};
+
+struct probe {
+  const char* what;
+  int x, y;
+  uint32_t want;
+};
+
+void expectProbes(const std::vector<probe>& probes) {
+  for (const probe& p : probes) {
+    uint32_t got = testPixel(p.x, p.y);
+    EXPECT_TRUE(colorNear(got, p.want, 3)) << p.what << " at " << p.x << "," << p.y << ": " << std::hex << got
+                                           << " want " << p.want;
+  }
+}
+
+TEST_F(RoomPicture, TheStartRoomShowsItsWallsFloorsAndBackground) {
+  // Tileset 0: wall 0, floor 2, floor over a wall 1 (below row 5 counts as wall); the floor
+  // edge 7 under every floor.
+  draw(6, 7, 0);
+  expectProbes({
+      {"wall of column 0, row 2", 10, 16 + 160 + 10, texel(tilesImages, 0, 10, 10)},
+      {"wall of column 0, row 5", 30, 16 + 400 + 50, texel(tilesImages, 0, 30, 50)},
+      {"floor of column 4, row 5", 4 * 48 + 24, 80 * 5 + 80 + 8, texel(tilesImages, 1, 24, 8)},
+      {"ledge floor of column 10, row 3", 10 * 48 + 5, 80 * 3 + 80 + 10, texel(tilesImages, 2, 5, 10)},
+      {"edge under the ledge", 10 * 48 + 24, 80 * 3 + 101, texel(tilesImages, 7, 24, 2)},
+      {"shadow strip under the ledge's edge", 10 * 48 + 24, 80 * 3 + 105, 0},
+      // Open cells show the large picture cut at their own place.
+      {"background of column 5, row 1", 5 * 48 + 20, 16 + 80 + 30, texel(fullBackgroundImages, 1, 5 * 48 + 20, 126)},
+      {"background of column 15, row 4", 15 * 48 + 40, 16 + 320 + 70, texel(fullBackgroundImages, 1, 15 * 48 + 40, 406)},
+      // Row 5 holds floors: its background is cut 64 high, down to the floor's top.
+      {"background just above the floor", 15 * 48 + 24, 16 + 400 + 60, texel(fullBackgroundImages, 1, 15 * 48 + 24, 476)},
+  });
+}
+
+TEST_F(RoomPicture, LaddersStandInTheirCellsAndReachIntoTheRoomBelow) {
+  // Room (7, 7, 0): a ladder pieza of kind 0 in column 10, row 5, and ladders in row 0 of the
+  // room below, drawn at the foot of the picture. Ladder images: 3 through a floor, 4 in the open.
+  draw(7, 7, 0);
+  int x = 10 * 48 + 16;
+  expectProbes({
+      {"open ladder's rail at the cell's top", x + 2, 16 + 400 + 2, texel(tilesImages, 4, 2, 2)},
+      {"open ladder's rung", x + 8, 16 + 400 + 6, texel(tilesImages, 4, 8, 6)},
+      {"between the rungs the background shows", x + 8, 16 + 400 + 12,
+       texel(fullBackgroundImages, 1, x + 8, 16 + 400 + 12)},
+      {"the floor beside the ladder", x + 48 + 24, 80 * 5 + 88, texel(tilesImages, 1, 24, 8)},
+      {"the ladder of the room below", x + 2, 464 + 40, texel(tilesImages, 3, 2, 40)},
+  });
+}
+
+TEST_F(RoomPicture, TheRoomsTilesetPicksItsImages) {
+  struct {
+    int tileset, wall, floorOverWall;
+  } cases[] = {{2, 14, 15}, {3, 17, 18}, {4, 24, 25}};
+  for (const auto& c : cases) {
+    theWorldMap.rooms[roomIndex(6, 7, 0)].tileset = c.tileset;
+    openTestWindow(VIEW_W, VIEW_H);
+    draw(6, 7, 0);
+    SCOPED_TRACE(c.tileset);
+    expectProbes({
+        {"wall", 10, 16 + 160 + 10, texel(tilesImages, c.wall, 10, 10)},
+        {"floor", 4 * 48 + 24, 80 * 5 + 88, texel(tilesImages, c.floorOverWall, 24, 8)},
+    });
+  }
+}
+
+}  // namespace
