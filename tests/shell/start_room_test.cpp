@@ -17,6 +17,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/texture.h"
 #include "game/world/room_cache.h"
+#include "tests/common/private_x_server.h"
 #include "tests/common/test_support.h"
 
 // After the test framework: the X headers define macros that clash with its names.
@@ -139,41 +140,9 @@ uint32_t texel(t_idb& db, int image, int u, int v) {
   return img ? getTexturePixel(*img->texture, img->left + u, img->top + v) & 0xFFFFFF : 0xDEAD;
 }
 
-// An X server of this test's own: the full-screen windows of other real-program tests running
-// at the same time would cover ours on a shared one.
-struct privateServer {
-  pid_t pid = -1;
-  std::string display;
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : 0;
-    close(fds[0]);
-    if (n <= 0) return false;
-    display = ":" + std::to_string(std::atoi(number));
-    return true;
-  }
-  ~privateServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-  privateServer server;
+  privateXServer server;
   if (!server.start()) GTEST_SKIP() << "no X server of its own";
   TempWorkDir dir;
   for (const char* folder : {"data", "image", "mask", "sound", "voices"}) {
