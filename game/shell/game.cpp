@@ -237,7 +237,11 @@ static void singlePlayerRequests() {
 }
 
 static void multiplayerRequests() {
-  if (saveGameRequest) saveGameRequest = 0;
+  if (saveGameRequest) {
+    // Every seat saves its own character: the host's at once, the others through their clients.
+    for (int i = 0; i < players.count && i < PLAYER_MAX; i++) players.seats[i].saveState = SEAT_SAVE_NOW;
+    saveGameRequest = 0;
+  }
   if (rebuildWorldRequest) {
     rebuildWorldRequest = 0;
     loadGameWorld(&gameCore);

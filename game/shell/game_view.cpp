@@ -3,6 +3,8 @@
 #include "game/shell/game_view.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/alloc.h"
@@ -375,10 +377,28 @@ void sendInputMessage(gameView* view) {
   emptyFrame(view);
 }
 
+// With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
+// body's place or the room picture's viewport and camera change: what a screenshot of the
+// program must show, and where.
+static void logViewPlacement(const gameView* view) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[256];
+  if (!wanted || !localReplica) return;
+  char line[256];
+  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d",
+                theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
+                renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
+                int(view->camX), int(view->camY), int(view->camW), int(view->camH));
+  if (std::strcmp(line, last) == 0) return;
+  std::memcpy(last, line, sizeof last);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+}
+
 void drawGameView(gameView* view) {
   resetMainFont();
   lightingOn = 1;
   setWorldView(view, 0, 0, 1);
+  logViewPlacement(view);
   view->shakeX = view->shakeY = 0;
   if (!view->mapScreen && !theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
   float margin = gEditor.running ? 0 : 64;

@@ -1,8 +1,7 @@
-// Sound fixtures: generated tones, Vorbis encoding and the wave-file device output.
+// Sound fixtures: generated tones, Vorbis files and the wave-file device output.
 #include "tests/audio/audio_fixtures.h"
 
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "tests/common/test_support.h"
+#include "tools/common/ogg_writer.h"
 
 namespace {
 void put16(std::string& s, uint16_t v) {
@@ -52,71 +52,14 @@ std::string makeToneWav(int channels, int rate, double seconds, double frequency
 }
 
 void writeToneOgg(const std::string& path, double seconds, double frequency, int rate, int channels) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  ASSERT_EQ(vorbis_encode_init_vbr(&vi, channels, rate, 0.4f), 0);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 12345);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  ogg_packet header, comm, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comm);
-  ogg_stream_packetin(&os, &code);
-  ogg_page og;
-  while (ogg_stream_flush(&os, &og)) {
-    std::fwrite(og.header, 1, size_t(og.header_len), f);
-    std::fwrite(og.body, 1, size_t(og.body_len), f);
-  }
   int frames = int(rate * seconds);
-  int done = 0;
-  bool eos = false;
-  while (!eos) {
-    int n = frames - done < 4096 ? frames - done : 4096;
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, n);
-      for (int i = 0; i < n; i++)
-        for (int c = 0; c < channels; c++) buf[c][i] = float(0.5 * std::sin(2 * M_PI * frequency * (done + i) / rate));
-      vorbis_analysis_wrote(&vd, n);
-      done += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          std::fwrite(og.header, 1, size_t(og.header_len), f);
-          std::fwrite(og.body, 1, size_t(og.body_len), f);
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-    if (n == 0 && !eos) {
-      while (ogg_stream_flush(&os, &og)) {
-        std::fwrite(og.header, 1, size_t(og.header_len), f);
-        std::fwrite(og.body, 1, size_t(og.body_len), f);
-        if (ogg_page_eos(&og)) eos = true;
-      }
-      eos = true;
-    }
-  }
-  std::fclose(f);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  std::vector<float> samples(size_t(frames) * size_t(channels));
+  for (int i = 0; i < frames; i++)
+    for (int c = 0; c < channels; c++)
+      samples[size_t(i) * size_t(channels) + size_t(c)] = float(0.5 * std::sin(2 * M_PI * frequency * i / rate));
+  std::vector<uint8_t> bytes = encodeOggVorbis(samples.data(), frames, channels, rate, 0.4f, 12345);
+  ASSERT_FALSE(bytes.empty());
+  writeFileBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
 std::string useWaveOutput() {

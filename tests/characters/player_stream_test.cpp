@@ -184,7 +184,9 @@ TEST_F(StreamWorld, FullSendsEveryTwoSecondsAndAfterARoomChange) {
     if (!delivered) continue;
     EXPECT_EQ(full, 1) << "frame " << frame;
     if (fullCount < 8) fullFrames[fullCount++] = frame;
-    if (frame == 30) EXPECT_EQ(frameCounter(), counterBefore + 1);
+    if (frame == 30) {
+      EXPECT_EQ(frameCounter(), counterBefore + 1);
+    }
   }
   // The new seats at once, the odd seconds 1, 3, 5 and 7, and the room change at frame 30.
   const int expected[] = {1, 8, 24, 30, 40, 56};

@@ -31,9 +31,15 @@ struct BichoWorld : ::testing::Test {
     currentRoomSais = nullptr;
     currentRoomSaiCount = 0;
     lostItems.count = 0;
-    players = t_players{};
+    // Seats a previous test left behind give back their item lists before the list is zeroed.
+    freePlayers(&players);
+    clearPlayers(&players);
   }
-  void TearDown() override { freeBichoPool(&bichoPool); }
+  void TearDown() override {
+    freePlayers(&players);
+    clearPlayers(&players);
+    freeBichoPool(&bichoPool);
+  }
 
   static bichoType& type(int i) { return bichoTypes.records[i]; }
   // A live creature of type i, taken from the pool.

@@ -172,6 +172,18 @@ TEST_F(GameTick, SaveNeedsExactlyOneCharacter) {
   EXPECT_EQ(saveGameRequest, 0u);
 }
 
+TEST_F(GameTick, MultiplayerSaveMarksEverySeat) {
+  gameMode = 1;
+  startMainMenu(&mainMenu);  // no in-game frame to carry the saves out
+  players.count = 3;
+  for (player& seat : players.seats) seat.saveState = SEAT_SAVE_IDLE;
+  saveGameRequest = 2;
+  gameTick(&gameCore);
+  EXPECT_EQ(saveGameRequest, 0u);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(players.seats[i].saveState, SEAT_SAVE_NOW) << i;
+  EXPECT_EQ(players.seats[3].saveState, SEAT_SAVE_IDLE);
+}
+
 TEST_F(GameTick, FailedSaveOpensBlockingPopupThatGatesTheNextTicks) {
   saveGameResult = 0;
   config.lastGame = 2;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "engine/audio/audio.h"
 #include "engine/platform/window.h"
@@ -59,7 +60,15 @@ TEST(GeneratedContent, IsTheSameOnEveryRunAndLoadsThroughTheGameReaders) {
   loadSoundList();
 
   EXPECT_EQ(sharedIdb("image/deco.idb")->imgs.count, 511);
-  EXPECT_GE(iconsImages->imgs.count, 528);
+  // The highest image the game draws by number from each database, plus one.
+  const std::pair<const char*, int> leastCounts[] = {
+      {"image/ani_fire.idb", 120}, {"image/ventanas.idb", 19}, {"image/tapa.idb", 14},
+      {"image/menu.idb", 10},      {"image/misc.idb", 228},    {"image/fx.idb", 224},
+      {"image/icons.idb", 528},    {"image/weapons.idb", 305}, {"image/portraits.idb", 47},
+      {"image/marcador.idb", 7},   {"image/fullBackground.idb", 6}, {"image/fullBackgroundCustom.idb", 4},
+      {"image/editor_wall.idb", 3}, {"image/pergamino.idb", 2}, {"image/b_snakes.idb", 6},
+  };
+  for (auto [file, least] : leastCounts) EXPECT_GE(sharedIdb(file)->imgs.count, least) << file;
   ASSERT_NE(decoImages->getImage(0)->colors[0], nullptr);
   t_img* marked = weaponImages->getImage(3);
   ASSERT_NE(marked->colors[0], nullptr);

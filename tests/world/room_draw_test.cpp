@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "game/world/room_draw.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
+#include "tests/common/private_x_server.h"
 #include "tests/common/test_support.h"
 #include "tests/common/test_window.h"
 
@@ -29,6 +31,11 @@ struct RoomPicture : ::testing::Test {
   t_idb* databases[3] = {tilesImages, backgroundImages, fullBackgroundImages};
 
   void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    // The test window of this process goes on a server of its own, where it covers no other
+    // test's window.
+    static privateXServer server;
+    if (server.pid < 0 && server.start()) setenv("DISPLAY", server.display.c_str(), 1);
     if (!openTestWindow(VIEW_W, VIEW_H)) GTEST_SKIP() << "needs a display";
     char previous[PATH_MAX];
     ASSERT_TRUE(getcwd(previous, sizeof previous));

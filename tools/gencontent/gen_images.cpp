@@ -141,7 +141,8 @@ void face(GenCanvas& c, int index, GenRandom&) {
 }
 
 void flame(GenCanvas& c, int index, GenRandom&) {
-  float phase = float(index) * 0.8f;
+  // Each set of 60 frames is one loop of the flicker, so the animation wraps without a jump.
+  float phase = float(index % 60) * (6.2831853f * 4 / 60);
   for (int y = 0; y < c.height; y++)
     for (int x = 0; x < c.width; x++) {
       float t = float(y) / float(c.height);
@@ -170,8 +171,8 @@ const std::vector<dbSpec>& databases() {
       {"image/editor_water.idb", 16, 48, 16, placeholder, nullptr},
       {"image/parts.idb", 64, 32, 32, placeholder, "data/cLst_parts.bin"},
       {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
-      {"image/ani_fire.idb", 16, 32, 48, flame, nullptr},
-      {"image/ventanas.idb", 16, 64, 64, panel, nullptr},
+      {"image/ani_fire.idb", 120, 32, 48, flame, nullptr},  // two sets of 60 frames
+      {"image/ventanas.idb", 20, 64, 64, panel, nullptr},  // the panel frames of both styles
       {"image/retos.idb", 64, 48, 48, icon, nullptr},
       {"image/misc.idb", 300, 32, 32, panel, nullptr},
       {"image/fx.idb", 400, 32, 32, particle, nullptr},
@@ -181,7 +182,7 @@ const std::vector<dbSpec>& databases() {
       {"image/portraits.idb", 256, 64, 64, face, nullptr},
       {"image/marcador.idb", 16, 128, 32, panel, nullptr},
       {"image/pergamino.idb", 8, 512, 384, parchment, nullptr},
-      {"image/tapa.idb", 4, 512, 384, panel, nullptr},
+      {"image/tapa.idb", 14, 512, 384, panel, nullptr},
       {"image/menu.idb", 128, 64, 64, panel, nullptr},
       {"image/bosses.idb", 64, 128, 128, placeholder, nullptr},
       {"image/fullBackgroundCustom.idb", 4, 256, 128, sky, nullptr},

@@ -1,7 +1,5 @@
 // Sounds: the built-in effects synthesised as 16-bit PCM WAV files, the streamed ones (voice
 // lines, jingles and music) as Ogg Vorbis at 44100 Hz stereo, and the sound list "data/sound.bin".
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "game/shell/chunk_tags.h"
 #include "game/shell/sound.h"
 #include "gencontent.h"
+#include "tools/common/ogg_writer.h"
 
 namespace {
 
@@ -165,66 +164,11 @@ std::vector<float> synthStream(const std::string& name, GenRandom& r, int* frame
 
 // One Ogg Vorbis stream; the serial number is fixed per file so the bytes never vary.
 std::vector<unsigned char> oggBytes(const std::vector<float>& stereo, int frames, int serial) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 2, OGG_RATE, 0.1f) != 0) {
+  std::vector<unsigned char> out = encodeOggVorbis(stereo.data(), frames, 2, OGG_RATE, 0.1f, serial);
+  if (out.empty()) {
     std::fprintf(stderr, "gencontent: the Vorbis encoder cannot start\n");
     std::exit(1);
   }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-  std::vector<unsigned char> out;
-  ogg_page og;
-  auto putPage = [&]() {
-    out.insert(out.end(), og.header, og.header + og.header_len);
-    out.insert(out.end(), og.body, og.body + og.body_len);
-  };
-  ogg_packet header, comments, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &code);
-  while (ogg_stream_flush(&os, &og)) putPage();
-  constexpr int CHUNK = 4096;
-  int done = 0;
-  bool ended = false;
-  while (!ended) {
-    int count = frames - done < CHUNK ? frames - done : CHUNK;
-    if (count > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, count);
-      for (int i = 0; i < count; i++) {
-        buffer[0][i] = stereo[size_t(done + i) * 2];
-        buffer[1][i] = stereo[size_t(done + i) * 2 + 1];
-      }
-      vorbis_analysis_wrote(&vd, count);
-      done += count;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          putPage();
-          if (ogg_page_eos(&og)) ended = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
   return out;
 }
 
