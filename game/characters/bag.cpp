@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "engine/core/alloc.h"
+#include "engine/core/utils.h"
 #include "game/characters/item_types.h"
 
-static item lostItemRecords[LOST_ITEMS_MAX];
-itemList lostItems = {0, LOST_ITEMS_MAX, lostItemRecords};
+itemList lostItems;
+itemList morphedItems;
 int32_t lastItemError;
 
 void initBag(bag* b, room* owner) {
@@ -51,7 +52,8 @@ void addToItemList(itemList* list, const item* it, int merge) {
       }
     }
   }
-  if (list->count >= list->capacity) return;
+  if (!list->items) initItemList(list, ITEM_LIST_STEP);
+  checkList(&list->items, list->count, &list->capacity, ITEM_LIST_STEP);
   list->items[list->count++] = *it;
 }
 
@@ -87,6 +89,13 @@ int removeItemFromBag(bag* b, item* it, int) {
   --b->count;
   refreshBagTypeCache(b);
   return 1;
+}
+
+void removeFromItemListFront(itemList* list, int32_t n) {
+  if (n <= 0) return;
+  if (n > list->count) n = list->count;
+  std::memmove(list->items, list->items + n, size_t(list->count - n) * sizeof(item));
+  list->count -= n;
 }
 
 float sumItemStat(const bag*, int32_t, int32_t, int32_t, int) { return 0.0f; }

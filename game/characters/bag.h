@@ -29,8 +29,11 @@ struct itemList {
   item* items;
 };
 
-// Items lost with released creatures and rooms, handed out again by random loot.
+// Items lost with released creatures and rooms, handed out again by random loot and at the
+// lost-items location; items morphed away by a spell, given back by a kind-25 sai. Both are
+// made by a world build and freed by its unloading.
 extern itemList lostItems;
+extern itemList morphedItems;
 // Reason of the last refused item operation: 0 none, 44 kind-1 limit, 53 a ninth class-512 item.
 extern int32_t lastItemError;
 
@@ -38,18 +41,21 @@ void initBag(bag* b, room* owner);
 inline bool bagIsCharacterBag(const bag* b) { return b->owner == nullptr; }
 void refreshBagTypeCache(bag* b);
 
-// A list of its own records (label "listad de items perdidos"), and their release.
+// A list of its own records (label "listad de items perdidos"), and their release. A list that
+// holds records must be freed before it is made again.
 void initItemList(itemList* list, int32_t capacity);
 void freeItemList(itemList* list);
 // Appends a copy of the item; the empty type and items in states other than 0, 102, 106 and
 // 117 are not taken; with merge a stacking type joins the first entry of its type. A full
-// list takes nothing.
+// list grows by ITEM_LIST_STEP records.
 void addToItemList(itemList* list, const item* it, int merge);
 
 item* itemAdd(bag* b, const item* it, float x, float y, int32_t instanceId);
 item* giveItemByName(bag* b, const char* typeName, float x, float y, int32_t quantity);
 // 0 when the pointer is not an item of the bag.
 int removeItemFromBag(bag* b, item* it, int keepSlot);
+// Takes the first n records out of the list, keeping the order of the rest.
+void removeFromItemListFront(itemList* list, int32_t n);
 
 // The worn items' bonus of that stat kind (mask and subtype filter when non-zero; scaled by
 // quality when asked).

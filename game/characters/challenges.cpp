@@ -1,4 +1,4 @@
-// The challenges. Least body: enabled, no records loaded yet.
+// The challenges. Least body: enabled, every challenge locked, no records loaded yet.
 #include "game/characters/challenges.h"
 
 #include <cstring>

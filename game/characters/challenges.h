@@ -3,7 +3,16 @@
 
 #include <cstdint>
 
+constexpr int RETO_COUNT = 15;
+enum : int32_t { RETO_LOCKED = 0, RETO_UNLOCKED = 1, RETO_DONE = 2 };
+
 struct t_retos {
+  int32_t status[RETO_COUNT];
+  int32_t scores[RETO_COUNT];
+  float countdown;
+  int32_t bossEvent;
+  int32_t failureMark;
+  int32_t reserved;
   uint32_t enabled;
 };
 extern t_retos retos;

@@ -19,3 +19,6 @@ void initItem(item* it, itemType* type, float x, float y) {
   it->lastSentState = -1;
   it->lastSentIndex = -1;
 }
+
+void simulateRoomItems(bag*) {}
+void updateThrownItems(bag*) {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct itemType;
+struct bag;
 
 // Item states the creature and world code test.
 enum : int32_t {
@@ -59,3 +60,8 @@ inline void addItemCharges(item* it, int32_t charges) { it->charges += charges; 
 
 // A new item of the type at (x, y).
 void initItem(item* it, itemType* type, float x, float y);
+
+// The world's per-step pass over the items lying in a room, and over its thrown weapons that
+// come back. Least bodies until item motion is built: the items lie still.
+void simulateRoomItems(bag* roomItems);
+void updateThrownItems(bag* roomItems);

@@ -21,7 +21,18 @@ struct t_saveSlotList {
 extern t_saveSlotList spSaveSlots;
 extern t_saveSlotList mpSaveSlots;
 
+constexpr int START_POSITION_MAX = 8;
+
+// A start position of a player: its room, pieza and pixel.
+struct startPosition {
+  int32_t roomX, roomY, roomZ;
+  int32_t col, row;
+  int32_t x, y;
+};
+
 struct t_partida {
+  startPosition originalStarts[START_POSITION_MAX];
+  startPosition activeStarts[START_POSITION_MAX];  // pressure plates and statues write slots 0..3
   int32_t teamMode;
 };
 extern t_partida partida;

@@ -45,3 +45,30 @@ void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind) {
 }
 
 void recordFxDirt(Registro*, int32_t, int32_t, int32_t) {}
+
+static void recordInts(Registro* reg, int32_t code, const int32_t* values, int n) {
+  if (!reg) return;
+  beginRegistro(reg, code);
+  for (int i = 0; i < n; i++) addRegistroInt(reg, values[i]);
+  endRegistro(reg);
+}
+
+void recordFxGlint(Registro* reg, int32_t x, int32_t y) {
+  const int32_t v[] = {x, y};
+  recordInts(reg, 65, v, 2);
+}
+
+void recordFxOrbRow(Registro* reg, int32_t a, int32_t b, int32_t c) {
+  const int32_t v[] = {a, b, c};
+  recordInts(reg, 69, v, 3);
+}
+
+void recordFxOrbBurst(Registro* reg, int32_t a, int32_t b, int32_t c) {
+  const int32_t v[] = {a, b, c};
+  recordInts(reg, 71, v, 3);
+}
+
+void recordFxLocalBurst(Registro* reg, int32_t a, int32_t b, int32_t c, int32_t d) {
+  const int32_t v[] = {a, b, c, d};
+  recordInts(reg, 77, v, 4);
+}

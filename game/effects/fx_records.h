@@ -27,5 +27,11 @@ void endRegistro(Registro* reg);
 
 // Debris at a pieza (event 35); kind 1 or 2 selects the debris.
 void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind);
+// A glint (event 65), a row of orbs (69), an orb burst (71), and a burst seen only by the player
+// concerned (77).
+void recordFxGlint(Registro* reg, int32_t x, int32_t y);
+void recordFxOrbRow(Registro* reg, int32_t a, int32_t b, int32_t c);
+void recordFxOrbBurst(Registro* reg, int32_t a, int32_t b, int32_t c);
+void recordFxLocalBurst(Registro* reg, int32_t a, int32_t b, int32_t c, int32_t d);
 // Dirt thrown up by a creature emerging from the ground.
 void recordFxDirt(Registro* reg, int32_t x, int32_t y, int32_t value);

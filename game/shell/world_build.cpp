@@ -52,7 +52,17 @@ void unloadMap() {
   freePlayers(&players);
   freeGameView(&theGameView);
   debugLastStep("unloading lost items");
-  lostItems.count = 0;  // its records are the bag code's own, kept for the run
+  freeItemList(&lostItems);
+  debugLastStep("unloading morphed items");
+  freeItemList(&morphedItems);
+}
+
+// The world's item lists, made afresh by every build; lost items are kept in single player only.
+static void makeItemLists(bool lost) {
+  freeItemList(&lostItems);
+  freeItemList(&morphedItems);
+  if (lost) initItemList(&lostItems, LOST_ITEMS_MAX);
+  initItemList(&morphedItems, MORPHED_ITEMS_MAX);
 }
 
 // The start of every build after the map: the generator restarts at 0, the world's own value
@@ -86,7 +96,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   }
   debugLastStep("init server");
   seedWorld();
-  if (gameMode == 0) lostItems.count = 0;
+  makeItemLists(gameMode == 0);
   debugLastStep("init rooms");
   clearRooms(&rooms);
   initRooms(&rooms);
@@ -154,6 +164,7 @@ void loadGameWorld(t_gameCore* game) {
   loadMap(theWorldMap, file);
   file.close();
   seedWorld();
+  makeItemLists(false);
   clearRooms(&rooms);
   initRooms(&rooms);
   clearPlayers(&players);
@@ -178,6 +189,7 @@ void initClientWorld(t_gameCore* game) {
   worldBuiltForEditing = 0;
   seedWorld();
   clearWorldMap(theWorldMap);
+  makeItemLists(false);
   initGameView(&theGameView);
   resetPlayerInput();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);

@@ -1,8 +1,13 @@
-// Lift definitions: the map file's lift record.
+// Lifts: the map file's lift record and the list of the loaded world. Their motion and stream
+// record are still to come.
 #include "game/world/lifts.h"
 
 #include "engine/files/file.h"
 #include "game/shell/chunk_tags.h"
+#include "game/shell/sound.h"
+#include "game/world/world_map.h"
+
+#include <cstring>
 
 void exchangeLiftDef(liftDef& lift, qv_file& file) {
   if (file.reading())
@@ -22,3 +27,39 @@ void exchangeLiftDef(liftDef& lift, qv_file& file) {
 }
 
 int writeRoomLiftsSync(t_rooms*, int) { return 0; }
+
+void clearLiftList(liftList* list) { std::memset(list, 0, sizeof *list); }
+
+void addLift(liftList* list, int32_t x, int32_t y, int32_t roomX, int32_t roomY, int32_t roomZ, int32_t kind) {
+  if (list->count >= LIFT_MAX) return;
+  lift& l = list->lifts[list->count];
+  std::memset(&l, 0, sizeof l);
+  l.id = ++list->count;
+  l.x = float(x);
+  l.roomX = roomX;
+  l.roomZ = roomZ;
+  l.kind = kind;
+  l.topRoomY = float(roomY);
+  l.serial = takeSoundSerial();
+  l.absY = l.top = toLiftY(float(y - 16), float(roomY));
+  // Down the shaft to the first pieza that is not open or that is a lift stop.
+  int col = x / 48, row = y / 80, ry = roomY;
+  if (col < 0) col = 0;
+  if (col >= ROOM_COLS) col = ROOM_COLS - 1;
+  if (row < 0) row = 0;
+  for (;;) {
+    if (ry < 0 || ry >= MAP_ROOMS_Y || roomX < 0 || roomX >= MAP_ROOMS_X || roomZ < 0 || roomZ >= MAP_LEVELS) break;
+    if (ry == MAP_ROOMS_Y - 1 && row >= ROOM_ROWS - 2) {
+      row = ROOM_ROWS - 2;
+      break;
+    }
+    pieza p = theWorldMap.piezas[roomIndex(roomX, ry, roomZ)][col * ROOM_ROWS + row];
+    if (piezaKind(p) != 0 || piezaCodeOf(p) == 166) break;
+    if (++row >= ROOM_ROWS) {
+      row = 0;
+      ry++;
+    }
+  }
+  l.bottomRoomY = float(ry);
+  l.bottom = toLiftY(float(80 * row), float(ry));
+}

@@ -1,4 +1,5 @@
-// Lift definitions of the world map, as the map file stores them.
+// Lifts: the definitions of the world map as the map file stores them, and the simulated list
+// of the loaded world that the room cache builds from them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,36 @@ struct liftDef {
   int32_t x, y;
   int32_t roomX, roomY, roomZ;
 };
+
+constexpr int LIFT_MAX = 16;
+constexpr int LIFT_WIDTH = 96;
+
+// One simulated lift; y values are absolute over the map column (y + room y * 480).
+struct lift {
+  int32_t state;  // 0 waiting at the top, 1 down, 2 waiting at the bottom, 3 up
+  int32_t kind;
+  int32_t id;     // list position + 1
+  float x;
+  float absY;     // the top edge creatures stand on
+  float speed;    // pixels per second, positive downwards
+  float waitTimer;
+  float top, topRoomY;
+  float bottom, bottomRoomY;
+  int32_t roomX, roomZ;
+  int32_t serial;  // handle of its looping sound
+  uint32_t changed;
+};
+
+struct liftList {
+  int32_t count;
+  lift lifts[LIFT_MAX];
+};
+
+inline float toLiftY(float y, float roomY) { return y + roomY * 480.0f; }
+void clearLiftList(liftList* list);
+// Appends the lift starting at (x, y) of room (roomX, roomY, roomZ), its bottom found down the
+// shaft; ignored when the list is full.
+void addLift(liftList* list, int32_t x, int32_t y, int32_t roomX, int32_t roomY, int32_t roomZ, int32_t kind);
 
 // The "LIFT" ... "lift" record: kind, room x, y, z, then x, y.
 void exchangeLiftDef(liftDef& lift, qv_file& file);

@@ -7,6 +7,19 @@
 #include <cstdlib>
 
 #include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/files/file.h"
+#include "game/characters/challenges.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/save_slots.h"
+#include "game/creatures/status_effects.h"
+#include "game/menus/main_menu.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/shell/resources.h"
+#include "game/shell/world_build.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/hit_pass.h"
 #include "game/creatures/room_pass.h"
@@ -21,6 +34,8 @@ int32_t currentRoomIndex = -1;
 sai* currentRoomSais = nullptr;
 int32_t currentRoomSaiCount = 0;
 roomBichoList* currentRoomBichos = nullptr;
+bag* curRoomItems = nullptr;
+int32_t pressurePlateFrames = 0;
 hitZoneList* curHitZones = nullptr;
 soundEventQueue* curSoundEvents = nullptr;
 uint32_t roomSpawningOff = 0;
@@ -29,6 +44,9 @@ uint32_t roomSpawningOff = 0;
 constexpr uint32_t ROOM_FLAGS_WIDE_AWARENESS = 2;
 constexpr uint32_t ROOM_FLAGS_NO_RESPAWN = 4;
 constexpr int LOCATION_THIEF = 26;
+// Creatures of types with this flag join the player side once the story has freed them.
+constexpr uint32_t TYPE_FLAG_STORY_ALLY = 0x20000;
+constexpr int STORY_SLOT_ALLIES = 17;
 
 static int saiKindOf(int32_t type) {
   return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1;
@@ -43,6 +61,7 @@ void setCurrentRoom(room* r) {
     currentRoomSais = nullptr;
     currentRoomSaiCount = 0;
     currentRoomBichos = nullptr;
+    curRoomItems = nullptr;
     curHitZones = nullptr;
     curRegistro = nullptr;
     curSoundEvents = nullptr;
@@ -53,6 +72,7 @@ void setCurrentRoom(room* r) {
   currentRoomSais = r->sais.sais;
   currentRoomSaiCount = r->sais.count;
   currentRoomBichos = &r->bichos;
+  curRoomItems = &r->items;
   curHitZones = &r->hitZones;
   curRegistro = &r->registro;
   curSoundEvents = &r->sounds;
@@ -127,6 +147,32 @@ static int isKilledPlacement(const bichoPlacement* pl) {
   return 0;
 }
 
+// A creature that a switched-on linked lever keeps away leaves its item behind, once: only while
+// the local character has none of it.
+static void dropLinkedItem(room* r, const bichoType& type) {
+  if (gameMode != 0 || !players.count || !players.seats[0].protaPtr) return;
+  itemType* wanted = type.items[0];
+  if (!wanted) return;
+  const bag& own = players.seats[0].protaPtr->items;
+  for (int i = 0; i < own.count; i++)
+    if (own.items[i].type == wanted) return;
+  item it;
+  initItem(&it, wanted, 500, 200);
+  itemAdd(&r->items, &it, 500, 200, -1);
+}
+
+// The helmet boss's partner must act after it: when the partner was placed first, the two
+// change places in the room's order.
+static void putPartnerAfter(room* r, bicho* yelmo) {
+  if (!yelmo->masterId) return;
+  bicho** partner = findBichoSlot(&r->bichos, yelmo->masterId, 0);
+  bicho** self = findBichoSlot(&r->bichos, yelmo->uniqueId, 0);
+  if (!partner || !self || partner > self) return;
+  bicho* held = *partner;
+  *partner = *self;
+  *self = held;
+}
+
 void initRoomCreatures(room* r, int all) {
   int idx = roomIndex(r->x, r->y, r->z);
   r->bichoPlacements = &theWorldMap.bichos[idx];
@@ -138,11 +184,20 @@ void initRoomCreatures(room* r, int all) {
     if (pl.type < 0 || pl.type >= bichoTypes.count) continue;
     bicho* b = allocBicho(&bichoPool);
     if (!b) continue;
+    const bichoType& type = bichoTypes.records[pl.type];
+    if (type.intParam344 && findActiveLink(&r->sais, type.intParam344)) {
+      dropLinkedItem(r, type);
+      continue;  // the record stays free: no id was given
+    }
     initBicho(b, pl.type, float(pl.homeX), float(pl.homeY));
     b->facing = (pl.param & 1) ? 1 : -1;
     if (pl.param & 16) b->state = BICHO_ASLEEP;
+    if ((type.typeFlags & TYPE_FLAG_STORY_ALLY) && protas.count &&
+        (protas.records[0].story.slots[STORY_SLOT_ALLIES][0] & 16))
+      b->team = 0;
     b->placement = &pl;
     if (!listNewBicho(r, b)) continue;
+    if (std::strcmp(type.name, "boss yelmo") == 0) putPartnerAfter(r, b);
     if (rec.leverTrigger && b->state == BICHO_ASLEEP) b->state = BICHO_IDLE;
   }
 }
@@ -159,6 +214,62 @@ static void addThief(room* r) {
   b->team = 1;
   b->aiState = 2;
   listNewBicho(r, b);
+}
+
+// ---- items coming and going with rooms ----
+
+static bool locationInRoom(int code, const room* r, int* col, int* row) {
+  int x, y, z;
+  if (!findLocation(code, &x, &y, &z, col, row, 0)) return false;
+  return x == r->x && y == r->y && z == r->z;
+}
+
+static int32_t itemTypeId(const item& it) { return it.type ? it.type->id : ITEM_TYPE_EMPTY; }
+
+// Items lost elsewhere turn up, a few at a time, in the room of the lost-items location.
+static void takeLostItems(room* r) {
+  int col, row;
+  if (!locationInRoom(LOCATION_LOST_ITEMS, r, &col, &row)) return;
+  int n = 0;
+  while (n < lostItems.count && n < LOST_ITEMS_PER_LOAD) {
+    const item& it = lostItems.items[n];
+    float x = float(std::rand() % 120 + 48 * col - 60);
+    if (!itemAdd(&r->items, &it, x, float((5 * row + 5) * 16), it.instanceId)) break;
+    n++;
+  }
+  removeFromItemListFront(&lostItems, n);
+}
+
+// The stash room shows what the first player left in it, where it was left.
+static void takeStash(room* r) {
+  int col, row;
+  if (!locationInRoom(LOCATION_STASH, r, &col, &row)) return;
+  itemList& stash = players.seats[0].safeItems;
+  int n = 0;
+  while (n < stash.count) {
+    const item& it = stash.items[n];
+    if (!itemAdd(&r->items, &it, it.x, it.y, it.instanceId)) break;
+    n++;
+  }
+  removeFromItemListFront(&stash, n);
+}
+
+// What lies in a released room is kept: in the stash room for the first player, otherwise (in
+// single player) among the lost items; in multiplayer it vanishes.
+static void handOnRoomItems(room* r) {
+  int col, row;
+  bool stash = locationInRoom(LOCATION_STASH, r, &col, &row);
+  for (int i = 0; i < r->items.count; i++) {
+    const item& it = r->items.items[i];
+    int32_t id = itemTypeId(it);
+    if (id == ITEM_TYPE_EMPTY) continue;
+    if (stash)
+      addToItemList(&players.seats[0].safeItems, &it, 1);
+    else if (gameMode == 0 && id != ITEM_TYPE_NOT_LOST)
+      addToItemList(&lostItems, &it, 1);
+  }
+  r->items.count = 0;
+  r->items.lastAdded = nullptr;
 }
 
 // ---- building ----
@@ -195,6 +306,17 @@ void computeNavCodes(room* r) {
     }
 }
 
+// A challenge sai stands lit once its challenge is done; the last one built is logged.
+static void showChallengeSai(const saiPlacement& pl, sai& s) {
+  int n = pl.count - 1;
+  bool known = n >= 0 && n < RETO_COUNT;
+  int32_t status = known ? retos.status[n] : 0;
+  if (known && status == RETO_DONE) s.state = 1;
+  char line[128];
+  int length = std::snprintf(line, sizeof line, "reto num:%d reto status:%d sai status:%d\r\n", n, status, s.state);
+  qv_fileHard::writeWholeFile("log_retos.txt", USER_FOLDER, line, length);
+}
+
 void rebuildRoomSais(room* r) {
   int idx = roomIndex(r->x, r->y, r->z);
   r->saiPlacements = &theWorldMap.sais[idx];
@@ -226,6 +348,7 @@ void rebuildRoomSais(room* r) {
       pieza& p = r->terrain.piezas[pl.col * ROOM_ROWS + pl.row];
       p = (p & ~15u) | (s.state == 0 ? PIEZA_WALL : PIEZA_FLOOR);
     }
+    if (kind == SAI_CHALLENGE) showChallengeSai(pl, s);
     if (type >= 0 && type < saiTypes.count && (saiTypes.records[type].flags & SAI_FLAG_STARTS_ON)) s.state = 1;
   }
   computeRegions(r->terrain);
@@ -243,6 +366,7 @@ void loadRoom(room* slot, int x, int y, int z) {
   slot->z = z;
   copyMapCells(slot);
   initRoomBichoList(&slot->bichos, &slot->terrain);
+  initBag(&slot->items, slot);
   clearSaiList(&slot->sais);
   slot->decos = &theWorldMap.decos[roomIndex(x, y, z)];
   copyRoomFromMap(theWorldMap, x, y, z, slot->terrain);
@@ -254,6 +378,8 @@ void loadRoom(room* slot, int x, int y, int z) {
   slot->bichos.count = 0;
   if (!roomSpawningOff) initRoomCreatures(slot, 0);
   addThief(slot);
+  takeLostItems(slot);
+  takeStash(slot);
   restoreCurrentRoom(saved);
 }
 
@@ -264,7 +390,10 @@ void refreshRoom(room* r) {
   rebuildRoomSais(r);
 }
 
-void releaseRoom(room* r) { releaseRoomBichos(&r->bichos); }
+void releaseRoom(room* r) {
+  releaseRoomBichos(&r->bichos);
+  handOnRoomItems(r);
+}
 
 // The loaded room to give up for a new one: never one with a player, never the room whose step
 // is running; the oldest of the others. Null when every room is protected.
@@ -329,7 +458,7 @@ void clearRooms(t_rooms* cache) {
 void freeRooms(t_rooms* cache) {
   for (int i = 0; i < cache->count; i++) releaseRoom(&cache->slots[i]);
   cache->count = 0;
-  cache->liftCount = 0;
+  cache->lifts.count = 0;
   cache->lastLoaded = nullptr;
   cache->updating = nullptr;
   setCurrentRoom(nullptr);
@@ -343,7 +472,13 @@ void initRooms(t_rooms* cache) {
   buildRoomLifts(cache);
 }
 
-void buildRoomLifts(t_rooms* cache) { cache->liftCount = theWorldMap.liftCount; }
+void buildRoomLifts(t_rooms* cache) {
+  clearLiftList(&cache->lifts);
+  for (int i = 0; i < theWorldMap.liftCount && i < LIFT_DEF_MAX; i++) {
+    const liftDef& d = theWorldMap.lifts[i];
+    addLift(&cache->lifts, d.x, d.y, d.roomX, d.roomY, d.roomZ, d.kind);
+  }
+}
 
 void clearRoomSoundEvents(t_rooms* cache) {
   for (int i = 0; i < cache->count; i++) cache->slots[i].sounds.count = 0;
@@ -372,12 +507,14 @@ void updateRoom(room* r) {
   setCurrentRoom(r);
   commitHitZones(&r->hitZones);
   updateRoomBichos(&r->bichos);
+  simulateRoomItems(&r->items);
   updateSais(&r->sais);
   removeSpentHitZones(&r->hitZones);
   r->hitZones.deferring = 1;
   applyHitZones(&r->hitZones, &r->bichos);
   collectSpentHitZones(&r->hitZones);
   runRoomTriggers(r);
+  updateThrownItems(&r->items);
   setCurrentRoom(nullptr);
   rooms.updating = previousUpdating;
 }
@@ -419,7 +556,9 @@ static void wallFloorRule(room* r, int col, int row, bool floor, bool effectFloo
 static bool isCountedBicho(const bicho* b) {
   const bichoType& t = b->typeCopy;
   bool hostile = b->team >= 0 && b->team < TEAM_MAX && teamRelations[0][b->team];
-  if (!hostile) return false;
+  // A spawner that still has creatures to give keeps the doors shut whatever its side.
+  bool spawning = t.spawnMaxTotal != 0 && int32_t(b->classWordsA[0]) < t.spawnMaxTotal;
+  if (!hostile && !spawning) return false;
   if (t.bodyClass == 2 || t.monsterKind == 7 || t.monsterKind == 9) return false;
   if (b->state == BICHO_FROZEN || b->team == 8) return false;
   return ((uint32_t(t.hitBoxX) >> 29) & 1) == 0;
@@ -473,9 +612,134 @@ static void deathPitRule(room* r, int col, int row) {
   }
 }
 
+// Effect 52 slows whoever stands on the pieza; it is renewed before it runs out.
+static void slowingRule(room* r, int col, int row) {
+  for (int i = 0; i < r->bichos.count; i++) {
+    bicho* b = r->bichos.bichos[i];
+    if (!standsOn(b, col, row) || b->effectTimer[EFFECT_SLOWED] >= 4.0f) continue;
+    applyStatusEffect(b, EFFECT_SLOWED, 6.0f, 1);
+    b->forceSync = 1;
+  }
+}
+
+// The seats whose character's body is in the room.
+static int playersInRoom(const room* r, player** out) {
+  int n = 0;
+  for (int i = 0; i < players.count; i++) {
+    bicho* b = bichoOfPlayer(&players.seats[i]);
+    if (b && getRoomBicho(const_cast<roomBichoList*>(&r->bichos), b->uniqueId, 0)) out[n++] = &players.seats[i];
+  }
+  return n;
+}
+
+static bool onCode(const room* r, const bicho* b, int code) {
+  int col = int(b->x) / 48, row = int(b->y) / 80 - 1;
+  if (col < 0 || col >= ROOM_COLS || row < 0 || row >= ROOM_ROWS) return false;
+  return piezaCodeOf(r->terrain.piezas[col * ROOM_ROWS + row]) == code;
+}
+
+// A team wins the match when its players in this room all stand on the goal piezas.
+static void goalRule(room* r) {
+  if (matchResultTeam != 0) return;
+  player* here[PLAYER_MAX];
+  int n = playersInRoom(r, here);
+  for (int team = 1; team <= 2; team++) {
+    int onTeam = 0, onGoal = 0;
+    for (int i = 0; i < n; i++) {
+      if (here[i]->team != team) continue;
+      onTeam++;
+      if (onCode(r, bichoOfPlayer(here[i]), 156)) onGoal++;
+    }
+    if (onTeam > 0 && onGoal == onTeam) {
+      sendMatchResult(team);
+      return;
+    }
+  }
+}
+
+// One group of players on the pressure plates: every player of the group stands on a plate of
+// this room and every plate carries one of them.
+static bool groupHoldsPlates(room* r, player** group, int n) {
+  if (n == 0) return false;
+  for (int i = 0; i < n; i++) {
+    bicho* b = bichoOfPlayer(group[i]);
+    if (!b || !getRoomBicho(&r->bichos, b->uniqueId, 0) || !onCode(r, b, 158)) return false;
+  }
+  for (int col = 0; col < ROOM_COLS; col++)
+    for (int row = 0; row < ROOM_ROWS; row++) {
+      if (piezaCodeOf(r->terrain.piezas[col * ROOM_ROWS + row]) != 158) continue;
+      bool held = false;
+      for (int i = 0; i < n && !held; i++) held = standsOn(bichoOfPlayer(group[i]), col, row);
+      if (!held) return false;
+    }
+  return true;
+}
+
+static void firePlates(room* r, player** group, int n) {
+  roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
+  int32_t text = (mainMenu.gameKind >= 1 && mainMenu.gameKind <= 3) ? 1 : rec.settings5[0];
+  for (int i = 0; i < n; i++) queueMessageId(group[i]->queue, text);
+  rec.dialogTrigger = 1;
+  pressurePlateFrames = 0;
+  if (!rec.plateStart) return;
+  for (int i = 0; i < n; i++) {
+    bicho* b = bichoOfPlayer(group[i]);
+    prota* p = group[i]->protaPtr;
+    clearKind27SaiOwner(b->uniqueId);
+    if (!p || p->startIndex < 0 || p->startIndex > 3) continue;
+    int x = int(b->x), y = int(b->y);
+    partida.activeStarts[p->startIndex] = {r->x, r->y, r->z, x / 48, (y + 64) / 80 - 1, x, y};
+  }
+}
+
+// The pressure plates of the room, checked once per step.
+static void plateRule(room* r) {
+  player* group[PLAYER_MAX];
+  bool teams = mp_mode >= 1 && mp_mode <= 3;
+  for (int pass = 0; pass < (teams ? 2 : 1); pass++) {
+    int n = 0;
+    for (int i = 0; i < players.count; i++) {
+      bicho* b = bichoOfPlayer(&players.seats[i]);
+      if (!b) continue;
+      if (teams && b->team != (pass == 0 ? 0 : 8)) continue;
+      group[n++] = &players.seats[i];
+    }
+    if (!groupHoldsPlates(r, group, n)) continue;
+    if (++pressurePlateFrames > PLATE_FRAMES) {
+      firePlates(r, group, n);
+      return;
+    }
+  }
+}
+
+// A player who has not got the room's skill learns it by standing on the shrine.
+static void shrineRule(room* r, int col, int row, bool pulse) {
+  int32_t skill = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)].settings[1];
+  for (int i = 0; i < r->bichos.count; i++) {
+    bicho* b = r->bichos.bichos[i];
+    prota* p = b->protaId ? protaOfBicho(b) : nullptr;
+    if (!p || skill >= PROTA_SKILLS) continue;
+    int32_t level = skillLevel(p, skill);
+    if (level != 0 && level != SKILL_UNLEARNED) continue;
+    if (pulse) recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), int32_t(b->uniqueId), 0);
+    if (!standsOn(b, col, row)) continue;
+    int32_t top = 0;
+    for (int s = 0; s < PROTA_SKILLS; s++) {
+      int32_t v = skillLevel(p, s);
+      if (v != SKILL_UNLEARNED && v > top) top = v;
+    }
+    setSkillLevel(p, skill, top + 1 < SKILL_UNLEARNED ? top + 1 : SKILL_UNLEARNED - 1);
+    if (player* seat = findPlayerOfProta(p))
+      queueMessageText(seat->queue, skillDescription(&languageDictios[DICTIO_COMMON], skill), 0xFCFF00);
+    recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), int32_t(b->uniqueId), 1);
+  }
+}
+
 void runRoomTriggers(room* r) {
   triggerConditions c;
   computeConditions(r, c);
+  bool twoSecondPulse = secondParity != 0;
+  bool platesChecked = false, goalChecked = false;
   for (int col = 0; col < ROOM_COLS; col++)
     for (int row = 0; row < ROOM_ROWS; row++) {
       pieza p = r->terrain.piezas[col * ROOM_ROWS + row];
@@ -514,6 +778,21 @@ void runRoomTriggers(room* r) {
         case 175: if (!gEditor.running) bossPlateRule(r, col, row, true); break;
         case 176: if (!gEditor.running) bossPlateRule(r, col, row, false); break;
         case 173: if (!gEditor.running) deathPitRule(r, col, row); break;
+        case 158:
+          if (gEditor.running || c.R1) break;
+          if (twoSecondPulse) recordFxOrbBurst(&r->registro, 48 * col + 24, 80 * row + 80, 0);
+          if (!platesChecked) plateRule(r);
+          platesChecked = true;
+          break;
+        case 188: if (!gEditor.running) shrineRule(r, col, row, twoSecondPulse); break;
+        case 168: slowingRule(r, col, row); break;
+        case 156:
+          if (!goalChecked) goalRule(r);
+          goalChecked = true;
+          break;
+        case 174:
+          if (worldBuiltForEditing && cycle100ms == 0) recordFxGlint(&r->registro, 48 * col + 24, 80 * row + 80);
+          break;
         default: break;
       }
     }

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "game/characters/bag.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/room_bichos.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/sound.h"
+#include "game/world/lifts.h"
 #include "game/world/sais.h"
 #include "game/world/world_map.h"
 
@@ -26,6 +28,7 @@ struct room {
   bichoPlacementList* bichoPlacements;
   saiPlacementList* saiPlacements;
   roomBichoList bichos;
+  bag items;  // the items lying in the room; its owner is the room
   saiList sais;
   soundEventQueue sounds;
   int32_t x, y, z;
@@ -40,7 +43,7 @@ struct room {
 struct t_rooms {
   room slots[ROOM_SLOT_MAX];
   int32_t count;
-  int32_t liftCount;
+  liftList lifts;  // the lifts of the whole loaded world
   room* lastLoaded;
   room* updating;  // the room whose step is running, never evicted under it
 };
@@ -54,6 +57,7 @@ extern int32_t currentRoomIndex;
 extern sai* currentRoomSais;
 extern int32_t currentRoomSaiCount;
 extern roomBichoList* currentRoomBichos;
+extern bag* curRoomItems;
 extern hitZoneList* curHitZones;
 extern soundEventQueue* curSoundEvents;
 
@@ -91,6 +95,15 @@ int roomHoldsPlayer(const room* r);
 void computeNavCodes(room* r);
 // The trigger pass: figure codes of the piezas follow the room's conditions.
 void runRoomTriggers(room* r);
+// The location code of the room that takes lost items in.
+constexpr int LOCATION_LOST_ITEMS = 145;
+constexpr int LOST_ITEMS_PER_LOAD = 40;
+// Item type ids that no room hands on: the empty placeholder, and one more that is not lost.
+constexpr int32_t ITEM_TYPE_NOT_LOST = 9100;
+// Frames with all of a group on the pressure plates before they fire.
+constexpr int PLATE_FRAMES = 3;
+// Consecutive frames with a group of players on every pressure plate; reset when they fire.
+extern int32_t pressurePlateFrames;
 // 1 when the room has sai placements and none of its lamps is off.
 int allLampsLit(const room* r);
 

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "game/world/room_cache.h"
 #include "game/world/sai_types.h"
+#include "game/world/world_map.h"
 
 void initSai(sai* s, int32_t typeIndex, int32_t col, int32_t row) {
   std::memset(s, 0, sizeof(*s));
@@ -30,3 +32,21 @@ int findActiveLink(const saiList* list, int32_t link) {
 }
 
 void updateSais(saiList*) {}
+
+static bool isStartStatue(int32_t type) {
+  return type >= 0 && type < saiTypes.count && saiTypes.records[type].kind == SAI_START_STATUE;
+}
+
+void clearKind27SaiOwner(uint32_t creatureId) {
+  if (!creatureId) return;
+  for (int r = 0; r < MAP_ROOM_COUNT; r++) {
+    saiPlacementList& list = theWorldMap.sais[r];
+    for (int i = 0; i < list.count && list.items; i++)
+      if (isStartStatue(list.items[i].type) && uint32_t(list.items[i].param) == creatureId) list.items[i].param = 0;
+  }
+  for (int r = 0; r < rooms.count; r++) {
+    saiList& sais = rooms.slots[r].sais;
+    for (int i = 0; i < sais.count; i++)
+      if (isStartStatue(sais.sais[i].type) && uint32_t(sais.sais[i].param) == creatureId) sais.sais[i].param = 0;
+  }
+}

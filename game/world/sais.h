@@ -34,5 +34,8 @@ void initSai(sai* s, int32_t typeIndex, int32_t col, int32_t row);
 void clearSaiList(saiList* list);
 // 1 when a linked lever (kind 19) with that link is on.
 int findActiveLink(const saiList* list, int32_t link);
+// Frees the start statues (kind 27) claimed by that creature id, in the map's placements and in
+// the loaded rooms.
+void clearKind27SaiOwner(uint32_t creatureId);
 // One simulation step of the current room's sais.
 void updateSais(saiList* list);

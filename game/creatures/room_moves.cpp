@@ -1,0 +1,35 @@
+// Moving creatures between rooms: the leader first, then each follower it leaves behind.
+#include "game/creatures/room_moves.h"
+
+#include "game/creatures/bicho.h"
+#include "game/creatures/room_bichos.h"
+#include "game/world/room_cache.h"
+
+void moveFollowers(bicho*) {}
+
+void moveBichoToRoom(bicho* b, int32_t rx, int32_t ry, int32_t rz) {
+  if (b->roomIndex < 0 || b->roomIndex >= rooms.count) return;
+  room* from = &rooms.slots[b->roomIndex];
+  if (from->x == rx && from->y == ry && from->z == rz) {
+    moveFollowers(b);
+    return;
+  }
+  if (!getRoomBicho(&from->bichos, b->uniqueId, 0)) return;
+  int32_t fromX = from->x, fromY = from->y, fromZ = from->z;
+  removeRoomBicho(&from->bichos, b->uniqueId);
+  room* to = getRoom(&rooms, rx, ry, rz);
+  if (!addBichoToRoom(&to->bichos, b, roomSlotIndex(to), 1)) return;
+  if (b->masterId) return;
+  // The old room may have given its slot to the new one: its followers went with it.
+  if (from->x != fromX || from->y != fromY || from->z != fromZ) return;
+  // The old room is searched again after each move: a move shifts its list.
+  for (;;) {
+    bicho* follower = nullptr;
+    for (int i = 0; i < from->bichos.count && !follower; i++)
+      if (from->bichos.bichos[i]->masterId == b->uniqueId) follower = from->bichos.bichos[i];
+    if (!follower) break;
+    moveBichoToRoom(follower, rx, ry, rz);
+    if (getRoomBicho(&from->bichos, follower->uniqueId, 0)) break;  // it could not leave
+  }
+  moveFollowers(b);
+}
