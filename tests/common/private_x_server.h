@@ -12,7 +12,16 @@
 struct privateXServer {
   pid_t pid = -1;
   std::string display;
+  // Two servers started at the same moment can pick the same display number, and then one of
+  // them gives up: try again with a fresh server.
   bool start() {
+    for (int attempt = 0; attempt < 8; attempt++) {
+      if (startOnce()) return true;
+      usleep(useconds_t(50000 + 37000 * attempt));
+    }
+    return false;
+  }
+  bool startOnce() {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();
@@ -27,7 +36,14 @@ struct privateXServer {
     char number[16] = {};
     ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : 0;
     close(fds[0]);
-    if (n <= 0) return false;
+    if (n <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+      pid = -1;
+      return false;
+    }
     display = ":" + std::to_string(std::atoi(number));
     return true;
   }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/common/private_x_server.h"
 #include "tests/common/test_support.h"
 
 #include <X11/Xlib.h>
@@ -109,9 +110,13 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
   RunResult r;
   std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
   linkSampleContent();
+  privateXServer server;
+  const bool ownServer = server.start();
+  const char* display = ownServer ? server.display.c_str() : std::getenv("DISPLAY");
   pid_t pid = fork();
   if (pid == 0) {
     freopen("stderr.txt", "w", stderr);
+    if (display) setenv("DISPLAY", display, 1);
     setenv("MORVAK_HEADLESS", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -123,7 +128,15 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
     _exit(127);
   }
   XSetErrorHandler(ignoreXErrors);
-  Display* dpy = closeIt ? XOpenDisplay(nullptr) : nullptr;
+  Display* dpy = XOpenDisplay(display);
+  if (dpy) {
+    r.desktopWidth = DisplayWidth(dpy, DefaultScreen(dpy));
+    r.desktopHeight = DisplayHeight(dpy, DefaultScreen(dpy));
+    if (!closeIt) {
+      XCloseDisplay(dpy);
+      dpy = nullptr;
+    }
+  }
   int wstatus = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool closed = false;

@@ -13,6 +13,7 @@ struct RunResult {
   std::string err;
   int windowWidth = 0, windowHeight = 0;
   bool windowSeen = false;
+  int desktopWidth = 0, desktopHeight = 0;  // of the X server the program ran on
 };
 
 // A picture of the game window's inside: 0xRRGGBB, rows top first; empty when it could not be taken.
@@ -25,6 +26,7 @@ using TakeScreenshot = std::function<Screenshot()>;
 
 // Runs the program with these arguments and extra environment ("NAME=value"). With closeIt it
 // waits for the window to show, runs whileShown (by default: lets a few frames pass) and closes
-// the window. The program is killed after a minute.
+// the window. The program is killed after a minute. Each run gets an X server of its own, so
+// that full-screen windows of tests running at the same time never cover its window.
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
                   const std::function<void(const TakeScreenshot&)>& whileShown = {});

@@ -106,11 +106,9 @@ TEST_F(RealProgram, NoConfigGivesBorderlessDesktopWindow) {
   withSampleMap();
   RunResult r = runGame({}, {}, true);
   EXPECT_TRUE(r.windowSeen);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  EXPECT_EQ(r.windowWidth, DisplayWidth(dpy, DefaultScreen(dpy)));
-  EXPECT_EQ(r.windowHeight, DisplayHeight(dpy, DefaultScreen(dpy)));
-  XCloseDisplay(dpy);
+  EXPECT_GT(r.desktopWidth, 0);
+  EXPECT_EQ(r.windowWidth, r.desktopWidth);
+  EXPECT_EQ(r.windowHeight, r.desktopHeight);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(readFileBytes("log_initGame.txt").find("Screen mode: 0\r\n"), std::string::npos);
 }
