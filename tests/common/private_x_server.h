@@ -1,51 +1,73 @@
-// An X server of a test's own (Xvfb on a display it picks itself): full-screen windows of other
+// An X server of a test's own (Xvfb on a display number of its own): full-screen windows of other
 // tests running at the same time would cover a window on a shared server.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 struct privateXServer {
   pid_t pid = -1;
   std::string display;
-  // Two servers started at the same moment can pick the same display number, and then one of
-  // them gives up: try again with a fresh server.
+  // Each try takes a display number at random from a wide range: Xvfb refuses a number whose
+  // lock another server holds, and then the next try takes another. (Letting Xvfb pick the
+  // number itself races when many tests start servers at the same moment.)
   bool start() {
-    for (int attempt = 0; attempt < 8; attempt++) {
-      if (startOnce()) return true;
-      usleep(useconds_t(50000 + 37000 * attempt));
+    unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr));
+    for (int attempt = 0; attempt < 20; attempt++) {
+      seed = seed * 1103515245u + 12345u;
+      if (startOn(int(200 + (seed >> 8) % 3000))) return true;
     }
     return false;
   }
-  bool startOnce() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
+  bool startOn(int number) {
+    std::string name = ":" + std::to_string(number);
     pid = fork();
     if (pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : 0;
-    close(fds[0]);
-    if (n <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) {
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+    if (pid < 0) return false;
+    // Ours once its socket answers while the server still runs; a server that found the
+    // number taken exits.
+    for (int i = 0; i < 200; i++) {
+      if (waitpid(pid, nullptr, WNOHANG) != 0) break;
+      if (socketAnswers(number)) {
+        usleep(20000);
+        if (waitpid(pid, nullptr, WNOHANG) != 0) break;
+        display = name;
+        return true;
       }
-      pid = -1;
-      return false;
+      usleep(25000);
     }
-    display = ":" + std::to_string(std::atoi(number));
-    return true;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    return false;
+  }
+  static bool socketAnswers(int number) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%d", number);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
   }
   ~privateXServer() {
     if (pid > 0) {

@@ -3,7 +3,19 @@
 
 #include <cstring>
 
+#include "engine/files/file.h"
+#include "engine/core/log.h"
+#include "game/characters/bag.h"
+#include "game/characters/challenges.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/save_slots.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/room_moves.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
 #include "game/creatures/bicho_types.h"
 #include "game/world/room_cache.h"
 #include "game/world/sai_types.h"
@@ -35,11 +47,20 @@ struct RoomCacheFixture : ::testing::Test {
     initBichoPool(&bichoPool);
     killedPlacements.count = 0;
     noLocations();
+    gameMode = 0;
+    players = t_players{};
+    clearProtas(&protas);
+    freeItemList(&lostItems);
   }
   // A cleared map would put every location in room (0, 0, 0).
   void noLocations() { std::memset(&map.locations, 0xFF, sizeof(map.locations)); }
   void TearDown() override {
     freeRooms(&rooms);
+    freeItemList(&players.seats[0].safeItems);
+    freeItemList(&lostItems);
+    players = t_players{};
+    clearProtas(&protas);
+    gameMode = 0;
     freeMapContents(map);
     clearWorldMap(map);
     std::memset(&saiTypes, 0, sizeof(saiTypes));
@@ -53,6 +74,25 @@ struct RoomCacheFixture : ::testing::Test {
     b->team = team;
     EXPECT_TRUE(addBichoToRoom(&r->bichos, b, roomSlotIndex(r), 0));
     return b;
+  }
+  // The first character with its body b, seated at seat 0 of the given team.
+  prota* seatPlayer(bicho* b, int team = 1) {
+    protas.count = 1;
+    prota* p = &protas.records[0];
+    p->id = 1;
+    p->creature = b;
+    initBag(&p->items, nullptr);
+    if (b) b->protaId = 1;
+    players.count = 1;
+    players.seats[0].protaPtr = p;
+    players.seats[0].protaId = 1;
+    players.seats[0].team = team;
+    return p;
+  }
+  // A location: figure code at a pieza of the map, made known to the location table.
+  void placeLocation(int code, int x, int y, int z, int col, int row) {
+    cell(x, y, z, col, row) = withPiezaCode(cell(x, y, z, col, row), code);
+    rebuildLocations(map);
   }
   pieza& cell(int x, int y, int z, int col, int row) { return map.piezas[roomIndex(x, y, z)][col * ROOM_ROWS + row]; }
   roomRecord& record(int x, int y, int z) { return map.rooms[roomIndex(x, y, z)]; }
@@ -252,21 +292,27 @@ TEST_F(RoomCacheFixture, EightPlayersInEightRoomsStillGetANinthRoom) {
   EXPECT_FALSE(isRoomLoaded(9, 9, 0));
 }
 
-// A creature of a room without a player leaves for an unloaded room while that room's step
-// runs and every other room holds a player.
-TEST_F(RoomCacheFixture, ARoomIsNeverEvictedUnderItsOwnStep) {
+// A creature moved into an unloaded room during its own room's step, with no player in that
+// room and a player in every other one: the running room is not given up.
+TEST_F(RoomCacheFixture, ACreatureMovingOutDuringItsRoomsStepEvictsNothingUnderIt) {
   room* running = getRoom(&rooms, 0, 0, 0);
   bicho* walker = addBicho(running, 0);
+  bicho* stayer = addBicho(running, 0);
   for (int i = 1; i < ROOM_CACHE_MAX; i++) addBicho(getRoom(&rooms, i, 0, 0), uint32_t(i));
   rooms.updating = running;
   setCurrentRoom(running);
-  room* target = getRoom(&rooms, 5, 5, 0);
+  moveBichoToRoom(walker, 5, 5, 0);
+  room* target = findLoadedRoom(5, 5, 0);
+  ASSERT_NE(target, nullptr);
   EXPECT_NE(target, running);
   EXPECT_EQ(running->x, 0);
-  EXPECT_EQ(running->bichos.count, 1);
-  EXPECT_EQ(running->bichos.bichos[0], walker);
+  ASSERT_EQ(running->bichos.count, 1);
+  EXPECT_EQ(running->bichos.bichos[0], stayer);
+  EXPECT_EQ(getRoomBicho(&target->bichos, walker->uniqueId, 0), walker);
+  EXPECT_EQ(walker->roomIndex, roomSlotIndex(target));
   EXPECT_EQ(curRoom, running);
   EXPECT_EQ(currentRoomBichos, &running->bichos);
+  EXPECT_EQ(curRoomItems, &running->items);
   EXPECT_EQ(curRegistro, &running->registro);
   EXPECT_EQ(currentTerrain, &running->terrain);
   // A lookup of the running room itself leaves its lists alone.
@@ -277,6 +323,21 @@ TEST_F(RoomCacheFixture, ARoomIsNeverEvictedUnderItsOwnStep) {
   running->sais.count = sais;
   rooms.updating = nullptr;
   setCurrentRoom(nullptr);
+}
+
+TEST_F(RoomCacheFixture, AMovedLeaderTakesItsFollowersAlong) {
+  room* from = getRoom(&rooms, 0, 0, 0);
+  bicho* leader = addBicho(from, 0);
+  bicho* pet = addBicho(from, 0);
+  bicho* other = addBicho(from, 0);
+  pet->masterId = leader->uniqueId;
+  moveBichoToRoom(leader, 1, 0, 0);
+  room* to = findLoadedRoom(1, 0, 0);
+  ASSERT_NE(to, nullptr);
+  EXPECT_EQ(to->bichos.count, 2);
+  EXPECT_EQ(getRoomBicho(&to->bichos, pet->uniqueId, 0), pet);
+  ASSERT_EQ(from->bichos.count, 1);
+  EXPECT_EQ(from->bichos.bichos[0], other);
 }
 
 TEST_F(RoomCacheFixture, PlacementsBecomeCreaturesUnlessKilledInANoRespawnRoom) {
@@ -350,6 +411,300 @@ TEST_F(RoomCacheFixture, TheThiefWaitsAtItsLocationMostOfTheTime) {
     }
   }
   EXPECT_GT(thieves, 10);
+}
+
+// Item types of the item tests: one that stacks, one that never is lost, the empty one.
+itemType stackType = [] { itemType t{}; t.id = 10; t.maxStack = 5; return t; }();
+itemType plainType = [] { itemType t{}; t.id = 11; return t; }();
+itemType notLostType = [] { itemType t{}; t.id = ITEM_TYPE_NOT_LOST; return t; }();
+itemType emptyType = [] { itemType t{}; t.id = ITEM_TYPE_EMPTY; return t; }();
+
+item makeItem(itemType* type, int32_t instanceId, float x = 100, float y = 160, int32_t quantity = 1) {
+  item it;
+  initItem(&it, type, x, y);
+  it.instanceId = instanceId;
+  it.quantity = quantity;
+  return it;
+}
+
+// Where the items of a released room go, by mode and by whether it is the stash room.
+TEST_F(RoomCacheFixture, ItemsOfAReleasedRoomGoWhereTheyAreKept) {
+  struct Case {
+    int mode;
+    bool stash;
+    int lost, stashed;  // list counts after the release
+  } cases[] = {
+      {0, false, 1, 0},  // the two stacks merge; the 9100 and empty types are not lost
+      {1, false, 0, 0},  // multiplayer: they vanish
+      {0, true, 0, 3},   // the stash keeps all but the empty type, stacks merged
+      {1, true, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " stash " << c.stash);
+    clearRooms(&rooms);
+    noLocations();
+    freeItemList(&lostItems);
+    freeItemList(&players.seats[0].safeItems);
+    if (c.stash) placeLocation(LOCATION_STASH, 0, 0, 0, 3, 2);
+    gameMode = c.mode;
+    room* r = getRoom(&rooms, 0, 0, 0);
+    ASSERT_EQ(r->items.owner, r);
+    item its[] = {makeItem(&stackType, 1, 100, 160, 2), makeItem(&stackType, 2, 130, 160, 2),
+                  makeItem(&notLostType, 3), makeItem(&emptyType, 4), makeItem(&plainType, 5)};
+    for (item& it : its) itemAdd(&r->items, &it, it.x, it.y, it.instanceId);
+    freeRooms(&rooms);
+    if (c.mode == 0 && !c.stash) {
+      ASSERT_EQ(lostItems.count, 2);
+      EXPECT_EQ(lostItems.items[0].quantity, 4);
+      EXPECT_EQ(lostItems.items[1].type, &plainType);
+    } else {
+      EXPECT_EQ(lostItems.count, 0);
+    }
+    EXPECT_EQ(players.seats[0].safeItems.count, c.stash ? 3 : 0);
+    // The stash room shows them again where they were left, as the same items.
+    if (c.stash) {
+      r = getRoom(&rooms, 0, 0, 0);
+      ASSERT_EQ(r->items.count, 3);
+      EXPECT_EQ(r->items.items[0].instanceId, 1);
+      EXPECT_EQ(r->items.items[0].quantity, 4);
+      EXPECT_EQ(r->items.items[0].x, 100);
+      EXPECT_EQ(r->items.items[2].instanceId, 5);
+      EXPECT_EQ(players.seats[0].safeItems.count, 0);
+    }
+  }
+}
+
+TEST_F(RoomCacheFixture, LostItemsTurnUpFortyAtATimeAtTheirLocation) {
+  for (int i = 1; i <= 45; i++) {
+    item it = makeItem(&plainType, i);
+    addToItemList(&lostItems, &it, 1);
+  }
+  placeLocation(LOCATION_LOST_ITEMS, 3, 0, 0, 5, 2);
+  room* r = getRoom(&rooms, 3, 0, 0);
+  ASSERT_EQ(r->items.count, LOST_ITEMS_PER_LOAD);
+  for (int i = 0; i < r->items.count; i++) {
+    const item& it = r->items.items[i];
+    EXPECT_EQ(it.instanceId, i + 1);
+    EXPECT_GE(it.x, 48 * 5 - 60);
+    EXPECT_LT(it.x, 48 * 5 + 60);
+    EXPECT_EQ(it.y, (5 * 2 + 5) * 16);
+  }
+  ASSERT_EQ(lostItems.count, 5);
+  EXPECT_EQ(lostItems.items[0].instanceId, 41);
+  EXPECT_EQ(getRoom(&rooms, 4, 0, 0)->items.count, 0) << "other rooms take none";
+}
+
+TEST_F(RoomCacheFixture, TheItemPassesRunInsideTheRoomStep) {
+  room* r = getRoom(&rooms, 0, 0, 0);
+  item it = makeItem(&plainType, 1);
+  itemAdd(&r->items, &it, 100, 160, 1);
+  updateRoom(r);
+  EXPECT_EQ(r->items.count, 1) << "items lying still stay in the room";
+  EXPECT_EQ(curRoomItems, nullptr);
+}
+
+// A linked lever that is on keeps its creature away, and the creature's item is dropped for a
+// local character that has none of it.
+TEST_F(RoomCacheFixture, ALinkedLeverKeepsItsCreatureAwayAndLeavesItsItemOnce) {
+  saiTypes.count = 3;
+  saiTypes.records[2].kind = SAI_LINKED_LEVER;
+  saiTypes.records[2].link = 7;
+  bichoTypes.records[MONSTER_TYPE].intParam344 = 7;
+  bichoTypes.records[MONSTER_TYPE].items[0] = &plainType;
+  addSaiPlacement(map.sais[roomIndex(0, 0, 0)], 1, 1, 2, 1);
+  addBichoPlacement(map.bichos[roomIndex(0, 0, 0)], 100, 160, MONSTER_TYPE, 0);
+  prota* p = seatPlayer(nullptr);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  EXPECT_EQ(r->bichos.count, 0);
+  ASSERT_EQ(r->items.count, 1);
+  EXPECT_EQ(r->items.items[0].type, &plainType);
+  EXPECT_EQ(r->items.items[0].x, 500);
+  EXPECT_EQ(r->items.items[0].y, 200);
+  EXPECT_EQ(r->items.items[0].state, ITEM_LYING);
+  item own = makeItem(&plainType, 9);
+  itemAdd(&p->items, &own, 0, 0, -1);
+  gameMode = 0;
+  clearRooms(&rooms);
+  EXPECT_EQ(getRoom(&rooms, 0, 0, 0)->items.count, 0) << "the character already has one";
+  map.sais[roomIndex(0, 0, 0)].items[0].state = 0;
+  clearRooms(&rooms);
+  EXPECT_EQ(getRoom(&rooms, 0, 0, 0)->bichos.count, 1) << "the lever is off";
+}
+
+TEST_F(RoomCacheFixture, StoryAlliesJoinThePlayersOnceFreed) {
+  bichoTypes.records[MONSTER_TYPE].typeFlags = 0x20000;
+  addBichoPlacement(map.bichos[roomIndex(0, 0, 0)], 100, 160, MONSTER_TYPE, 0);
+  prota* p = seatPlayer(nullptr);
+  EXPECT_NE(getRoom(&rooms, 0, 0, 0)->bichos.bichos[0]->team, 0);
+  p->story.slots[17][0] = 16;
+  freeRooms(&rooms);
+  EXPECT_EQ(getRoom(&rooms, 0, 0, 0)->bichos.bichos[0]->team, 0);
+}
+
+TEST_F(RoomCacheFixture, AChallengeSaiIsLitWhenItsChallengeIsDoneAndIsLogged) {
+  TempWorkDir dir;
+  saiTypes.count = 3;
+  saiTypes.records[2].kind = SAI_CHALLENGE;
+  addSaiPlacement(map.sais[roomIndex(0, 0, 0)], 1, 1, 2, 0);
+  map.sais[roomIndex(0, 0, 0)].items[0].count = 3;
+  initRetos(&retos);
+  char path[512];
+  qv_fileHard::getAppDataFilename("log_retos.txt", USER_FOLDER, path, sizeof path);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  EXPECT_EQ(r->sais.sais[0].state, 0);
+  EXPECT_EQ(readFileBytes(path), "reto num:2 reto status:0 sai status:0\r\n");
+  retos.status[2] = RETO_DONE;
+  getRoom(&rooms, 0, 0, 0);
+  EXPECT_EQ(r->sais.sais[0].state, 1);
+  EXPECT_EQ(readFileBytes(path), "reto num:2 reto status:2 sai status:1\r\n");
+  map.sais[roomIndex(0, 0, 0)].items[0].count = 0;  // no challenge: nothing read outside the table
+  getRoom(&rooms, 0, 0, 0);
+  EXPECT_EQ(readFileBytes(path), "reto num:-1 reto status:0 sai status:0\r\n");
+  initRetos(&retos);
+}
+
+TEST_F(RoomCacheFixture, ASpawnerWithCreaturesLeftKeepsTheEnemyDoorsShut) {
+  cell(0, 0, 0, 4, 4) = withPiezaCode(PIEZA_OPEN, 24);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  bicho* nest = addBicho(r, 0, 5);  // a side the players cannot hit
+  nest->typeCopy.spawnMaxTotal = 3;
+  nest->classWordsA[0] = 2;
+  runRoomTriggers(r);
+  EXPECT_EQ(r->terrain.piezas[4 * ROOM_ROWS + 4] & PIEZA_LADDER, 0u);
+  nest->classWordsA[0] = 3;
+  runRoomTriggers(r);
+  EXPECT_EQ(r->terrain.piezas[4 * ROOM_ROWS + 4] & PIEZA_LADDER, PIEZA_LADDER);
+}
+
+TEST_F(RoomCacheFixture, TheSlowingPiezaRenewsEffect52BeforeItRunsOut) {
+  cell(0, 0, 0, 4, 2) = withPiezaCode(PIEZA_OPEN, 168);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  bicho* fresh = addBicho(r, 0, 1, 4 * 48 + 10, 240);
+  bicho* slowed = addBicho(r, 0, 1, 4 * 48 + 20, 240);
+  bicho* away = addBicho(r, 0, 1, 6 * 48, 240);
+  slowed->effectTimer[52] = 5.0f;
+  runRoomTriggers(r);
+  EXPECT_FLOAT_EQ(fresh->effectTimer[52], 6.0f);
+  EXPECT_EQ(fresh->forceSync, 1u);
+  EXPECT_FLOAT_EQ(slowed->effectTimer[52], 5.0f);
+  EXPECT_FLOAT_EQ(away->effectTimer[52], 0.0f);
+}
+
+TEST_F(RoomCacheFixture, ATeamWinsWhenAllItsPlayersInTheRoomStandOnTheGoal) {
+  cell(0, 0, 0, 4, 2) = withPiezaCode(PIEZA_OPEN, 156);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  bicho* a = addBicho(r, 1, 0, 4 * 48 + 10, 240);
+  bicho* b = addBicho(r, 2, 0, 8 * 48, 240);
+  protas.count = 2;
+  protas.records[0].id = 1;
+  protas.records[0].creature = a;
+  protas.records[1].id = 2;
+  protas.records[1].creature = b;
+  players.count = 2;
+  for (int i = 0; i < 2; i++) {
+    players.seats[i].protaPtr = &protas.records[i];
+    players.seats[i].team = 2;
+  }
+  matchResultTeam = 0;
+  runRoomTriggers(r);
+  EXPECT_EQ(matchResultTeam, 0);
+  b->x = 4 * 48 + 30;
+  runRoomTriggers(r);
+  EXPECT_EQ(matchResultTeam, 2);
+  matchResultTeam = 0;
+}
+
+TEST_F(RoomCacheFixture, PressurePlatesFireAfterTheGroupHoldsThemForMoreThanThreeSteps) {
+  cell(0, 0, 0, 4, 2) = withPiezaCode(PIEZA_OPEN, 158);
+  record(0, 0, 0).settings5[0] = 77;
+  record(0, 0, 0).plateStart = 1;
+  room* r = getRoom(&rooms, 0, 0, 0);
+  bicho* body = addBicho(r, 1, 0, 4 * 48 + 10, 240);
+  prota* p = seatPlayer(body);
+  p->startIndex = 0;
+  pressurePlateFrames = 0;
+  secondParity = 1;
+  runRoomTriggers(r);
+  secondParity = 0;
+  ASSERT_EQ(r->registro.count, 1);
+  EXPECT_EQ(r->registro.codes[0], 71);
+  for (int i = 0; i < 2; i++) runRoomTriggers(r);
+  EXPECT_EQ(record(0, 0, 0).dialogTrigger, 0);
+  runRoomTriggers(r);
+  EXPECT_EQ(record(0, 0, 0).dialogTrigger, 1);
+  EXPECT_EQ(pressurePlateFrames, 0);
+  EXPECT_EQ(players.seats[0].queue.values[0], 77);
+  const startPosition& start = partida.activeStarts[0];
+  EXPECT_EQ(start.col, 4);
+  EXPECT_EQ(start.row, (240 + 64) / 80 - 1);
+  EXPECT_EQ(start.x, 4 * 48 + 10);
+  EXPECT_EQ(start.y, 240);
+  partida = t_partida{};
+}
+
+TEST_F(RoomCacheFixture, AnEmptyPlateKeepsThePlayersWaiting) {
+  cell(0, 0, 0, 4, 2) = withPiezaCode(PIEZA_OPEN, 158);
+  cell(0, 0, 0, 9, 2) = withPiezaCode(PIEZA_OPEN, 158);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  seatPlayer(addBicho(r, 1, 0, 4 * 48 + 10, 240));
+  pressurePlateFrames = 0;
+  for (int i = 0; i < 6; i++) runRoomTriggers(r);
+  EXPECT_EQ(record(0, 0, 0).dialogTrigger, 0);
+  EXPECT_EQ(pressurePlateFrames, 0);
+}
+
+TEST_F(RoomCacheFixture, TheShrineTeachesItsSkillToAPlayerStandingOnIt) {
+  cell(0, 0, 0, 4, 2) = withPiezaCode(PIEZA_OPEN, 188);
+  record(0, 0, 0).settings[1] = 3;
+  room* r = getRoom(&rooms, 0, 0, 0);
+  bicho* body = addBicho(r, 1, 0, 8 * 48, 240);
+  prota* p = seatPlayer(body);
+  std::memset(p->head.skills, SKILL_UNLEARNED, sizeof p->head.skills);
+  p->head.skills[0] = 2;
+  p->head.skills[5] = 5;
+  runRoomTriggers(r);
+  EXPECT_EQ(skillLevel(p, 3), SKILL_UNLEARNED) << "not on the shrine";
+  body->x = 4 * 48 + 10;
+  runRoomTriggers(r);
+  EXPECT_EQ(skillLevel(p, 3), 6);
+  EXPECT_EQ(players.seats[0].queue.extras[0], 0xFCFF00);
+  ASSERT_EQ(r->registro.count, 1);
+  EXPECT_EQ(r->registro.codes[0], 77);
+}
+
+TEST_F(RoomCacheFixture, AGlintMarksTheEditorsPiezaEveryTenthOfASecond) {
+  cell(0, 0, 0, 4, 2) = withPiezaCode(PIEZA_OPEN, 174);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  cycle100ms = 0;
+  runRoomTriggers(r);
+  EXPECT_EQ(r->registro.count, 0) << "only while a custom map is edited";
+  worldBuiltForEditing = 1;
+  runRoomTriggers(r);
+  cycle100ms = 0.05f;
+  runRoomTriggers(r);
+  worldBuiltForEditing = 0;
+  ASSERT_EQ(r->registro.count, 1);
+  EXPECT_EQ(r->registro.codes[0], 65);
+}
+
+TEST_F(RoomCacheFixture, TheLiftListHoldsEveryLiftOfTheMapWithItsShaft) {
+  map.liftCount = 2;
+  map.lifts[0] = {1, 96, 160, 2, 3, 0};  // kind, x, y, room x, y, z
+  map.lifts[1] = {4, 480, 80, 5, 15, 1};
+  for (int row = 3; row < ROOM_ROWS; row++) cell(2, 4, 0, 2, row) = PIEZA_FLOOR;  // the shaft ends in the room below
+  buildRoomLifts(&rooms);
+  ASSERT_EQ(rooms.lifts.count, 2);
+  const lift& a = rooms.lifts.lifts[0];
+  EXPECT_EQ(a.id, 1);
+  EXPECT_EQ(a.kind, 1);
+  EXPECT_FLOAT_EQ(a.top, 160 - 16 + 3 * 480);
+  EXPECT_FLOAT_EQ(a.absY, a.top);
+  EXPECT_FLOAT_EQ(a.bottom, 80 * 3 + 4 * 480);
+  EXPECT_FLOAT_EQ(a.bottomRoomY, 4);
+  const lift& b = rooms.lifts.lifts[1];
+  EXPECT_FLOAT_EQ(b.bottom, 80 * 4 + 15 * 480) << "the map's last room stops two rows higher";
+  freeRooms(&rooms);
+  EXPECT_EQ(rooms.lifts.count, 0);
 }
 
 }  // namespace
