@@ -65,8 +65,8 @@ struct bichoClient {
   uint8_t poseFourth[32];
   uint32_t partIds[BOSS_PART_MAX];
   int32_t partCount;
-  int32_t heldItemType;
-  int32_t weaponType;
+  int32_t heldItemType;  // the held item's type; class 3: the spell of its current cast
+  int32_t weaponType;    // class 1: the spell of the current cast, whose effects are drawn
   int32_t heldElement;
   int32_t previousElement;
   float elementFade;
