@@ -6,9 +6,18 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "game/characters/item_types.h"
+#include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
+#include "game/presentation/bicho_client.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
+#include "game/world/room_display.h"
 #include "game/world/sai_types.h"
+#include "game/world/world_map.h"
+#include "tests/common/test_support.h"
 
 inline void copySampleContent() {
   namespace fs = std::filesystem;
@@ -28,3 +37,24 @@ inline void loadSampleTypes() {
   keepPristineBichoTypes();
   resolveItemTypeTargets(&itemTypes);
 }
+
+// A test that builds worlds from the sample content in a working folder of its own, and leaves
+// nothing of them behind.
+struct SampleWorldTest : ::testing::Test {
+  TempWorkDir dir;
+  void SetUp() override {
+    copySampleContent();
+    loadSampleTypes();
+    initBichoPool(&bichoPool);
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+  }
+  void TearDown() override {
+    if (gameCore.worldBuilt) unloadMap();
+    gameCore.worldBuilt = 0;
+    clearWorldMap(theWorldMap);
+    freeBichoClientLists(theRoomDisplay.bichos);
+    freeBichoPool(&bichoPool);
+    freeBichoImageSets();
+  }
+};

@@ -28,22 +28,7 @@
 
 namespace {
 
-struct WorldBuild : ::testing::Test {
-  TempWorkDir dir;
-  void SetUp() override {
-    copySampleContent();
-    loadSampleTypes();
-    initBichoPool(&bichoPool);
-    gameMode = 0;
-    gameCore.worldBuilt = 0;
-  }
-  void TearDown() override {
-    if (gameCore.worldBuilt) unloadMap();
-    gameCore.worldBuilt = 0;
-    clearWorldMap(theWorldMap);
-    freeBichoPool(&bichoPool);
-    freeBichoImageSets();
-  }
+struct WorldBuild : SampleWorldTest {
   // A small built-in map with one floor, written as the game stores it.
   static void writeMap(int mapId) {
     clearWorldMap(theWorldMap);

@@ -20,24 +20,7 @@
 
 namespace {
 
-struct WorldFrame : ::testing::Test {
-  TempWorkDir dir;
-  void SetUp() override {
-    copySampleContent();
-    loadSampleTypes();
-    initBichoPool(&bichoPool);
-    gameMode = 0;
-    gameCore.worldBuilt = 0;
-  }
-  void TearDown() override {
-    if (gameCore.worldBuilt) unloadMap();
-    gameCore.worldBuilt = 0;
-    clearWorldMap(theWorldMap);
-    freeBichoClientLists(theRoomDisplay.bichos);
-    freeBichoPool(&bichoPool);
-    freeBichoImageSets();
-  }
-
+struct WorldFrame : SampleWorldTest {
   // One world pass and the reading half of the view pass (no window: nothing is drawn).
   static int frame() {
     updateWorld();
