@@ -10,6 +10,8 @@ cmake --build build/test
 
 startXvfb
 export DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 MORVAK_HEADLESS=1
+# Many window tests run at once: keep each software renderer to a few threads.
+export LP_NUM_THREADS=2
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 cd build/test
 ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -171,7 +171,11 @@ TEST_F(RealLoading, LoadingBarGrowsThenThePlaceholderMenuShows) {
       Seen seen = lookAt(s);
       if (seen.kind != SHOT_OTHER) shots.push_back(seen);
       if (seen.kind == SHOT_MENU) {
-        menu = s;
+        // A picture taken while a frame is being copied to the window can be half the old
+        // one; the page is still, so look at it again once it has settled.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Screenshot settled = take();
+        menu = lookAt(settled).kind == SHOT_MENU ? settled : s;
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
