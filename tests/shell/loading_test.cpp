@@ -164,17 +164,17 @@ TEST_F(RealLoading, LoadingBarGrowsThenThePlaceholderMenuShows) {
   writeWindowedConfig();
   std::vector<Seen> shots;
   Screenshot menu;
-  RunResult r = runGame({}, {"MORVAK_LOADING_PAUSE_MS=150"}, true, [&](const TakeScreenshot& take) {
+  RunResult r = runGame({}, {"MORVAK_LOADING_PAUSE_MS=150"}, true, [&](const ShownWindow& shown) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (std::chrono::steady_clock::now() < deadline) {
-      Screenshot s = take();
+      Screenshot s = shown.take();
       Seen seen = lookAt(s);
       if (seen.kind != SHOT_OTHER) shots.push_back(seen);
       if (seen.kind == SHOT_MENU) {
         // A picture taken while a frame is being copied to the window can be half the old
         // one; the page is still, so look at it again once it has settled.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Screenshot settled = take();
+        Screenshot settled = shown.take();
         menu = lookAt(settled).kind == SHOT_MENU ? settled : s;
         break;
       }
@@ -210,10 +210,10 @@ TEST_F(RealLoading, ClosingWhileLoadingStopsTheThreadAndEndsWithZero) {
   // Held at this step with a creature image set queued for the main thread to upload; once the
   // window closes, the thread queues one more and releases both, which only a main thread that
   // keeps serving its uploads lets through.
-  RunResult r = runGame({}, {"MORVAK_HOLD_LOADING=loading itemTypes"}, true, [&](const TakeScreenshot& take) {
+  RunResult r = runGame({}, {"MORVAK_HOLD_LOADING=loading itemTypes"}, true, [&](const ShownWindow& shown) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (!loadingShown && std::chrono::steady_clock::now() < deadline) {
-      loadingShown = lookAt(take()).kind == SHOT_LOADING;
+      loadingShown = lookAt(shown.take()).kind == SHOT_LOADING;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // The hold is reached soon after the loading screen shows.

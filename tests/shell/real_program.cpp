@@ -95,18 +95,35 @@ Screenshot grabWindow(Display* dpy, Window w) {
   return shot;
 }
 
+void sendKey(Display* dpy, Window w, unsigned long keysym) {
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = dpy;
+    e.xkey.window = w;
+    e.xkey.root = DefaultRootWindow(dpy);
+    e.xkey.subwindow = None;
+    e.xkey.time = CurrentTime;
+    e.xkey.same_screen = True;
+    e.xkey.keycode = XKeysymToKeycode(dpy, KeySym(keysym));
+    XSendEvent(dpy, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    XFlush(dpy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+}
+}  // namespace
+
 // The loading thread reads the sample content from the working folder.
 void linkSampleContent() {
-  for (const char* folder : {"data", "image", "sound", "voices"}) {
+  for (const char* folder : {"data", "image", "mask", "sound", "voices"}) {
     std::string from = std::string(MORVAK_CONTENT_DIR) + "/" + folder;
     if (std::filesystem::exists(from) && !std::filesystem::exists(folder))
       std::filesystem::create_directory_symlink(from, folder);
   }
 }
-}  // namespace
 
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
-                  const std::function<void(const TakeScreenshot&)>& whileShown) {
+                  const std::function<void(const ShownWindow&)>& whileShown) {
   RunResult r;
   std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
   linkSampleContent();
@@ -139,9 +156,9 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
   }
   int wstatus = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool closed = false;
+  bool closed = false, exited = false;
   while (true) {
-    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+    if (exited || waitpid(pid, &wstatus, WNOHANG) == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &wstatus, 0);
@@ -154,9 +171,16 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
           r.windowSeen = true;
           r.windowWidth = a.width;
           r.windowHeight = a.height;
-          if (whileShown)
-            whileShown([&] { return grabWindow(dpy, w); });
-          else
+          if (whileShown) {
+            ShownWindow shown;
+            shown.take = [&] { return grabWindow(dpy, w); };
+            shown.pressKey = [&](unsigned long keysym) { sendKey(dpy, w, keysym); };
+            shown.running = [&] {
+              if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
+              return !exited;
+            };
+            whileShown(shown);
+          } else
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let a few frames run
           closeWindow(dpy, w);
           closed = true;

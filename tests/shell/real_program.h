@@ -24,9 +24,20 @@ struct Screenshot {
 };
 using TakeScreenshot = std::function<Screenshot()>;
 
+// The program's window while it is shown: pictures of it, and keys pressed on it as a person
+// would (X key symbols, for example 0xFF0D for Return).
+struct ShownWindow {
+  TakeScreenshot take;
+  std::function<void(unsigned long keysym)> pressKey;
+  std::function<bool()> running;
+};
+
 // Runs the program with these arguments and extra environment ("NAME=value"). With closeIt it
 // waits for the window to show, runs whileShown (by default: lets a few frames pass) and closes
 // the window. The program is killed after a minute. Each run gets an X server of its own, so
 // that full-screen windows of tests running at the same time never cover its window.
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
-                  const std::function<void(const TakeScreenshot&)>& whileShown = {});
+                  const std::function<void(const ShownWindow&)>& whileShown = {});
+
+// The sample content folders linked into the working folder, for the program to load.
+void linkSampleContent();
