@@ -2,6 +2,7 @@
 // transparency and the renderer of its body class.
 #include "game/presentation/bicho_draw.h"
 
+#include "engine/render/font.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "game/creatures/bicho_types.h"
@@ -10,7 +11,10 @@
 #include "game/presentation/body_replicas.h"
 #include "game/presentation/boss_replicas.h"
 #include "game/presentation/humanoid_draw.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
 #include "game/world/lighting.h"
 #include "game/world/lit_sprites.h"
 #include "game/world/room_display.h"
@@ -24,8 +28,15 @@ constexpr uint32_t DISPLAY_LAYER_2 = 1u << 20;
 // Status-effect slots the loop reads.
 enum {
   FX_SLOWED_A = 41, FX_SLOWED_B = 42, FX_SENSES = 49, FX_INVISIBLE = 51, FX_REGENERATES = 53,
-  FX_SEES_INVISIBLE = 54, FX_HALF_SEEN = 55, FX_SLOWED = 73,
+  FX_SEES_INVISIBLE = 54, FX_HALF_SEEN = 55, FX_DISGUISED = 65, FX_SLOWED = 73, FX_ANONYMOUS = 93,
 };
+
+constexpr float NAME_TAG_SCALE = 0.4f;
+constexpr float NAME_TAG_RISE = 58;
+constexpr float TYPING_MARK_RISE = 40;
+constexpr int TYPING_MARK_IMAGE = 186;
+constexpr uint32_t NAME_TAG_TEAM_2 = 0xFF8686;
+constexpr uint32_t NAME_TAG_OTHER = 0x8697FF;
 
 int bichoLayer(const bichoClient* c) {
   return c->type && (c->type->displayFlags & DISPLAY_LAYER_2) ? 2 : 0;
@@ -136,4 +147,52 @@ void drawReplicaLeastBody(bichoClient* c) {
   drawSpriteLit(roomLight, s, 0);
 }
 
-void drawPlayerNameTags(roomDisplay&) {}
+// A disguised player passes for the last other-side player in record order that is not the
+// viewer.
+static const mpPlayerRecord* disguiseOf(const mpPlayerRecord* own, const mpPlayerRecord* viewer) {
+  const mpPlayerRecord* look = nullptr;
+  int n = mpPlayerRecords.seatCount < MP_SEAT_MAX ? mpPlayerRecords.seatCount : MP_SEAT_MAX;
+  for (int i = 0; i < n; i++) {
+    const mpPlayerRecord* r = &mpPlayerRecords.seats[i];
+    if (r->team != 0 && r->team != own->team && r != viewer) look = r;
+  }
+  return look;
+}
+
+void drawPlayerNameTags(roomDisplay& display) {
+  bichoClientList* list = &display.bichos;
+  if (!list->records) return;
+  int32_t viewerId = theGameView.controller.protaId;
+  const mpPlayerRecord* viewer = findMpPlayerRecord(mpPlayerRecords, viewerId);
+  int32_t viewerTeam = viewer ? viewer->team : 0;
+  for (int i = 0; i < list->count; i++) {
+    const bichoClient* c = &list->records[i];
+    if (c->playerId == 0) continue;
+    const mpPlayerRecord* record = findMpPlayerRecord(mpPlayerRecords, c->playerId);
+    if (!record) continue;
+    if (localHas(FX_ANONYMOUS) && c->playerId != viewerId) continue;
+    if (clientEffectActive(c, FX_INVISIBLE) && !localHas(FX_SEES_INVISIBLE)) continue;
+    const mpPlayerRecord* shown = record;
+    if (clientEffectActive(c, FX_DISGUISED) && record->team != viewerTeam) {
+      const mpPlayerRecord* look = disguiseOf(record, viewer);
+      if (look) shown = look;
+    }
+    // The name came from another machine: it is drawn only up to its last unit.
+    wchar name[MP_NAME_UNITS + 1];
+    for (int k = 0; k < MP_NAME_UNITS; k++) name[k] = shown->name[k];
+    name[MP_NAME_UNITS] = 0;
+    mainFont.reset();
+    mainFont.setAlignX(2);
+    mainFont.setScale(NAME_TAG_SCALE, NAME_TAG_SCALE);
+    mainFont.setColor(shown->team == 2 ? NAME_TAG_TEAM_2 : NAME_TAG_OTHER);
+    mainFont.drawText(name, c->x, c->y - NAME_TAG_RISE);
+    if (record->chatOpen && miscImages && miscImages->getImage(TYPING_MARK_IMAGE)) {
+      t_sprite mark;
+      mark.init();
+      mark.setImage(miscImages, TYPING_MARK_IMAGE);
+      mark.setAlign(2, 1);
+      mark.setPos(c->x, c->y - TYPING_MARK_RISE);
+      putSprite(mark);
+    }
+  }
+}
