@@ -9,14 +9,22 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/render/view.h"
+#include "tests/common/private_x_server.h"
 
 namespace {
 bool windowOpen = false;
+privateXServer ownServer;
 int windowHeight = 0;
 }  // namespace
 
-bool openTestWindow(int w, int h) {
+bool useOwnXServer() {
   if (!std::getenv("DISPLAY")) return false;
+  if (ownServer.pid < 0 && ownServer.start()) setenv("DISPLAY", ownServer.display.c_str(), 1);
+  return true;
+}
+
+bool openTestWindow(int w, int h) {
+  if (!useOwnXServer()) return false;
   if (!windowOpen) {
     createGameWindow(w, h, 0, "test window", nullptr);
     windowOpen = true;

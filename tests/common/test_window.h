@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Moves this process's windows to an X server of its own (once per process): where many tests
+// run at once, windows on one shared server cover each other, and GL reads back nothing
+// reliable from a covered window. False without a display.
+bool useOwnXServer();
 // Opens the window once (w x h, a view of the same size), turns GL on and clears to black.
 // False without a display: the caller skips.
 bool openTestWindow(int w, int h);

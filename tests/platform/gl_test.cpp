@@ -7,11 +7,12 @@
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
 #include "tests/common/test_support.h"
+#include "tests/common/test_window.h"
 
 namespace {
 struct GlWindow : testing::Test {
   static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
+    if (!useOwnXServer()) return;
     createGameWindow(1024, 768, 0, "Morvak", nullptr);
   }
   void SetUp() override {

@@ -19,7 +19,6 @@
 #include "game/world/room_draw.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
-#include "tests/common/private_x_server.h"
 #include "tests/common/test_support.h"
 #include "tests/common/test_window.h"
 
@@ -32,10 +31,6 @@ struct RoomPicture : ::testing::Test {
 
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-    // The test window of this process goes on a server of its own, where it covers no other
-    // test's window.
-    static privateXServer server;
-    if (server.pid < 0 && server.start()) setenv("DISPLAY", server.display.c_str(), 1);
     if (!openTestWindow(VIEW_W, VIEW_H)) GTEST_SKIP() << "needs a display";
     char previous[PATH_MAX];
     ASSERT_TRUE(getcwd(previous, sizeof previous));
