@@ -64,7 +64,9 @@ static float slowedDelta(const bichoClient* c, float dt) {
   if (clientEffectActive(c, FX_SLOWED) && c->effectDuration[FX_SLOWED] != 0) {
     float s = c->effectTimer[FX_SLOWED] / c->effectDuration[FX_SLOWED] * float(c->effectPower[FX_SLOWED]);
     if (s > 80) s = 80;
-    bool moving = c->state == 0 || c->state == 101 || c->state == 104 || c->state == 112 || c->aimKind != 0;
+    // 112 is the pool's casting state (casting and attacking with an item), 101 walking.
+    bool moving = c->state == BICHO_IDLE || c->state == BICHO_WALKING || c->state == BICHO_ON_LADDER ||
+                  c->state == BICHO_CASTING || c->aimKind != 0;
     if (moving) dt -= dt * s / 100.0f;
   }
   if (clientEffectActive(c, FX_SLOWED_A)) dt *= float(c->effectPower[FX_SLOWED_A]) / 100.0f;
@@ -110,7 +112,8 @@ void drawRoomBichos(roomDisplay& display, int layer) {
     float savedDt = gameDt;
     bool visible = true;
     if (silhouettePass && (c->type->displayFlags & DISPLAY_NO_SHADOW)) visible = false;
-    if (c->state == 121) visible = false;
+    // 121 is the pool's asleep-until-woken state: such a creature is hidden, not just still.
+    if (c->state == BICHO_ASLEEP) visible = false;
     gameDt = slowedDelta(c, gameDt);
     if (roomUpdatePass) countEffectsDown(c, gameDt);
     if (highlightPass && !c->type->seenWithInfravision) visible = false;

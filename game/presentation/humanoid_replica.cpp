@@ -91,6 +91,8 @@ void downloadHumanoid(bichoClient* c) {
   c->weaponType = weapon;
   c->alertMode = syncGetByte(b);
   if (c->alertMode != 0) c->alertValue = syncGetFloat(b);
+  // The states are the pool's: 112 is the cast (its timer and target travel), 120 is on
+  // stairs and sends nothing here, 116 a frozen body.
   switch (c->state) {
     case 101:
       if (c->type->bodyImage == 0) c->stateTimer = syncGetFloat(b);
@@ -129,6 +131,10 @@ void downloadHumanoid(bichoClient* c) {
   c->chase = syncGetByte(b);
 }
 
+// The states are the pool's. Whoever builds the motion: the body that "falls with bounce" is
+// state 116, a frozen body (it shatters at the next strike, it is not a corpse); the cast's
+// loop sound and the casting step belong to 112, the cast, not to 120, which is on stairs;
+// 121 is asleep until woken and never moves.
 void updateHumanoidReplica(bichoClient* c) {
   if (!c->isLocal || c->state == 112) {
     if (c->state == 112) {

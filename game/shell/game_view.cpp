@@ -27,6 +27,7 @@
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/characters/player_input.h"
+#include "game/characters/players.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -372,8 +373,9 @@ void sendInputMessage(gameView* view) {
   }
   b->data[b->cursor] = 0;
   view->frameLength = uint32_t(b->cursor + 1);
-  // The world finds the message in the first seat's input buffer at its next pass; until the
-  // controller writes one there is nothing to hand over.
+  // The world finds the message in the first seat's input buffer at its next pass. A client's
+  // message goes to the host by the multiplayer client's sender instead.
+  if (gameMode != 2 && players.count > 0) players.seats[0].stream = *b;
   emptyFrame(view);
 }
 
