@@ -12,12 +12,16 @@
 constexpr uint32_t TYPE_FLAG_SENDS_HP = 1u << 18;
 
 // Type and skin of the record head; false after a stream error.
+// The head every one of these records starts with: id, type, skin, then state and place.
 static bool readHead(bichoClient* c) {
   syncBuffer* b = replicaStream();
   c->id = syncGetInt(b);
   c->type = readReplicaType();
   c->skin = syncGetByte(b);
   if (!c->type || !checkImageSetIndex(c->skin)) return false;
+  c->state = syncGetByte(b);
+  c->x = syncGetFloat(b);
+  c->y = syncGetFloat(b);
   return true;
 }
 
@@ -26,21 +30,14 @@ void downloadBodyClass2(bichoClient* c) {
   std::memset(c, 0, sizeof(*c));
   c->inUse = 1;
   if (!readHead(c)) return;
-  c->state = syncGetByte(b);
-  c->x = syncGetFloat(b);
-  c->y = syncGetFloat(b);
   c->aimKind = syncGetByte(b);
   c->aimTime = syncGetFloat(b);
   bindReplicaImageSet(c, c->skin);
 }
 
 void downloadBodyClass4(bichoClient* c) {
-  syncBuffer* b = replicaStream();
   c->inUse = 1;
   if (!readHead(c)) return;
-  c->state = syncGetByte(b);
-  c->x = syncGetFloat(b);
-  c->y = syncGetFloat(b);
   bindReplicaImageSet(c, c->skin);
 }
 
@@ -49,9 +46,6 @@ void downloadBodyClass3(bichoClient* c) {
   std::memset(c, 0, sizeof(*c));
   c->inUse = 1;
   if (!readHead(c)) return;
-  c->state = syncGetByte(b);
-  c->x = syncGetFloat(b);
-  c->y = syncGetFloat(b);
   c->vx = syncGetFloat(b);
   c->vy = syncGetFloat(b);
   c->stateTimer = syncGetFloat(b);
