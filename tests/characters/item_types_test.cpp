@@ -252,7 +252,9 @@ TEST_F(ItemTypesTest, TextPartsOfAnItemNamesLine) {
       wchar out[64];
       int present = itemTypeTextPart(c.line, part, out, 64);
       EXPECT_EQ(present != 0, expected[part] != nullptr) << part;
-      if (expected[part]) EXPECT_EQ(std::u16string(out), std::u16string(expected[part]));
+      if (expected[part]) {
+        EXPECT_EQ(std::u16string(out), std::u16string(expected[part]));
+      }
     }
   }
 }

@@ -120,7 +120,9 @@ TEST(Utils, StringHelpersNeverPassTheirDestination) {
     EXPECT_EQ(splitPath(s.path, file, folder, sizeof file, s.folderSize), 1);
     EXPECT_STREQ(file, s.file);
     EXPECT_STREQ(folder, s.folder);
-    if (s.folderSize < 16) EXPECT_EQ(folder[s.folderSize], '#');
+    if (s.folderSize < 16) {
+      EXPECT_EQ(folder[s.folderSize], '#');
+    }
   }
   EXPECT_EQ(splitPath(nullptr, nullptr, nullptr, 0, 0), 0);
 

@@ -116,9 +116,13 @@ TEST_F(NameTags, EachNameInItsSideColourOverItsBody) {
     drawPlayerNameTags(*display);
     for (auto [x, want] : {std::pair{LEFT_X, c.left}, {RIGHT_X, c.right}}) {
       SCOPED_TRACE(x);
-      if (want) EXPECT_GT(tagPixels(x, want), 10);
+      if (want) {
+        EXPECT_GT(tagPixels(x, want), 10);
+      }
       EXPECT_EQ(tagPixels(x, want == RED ? BLUE : RED), 0);
-      if (!want) EXPECT_EQ(litPixels(int(x) - 40, int(FEET_Y) - 60, int(x) + 40, int(FEET_Y) - 40), 0);
+      if (!want) {
+        EXPECT_EQ(litPixels(int(x) - 40, int(FEET_Y) - 60, int(x) + 40, int(FEET_Y) - 40), 0);
+      }
     }
     // Nothing below the tags: the name is drawn over the body, never on it.
     EXPECT_EQ(litPixels(0, int(FEET_Y) - 30, W, H), 0);
