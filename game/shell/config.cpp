@@ -507,7 +507,8 @@ void setScreenMode(t_config* cfg, int mode) {
 
 void selectDubbing(t_config* cfg, const char* name) {
   if (!name) return;
-  for (int i = 0; i < DUBBING_MAX; i++) cfg->dubbingFlags[i] = 0;
+  // One flag for no dubbing, then one per folder: all of them, the last folder's too.
+  for (uint32_t& flag : cfg->dubbingFlags) flag = 0;
   loadVoiceLengths(nullptr);
   int found = clampInt(dubbingList.count, 0, DUBBING_MAX);
   for (int i = 0; i < found; i++) {
