@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -28,7 +29,12 @@ t_batch batch = {nullptr, nullptr, nullptr, 0, -1, 1};
 
 bool templateBuilt = false;
 t_sprite spriteTemplate;
-float byteToUnit[256];
+// Built at compile time: lines and colours are drawn before any sprite has been set up.
+constexpr auto byteToUnit = [] {
+  std::array<float, 256> t{};
+  for (int i = 0; i < 256; i++) t[size_t(i)] = float(i) / 255.0f;
+  return t;
+}();
 
 void allocBatch() {
   if (batch.vertices) return;
@@ -152,7 +158,6 @@ void t_sprite::init() {
       if (renderView.screenWidth <= 0 || renderView.screenHeight <= 0) appError("viewport not declared");
       setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
     }
-    for (int i = 0; i < 256; i++) byteToUnit[i] = float(i) / 255.0f;
     std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
     spriteTemplate.width = spriteTemplate.height = 32;
     spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
