@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/alloc.h"
+#include "engine/core/utils.h"
 #include "engine/core/error.h"
 #include "engine/render/idb.h"
 #include "engine/core/clock.h"
@@ -42,8 +43,6 @@ void allocBatch() {
   batch.colors = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 4, "putSprite color list");
   batch.mapping = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 2, "putSprite mapping list");
 }
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 bool anyDirty(const t_sprite& s) { return s.dirtyGeometry || s.dirtyImage || s.dirtyScale; }
 
@@ -227,10 +226,10 @@ void t_sprite::setAlpha(float t0, float t1, float t2, float t3) {
   if (t1 == -1) t1 = t0;
   if (t2 == -1) t2 = t0;
   if (t3 == -1) t3 = t0;
-  opacity[0] = 1 - clamp01(t0);
-  opacity[1] = 1 - clamp01(t1);
-  opacity[2] = 1 - clamp01(t2);
-  opacity[3] = 1 - clamp01(t3);
+  opacity[0] = 1 - clampF(t0, 0, 1);
+  opacity[1] = 1 - clampF(t1, 0, 1);
+  opacity[2] = 1 - clampF(t2, 0, 1);
+  opacity[3] = 1 - clampF(t3, 0, 1);
   dirtyGeometry = 1;
 }
 void t_sprite::setColors(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
@@ -609,11 +608,11 @@ void t_color::set(uint32_t rgb) {
   b = float(rgb & 255) / 255.0f;
 }
 void t_color::scale(float f) {
-  r = clamp01(r * f);
-  g = clamp01(g * f);
-  b = clamp01(b * f);
+  r = clampF(r * f, 0, 1);
+  g = clampF(g * f, 0, 1);
+  b = clampF(b * f, 0, 1);
 }
 uint32_t t_color::toRgb() const {
-  return (uint32_t(clamp01(r) * 255.0f + 0.5f) << 16) | (uint32_t(clamp01(g) * 255.0f + 0.5f) << 8) |
-         uint32_t(clamp01(b) * 255.0f + 0.5f);
+  return (uint32_t(clampF(r, 0, 1) * 255.0f + 0.5f) << 16) | (uint32_t(clampF(g, 0, 1) * 255.0f + 0.5f) << 8) |
+         uint32_t(clampF(b, 0, 1) * 255.0f + 0.5f);
 }

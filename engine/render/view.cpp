@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include "engine/core/utils.h"
 #include "engine/platform/input.h"
 #include "engine/render/sprite.h"
 
@@ -70,7 +71,7 @@ void restoreView() {
 }
 
 void setBrightness(float value) {
-  renderView.brightness = value < -1 ? -1 : value > 1 ? 1 : value;
+  renderView.brightness = clampF(value, -1, 1);
 }
 
 void drawBrightnessOverlay() {
