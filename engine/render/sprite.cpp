@@ -589,9 +589,7 @@ bool t_fade::isOpaque() const { return value == 1; }
 bool t_fade::isClear() const { return value == 0; }
 
 void t_fade::draw(float x, float y, float w, float h) {
-  float step = speed * engineClock.dt;
-  if (value < target) value = value + step > target ? target : value + step;
-  else if (value > target) value = value - step < target ? target : value - step;
+  value = approachStep(value, target, speed * engineClock.dt);
   if (value == 0) return;
   t_sprite s;
   s.init();
