@@ -9,7 +9,6 @@
 
 t_render renderView;
 
-// A quad without image over the whole view, drawn at once in the current blend mode.
 namespace {
 struct t_savedView {
   float x, y, w, h;
@@ -77,6 +76,7 @@ void setBrightness(float value) {
 void drawBrightnessOverlay() {
   float b = renderView.brightness;
   if (b == 0) return;
+  // A quad without image over the whole view, drawn at once in the blend mode set here.
   setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
   // Brightening adds dst * grey; darkening multiplies by grey.
   float grey;
