@@ -508,13 +508,13 @@ void QBRAudio::runCommand(const audioCommand& cmd) {
       s.lastRead = 0;
       s.playCursor = s.prevPlayCursor = 0;
       s.wraps = 0;
+      // fill counts what it writes into the total.
       s.totalWritten = 0;
       auto* block = pallocArray<uint8_t>(STREAM_BYTES_PER_SECOND, "QBRPlayerChannel fill", true);
       s.filled = s.fill(block, STREAM_BYTES_PER_SECOND);
       sdStreamWrite(s.ring, 0, block, STREAM_BYTES_PER_SECOND);
       pfree2(block, 0);
       s.writePos = s.filled;
-      s.totalWritten = s.filled;
       applyVolume(s);
       sdStreamSetPan(s.ring, 0);
       sdStreamPlay(s.ring);
