@@ -369,7 +369,6 @@ void loadRoom(room* slot, int x, int y, int z) {
   initBag(&slot->items, slot);
   clearSaiList(&slot->sais);
   slot->decos = &theWorldMap.decos[roomIndex(x, y, z)];
-  copyRoomFromMap(theWorldMap, x, y, z, slot->terrain);
   computeNavCodes(slot);
   savedCurrentRoom saved;
   saveCurrentRoom(saved);
