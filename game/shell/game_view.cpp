@@ -197,6 +197,13 @@ void setWorldView(gameView* view, int dx, int dy, int zoomAllowed) {
   storeMouse(view);
 }
 
+// A frame of our own world that is out of step is dumped; a peer's is dropped.
+static void badFrame(gameView* view) {
+  syncBuffer* b = &view->frame;
+  if (!b->peerMode) dumpSyncBuffer(b);
+  b->failed = 1;
+}
+
 // One HUD event record (after its id 20): 21, short value, byte kind, 'E'.
 static void readHudEvents(gameView* view) {
   syncBuffer* b = &view->frame;
@@ -206,8 +213,7 @@ static void readHudEvents(gameView* view) {
   bool ended = syncExpectEnd(b);
   if (b->failed) return;
   if (sub != 21 || !ended) {
-    if (!b->peerMode) dumpSyncBuffer(b);
-    b->failed = 1;
+    badFrame(view);
     return;
   }
   hudState& hud = view->hud;
@@ -222,12 +228,6 @@ static void readHudEvents(gameView* view) {
 static void emptyFrame(gameView* view) {
   view->frame.cursor = 0;
   view->frame.data[0] = 0;
-}
-
-static void badFrame(gameView* view) {
-  syncBuffer* b = &view->frame;
-  if (!b->peerMode) dumpSyncBuffer(b);
-  b->failed = 1;
 }
 
 int processFrameMessages(gameView* view) {
