@@ -179,6 +179,13 @@ static bool isLocalPlayerId(int32_t playerId) {
   return playerId != 0 && playerId == theGameView.controller.protaId;
 }
 
+static bichoClient* findLocalReplica(bichoClientList* list) {
+  bichoClient* found = nullptr;
+  for (int i = 0; i < list->count; i++)
+    if (isLocalPlayerId(list->records[i].playerId)) found = &list->records[i];
+  return found;
+}
+
 static void bindArrays(bichoClientList* list) {
   if (!replicaArray)
     replicaArray = pallocArray<bichoClient>(BICHO_CLIENT_MAX, "lista bichos client");
@@ -238,7 +245,6 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   }
   int n = int8_t(syncGetByte(b));
   int kept = 0;
-  bool targetChanged = false;
   bichoClient* local = nullptr;
   for (int i = 0; i < n && !streamFailed(); i++) {
     if (kept >= BICHO_CLIENT_MAX) {
@@ -293,10 +299,7 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
       if (currentTerrain)
         localTileType = tileTypeAtPixel(*currentTerrain, int(target->x), int(target->y));
       local = target;
-      if (target->targetId != localTargetId) {
-        localTargetId = target->targetId;
-        targetChanged = true;
-      }
+      localTargetId = target->targetId;
     }
     if (target->mood != knownMood) target->moodTime = 0;
     target->trailX = target->x;
@@ -309,22 +312,15 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   }
   if (streamFailed()) {
     // Nothing of a bad chunk is used: the display keeps the replicas of the last good one.
-    localReplica = nullptr;
-    for (int i = 0; i < list->count; i++)
-      if (isLocalPlayerId(list->records[i].playerId)) localReplica = &list->records[i];
+    localReplica = findLocalReplica(list);
     replicaBuffer = nullptr;
     return false;
   }
   std::memcpy(list->records, list->temp, sizeof(bichoClient) * size_t(kept));
   list->count = kept;
   // The pointer into the temporary array becomes the same slot of the replica array.
-  localReplica = local ? &list->records[local - list->temp] : nullptr;
-  if (!localReplica) {
-    for (int i = 0; i < list->count; i++)
-      if (isLocalPlayerId(list->records[i].playerId)) localReplica = &list->records[i];
-  }
+  localReplica = local ? &list->records[local - list->temp] : findLocalReplica(list);
   theGameView.controller.localReplica = localReplica;
-  (void)targetChanged;  // the target ring belongs to the effects; they mark it themselves
   relinkPoseStates(list);
   replicaBuffer = nullptr;
   return true;
