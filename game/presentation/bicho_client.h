@@ -146,6 +146,9 @@ void storeBossPose(bichoClient* replica, const bossPose* pose);
 
 // ---- shared by the class readers
 
+// A type with this flag sends its creatures' life in their records.
+constexpr uint32_t TYPE_FLAG_SENDS_HP = 1u << 18;
+
 // The stream the list reader is reading.
 syncBuffer* replicaStream();
 // Marks the stream bad: fatal for a local stream, a failed read for a peer's.
