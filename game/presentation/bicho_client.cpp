@@ -122,20 +122,26 @@ int32_t clientEffectValue(const bichoClient* replica, int slot) {
   return int32_t(replica->effectTimer[slot]);
 }
 
-void downloadBossSyncBase(bichoClient* replica) {
+bool readBossHead(bichoClient* replica) {
   syncBuffer* b = replicaStream();
-  std::memset(replica, 0, sizeof(*replica));
-  replica->inUse = 1;
   replica->id = syncGetInt(b);
   replica->type = readReplicaType();
   replica->skin = syncGetByte(b);
-  if (!replica->type || !checkImageSetIndex(replica->skin)) return;
+  if (!replica->type || !checkImageSetIndex(replica->skin)) return false;
   replica->state = syncGetByte(b);
   replica->stateTimer = syncGetFloat(b);
   replica->anchorX = syncGetFloat(b);
   replica->anchorY = syncGetFloat(b);
   replica->hp = int32_t(syncGetFloat(b));
   replica->maxHp = int32_t(syncGetInt(b));
+  return true;
+}
+
+void downloadBossSyncBase(bichoClient* replica) {
+  syncBuffer* b = replicaStream();
+  std::memset(replica, 0, sizeof(*replica));
+  replica->inUse = 1;
+  if (!readBossHead(replica)) return;
   replica->partCount = syncGetByte(b);
   if (streamFailed()) return;
   if (replica->partCount > BOSS_PART_MAX) {
