@@ -437,12 +437,7 @@ prota* createPlayer(int32_t typeIndex, const wchar* name, int32_t x, int32_t y, 
   b->protaId = uint32_t(p->id);
   addBichoToRoom(&r->bichos, b, roomSlotIndex(r), 1);
   initProta(p, b, r);
-  if (name) {
-    int n = wlen(name);
-    if (n > PROTA_NAME_MAX) n = PROTA_NAME_MAX;
-    std::memcpy(p->head.name, name, size_t(n) * sizeof(wchar));
-    p->head.name[n] = 0;
-  }
+  wcopy(p->head.name, PROTA_NAME_MAX + 1, name);
   p->head.avatar = specialNameSkin(p->head.name);
   return p;
 }
