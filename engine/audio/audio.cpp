@@ -10,6 +10,7 @@
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/core/utils.h"
 #include "engine/core/threads.h"
 #include "engine/files/file.h"
 #include "engine/platform/sound_device.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr int LOCK_SLEEP_MS = 1;
 constexpr int REFILL_THRESHOLD = 88200;      // half a second still to play
 constexpr int ENDING_MAX_BEHIND = 264600;
-
-float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 bool streamActive(const QBRPlayerChannel& c) {
   return c.state == CHANNEL_PLAYING || c.state == CHANNEL_PAUSED || c.state == CHANNEL_STARTING ||
@@ -281,7 +280,7 @@ int QBRAudio::play(int soundId, int loop, float volume, int tag) {
     audioError("QBRAudio::play()", "ERROR : Sound FX has not been initialized. (soundID : %d)", soundId);
     return 0;
   }
-  volume = volume == -1.0f ? 1.0f : clamp01(volume);
+  volume = volume == -1.0f ? 1.0f : clampF(volume, 0, 1);
   t_spinGuard guard(channelLock, LOCK_SLEEP_MS);
   if (!sound->streamed) {
     for (auto& c : effects) {
@@ -417,7 +416,7 @@ void QBRAudio::stopAll() {
 
 void QBRAudio::setVolume(int soundId, float volume) {
   if (!enabled || soundId < 1 || soundId >= SOUND_MAX || !sounds[soundId]) return;
-  volume = clamp01(volume);
+  volume = clampF(volume, 0, 1);
   t_spinGuard guard(channelLock, LOCK_SLEEP_MS);
   sounds[soundId]->volume = volume;
   for (auto& c : effects)
@@ -428,7 +427,7 @@ void QBRAudio::setVolume(int soundId, float volume) {
 
 void QBRAudio::setChannelVolume(int tag, float volume) {
   if (!enabled) return;
-  volume = clamp01(volume);
+  volume = clampF(volume, 0, 1);
   t_spinGuard guard(channelLock, LOCK_SLEEP_MS);
   for (auto& s : streams)
     if (s.tag == tag && streamActive(s)) {
@@ -445,7 +444,7 @@ void QBRAudio::setChannelVolume(int tag, float volume) {
 }
 
 void QBRAudio::setMasterVolume(float volume, bool apply) {
-  masterVolume = clamp01(volume);
+  masterVolume = clampF(volume, 0, 1);
   if (!apply || !enabled) return;
   t_spinGuard guard(channelLock, LOCK_SLEEP_MS);
   for (auto& c : effects)
@@ -455,9 +454,7 @@ void QBRAudio::setMasterVolume(float volume, bool apply) {
 }
 
 int audioDevicePan(int pan) {
-  if (pan < -100) pan = -100;
-  if (pan > 100) pan = 100;
-  return pan * 60;
+  return clampInt(pan, -100, 100) * 60;
 }
 
 void QBRAudio::setPanHandle(int handle, int pan) {
@@ -511,13 +508,13 @@ void QBRAudio::runCommand(const audioCommand& cmd) {
       s.lastRead = 0;
       s.playCursor = s.prevPlayCursor = 0;
       s.wraps = 0;
+      // fill counts what it writes into the total.
       s.totalWritten = 0;
       auto* block = pallocArray<uint8_t>(STREAM_BYTES_PER_SECOND, "QBRPlayerChannel fill", true);
       s.filled = s.fill(block, STREAM_BYTES_PER_SECOND);
       sdStreamWrite(s.ring, 0, block, STREAM_BYTES_PER_SECOND);
       pfree2(block, 0);
       s.writePos = s.filled;
-      s.totalWritten = s.filled;
       applyVolume(s);
       sdStreamSetPan(s.ring, 0);
       sdStreamPlay(s.ring);

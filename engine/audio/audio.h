@@ -2,6 +2,7 @@
 // channels refilled by the audio thread, a master volume and a queue of stream commands.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/core/lock.h"
@@ -129,8 +130,9 @@ struct QBRAudio {
   // Channels are touched by both threads: the main thread's operations and the audio thread's
   // refill and polling take this lock, so a stop or a volume never meets a half-done refill.
   t_spinLock channelLock;
-  volatile uint8_t threadRunning = 0;
-  volatile uint8_t threadKeepRunning = 0;
+  // Read by one thread while the other writes them: atomic, which volatile is not.
+  std::atomic<uint8_t> threadRunning{0};
+  std::atomic<uint8_t> threadKeepRunning{0};
 
   QBRSound* sounds[SOUND_MAX] = {};
   QBRPlayerChannel streams[STREAM_CHANNEL_MAX];

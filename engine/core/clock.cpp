@@ -9,9 +9,8 @@ void initEngineClock() {
   previousFrameDelta = INITIAL_FRAME_DELTA_MS;
 }
 
-void startTimer(t_timer& timer, uint32_t nowMs) {
-  timer.windowStart = nowMs;
-  timer.last = 0;
+void startTimer(t_timer& timer, uint32_t) {
+  // Cleared whole, start time included: the first rate window counts from the clock's zero.
   timer = t_timer{};
 }
 

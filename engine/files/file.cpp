@@ -13,6 +13,7 @@
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/core/log.h"
 #include "engine/files/packed.h"
 
 namespace {
@@ -542,17 +543,12 @@ void rewind(qv_file& file) { seek(file, 0); }
 
 int deleteAppDataFile(const char* fileName) {
   char path[FILE_NAME_MAX];
-  qv_fileHard::getAppDataFilename(fileName, "morvak", path, sizeof path);
+  qv_fileHard::getAppDataFilename(fileName, USER_FOLDER, path, sizeof path);
   return std::remove(path) == 0;
 }
 
-int deleteUserFile(const char* fileName) {
-  qv_file f;
-  f.setFolder("morvak");
-  char path[FILE_NAME_MAX];
-  qv_fileHard::getAppDataFilename(fileName, f.folder, path, sizeof path);
-  return std::remove(path) == 0;
-}
+// The same file as deleteAppDataFile: both resolve the name in the per-user subfolder.
+int deleteUserFile(const char* fileName) { return deleteAppDataFile(fileName); }
 
 const char* getProfileFolder() {
   if (profileFolder) return profileFolder;

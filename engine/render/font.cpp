@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/alloc.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
@@ -73,7 +74,7 @@ void t_font::reset() {
   option = 0;
 }
 
-void t_font::setAlpha(float t) { alpha = t < 0 ? 0 : (t > 1 ? 1 : t); }
+void t_font::setAlpha(float t) { alpha = clampF(t, 0, 1); }
 
 int t_font::glyphOf(wchar c) const {
   if (c < 32 || !idb) return -1;

@@ -3,10 +3,12 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/alloc.h"
+#include "engine/core/utils.h"
 #include "engine/core/error.h"
 #include "engine/render/idb.h"
 #include "engine/core/clock.h"
@@ -28,7 +30,12 @@ t_batch batch = {nullptr, nullptr, nullptr, 0, -1, 1};
 
 bool templateBuilt = false;
 t_sprite spriteTemplate;
-float byteToUnit[256];
+// Built at compile time: lines and colours are drawn before any sprite has been set up.
+constexpr auto byteToUnit = [] {
+  std::array<float, 256> t{};
+  for (int i = 0; i < 256; i++) t[size_t(i)] = float(i) / 255.0f;
+  return t;
+}();
 
 void allocBatch() {
   if (batch.vertices) return;
@@ -36,8 +43,6 @@ void allocBatch() {
   batch.colors = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 4, "putSprite color list");
   batch.mapping = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 2, "putSprite mapping list");
 }
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 bool anyDirty(const t_sprite& s) { return s.dirtyGeometry || s.dirtyImage || s.dirtyScale; }
 
@@ -152,7 +157,6 @@ void t_sprite::init() {
       if (renderView.screenWidth <= 0 || renderView.screenHeight <= 0) appError("viewport not declared");
       setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
     }
-    for (int i = 0; i < 256; i++) byteToUnit[i] = float(i) / 255.0f;
     std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
     spriteTemplate.width = spriteTemplate.height = 32;
     spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
@@ -222,10 +226,10 @@ void t_sprite::setAlpha(float t0, float t1, float t2, float t3) {
   if (t1 == -1) t1 = t0;
   if (t2 == -1) t2 = t0;
   if (t3 == -1) t3 = t0;
-  opacity[0] = 1 - clamp01(t0);
-  opacity[1] = 1 - clamp01(t1);
-  opacity[2] = 1 - clamp01(t2);
-  opacity[3] = 1 - clamp01(t3);
+  opacity[0] = 1 - clampF(t0, 0, 1);
+  opacity[1] = 1 - clampF(t1, 0, 1);
+  opacity[2] = 1 - clampF(t2, 0, 1);
+  opacity[3] = 1 - clampF(t3, 0, 1);
   dirtyGeometry = 1;
 }
 void t_sprite::setColors(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
@@ -585,9 +589,7 @@ bool t_fade::isOpaque() const { return value == 1; }
 bool t_fade::isClear() const { return value == 0; }
 
 void t_fade::draw(float x, float y, float w, float h) {
-  float step = speed * engineClock.dt;
-  if (value < target) value = value + step > target ? target : value + step;
-  else if (value > target) value = value - step < target ? target : value - step;
+  value = approachStep(value, target, speed * engineClock.dt);
   if (value == 0) return;
   t_sprite s;
   s.init();
@@ -604,11 +606,11 @@ void t_color::set(uint32_t rgb) {
   b = float(rgb & 255) / 255.0f;
 }
 void t_color::scale(float f) {
-  r = clamp01(r * f);
-  g = clamp01(g * f);
-  b = clamp01(b * f);
+  r = clampF(r * f, 0, 1);
+  g = clampF(g * f, 0, 1);
+  b = clampF(b * f, 0, 1);
 }
 uint32_t t_color::toRgb() const {
-  return (uint32_t(clamp01(r) * 255.0f + 0.5f) << 16) | (uint32_t(clamp01(g) * 255.0f + 0.5f) << 8) |
-         uint32_t(clamp01(b) * 255.0f + 0.5f);
+  return (uint32_t(clampF(r, 0, 1) * 255.0f + 0.5f) << 16) | (uint32_t(clampF(g, 0, 1) * 255.0f + 0.5f) << 8) |
+         uint32_t(clampF(b, 0, 1) * 255.0f + 0.5f);
 }

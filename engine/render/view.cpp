@@ -3,12 +3,12 @@
 
 #include <GL/glew.h>
 
+#include "engine/core/utils.h"
 #include "engine/platform/input.h"
 #include "engine/render/sprite.h"
 
 t_render renderView;
 
-// A quad without image over the whole view, drawn at once in the current blend mode.
 namespace {
 struct t_savedView {
   float x, y, w, h;
@@ -70,12 +70,13 @@ void restoreView() {
 }
 
 void setBrightness(float value) {
-  renderView.brightness = value < -1 ? -1 : value > 1 ? 1 : value;
+  renderView.brightness = clampF(value, -1, 1);
 }
 
 void drawBrightnessOverlay() {
   float b = renderView.brightness;
   if (b == 0) return;
+  // A quad without image over the whole view, drawn at once in the blend mode set here.
   setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
   // Brightening adds dst * grey; darkening multiplies by grey.
   float grey;

@@ -4,7 +4,6 @@
 
 #include <tinyxml.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +90,6 @@ const char* xmlIn::readText(const char* name, char* buffer, int size) {
 int xmlIn::readInt(const char* name) {
   const char* text = readText(name);
   if (!text) return 0;
-  errno = 0;
   long v = std::strtol(text, nullptr, 10);
   // A value out of range in a hand-edited file is cut to the nearest integer that exists.
   if (v > INT_MAX) v = INT_MAX;

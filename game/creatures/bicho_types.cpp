@@ -19,8 +19,6 @@ t_bichoTypes bichoTypes;
 t_bichoTypes bichoTypesPristine;
 t_bichoImageSets bichoImageSets;
 
-// Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-
 static const char* const BICHO_FILE = "data/bichoTypes.bin";
 static const char* const BICHO_DAMAGED = "Monster database file is damaged";
 static const char* const MAP_DAMAGED = "map is damaged";

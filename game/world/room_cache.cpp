@@ -119,18 +119,16 @@ int roomHoldsPlayer(const room* r) {
   return 0;
 }
 
-bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal) {
-  for (int i = 0; i < cache->count; i++)
-    if (bicho* b = getRoomBicho(&cache->slots[i].bichos, id, 0)) return b;
-  if (fatal) appError("ERROR: No se ha encontrado un bicho que tenía que ser encontrado");
-  return nullptr;
-}
-
 room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal) {
   for (int i = 0; i < cache->count; i++)
     if (getRoomBicho(&cache->slots[i].bichos, id, 0)) return &cache->slots[i];
   if (fatal) appError("ERROR: No se ha encontrado un bicho que tenía que ser encontrado");
   return nullptr;
+}
+
+bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal) {
+  room* r = findRoomOfBicho(cache, id, fatal);
+  return r ? getRoomBicho(&r->bichos, id, 0) : nullptr;
 }
 
 // Lists a freshly made creature in the room; a full list would leave it alive but in no room,
@@ -369,7 +367,6 @@ void loadRoom(room* slot, int x, int y, int z) {
   initBag(&slot->items, slot);
   clearSaiList(&slot->sais);
   slot->decos = &theWorldMap.decos[roomIndex(x, y, z)];
-  copyRoomFromMap(theWorldMap, x, y, z, slot->terrain);
   computeNavCodes(slot);
   savedCurrentRoom saved;
   saveCurrentRoom(saved);

@@ -34,7 +34,7 @@ int writeChangedPiezaGrid(const pieza* working, const pieza* reference, roomPiez
   return 1;
 }
 
-void refreshPiezaSync(roomPiezaSync& sync, const pieza* working, const pieza*) {
+void refreshPiezaSync(roomPiezaSync& sync, const pieza* working) {
   std::memcpy(sync.lastSent, working, sizeof sync.lastSent);
   sync.valid = 1;
 }
@@ -44,7 +44,7 @@ static roomPiezaSync slotPiezaSync[ROOM_SLOT_MAX];
 static int32_t slotRoom[ROOM_SLOT_MAX][3];
 
 static roomPiezaSync& piezaSyncOf(room* r) {
-  int slot = int(r - rooms.slots);
+  int slot = roomSlotIndex(r);
   if (slot < 0 || slot >= ROOM_SLOT_MAX) appError("room outside the room cache");
   int32_t* at = slotRoom[slot];
   if (at[0] != r->x || at[1] != r->y || at[2] != r->z) {
@@ -68,10 +68,9 @@ int writeChangedPiezas(room* r) {
 }
 
 void refreshSentPiezas() {
-  for (int i = 0; i < ROOM_SLOT_MAX; i++) {
+  for (int i = 0; i < rooms.count; i++) {
     room* r = &rooms.slots[i];
-    if (!findLoadedRoom(r->x, r->y, r->z) || findLoadedRoom(r->x, r->y, r->z) != r) continue;
-    refreshPiezaSync(piezaSyncOf(r), r->terrain.piezas, r->refTerrain.piezas);
+    refreshPiezaSync(piezaSyncOf(r), r->terrain.piezas);
     r->terrainChanged = 0;
   }
 }

@@ -25,7 +25,7 @@ struct roomPiezaSync {
 // Writes chunk 16 into the current stream by the rule above; 1 when written.
 int writeChangedPiezaGrid(const pieza* working, const pieza* reference, roomPiezaSync& sync, bool fullSend);
 // The sync pass's refresh of one room's copy.
-void refreshPiezaSync(roomPiezaSync& sync, const pieza* working, const pieza* reference);
+void refreshPiezaSync(roomPiezaSync& sync, const pieza* working);
 void clearPiezaSync(roomPiezaSync& sync);
 
 struct room;

@@ -11,8 +11,6 @@
 
 t_saiTypes saiTypes;
 
-// Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-
 static const char* const SAI_FILE = "data/saiTypes.bin";
 
 void readSaiType(saiType& r, qv_file& file) {

@@ -180,6 +180,16 @@ TEST_F(WindowFixture, ChainedDatabaseUploadsWithItsPartnerAndGoesWithIt) {
   shifted.free(true);
 }
 
+// Lines come before any sprite in a process of their own (each test runs alone): their colours
+// must not depend on sprite set-up having run.
+TEST_F(WindowFixture, LineDrawnBeforeAnySpriteHasItsColour) {
+  drawLine(nullptr, 10, 50.5f, 200, 50.5f, 0xFFFFFF, 0x00FF00, 0, 0);
+  flushSprites(-1);
+  EXPECT_TRUE(colorNear(pixel(11, 50), 0xFFFFFF, 40)) << std::hex << pixel(11, 50);
+  EXPECT_TRUE(colorNear(pixel(199, 50), 0x00FF00, 40)) << std::hex << pixel(199, 50);
+  EXPECT_EQ(pixel(100, 80), 0u);
+}
+
 TEST(GlThread, GlCallOffTheMainThreadIsFatal) {
   enableGlRendering(true);
   std::string text;

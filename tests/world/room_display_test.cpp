@@ -57,7 +57,7 @@ struct RoomFixture : ::testing::Test {
     head();
     int wrote = writeChangedPiezaGrid(working, reference, sent, full);
     syncPutByte(stream.get(), ROOM_UPDATE_END);
-    refreshPiezaSync(sent, working, reference);
+    refreshPiezaSync(sent, working);
     return wrote;
   }
   // Reads back what was written, as the local view or as a peer.
