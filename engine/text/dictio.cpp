@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
@@ -114,12 +115,12 @@ int qv_dictio::init(const char* path, int binary) {
   qv_file file;
   if (!file.openRead(path)) return 0;
   // The reader's buffers are large; keep them off the stack of the loading thread.
-  auto* reader = new TextReader();
+  auto* reader = new (palloc(sizeof(TextReader), "qv_dictio::init - reader", false)) TextReader();
   bool utf16 = file.readBom();
   bool fits = true;
   while (fits && file.bytesLeft() >= (utf16 ? 2 : 1))
     fits = reader->put(*this, utf16 ? wchar(file.readU16()) : wchar(file.readU8()));
-  delete reader;
+  pfree2(reader, 57);
   file.close();
   if (!fits) {
     free();

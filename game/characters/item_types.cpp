@@ -16,8 +16,6 @@
 
 t_itemTypes itemTypes;
 
-// Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-
 static const char* const ITEM_FILE = "data/itemTypes.bin";
 static const char* const ITEM_DAMAGED = "Item database is damaged";
 

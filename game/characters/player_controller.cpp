@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "game/characters/player_sync.h"
 #include "game/shell/game.h"
 #include "game/shell/sync_buffer.h"
 
@@ -117,31 +118,31 @@ void readPlayerStateMsg(playerController* c) {
     int sub = syncGetByte(b);
     if (b->failed) return;
     switch (sub) {
-      case 6:
+      case PROTA_SUB_STATE:
         c->protaId = syncGetByte(b);
         c->canAct = syncGetByte(b);
         c->cutscene = syncGetByte(b);
         c->extraState = syncGetByte(b);
         break;
-      case 22:
+      case PROTA_SUB_VISITED:
         for (uint32_t& row : c->visitedRows) row = syncGetInt(b);
         break;
-      case 23:
+      case PROTA_SUB_LAMPS:
         for (uint32_t& row : c->litLampRows) row = syncGetInt(b);
         break;
-      case 7: syncGetBytes(b, c->movementAbilities, MOVEMENT_ABILITIES_SIZE); break;
+      case PROTA_SUB_MOVE_HEAD: syncGetBytes(b, c->movementAbilities, MOVEMENT_ABILITIES_SIZE); break;
       case 3: readItemList(b, c); break;
-      case 10: readShortcutList(b, &c->shortcutsA); break;
-      case 39: readShortcutList(b, &c->shortcutsB); break;
-      case 11:
+      case PROTA_SUB_SHORTCUTS_A: readShortcutList(b, &c->shortcutsA); break;
+      case PROTA_SUB_SHORTCUTS_B: readShortcutList(b, &c->shortcutsB); break;
+      case PROTA_SUB_HEALTH:
         c->maxHealth = int32_t(syncGetInt(b));
         c->health = syncGetFloat(b);
         break;
-      case 12: readQuestLog(b, c); break;
-      case 38: syncGetBytes(b, c->protaHead, PROTA_HEAD_SIZE); break;
-      case 33: syncGetBytes(b, c->statistics, STATISTICS_SIZE); break;
-      case 36: c->springLaunched = syncGetByte(b) == 1; break;
-      case 99: return;
+      case PROTA_SUB_QUEST_LOG: readQuestLog(b, c); break;
+      case PROTA_SUB_HEAD: syncGetBytes(b, c->protaHead, PROTA_HEAD_SIZE); break;
+      case PROTA_SUB_ESTADISTICAS: syncGetBytes(b, c->statistics, STATISTICS_SIZE); break;
+      case PROTA_SUB_TRAP: c->springLaunched = syncGetByte(b) == 1; break;
+      case PROTA_STATE_END: return;
       default: streamError(b); return;
     }
   }

@@ -352,7 +352,7 @@ const wchar* skillDescription(const qv_dictio* common, int32_t skill) {
 
 int32_t countVisitedRoomsLevel0(const prota* p) {
   int32_t n = 0;
-  for (int row = 0; row < 16; ++row) n += __builtin_popcount(p->visited[row * 10] & 0xFFFF);
+  for (int row = 0; row < MAP_ROOMS_Y; ++row) n += __builtin_popcount(p->visited[row * MAP_LEVELS] & 0xFFFF);
   return n;
 }
 
@@ -437,12 +437,7 @@ prota* createPlayer(int32_t typeIndex, const wchar* name, int32_t x, int32_t y, 
   b->protaId = uint32_t(p->id);
   addBichoToRoom(&r->bichos, b, roomSlotIndex(r), 1);
   initProta(p, b, r);
-  if (name) {
-    int n = wlen(name);
-    if (n > PROTA_NAME_MAX) n = PROTA_NAME_MAX;
-    std::memcpy(p->head.name, name, size_t(n) * sizeof(wchar));
-    p->head.name[n] = 0;
-  }
+  wcopy(p->head.name, PROTA_NAME_MAX + 1, name);
   p->head.avatar = specialNameSkin(p->head.name);
   return p;
 }
@@ -504,7 +499,8 @@ static int32_t wornSum(const prota* p, int32_t kind, int32_t mask, int32_t subty
   return int32_t(sumItemStat(&p->items, kind, mask, subtype, 1));
 }
 
-static bool isWeaponClass(int32_t c) { return c == 1 || c == 2 || c == 3 || c == 4 || c == 6 || c == 7 || c == 10; }
+static bool isMeleeClass(int32_t c) { return c == 1 || c == 2 || c == 3 || c == 4 || c == 7 || c == 10; }
+static bool isWeaponClass(int32_t c) { return isMeleeClass(c) || c == 6; }
 
 static void computeSlot(prota* p, const bicho* b, int slot) {
   int32_t c = slotClasses[slot];
@@ -522,7 +518,8 @@ static void computeSlot(prota* p, const bicho* b, int slot) {
     percent += wornSum(p, 2, m, 0);
     crit += wornSum(p, 4, m, c);
     speed += wornSum(p, 3, m, 0);
-    if (c == 1 || c == 2 || c == 3 || c == 4 || c == 7 || c == 10) {
+    bool melee = isMeleeClass(c);
+    if (melee) {
       flat += wornSum(p, 1, 0x200, c);
       percent += wornSum(p, 2, 0x200, 0);
       crit += wornSum(p, 4, 0x200, c);
@@ -530,7 +527,6 @@ static void computeSlot(prota* p, const bicho* b, int slot) {
     }
 
     auto level = [b](int e) { return b->effectStrength[e]; };
-    bool melee = c == 1 || c == 2 || c == 3 || c == 4 || c == 7 || c == 10;
     if (effectActive(b, 69) && melee) flat += level(69) * 50, crit += 15, speed += 15;
     if (effectActive(b, 70) && c == 6) flat += level(70) * 40, crit += 25, speed += 25;
     if (effectActive(b, 33) && c == 4) flat += level(33) * 10;

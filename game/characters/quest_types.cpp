@@ -12,8 +12,6 @@
 
 t_questTypes questTypes;
 
-// Closes a file left open when a fatal error unwinds (only under the test hook; the game exits).
-
 static const char* const QUEST_FILE = "data/questTypes.bin";
 static const char* const QUEST_DAMAGED = "Quest database is damaged";
 

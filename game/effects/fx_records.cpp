@@ -35,23 +35,19 @@ void endRegistro(Registro* reg) {
   if (reg->count < REGISTRO_USED) reg->count++;
 }
 
-void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind) {
-  if (!reg) return;
-  beginRegistro(reg, 35);
-  addRegistroInt(reg, col);
-  addRegistroInt(reg, row);
-  addRegistroInt(reg, kind);
-  endRegistro(reg);
-}
-
-void recordFxDirt(Registro*, int32_t, int32_t, int32_t) {}
-
 static void recordInts(Registro* reg, int32_t code, const int32_t* values, int n) {
   if (!reg) return;
   beginRegistro(reg, code);
   for (int i = 0; i < n; i++) addRegistroInt(reg, values[i]);
   endRegistro(reg);
 }
+
+void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind) {
+  const int32_t v[] = {col, row, kind};
+  recordInts(reg, 35, v, 3);
+}
+
+void recordFxDirt(Registro*, int32_t, int32_t, int32_t) {}
 
 void recordFxGlint(Registro* reg, int32_t x, int32_t y) {
   const int32_t v[] = {x, y};

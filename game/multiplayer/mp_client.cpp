@@ -1,13 +1,12 @@
 // The client session. Least bodies: the state words move as the client would move them.
 #include "game/multiplayer/mp_client.h"
 
-#include <cstring>
+#include "engine/core/utils.h"
 
 t_mpClient gMpClient;
 
 void clientConnectTo(t_mpClient* client, const char* address, int automatic) {
-  std::strncpy(client->address, address ? address : "", MP_ADDRESS_SIZE - 1);
-  client->address[MP_ADDRESS_SIZE - 1] = 0;
+  copyString(client->address, MP_ADDRESS_SIZE, address);
   client->state = 1;
 }
 

@@ -122,20 +122,26 @@ int32_t clientEffectValue(const bichoClient* replica, int slot) {
   return int32_t(replica->effectTimer[slot]);
 }
 
-void downloadBossSyncBase(bichoClient* replica) {
+bool readBossHead(bichoClient* replica) {
   syncBuffer* b = replicaStream();
-  std::memset(replica, 0, sizeof(*replica));
-  replica->inUse = 1;
   replica->id = syncGetInt(b);
   replica->type = readReplicaType();
   replica->skin = syncGetByte(b);
-  if (!replica->type || !checkImageSetIndex(replica->skin)) return;
+  if (!replica->type || !checkImageSetIndex(replica->skin)) return false;
   replica->state = syncGetByte(b);
   replica->stateTimer = syncGetFloat(b);
   replica->anchorX = syncGetFloat(b);
   replica->anchorY = syncGetFloat(b);
   replica->hp = int32_t(syncGetFloat(b));
   replica->maxHp = int32_t(syncGetInt(b));
+  return true;
+}
+
+void downloadBossSyncBase(bichoClient* replica) {
+  syncBuffer* b = replicaStream();
+  std::memset(replica, 0, sizeof(*replica));
+  replica->inUse = 1;
+  if (!readBossHead(replica)) return;
   replica->partCount = syncGetByte(b);
   if (streamFailed()) return;
   if (replica->partCount > BOSS_PART_MAX) {
@@ -177,6 +183,13 @@ static int replicaBodyClass(const bichoClient* c) { return c->type ? c->type->bo
 
 static bool isLocalPlayerId(int32_t playerId) {
   return playerId != 0 && playerId == theGameView.controller.protaId;
+}
+
+static bichoClient* findLocalReplica(bichoClientList* list) {
+  bichoClient* found = nullptr;
+  for (int i = 0; i < list->count; i++)
+    if (isLocalPlayerId(list->records[i].playerId)) found = &list->records[i];
+  return found;
 }
 
 static void bindArrays(bichoClientList* list) {
@@ -238,7 +251,6 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   }
   int n = int8_t(syncGetByte(b));
   int kept = 0;
-  bool targetChanged = false;
   bichoClient* local = nullptr;
   for (int i = 0; i < n && !streamFailed(); i++) {
     if (kept >= BICHO_CLIENT_MAX) {
@@ -293,10 +305,7 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
       if (currentTerrain)
         localTileType = tileTypeAtPixel(*currentTerrain, int(target->x), int(target->y));
       local = target;
-      if (target->targetId != localTargetId) {
-        localTargetId = target->targetId;
-        targetChanged = true;
-      }
+      localTargetId = target->targetId;
     }
     if (target->mood != knownMood) target->moodTime = 0;
     target->trailX = target->x;
@@ -309,22 +318,15 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   }
   if (streamFailed()) {
     // Nothing of a bad chunk is used: the display keeps the replicas of the last good one.
-    localReplica = nullptr;
-    for (int i = 0; i < list->count; i++)
-      if (isLocalPlayerId(list->records[i].playerId)) localReplica = &list->records[i];
+    localReplica = findLocalReplica(list);
     replicaBuffer = nullptr;
     return false;
   }
   std::memcpy(list->records, list->temp, sizeof(bichoClient) * size_t(kept));
   list->count = kept;
   // The pointer into the temporary array becomes the same slot of the replica array.
-  localReplica = local ? &list->records[local - list->temp] : nullptr;
-  if (!localReplica) {
-    for (int i = 0; i < list->count; i++)
-      if (isLocalPlayerId(list->records[i].playerId)) localReplica = &list->records[i];
-  }
+  localReplica = local ? &list->records[local - list->temp] : findLocalReplica(list);
   theGameView.controller.localReplica = localReplica;
-  (void)targetChanged;  // the target ring belongs to the effects; they mark it themselves
   relinkPoseStates(list);
   replicaBuffer = nullptr;
   return true;

@@ -146,10 +146,16 @@ void storeBossPose(bichoClient* replica, const bossPose* pose);
 
 // ---- shared by the class readers
 
+// A type with this flag sends its creatures' life in their records.
+constexpr uint32_t TYPE_FLAG_SENDS_HP = 1u << 18;
+
 // The stream the list reader is reading.
 syncBuffer* replicaStream();
 // Marks the stream bad: fatal for a local stream, a failed read for a peer's.
 void replicaStreamError();
+// The head every boss record starts with: id, type, skin, state, state timer, anchor, life and
+// maximum life; false after a stream error.
+bool readBossHead(bichoClient* replica);
 // Reads an i16 creature type index; null after a stream error.
 bichoType* readReplicaType();
 // Image-set index below IDB_BICHO_MAX; false after a stream error.

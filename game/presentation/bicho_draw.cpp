@@ -20,8 +20,6 @@
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
 
-int gameDifficulty = 1;
-
 constexpr uint32_t DISPLAY_NO_SHADOW = 1u << 9;
 constexpr uint32_t DISPLAY_LAYER_2 = 1u << 20;
 
@@ -51,7 +49,7 @@ float bichoTransparency(const bichoClient* c) {
   if (c->type->invisible != 0 || clientEffectActive(c, FX_INVISIBLE)) {
     t = 1;
     if (c == localReplica) t = 0.75f;
-    else if (gameDifficulty == 0) t = 0.8f;
+    else if (difficulty == 0) t = 0.8f;
     if (localHas(FX_SEES_INVISIBLE) && t > 0.5f) t = 0.5f;
     if (gEditor.running) t = 0.5f;
   }

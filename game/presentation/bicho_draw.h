@@ -17,6 +17,3 @@ float bichoTransparency(const bichoClient* replica);
 // What a body class without its renderer shows: image imageIndex of the type's image set,
 // standing at the feet, facing its way. Nothing in the update pass.
 void drawReplicaLeastBody(bichoClient* replica);
-
-// The game's difficulty 0..3 (the game in progress sets it).
-extern int gameDifficulty;

@@ -9,10 +9,8 @@
 #include "game/presentation/bicho_draw.h"
 #include "game/shell/sync_buffer.h"
 
-constexpr uint32_t TYPE_FLAG_SENDS_HP = 1u << 18;
-
-// Type and skin of the record head; false after a stream error.
-// The head every one of these records starts with: id, type, skin, then state and place.
+// The head every one of these records starts with: id, type, skin, then state and place;
+// false after a stream error.
 static bool readHead(bichoClient* c) {
   syncBuffer* b = replicaStream();
   c->id = syncGetInt(b);

@@ -24,21 +24,12 @@ void downloadBodyClass14(bichoClient* c) {
   c->vx = syncGetFloat(replicaStream());
 }
 
-// The head of the worm's and the walker's records, up to the maximum life, then their linked
-// creatures; false after a stream error.
+// The head of the worm's and the walker's records, the boss head then their linked creatures;
+// false after a stream error.
 static bool readLinkedHead(bichoClient* c) {
   syncBuffer* b = replicaStream();
   c->inUse = 1;
-  c->id = syncGetInt(b);
-  c->type = readReplicaType();
-  c->skin = syncGetByte(b);
-  if (!c->type || !checkImageSetIndex(c->skin)) return false;
-  c->state = syncGetByte(b);
-  c->stateTimer = syncGetFloat(b);
-  c->anchorX = syncGetFloat(b);
-  c->anchorY = syncGetFloat(b);
-  c->hp = int32_t(syncGetFloat(b));
-  c->maxHp = int32_t(syncGetInt(b));
+  if (!readBossHead(c)) return false;
   syncGetBytes(b, c->poseThird, sizeof c->poseThird);
   syncGetBytes(b, c->poseFirst, 1);
   if (b->failed) return false;

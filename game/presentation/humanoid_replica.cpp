@@ -9,7 +9,6 @@
 #include "game/shell/sync_buffer.h"
 
 constexpr int32_t FACE_IMAGES_PER_SET = 76;
-constexpr uint32_t TYPE_FLAG_SENDS_HP = 1u << 18;
 
 // Colours of the coloured variants of body image 32, by head image.
 static uint32_t body32Colour(int32_t head, uint32_t colour) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/text/xml.h"
 #include "game/menus/popups.h"
@@ -27,10 +28,6 @@ static const char* const KEY_LETTERS[LANGUAGE_COUNT] = {
     "icmpqrsa", "ismcqrna", "ecmkzpna", "iscpqrsa", "iskcarna", "ismcqrna", "ismcqrna",
     "ismcqrna", "ismcqrna", "ismcqrna", "ismcqrna", "ismcqrna", "ismcqrna", "ismcqrna",
     "ismcqrna", "ismcqrna", "ismcqrna", "ismcqrna", "ismcqrna", "ismcqrna"};
-
-static int clampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-static void copyText(char* dst, int size, const char* src) { std::snprintf(dst, size_t(size), "%s", src ? src : ""); }
 
 int keyLetter(int n) {
   // Without a chosen language (or with a stored index outside the table) the English row.
@@ -153,7 +150,7 @@ static void protectSecret(t_protectedText* stored, const char* plain) {
   size_t total = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + length;
   sodium_bin2hex(stored->text + sizeof PROTECTED_MARK - 1, sizeof stored->text - (sizeof PROTECTED_MARK - 1), sealed,
                  total);
-  copyText(stored->plainOf, sizeof stored->plainOf, plain);
+  copyString(stored->plainOf, sizeof stored->plainOf, plain);
 }
 
 // The plain value of a stored text: decrypted, or taken as it stands from an old file that held
@@ -161,7 +158,7 @@ static void protectSecret(t_protectedText* stored, const char* plain) {
 static void unprotectSecret(t_protectedText* stored, const char* text, char* plain, int plainSize) {
   stored->text[0] = stored->plainOf[0] = 0;
   if (std::strncmp(text, PROTECTED_MARK, sizeof PROTECTED_MARK - 1) != 0) {
-    copyText(plain, plainSize, text);
+    copyString(plain, plainSize, text);
     return;
   }
   plain[0] = 0;
@@ -186,8 +183,8 @@ static void unprotectSecret(t_protectedText* stored, const char* text, char* pla
     plain[0] = 0;
     return;
   }
-  copyText(stored->text, sizeof stored->text, text);
-  copyText(stored->plainOf, sizeof stored->plainOf, plain);
+  copyString(stored->text, sizeof stored->text, text);
+  copyString(stored->plainOf, sizeof stored->plainOf, plain);
 }
 
 // ---- defaults, loading, saving ----
@@ -214,11 +211,11 @@ void setConfigDefaults(t_config* cfg) {
   cfg->tips = 1;
   cfg->autosave = 1;
   cfg->mp_modeRequest = -1;
-  copyText(cfg->serverIp, sizeof cfg->serverIp, "127.0.0.1");
+  copyString(cfg->serverIp, sizeof cfg->serverIp, "127.0.0.1");
   for (int n = 1; n <= GRUPO_BOOL_COUNT; n++)
     cfg->grupoBool[n - 1] = n <= 7 || n == 21 || n == 22 || (n >= 31 && n <= 39);
   cfg->systemPadName = connectedPadName();
-  copyText(cfg->padName, sizeof cfg->padName, cfg->systemPadName);
+  copyString(cfg->padName, sizeof cfg->padName, cfg->systemPadName);
   setDefaultKeyBindings(cfg);
   cfg->padEnabled = 1;
 }
@@ -277,7 +274,6 @@ static void readConfigKeys(t_config* cfg, xmlIn& x) {
   cfg->bagDivided2X = clampInt(x.readInt("bagDivided2X"), 0, 1);
   cfg->bagDivided2Y = clampInt(x.readInt("bagDivided2Y"), 0, 1);
   cfg->screenMode = clampInt(x.readInt("screenMode"), 0, SCREEN_MODE_COUNT - 1);
-  cfg->autosave = clampInt(x.readInt("autosave"), 0, 1);
   readTextInto(x, "email", cfg->email, sizeof cfg->email);
   if (x.readText("password", secret, sizeof secret))
     unprotectSecret(&cfg->passwordStored, secret, cfg->password, sizeof cfg->password);
@@ -332,13 +328,13 @@ static void readConfigKeys(t_config* cfg, xmlIn& x) {
   const char* system = connectedPadName();
   const char* stored = x.readText("padName");
   if (!stored) {
-    copyText(cfg->padName, sizeof cfg->padName, system);
+    copyString(cfg->padName, sizeof cfg->padName, system);
     cfg->padChanged = system != nullptr;
   } else if (!system) {
-    copyText(cfg->padName, sizeof cfg->padName, stored);
+    copyString(cfg->padName, sizeof cfg->padName, stored);
   } else {
     cfg->padChanged = strcasecmp(stored, system) != 0;
-    copyText(cfg->padName, sizeof cfg->padName, system);
+    copyString(cfg->padName, sizeof cfg->padName, system);
   }
 }
 
@@ -507,12 +503,13 @@ void setScreenMode(t_config* cfg, int mode) {
 
 void selectDubbing(t_config* cfg, const char* name) {
   if (!name) return;
-  for (int i = 0; i < DUBBING_MAX; i++) cfg->dubbingFlags[i] = 0;
+  // One flag for no dubbing, then one per folder: all of them, the last folder's too.
+  for (uint32_t& flag : cfg->dubbingFlags) flag = 0;
   loadVoiceLengths(nullptr);
   int found = clampInt(dubbingList.count, 0, DUBBING_MAX);
   for (int i = 0; i < found; i++) {
     if (std::strcmp(dubbingList.names[i], name) != 0) continue;
-    copyText(cfg->voices, sizeof cfg->voices, name);
+    copyString(cfg->voices, sizeof cfg->voices, name);
     cfg->dubbingFlags[i + 1] = 1;
     loadVoiceLengths(name);
     return;

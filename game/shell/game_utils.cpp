@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/render/font.h"
 #include "engine/render/idb.h"
@@ -16,10 +17,7 @@
 #include "game/shell/resources.h"
 #include "game/shell/startup.h"
 
-float pointDistance(float x1, float y1, float x2, float y2) {
-  float dx = x2 - x1, dy = y2 - y1;
-  return std::sqrt(dx * dx + dy * dy);
-}
+float pointDistance(float x1, float y1, float x2, float y2) { return distance2d(x1, y1, x2, y2); }
 
 float pointDistanceAlt(float x1, float y1, float x2, float y2) { return pointDistance(x1, y1, x2, y2); }
 
@@ -28,11 +26,7 @@ float squaredDistance2d(float x1, float y1, float x2, float y2) {
   return dx * dx + dy * dy;
 }
 
-void swapFloats(float* a, float* b) {
-  float t = *a;
-  *a = *b;
-  *b = t;
-}
+void swapFloats(float* a, float* b) { swapF32(*a, *b); }
 
 void swapInts(int32_t* a, int32_t* b) {
   int32_t t = *a;
@@ -40,16 +34,9 @@ void swapInts(int32_t* a, int32_t* b) {
   *b = t;
 }
 
-int32_t limitInt(int32_t v, int32_t min, int32_t max) {
-  if (v < min) return min;
-  return v < max ? v : max;
-}
+int32_t limitInt(int32_t v, int32_t min, int32_t max) { return clampInt(v, min, max); }
 
-float clampFloat(float v, float min, float max) {
-  if (v < min) return min;
-  if (v > max) return max;
-  return v;
-}
+float clampFloat(float v, float min, float max) { return clampF(v, min, max); }
 
 uint32_t addColorsSaturated(uint32_t a, uint32_t b) {
   uint32_t out = 0;
@@ -61,11 +48,7 @@ uint32_t addColorsSaturated(uint32_t a, uint32_t b) {
 }
 
 int segmentsOverlap(float ax1, float ay1, float ax2, float ay2, float bx1, float by1, float bx2, float by2) {
-  if (ax1 > ax2) swapFloats(&ax1, &ax2);
-  if (ay1 > ay2) swapFloats(&ay1, &ay2);
-  if (bx1 > bx2) swapFloats(&bx1, &bx2);
-  if (by1 > by2) swapFloats(&by1, &by2);
-  return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
+  return rectsOverlap(ax1, ay1, ax2, ay2, bx1, by1, bx2, by2);
 }
 
 float randomUpTo(float x) {
@@ -96,20 +79,9 @@ float pingPong(float t, float k, float a, int* flag) {
   return a * (2 * q - 1);
 }
 
-int normalizeByLargest(float* x, float* y) {
-  if (*x == 0 && *y == 0) return 0;
-  float ax = std::fabs(*x), ay = std::fabs(*y);
-  float largest = ax > ay ? ax : ay;
-  *x /= largest;
-  *y /= largest;
-  return 1;
-}
+int normalizeByLargest(float* x, float* y) { return normalizeMax(*x, *y); }
 
-float angleOfVector(float x, float y) {
-  if (x >= -0.1f && x < 0.1f) return y > 0 ? GAME_PI / 2 : 3 * GAME_PI / 2;
-  float a = std::atan(y / x);
-  return x > 0 ? a : a + GAME_PI;
-}
+float angleOfVector(float x, float y) { return vectorAngle(x, y); }
 
 void piezaToPixel(int32_t column, int32_t row, int32_t* x, int32_t* y) {
   *x = PIEZA_WIDTH * column + PIEZA_WIDTH / 2;

@@ -2,6 +2,8 @@
 // chosen script, and the dictionaries per language with their English fallbacks.
 #include "game/shell/resources.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -66,15 +68,6 @@ const sharedEntry SHARED[] = {
 
 void logLine(const char* text) { logInitGame.writeLine(text, LOG_FILE, USER_FOLDER); }
 
-bool sameIgnoringCase(const char* a, const char* b) {
-  for (;; a++, b++) {
-    char ca = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
-    char cb = (*b >= 'A' && *b <= 'Z') ? char(*b + 32) : *b;
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
-
 // The file is closed first: a damaged colour list must not leave it open on the fatal path.
 [[noreturn]] void colorListDamaged(qv_file& file) {
   file.close();
@@ -85,7 +78,7 @@ void readColorListString(qv_file& file, const char* expected) {
   char text[5];
   if (file.bytesLeft() < 5) colorListDamaged(file);
   file.read(text, 5);
-  if (text[4] != 0 || !sameIgnoringCase(text, expected)) colorListDamaged(file);
+  if (text[4] != 0 || strcasecmp(text, expected) != 0) colorListDamaged(file);
 }
 
 // count entries of (image index, colour-list block) into colour list slot of the images.

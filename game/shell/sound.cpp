@@ -2,7 +2,8 @@
 // follow the listener, music with priorities and fades, sound events, voice lines.
 #include "game/shell/sound.h"
 
-#include <cctype>
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/platform/clock.h"
 #include "game/menus/main_menu.h"
@@ -203,18 +205,12 @@ bool inFieldRange(int id, int first, int last) { return id != 0 && id >= field(f
 float fxVolume() { return soundSettings.volumeFx / 100.0f * (soundSettings.volume / 100.0f); }
 float musicVolume() { return soundSettings.volumeMusic / 100.0f * (soundSettings.volume / 100.0f); }
 
-bool sameNameIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; a++, b++)
-    if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b))) return false;
-  return *a == *b;
-}
-
 }  // namespace
 
 int registerSound(const char* name, bool streamed) {
   if (!name || !name[0]) return 0;
   for (int id = 1; id < gameSound.soundCount; id++)
-    if (sameNameIgnoringCase(gameSound.names[id], name)) return id;
+    if (strcasecmp(gameSound.names[id], name) == 0) return id;
   if (gameSound.soundCount >= SOUND_ID_MAX) appError("el archivo de sonido %s no es valido", name);
   char path[256];
   size_t len = std::strlen(name);
@@ -604,9 +600,7 @@ void loadVoiceLengths(const char* folder) {
   for (int n = 0; n < 2; n++) {
     char name[512];
     std::snprintf(name, sizeof name, "voices/%s/voicesLength_%d.bin", folder, n);
-    size_t len = std::strlen(name) + 1;
-    gameSound.voiceFileName[n] = static_cast<char*>(palloc(int64_t(len), "voice filename", false));
-    std::memcpy(gameSound.voiceFileName[n], name, len);
+    gameSound.voiceFileName[n] = cloneString(name, "voice filename");
     int capacity = n == 0 ? VOICE_LENGTH_MAX_0 : VOICE_LENGTH_MAX_1;
     gameSound.voiceLengths[n] = pallocArray<float>(capacity, "lista params voces", true);
     gameSound.voiceCapacity[n] = capacity;
@@ -634,7 +628,7 @@ int playVoice(const char* path, int line, int table) {
   size_t len = std::strlen(path);
   bool streamed = len >= 4 && std::strcmp(path + len - 4, ".ogg") == 0;
   if (!qbrAudio.loadSound(slot, path, streamed, 1)) return 0;
-  qbrAudio.play(slot, 0, soundSettings.volume / 100.0f * (soundSettings.volumeFx / 100.0f), 0);
+  qbrAudio.play(slot, 0, fxVolume(), 0);
   gameSound.voiceElapsed = 0;
   gameSound.voiceSlot = slot;
   gameSound.voiceLine = line;

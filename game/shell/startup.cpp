@@ -15,6 +15,7 @@
 #include "engine/core/lock.h"
 #include "engine/core/log.h"
 #include "engine/core/threads.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/directory.h"
@@ -22,6 +23,7 @@
 #include "engine/render/sprite.h"
 #include "engine/text/xml.h"
 #include "game/multiplayer/web_lobby.h"
+#include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/loading.h"
 
@@ -112,8 +114,7 @@ void readEarlyConfig() {
   if (!file.openRead("config.cfg")) return;
   xmlIn xml;
   if (xml.readFromBuffer(reinterpret_cast<const char*>(file.data()), file.size())) {
-    int mode = xml.readInt("screenMode");
-    screenMode = mode < 0 ? 0 : mode > 5 ? 5 : mode;
+    screenMode = clampInt(xml.readInt("screenMode"), 0, SCREEN_MODE_COUNT - 1);
     earlyConfigDebug = xml.readInt("debug");
     if (earlyConfigDebug) debugMode = 1;
     xml.close();

@@ -135,11 +135,8 @@ void newGameWorld(t_gameCore* game, int skipMap) {
 // The hosted map, its fallbacks for custom maps, or the fatal error.
 static const char* hostedMap() {
   if (gameMode == 0) return MAIN_MAP;
-  qv_file probe;
-  if (probe.openRead(hostedMapPath)) {
-    probe.close();
-    return hostedMapPath;
-  }
+  // Only whether it is there: the build reads the map once, after this choice.
+  if (fileExists(hostedMapPath)) return hostedMapPath;
   if (hostedGameKind != 2) appError("Map does not exists");
   switch (hostedCustomMapKind) {
     case 0: return "data/customMap.dat";

@@ -47,4 +47,24 @@ TEST(DrawLoop, UpdatePassCountsEffectsDownBySlowedDelta) {
   gameDt = saved;
 }
 
+// The game's own difficulty decides how much an invisible creature shows: the easiest level
+// lets a little of it through.
+TEST(DrawLoop, InvisibleCreatureShowsByTheGamesDifficulty) {
+  bichoType type{};
+  type.invisible = 1;
+  auto replica = std::make_unique<bichoClient>();
+  std::memset(replica.get(), 0, sizeof(*replica));
+  replica->type = &type;
+  int32_t saved = difficulty;
+  const struct {
+    int32_t difficulty;
+    float transparency;
+  } cases[] = {{0, 0.8f}, {1, 1.0f}, {3, 1.0f}};
+  for (const auto& c : cases) {
+    difficulty = c.difficulty;
+    EXPECT_FLOAT_EQ(bichoTransparency(replica.get()), c.transparency) << "difficulty " << c.difficulty;
+  }
+  difficulty = saved;
+}
+
 }  // namespace

@@ -306,6 +306,15 @@ TEST_F(ConfigTest, DubbingChoiceAndTheKnownFolders) {
   selectDubbing(&cfg, nullptr);
   EXPECT_EQ(cfg.dubbingFlags[0], 1u);
 
+  // With every folder slot taken, leaving the last folder clears its flag too.
+  for (int i = 2; i < DUBBING_MAX; i++) std::snprintf(dubbingList.names[i], DUBBING_NAME_SIZE, "voices%d", i);
+  dubbingList.count = DUBBING_MAX;
+  selectDubbing(&cfg, dubbingList.names[DUBBING_MAX - 1]);
+  EXPECT_EQ(cfg.dubbingFlags[DUBBING_MAX], 1u);
+  selectDubbing(&cfg, "english");
+  for (int i = 0; i < DUBBING_FLAG_COUNT; i++) EXPECT_EQ(cfg.dubbingFlags[i], i == 1 ? 1u : 0u) << i;
+  dubbingList.count = 2;
+
   // The saved list names every found folder; a file naming one of them marks only it known.
   ASSERT_EQ(saveConfig(&cfg, 0), 1);
   EXPECT_NE(readFileBytes("config.cfg").find("<filename>Castellano</filename>"), std::string::npos);

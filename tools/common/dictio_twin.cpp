@@ -49,9 +49,5 @@ int writeDictioTwin(const char* textPath, const char* twinPath) {
     dictioTwinName(textPath, name, sizeof name);
     twinPath = name;
   }
-  FILE* f = std::fopen(twinPath, "wb");
-  if (!f) return 0;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+  return qv_fileHard::writeWholeFile(twinPath, nullptr, bytes.data(), int(bytes.size()));
 }

@@ -76,8 +76,5 @@ std::vector<uint8_t> writeIdbBytes(const t_idbSource& src, bool compress, bool d
 
 bool writeIdbFile(const std::string& path, const t_idbSource& source, bool compress) {
   std::vector<uint8_t> bytes = writeIdbBytes(source, compress);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return qv_fileHard::writeWholeFile(path.c_str(), nullptr, bytes.data(), int(bytes.size())) != 0;
 }

@@ -97,6 +97,17 @@ void writeFont(GenContext& ctx, const GenFont& font, const char* image, const ch
   genWriteFile(ctx, table, charTable(list));
 }
 
+// Fonts of the same characters are the same bytes: drawn once, written under every name.
+void writeSameFont(GenContext& ctx, const GenFont& font, const std::vector<uint32_t>& list,
+                   std::initializer_list<std::pair<const char*, const char*>> names) {
+  std::vector<unsigned char> image = writeIdbBytes(glyphDatabase(font, list, false), true);
+  std::vector<unsigned char> table = charTable(list);
+  for (auto [imageName, tableName] : names) {
+    genWriteFile(ctx, imageName, image);
+    genWriteFile(ctx, tableName, table);
+  }
+}
+
 void genFonts(GenContext& ctx) {
   GenFont font(genFontPath(), FONT_PIXELS);
   writeFont(ctx, font, "image/font_maiandra.idb", "data/font_default.txt", codes({{32, 126}, {160, 255}}, font));
@@ -105,10 +116,11 @@ void genFonts(GenContext& ctx) {
   // The Asian scripts have no glyphs in the free font; they carry ASCII so that no language
   // finds its font missing.
   const std::vector<uint32_t> ascii = codes({{32, 126}}, font);
-  writeFont(ctx, font, "image/font_maiandra_chino.idb", "data/font_chinese.txt", ascii);
-  writeFont(ctx, font, "image/font_maiandra_chino_tw.idb", "data/font_taiwan.txt", ascii);
-  writeFont(ctx, font, "image/font_maiandra_korean.idb", "data/font_korean.txt", ascii);
-  writeFont(ctx, font, "image/font_maiandra_japo.idb", "data/font_japo.txt", ascii);
+  writeSameFont(ctx, font, ascii,
+                {{"image/font_maiandra_chino.idb", "data/font_chinese.txt"},
+                 {"image/font_maiandra_chino_tw.idb", "data/font_taiwan.txt"},
+                 {"image/font_maiandra_korean.idb", "data/font_korean.txt"},
+                 {"image/font_maiandra_japo.idb", "data/font_japo.txt"}});
   // The number font has no table: glyph n is character 32 + n.
   genWriteFile(ctx, "image/font_maiandra_num_stroke.idb", writeIdbBytes(glyphDatabase(font, ascii, true), true));
 }
