@@ -320,6 +320,7 @@ void rebuildRoomSais(room* r) {
   r->saiPlacements = &theWorldMap.sais[idx];
   r->sais.count = 0;
   r->terrainChanged = 1;
+  r->layersStale = 1;
   const saiPlacementList& list = *r->saiPlacements;
   bool multi = gameMode != 0;
   for (int i = 0; i < list.count && list.items && r->sais.count < ROOM_SAI_MAX; i++) {
@@ -511,9 +512,18 @@ void updateRoom(room* r) {
   applyHitZones(&r->hitZones, &r->bichos);
   collectSpentHitZones(&r->hitZones);
   runRoomTriggers(r);
+  // Creatures of a room nobody watches must walk the room as it is now, too.
+  refreshRoomLayers(r);
   updateThrownItems(&r->items);
   setCurrentRoom(nullptr);
   rooms.updating = previousUpdating;
+}
+
+void refreshRoomLayers(room* r) {
+  if (!r->layersStale) return;
+  buildRoomTerrain(r->terrain, r->x, r->y, r->z);
+  computeNavCodes(r);
+  r->layersStale = 0;
 }
 
 // ---- triggers ----
@@ -532,6 +542,7 @@ static void changePieza(room* r, int col, int row, pieza value, bool effect, int
   if (p == value) return;
   p = value;
   r->terrainChanged = 1;
+  r->layersStale = 1;
   if (effect && !r->silent) recordFxDebris(&r->registro, col, row, effectKind);
 }
 

@@ -34,6 +34,9 @@ struct room {
   int32_t x, y, z;
   int32_t age;  // getRoom calls since this room was last asked for
   uint32_t terrainChanged;
+  // The collision layers and navigation codes lag behind the room's piezas: rebuilt once, at the
+  // end of the room's step or before its piezas are sent, whichever comes first.
+  uint32_t layersStale;
   uint32_t silent;  // built or refreshed and no trigger pass yet: pieza changes show no effect
   uint32_t piezasSent;
   uint32_t wideAwareness;
@@ -73,6 +76,8 @@ void refreshRoom(room* r);
 void releaseRoom(room* r);
 void updateRooms(t_rooms* cache);
 void updateRoom(room* r);
+// Rebuilds the room's collision layers and navigation codes when its piezas changed.
+void refreshRoomLayers(room* r);
 
 void clearRooms(t_rooms* cache);
 void freeRooms(t_rooms* cache);

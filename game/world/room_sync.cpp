@@ -57,10 +57,7 @@ static roomPiezaSync& piezaSyncOf(room* r) {
 }
 
 int writeChangedPiezas(room* r) {
-  if (r->terrainChanged) {
-    buildRoomTerrain(r->terrain, r->x, r->y, r->z);
-    computeNavCodes(r);
-  }
+  refreshRoomLayers(r);
   if (!writeChangedPiezaGrid(r->terrain.piezas, r->refTerrain.piezas, piezaSyncOf(r), forceFullSync != 0))
     return 0;
   r->piezasSent = 1;

@@ -241,6 +241,20 @@ TEST_F(RoomCacheFixture, ARefreshedRoomOpensItsDoorsWithoutEffectsOnTheFirstPass
   EXPECT_EQ(r->registro.count, 0);
 }
 
+// No player watches the room, so no stream sends it: its own step must bring the collision
+// layers up to date with the door it opened.
+TEST_F(RoomCacheFixture, AnUnwatchedRoomsCollisionFollowsTheDoorItOpened) {
+  cell(0, 0, 0, 5, 2) = withPiezaCode(PIEZA_WALL, 154);
+  room* r = getRoom(&rooms, 0, 0, 0);
+  const int insideTheDoor = 16 * ROOM_TILE_ROWS + 12;  // middle column, second tile row of the pieza
+  EXPECT_EQ(r->terrain.solid[insideTheDoor], 1);
+  record(0, 0, 0).leverTrigger = 1;
+  updateRoom(r);
+  ASSERT_EQ(piezaKind(r->terrain.piezas[5 * ROOM_ROWS + 2]), PIEZA_FLOOR);
+  EXPECT_EQ(r->terrain.solid[insideTheDoor], 0);
+  EXPECT_EQ(r->layersStale, 0u);
+}
+
 TEST_F(RoomCacheFixture, AllLampsLitNeedsPlacementsAndNoDarkLamp) {
   room* r = getRoom(&rooms, 0, 0, 0);
   EXPECT_EQ(allLampsLit(r), 0);
