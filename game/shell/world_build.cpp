@@ -50,6 +50,8 @@ void unloadMap() {
   freeRooms(&rooms);
   debugLastStep("unloading players");
   freePlayers(&players);
+  // The characters' bodies went with the rooms: no character may keep pointing at one.
+  clearProtas(&protas);
   freeGameView(&theGameView);
   debugLastStep("unloading lost items");
   freeItemList(&lostItems);
