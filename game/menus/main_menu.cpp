@@ -47,7 +47,7 @@ void runMainMenu(t_mainMenu* menu) {
   if (inputState.pressed[KEY_ENTER] && menu->startRequest == 0) postNewGame(menu);
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   drawFilledBox(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT, MENU_BACKGROUND, 0);
-  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 120, MENU_BAND, 0);
+  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 140, MENU_BAND, 0);
   if (!mainFont.idb) return;
   mainFont.reset();
   mainFont.setAlignX(2);
