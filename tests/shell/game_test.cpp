@@ -47,6 +47,8 @@ struct GameTick : testing::Test {
     closeAllPopups(&popupManager);
     resetClock();
     engineClock.dt = 0.03f;
+    // A popup of an earlier test leaves the snapshot blocked: start from a clean one.
+    std::memset(&inputState, 0, sizeof inputState);
   }
   void TearDown() override {
     renderView = savedView;

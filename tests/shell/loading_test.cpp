@@ -21,6 +21,10 @@
 #include "game/shell/game.h"
 #include "game/shell/loading.h"
 #include "tests/common/sample_content.h"
+#include "game/shell/world_build.h"
+#include "game/shell/resources.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
 
@@ -66,6 +70,16 @@ void runLoading() {
   ASSERT_EQ(loadingThreadRunning.load(), 0u) << "the loading thread did not end";
 }
 
+// Undoes what a whole load made, so that a later load in the same process starts afresh.
+void unloadEverything() {
+  if (gameCore.worldBuilt) unloadMap();
+  gameCore.worldBuilt = 0;
+  freeBichoPool(&bichoPool);
+  freeBichoImageSets();
+  freeGlobalResources();
+  freeMpCommon(&gMpCommon);
+}
+
 const char* const LOADING_ORDER[] = {
     "loading config",      "initializing global",  "getting time",        "initializing challenges",
     "initializing partida", "loading sound",       "loading itemTypes",   "loading saiTypes",
@@ -99,6 +113,7 @@ TEST(LoadingThread, StepsInOrderAndLoadedOnlyAfterTheLast) {
     EXPECT_NE(at, std::string::npos) << line;
   }
   EXPECT_NE(log.find("game loaded\r\n", at), std::string::npos);
+  unloadEverything();
 }
 
 TEST(LoadingThread, StopRequestEndsBetweenSteps) {
@@ -116,6 +131,7 @@ TEST(LoadingThread, StopRequestEndsBetweenSteps) {
   EXPECT_EQ(log.find("game loaded"), std::string::npos);
   loadingStopRequested = 0;
   stopLoadingThread();  // nothing running: returns at once
+  unloadEverything();
 }
 
 namespace {
