@@ -40,6 +40,20 @@ int readChunkFooter(const char* tag, qv_file& file) {
   return 0;
 }
 
+void exchangeChunkHeader(const char* tag, qv_file& file) {
+  if (file.reading())
+    readChunkHeader(tag, file, 1);
+  else
+    writeChunkTag(tag, file);
+}
+
+void exchangeChunkFooter(const char* tag, qv_file& file) {
+  if (file.reading())
+    readChunkFooter(tag, file);
+  else
+    writeChunkTag(tag, file);
+}
+
 uint32_t crcSum(const void* data, int length) {
   const auto* p = static_cast<const uint8_t*>(data);
   uint32_t sum = 0;

@@ -20,6 +20,10 @@ int readChunkHeader(const char* tag, qv_file& file, int fatal);
 void writeChunkTag(const char* tag, qv_file& file);
 // 0 when the next four bytes are the tag (any case); else fatal "footer %s no coincide".
 int readChunkFooter(const char* tag, qv_file& file);
+// For exchange routines: reading checks the tag as readChunkHeader with the fatal flag, or as
+// readChunkFooter; writing writes it.
+void exchangeChunkHeader(const char* tag, qv_file& file);
+void exchangeChunkFooter(const char* tag, qv_file& file);
 
 // 7 x the byte sum, modulo 2^32.
 uint32_t crcSum(const void* data, int length);

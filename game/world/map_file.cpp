@@ -86,15 +86,10 @@ static void exchangeRoomRecord(roomRecord& r, qv_file& file, int version) {
     writeChunkTag("atri", file);
 }
 
-static void readTileChunk(pieza* grid, qv_file& file) {
-  readChunkHeader("TILE", file, 1);
-  for (int i = 0; i < ROOM_PIEZAS; i++) grid[i] = file.readU32();
-  readChunkFooter("tile", file);
-}
-static void writeTileChunk(const pieza* grid, qv_file& file) {
-  writeChunkTag("TILE", file);
-  for (int i = 0; i < ROOM_PIEZAS; i++) file.writeU32(grid[i]);
-  writeChunkTag("tile", file);
+static void exchangeTileChunk(pieza* grid, qv_file& file) {
+  exchangeChunkHeader("TILE", file);
+  file.exchangeU32s(grid, ROOM_PIEZAS);
+  exchangeChunkFooter("tile", file);
 }
 
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
@@ -258,7 +253,7 @@ static void readRoom(worldMap& map, qv_file& file, int version) {
   // A room named twice replaces the first record rather than leaking its lists.
   freeRoomLists(map, room);
   exchangeRoomRecord(map.rooms[room], file, version);
-  readTileChunk(map.piezas[room], file);
+  exchangeTileChunk(map.piezas[room], file);
   readDecoChunk(map.decos[room], file, int(y));
   readBichoPlacementList(map.bichos[room], file, version);
   readSaiPlacementList(map.sais[room], file, version);
@@ -276,7 +271,7 @@ static void writeRoom(worldMap& map, qv_file& file, int x, int y, int z) {
   file.writeU32(uint32_t(y));
   file.writeU32(uint32_t(z));
   exchangeRoomRecord(map.rooms[room], file, MAP_FILE_VERSION);
-  writeTileChunk(map.piezas[room], file);
+  exchangeTileChunk(map.piezas[room], file);
   writeDecoChunk(map.decos[room], file);
   writeBichoPlacementList(map.bichos[room], file);
   writeSaiPlacementList(map.sais[room], file);
