@@ -94,21 +94,27 @@ static void exchangeTileChunk(pieza* grid, qv_file& file) {
 
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
 
-static void readBichoPlacementList(bichoPlacementList& list, qv_file& file, int version) {
-  readChunkHeader("BLST", file, 1);
-  uint32_t n = file.readU32();
-  if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
-  list.count = 0;
-  if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load");
+// The saver passes the newest version, so every field is written.
+static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version) {
+  bool reading = file.reading();
+  exchangeChunkHeader("BLST", file);
+  uint32_t n = uint32_t(list.count);
+  file.exchange(n);
+  if (reading) {
+    if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
+    list.count = 0;
+    if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load");
+  }
   for (uint32_t i = 0; i < n; i++) {
-    bichoPlacement b = {};
-    readChunkHeader("BICH", file, 1);
-    b.x = int32_t(file.readU32());
-    b.y = int32_t(file.readU32());
-    b.type = int32_t(file.readU32());
-    b.param = int32_t(file.readU32());
-    if (version >= 4) b.flags = int32_t(file.readU32());
-    readChunkFooter("bich", file);
+    bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
+    exchangeChunkHeader("BICH", file);
+    file.exchange(b.x);
+    file.exchange(b.y);
+    file.exchange(b.type);
+    file.exchange(b.param);
+    if (version >= 4) file.exchange(b.flags);
+    exchangeChunkFooter("bich", file);
+    if (!reading) continue;
     b.homeX = b.x;
     b.homeY = b.y;
     if (b.param == -1) b.param = 0;
@@ -117,23 +123,7 @@ static void readBichoPlacementList(bichoPlacementList& list, qv_file& file, int 
       continue;
     list.items[list.count++] = b;
   }
-  readChunkFooter("blst", file);
-}
-
-static void writeBichoPlacementList(const bichoPlacementList& list, qv_file& file) {
-  writeChunkTag("BLST", file);
-  file.writeU32(uint32_t(list.count));
-  for (int i = 0; i < list.count; i++) {
-    const bichoPlacement& b = list.items[i];
-    writeChunkTag("BICH", file);
-    file.writeU32(uint32_t(b.x));
-    file.writeU32(uint32_t(b.y));
-    file.writeU32(uint32_t(b.type));
-    file.writeU32(uint32_t(b.param));
-    file.writeU32(uint32_t(b.flags));
-    writeChunkTag("bich", file);
-  }
-  writeChunkTag("blst", file);
+  exchangeChunkFooter("blst", file);
 }
 
 static void readSaiPlacementList(saiPlacementList& list, qv_file& file, int version) {
@@ -255,7 +245,7 @@ static void readRoom(worldMap& map, qv_file& file, int version) {
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);
   readDecoChunk(map.decos[room], file, int(y));
-  readBichoPlacementList(map.bichos[room], file, version);
+  exchangeBichoPlacementList(map.bichos[room], file, version);
   readSaiPlacementList(map.sais[room], file, version);
   if (version >= 10)
     readDialogs(map.dialogs[room], file);
@@ -273,7 +263,7 @@ static void writeRoom(worldMap& map, qv_file& file, int x, int y, int z) {
   exchangeRoomRecord(map.rooms[room], file, MAP_FILE_VERSION);
   exchangeTileChunk(map.piezas[room], file);
   writeDecoChunk(map.decos[room], file);
-  writeBichoPlacementList(map.bichos[room], file);
+  exchangeBichoPlacementList(map.bichos[room], file, MAP_FILE_VERSION);
   writeSaiPlacementList(map.sais[room], file);
   writeDialogs(map.dialogs[room], file);
   writeChunkTag("room", file);
