@@ -126,24 +126,35 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
   exchangeChunkFooter("blst", file);
 }
 
-static void readSaiPlacementList(saiPlacementList& list, qv_file& file, int version) {
-  readChunkHeader("SAIL", file, 1);
-  uint32_t n = file.readU32();
-  requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
-  list.count = 0;
-  if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load");
+// A sai that starts in state 2 is stored with its type negated.
+static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version) {
+  bool reading = file.reading();
+  exchangeChunkHeader("SAIL", file);
+  uint32_t n = uint32_t(list.count);
+  file.exchange(n);
+  if (reading) {
+    requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
+    list.count = 0;
+    if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load");
+  }
   for (uint32_t i = 0; i < n; i++) {
     saiPlacement s = {};
-    readChunkHeader("SAI_", file, 1);
-    s.col = int32_t(file.readU32());
-    s.row = int32_t(file.readU32());
-    s.type = int32_t(file.readU32());
-    s.param = int32_t(file.readU32());
-    s.count = int32_t(file.readU32());
-    if (version >= 6) s.param2 = int32_t(file.readU32());
-    if (version >= 18) s.param3 = int32_t(file.readU32());
-    readChunkFooter("sai_", file);
-    int64_t type = s.type;
+    if (!reading) {
+      if (list.items[i].count < 1) list.items[i].count = 1;
+      s = list.items[i];
+    }
+    int32_t storedType = s.state == 2 ? -s.type : s.type;
+    exchangeChunkHeader("SAI_", file);
+    file.exchange(s.col);
+    file.exchange(s.row);
+    file.exchange(storedType);
+    file.exchange(s.param);
+    file.exchange(s.count);
+    if (version >= 6) file.exchange(s.param2);
+    if (version >= 18) file.exchange(s.param3);
+    exchangeChunkFooter("sai_", file);
+    if (!reading) continue;
+    int64_t type = storedType;
     if (type < 0) {
       type = -type;
       s.state = 2;
@@ -153,26 +164,7 @@ static void readSaiPlacementList(saiPlacementList& list, qv_file& file, int vers
     if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
     if (i < uint32_t(PLACEMENT_MAX)) list.items[list.count++] = s;
   }
-  readChunkFooter("sail", file);
-}
-
-static void writeSaiPlacementList(saiPlacementList& list, qv_file& file) {
-  writeChunkTag("SAIL", file);
-  file.writeU32(uint32_t(list.count));
-  for (int i = 0; i < list.count; i++) {
-    saiPlacement& s = list.items[i];
-    if (s.count < 1) s.count = 1;
-    writeChunkTag("SAI_", file);
-    file.writeU32(uint32_t(s.col));
-    file.writeU32(uint32_t(s.row));
-    file.writeU32(uint32_t(s.state == 2 ? -s.type : s.type));
-    file.writeU32(uint32_t(s.param));
-    file.writeU32(uint32_t(s.count));
-    file.writeU32(uint32_t(s.param2));
-    file.writeU32(uint32_t(s.param3));
-    writeChunkTag("sai_", file);
-  }
-  writeChunkTag("sail", file);
+  exchangeChunkFooter("sail", file);
 }
 
 // ---- wide texts ----
@@ -246,7 +238,7 @@ static void readRoom(worldMap& map, qv_file& file, int version) {
   exchangeTileChunk(map.piezas[room], file);
   readDecoChunk(map.decos[room], file, int(y));
   exchangeBichoPlacementList(map.bichos[room], file, version);
-  readSaiPlacementList(map.sais[room], file, version);
+  exchangeSaiPlacementList(map.sais[room], file, version);
   if (version >= 10)
     readDialogs(map.dialogs[room], file);
   else
@@ -264,7 +256,7 @@ static void writeRoom(worldMap& map, qv_file& file, int x, int y, int z) {
   exchangeTileChunk(map.piezas[room], file);
   writeDecoChunk(map.decos[room], file);
   exchangeBichoPlacementList(map.bichos[room], file, MAP_FILE_VERSION);
-  writeSaiPlacementList(map.sais[room], file);
+  exchangeSaiPlacementList(map.sais[room], file, MAP_FILE_VERSION);
   writeDialogs(map.dialogs[room], file);
   writeChunkTag("room", file);
 }
