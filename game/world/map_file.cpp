@@ -169,12 +169,10 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
 
 // ---- wide texts ----
 
-static void readWideArray(qv_file& file, wchar* text, int units) {
-  for (int i = 0; i < units; i++) text[i] = wchar(file.readU16());
-  text[units - 1] = 0;
-}
-static void writeWideArray(qv_file& file, const wchar* text, int units) {
-  for (int i = 0; i < units; i++) file.writeU16(text[i]);
+// A read text always ends within its array, whatever the file held.
+static void exchangeWideArray(qv_file& file, wchar* text, int units) {
+  file.exchangeU16s(text, units);
+  if (file.reading()) text[units - 1] = 0;
 }
 
 // ---- boss scripts and the embedded databases ----
@@ -182,7 +180,7 @@ static void writeWideArray(qv_file& file, const wchar* text, int units) {
 static void readBossChunk(qv_file& file, int version) {
   readChunkFooter("BOSS", file);
   if (version < 23) file.readU32();
-  readWideArray(file, bossName, BOSS_NAME_SIZE);
+  exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
   std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   int steps = version == 20 ? 50 : BOSS_STEP_MAX;
   for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
@@ -207,7 +205,7 @@ static void readBossChunk(qv_file& file, int version) {
 
 static void writeBossChunk(qv_file& file) {
   writeChunkTag("BOSS", file);
-  writeWideArray(file, bossName, BOSS_NAME_SIZE);
+  exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
   for (bossStep& step : bossAiScripts) exchangeBossStep(step, file, MAP_FILE_VERSION);
   writeChunkTag("boss", file);
 }
@@ -284,15 +282,15 @@ void loadMap(worldMap& map, qv_file& file) {
   if (version >= 8) {
     int mode = file.readU8();
     if (mode != mapLoadSettings.gameModeByte) appError("error when loading map: incorrect game mode");
-    readWideArray(file, map.name, MAP_NAME_SIZE);
-    readWideArray(file, map.name2, MAP_NAME_SIZE);
+    exchangeWideArray(file, map.name, MAP_NAME_SIZE);
+    exchangeWideArray(file, map.name2, MAP_NAME_SIZE);
   }
   if (version >= 13) {
     map.settingA = int32_t(file.readU32());
     map.settingB = int32_t(file.readU32());
     map.settingC = int32_t(file.readU32());
   }
-  if (version >= 17) readWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
+  if (version >= 17) exchangeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
   if (version >= 32) map.defaultKit = int32_t(file.readU32());
   map.startText = version >= 3 ? int32_t(file.readU32()) : 0;
   if (version >= 10)
@@ -372,12 +370,12 @@ void saveMap(worldMap& map, qv_file& file) {
   file.writeU32(uint32_t(map.mapId));
   file.writeU32(uint32_t(map.extra));
   file.writeU8(uint8_t(mapLoadSettings.gameModeByte));
-  writeWideArray(file, map.name, MAP_NAME_SIZE);
-  writeWideArray(file, map.name2, MAP_NAME_SIZE);
+  exchangeWideArray(file, map.name, MAP_NAME_SIZE);
+  exchangeWideArray(file, map.name2, MAP_NAME_SIZE);
   file.writeU32(uint32_t(map.settingA));
   file.writeU32(uint32_t(map.settingB));
   file.writeU32(uint32_t(map.settingC));
-  writeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
+  exchangeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
   file.writeU32(uint32_t(map.defaultKit));
   file.writeU32(uint32_t(map.startText));
   writeDialogs(map.mapDialogs, file);
@@ -471,8 +469,8 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
   *gameModeByte = version >= 8 ? file.readU8() : 0;
   name[0] = name2[0] = description[0] = 0;
   if (version >= 8) {
-    readWideArray(file, name, MAP_NAME_SIZE);
-    readWideArray(file, name2, MAP_NAME_SIZE);
+    exchangeWideArray(file, name, MAP_NAME_SIZE);
+    exchangeWideArray(file, name2, MAP_NAME_SIZE);
   }
   // The same thresholds as the loader's, so that the list shows what a load would read.
   *a = *b = *c = 0;
@@ -481,7 +479,7 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
     *b = int32_t(file.readU32());
     *c = int32_t(file.readU32());
   }
-  if (version >= 17) readWideArray(file, description, MAP_DESCRIPTION_SIZE);
+  if (version >= 17) exchangeWideArray(file, description, MAP_DESCRIPTION_SIZE);
   *kitFlag = version >= 32 ? int32_t(file.readU32()) : 0;
   file.close();
   return 1;
