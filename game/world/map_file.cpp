@@ -177,21 +177,26 @@ static void exchangeWideArray(qv_file& file, wchar* text, int units) {
 
 // ---- boss scripts and the embedded databases ----
 
-static void readBossChunk(qv_file& file, int version) {
-  readChunkFooter("BOSS", file);
-  if (version < 23) file.readU32();
+// Versions below 23 held a word before the name and two before each script, all unused; a
+// version 20 script held 50 steps.
+static void exchangeBossChunk(qv_file& file, int version) {
+  bool reading = file.reading();
+  exchangeChunkFooter("BOSS", file);
+  uint32_t unused = 0;
+  if (version < 23) file.exchange(unused);
   exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
-  std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
+  if (reading) std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   int steps = version == 20 ? 50 : BOSS_STEP_MAX;
   for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
     if (version < 23) {
-      file.readU32();
-      file.readU32();
+      file.exchange(unused);
+      file.exchange(unused);
     }
     for (int n = 0; n < steps; n++) {
       bossStep& step = bossAiScripts[ai * BOSS_STEP_MAX + n];
-      step = bossStep{};
+      if (reading) step = bossStep{};
       exchangeBossStep(step, file, version);
+      if (!reading) continue;
       step.comment[BOSS_STEP_COMMENT_SIZE - 1] = 0;
       if (version < 27 && step.kind == 3) completeOldCastStep(step);
       if (version < 22 && step.kind == 2 && step.p[1] != 0) {
@@ -200,14 +205,7 @@ static void readBossChunk(qv_file& file, int version) {
       }
     }
   }
-  readChunkFooter("boss", file);
-}
-
-static void writeBossChunk(qv_file& file) {
-  writeChunkTag("BOSS", file);
-  exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
-  for (bossStep& step : bossAiScripts) exchangeBossStep(step, file, MAP_FILE_VERSION);
-  writeChunkTag("boss", file);
+  exchangeChunkFooter("boss", file);
 }
 
 static void exchangeSkins(qv_file& file) {
@@ -331,7 +329,7 @@ void loadMap(worldMap& map, qv_file& file) {
     readBichoOverrideList(file);
     readChunkFooter("bich", file);
   }
-  if (version >= 20) readBossChunk(file, version);
+  if (version >= 20) exchangeBossChunk(file, version);
   if (version >= 33) {
     readChunkFooter("CBGS", file);
     map.customBackground = int32_t(file.readU32());
@@ -410,7 +408,7 @@ void saveMap(worldMap& map, qv_file& file) {
   writeBichoOverrideList(file);
   writeChunkTag("bich", file);
 
-  writeBossChunk(file);
+  exchangeBossChunk(file, MAP_FILE_VERSION);
 
   writeChunkTag("CBGS", file);
   file.writeU32(uint32_t(map.customBackground));
