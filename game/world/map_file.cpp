@@ -222,39 +222,33 @@ static void freeRoomLists(worldMap& map, int room) {
   freeDialogSet(map.dialogs[room]);
 }
 
-static void readRoom(worldMap& map, qv_file& file, int version) {
-  readChunkHeader("ROOM", file, 1);
-  uint32_t x = file.readU32(), y = file.readU32(), z = file.readU32();
-  if (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS))
+// The saver gives the room's place; the reader takes it from the file.
+static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z) {
+  bool reading = file.reading();
+  exchangeChunkHeader("ROOM", file);
+  file.exchange(x);
+  file.exchange(y);
+  file.exchange(z);
+  if (reading && (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS)))
     appError("map is damaged");
   int room = roomIndex(int(x), int(y), int(z));
   // A room named twice replaces the first record rather than leaking its lists.
-  freeRoomLists(map, room);
+  if (reading) freeRoomLists(map, room);
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);
-  readDecoChunk(map.decos[room], file, int(y));
+  if (reading)
+    readDecoChunk(map.decos[room], file, int(y));
+  else
+    writeDecoChunk(map.decos[room], file);
   exchangeBichoPlacementList(map.bichos[room], file, version);
   exchangeSaiPlacementList(map.sais[room], file, version);
-  if (version >= 10)
+  if (version < 10)
+    clearDialogSet(map.dialogs[room]);
+  else if (reading)
     readDialogs(map.dialogs[room], file);
   else
-    clearDialogSet(map.dialogs[room]);
-  readChunkFooter("room", file);
-}
-
-static void writeRoom(worldMap& map, qv_file& file, int x, int y, int z) {
-  int room = roomIndex(x, y, z);
-  writeChunkTag("ROOM", file);
-  file.writeU32(uint32_t(x));
-  file.writeU32(uint32_t(y));
-  file.writeU32(uint32_t(z));
-  exchangeRoomRecord(map.rooms[room], file, MAP_FILE_VERSION);
-  exchangeTileChunk(map.piezas[room], file);
-  writeDecoChunk(map.decos[room], file);
-  exchangeBichoPlacementList(map.bichos[room], file, MAP_FILE_VERSION);
-  exchangeSaiPlacementList(map.sais[room], file, MAP_FILE_VERSION);
-  writeDialogs(map.dialogs[room], file);
-  writeChunkTag("room", file);
+    writeDialogs(map.dialogs[room], file);
+  exchangeChunkFooter("room", file);
 }
 
 void loadMap(worldMap& map, qv_file& file) {
@@ -300,7 +294,7 @@ void loadMap(worldMap& map, qv_file& file) {
   uint32_t rooms = file.readU32();
   if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
   requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
-  for (uint32_t i = 0; i < rooms; i++) readRoom(map, file, version);
+  for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0);
   buildWaterTable(map);
 
   if (version >= 12) {
@@ -386,7 +380,8 @@ void saveMap(worldMap& map, qv_file& file) {
   for (int x = 0; x < MAP_ROOMS_X; x++)
     for (int y = 0; y < MAP_ROOMS_Y; y++)
       for (int z = 0; z < MAP_LEVELS; z++)
-        if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)])) writeRoom(map, file, x, y, z);
+        if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)]))
+          exchangeRoom(map, file, MAP_FILE_VERSION, uint32_t(x), uint32_t(y), uint32_t(z));
 
   rebuildLocations(map);
   writeChunkTag("LOCS", file);
