@@ -93,39 +93,38 @@ void serializeDecoType(decoType& r, qv_file& file) {
   file.exchange(r.locked);
 }
 
-void writeDecoChunk(const decoList& list, qv_file& file) {
-  writeChunkTag("DECO", file);
-  file.writeU32(uint32_t(list.count));
-  for (int i = 0; i < list.count; i++) {
-    decoItem item = list.items[i];
-    serializeDecoItem(item, file);
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY) {
+  bool reading = file.reading();
+  exchangeChunkHeader("DECO", file);
+  uint32_t n = uint32_t(list.count);
+  if (reading) std::memset(static_cast<void*>(&list), 0, sizeof(list));
+  file.exchange(n);
+  uint32_t kept = n;
+  if (reading) {
+    requireMapBytes(file, int64_t(n) * DECO_ITEM_BYTES);
+    int capacity;
+    if (editModeWorld || (gameMode != 0 && (roomY == 0 || roomY == 1)))
+      capacity = DECOMAX;
+    else
+      capacity = int(n);
+    if (capacity) {
+      list.items = pallocArray<decoItem>(capacity, "lista decos load editor");
+      list.capacity = capacity;
+    }
+    kept = n < uint32_t(capacity) ? n : uint32_t(capacity);
   }
-  writeChunkTag("deco", file);
-}
-
-void readDecoChunk(decoList& list, qv_file& file, int roomY) {
-  readChunkHeader("DECO", file, 1);
-  std::memset(static_cast<void*>(&list), 0, sizeof(list));
-  uint32_t n = file.readU32();
-  requireMapBytes(file, int64_t(n) * DECO_ITEM_BYTES);
-  int capacity;
-  if (editModeWorld || (gameMode != 0 && (roomY == 0 || roomY == 1)))
-    capacity = DECOMAX;
-  else
-    capacity = int(n);
-  if (capacity) {
-    list.items = pallocArray<decoItem>(capacity, "lista decos load editor");
-    list.capacity = capacity;
-  }
-  uint32_t kept = n < uint32_t(capacity) ? n : uint32_t(capacity);
   for (uint32_t i = 0; i < kept; i++) {
-    decoItem& item = list.items[list.count];
+    decoItem copy = reading ? decoItem{} : list.items[i];
+    // A read item of an unknown type is left in the free slot, to be overwritten or cleared.
+    decoItem& item = reading ? list.items[list.count] : copy;
     serializeDecoItem(item, file);
-    if (item.type >= 0 && item.type < decoTypeNum) list.count++;
+    if (reading && item.type >= 0 && item.type < decoTypeNum) list.count++;
   }
-  if (list.count < list.capacity) list.items[list.count] = decoItem{};
-  file.skip(int(n - kept) * DECO_ITEM_BYTES);
-  readChunkFooter("deco", file);
+  if (reading) {
+    if (list.count < list.capacity) list.items[list.count] = decoItem{};
+    file.skip(int(n - kept) * DECO_ITEM_BYTES);
+  }
+  exchangeChunkFooter("deco", file);
 }
 
 void writeDecoTypesChunk(const decoTypeTable& table, qv_file& file) {

@@ -63,7 +63,8 @@ void freeDecoTypes(decoTypeTable& table);
 
 void serializeDecoItem(decoItem& item, qv_file& file);
 void serializeDecoType(decoType& record, qv_file& file);
-void writeDecoChunk(const decoList& list, qv_file& file);
-void readDecoChunk(decoList& list, qv_file& file, int roomY);
+// roomY chooses the capacity of a read list (rooms of the first two rows keep room to grow in
+// the game modes); writing ignores it.
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY);
 void writeDecoTypesChunk(const decoTypeTable& table, qv_file& file);
 void readDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);

@@ -236,10 +236,7 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   if (reading) freeRoomLists(map, room);
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);
-  if (reading)
-    readDecoChunk(map.decos[room], file, int(y));
-  else
-    writeDecoChunk(map.decos[room], file);
+  exchangeDecoChunk(map.decos[room], file, int(y));
   exchangeBichoPlacementList(map.bichos[room], file, version);
   exchangeSaiPlacementList(map.sais[room], file, version);
   if (version < 10)
