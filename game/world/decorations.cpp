@@ -127,28 +127,26 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY) {
   exchangeChunkFooter("deco", file);
 }
 
-void writeDecoTypesChunk(const decoTypeTable& table, qv_file& file) {
-  writeChunkTag("DECT", file);
-  file.writeU32(uint32_t(table.count));
-  for (int i = 0; i < table.count; i++) {
-    decoType record = table.types ? table.types[i] : decoType{};
-    serializeDecoType(record, file);
+void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep) {
+  bool reading = file.reading();
+  exchangeChunkHeader("DECT", file);
+  uint32_t n = uint32_t(table.count);
+  if (reading) freeDecoTypes(table);
+  file.exchange(n);
+  if (reading) {
+    requireMapBytes(file, int64_t(n) * DECO_TYPE_BYTES);
+    table.count = decoTypeNum;
+    if (table.count) table.types = pallocArray<decoType>(table.count, "lista deco types load game");
   }
-  writeChunkTag("dect", file);
-}
-
-void readDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep) {
-  readChunkHeader("DECT", file, 1);
-  freeDecoTypes(table);
-  uint32_t n = file.readU32();
-  requireMapBytes(file, int64_t(n) * DECO_TYPE_BYTES);
-  table.count = decoTypeNum;
-  if (table.count) table.types = pallocArray<decoType>(table.count, "lista deco types load game");
   for (uint32_t i = 0; i < n; i++) {
-    if (i < uint32_t(decoTypeNum) && keep)
+    if (!reading) {
+      decoType record = table.types ? table.types[i] : decoType{};
+      serializeDecoType(record, file);
+    } else if (i < uint32_t(decoTypeNum) && keep) {
       serializeDecoType(table.types[i], file);
-    else
+    } else {
       file.skip(DECO_TYPE_BYTES);
+    }
   }
-  readChunkFooter("dect", file);
+  exchangeChunkFooter("dect", file);
 }

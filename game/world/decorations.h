@@ -63,8 +63,9 @@ void freeDecoTypes(decoTypeTable& table);
 
 void serializeDecoItem(decoItem& item, qv_file& file);
 void serializeDecoType(decoType& record, qv_file& file);
-// roomY chooses the capacity of a read list (rooms of the first two rows keep room to grow in
-// the game modes); writing ignores it.
+// A read list gets the full DECOMAX capacity in the editor, and outside game mode 0 in rooms of
+// rows 0 and 1; otherwise just what the file holds. Writing ignores roomY.
 void exchangeDecoChunk(decoList& list, qv_file& file, int roomY);
-void writeDecoTypesChunk(const decoTypeTable& table, qv_file& file);
-void readDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);
+// Reading keeps the records only with keep set (the table is sized by decoTypeNum either way);
+// writing ignores keep.
+void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);

@@ -286,7 +286,7 @@ void loadMap(worldMap& map, qv_file& file) {
     readDialogs(map.mapDialogs, file);
   else
     clearDialogSet(map.mapDialogs);
-  readDecoTypesChunk(decoTypes, file, 1);
+  exchangeDecoTypesChunk(decoTypes, file, 1);
 
   uint32_t rooms = file.readU32();
   if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
@@ -368,7 +368,7 @@ void saveMap(worldMap& map, qv_file& file) {
   file.writeU32(uint32_t(map.defaultKit));
   file.writeU32(uint32_t(map.startText));
   writeDialogs(map.mapDialogs, file);
-  writeDecoTypesChunk(decoTypes, file);
+  exchangeDecoTypesChunk(decoTypes, file, 1);
 
   uint32_t rooms = 0;
   for (int i = 0; i < MAP_ROOM_COUNT; i++)
