@@ -50,58 +50,58 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
   return d.paragraphs[slot];
 }
 
-void readDialogs(dialogSet& set, qv_file& file) {
-  readChunkHeader("CDLG", file, 1);
-  freeDialogSet(set);
-  clearDialogSet(set);
-  int count = int8_t(file.readU8());
-  requireMapBytes(file, int64_t(count > 0 ? count : 0) * 3);
-  for (int k = 0; k < count; k++) {
-    int number = int8_t(file.readU8());
-    if (number < 0 || number >= DIALOG_SET_SIZE) appError("map is damaged");
-    dialog& d = set.dialogs[number];
-    // A number met twice replaces the earlier texts rather than mixing with them.
-    freeDialog(d);
-    d.flag = int8_t(file.readU8());
-    int n = file.readU8();
-    for (int i = 0; i < n; i++) {
-      int slot = file.readU8();
-      uint32_t length = file.readU32();
-      requireMapBytes(file, int64_t(length) * 2);
-      wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
-      int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
-      for (int c = 0; c < kept; c++) scratch[c] = wchar(file.readU16());
-      scratch[kept] = 0;
-      file.skip(int(length - uint32_t(kept)) * 2);
-      setDialogParagraph(d, scratch, slot);
-    }
+// The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
+// only its filled slots.
+void exchangeDialogs(dialogSet& set, qv_file& file) {
+  bool reading = file.reading();
+  exchangeChunkHeader("CDLG", file);
+  if (reading) {
+    freeDialogSet(set);
+    clearDialogSet(set);
   }
-  readChunkFooter("cdlg", file);
-}
-
-void writeDialogs(const dialogSet& set, qv_file& file) {
-  writeChunkTag("CDLG", file);
   int count = 0;
   for (const dialog& d : set.dialogs)
     if (!isDialogEmpty(d)) count++;
-  file.writeU8(uint8_t(count));
-  int k = 0;
-  for (const dialog& d : set.dialogs) {
-    if (isDialogEmpty(d)) continue;
-    file.writeU8(uint8_t(k++));
-    file.writeU8(uint8_t(d.flag));
-    int n = 0;
+  int8_t countByte = int8_t(count);
+  file.exchange(countByte);
+  count = countByte;
+  if (reading) requireMapBytes(file, int64_t(count > 0 ? count : 0) * 3);
+  int next = 0;  // writing: the next dialog to look at
+  for (int k = 0; k < count; k++) {
+    if (!reading)
+      while (isDialogEmpty(set.dialogs[next])) next++;
+    int8_t number = int8_t(k);
+    file.exchange(number);
+    if (reading && (number < 0 || number >= DIALOG_SET_SIZE)) appError("map is damaged");
+    dialog& d = set.dialogs[reading ? int(number) : next++];
+    // A number met twice replaces the earlier texts rather than mixing with them.
+    if (reading) freeDialog(d);
+    file.exchange(d.flag);
+    uint8_t n = 0;
     for (const wchar* p : d.paragraphs)
       if (p) n++;
-    file.writeU8(uint8_t(n));
-    for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
-      const wchar* p = d.paragraphs[slot];
-      if (!p) continue;
-      int length = wlen(p);
-      file.writeU8(uint8_t(slot));
-      file.writeU32(uint32_t(length));
-      for (int c = 0; c < length; c++) file.writeU16(p[c]);
+    file.exchange(n);
+    int slot = -1;  // writing: the slot written last
+    for (int i = 0; i < n; i++) {
+      if (!reading)
+        do slot++;
+        while (!d.paragraphs[slot]);
+      uint8_t slotByte = uint8_t(slot);
+      file.exchange(slotByte);
+      uint32_t length = reading ? 0 : uint32_t(wlen(d.paragraphs[slot]));
+      file.exchange(length);
+      if (!reading) {
+        file.exchangeU16s(d.paragraphs[slot], int(length));
+        continue;
+      }
+      requireMapBytes(file, int64_t(length) * 2);
+      wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
+      int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
+      file.exchangeU16s(scratch, kept);
+      scratch[kept] = 0;
+      file.skip(int(length - uint32_t(kept)) * 2);
+      setDialogParagraph(d, scratch, slotByte);
     }
   }
-  writeChunkTag("cdlg", file);
+  exchangeChunkFooter("cdlg", file);
 }

@@ -33,7 +33,6 @@ void setDialogParagraph(dialog& d, const wchar* text, int slot);
 // The slot's text, or for slot -1 the first non-empty one; null when there is none.
 const wchar* getDialogParagraph(const dialog& d, int slot);
 
-// The "CDLG" chunk. The reader clears the set first and stops with "map is damaged" on a dialog
+// The "CDLG" chunk. Reading clears the set first and stops with "map is damaged" on a dialog
 // number outside 0..11 or a paragraph longer than the bytes left.
-void readDialogs(dialogSet& set, qv_file& file);
-void writeDialogs(const dialogSet& set, qv_file& file);
+void exchangeDialogs(dialogSet& set, qv_file& file);

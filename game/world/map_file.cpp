@@ -239,12 +239,10 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   exchangeDecoChunk(map.decos[room], file, int(y));
   exchangeBichoPlacementList(map.bichos[room], file, version);
   exchangeSaiPlacementList(map.sais[room], file, version);
-  if (version < 10)
-    clearDialogSet(map.dialogs[room]);
-  else if (reading)
-    readDialogs(map.dialogs[room], file);
+  if (version >= 10)
+    exchangeDialogs(map.dialogs[room], file);
   else
-    writeDialogs(map.dialogs[room], file);
+    clearDialogSet(map.dialogs[room]);
   exchangeChunkFooter("room", file);
 }
 
@@ -283,7 +281,7 @@ void loadMap(worldMap& map, qv_file& file) {
   if (version >= 32) map.defaultKit = int32_t(file.readU32());
   map.startText = version >= 3 ? int32_t(file.readU32()) : 0;
   if (version >= 10)
-    readDialogs(map.mapDialogs, file);
+    exchangeDialogs(map.mapDialogs, file);
   else
     clearDialogSet(map.mapDialogs);
   exchangeDecoTypesChunk(decoTypes, file, 1);
@@ -367,7 +365,7 @@ void saveMap(worldMap& map, qv_file& file) {
   exchangeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
   file.writeU32(uint32_t(map.defaultKit));
   file.writeU32(uint32_t(map.startText));
-  writeDialogs(map.mapDialogs, file);
+  exchangeDialogs(map.mapDialogs, file);
   exchangeDecoTypesChunk(decoTypes, file, 1);
 
   uint32_t rooms = 0;
