@@ -246,6 +246,149 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   exchangeChunkFooter("room", file);
 }
 
+// The whole map after the loader's clearing; the saver passes nothing older than the newest
+// version, so it writes every field.
+static void exchangeMap(worldMap& map, qv_file& file) {
+  bool reading = file.reading();
+  if (reading)
+    readChunkHeader("MAP ", file, 0);
+  else
+    writeChunkTag("MAP ", file);
+  int32_t version = MAP_FILE_VERSION;
+  file.exchange(version);
+  if (reading) mapReadVersion = version;
+  if (version >= 14) {
+    int8_t locked = int8_t(map.editLocked);
+    file.exchange(locked);
+    if (reading) {
+      map.editLocked = locked;
+      if (map.editLocked && mapLoadSettings.openForEdit) appError("Could not load this map to edit");
+    }
+  }
+  uint8_t difficultyByte = uint8_t(map.difficulty);
+  file.exchange(difficultyByte);
+  if (reading && (gameMode == 1 || gameMode == 2)) map.difficulty = difficultyByte;
+  if (version >= 9)
+    file.exchange(map.mapId);
+  else
+    map.mapId = 0;
+  if (reading && map.mapId != mapLoadSettings.expectedMapId) appError("error when loading map: incorrect map");
+  if (version >= 16) file.exchange(map.extra);
+  if (version >= 8) {
+    uint8_t mode = uint8_t(mapLoadSettings.gameModeByte);
+    file.exchange(mode);
+    if (reading && int(mode) != mapLoadSettings.gameModeByte)
+      appError("error when loading map: incorrect game mode");
+    exchangeWideArray(file, map.name, MAP_NAME_SIZE);
+    exchangeWideArray(file, map.name2, MAP_NAME_SIZE);
+  }
+  if (version >= 13) {
+    file.exchange(map.settingA);
+    file.exchange(map.settingB);
+    file.exchange(map.settingC);
+  }
+  if (version >= 17) exchangeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
+  if (version >= 32) file.exchange(map.defaultKit);
+  if (version >= 3)
+    file.exchange(map.startText);
+  else
+    map.startText = 0;
+  if (version >= 10)
+    exchangeDialogs(map.mapDialogs, file);
+  else
+    clearDialogSet(map.mapDialogs);
+  exchangeDecoTypesChunk(decoTypes, file, 1);
+
+  uint32_t rooms = 0;
+  if (!reading)
+    for (int i = 0; i < MAP_ROOM_COUNT; i++)
+      if (!isRoomEmpty(map.piezas[i])) rooms++;
+  file.exchange(rooms);
+  if (reading) {
+    if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
+    requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
+    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0);
+    buildWaterTable(map);
+  } else {
+    for (int x = 0; x < MAP_ROOMS_X; x++)
+      for (int y = 0; y < MAP_ROOMS_Y; y++)
+        for (int z = 0; z < MAP_LEVELS; z++)
+          if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)]))
+            exchangeRoom(map, file, version, uint32_t(x), uint32_t(y), uint32_t(z));
+  }
+
+  if (version >= 12) {
+    if (!reading) rebuildLocations(map);
+    exchangeChunkFooter("LOCS", file);
+    locationTable& t = map.locations;
+    file.exchangeBytes(t.x, LOCATION_MAX);
+    file.exchangeBytes(t.y, LOCATION_MAX);
+    file.exchangeBytes(t.z, LOCATION_MAX);
+    file.exchangeBytes(t.col, LOCATION_MAX);
+    file.exchangeBytes(t.row, LOCATION_MAX);
+    exchangeChunkFooter("locs", file);
+  } else {
+    rebuildLocations(map);
+  }
+
+  exchangeChunkFooter("LFTS", file);
+  uint32_t lifts = map.liftCount < 0 ? 0 : map.liftCount > LIFT_DEF_MAX ? LIFT_DEF_MAX : uint32_t(map.liftCount);
+  file.exchange(lifts);
+  if (reading) {
+    if (lifts > uint32_t(LIFT_DEF_MAX)) appError("map is damaged");
+    requireMapBytes(file, int64_t(lifts) * LIFT_RECORD_BYTES);
+    map.liftCount = int32_t(lifts);
+  }
+  for (uint32_t i = 0; i < lifts; i++) exchangeLiftDef(map.lifts[i], file);
+  exchangeChunkFooter("lfts", file);
+
+  if (version >= 19) {
+    exchangeChunkFooter("BICH", file);
+    if (reading)
+      readBichoOverrideList(file);
+    else
+      writeBichoOverrideList(file);
+    exchangeChunkFooter("bich", file);
+  }
+  if (version >= 20) exchangeBossChunk(file, version);
+  if (version >= 33) {
+    exchangeChunkFooter("CBGS", file);
+    file.exchange(map.customBackground);
+    if (map.customBackground) {
+      if (reading) {
+        idbFullBackgroundCustom.free(true);
+        idbFullBackgroundCustom.load(file, false, "idb_fullBackgroundCustom", false, false);
+      } else {
+        idbFullBackgroundCustom.save(file, false);
+      }
+    }
+    exchangeChunkFooter("cbgs", file);
+  }
+  if (version >= 25) {
+    exchangeChunkFooter("SKIN", file);
+    if (reading) {
+      idbBosses.free(true);
+      idbBosses.load(file, false, "idb_bosses", false, false);
+    } else {
+      idbBosses.save(file, false);
+    }
+    if (version >= 26) exchangeSkins(file);
+    exchangeChunkFooter("skin", file);
+  }
+  if (version >= 29)
+    file.exchange(map.bossMusic);
+  else
+    map.bossMusic = 0;
+  if (version >= 31) {
+    file.exchange(map.lastWord);
+  } else if (version == 30) {
+    file.readU32();
+    file.skip(256);
+    map.lastWord = 0;
+  }
+  exchangeChunkFooter("map ", file);
+}
+
 void loadMap(worldMap& map, qv_file& file) {
   restorePristineCreatureTypes();
   int32_t difficulty = map.difficulty;
@@ -253,167 +396,12 @@ void loadMap(worldMap& map, qv_file& file) {
   clearWorldMap(map);
   map.difficulty = difficulty;
   map.fileSize = file.size();
-
-  readChunkHeader("MAP ", file, 0);
-  int version = int(file.readU32());
-  mapReadVersion = version;
-  if (version >= 14) {
-    map.editLocked = int8_t(file.readU8());
-    if (map.editLocked && mapLoadSettings.openForEdit) appError("Could not load this map to edit");
-  }
-  uint8_t difficultyByte = file.readU8();
-  if (gameMode == 1 || gameMode == 2) map.difficulty = difficultyByte;
-  map.mapId = version >= 9 ? int32_t(file.readU32()) : 0;
-  if (map.mapId != mapLoadSettings.expectedMapId) appError("error when loading map: incorrect map");
-  if (version >= 16) map.extra = int32_t(file.readU32());
-  if (version >= 8) {
-    int mode = file.readU8();
-    if (mode != mapLoadSettings.gameModeByte) appError("error when loading map: incorrect game mode");
-    exchangeWideArray(file, map.name, MAP_NAME_SIZE);
-    exchangeWideArray(file, map.name2, MAP_NAME_SIZE);
-  }
-  if (version >= 13) {
-    map.settingA = int32_t(file.readU32());
-    map.settingB = int32_t(file.readU32());
-    map.settingC = int32_t(file.readU32());
-  }
-  if (version >= 17) exchangeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
-  if (version >= 32) map.defaultKit = int32_t(file.readU32());
-  map.startText = version >= 3 ? int32_t(file.readU32()) : 0;
-  if (version >= 10)
-    exchangeDialogs(map.mapDialogs, file);
-  else
-    clearDialogSet(map.mapDialogs);
-  exchangeDecoTypesChunk(decoTypes, file, 1);
-
-  uint32_t rooms = file.readU32();
-  if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
-  requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
-  for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0);
-  buildWaterTable(map);
-
-  if (version >= 12) {
-    readChunkFooter("LOCS", file);
-    locationTable& t = map.locations;
-    file.read(t.x, LOCATION_MAX);
-    file.read(t.y, LOCATION_MAX);
-    file.read(t.z, LOCATION_MAX);
-    file.read(t.col, LOCATION_MAX);
-    file.read(t.row, LOCATION_MAX);
-    readChunkFooter("locs", file);
-  } else {
-    rebuildLocations(map);
-  }
-
-  readChunkFooter("LFTS", file);
-  uint32_t lifts = file.readU32();
-  if (lifts > uint32_t(LIFT_DEF_MAX)) appError("map is damaged");
-  requireMapBytes(file, int64_t(lifts) * LIFT_RECORD_BYTES);
-  map.liftCount = int32_t(lifts);
-  for (uint32_t i = 0; i < lifts; i++) exchangeLiftDef(map.lifts[i], file);
-  readChunkFooter("lfts", file);
-
-  if (version >= 19) {
-    readChunkFooter("BICH", file);
-    readBichoOverrideList(file);
-    readChunkFooter("bich", file);
-  }
-  if (version >= 20) exchangeBossChunk(file, version);
-  if (version >= 33) {
-    readChunkFooter("CBGS", file);
-    map.customBackground = int32_t(file.readU32());
-    if (map.customBackground) {
-      idbFullBackgroundCustom.free(true);
-      idbFullBackgroundCustom.load(file, false, "idb_fullBackgroundCustom", false, false);
-    }
-    readChunkFooter("cbgs", file);
-  }
-  if (version >= 25) {
-    readChunkFooter("SKIN", file);
-    idbBosses.free(true);
-    idbBosses.load(file, false, "idb_bosses", false, false);
-    if (version >= 26) exchangeSkins(file);
-    readChunkFooter("skin", file);
-  }
-  map.bossMusic = version >= 29 ? int32_t(file.readU32()) : 0;
-  if (version >= 31) {
-    map.lastWord = int32_t(file.readU32());
-  } else if (version == 30) {
-    file.readU32();
-    file.skip(256);
-    map.lastWord = 0;
-  }
-  readChunkFooter("map ", file);
-
+  exchangeMap(map, file);
   int count, lit;
   countMapLamps(map, &count, &lit, 0);
 }
 
-void saveMap(worldMap& map, qv_file& file) {
-  writeChunkTag("MAP ", file);
-  file.writeU32(MAP_FILE_VERSION);
-  file.writeU8(uint8_t(map.editLocked));
-  file.writeU8(uint8_t(map.difficulty));
-  file.writeU32(uint32_t(map.mapId));
-  file.writeU32(uint32_t(map.extra));
-  file.writeU8(uint8_t(mapLoadSettings.gameModeByte));
-  exchangeWideArray(file, map.name, MAP_NAME_SIZE);
-  exchangeWideArray(file, map.name2, MAP_NAME_SIZE);
-  file.writeU32(uint32_t(map.settingA));
-  file.writeU32(uint32_t(map.settingB));
-  file.writeU32(uint32_t(map.settingC));
-  exchangeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
-  file.writeU32(uint32_t(map.defaultKit));
-  file.writeU32(uint32_t(map.startText));
-  exchangeDialogs(map.mapDialogs, file);
-  exchangeDecoTypesChunk(decoTypes, file, 1);
-
-  uint32_t rooms = 0;
-  for (int i = 0; i < MAP_ROOM_COUNT; i++)
-    if (!isRoomEmpty(map.piezas[i])) rooms++;
-  file.writeU32(rooms);
-  for (int x = 0; x < MAP_ROOMS_X; x++)
-    for (int y = 0; y < MAP_ROOMS_Y; y++)
-      for (int z = 0; z < MAP_LEVELS; z++)
-        if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)]))
-          exchangeRoom(map, file, MAP_FILE_VERSION, uint32_t(x), uint32_t(y), uint32_t(z));
-
-  rebuildLocations(map);
-  writeChunkTag("LOCS", file);
-  locationTable& t = map.locations;
-  file.write(t.x, LOCATION_MAX);
-  file.write(t.y, LOCATION_MAX);
-  file.write(t.z, LOCATION_MAX);
-  file.write(t.col, LOCATION_MAX);
-  file.write(t.row, LOCATION_MAX);
-  writeChunkTag("locs", file);
-
-  writeChunkTag("LFTS", file);
-  int lifts = map.liftCount < 0 ? 0 : map.liftCount > LIFT_DEF_MAX ? LIFT_DEF_MAX : map.liftCount;
-  file.writeU32(uint32_t(lifts));
-  for (int i = 0; i < lifts; i++) exchangeLiftDef(map.lifts[i], file);
-  writeChunkTag("lfts", file);
-
-  writeChunkTag("BICH", file);
-  writeBichoOverrideList(file);
-  writeChunkTag("bich", file);
-
-  exchangeBossChunk(file, MAP_FILE_VERSION);
-
-  writeChunkTag("CBGS", file);
-  file.writeU32(uint32_t(map.customBackground));
-  if (map.customBackground) idbFullBackgroundCustom.save(file, false);
-  writeChunkTag("cbgs", file);
-
-  writeChunkTag("SKIN", file);
-  idbBosses.save(file, false);
-  exchangeSkins(file);
-  writeChunkTag("skin", file);
-
-  file.writeU32(uint32_t(map.bossMusic));
-  file.writeU32(uint32_t(map.lastWord));
-  writeChunkTag("map ", file);
-}
+void saveMap(worldMap& map, qv_file& file) { exchangeMap(map, file); }
 
 int loadMapFile(worldMap& map, const char* path) {
   qv_file file;
