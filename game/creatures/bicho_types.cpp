@@ -378,172 +378,181 @@ static uint8_t sizeClass(uint32_t flags) {
   return 1;
 }
 
-static void putI32(qv_file& f, uint8_t tag, int32_t v) { f.writeU8(tag); f.writeU32(uint32_t(v)); }
-static void putU32(qv_file& f, uint8_t tag, uint32_t v) { f.writeU8(tag); f.writeU32(v); }
-static void putF32(qv_file& f, uint8_t tag, float v) { f.writeU8(tag); f.writeF32(v); }
-static void putU8(qv_file& f, uint8_t tag, uint8_t v) { f.writeU8(tag); f.writeU8(v); }
+// Writing: the tag and the value, only when the value differs from the pristine one. Reading:
+// the value after a tag already read.
+template <typename T>
+static void exchangeChanged(qv_file& f, uint8_t tag, T& v, const T& pristine) {
+  if (!f.reading()) {
+    if (v == pristine) return;
+    f.writeU8(tag);
+  }
+  f.exchange(v);
+}
 
-void writeBichoTypeOverrides(const bichoType* record, qv_file& f) {
-  int32_t index = bichoTypeIndex(&bichoTypes, record);
-  const bichoType& t = *record;
-  const bichoType& p = bichoTypesPristine.records[index];
-  if (t.hpMulti != p.hpMulti) putI32(f, OV_HP_MULTI, t.hpMulti);
-  if (t.attackDamage != p.attackDamage) putI32(f, OV_ATTACK_DAMAGE, t.attackDamage);
-  if (t.attackInterval != p.attackInterval) putF32(f, OV_ATTACK_INTERVAL, t.attackInterval);
-  if (t.rangedDelay != p.rangedDelay) putF32(f, OV_RANGED_DELAY, t.rangedDelay);
-  if (t.runSpeed != p.runSpeed) putF32(f, OV_RUN_SPEED, t.runSpeed);
-  if (t.aiDefaultMode != p.aiDefaultMode) putI32(f, OV_AI_DEFAULT, t.aiDefaultMode);
-  if (t.aiAttackMode != p.aiAttackMode) putI32(f, OV_AI_ATTACK, t.aiAttackMode);
-  if (t.team != p.team) putI32(f, OV_TEAM, t.team);
-  for (int k = 0; k < 3; k++)
-    if (itemId(t.items[k]) != itemId(p.items[k])) putU32(f, uint8_t(OV_ITEM0 + k), itemId(t.items[k]));
-  if (t.castInterval != p.castInterval) putF32(f, OV_CAST_INTERVAL, t.castInterval);
-  if (t.attackExtra != p.attackExtra) putI32(f, OV_ATTACK_EXTRA, t.attackExtra);
-  if (t.invisible != p.invisible) putU8(f, OV_INVISIBLE, t.invisible);
-  if (t.seesInvisible != p.seesInvisible) putU8(f, OV_SEES_INVISIBLE, t.seesInvisible);
-  if (t.seenWithInfravision != p.seenWithInfravision) putU8(f, OV_INFRAVISION, t.seenWithInfravision);
-  if (t.bodyImage != p.bodyImage) putI32(f, OV_BODY_IMAGE, t.bodyImage);
-  if (t.bodyColor != p.bodyColor) putI32(f, OV_BODY_COLOR, t.bodyColor);
-  if (itemId(t.weapon) != itemId(p.weapon)) putU32(f, OV_WEAPON, itemId(t.weapon));
-  if (t.scale != p.scale) putF32(f, OV_SCALE, t.scale);
-  bool lootDiffers = false;
+static void exchangeItemId(qv_file& f, itemType*& item) {
+  uint32_t id = itemId(item);
+  f.exchange(id);
+  if (f.reading()) item = itemOfId(id);
+}
+
+static void exchangeChangedItem(qv_file& f, uint8_t tag, itemType*& item, const itemType* pristine) {
+  if (!f.reading()) {
+    if (itemId(item) == itemId(pristine)) return;
+    f.writeU8(tag);
+  }
+  exchangeItemId(f, item);
+}
+
+static bool lootDiffers(const bichoType& t, const bichoType& p) {
   for (int k = 0; k < BICHO_LOOT_SLOTS; k++)
-    lootDiffers |= itemId(t.lootItems[k]) != itemId(p.lootItems[k]) || t.lootMin[k] != p.lootMin[k] ||
-                   t.lootMax[k] != p.lootMax[k] || t.lootChance[k] != p.lootChance[k];
-  if (lootDiffers) {
-    putU8(f, OV_LOOT, BICHO_LOOT_SLOTS);
-    for (int k = 0; k < BICHO_LOOT_SLOTS; k++) {
-      f.writeU32(itemId(t.lootItems[k]));
-      f.writeU32(uint32_t(t.lootMin[k]));
-      f.writeU32(uint32_t(t.lootMax[k]));
-      f.writeU32(uint32_t(t.lootChance[k]));
+    if (itemId(t.lootItems[k]) != itemId(p.lootItems[k]) || t.lootMin[k] != p.lootMin[k] ||
+        t.lootMax[k] != p.lootMax[k] || t.lootChance[k] != p.lootChance[k])
+      return true;
+  return false;
+}
+
+// One override tag. The old loot tags, the resistances past the seventeenth and the tags of
+// older versions without a value are only ever read.
+static void exchangeOverride(qv_file& f, uint8_t tag, bichoType& t, const bichoType& p) {
+  bool reading = f.reading();
+  if (tag >= OV_ITEM0 && tag < OV_ITEM0 + 3) {
+    exchangeChangedItem(f, tag, t.items[tag - OV_ITEM0], p.items[tag - OV_ITEM0]);
+  } else if (tag >= OV_OLD_LOOT_ITEM && tag < OV_OLD_LOOT_ITEM + OV_OLD_LOOT_ENTRIES) {
+    if (reading) exchangeItemId(f, t.lootItems[tag - OV_OLD_LOOT_ITEM]);
+  } else if (tag >= OV_OLD_LOOT_MIN && tag < OV_OLD_LOOT_MIN + OV_OLD_LOOT_ENTRIES) {
+    if (reading) f.exchange(t.lootMin[tag - OV_OLD_LOOT_MIN]);
+  } else if (tag >= OV_OLD_LOOT_MAX && tag < OV_OLD_LOOT_MAX + OV_OLD_LOOT_ENTRIES) {
+    if (reading) f.exchange(t.lootMax[tag - OV_OLD_LOOT_MAX]);
+  } else if (tag >= OV_OLD_LOOT_CHANCE && tag < OV_OLD_LOOT_CHANCE + OV_OLD_LOOT_ENTRIES) {
+    if (reading) f.exchange(t.lootChance[tag - OV_OLD_LOOT_CHANCE]);
+  } else if (tag >= OV_RESISTANCE0 && tag < OV_OLD_RESISTANCE17 + 3) {
+    int k = tag - OV_RESISTANCE0;
+    if (reading || k < OV_NEW_RESISTANCES) exchangeChanged(f, tag, t.resistances[k], p.resistances[k]);
+  } else {
+    switch (tag) {
+      case OV_HP_MULTI: exchangeChanged(f, tag, t.hpMulti, p.hpMulti); break;
+      case OV_ATTACK_DAMAGE:
+        exchangeChanged(f, tag, t.attackDamage, p.attackDamage);
+        if (reading) t.attackDamageSingle = t.attackDamage;
+        break;
+      case OV_ATTACK_INTERVAL: exchangeChanged(f, tag, t.attackInterval, p.attackInterval); break;
+      case OV_RANGED_DELAY: exchangeChanged(f, tag, t.rangedDelay, p.rangedDelay); break;
+      case OV_RUN_SPEED: exchangeChanged(f, tag, t.runSpeed, p.runSpeed); break;
+      case OV_AI_DEFAULT: exchangeChanged(f, tag, t.aiDefaultMode, p.aiDefaultMode); break;
+      case OV_AI_ATTACK: exchangeChanged(f, tag, t.aiAttackMode, p.aiAttackMode); break;
+      case OV_TEAM: exchangeChanged(f, tag, t.team, p.team); break;
+      case OV_CAST_INTERVAL: exchangeChanged(f, tag, t.castInterval, p.castInterval); break;
+      case OV_ATTACK_EXTRA:
+        exchangeChanged(f, tag, t.attackExtra, p.attackExtra);
+        if (reading) t.attackExtraChance = 1000;
+        break;
+      case OV_INVISIBLE: exchangeChanged(f, tag, t.invisible, p.invisible); break;
+      case OV_SEES_INVISIBLE: exchangeChanged(f, tag, t.seesInvisible, p.seesInvisible); break;
+      case OV_INFRAVISION: exchangeChanged(f, tag, t.seenWithInfravision, p.seenWithInfravision); break;
+      case OV_BODY_IMAGE: exchangeChanged(f, tag, t.bodyImage, p.bodyImage); break;
+      case OV_BODY_COLOR: exchangeChanged(f, tag, t.bodyColor, p.bodyColor); break;
+      case OV_WEAPON: exchangeChangedItem(f, tag, t.weapon, p.weapon); break;
+      case OV_SCALE: exchangeChanged(f, tag, t.scale, p.scale); break;
+      case OV_LOOT: {
+        if (!reading) {
+          if (!lootDiffers(t, p)) break;
+          f.writeU8(tag);
+        }
+        int8_t n = BICHO_LOOT_SLOTS;
+        f.exchange(n);
+        if (n > BICHO_LOOT_SLOTS) appError("%s", MAP_DAMAGED);
+        for (int k = 0; k < n; k++) {
+          exchangeItemId(f, t.lootItems[k]);
+          f.exchange(t.lootMin[k]);
+          f.exchange(t.lootMax[k]);
+          f.exchange(t.lootChance[k]);
+        }
+        break;
+      }
+      case OV_DISPLAY_FLAGS: exchangeChanged(f, tag, t.displayFlags, p.displayFlags); break;
+      case OV_LEVEL: exchangeChanged(f, tag, t.level, p.level); break;
+      case OV_MONSTER_KIND: exchangeChanged(f, tag, t.monsterKind, p.monsterKind); break;
+      case OV_HEAD_IMAGE: exchangeChanged(f, tag, t.headImage, p.headImage); break;
+      case OV_SPAWN_TYPE: {
+        // Stored as the index of the named type (-1 for none) among the loaded types.
+        uint32_t spawn = 0;
+        if (!reading) {
+          int32_t index = findBichoType(&bichoTypes, t.spawnTypeName, 0);
+          if (index == findBichoType(&bichoTypes, p.spawnTypeName, 0)) break;
+          f.writeU8(tag);
+          spawn = uint32_t(index);
+        }
+        f.exchange(spawn);
+        if (!reading) break;
+        if (spawn >= uint32_t(bichoTypes.count)) appError("%s", MAP_DAMAGED);
+        std::memcpy(t.spawnTypeName, bichoTypes.records[spawn].name, BICHO_NAME_SIZE);
+        break;
+      }
+      case OV_SPAWN_CONDITION: exchangeChanged(f, tag, t.spawnCondition, p.spawnCondition); break;
+      case OV_SPAWN_INTERVAL: exchangeChanged(f, tag, t.spawnInterval, p.spawnInterval); break;
+      case OV_SPAWN_MAX_TOTAL: exchangeChanged(f, tag, t.spawnMaxTotal, p.spawnMaxTotal); break;
+      case OV_SPAWN_MAX_ALIVE: exchangeChanged(f, tag, t.spawnMaxAlive, p.spawnMaxAlive); break;
+      case OV_IMAGE_INDEX: exchangeChanged(f, tag, t.imageIndex, p.imageIndex); break;
+      case OV_PARAM604: {
+        // One signed byte in the file.
+        if (!reading) {
+          if (t.intParam604 == p.intParam604) break;
+          f.writeU8(tag);
+        }
+        int8_t v = int8_t(t.intParam604);
+        f.exchange(v);
+        if (reading) t.intParam604 = v;
+        break;
+      }
+      case OV_WALK_SPEED: exchangeChanged(f, tag, t.walkSpeed, p.walkSpeed); break;
+      case OV_HP_EXTRA_PLAYER: exchangeChanged(f, tag, t.hpPerExtraPlayer, p.hpPerExtraPlayer); break;
+      case OV_DEATH_SOUND: exchangeChanged(f, tag, t.intParam500, p.intParam500); break;
+      case OV_PARAM632: exchangeChanged(f, tag, t.intParam632, p.intParam632); break;
+      case OV_PARAM636: exchangeChanged(f, tag, t.intParam636, p.intParam636); break;
+      case OV_SIZE_CLASS: {
+        // 0 small, 1 neither, 2 big.
+        if (!reading) {
+          if (sizeClass(t.behaviourFlags) == sizeClass(p.behaviourFlags)) break;
+          f.writeU8(tag);
+        }
+        uint8_t c = sizeClass(t.behaviourFlags);
+        f.exchange(c);
+        if (!reading) break;
+        t.behaviourFlags &= ~(BEHAVIOUR_BIG | BEHAVIOUR_SMALL);
+        if (c == 0) t.behaviourFlags |= BEHAVIOUR_SMALL;
+        if (c == 2) t.behaviourFlags |= BEHAVIOUR_BIG;
+        break;
+      }
+      default:
+        break;  // tags of older versions without a value
     }
   }
-  if (t.displayFlags != p.displayFlags) putU32(f, OV_DISPLAY_FLAGS, t.displayFlags);
-  if (t.level != p.level) putI32(f, OV_LEVEL, t.level);
-  if (t.monsterKind != p.monsterKind) putI32(f, OV_MONSTER_KIND, t.monsterKind);
-  if (t.headImage != p.headImage) putI32(f, OV_HEAD_IMAGE, t.headImage);
-  for (int k = 0; k < OV_NEW_RESISTANCES; k++)
-    if (t.resistances[k] != p.resistances[k]) putI32(f, uint8_t(OV_RESISTANCE0 + k), t.resistances[k]);
-  int32_t spawn = findBichoType(&bichoTypes, t.spawnTypeName, 0);
-  if (spawn != findBichoType(&bichoTypes, p.spawnTypeName, 0)) putU32(f, OV_SPAWN_TYPE, uint32_t(spawn));
-  if (t.spawnCondition != p.spawnCondition) putI32(f, OV_SPAWN_CONDITION, t.spawnCondition);
-  if (t.spawnInterval != p.spawnInterval) putF32(f, OV_SPAWN_INTERVAL, t.spawnInterval);
-  if (t.spawnMaxTotal != p.spawnMaxTotal) putI32(f, OV_SPAWN_MAX_TOTAL, t.spawnMaxTotal);
-  if (t.spawnMaxAlive != p.spawnMaxAlive) putI32(f, OV_SPAWN_MAX_ALIVE, t.spawnMaxAlive);
-  if (t.imageIndex != p.imageIndex) putI32(f, OV_IMAGE_INDEX, t.imageIndex);
-  if (t.intParam604 != p.intParam604) putU8(f, OV_PARAM604, uint8_t(t.intParam604));
-  if (t.walkSpeed != p.walkSpeed) putF32(f, OV_WALK_SPEED, t.walkSpeed);
-  if (t.hpPerExtraPlayer != p.hpPerExtraPlayer) putI32(f, OV_HP_EXTRA_PLAYER, t.hpPerExtraPlayer);
-  if (t.intParam500 != p.intParam500) putI32(f, OV_DEATH_SOUND, t.intParam500);
-  if (t.intParam632 != p.intParam632) putI32(f, OV_PARAM632, t.intParam632);
-  if (t.intParam636 != p.intParam636) putI32(f, OV_PARAM636, t.intParam636);
-  if (sizeClass(t.behaviourFlags) != sizeClass(p.behaviourFlags))
-    putU8(f, OV_SIZE_CLASS, sizeClass(t.behaviourFlags));
+}
+
+void exchangeBichoTypeOverrides(bichoType* record, qv_file& f) {
+  bichoType& t = *record;
+  if (f.reading()) {
+    while (true) {
+      uint8_t tag = f.readU8();
+      if (tag == OV_END) return;
+      exchangeOverride(f, tag, t, t);
+    }
+  }
+  const bichoType& p = bichoTypesPristine.records[bichoTypeIndex(&bichoTypes, record)];
+  // Every tag in rising order: each writes itself only when its value differs.
+  for (int tag = OV_END + 1; tag <= OV_SIZE_CLASS; tag++) exchangeOverride(f, uint8_t(tag), t, p);
   f.writeU8(OV_END);
 }
 
-static int32_t getI32(qv_file& f) { return int32_t(f.readU32()); }
-
-void readBichoTypeOverrides(bichoType* record, qv_file& f) {
-  bichoType& t = *record;
-  while (true) {
-    uint8_t tag = f.readU8();
-    if (tag == OV_END) return;
-    if (tag >= OV_ITEM0 && tag < OV_ITEM0 + 3) {
-      t.items[tag - OV_ITEM0] = itemOfId(f.readU32());
-    } else if (tag >= OV_OLD_LOOT_ITEM && tag < OV_OLD_LOOT_ITEM + OV_OLD_LOOT_ENTRIES) {
-      t.lootItems[tag - OV_OLD_LOOT_ITEM] = itemOfId(f.readU32());
-    } else if (tag >= OV_OLD_LOOT_MIN && tag < OV_OLD_LOOT_MIN + OV_OLD_LOOT_ENTRIES) {
-      t.lootMin[tag - OV_OLD_LOOT_MIN] = getI32(f);
-    } else if (tag >= OV_OLD_LOOT_MAX && tag < OV_OLD_LOOT_MAX + OV_OLD_LOOT_ENTRIES) {
-      t.lootMax[tag - OV_OLD_LOOT_MAX] = getI32(f);
-    } else if (tag >= OV_OLD_LOOT_CHANCE && tag < OV_OLD_LOOT_CHANCE + OV_OLD_LOOT_ENTRIES) {
-      t.lootChance[tag - OV_OLD_LOOT_CHANCE] = getI32(f);
-    } else if (tag >= OV_RESISTANCE0 && tag < OV_OLD_RESISTANCE17 + 3) {
-      t.resistances[tag - OV_RESISTANCE0] = getI32(f);
-    } else {
-      switch (tag) {
-        case OV_HP_MULTI: t.hpMulti = getI32(f); break;
-        case OV_ATTACK_DAMAGE: t.attackDamage = t.attackDamageSingle = getI32(f); break;
-        case OV_ATTACK_INTERVAL: t.attackInterval = f.readF32(); break;
-        case OV_RANGED_DELAY: t.rangedDelay = f.readF32(); break;
-        case OV_RUN_SPEED: t.runSpeed = f.readF32(); break;
-        case OV_AI_DEFAULT: t.aiDefaultMode = getI32(f); break;
-        case OV_AI_ATTACK: t.aiAttackMode = getI32(f); break;
-        case OV_TEAM: t.team = getI32(f); break;
-        case OV_CAST_INTERVAL: t.castInterval = f.readF32(); break;
-        case OV_ATTACK_EXTRA:
-          t.attackExtra = getI32(f);
-          t.attackExtraChance = 1000;
-          break;
-        case OV_INVISIBLE: t.invisible = f.readU8(); break;
-        case OV_SEES_INVISIBLE: t.seesInvisible = f.readU8(); break;
-        case OV_INFRAVISION: t.seenWithInfravision = f.readU8(); break;
-        case OV_BODY_IMAGE: t.bodyImage = getI32(f); break;
-        case OV_BODY_COLOR: t.bodyColor = getI32(f); break;
-        case OV_WEAPON: t.weapon = itemOfId(f.readU32()); break;
-        case OV_SCALE: t.scale = f.readF32(); break;
-        case OV_LOOT: {
-          int8_t n = int8_t(f.readU8());
-          if (n > BICHO_LOOT_SLOTS) appError("%s", MAP_DAMAGED);
-          for (int k = 0; k < n; k++) {
-            t.lootItems[k] = itemOfId(f.readU32());
-            t.lootMin[k] = getI32(f);
-            t.lootMax[k] = getI32(f);
-            t.lootChance[k] = getI32(f);
-          }
-          break;
-        }
-        case OV_DISPLAY_FLAGS: t.displayFlags = f.readU32(); break;
-        case OV_LEVEL: t.level = getI32(f); break;
-        case OV_MONSTER_KIND: t.monsterKind = getI32(f); break;
-        case OV_HEAD_IMAGE: t.headImage = getI32(f); break;
-        case OV_SPAWN_TYPE: {
-          uint32_t spawn = f.readU32();
-          if (spawn >= uint32_t(bichoTypes.count)) appError("%s", MAP_DAMAGED);
-          std::memcpy(t.spawnTypeName, bichoTypes.records[spawn].name, BICHO_NAME_SIZE);
-          break;
-        }
-        case OV_SPAWN_CONDITION: t.spawnCondition = getI32(f); break;
-        case OV_SPAWN_INTERVAL: t.spawnInterval = f.readF32(); break;
-        case OV_SPAWN_MAX_TOTAL: t.spawnMaxTotal = getI32(f); break;
-        case OV_SPAWN_MAX_ALIVE: t.spawnMaxAlive = getI32(f); break;
-        case OV_IMAGE_INDEX: t.imageIndex = getI32(f); break;
-        case OV_PARAM604: t.intParam604 = int8_t(f.readU8()); break;
-        case OV_WALK_SPEED: t.walkSpeed = f.readF32(); break;
-        case OV_HP_EXTRA_PLAYER: t.hpPerExtraPlayer = getI32(f); break;
-        case OV_DEATH_SOUND: t.intParam500 = getI32(f); break;
-        case OV_PARAM632: t.intParam632 = getI32(f); break;
-        case OV_PARAM636: t.intParam636 = getI32(f); break;
-        case OV_SIZE_CLASS: {
-          uint8_t c = f.readU8();
-          t.behaviourFlags &= ~(BEHAVIOUR_BIG | BEHAVIOUR_SMALL);
-          if (c == 0) t.behaviourFlags |= BEHAVIOUR_SMALL;
-          if (c == 2) t.behaviourFlags |= BEHAVIOUR_BIG;
-          break;
-        }
-        default:
-          break;  // tags of older versions without a value
-      }
-    }
-  }
-}
-
-void writeBichoOverrideList(qv_file& file) {
-  for (int i = 1; i < bichoTypes.count; i++) {
-    file.writeU32(uint32_t(i));
-    writeBichoTypeOverrides(&bichoTypes.records[i], file);
-  }
-  file.writeU32(0);
-}
-
-void readBichoOverrideList(qv_file& file) {
-  while (true) {
-    if (file.bytesLeft() < 4) appError("%s", MAP_DAMAGED);
-    uint32_t index = file.readU32();
+void exchangeBichoOverrideList(qv_file& file) {
+  bool reading = file.reading();
+  for (int i = 1;; i++) {
+    // Writing: every type from index 1, then the closing 0.
+    uint32_t index = i < bichoTypes.count ? uint32_t(i) : 0;
+    if (reading && file.bytesLeft() < 4) appError("%s", MAP_DAMAGED);
+    file.exchange(index);
     if (index == 0) return;
-    if (index >= uint32_t(bichoTypes.count)) appError("%s", MAP_DAMAGED);
-    readBichoTypeOverrides(&bichoTypes.records[index], file);
+    if (reading && index >= uint32_t(bichoTypes.count)) appError("%s", MAP_DAMAGED);
+    exchangeBichoTypeOverrides(&bichoTypes.records[index], file);
   }
 }

@@ -195,9 +195,10 @@ void bichoTypeHitBoxCentre(const bichoType* type, float* x, float* y);
 
 // One type's override record against the pristine type of the same index. A value that
 // cannot come from a sound map is fatal "map is damaged".
-void writeBichoTypeOverrides(const bichoType* record, qv_file& file);
-void readBichoTypeOverrides(bichoType* record, qv_file& file);
+void exchangeBichoTypeOverrides(bichoType* record, qv_file& file);
 // The body of the "BICH" chunk: per type from index 1 its u32 index and override record, then
-// a u32 0. The reader refuses an index outside the loaded types.
-void writeBichoOverrideList(qv_file& file);
-void readBichoOverrideList(qv_file& file);
+// a u32 0. Reading refuses an index outside the loaded types.
+void exchangeBichoOverrideList(qv_file& file);
+// The same exchange, named by the direction the caller's file was opened for.
+inline void writeBichoOverrideList(qv_file& file) { exchangeBichoOverrideList(file); }
+inline void readBichoOverrideList(qv_file& file) { exchangeBichoOverrideList(file); }

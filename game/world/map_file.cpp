@@ -344,10 +344,7 @@ static void exchangeMap(worldMap& map, qv_file& file) {
 
   if (version >= 19) {
     exchangeChunkFooter("BICH", file);
-    if (reading)
-      readBichoOverrideList(file);
-    else
-      writeBichoOverrideList(file);
+    exchangeBichoOverrideList(file);
     exchangeChunkFooter("bich", file);
   }
   if (version >= 20) exchangeBossChunk(file, version);
