@@ -61,10 +61,7 @@ static void exchangeSignedByte(qv_file& file, int32_t& v) {
 
 static void exchangeRoomRecord(roomRecord& r, qv_file& file, int version) {
   bool reading = file.reading();
-  if (reading)
-    readChunkHeader("ATRI", file, 1);
-  else
-    writeChunkTag("ATRI", file);
+  exchangeChunkHeader("ATRI", file);
   bool all = !reading;
   file.exchange(r.tileset);
   file.exchangeBytes(r.connections, 4);
@@ -80,10 +77,7 @@ static void exchangeRoomRecord(roomRecord& r, qv_file& file, int version) {
   if (all || version >= 24) file.exchangeBytes(r.settings, 4);
   int words = all || version >= 5 ? 5 : version >= 2 ? 4 : 0;
   for (int i = 0; i < words; i++) file.exchange(r.settings5[i]);
-  if (reading)
-    readChunkFooter("atri", file);
-  else
-    writeChunkTag("atri", file);
+  exchangeChunkFooter("atri", file);
 }
 
 static void exchangeTileChunk(pieza* grid, qv_file& file) {
