@@ -202,3 +202,5 @@ void exchangeBichoOverrideList(qv_file& file);
 // The same exchange, named by the direction the caller's file was opened for.
 inline void writeBichoOverrideList(qv_file& file) { exchangeBichoOverrideList(file); }
 inline void readBichoOverrideList(qv_file& file) { exchangeBichoOverrideList(file); }
+inline void writeBichoTypeOverrides(bichoType* record, qv_file& file) { exchangeBichoTypeOverrides(record, file); }
+inline void readBichoTypeOverrides(bichoType* record, qv_file& file) { exchangeBichoTypeOverrides(record, file); }

@@ -69,3 +69,10 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY);
 // Reading keeps the records only with keep set (the table is sized by decoTypeNum either way);
 // writing ignores keep.
 void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);
+// The same exchanges, named by the direction the caller's file was opened for.
+inline void readDecoChunk(decoList& list, qv_file& file, int roomY) { exchangeDecoChunk(list, file, roomY); }
+inline void writeDecoChunk(decoList& list, qv_file& file) { exchangeDecoChunk(list, file, 0); }
+inline void readDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep) {
+  exchangeDecoTypesChunk(table, file, keep);
+}
+inline void writeDecoTypesChunk(decoTypeTable& table, qv_file& file) { exchangeDecoTypesChunk(table, file, 0); }
