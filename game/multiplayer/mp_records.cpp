@@ -99,34 +99,33 @@ static void exchangeMpPlayerRecords(t_mpPlayerRecords& b, qv_file& f) {
   f.exchange(b.team2Deaths);
 }
 
-void packMpPlayerRecord(const mpPlayerRecord& record, uint8_t out[MP_PLAYER_RECORD_SIZE]) {
-  mpPlayerRecord r = record;
+// Runs one exchange routine over a fixed block of bytes, in the direction asked for.
+template <typename Record>
+static void exchangeBlock(Record& record, uint8_t* bytes, int size, bool reading,
+                          void (*exchange)(Record&, qv_file&)) {
   qv_file f;
-  qv_bufferFile::openForWrite(f, out, MP_PLAYER_RECORD_SIZE);
-  exchangeMpPlayerRecord(r, f);
+  if (reading) qv_bufferFile::openForRead(f, bytes, size);
+  else qv_bufferFile::openForWrite(f, bytes, size);
+  exchange(record, f);
   f.close();
 }
 
+void packMpPlayerRecord(const mpPlayerRecord& record, uint8_t out[MP_PLAYER_RECORD_SIZE]) {
+  mpPlayerRecord r = record;
+  exchangeBlock(r, out, MP_PLAYER_RECORD_SIZE, false, exchangeMpPlayerRecord);
+}
+
 void unpackMpPlayerRecord(const uint8_t in[MP_PLAYER_RECORD_SIZE], mpPlayerRecord& record) {
-  qv_file f;
-  qv_bufferFile::openForRead(f, in, MP_PLAYER_RECORD_SIZE);
-  exchangeMpPlayerRecord(record, f);
-  f.close();
+  exchangeBlock(record, const_cast<uint8_t*>(in), MP_PLAYER_RECORD_SIZE, true, exchangeMpPlayerRecord);
 }
 
 void packMpPlayerRecords(const t_mpPlayerRecords& block, uint8_t out[MP_RECORDS_BLOCK_SIZE]) {
   t_mpPlayerRecords b = block;
-  qv_file f;
-  qv_bufferFile::openForWrite(f, out, MP_RECORDS_BLOCK_SIZE);
-  exchangeMpPlayerRecords(b, f);
-  f.close();
+  exchangeBlock(b, out, MP_RECORDS_BLOCK_SIZE, false, exchangeMpPlayerRecords);
 }
 
 void unpackMpPlayerRecords(const uint8_t in[MP_RECORDS_BLOCK_SIZE], t_mpPlayerRecords& block) {
-  qv_file f;
-  qv_bufferFile::openForRead(f, in, MP_RECORDS_BLOCK_SIZE);
-  exchangeMpPlayerRecords(block, f);
-  f.close();
+  exchangeBlock(block, const_cast<uint8_t*>(in), MP_RECORDS_BLOCK_SIZE, true, exchangeMpPlayerRecords);
 }
 
 bool mpPlayerRecordSound(const mpPlayerRecord& record) {
