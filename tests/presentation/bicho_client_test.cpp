@@ -32,6 +32,7 @@ void setUpTypes() {
     r.moveType = t.moveType;
     r.bodyImage = t.bodyImage;
     r.typeFlags = t.typeFlags;
+    r.hpSingle = 1000;
   }
   bichoTypes.count = T_COUNT;
   itemTypes.count = 20;
