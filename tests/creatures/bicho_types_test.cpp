@@ -22,7 +22,8 @@ std::string bichoRecord(const char* name) {
   r.textAt(64, 64, "segundo");
   r.setI32(132, -1);  // no image set
   r.setI32(136, 7);   // mask sets are only bounded by their table
-  for (int f : {172, 176, 180, 184, 188, 316, 320, 324, 328, 360, 668, 740}) r.floatAt(f);
+  for (int f : {172, 176, 180, 184, 188, 316, 320, 324, 328, 360, 740}) r.floatAt(f);
+  r.setF32(668, 2.25f);  // the scale: values far past any drawing are refused
   r.setI32(348, 1);
   r.setI32(352, -1);
   r.setI32(356, 0);
@@ -103,8 +104,9 @@ TEST_F(BichoTypesTest, FieldsSitAtTheirFileOffsetsAndSaveBackUnchanged) {
       {844, t.lootChance[0]}, {924, t.lootMin[0]}, {1080, t.lootMax[19]}};
   for (auto& c : ints) EXPECT_EQ(c.value, 100000 + c.offset) << "offset " << c.offset;
   struct { int offset; float value; } floats[] = {{172, t.walkSpeed}, {188, t.speedParam5}, {320, t.attackInterval},
-                                                  {360, t.castInterval}, {668, t.scale}, {740, t.spawnInterval}};
+                                                  {360, t.castInterval}, {740, t.spawnInterval}};
   for (auto& c : floats) EXPECT_EQ(c.value, float(c.offset) + 0.25f) << "offset " << c.offset;
+  EXPECT_EQ(t.scale, 2.25f);
   // The four bytes at 244.
   EXPECT_EQ(t.seenWithInfravision, uint8_t(100244 & 0xFF));
   EXPECT_EQ(t.seesInvisible, uint8_t((100244 >> 24) & 0xFF));
