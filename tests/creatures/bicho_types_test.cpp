@@ -1,5 +1,6 @@
 // The creature type database: file layout and damaged files, lookups, hit boxes and the
 // per-map override records over the pristine copy.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -131,6 +132,11 @@ TEST_F(BichoTypesTest, DamagedFilesStopWithTheirTexts) {
     std::memcpy(&r[size_t(offset)], u32Bytes(uint32_t(v)).data(), 4);
     return withFooter(bichoBody(r, 1));
   };
+  auto patchedFloat = [&](int offset, float v) {
+    std::string r = rec;
+    std::memcpy(&r[size_t(offset)], &v, 4);
+    return withFooter(bichoBody(r, 1));
+  };
   std::string badSetName(32, '\0');
   std::memcpy(&badSetName[0], "../x", 4);
   struct { const char* what; std::string file; const char* text; } cases[] = {
@@ -143,6 +149,9 @@ TEST_F(BichoTypesTest, DamagedFilesStopWithTheirTexts) {
       {"set name leaving its folder", withFooter(bichoBody(rec, 1, u32Bytes(1) + badSetName)),
        "Monster database file is damaged"},
       {"record cut short", withFooter(bichoBody(rec.substr(0, 1000), 1)), "Load of bichoType missmatch its size"},
+      {"scale NaN", patchedFloat(668, std::nanf("")), "Monster database file is damaged"},
+      {"scale 1e30", patchedFloat(668, 1e30f), "Monster database file is damaged"},
+      {"negative scale", patchedFloat(668, -2), "Monster database file is damaged"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,6 +289,11 @@ struct OverrideTest : BichoTypesTest {
 };
 std::string tagged(uint8_t tag, const std::string& value) { return std::string(1, char(tag)) + value; }
 std::string end0() { return std::string(1, '\0'); }
+std::string floatBytes(float v) {
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &v, 4);
+  return s;
+}
 }  // namespace
 
 TEST_F(OverrideTest, OnlyTheChangedFieldIsWrittenAndTheNextMapLoadRestoresIt) {
@@ -350,6 +364,8 @@ TEST_F(OverrideTest, BadRecordsAreADamagedMap) {
       {"loot count above the table", u32Bytes(1) + tagged(44, std::string(1, char(21))) + end0() + u32Bytes(0)},
       {"spawn type past the loaded types", u32Bytes(1) + tagged(74, u32Bytes(4)) + end0() + u32Bytes(0)},
       {"list without its end", u32Bytes(1) + end0()},
+      {"scale NaN", u32Bytes(1) + tagged(23, floatBytes(std::nanf(""))) + end0() + u32Bytes(0)},
+      {"scale 1e30", u32Bytes(1) + tagged(23, floatBytes(1e30f)) + end0() + u32Bytes(0)},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
