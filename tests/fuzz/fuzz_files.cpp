@@ -171,7 +171,8 @@ void dictioBinarySeeds(std::vector<fuzzBytes>& out) {
 fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   fuzzWriteFile("data/bichoTypes.bin", data, size);
-  auto saved = std::make_unique<t_bichoTypes>(bichoTypes);
+  // The sample's table, kept once: the readers of maps and streams in this process name it.
+  static std::unique_ptr<t_bichoTypes> saved = std::make_unique<t_bichoTypes>(bichoTypes);
   fuzzOutcome outcome = FUZZ_ACCEPTED;
   // The file names its image sets, which the load opens.
   releaseBichoImageSets();
@@ -191,7 +192,8 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
 fuzzOutcome itemTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   fuzzWriteFile("data/itemTypes.bin", data, size);
-  auto saved = std::make_unique<t_itemTypes>(itemTypes);
+  // The sample's table, kept once: the readers of maps and streams in this process name it.
+  static std::unique_ptr<t_itemTypes> saved = std::make_unique<t_itemTypes>(itemTypes);
   fuzzOutcome outcome = FUZZ_ACCEPTED;
   try {
     initItemTypes(&itemTypes);
@@ -207,7 +209,8 @@ fuzzOutcome itemTypesReader(const uint8_t* data, size_t size) {
 fuzzOutcome questTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   fuzzWriteFile("data/questTypes.bin", data, size);
-  auto saved = std::make_unique<t_questTypes>(questTypes);
+  // The sample's table, kept once: the readers of maps and streams in this process name it.
+  static std::unique_ptr<t_questTypes> saved = std::make_unique<t_questTypes>(questTypes);
   fuzzOutcome outcome = FUZZ_ACCEPTED;
   try {
     initQuestTypes(&questTypes);
@@ -222,7 +225,8 @@ fuzzOutcome questTypesReader(const uint8_t* data, size_t size) {
 fuzzOutcome saiTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   fuzzWriteFile("data/saiTypes.bin", data, size);
-  auto saved = std::make_unique<t_saiTypes>(saiTypes);
+  // The sample's table, kept once: the readers of maps and streams in this process name it.
+  static std::unique_ptr<t_saiTypes> saved = std::make_unique<t_saiTypes>(saiTypes);
   fuzzOutcome outcome = FUZZ_ACCEPTED;
   try {
     initSaiTypes(&saiTypes);
@@ -409,7 +413,7 @@ fuzzOutcome mapReader(const uint8_t* data, size_t size) {
     restorePristineBichoTypes();
     throw;
   }
-  freeMapContents(*map);
+  // The next load releases what this one read, as the game's next load does.
   restorePristineBichoTypes();
   return outcome;
 }

@@ -176,8 +176,11 @@ TEST(FuzzRegressions, BadMessagesFromAPeerKeepTheLogSmall) {
   fuzzPrepare();
   resetDroppedLogs();
   auto start = std::chrono::steady_clock::now();
-  fuzzBytes bad = {8, SYNC_TAG_INT, 1, 2};
-  for (int i = 0; i < 5000; i++) EXPECT_EQ(replay("sync_stream", bad), FUZZ_REFUSED);
+  // A room update for a room outside the map: a stream error, logged each time.
+  fuzzBytes bad = fuzzStreamBytes([](syncBuffer* b) {
+    for (int v : {99, 0, 0, 1}) syncPutByte(b, uint8_t(v));
+  });
+  for (int i = 0; i < 5000; i++) EXPECT_EQ(replay("room_update", bad), FUZZ_REFUSED);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string log = readFileBytes("log_stream.txt");
   int lines = 0;
