@@ -2,7 +2,6 @@
 // list, the status-effect block, the common boss record and the boss pose block.
 #include "game/presentation/bicho_client.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "engine/core/alloc.h"
@@ -53,15 +52,22 @@ static bool placeOk(float x, float y) {
          y >= -REPLICA_PLACE_MARGIN && y <= ROOM_PIXEL_HEIGHT + REPLICA_PLACE_MARGIN;
 }
 
-// The record's values as read: every float finite, the place inside the room's bounds.
+// Speeds, timers and anchors have no bounds of their own; past this no world sends them, and
+// the view's integer conversions of them stay defined.
+constexpr float REPLICA_VALUE_MAX = 1e6f;
+
+static bool valueOk(float v) { return v >= -REPLICA_VALUE_MAX && v <= REPLICA_VALUE_MAX; }
+
+// The record's values as read: every float finite and within its bounds, the place inside the
+// room's.
 static bool replicaValuesOk(const bichoClient* c) {
-  const float values[] = {c->vx, c->vy, c->stateTimer, c->aimTime, c->aimLimit, c->alertValue,
-                          c->rendererValue, c->motionExtra1, c->motionExtra2, c->followValue};
+  const float values[] = {c->vx, c->vy, c->stateTimer, c->aimTime, c->aimLimit, c->alertValue, c->rendererValue,
+                          c->motionExtra1, c->motionExtra2, c->followValue, c->anchorX, c->anchorY};
   for (float v : values)
-    if (!std::isfinite(v)) return false;
+    if (!valueOk(v)) return false;
   for (int i = 0; i < BICHO_EFFECT_SLOTS; i++)
-    if (!std::isfinite(c->effectTimer[i]) || !std::isfinite(c->effectDuration[i])) return false;
-  return placeOk(c->x, c->y) && placeOk(c->anchorX, c->anchorY);
+    if (!valueOk(c->effectTimer[i]) || !valueOk(c->effectDuration[i])) return false;
+  return placeOk(c->x, c->y);
 }
 
 // The largest life a creature of the type can have: the hardest difficulty's share of its
@@ -168,8 +174,8 @@ bool readBossHead(bichoClient* replica) {
   float life = syncGetFloat(b);
   replica->maxHp = int32_t(syncGetInt(b));
   if (streamFailed()) return false;
-  if (!(life >= 0 && life <= typeLifeMax(replica->type)) || !std::isfinite(replica->stateTimer) ||
-      !placeOk(replica->anchorX, replica->anchorY)) {
+  if (!(life >= 0 && life <= typeLifeMax(replica->type)) || !valueOk(replica->stateTimer) ||
+      !valueOk(replica->anchorX) || !valueOk(replica->anchorY)) {
     replicaStreamError();
     return false;
   }
