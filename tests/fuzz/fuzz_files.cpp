@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -55,14 +56,14 @@ fuzzOutcome packedPeer(const uint8_t* data, size_t size) {
 
 void packedSeeds(std::vector<fuzzBytes>& out) {
   // The generated files are stored packed.
-  for (const char* path : {"data/sound.bin", "data/questTypes.bin", "data/cLst_b_brom.bin"}) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) continue;
-    fuzzBytes bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-    std::fclose(f);
-    out.push_back(bytes);
+  // Sample files as the game stores them, packed the way it packs.
+  for (const char* path : {"data/sound.bin", "data/questTypes.bin", "data/cLst_b_brom.bin", "data/mapa.dat"}) {
+    fuzzBytes bytes = fuzzFileBytes(path);
+    if (bytes.empty()) continue;
+    int length = 0;
+    uint8_t* packed = packBuffer(bytes.data(), int(bytes.size()), &length);
+    out.emplace_back(packed, packed + length);
+    pfree2(packed, 0);
   }
   const char text[] = "some words some words some words";
   int length = 0;
@@ -266,26 +267,59 @@ void soundSeeds(std::vector<fuzzBytes>& out) { seedOf(out, "data/sound.bin", tru
 
 // ---- colour lists, both readers: the shared databases' and the creature image sets'
 
+// The image count of a sample database.
+int sampleImageCount(const char* path) {
+  fuzzBytes bytes = fuzzFileBytes(path);
+  if (bytes.empty()) return 0;
+  qv_file file;
+  qv_bufferFile::openForRead(file, bytes.data(), int(bytes.size()));
+  auto idb = std::make_unique<t_idb>();
+  std::memset(idb.get(), 0, sizeof(t_idb));
+  idb->load(file, false, path, false);
+  file.close();
+  int n = idb->imgs.count;
+  idb->free(true);
+  return n;
+}
+
+// A database of one texel and as many images as the sample's, which the colour lists name:
+// the lists are what is read here, not the pixels.
+void writeSmallIdb(const char* path, int images) {
+  std::string b;
+  auto tag = [&](const char* t) { b.append(t, 4); };
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) b += char(v >> (8 * i)); };
+  tag("IDB "), tag("TEXL"), u32(1);
+  tag("TEX "), u32(0), u32(0), u32(1), u32(1), u32(0), u32(4), u32(0xFF336699u), tag("tex ");
+  tag("texl"), tag("IMGS"), u32(uint32_t(images));
+  for (int i = 0; i < images; i++) {
+    tag("IMG "), u32(0);
+    for (int k = 0; k < 4; k++) u32(0);
+    u32(0), u32(0), u32(1), u32(1), u32(0), tag("img ");
+  }
+  tag("imgs"), tag("LIMS"), u32(0), u32(0), tag("lims"), tag("idb ");
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return;
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
 fuzzOutcome colourLists(const uint8_t* data, size_t size) {
+  static bool prepared = false;
+  if (!prepared) {
+    int images = std::max(sampleImageCount("image/lifts.idb"), sampleImageCount("image/b_brom.idb"));
+    writeSmallIdb("image/fuzz_lifts.idb", images);
+    writeSmallIdb("image/fuzz.idb", images);
+    prepared = true;
+  }
   if (size == 0) return FUZZ_REFUSED;
   const uint8_t* body = data + 1;
   size_t length = size - 1;
-  FILE* f = std::fopen((data[0] & 1) ? "data/cLst_fuzz.bin" : "data/cLst_lifts.bin", "wb");
+  FILE* f = std::fopen((data[0] & 1) ? "data/cLst_fuzz.bin" : "data/cLst_fuzz_lifts.bin", "wb");
   if (!f) return FUZZ_REFUSED;
   std::fwrite(body, 1, length, f);
   std::fclose(f);
   if (data[0] & 1) {
-    // A creature image set named "fuzz" over the sample's smallest creature database.
-    std::FILE* in = std::fopen("image/b_brom.idb", "rb");
-    std::FILE* copy = std::fopen("image/fuzz.idb", "rb");
-    if (in && !copy) {
-      std::FILE* outFile = std::fopen("image/fuzz.idb", "wb");
-      int c;
-      while ((c = std::fgetc(in)) != EOF) std::fputc(c, outFile);
-      std::fclose(outFile);
-    }
-    if (in) std::fclose(in);
-    if (copy) std::fclose(copy);
+    // A creature image set named "fuzz".
     releaseBichoImageSets();
     try {
       loadBichoImageSet("fuzz", nullptr);
@@ -299,7 +333,7 @@ fuzzOutcome colourLists(const uint8_t* data, size_t size) {
   auto idb = std::make_unique<t_idb>();
   std::memset(idb.get(), 0, sizeof(t_idb));
   try {
-    loadIdbWithMask(idb.get(), "image/lifts.idb", "mask/lifts_mask.idb", "data/cLst_lifts.bin");
+    loadIdbWithMask(idb.get(), "image/fuzz_lifts.idb", "mask/fuzz_lifts_mask.idb", "data/cLst_fuzz_lifts.bin");
   } catch (...) {
     idb->free(true);
     throw;
@@ -419,8 +453,8 @@ fuzzOutcome mapReader(const uint8_t* data, size_t size) {
 }
 
 void mapSeeds(std::vector<fuzzBytes>& out) {
-  seedOf(out, "data/map_arena_1.dat", true);
-  seedOf(out, "data/map_1.dat", true);
+  // The main map: the load expects the main map's id (the custom maps carry their own).
+  seedOf(out, "data/mapa.dat", true);
 }
 
 }  // namespace

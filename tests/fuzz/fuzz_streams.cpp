@@ -75,6 +75,8 @@ void writeSampleCreatures(syncBuffer* b, bool withTag) {
   beginBichoSyncPass();
   int n = bichoTypes.count < 30 ? bichoTypes.count : 30;
   for (int i = 0; i < n; i++) {
+    // A type without an image set goes out as set 255, which the view refuses.
+    if (bichoTypes.records[i].imageSet < 0) continue;
     bicho* c = addNewBicho(room.get(), 100 + 25 * i, 300, i);
     if (c) c->typeCopy = bichoTypes.records[i];
   }

@@ -95,6 +95,21 @@ TEST(FuzzRegressions, StoredInputsGetTheirAnswers) {
   EXPECT_GT(replayed, 0);
 }
 
+// Every entry's seeds are sound inputs its reader takes: the fuzzer starts from the sample
+// content as the game reads it, not from refusals.
+TEST(FuzzRegressions, EverySeedIsTaken) {
+  fuzzPrepare();
+  for (const fuzzEntry& e : fuzzEntries()) {
+    std::vector<fuzzBytes> seeds;
+    if (e.seeds) e.seeds(seeds);
+    EXPECT_FALSE(seeds.empty()) << e.name;
+    for (size_t i = 0; i < seeds.size(); i++) {
+      SCOPED_TRACE(std::string(e.name) + " seed " + std::to_string(i));
+      EXPECT_OUTCOME(e.name, seeds[i], FUZZ_ACCEPTED) << readFileBytes("log_stream.txt");
+    }
+  }
+}
+
 // Floats from a peer reached integer conversions and grid lookups unchecked.
 TEST(FuzzRegressions, UnsoundPlacesMakeTheCreatureRecordBad) {
   EXPECT_OUTCOME("bicho_replicas", creatureChunk(100, 300), FUZZ_ACCEPTED);
