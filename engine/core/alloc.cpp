@@ -25,8 +25,8 @@ AllocEntry allocTable[ALLOC_TABLE_MAX];
 int allocCount = 0;
 int64_t allocTotal = 0;
 int64_t allocPeak = 0;
-int64_t tableSum = 0;
-uint64_t nextSerial = 1;  // sizes of the blocks in the table now
+int64_t tableSum = 0;  // sizes of the blocks in the table now
+uint64_t nextSerial = 1;
 t_spinLock allocLock;
 
 constexpr int GUARD_BYTES = 4;

@@ -4,7 +4,6 @@
 
 #include <strings.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
