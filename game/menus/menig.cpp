@@ -38,11 +38,14 @@ void drawMenuBar(float x, float y, float width, float height, int highlighted, i
   float transparency = 1.0f - opacity;
   if (barImage(s, 9)) {
     float line = float(s.image->bottom - s.image->top) * 0.5f;
+    // The lines run a little past the bar's ends, centred on it.
+    float length = float(s.image->right - s.image->left) * width / 100.0f;
+    float left = x + (width - length) * 0.5f;
     s.setScaleXY(width / 100.0f, 0.5f);
     s.setAlpha(transparency);
-    s.setPos(x, y);
+    s.setPos(left, y);
     putSprite(s);
-    s.setPos(x, y + height - line);
+    s.setPos(left, y + height - line);
     putSprite(s);
   }
   int cap = height == 40 ? 10 : 8;
