@@ -13,6 +13,7 @@
 #include "engine/platform/input.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
+#include "engine/render/texture.h"
 #include "engine/render/view.h"
 #include "game/menus/popups.h"
 #include "game/menus/ui_panel.h"
@@ -435,6 +436,27 @@ TEST_F(Popups, OpeningFromAWorkerWhileTheMainThreadRunsThem) {
   closeAllPopups(&popupManager);
   EXPECT_EQ(badCount.load(), 0);
   EXPECT_EQ(allocStats().count, before.count) << "every text freed once";
+}
+
+// The loading thread opens popups: laying one out makes no GL call (any would be fatal off the
+// GL thread), and an input popup leaves the main thread's snapshot to the next update.
+TEST_F(Popups, OpeningOffTheMainThreadTouchesNeitherGlNorTheSnapshot) {
+  inputState.pressedBackup[KEY_CHAR] = 'q';
+  enableGlRendering(true);  // this thread is the GL thread now
+  std::thread worker([] {
+    showPopup(&popupManager, u"Loading failed", 0, POPUP_OK, 0);
+    showYesNoPopup(&popupManager, u"Use it?", 23);
+    showInputPopup(&popupManager, u"Name?", popupManager.inputText, 16, 17, POPUP_FLAG_NAME);
+  });
+  worker.join();
+  enableGlRendering(false);
+  ASSERT_EQ(popupManager.count, 3);
+  EXPECT_EQ(inputState.pressedBackup[KEY_CHAR], uint32_t('q')) << "the worker left the snapshot alone";
+  EXPECT_EQ(popupManager.inputClearPending, 1);
+  frame({{MSG_CHAR, 'z', 0}});
+  EXPECT_EQ(popupManager.inputClearPending, 0);
+  run(Script().idle(QUIET_FRAMES));
+  EXPECT_EQ(popupManager.inputText[0], 0) << "the key of the opening frame was not typed";
 }
 
 }  // namespace
