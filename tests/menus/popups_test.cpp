@@ -1,6 +1,7 @@
 // Popups as a player drives them: scripted frames of window messages, the answers each action
 // id gets, the typed texts; the capacities and bad arguments; the lock under two threads.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -408,12 +409,17 @@ TEST_F(GridPopup, ColumnsBelowOneCountAsOneAndImagesPastTheDatabaseDrawNothing) 
 }
 
 TEST_F(Popups, OpeningFromAWorkerWhileTheMainThreadRunsThem) {
+  // Drawing a popup once sets up the sprite batch, which stays: count blocks after it.
+  showPopup(&popupManager, u"warm up", 0, POPUP_OK, 0);
+  updatePopups(&popupManager);
+  closeAllPopups(&popupManager);
   const t_allocStats before = allocStats();
   std::atomic<bool> stop{false};
-  std::atomic<int> badCount{0};
+  std::atomic<int> badCount{0}, opened{0};
   std::thread worker([&] {
     int i = 0;
     while (!stop.load()) {
+      opened++;
       switch (i++ % 4) {
         case 0: showPopup(&popupManager, u"from the loading thread", 1 + i % 5, POPUP_OK, 0); break;
         case 1: showWaitPopup(&popupManager, u"waiting", 28, POPUP_FLAG_OWN_TEXT); break;
@@ -422,7 +428,11 @@ TEST_F(Popups, OpeningFromAWorkerWhileTheMainThreadRunsThem) {
       }
     }
   });
-  for (int n = 0; n < 1000; n++) {
+  while (opened.load() == 0) std::this_thread::yield();
+  // A thousand frames at least, and until the worker has had its turns at the lock.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int n = 0; n < 1000 || (opened.load() < 200 && std::chrono::steady_clock::now() < deadline); n++) {
+    if (n % 10 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     updatePopups(&popupManager);
     popupAnswered(&popupManager, 1 + n % 5);
     popupAnsweredFirst(&popupManager, 5);
@@ -435,6 +445,7 @@ TEST_F(Popups, OpeningFromAWorkerWhileTheMainThreadRunsThem) {
   worker.join();
   closeAllPopups(&popupManager);
   EXPECT_EQ(badCount.load(), 0);
+  EXPECT_GE(opened.load(), 200) << "the two threads overlapped";
   EXPECT_EQ(allocStats().count, before.count) << "every text freed once";
 }
 

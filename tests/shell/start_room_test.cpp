@@ -141,6 +141,20 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
 TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
+  // One text line and one button: a panel of 30 x 7 cells, centred in the popup view of one
+  // pixel per unit and 1024 wide; its top-left corner is the window image's first texel.
+  t_idb windows = {};
+  ASSERT_EQ(windows.open(MORVAK_CONTENT_DIR "/image/ventanas.idb", false, true), 1);
+  const uint32_t corner = texel(windows, 1, 0, 0), mark = texel(windows, 1, 1, 1);
+  auto cornerAt = [](const Screenshot& s, int* x, int* y) {
+    *x = 352 + (s.width - 1024) / 2;
+    *y = (s.height - 70) / 2 - 10;
+  };
+  auto popupShown = [&](const Screenshot& s) {
+    int x, y;
+    cornerAt(s, &x, &y);
+    return s.width > 0 && near(pixelAt(s, x, y), corner, 8) && near(pixelAt(s, x + 1, y + 1), mark, 8);
+  };
   std::string before, after;
   Screenshot paused, resumed;
   bool running = false;
@@ -152,13 +166,20 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     before = lastViewLine();
-    shown.pressKey(XK_F11);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    paused = shown.take();
+    // A key is taken when a frame sees it held: on a busy machine a short press can fall
+    // between two frames, so the press is held a little and tried again.
+    for (int i = 0; i < 5 && !popupShown(paused); i++) {
+      shown.holdKey(XK_F11, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      paused = shown.take();
+    }
     shown.holdKey(XK_Right, 1000);
-    shown.pressKey(XK_Return);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    resumed = shown.take();
+    resumed = paused;
+    for (int i = 0; i < 5 && popupShown(resumed); i++) {
+      shown.holdKey(XK_Return, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      resumed = shown.take();
+    }
     after = lastViewLine();
     running = shown.running();
   });
@@ -168,14 +189,8 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   ASSERT_TRUE(parse(after, v1)) << "view log: '" << after << "' " << r.err;
   ASSERT_GT(paused.width, 0);
   ASSERT_GT(resumed.width, 0);
-
-  // One text line and one button: a panel of 30 x 7 cells, centred in the popup view of one
-  // pixel per unit and 1024 wide; its top-left corner is the window image's first texel.
-  t_idb windows = {};
-  ASSERT_EQ(windows.open(MORVAK_CONTENT_DIR "/image/ventanas.idb", false, true), 1);
-  const int W = paused.width, H = paused.height;
-  const int x = 352 + (W - 1024) / 2, y = (H - 70) / 2 - 10;
-  uint32_t corner = texel(windows, 1, 0, 0), mark = texel(windows, 1, 1, 1);
+  int x, y;
+  cornerAt(paused, &x, &y);
   EXPECT_TRUE(near(pixelAt(paused, x, y), corner, 24))
       << "corner at " << x << "," << y << ": " << std::hex << pixelAt(paused, x, y) << " want " << corner;
   EXPECT_TRUE(near(pixelAt(paused, x + 1, y + 1), mark, 24)) << "the corner's mark";
@@ -204,8 +219,7 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
     uint32_t got = pixelAt(resumed, v1.px(p.x), v1.py(p.y));
     EXPECT_TRUE(near(got, p.want, 24)) << p.what << ": " << std::hex << got << " want " << p.want;
   }
-  EXPECT_FALSE(near(pixelAt(resumed, x, y), corner, 8) && near(pixelAt(resumed, x + 1, y + 1), mark, 8))
-      << "the popup is gone";
+  EXPECT_FALSE(popupShown(resumed)) << "the popup is gone";
   tiles.free(true);
 }
 
