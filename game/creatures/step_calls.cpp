@@ -5,18 +5,15 @@
 #include "game/shell/game.h"
 
 t_stepCalls stepCalls;
+void (*stepCallHook)(const stepCall& call, bicho* b) = nullptr;
 
 void clearStepCalls() {
   stepCalls.count = 0;
   stepCalls.dropped = 0;
 }
 
-void recordStepCall(int32_t kind, const bicho* b, float value, int32_t a, int32_t b2, float extra) {
-  if (stepCalls.count >= STEP_CALL_MAX) {
-    stepCalls.dropped++;
-    return;
-  }
-  stepCall& c = stepCalls.calls[stepCalls.count++];
+void recordStepCall(int32_t kind, bicho* b, float value, int32_t a, int32_t b2, float extra) {
+  stepCall c;
   c.kind = kind;
   c.bichoId = b ? b->uniqueId : 0;
   c.delta = gameDt;
@@ -24,6 +21,11 @@ void recordStepCall(int32_t kind, const bicho* b, float value, int32_t a, int32_
   c.a = a;
   c.b = b2;
   c.extra = extra;
+  if (stepCalls.count < STEP_CALL_MAX)
+    stepCalls.calls[stepCalls.count++] = c;
+  else
+    stepCalls.dropped++;
+  if (stepCallHook) stepCallHook(c, b);
 }
 
 static bool matches(const stepCall& c, int32_t kind, uint32_t bichoId) {

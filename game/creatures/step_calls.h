@@ -39,8 +39,12 @@ struct t_stepCalls {
 };
 extern t_stepCalls stepCalls;
 
+// Called after each logged call with the creature it named, so that a test can act inside a
+// step (move the creature away, say). Null in the game.
+extern void (*stepCallHook)(const stepCall& call, bicho* b);
+
 void clearStepCalls();
-void recordStepCall(int32_t kind, const bicho* b, float value = 0, int32_t a = 0, int32_t b2 = 0,
+void recordStepCall(int32_t kind, bicho* b, float value = 0, int32_t a = 0, int32_t b2 = 0,
                     float extra = 0);
 // How many calls of that kind named that creature (any creature when bichoId is 0).
 int countStepCalls(int32_t kind, uint32_t bichoId);
