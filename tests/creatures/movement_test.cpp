@@ -2,6 +2,7 @@
 // ladders, unsticking, and the humanoid movement state machine driven by scripted pads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/clock.h"
@@ -350,6 +351,37 @@ TEST_F(Movement, AsleepNothingMovesAndViewSteeringWaitsForTheFall) {
   EXPECT_FLOAT_EQ(falling.vx, 50) << "the stored speed stays";
   EXPECT_EQ(falling.facing, -1);
   EXPECT_EQ(falling.resend, -1);
+}
+
+TEST_F(Movement, BodiesFarOutsideTheRoomReadOnlyItsCells) {
+  buildFixtureRoom();
+  // On the heap, so that a read past the cells is caught.
+  roomTerrain* cells = new roomTerrain(terrain);
+  const float far[][2] = {{-500, -500}, {2000, 2000}, {500, -3000}, {500, 9000}, {-1e9f, 1e9f}, {NAN, 300}};
+  for (const auto& p : far)
+    for (int32_t s : {0, 101, 102, 103, 104, 105, 118, 120}) {
+      Body b(p[0], p[1], s);
+      b.vy = 300;
+      b.vx = -40;
+      for (int f : {PAD_LEFT, PAD_UP, PAD_JUMP}) b.pad[f] = b.pressed[f] = 1;
+      updateHumanoidMovement(&b.state, &b.attackPhase, &b.params, b.pad, b.pressed, &b.animTime, &b.facing, &b.vx,
+                             &b.vy, &type, &b.resend, &b.x, &b.y, cells, &b.marker, 0, nullptr);
+    }
+  delete cells;
+}
+
+TEST_F(Movement, AStaleLiftOrPlatformMarkerIsDropped) {
+  buildFixtureRoom();
+  for (uint32_t view : {0u, 1u}) {
+    inViewPass = view;
+    inWorldPass = !view;
+    Body b(100, 480);
+    b.marker = 5;  // no lift or platform carries this id
+    step(b);
+    EXPECT_EQ(b.marker, 0) << view;
+    EXPECT_EQ(b.state, BICHO_IDLE) << view;
+    EXPECT_FLOAT_EQ(b.y, 480) << view;
+  }
 }
 
 TEST_F(Movement, SpringLaunchActsOnlyInTheAir) {

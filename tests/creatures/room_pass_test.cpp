@@ -75,6 +75,7 @@ struct RoomPass : ::testing::Test {
   }
   void TearDown() override {
     stepCallHook = nullptr;
+    clearProtas(&protas);
     freeRooms(&rooms);
     freeBichoPool(&bichoPool);
     freeMapContents(theWorldMap);
@@ -133,6 +134,19 @@ TEST_F(RoomPass, TheStepRunsItsPartsInOrderAndEffect40StopsOnlyTheBody) {
     if (stepCalls.calls[i].bichoId == b->uniqueId) kinds.push_back(stepCalls.calls[i].kind);
   EXPECT_EQ(kinds, (std::vector<int32_t>{CALL_STATUS_EFFECTS, CALL_BODY_CLASS, CALL_LAUNCH_SPELL, CALL_CREATURE_AI,
                                           CALL_SPAWNER}));
+  EXPECT_EQ(lastStepCall(CALL_BODY_CLASS, b->uniqueId)->a, 3);
+
+  // Invisible creatures and unknown classes have no body step.
+  clearStepCalls();
+  bicho* invisible = add(SPRITE_TYPE);
+  invisible->typeCopy.bodyClass = BODY_INVISIBLE;
+  bicho* unknown = add(SPRITE_TYPE);
+  unknown->typeCopy.bodyClass = 16;
+  pass();
+  EXPECT_EQ(countStepCalls(CALL_STATUS_EFFECTS, invisible->uniqueId), 1);
+  EXPECT_EQ(countStepCalls(CALL_BODY_CLASS, invisible->uniqueId) + countStepCalls(CALL_BODY_CLASS, unknown->uniqueId), 0);
+  freeRoomBicho(&r->bichos, invisible->uniqueId);
+  freeRoomBicho(&r->bichos, unknown->uniqueId);
 
   clearStepCalls();
   runEffect(b, 40, 5, 5, 1);
@@ -252,6 +266,26 @@ TEST_F(RoomPass, AFrozenBodyShattersOnAHardLanding) {
   EXPECT_FLOAT_EQ(soft->hp, 50);
   EXPECT_EQ(bodySteps(hard), 0);
   EXPECT_EQ(countStepCalls(CALL_HUMANOID, 0), 0) << "a frozen body only falls";
+}
+
+prota* protaSeen = nullptr;
+void notePlayer(const stepCall& call, bicho*) {
+  if (call.kind == CALL_BODY_CLASS) protaSeen = currentProta;
+}
+
+TEST_F(RoomPass, APlayersBodyMakesItsCharacterTheCurrentProtaOfItsStep) {
+  protas.count = 1;
+  protas.records[0].id = 7;
+  bicho* body = add(SPRITE_TYPE);
+  body->protaId = 7;
+  body->typeCopy.aiAttackMode = 3;
+  stepCallHook = notePlayer;
+  pass();
+  EXPECT_EQ(protaSeen, &protas.records[0]);
+  EXPECT_EQ(currentProta, nullptr) << "cleared after the step";
+  EXPECT_EQ(body->typeCopy.aiAttackMode, 0) << "a player's body takes no attack mode";
+  EXPECT_EQ(countStepCalls(CALL_BODY_IMAGE, body->uniqueId), 1);
+  protaSeen = nullptr;
 }
 
 // The creature whose step takes it (or another one) out of the list.
