@@ -169,6 +169,48 @@ TEST_F(RoomPass, TheStepRunsItsPartsInOrderAndEffect40StopsOnlyTheBody) {
   EXPECT_EQ(countStepCalls(CALL_CREATURE_AI, b->uniqueId), 1);
 }
 
+TEST_F(RoomPass, SlowingEffectsScaleTheBodyStepsDelta) {
+  struct Case {
+    int effect;
+    int32_t strength;
+    int32_t state;
+    bool iceShield;
+    float delta;
+  } cases[] = {
+      {73, 100, BICHO_IDLE, false, 0.01f},      // an ice coat takes at most 80 %
+      {73, 40, BICHO_IDLE, false, 0.03f},
+      {73, 100, BICHO_IDLE, true, 0.0236f},     // effect 22 softens the coat
+      {73, 100, BICHO_IN_AIR, false, 0.05f},    // in the air the coat does not slow
+      {41, 50, BICHO_IDLE, false, 0.025f},
+      {42, 20, BICHO_IN_AIR, false, 0.01f},
+  };
+  for (const Case& c : cases) {
+    clearStepCalls();
+    bicho* b = add(SPRITE_TYPE);
+    b->state = c.state;
+    runEffect(b, c.effect, 4, 4, c.strength);
+    if (c.iceShield) runEffect(b, 22, 4, 4, 1);
+    pass();
+    EXPECT_NEAR(lastStepCall(CALL_BODY_CLASS, b->uniqueId)->delta, c.delta, 1e-6) << c.effect << " " << c.strength;
+    freeRoomBicho(&r->bichos, b->uniqueId);
+  }
+}
+
+TEST_F(RoomPass, RememberedAttacksAgeAndSpentOnesLeave) {
+  bicho* b = add(SPRITE_TYPE);
+  const uint32_t ids[] = {10, 11, 12};
+  const float timers[] = {0.02f, 1.0f, 0.01f};
+  for (int i = 0; i < 3; i++) {
+    b->takenAttackIds[i] = ids[i];
+    b->takenAttackTimers[i] = timers[i];
+  }
+  b->takenAttackCount = 3;
+  pass();
+  ASSERT_EQ(b->takenAttackCount, 1) << "the last entry moved into the freed place is spent too";
+  EXPECT_EQ(b->takenAttackIds[0], 11u);
+  EXPECT_FLOAT_EQ(b->takenAttackTimers[0], 0.95f);
+}
+
 TEST_F(RoomPass, PoisonTicksOnTheSecondAndUnderEffect53OnOddSecondsOnly) {
   bicho* b = add(SPRITE_TYPE);
   runEffect(b, 1, 5, 10, 4);

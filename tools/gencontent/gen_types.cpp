@@ -112,7 +112,6 @@ void buildItems() {
     magiaBlock.effectColour[k] = int32_t((k * 0x3A5F17u) & 0xFFFFFF);
     magiaBlock.effectStacks[k] = k >= 200;
   }
-  buildCreatureStepItems();
 }
 
 void buildSais() {
@@ -293,6 +292,7 @@ void writeImageSets(GenContext& ctx) {
 
 void genTypes(GenContext& ctx) {
   buildItems();
+  buildCreatureStepItems();
   buildSais();
   buildBichos();
   buildQuests();
