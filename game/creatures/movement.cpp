@@ -255,7 +255,8 @@ int32_t humanoidBodyFrame(const bichoType* type, int32_t state, int32_t attackPh
   int32_t heldClass = held ? held->classWord : 0;
   float rate = type->name[0] == 's' ? 2.0f : 12.0f;
   if (type->displayFlags & (1u << 3)) rate = float(pix(std::fabs(vx) * 0.5f));
-  int32_t s = pix(rate * animTime) % 4;
+  // The low bits keep the frame within its set for a time or height below zero as well.
+  int32_t s = pix(rate * animTime) & 3;
   if (attackPhase == 2) return 7;
   if (attackPhase == 1) {
     if (held && held->subtype == 5) return 7;
@@ -267,9 +268,9 @@ int32_t humanoidBodyFrame(const bichoType* type, int32_t state, int32_t attackPh
     case BICHO_WALKING: return (second ? 22 : 1) + s;
     case BICHO_FALLING_OFF:
     case BICHO_IN_AIR: return second ? 26 : 5;
-    case BICHO_ON_LADDER: return 13 + (y >> 3) % 4;
+    case BICHO_ON_LADDER: return 13 + ((y >> 3) & 3);
     case BICHO_CROUCHING: return second ? 29 : 10;
-    case BICHO_BUSY: return 17 + pix(animTime * 10.0f) % 2;
+    case BICHO_BUSY: return 17 + (pix(animTime * 10.0f) & 1);
     case BICHO_CASTING: return 11;
     case BICHO_CAST_FOLLOW_UP:
     case BICHO_CAST_REPEAT: return 7;

@@ -561,8 +561,11 @@ void updateRoomBichos(roomBichoList* list) {
     // A step may take creatures out of the list; the scan then starts over, skipping those
     // that stepped.
     bool inPlace = i < list->count && list->bichos[i] == b;
-    if (inPlace || listed(list, b))
+    if (inPlace || listed(list, b)) {
+      // A boss that started over carries a new id: it has stepped all the same.
+      if (!done.has(b->uniqueId)) done.add(b->uniqueId);
       if (!isBoss(b)) computeBichoHitBox(b);
+    }
     i = inPlace ? i + 1 : 0;
   }
 

@@ -413,6 +413,7 @@ TEST_F(Movement, HumanoidBodyFramesFollowStateTimeAndTheHeldItem) {
       {&brom, 104, 0, -1, 0, 100, 13},   {&brom, 104, 0, -1, 0, 108, 14},  {&brom, 0, 1, 2, 0, 0, 19},
       {&brom, 0, 1, 3, 0, 0, 7},         {&brom, 0, 1, -1, 0, 0, 6},       {&brom, 0, 2, 1, 0, 0, 7},
       {&brom, 0, 0, 1, 0, 0, 21},        {&brom, 105, 0, -1, 0, 0, 10},    {&brom, 116, 0, -1, 0, 0, 9},
+      {&brom, 104, 0, -1, 0, -8, 16},    // above the room the frame stays within the ladder's four
   };
   for (const Case& c : cases)
     EXPECT_EQ(humanoidBodyFrame(c.type, c.state, c.phase, c.item, c.animTime, c.y, 0), c.frame)
