@@ -99,3 +99,5 @@ void removeFromItemListFront(itemList* list, int32_t n) {
 }
 
 float sumItemStat(const bag*, int32_t, int32_t, int32_t, int) { return 0.0f; }
+
+float damageReductionFactor(float, float) { return 0.0f; }

@@ -60,3 +60,6 @@ void removeFromItemListFront(itemList* list, int32_t n);
 // The worn items' bonus of that stat kind (mask and subtype filter when non-zero; scaled by
 // quality when asked).
 float sumItemStat(const bag* b, int32_t kind, int32_t mask, int32_t subtype, int byQuality);
+// The fraction of damage an armour value removes against a penetration (the hit resolution
+// passes the damage itself): negative for a negative armour. Least body: removes nothing.
+float damageReductionFactor(float armour, float penetration);

@@ -22,3 +22,7 @@ void initItem(item* it, itemType* type, float x, float y) {
 
 void simulateRoomItems(bag*) {}
 void updateThrownItems(bag*) {}
+
+item* spawnMovingItem(bag*, const char*, int32_t, int32_t, int32_t, uint32_t, int) {
+  return nullptr;
+}

@@ -65,3 +65,10 @@ void initItem(item* it, itemType* type, float x, float y);
 // come back. Least bodies until item motion is built: the items lie still.
 void simulateRoomItems(bag* roomItems);
 void updateThrownItems(bag* roomItems);
+
+// Launches an item of the named type from (x, y) into the bag in the moving state, with the
+// facing as its direction and the thrower's unique id (0 none); the silent flag keeps its launch
+// sound quiet. The item, or none when the bag refuses it. Least body until item motion is built:
+// nothing is launched.
+item* spawnMovingItem(bag* items, const char* typeName, int32_t x, int32_t y, int32_t facing,
+                      uint32_t throwerId, int silent);
