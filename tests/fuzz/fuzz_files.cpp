@@ -169,8 +169,22 @@ void dictioBinarySeeds(std::vector<fuzzBytes>& out) {
 
 // ---- the four type databases
 
+int sampleImageCount(const char* path);
+void writeSmallIdb(const char* path, int images);
+
 fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
+  static bool smallSets = false;
+  if (!smallSets) {
+    // The sample's creature image sets as databases of one texel: the types are what is read
+    // here, and their colour lists (the hit-box markers) stay the sample's.
+    for (int i = 0; i < bichoImageSets.count; i++) {
+      char path[96];
+      std::snprintf(path, sizeof path, "image/%s.idb", bichoImageSets.names[i]);
+      writeSmallIdb(path, bichoImageSets.sets[i].imgs.count);
+    }
+    smallSets = true;
+  }
   fuzzWriteFile("data/bichoTypes.bin", data, size);
   // The sample's table, kept once: the readers of maps and streams in this process name it.
   static std::unique_ptr<t_bichoTypes> saved = std::make_unique<t_bichoTypes>(bichoTypes);
