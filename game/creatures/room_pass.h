@@ -3,5 +3,9 @@
 #pragma once
 
 struct roomBichoList;
+struct prota;
+
+// The prota whose creature takes its step; null outside a creature's step.
+extern prota* curProta;
 
 void updateRoomBichos(roomBichoList* list);
