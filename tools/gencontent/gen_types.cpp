@@ -175,8 +175,8 @@ void buildLootTypes() {
   itemType& amulet = addLootType(1220, "amuleto raro", 1, 1, 5);
   amulet.classWord = 256;
   amulet.itemFlags = 0x40000000;
-  amulet.bonusKind[0] = 19;
-  amulet.bonusValue[0] = 1;
+  amulet.bonusKind[0] = 19;  // a quick respawn; scaled by quality, so more than 1
+  amulet.bonusValue[0] = 10;
 }
 
 // The rats of the cellar may carry an enchanted weapon.
