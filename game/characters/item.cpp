@@ -99,6 +99,13 @@ int64_t truncate64(double v) {
   return int64_t(v);
 }
 
+// A room pixel as an integer; far-off or broken values stay in range.
+int32_t pixelOf(float v) {
+  if (!(v > -1e6f)) return -1000000;
+  if (v > 1e6f) return 1000000;
+  return int32_t(v);
+}
+
 void becomeType(item* it, int32_t id) {
   itemType* type = findItemType(id);
   if (type) initItem(it, type, it->x, it->y);
@@ -381,7 +388,7 @@ const roomTerrain* terrainOf(const bag* b) { return b && b->owner ? &b->owner->t
 uint32_t newAttackId(hitZoneList* zones) { return zones ? uint32_t(nextHitZoneId(zones)) : 0; }
 
 void queueItemSound(int32_t sound, float x, float y, int range) {
-  if (curSoundEvents && sound > 0) queueSoundEvent(curSoundEvents, sound, int(x), int(y), range);
+  if (curSoundEvents && sound > 0) queueSoundEvent(curSoundEvents, sound, pixelOf(x), pixelOf(y), range);
 }
 
 // Kind 13: a free floor tile near a random creature of the room, or none.
@@ -496,7 +503,7 @@ void landItem(item* it, int how) {
     it->y -= it->vy * gameDt;
     it->state = ITEM_LYING;
   } else if (t->subtype == 13 && how == 0) {
-    it->x = float(int(it->x / 16.0f) * 16 + (it->vx < 0 ? 22 : 0));
+    it->x = float(pixelOf(it->x) / 16 * 16 + (it->vx < 0 ? 22 : 0));
     it->state = ITEM_STUCK;
   } else if (t->damageType == 6 && how != 1) {
     it->state = ITEM_GONE;
@@ -519,8 +526,8 @@ void updateItemFlight(item* it, const roomTerrain*) {
     if (t->hitFactor != 0) factor = t->hitFactor;
     if (t->motionClass == 15) it->attackFlags |= ATTACK_BURST;
     const int32_t mode = t->motionClass == 1 ? 1 : spread ? 2 : 0;
-    hitZone* zone = addHitZone(zones, int32_t(it->attackId), int32_t(it->x - float(halfW)), int32_t(it->y - float(halfH)),
-                               int32_t(it->x + float(halfW)), int32_t(it->y + float(halfH)), int32_t(it->hitPower),
+    hitZone* zone = addHitZone(zones, int32_t(it->attackId), pixelOf(it->x - float(halfW)), pixelOf(it->y - float(halfH)),
+                               pixelOf(it->x + float(halfW)), pixelOf(it->y + float(halfH)), pixelOf(it->hitPower),
                                t->damageType, t->effectId, it->hitValue, t->effectParam2, factor, spread ? 999 : 1,
                                it->throwerId, mode, it->direction, 0, 0, t->hitSound, it->attackFlags);
     if (zone) {
@@ -538,7 +545,8 @@ void updateItemFlight(item* it, const roomTerrain*) {
 
 void updateRoomItem(item* it, const roomTerrain* tiles) {
   if (!it->type || it->state == ITEM_GONE) return;
-  if (it->x < 0 || it->x > ITEM_ROOM_RIGHT || it->y < 0 || it->y > ITEM_ROOM_BOTTOM) {
+  // A broken position (not a number) is outside too.
+  if (!(it->x >= 0 && it->x <= ITEM_ROOM_RIGHT && it->y >= 0 && it->y <= ITEM_ROOM_BOTTOM)) {
     if (gameMode == 0 && (it->state == ITEM_LYING || it->state == ITEM_FALLING)) addToItemList(&lostItems, it, 1);
     it->state = ITEM_GONE;
     return;

@@ -25,9 +25,16 @@ namespace {
 // The game sound manager's field of the dig sound of a burrowing item.
 constexpr int SOUND_FIELD_DIG = 74;
 
+// The tile of a pixel coordinate; far-off or broken values (a damaged speed) stay in range.
+int tileOf(float v) {
+  if (!(v > -1e6f)) return -1;
+  if (v > 1e6f) return 1 << 16;
+  return int(v / 16.0f);
+}
+
 int solidAt(float px, float py) {
   if (!currentTerrain) return 0;
-  return tileAt(*currentTerrain, int(px / 16.0f), int(py / 16.0f));
+  return tileAt(*currentTerrain, tileOf(px), tileOf(py));
 }
 
 int solidTile(int col, int row) { return currentTerrain ? tileAt(*currentTerrain, col, row) : 0; }
@@ -120,12 +127,13 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
   }
 
   if (motion == 14 && engineClock.phasePulse[16] == 0 && currentTerrain) {
-    const int col = int(nx / 48.0f), row = int(ny / 80.0f);
+    const int col = tileOf(nx) / 3, row = tileOf(ny) / 5;
+    const bool onMap = col >= 0 && col < ROOM_COLS && row >= 0 && row < ROOM_ROWS;
     const pieza* grid = currentTerrain->piezas;
     const int kind = piezaKind(piezaAtClamped(grid, col, row));
     if (kind == PIEZA_OPEN || kind == PIEZA_WALL) {
       *state = ITEM_GONE;
-    } else if (kind == PIEZA_FLOOR && view) {
+    } else if (kind == PIEZA_FLOOR && view && onMap) {
       bool soft = isMoodPieza(grid, col, row) || isWoodenPieza(grid, col, row) || isSwampPieza(grid, col, row);
       spawnFxDirt(curEffectManager, nx, 80.0f * float(row + 1), soft ? 3 : 4);
       playSoundAt(gameSound.named[SOUND_FIELD_DIG], int(nx), int(ny), 500, 0);
@@ -140,8 +148,8 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
     }
   }
 
-  int col = int(nx / 16.0f) + (motion == 11 ? 3 * dir : 0);
-  const int row = int(ny / 16.0f);
+  int col = tileOf(nx) + (motion == 11 ? 3 * dir : 0);
+  const int row = tileOf(ny);
   if (!type->passesWalls && solidTile(col, row)) {
     if (subtype == 40) {
       nx = *x;

@@ -14,6 +14,7 @@
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/characters/save_game.h"
+#include "game/creatures/bicho.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/room_pass.h"
 #include "game/effects/fx_records.h"
@@ -284,6 +285,125 @@ TEST_F(ItemNames, ABookOfASchoolTheCharacterCannotLearnSaysSo) {
   named.classWord = 0x400000;
   named.linkedItemType = &book;
   EXPECT_EQ(name(made(named)), u"Book of frost");
+}
+
+TEST_F(ItemWorld, LostItemsComeBackOneAtATime) {
+  add(ITEM_TYPE_TOKEN, "ficha");
+  itemType& lost = add(1);
+  itemType& back = placeholder(9022);
+  item it = made(lost);
+  it.quantity = 2;
+  it.state = ITEM_LYING;
+  addToItemList(&lostItems, &it, 0);
+  item a = made(back, 300, 100);
+  EXPECT_EQ(a.type, &lost);
+  EXPECT_EQ(a.quantity, 1);
+  EXPECT_FLOAT_EQ(a.x, 300);
+  EXPECT_EQ(lostItems.items[0].quantity, 1);
+  EXPECT_EQ(made(back).type, &lost);
+  EXPECT_EQ(lostItems.count, 0);
+  EXPECT_EQ(made(back).type->id, ITEM_TYPE_TOKEN) << "nothing lost: a token";
+}
+
+// Multiplayer loot of a co-operative game with three seats whose bodies are 101, 102, 103.
+struct SharedLoot : ItemWorld {
+  bicho bodies[3];
+  void SetUp() override {
+    ItemWorld::SetUp();
+    gameMode = 1;
+    players.count = 3;
+    protas.count = 3;
+    for (int k = 0; k < 3; k++) {
+      std::memset(static_cast<void*>(&bodies[k]), 0, sizeof bodies[k]);
+      bodies[k].uniqueId = 101 + k;
+      initBag(&protas.records[k].items, nullptr);
+      protas.records[k].creature = &bodies[k];
+      players.seats[k].protaPtr = &protas.records[k];
+    }
+  }
+  item* drop(itemType& t, int32_t modifier = 0) {
+    item it = made(t, 200, 300);
+    it.modifier = modifier;
+    return itemAdd(&r->items, &it, 200, 300, -1);
+  }
+};
+
+TEST_F(SharedLoot, PlainItemsStayFreeForTheFirstShareOnly) {
+  itemType& stone = add(1);
+  addLootForEachPlayer(&r->items, drop(stone), 0);
+  ASSERT_EQ(r->items.count, 1);
+  EXPECT_EQ(r->items.items[0].owner, 0u);
+  addLootForEachPlayer(&r->items, drop(stone), 1);
+  EXPECT_EQ(r->items.count, 1) << "another share takes the plain item back out";
+  itemType& potion = add(2);
+  potion.subtype = 26;
+  addLootForEachPlayer(&r->items, drop(potion), 0);
+  EXPECT_EQ(r->items.items[1].flags & 1u, 1u) << "potions are personal copies";
+}
+
+TEST_F(SharedLoot, SpecialItemsGoToTheirShareAndCopiesToTheOthers) {
+  itemType& sword = add(1);
+  sword.classWord = 1;
+  addLootForEachPlayer(&r->items, drop(sword, 3), 1);
+  ASSERT_EQ(r->items.count, 1);
+  EXPECT_EQ(r->items.items[0].owner, 102u);
+  EXPECT_FLOAT_EQ(r->items.items[0].x, 200 + 4 - 4) << "x + 4 p - 2 (n - 1)";
+  mainMenu.lootCopies = 1;
+  initBag(&r->items, r);
+  addLootForEachPlayer(&r->items, drop(sword, 3), 0);
+  ASSERT_EQ(r->items.count, 3);
+  EXPECT_EQ(r->items.items[0].owner, 101u);
+  EXPECT_FLOAT_EQ(r->items.items[0].x, 196);
+  EXPECT_EQ(r->items.items[1].owner, 102u);
+  EXPECT_FLOAT_EQ(r->items.items[1].x, 200);
+  EXPECT_EQ(r->items.items[2].owner, 103u);
+  EXPECT_FLOAT_EQ(r->items.items[2].x, 204);
+
+  // A unique item only for seats without one; the dropped one goes when its seat has one.
+  itemType& crown = add(2);
+  crown.unique = 1;
+  item held = made(crown);
+  itemAdd(&protas.records[0].items, &held, 0, 0, -1);
+  initBag(&r->items, r);
+  addLootForEachPlayer(&r->items, drop(crown), 0);
+  ASSERT_EQ(r->items.count, 2);
+  EXPECT_EQ(r->items.items[0].owner, 102u);
+  EXPECT_EQ(r->items.items[1].owner, 103u);
+  mp_mode = 2;
+  initBag(&r->items, r);
+  addLootForEachPlayer(&r->items, drop(sword, 3), 0);
+  EXPECT_EQ(r->items.items[0].owner, 0u) << "player-versus-player modes share nothing";
+  mp_mode = 0;
+}
+
+TEST_F(ItemWorld, PickingAndFindingItems) {
+  itemType& stone = add(1);
+  itemType& thrown = add(2);
+  thrown.classWord = 4096;
+  itemType& axe = add(2310);
+  axe.classWord = 4096;
+  item items[3] = {made(thrown, 100, 300), made(stone, 100, 300), made(axe, 130, 300)};
+  EXPECT_FALSE(isItemPickable(&items[0]));
+  EXPECT_TRUE(isItemPickable(&items[2]));
+  EXPECT_EQ(findItemAt(items, 3, 102, 310, 4, 1, 0), &items[1]);
+  EXPECT_EQ(findItemAt(items, 3, 102, 310, 4, 0, 0), &items[0]);
+  EXPECT_EQ(findItemAt(items, 3, 104, 310, 4, 0, 0), nullptr) << "the width is exclusive";
+  EXPECT_EQ(findItemAt(items, 3, 100, 340, 4, 0, 0), nullptr) << "y must be within 40 above";
+  items[1].owner = 5;
+  EXPECT_EQ(findItemAt(items, 3, 100, 300, 4, 1, 6), nullptr);
+  EXPECT_EQ(findItemAt(items, 3, 100, 300, 4, 1, 5), &items[1]);
+  items[1].state = ITEM_FLYING;
+  EXPECT_FALSE(isItemPickable(&items[1]));
+
+  itemType& bow = add(3);
+  bow.subtype = 6;
+  bow.level = 4;
+  itemType& hidden = add(4);
+  hidden.subtype = 6;
+  hidden.level = 4;
+  hidden.spellFlags = 128;
+  for (int i = 0; i < 10; i++) EXPECT_EQ(randomItemTypeOfKind(&itemTypes, 6, 4), &bow);
+  EXPECT_EQ(randomItemTypeOfKind(&itemTypes, 6, 5), nullptr);
 }
 
 // ---- lying and falling items ----
