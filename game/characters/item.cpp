@@ -329,7 +329,7 @@ const wchar* itemDisplayName(const item* it) {
   if (!t) return text;
   if (t->subtype == 15 && t->linkedItemType) {
     const int32_t school = t->linkedItemType->subtype;
-    const prota* reader = curProta ? curProta : players.count > 0 ? players.seats[0].protaPtr : nullptr;
+    const prota* reader = currentProta ? currentProta : players.count > 0 ? players.seats[0].protaPtr : nullptr;
     if (reader && school >= 18 && school <= 26 && skillOfDamageClass(reader, school) == 255) {
       wcopy(text, int(sizeof text / sizeof text[0]), gameText(DICTIO_ERROR, 18 + (school - 18)));
       return text;

@@ -49,6 +49,11 @@ void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind) {
 
 void recordFxDirt(Registro*, int32_t, int32_t, int32_t) {}
 
+void recordFxFloatingText(Registro* reg, int32_t line, int32_t x, int32_t y, uint32_t colour) {
+  const int32_t v[] = {line, x, y, int32_t(colour)};
+  recordInts(reg, 57, v, 4);
+}
+
 void recordFxGlint(Registro* reg, int32_t x, int32_t y) {
   const int32_t v[] = {x, y};
   recordInts(reg, 65, v, 2);

@@ -177,7 +177,7 @@ void initRoomCreatures(room* r, int all) {
   const bichoPlacementList& list = *r->bichoPlacements;
   const roomRecord& rec = theWorldMap.rooms[idx];
   for (int i = 0; i < list.count && list.items; i++) {
-    const bichoPlacement& pl = list.items[i];
+    bichoPlacement& pl = list.items[i];
     if (!all && rec.flags == ROOM_FLAGS_NO_RESPAWN && isKilledPlacement(&pl)) continue;
     if (pl.type < 0 || pl.type >= bichoTypes.count) continue;
     bicho* b = allocBicho(&bichoPool);

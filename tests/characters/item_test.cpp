@@ -50,7 +50,7 @@ struct ItemWorld : ::testing::Test {
     worldRandomValue = 0;
     gameDt = 0.04f;
     inViewPass = 0;
-    curProta = nullptr;
+    currentProta = nullptr;
     saveVersion = SAVE_VERSION;
     setCurrentRoom(r);
   }
@@ -278,9 +278,9 @@ TEST_F(ItemNames, ABookOfASchoolTheCharacterCannotLearnSaysSo) {
   players.seats[0].protaPtr = &protas.records[0];
   protas.records[0].head.skills[skillOfDamageClassIndex(19)] = 255;
   EXPECT_EQ(name(it), u"error 19");
-  curProta = &protas.records[1];
+  currentProta = &protas.records[1];
   EXPECT_EQ(name(it), u"Book of frost") << "the stepping creature's prota reads it";
-  curProta = nullptr;
+  currentProta = nullptr;
   itemType& named = add(4);
   named.classWord = 0x400000;
   named.linkedItemType = &book;

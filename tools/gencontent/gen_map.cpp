@@ -7,6 +7,7 @@
 
 #include "engine/core/random.h"
 #include "engine/text/wtext.h"
+#include "game/creatures/bicho_types.h"
 #include "game/world/map_file.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
@@ -20,6 +21,19 @@ constexpr int SAMPLE_SAI_LAMP = 2;
 constexpr int SAMPLE_SAI_DOOR = 3;
 
 void setName(wchar* dst, int size, const char* text) { widen(dst, size, text); }
+
+void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, int py, int param) {
+  addBichoPlacement(m.bichos[roomIndex(x, y, z)], px, py, findBichoType(&bichoTypes, typeName, 1), param);
+}
+
+// The cellar's creatures: two rats (the one by the far wall asleep until the room wakes), a bat
+// over the floor and spikes. The start room keeps none.
+void placeCellarCreatures(worldMap& m) {
+  placeBicho(m, 7, 8, 0, "rata gris", 264, 480, 1);
+  placeBicho(m, 7, 8, 0, "rata gris", 888, 480, 16);
+  placeBicho(m, 7, 8, 0, "murcielago", 384, 320, 1);
+  placeBicho(m, 7, 8, 0, "pinchos", 648, 480, 0);
+}
 
 void floorRow(worldMap& m, int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
@@ -73,6 +87,7 @@ void buildSampleWorld(worldMap& m) {
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   setDialogParagraph(m.mapDialogs.dialogs[0], u"The valley of Morvak wakes beneath your feet.", 1);
+  placeCellarCreatures(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

@@ -37,6 +37,28 @@ itemType& addItem(int32_t id, const char* name, int32_t kind) {
   return t;
 }
 
+// The items that creatures make by name in their AI step: the gold of effect 64, the trail of
+// the stinking creatures and the vertical rays. A missing one would stop the game.
+void buildCreatureStepItems() {
+  itemType& coin = addItem(5100, "coin", 6);
+  coin.maxStack = 9999;
+  coin.basePrice = 1;
+  itemType& cloud = addItem(2100, "stinking cloud", 0);
+  cloud.damageType = 1;
+  cloud.damage = 1;
+  cloud.effectId = 1;  // poison
+  cloud.effectParam1 = 3;
+  cloud.effectParam2 = 5;
+  cloud.flightTime = 3.0f;
+  cloud.spellFlags = 0x80;  // never random loot
+  itemType& ray = addItem(2101, "rayo vertical", 0);
+  ray.damageType = 9;
+  ray.damage = 6;
+  ray.speed = 1.0f;
+  ray.flightTime = 2.0f;
+  ray.spellFlags = 0x80;
+}
+
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
@@ -366,6 +388,7 @@ void writeImageSets(GenContext& ctx) {
 
 void genTypes(GenContext& ctx) {
   buildItems();
+  buildCreatureStepItems();
   buildLootTypes();
   buildSais();
   buildBichos();
