@@ -189,6 +189,58 @@ TEST_F(BagWorld, UniqueItemsAreGivenOnceInSinglePlayer) {
   EXPECT_NE(giveItemByName(&own, "corona", 0, 0, 1), nullptr);
 }
 
+TEST_F(BagWorld, QueriesIngredientsAndRecharging) {
+  itemType& sword = add(1, "Espada Larga");
+  sword.classWord = 1, sword.subtype = 1;
+  itemType& ring = add(2, "anillo", 2);
+  ring.classWord = 512;
+  std::snprintf(ring.targetName, sizeof ring.targetName, "lobo");
+  itemType& gold = add(5000, "oro", 6);
+  gold.maxStack = 9999;
+  itemType& wand = add(3, "varita");
+  wand.itemFlags = 0x200000, wand.maxCharges = 3, wand.effectParam2 = 2;
+  own.kind1Limit = 9999;
+  put(own, sword);
+  put(own, sword)->state = ITEM_WORN;
+  item* r = put(own, ring);
+  r->state = ITEM_WORN;
+  r->owner = 9;
+  put(own, gold, 40)->modifier = 1;
+  EXPECT_EQ(countItemsOfClass(&own, 1 | 512, 0), 3);
+  EXPECT_EQ(countItemsOfClass(&own, 1 | 512, 1), 2);
+  EXPECT_EQ(countItemsOfKind(&own, 1), 2);
+  EXPECT_EQ(findItemByName(&own, "espada larga"), &own.items[0]);
+  EXPECT_EQ(findItemByTargetName(&own, "LOBO"), r);
+  EXPECT_EQ(findItemByTypeId(&own, 5000), &own.items[3]);
+  EXPECT_EQ(countEquippedOfClass(&own, 512), 1);
+  EXPECT_EQ(countItemsOfType(&own, &gold, -1, -1), 40);
+  EXPECT_EQ(countItemsOfType(&own, &gold, 0, -1), 0);
+  EXPECT_EQ(countItemsOfType(&own, &ring, -1, 9), 1);
+  EXPECT_EQ(countItemsOfType(&own, &ring, -1, 0), 0);
+  own.items[0].quality = 95;
+  EXPECT_TRUE(isQualityImprovable(&own.items[0]));
+  own.items[0].quality = 100;
+  EXPECT_FALSE(isQualityImprovable(&own.items[0]));
+
+  itemType& recipe = add(4, "receta", 3);
+  recipe.ingredients[0] = &gold, recipe.ingredientAmounts[0] = 10;
+  recipe.ingredients[1] = &sword, recipe.ingredientAmounts[1] = 2;
+  EXPECT_EQ(ingredientAmount(&own, &recipe, 0), 10);
+  ring.bonusKind[0] = 13, ring.bonusMask[0] = 64, ring.bonusValue[0] = 30;
+  EXPECT_EQ(ingredientAmount(&own, &recipe, 0), 1) << "a gold discount, at least 1";
+  EXPECT_EQ(ingredientAmount(&own, &recipe, 1), 2);
+  EXPECT_EQ(ingredientAmount(&own, &recipe, 2), 0);
+
+  item* w = put(own, wand);
+  w->charges = 0;
+  for (float pulse : {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f}) {
+    secondPulse = pulse;
+    rechargeItems(&own);
+  }
+  EXPECT_EQ(w->charges, 1) << "a charge once the counter passes the duration";
+  secondPulse = 0;
+}
+
 // ---- bonuses ----
 
 TEST_F(BagWorld, WornBonusesByStatMaskQualityAndModifier) {
