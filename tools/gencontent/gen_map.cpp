@@ -39,6 +39,18 @@ void floorRow(worldMap& m, int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
 }
 
+// ---- random loot ----
+// The placeholder type of a random weapon.
+constexpr int32_t LOOT_WEAPON = 9000;
+
+// The loot level of each room (the second of its five settings): deeper, richer; the last room
+// none, so that its loot is gold.
+void setLootLevels(worldMap& m) {
+  struct { int x, y, z, level; } levels[] = {{6, 7, 0, 1}, {7, 7, 0, 2}, {7, 8, 0, 3}, {8, 7, 0, 0}};
+  for (auto& l : levels) m.rooms[roomIndex(l.x, l.y, l.z)].settings5[1] = l.level;
+}
+// ---- end of random loot ----
+
 // A row of rooms on level zero: walls at the ends, a ladder down to a cellar, a pool, a door,
 // a chest, a lamp, decorations, the start marker and the stash location.
 void buildSampleWorld(worldMap& m) {
@@ -76,6 +88,9 @@ void buildSampleWorld(worldMap& m) {
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   setDialogParagraph(m.mapDialogs.dialogs[0], u"The valley of Morvak wakes beneath your feet.", 1);
   placeCellarCreatures(m);
+  setLootLevels(m);
+  // The cellar chest holds a random weapon of the cellar's level.
+  findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;
 }
 
 // A twin: one walled room with a floor, the start marker and the stash location.
