@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -65,8 +66,35 @@ void BM_PlainInflate(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * DATA_BYTES);
 }
+
+// Both in turn in every iteration, so that the machine's load falls on both alike; the counter
+// "ratio" is unpacking time over plain inflate time.
+void BM_UnpackOverInflate(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::vector<uint8_t> work(f.packed.size());
+  std::vector<uint8_t> out(DATA_BYTES);
+  std::chrono::steady_clock::duration unpackTime{}, inflateTime{};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(work.data(), f.packed.data(), work.size());
+    int n = 0, error = 0;
+    uint8_t* unpacked = unpackBuffer(work.data(), int(work.size()), &n, nullptr, &error);
+    benchmark::DoNotOptimize(unpacked);
+    pfree2(unpacked, 0);
+    auto t1 = std::chrono::steady_clock::now();
+    std::memcpy(work.data(), f.packed.data(), work.size());
+    uLongf length = DATA_BYTES;
+    uncompress(out.data(), &length, f.stream.data(), uLong(f.stream.size()));
+    benchmark::DoNotOptimize(out.data());
+    auto t2 = std::chrono::steady_clock::now();
+    unpackTime += t1 - t0;
+    inflateTime += t2 - t1;
+  }
+  state.counters["ratio"] = inflateTime.count() > 0 ? double(unpackTime.count()) / double(inflateTime.count()) : 0;
+}
 }  // namespace
 
+BENCHMARK(BM_UnpackOverInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackPackedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
