@@ -112,6 +112,13 @@ inline uint32_t load32(const uint8_t* p) {
 // Texts are mostly short (names, lines of a message). Up to 15 units they are copied with two
 // fixed-size copies that may overlap, which the compiler turns into a few moves; a loop would
 // become a call to memcpy, which costs more than such a copy.
+// GCC cannot always see that only the branch of the text's length runs, and would warn about
+// the others.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 inline void copyUnitBytes(void* dst, const void* src, size_t bytes) {
   auto* d = static_cast<uint8_t*>(dst);
   const auto* s = static_cast<const uint8_t*>(src);
@@ -130,6 +137,9 @@ inline void copyUnitBytes(void* dst, const void* src, size_t bytes) {
     std::memcpy(d, s, 2);
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 inline void putUnits(uint8_t* p, const wchar* text, int n) {
   if constexpr (LITTLE_HOST)
     copyUnitBytes(p, text, 2 * size_t(n));
