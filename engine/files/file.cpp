@@ -559,6 +559,10 @@ void skip(qv_file& file, int n) { seek(file, tell(file) + n); }
 void rewind(qv_file& file) { seek(file, 0); }
 }  // namespace qv_fileHard
 
+int storeLogFile(const char* fileName, const char* folder, const void* text, int length) {
+  return qv_fileHard::writeWholeFile(fileName, folder, text, length);
+}
+
 int deleteAppDataFile(const char* fileName) {
   char path[FILE_NAME_MAX];
   qv_fileHard::getAppDataFilename(fileName, USER_FOLDER, path, sizeof path);
