@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "engine/core/alloc.h"
@@ -67,30 +67,37 @@ void BM_PlainInflate(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * DATA_BYTES);
 }
 
+// The thread's own processor time: the machine may be shared.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Both in turn in every iteration, so that the machine's load falls on both alike; the counter
 // "ratio" is unpacking time over plain inflate time.
 void BM_UnpackOverInflate(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<uint8_t> work(f.packed.size());
   std::vector<uint8_t> out(DATA_BYTES);
-  std::chrono::steady_clock::duration unpackTime{}, inflateTime{};
+  double unpackTime = 0, inflateTime = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = threadSeconds();
     std::memcpy(work.data(), f.packed.data(), work.size());
     int n = 0, error = 0;
     uint8_t* unpacked = unpackBuffer(work.data(), int(work.size()), &n, nullptr, &error);
     benchmark::DoNotOptimize(unpacked);
     pfree2(unpacked, 0);
-    auto t1 = std::chrono::steady_clock::now();
+    double t1 = threadSeconds();
     std::memcpy(work.data(), f.packed.data(), work.size());
     uLongf length = DATA_BYTES;
     uncompress(out.data(), &length, f.stream.data(), uLong(f.stream.size()));
     benchmark::DoNotOptimize(out.data());
-    auto t2 = std::chrono::steady_clock::now();
+    double t2 = threadSeconds();
     unpackTime += t1 - t0;
     inflateTime += t2 - t1;
   }
-  state.counters["ratio"] = inflateTime.count() > 0 ? double(unpackTime.count()) / double(inflateTime.count()) : 0;
+  state.counters["ratio"] = inflateTime > 0 ? unpackTime / inflateTime : 0;
 }
 }  // namespace
 

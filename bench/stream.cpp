@@ -3,8 +3,8 @@
 // world pass's writing of eight full seat streams of the sample world, as a share of a frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -57,30 +57,41 @@ uint32_t readMixed(syncBuffer* b, int length) {
   return sum;
 }
 
+// The machine may be shared: time is the thread's own processor time, and the stream and the
+// copy take turns in every iteration, so that load and preemption fall on both alike.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr int ROUNDS_PER_TURN = 16;
+
 void StreamRoundTrip(benchmark::State& state) {
   auto b = std::make_unique<syncBuffer>();
   auto copy = std::make_unique<uint8_t[]>(SYNC_BUFFER_SIZE);
   writeMixed(b.get());
   int length = syncLength(b.get());
-  int64_t rounds = 0;
-  auto t0 = std::chrono::steady_clock::now();
+  double streamTime = 0, copyTime = 0;
   for (auto _ : state) {
-    writeMixed(b.get());
-    benchmark::DoNotOptimize(readMixed(b.get(), length));
-    rounds++;
+    double t0 = threadSeconds();
+    for (int i = 0; i < ROUNDS_PER_TURN; i++) {
+      writeMixed(b.get());
+      benchmark::DoNotOptimize(readMixed(b.get(), length));
+    }
+    double t1 = threadSeconds();
+    // The same bytes copied out and back, as often.
+    for (int i = 0; i < ROUNDS_PER_TURN; i++) {
+      std::memcpy(copy.get(), b->data, size_t(length));
+      benchmark::ClobberMemory();
+      std::memcpy(b->data, copy.get(), size_t(length));
+      benchmark::ClobberMemory();
+    }
+    double t2 = threadSeconds();
+    streamTime += t1 - t0;
+    copyTime += t2 - t1;
   }
-  auto t1 = std::chrono::steady_clock::now();
-  // The same bytes copied out and back, as often.
-  for (int64_t i = 0; i < rounds; i++) {
-    std::memcpy(copy.get(), b->data, size_t(length));
-    benchmark::ClobberMemory();
-    std::memcpy(b->data, copy.get(), size_t(length));
-    benchmark::ClobberMemory();
-  }
-  auto t2 = std::chrono::steady_clock::now();
-  double streamTime = std::chrono::duration<double>(t1 - t0).count();
-  double copyTime = std::chrono::duration<double>(t2 - t1).count();
-  state.SetBytesProcessed(rounds * length);
+  state.SetBytesProcessed(int64_t(state.iterations()) * ROUNDS_PER_TURN * length);
   state.counters["ratio"] = copyTime > 0 ? streamTime / copyTime : 0;
 }
 BENCHMARK(StreamRoundTrip);
@@ -120,16 +131,15 @@ void EightFullSeatStreams(benchmark::State& state) {
   buildEightSeatWorld();
   gameMode = 1;
   int64_t bytes = 0, passes = 0;
-  auto t0 = std::chrono::steady_clock::now();
+  double t0 = threadSeconds();
   for (auto _ : state) {
     forceFullSync = 1;
     syncPlayers(&players);
     for (int i = 0; i < players.count; i++) bytes += players.seats[i].streamLength;
     passes++;
   }
-  auto t1 = std::chrono::steady_clock::now();
+  double seconds = threadSeconds() - t0;
   gameMode = 0;
-  double seconds = std::chrono::duration<double>(t1 - t0).count();
   state.counters["seats"] = players.count;
   state.counters["bytesPerPass"] = passes ? double(bytes) / double(passes) : 0;
   // A pass's time over the frame's, in percent.

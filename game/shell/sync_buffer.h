@@ -182,6 +182,41 @@ inline const uint8_t* take(syncBuffer* b, uint8_t open, uint8_t close, uint32_t 
   }
   return takeChecked(b, open, close, payload);
 }
+
+inline uint64_t load64(const uint8_t* p) {
+  if constexpr (LITTLE_HOST) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  } else {
+    return uint64_t(load32(p)) | uint64_t(load32(p + 4)) << 32;
+  }
+}
+
+// A value of up to four bytes lies with both its tags in one 8-byte word: one load and one
+// compare check the frame, and the payload comes from the same word. The word may reach past
+// the value (never past the received length); a value within eight bytes of the end takes the
+// whole check instead. Nothing of a failed read is taken: 0.
+template <uint32_t PAYLOAD>
+inline uint32_t takeSmall(syncBuffer* b, uint8_t open, uint8_t close) {
+  static_assert(PAYLOAD >= 1 && PAYLOAD <= 4);
+  constexpr int CLOSE_SHIFT = 8 * (PAYLOAD + 1);
+  constexpr uint64_t FRAME_MASK = 0xFFu | uint64_t(0xFF) << CLOSE_SHIFT;
+  constexpr uint64_t VALUE_MASK = PAYLOAD == 4 ? 0xFFFFFFFFu : (uint64_t(1) << (8 * PAYLOAD)) - 1;
+  uint64_t at = uint32_t(b->cursor);
+  if (at + 8 <= uint32_t(b->limit) && !b->failed) [[likely]] {
+    uint64_t word = load64(b->data + at);
+    if ((word & FRAME_MASK) == (open | uint64_t(close) << CLOSE_SHIFT)) [[likely]] {
+      b->cursor = int32_t(at + PAYLOAD + 2);
+      return uint32_t((word >> 8) & VALUE_MASK);
+    }
+  }
+  const uint8_t* p = takeChecked(b, open, close, PAYLOAD);
+  if (!p) return 0;
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < PAYLOAD; i++) v |= uint32_t(p[i]) << (8 * i);
+  return v;
+}
 }  // namespace syncCodec
 
 inline void syncPutByte(syncBuffer* b, uint8_t v) {
@@ -230,25 +265,15 @@ inline void syncPutWString(syncBuffer* b, const wchar* text) {
   b->cursor = int32_t(at + 2 * uint32_t(n) + 6);
 }
 
-inline uint8_t syncGetByte(syncBuffer* b) {
-  const uint8_t* p = syncCodec::take(b, SYNC_TAG_BYTE, SYNC_END_BYTE, 1);
-  return p ? p[0] : 0;
-}
+inline uint8_t syncGetByte(syncBuffer* b) { return uint8_t(syncCodec::takeSmall<1>(b, SYNC_TAG_BYTE, SYNC_END_BYTE)); }
 
 // The 16 bits zero-extended (0..65535); signed quantities take them as int16_t.
-inline int32_t syncGetShort(syncBuffer* b) {
-  const uint8_t* p = syncCodec::take(b, SYNC_TAG_SHORT, SYNC_END_SHORT, 2);
-  return p ? syncCodec::load16(p) : 0;
-}
+inline int32_t syncGetShort(syncBuffer* b) { return int32_t(syncCodec::takeSmall<2>(b, SYNC_TAG_SHORT, SYNC_END_SHORT)); }
 
-inline uint32_t syncGetInt(syncBuffer* b) {
-  const uint8_t* p = syncCodec::take(b, SYNC_TAG_INT, SYNC_END_INT, 4);
-  return p ? syncCodec::load32(p) : 0;
-}
+inline uint32_t syncGetInt(syncBuffer* b) { return syncCodec::takeSmall<4>(b, SYNC_TAG_INT, SYNC_END_INT); }
 
 inline float syncGetFloat(syncBuffer* b) {
-  const uint8_t* p = syncCodec::take(b, SYNC_TAG_FLOAT, SYNC_END_FLOAT, 4);
-  return std::bit_cast<float>(p ? syncCodec::load32(p) : 0u);
+  return std::bit_cast<float>(syncCodec::takeSmall<4>(b, SYNC_TAG_FLOAT, SYNC_END_FLOAT));
 }
 
 // Copies n bytes; a failed read zero-fills the destination.
