@@ -136,4 +136,91 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
   }
 }
 
+// F11 in a new game shows the pause popup framed in the middle of the window; the world stands
+// still behind it, and Enter brings the start room back.
+TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  // One text line and one button: a panel of 30 x 7 cells, centred in the popup view of one
+  // pixel per unit and 1024 wide; its top-left corner is the window image's first texel.
+  t_idb windows = {};
+  ASSERT_EQ(windows.open(MORVAK_CONTENT_DIR "/image/ventanas.idb", false, true), 1);
+  const uint32_t corner = texel(windows, 1, 0, 0), mark = texel(windows, 1, 1, 1);
+  auto cornerAt = [](const Screenshot& s, int* x, int* y) {
+    *x = 352 + (s.width - 1024) / 2;
+    *y = (s.height - 70) / 2 - 10;
+  };
+  auto popupShown = [&](const Screenshot& s) {
+    int x, y;
+    cornerAt(s, &x, &y);
+    return s.width > 0 && near(pixelAt(s, x, y), corner, 8) && near(pixelAt(s, x + 1, y + 1), mark, 8);
+  };
+  std::string before, after;
+  Screenshot paused, resumed;
+  bool running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    before = lastViewLine();
+    // A key is taken when a frame sees it held: on a busy machine a short press can fall
+    // between two frames, so the press is held a little and tried again.
+    for (int i = 0; i < 5 && !popupShown(paused); i++) {
+      shown.holdKey(XK_F11, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      paused = shown.take();
+    }
+    shown.holdKey(XK_Right, 1000);
+    resumed = paused;
+    for (int i = 0; i < 5 && popupShown(resumed); i++) {
+      shown.holdKey(XK_Return, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      resumed = shown.take();
+    }
+    after = lastViewLine();
+    running = shown.running();
+  });
+  ASSERT_TRUE(running) << r.err;
+  viewPlacement v0{}, v1{};
+  ASSERT_TRUE(parse(before, v0)) << "view log: '" << before << "' " << r.err;
+  ASSERT_TRUE(parse(after, v1)) << "view log: '" << after << "' " << r.err;
+  ASSERT_GT(paused.width, 0);
+  ASSERT_GT(resumed.width, 0);
+  int x, y;
+  cornerAt(paused, &x, &y);
+  EXPECT_TRUE(near(pixelAt(paused, x, y), corner, 24))
+      << "corner at " << x << "," << y << ": " << std::hex << pixelAt(paused, x, y) << " want " << corner;
+  EXPECT_TRUE(near(pixelAt(paused, x + 1, y + 1), mark, 24)) << "the corner's mark";
+  EXPECT_TRUE(near(pixelAt(paused, x + 318, y + 1), mark, 24)) << "the top-right corner's mark, mirrored";
+  windows.free(true);
+
+  // The world stood still while Right was held behind the popup.
+  EXPECT_EQ(v1.bx, v0.bx);
+  EXPECT_EQ(v1.by, v0.by);
+  EXPECT_EQ(v1.rx, 6);
+  EXPECT_EQ(v1.ry, 7);
+
+  // And the start room is back on screen, the popup gone.
+  t_idb tiles = {};
+  ASSERT_EQ(tiles.open(MORVAK_CONTENT_DIR "/image/tiles.idb", false, true), 1);
+  struct {
+    const char* what;
+    float x, y;
+    uint32_t want;
+  } probes[] = {
+      {"the left wall", 24, 16 + 160 + 10, texel(tiles, 0, 24, 10)},
+      {"the ledge's floor", 10 * 48 + 24, 80 * 3 + 88, texel(tiles, 2, 24, 8)},
+      {"the floor far from the body", 16 * 48 + 24, 80 * 5 + 88, texel(tiles, 1, 24, 8)},
+  };
+  for (const auto& p : probes) {
+    uint32_t got = pixelAt(resumed, v1.px(p.x), v1.py(p.y));
+    EXPECT_TRUE(near(got, p.want, 24)) << p.what << ": " << std::hex << got << " want " << p.want;
+  }
+  EXPECT_FALSE(popupShown(resumed)) << "the popup is gone";
+  tiles.free(true);
+}
+
 }  // namespace
