@@ -5,3 +5,6 @@
 #include "game/shell/sync_buffer.h"
 
 bool readRoomItems(syncBuffer* b, roomItemDisplay&) { return syncStreamError(b, "room items not readable"); }
+
+// Least body until the room items are drawn: nothing is shown.
+void drawRoomItems(roomItemDisplay&) {}

@@ -12,3 +12,6 @@ struct roomItemDisplay {
 
 // Reads chunk 3 after its id; false when it could not be read.
 bool readRoomItems(syncBuffer* b, roomItemDisplay& items);
+
+// The items of the display: their update in the update pass, their drawing otherwise.
+void drawRoomItems(roomItemDisplay& items);
