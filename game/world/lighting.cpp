@@ -393,6 +393,8 @@ void drawStaticAlphaLayer(lightMap* lm) {
       s.opacity[1] = 1 - clampF(b, 0, 1);
       s.opacity[2] = 1 - clampF(d, 0, 1);
       s.opacity[3] = 1 - clampF(e, 0, 1);
+      // Built once, before any room view was set: placed in the view of this frame.
+      s.dirtyGeometry = 1;
       putSprite(s);
     }
   }

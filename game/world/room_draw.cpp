@@ -339,6 +339,10 @@ void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
   if (!roomLight) roomLight = &theGameView.light;
   lightMap* lm = roomLight;
+  // Lights and lit sprites find their regions on the terrain being drawn; the world's pass
+  // gets its own terrain back afterwards.
+  roomTerrain* worldTerrain = currentTerrain;
+  currentTerrain = &d->terrain;
   curEffectManager = &roomEffects;
   roomEffects.lightCount = 0;
   if (gEditor.running != lastEditorShown) d->staticDirty = 1;
@@ -361,7 +365,10 @@ void drawRoom(roomDisplay* d) {
   updateLoopSounds();
   roomUpdatePass = 0;
 
-  if (localReplica && clientEffectActive(localReplica, FX_NOTHING_DRAWN)) return;
+  if (localReplica && clientEffectActive(localReplica, FX_NOTHING_DRAWN)) {
+    currentTerrain = worldTerrain;
+    return;
+  }
   if (lightingOn && lm->enabled && !recordOf(*d).noStaticLight) {
     buildLightMap(lm, &d->terrain);
     fadeLightMap(lm);
@@ -433,4 +440,5 @@ void drawRoom(roomDisplay* d) {
   }
   d->firstFrame = 0;
   d->staticDirty = 0;
+  currentTerrain = worldTerrain;
 }
