@@ -21,14 +21,15 @@
 // Images of given sizes in one 256-texel texture, with an optional marker list on each.
 struct FixtureImages {
   t_texture texture{};
-  t_img images[8]{};
-  t_colorList markers[8]{};
+  static constexpr int COUNT = 64;
+  t_img images[COUNT]{};
+  t_colorList markers[COUNT]{};
   t_idb db{};
   FixtureImages() {
     texture.width = texture.height = 256;
     db.imgs.list = images;
-    db.imgs.count = 8;
-    for (int i = 0; i < 8; i++) size(i, 20, 40);
+    db.imgs.count = COUNT;
+    for (int i = 0; i < COUNT; i++) size(i, 20, 40);
   }
   void size(int i, int w, int h) {
     t_img& img = images[i];
@@ -42,6 +43,8 @@ struct FixtureImages {
     img.u1 = float(w) / 256;
     img.v1 = float(h) / 256;
   }
+  bool holds(const t_img* img) const { return img >= images && img < images + COUNT; }
+  int indexOf(const t_img* img) const { return int(img - images); }
   void mark(int i, uint32_t colour, int x, int y) {
     t_colorList& l = markers[i];
     l.colors[l.count] = colour;
