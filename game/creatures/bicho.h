@@ -63,6 +63,8 @@ struct bicho {
   float spawnX, spawnY;
   int32_t state;
   float stateTimer;
+  float previousStateTimer;  // stateTimer at the end of the previous step
+  float wakeTimer;      // seconds until a dormant creature wakes; 0 waits for its room
   int32_t busyKind;
   int32_t facing;       // 1 right, -1 left
   uint32_t attackTargetId;
@@ -70,6 +72,7 @@ struct bicho {
   int32_t moveMarker;   // lift or moving platform stood on, 0 none
   int32_t lastSentState;  // -1 forces a resend
   int32_t region;
+  int32_t pieceCol, pieceRow;  // the pieza under the position, refreshed every step
   int32_t gestureCode;
   int32_t attackPhase;  // 0 none, 1 wind-up, 2 strike
   int32_t team;         // 0..12
@@ -121,7 +124,20 @@ struct bicho {
   int32_t weaponShortfall;  // 0..10
   item weaponItem;          // a humanoid's own weapon and second item, made at set-up
   item extraItem;
-  const bichoPlacement* placement;  // set when the room does not respawn its creatures
+  // Its map placement, whose home point a roaming type moves (originPlacement).
+  bichoPlacement* placement;
+  // Attack ids the creature keeps: the aura zones of effects 57/60, 94 and 59, the
+  // stinking-cloud trail and the periodic shock.
+  int32_t auraZoneIds[3];
+  int32_t trailZoneId;
+  int32_t shockZoneId;
+  float specialTimer;   // the type special's timer (shocks, vertical rays)
+  // The weapon rectangle relative to the creature, measured once, and placed in the room.
+  uint32_t weaponBoxReady;
+  int32_t weaponBox[4];       // left, top, right, bottom
+  int32_t weaponBoxWorld[4];
+  int32_t loopSoundActive;  // its sound id (-1 unknown), 0 none
+  int32_t loopSoundSerial;
 };
 
 struct t_bichoPool {

@@ -3,6 +3,7 @@
 
 #include "engine/files/file.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/step_calls.h"
 
 bossStep bossAiScripts[BOSS_AI_COUNT * BOSS_STEP_MAX];
 char16_t bossName[BOSS_NAME_SIZE];
@@ -17,8 +18,9 @@ void exchangeBossStep(bossStep& step, qv_file& file, int version) {
   if (full || version >= 28) file.exchangeBytes(step.comment, BOSS_STEP_COMMENT_SIZE);
 }
 
-
 void scriptedBossInit(bicho* b) {
   b->state = 119;
   b->anchorX = 5000;
 }
+
+void scriptedBossStep(bicho* b) { recordStepCall(CALL_SCRIPTED_BOSS, b); }

@@ -38,3 +38,5 @@ struct bicho;
 
 // Set-up of a scripted boss (body class 15): it waits asleep until its script wakes it.
 void scriptedBossInit(bicho* b);
+// One frame of the scripted boss. Least body: the boss waits; each call is logged.
+void scriptedBossStep(bicho* b);

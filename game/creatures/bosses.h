@@ -8,3 +8,10 @@ void initBodyClass6(bicho* b);
 void initBodyClass7(bicho* b);
 void initBodyClass8(bicho* b);
 void initBodyClass9(bicho* b);
+// The per-frame steps of these boss classes. Least bodies: the bosses stand; each call is
+// logged.
+void updateBodyClass5(bicho* b);
+void updateBodyClass6(bicho* b);
+void updateBodyClass7(bicho* b);
+void updateBodyClass8(bicho* b);
+void updateBodyClass9(bicho* b);

@@ -8,3 +8,10 @@ void initBodyClass11(bicho* b);
 void initBodyClass12(bicho* b);
 void initBodyClass13(bicho* b);
 void initBodyClass14(bicho* b);
+// The per-frame steps of these boss classes. Least bodies: the bosses stand; each call is
+// logged.
+void updateBodyClass10(bicho* b);
+void updateBodyClass11(bicho* b);
+void updateBodyClass12(bicho* b);
+void updateBodyClass13(bicho* b);
+void updateBodyClass14(bicho* b);

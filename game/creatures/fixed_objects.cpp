@@ -1,4 +1,8 @@
-// Fixed objects, sprite creatures and invisible creatures (least body).
+// Fixed objects, sprite creatures and invisible creatures (least bodies).
 #include "game/creatures/fixed_objects.h"
 
+#include "game/creatures/step_calls.h"
+
 void initBodyClass3(bicho*) {}
+void updateBodyClass2(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 2); }
+void updateBodyClass3(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 3); }

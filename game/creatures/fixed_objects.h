@@ -5,3 +5,7 @@ struct bicho;
 
 // Start speeds and timers of a sprite creature (body class 3).
 void initBodyClass3(bicho* b);
+// The per-frame steps of fixed objects (body class 2) and sprite creatures (body class 3).
+// Least bodies: nothing moves yet; each call is logged.
+void updateBodyClass2(bicho* b);
+void updateBodyClass3(bicho* b);

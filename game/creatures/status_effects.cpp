@@ -3,6 +3,7 @@
 #include "game/creatures/status_effects.h"
 
 #include "game/creatures/bicho.h"
+#include "game/creatures/step_calls.h"
 
 void applyStatusEffect(bicho* b, int32_t kind, float duration, int32_t strength) {
   if (!b || kind < 0 || kind >= BICHO_EFFECT_SLOTS) return;
@@ -19,3 +20,10 @@ void applyStatusEffect(bicho* b, int32_t kind, float duration, int32_t strength)
   }
   countActiveEffects(b);
 }
+
+void healBicho(bicho* b, float amount) {
+  b->hp += amount;
+  if (b->hp > float(b->maxHp)) b->hp = float(b->maxHp);
+}
+
+void updateStatusEffects(bicho* b) { recordStepCall(CALL_STATUS_EFFECTS, b); }

@@ -15,6 +15,7 @@
 t_effectManager roomEffects = {};
 t_effectManager* curEffectManager = nullptr;
 fxCallRecord fxCallLog[FXC_COUNT] = {};
+t_fxSpawnCalls fxSpawnCalls;
 
 namespace {
 
@@ -56,9 +57,17 @@ effectRecord* scratchEffect() {
   return &scratch;
 }
 
-effectRecord* spawnEffect(t_effectManager*, float x, float y, int32_t kind) {
+effectRecord* spawnEffect(t_effectManager*, float x, float y, int32_t kind, int32_t) {
+  fxSpawnCalls.effect++;
   logFxCall(FXC_SPAWN_EFFECT, x, y, float(kind));
   return scratchEffect();
+}
+
+void setFxScaleFromTo(effectRecord* effect, float s0, float s1) {
+  if (!effect) return;
+  effect->scaleXFrom = effect->scaleYFrom = s0;
+  effect->scaleXTo = effect->scaleYTo = s1;
+  effect->sprite.scaleX = effect->sprite.scaleY = s0;
 }
 void updateEffects(t_effectManager*) { logFxCall(FXC_UPDATE_EFFECTS); }
 void drawEffects(t_effectManager*, int32_t layer) { logFxCall(FXC_DRAW_EFFECTS, float(layer)); }

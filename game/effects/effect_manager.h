@@ -1,7 +1,7 @@
 // The effect manager: the pool of short-lived effects, its one-frame sprite lists and light
 // points, and the small immediate draws (fire sprites, pulse rings). Least bodies, apart from
-// the immediate draws, until the effects are built: each keeps its call count and last
-// arguments (fxCallLog) so that its callers can be checked.
+// the immediate draws, until the effects are built: each counts its calls (fxSpawnCalls) and
+// keeps its call count and last arguments (fxCallLog) so that its callers can be checked.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,12 @@ struct t_effectManager {
 extern t_effectManager roomEffects;
 extern t_effectManager* curEffectManager;
 
+// Calls of the spawners since the last reset.
+struct t_fxSpawnCalls {
+  int32_t effect, fireBurst, light, shard, puff, dirt;
+};
+extern t_fxSpawnCalls fxSpawnCalls;
+
 // The least bodies' record of their calls, by function.
 enum fxCallId : int {
   FXC_SPAWN_EFFECT, FXC_UPDATE_EFFECTS, FXC_DRAW_EFFECTS, FXC_SET_SCALE_RANGE, FXC_ADD_EFFECT_LIGHT,
@@ -60,10 +66,13 @@ extern fxCallRecord fxCallLog[FXC_COUNT];
 void clearFxCallLog();
 void logFxCall(fxCallId id, float a0 = 0, float a1 = 0, float a2 = 0, float a3 = 0, float a4 = 0, float a5 = 0,
                float a6 = 0, float a7 = 0);
-// The record the least-body spawners hand back, cleared on every call.
+// The record the least-body spawners hand back (nothing is spawned), cleared on every call.
 effectRecord* scratchEffect();
 
-effectRecord* spawnEffect(t_effectManager* m, float x, float y, int32_t kind);
+// A new effect of the kind at (x, y); the last argument is always 0.
+effectRecord* spawnEffect(t_effectManager* m, float x, float y, int32_t kind, int32_t unused);
+// Start scale s0 (taken at once) and end scale s1 on both axes.
+void setFxScaleFromTo(effectRecord* effect, float s0, float s1);
 void updateEffects(t_effectManager* m);
 void drawEffects(t_effectManager* m, int32_t layer);
 void setFxScaleRange(effectRecord* r, float xFrom, float yFrom, float xTo, float yTo);

@@ -49,6 +49,11 @@ void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind) {
 
 void recordFxDirt(Registro*, int32_t, int32_t, int32_t) {}
 
+void recordFxFloatingText(Registro* reg, int32_t line, int32_t x, int32_t y, uint32_t colour) {
+  const int32_t v[] = {line, x, y, int32_t(colour)};
+  recordInts(reg, 57, v, 4);
+}
+
 void recordFxGlint(Registro* reg, int32_t x, int32_t y) {
   const int32_t v[] = {x, y};
   recordInts(reg, 65, v, 2);
@@ -67,4 +72,35 @@ void recordFxOrbBurst(Registro* reg, int32_t a, int32_t b, int32_t c) {
 void recordFxLocalBurst(Registro* reg, int32_t a, int32_t b, int32_t c, int32_t d) {
   const int32_t v[] = {a, b, c, d};
   recordInts(reg, 77, v, 4);
+}
+
+static void recordFloats(Registro* reg, int32_t code, const float* values, int n) {
+  if (!reg) return;
+  beginRegistro(reg, code);
+  for (int i = 0; i < n; i++) addRegistroFloat(reg, values[i]);
+  endRegistro(reg);
+}
+
+void recordFxLight(Registro* reg, float x, float y, float seconds, float colour, float radius) {
+  const float v[] = {x, y, seconds, colour, radius};
+  recordFloats(reg, 21, v, 5);
+}
+
+void recordFxShard(Registro* reg, float x, float y, float vx, float vy, float ax, float ay) {
+  const float v[] = {x, y, vx, vy, ax, ay};
+  recordFloats(reg, 8, v, 6);
+}
+
+void recordFxFireBurst(Registro* reg, float x, float y) {
+  const float v[] = {x, y};
+  recordFloats(reg, 4, v, 2);
+}
+
+void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction) {
+  if (!reg) return;
+  beginRegistro(reg, 24);
+  addRegistroFloat(reg, x);
+  addRegistroFloat(reg, y);
+  addRegistroInt(reg, direction);
+  endRegistro(reg);
 }

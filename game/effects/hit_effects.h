@@ -1,5 +1,5 @@
-// Hit and impact effects. Least bodies until the effects are built: they record their calls in
-// the effect manager's call log.
+// Hit and impact effects of the view: bursts, lights, shards and puffs spawned into an effect
+// pool. Least bodies until the effects are built: they only count their calls.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,10 @@
 struct t_effectManager;
 struct effectRecord;
 
-// A puff of smoke; returns the record so that the caller can set its motion.
-effectRecord* spawnFxPuff(t_effectManager* m, float x, float y, uint32_t colour, float scaleX, float scaleY,
-                          float delay, float startTransparency);
+void spawnFxFireBurst(t_effectManager* manager, float x, float y);
+// A timed light of that life, colour (0xRRGGBB) and radius.
+void spawnFxLight(t_effectManager* manager, float x, float y, float seconds, uint32_t colour, float radius);
+void spawnFxShard(t_effectManager* manager, float x, float y, float vx, float vy, float ax, float ay);
+// One puff; the caller may adjust the record (a scratch one until the pool exists).
+effectRecord* spawnFxPuff(t_effectManager* manager, float x, float y, uint32_t colour, float scaleX,
+                          float scaleY, float delay, float startTransparency);

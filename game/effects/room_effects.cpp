@@ -1,10 +1,11 @@
-// Room, sai and emitter effects. Least bodies: nothing is spawned yet; the emitter spawners
+// Room, sai and emitter effects. Least bodies: nothing is spawned yet; the spawners count or
 // record their calls.
 #include "game/effects/room_effects.h"
 
 #include "game/effects/effect_manager.h"
 
 void spawnFxSaveSparkle(t_effectManager*, float, float) {}
+void spawnFxDirt(t_effectManager*, float, float, int) { fxSpawnCalls.dirt++; }
 
 effectRecord* spawnFxEmber(t_effectManager*, int32_t x, int32_t y, int32_t layer) {
   logFxCall(FXC_EMBER, float(x), float(y), float(layer));

@@ -9,6 +9,8 @@ struct effectRecord;
 
 // The save sound and a ring of sparkles at (x, y).
 void spawnFxSaveSparkle(t_effectManager* manager, float x, float y);
+// Dirt thrown up at (x, y): brown clouds and bouncing clods of the style (surface) given.
+void spawnFxDirt(t_effectManager* manager, float x, float y, int style);
 
 // Particles of the image markers (sprite emitters).
 effectRecord* spawnFxEmber(t_effectManager* m, int32_t x, int32_t y, int32_t layer);

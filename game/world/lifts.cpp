@@ -2,7 +2,9 @@
 // record are still to come.
 #include "game/world/lifts.h"
 
+#include "engine/core/error.h"
 #include "engine/files/file.h"
+#include "game/creatures/step_calls.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/sound.h"
 #include "game/world/world_map.h"
@@ -27,6 +29,25 @@ void exchangeLiftDef(liftDef& lift, qv_file& file) {
 }
 
 int writeRoomLiftsSync(t_rooms*, int) { return 0; }
+
+lift* getLift(liftList* list, int32_t id) {
+  for (int i = 0; i < list->count; i++)
+    if (list->lifts[i].id == id) return &list->lifts[i];
+  appError("lift does not exist");
+  return nullptr;
+}
+
+int32_t findLiftAt(liftList*, float*, float*, int32_t, int32_t, int32_t id) {
+  recordStepCall(CALL_FIND_LIFT, nullptr, 0, id);
+  return 0;
+}
+
+int32_t findPlatformAt(platformDisplay*, float*, float*, int32_t, int32_t, int32_t id) {
+  recordStepCall(CALL_FIND_PLATFORM, nullptr, 0, id);
+  return 0;
+}
+
+platform* getPlatform(platformDisplay*, int32_t) { return nullptr; }
 
 void clearLiftList(liftList* list) { std::memset(list, 0, sizeof *list); }
 

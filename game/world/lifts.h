@@ -41,10 +41,33 @@ struct liftList {
 };
 
 inline float toLiftY(float y, float roomY) { return y + roomY * 480.0f; }
+inline float fromLiftY(float absY, float roomY) { return absY - roomY * 480.0f; }
 void clearLiftList(liftList* list);
 // Appends the lift starting at (x, y) of room (roomX, roomY, roomZ), its bottom found down the
 // shaft; ignored when the list is full.
 void addLift(liftList* list, int32_t x, int32_t y, int32_t roomX, int32_t roomY, int32_t roomZ, int32_t kind);
+
+// The lift of that id; fatal "lift does not exist" when none has it.
+lift* getLift(liftList* list, int32_t id);
+// The lift under (x, y) between left and right in the column of the room being simulated, or,
+// with an id, that lift when it lies between left and right; its id, or 0. Least body until
+// lifts move: none is found (each call is logged for tests).
+int32_t findLiftAt(liftList* list, float* x, float* y, int32_t left, int32_t right, int32_t id);
+
+// A lift as the view knows it, in the displayed room's pixels.
+struct platform {
+  int32_t kind;
+  int32_t id;
+  float x, y;
+  float speed;
+  float minY, maxY;
+  int32_t serial;
+};
+struct platformDisplay;
+// The view's platforms, as findLiftAt and getLift on the world's lifts. Least bodies until the
+// view reads its platforms: none is found.
+int32_t findPlatformAt(platformDisplay* list, float* x, float* y, int32_t left, int32_t right, int32_t id);
+platform* getPlatform(platformDisplay* list, int32_t id);
 
 // The "LIFT" ... "lift" record: kind, room x, y, z, then x, y.
 void exchangeLiftDef(liftDef& lift, qv_file& file);

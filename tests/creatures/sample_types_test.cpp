@@ -27,6 +27,9 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
   for (const char* name : {"camiseta", "zippo", "espada 0", "maza 0", "arco 0", "pocion curacion de heridas", "flecha"})
     EXPECT_NE(findItemTypeByName(name), nullptr) << name;
   EXPECT_NE(findItemType(ITEM_TYPE_EMPTY_ID), nullptr);
+  // Made by name in the creatures' AI step.
+  for (const char* name : {"coin", "stinking cloud", "rayo vertical"}) EXPECT_NE(findItemTypeByName(name), nullptr) << name;
+  EXPECT_GT(findItemTypeByName("coin")->maxStack, 1);
   for (int id = 5000; id <= 5008; id++) EXPECT_NE(findItemType(id), nullptr) << id;
   for (const char* name : {"cofre", "puerta", "lampara", "palanca"}) EXPECT_GE(findSaiTypeIndex(&saiTypes, name), 0) << name;
 

@@ -102,6 +102,12 @@ void dumpBicho(std::ostream& o, long index, const bicho& b) {
     << b.spawnTimer << " wind " << b.windUpTime << " " << b.strikeTime << " ai " << b.aiState << " " << b.aiTimer
     << " head " << b.headCode << " serial " << b.playerSerial << " short " << b.weaponShortfall << " placement "
     << (b.placement ? 1 : 0) << "\n";
+  o << " wake " << b.wakeTimer << " piece " << b.pieceCol << " " << b.pieceRow << " previous " << b.previousStateTimer
+    << " auras " << b.auraZoneIds[0] << " " << b.auraZoneIds[1] << " " << b.auraZoneIds[2] << " trail "
+    << b.trailZoneId << " shock " << b.shockZoneId << " special " << b.specialTimer << " weapon "
+    << b.weaponBoxReady;
+  for (int i = 0; i < 4; i++) o << " " << b.weaponBox[i] << "/" << b.weaponBoxWorld[i];
+  o << " loop " << b.loopSoundActive << " " << b.loopSoundSerial << "\n";
 }
 
 uint64_t fnv(const uint8_t* data, int length) {
@@ -119,12 +125,18 @@ void stepAndDump(const std::string& path) {
   gameMode = 0;
   gameCore.worldBuilt = 0;
   newGameWorld(&gameCore, 0);
+  // The cellar's creatures take their steps too.
+  getRoom(&rooms, 7, 8, 0);
   std::ostringstream o;
   o.precision(9);
   for (int frame = 0; frame < FRAMES; frame++) {
-    gameDt = 0.03f;
+    gameDt = engineClock.dt = 0.03f;
     gameTime += gameDt;
+    inWorldPass = 1;
+    inViewPass = 0;
     updateWorld();
+    inWorldPass = 0;
+    inViewPass = 1;
     o << "frame " << frame;
     for (int i = 0; i < players.count; i++) {
       const syncBuffer& s = players.seats[i].stream;
@@ -132,6 +144,7 @@ void stepAndDump(const std::string& path) {
     }
     o << "\n";
     updateInGameFrame(&gameCore);
+    inViewPass = 0;
   }
   for (long i = 0; i < bichoPool.capacity; i++)
     if (bichoPool.records[i].uniqueId) dumpBicho(o, i, bichoPool.records[i]);

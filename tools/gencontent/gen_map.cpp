@@ -7,6 +7,7 @@
 
 #include "engine/core/random.h"
 #include "engine/text/wtext.h"
+#include "game/creatures/bicho_types.h"
 #include "game/world/map_file.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
@@ -21,6 +22,19 @@ constexpr int SAMPLE_SAI_LAMP = 2;
 constexpr int SAMPLE_SAI_DOOR = 3;
 
 void setName(wchar* dst, int size, const char* text) { widen(dst, size, text); }
+
+void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, int py, int param) {
+  addBichoPlacement(m.bichos[roomIndex(x, y, z)], px, py, findBichoType(&bichoTypes, typeName, 1), param);
+}
+
+// The cellar's creatures: two rats (the one by the far wall asleep until the room wakes), a bat
+// over the floor and spikes. The start room keeps none.
+void placeCellarCreatures(worldMap& m) {
+  placeBicho(m, 7, 8, 0, "rata gris", 264, 480, 1);
+  placeBicho(m, 7, 8, 0, "rata gris", 888, 480, 16);
+  placeBicho(m, 7, 8, 0, "murcielago", 384, 320, 1);
+  placeBicho(m, 7, 8, 0, "pinchos", 648, 480, 0);
+}
 
 void floorRow(worldMap& m, int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
@@ -42,6 +56,17 @@ void placeSampleDecos(worldMap& m) {
   addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
 }
+// ---- random loot ----
+// The placeholder type of a random weapon.
+constexpr int32_t LOOT_WEAPON = 9000;
+
+// The loot level of each room (the second of its five settings): deeper, richer; the last room
+// none, so that its loot is gold.
+void setLootLevels(worldMap& m) {
+  struct { int x, y, z, level; } levels[] = {{6, 7, 0, 1}, {7, 7, 0, 2}, {7, 8, 0, 3}, {8, 7, 0, 0}};
+  for (auto& l : levels) m.rooms[roomIndex(l.x, l.y, l.z)].settings5[1] = l.level;
+}
+// ---- end of random loot ----
 
 // A row of rooms on level zero: walls at the ends, a ladder down to a cellar, a pool, a door,
 // a chest, a lamp, decorations, the start marker and the stash location.
@@ -77,6 +102,10 @@ void buildSampleWorld(worldMap& m) {
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   setDialogParagraph(m.mapDialogs.dialogs[0], u"The valley of Morvak wakes beneath your feet.", 1);
+  placeCellarCreatures(m);
+  setLootLevels(m);
+  // The cellar chest holds a random weapon of the cellar's level.
+  findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;
 }
 
 // A twin: one walled room with a floor, the start marker and the stash location.

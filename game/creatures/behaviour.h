@@ -1,0 +1,9 @@
+// Creature behaviour: the default and attack modes that choose what a creature does, and the
+// targeting they share.
+#pragma once
+
+struct bicho;
+
+// One tick of behaviour of a creature of a simulated room. Least body: no behaviour yet; each
+// call is logged.
+void runCreatureAi(bicho* b);

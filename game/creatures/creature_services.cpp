@@ -1,0 +1,11 @@
+// Creature services (least bodies: calls are logged, nothing is done yet).
+#include "game/creatures/creature_services.h"
+
+#include "game/creatures/step_calls.h"
+
+item* launchBichoSpell(bicho* b) {
+  recordStepCall(CALL_LAUNCH_SPELL, b);
+  return nullptr;
+}
+
+void updateBodyImage(bicho* b) { recordStepCall(CALL_BODY_IMAGE, b); }

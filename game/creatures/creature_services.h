@@ -1,0 +1,12 @@
+// Creature services: a monster's use of its item or spell and the body image of player bodies.
+#pragma once
+
+struct bicho;
+struct item;
+
+// The creature's cast or item use of this frame: the projectile item made, or none. Least body:
+// nothing is cast; each call is logged.
+item* launchBichoSpell(bicho* b);
+// The body image and colour from the type and, for a player body, from its worn clothes. Least
+// body: nothing changes; each call is logged.
+void updateBodyImage(bicho* b);
