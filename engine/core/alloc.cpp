@@ -27,6 +27,7 @@ int64_t allocTotal = 0;
 int64_t allocPeak = 0;
 int64_t tableSum = 0;  // sizes of the blocks in the table now
 uint64_t nextSerial = 1;
+int64_t allocTaken = 0;
 t_spinLock allocLock;
 
 constexpr int GUARD_BYTES = 4;
@@ -54,6 +55,7 @@ void* palloc(int64_t size, const char* label, bool zero) {
   }
   if (zero) std::memset(block, 0, size_t(size));
   std::memset(block + size, 'E', GUARD_BYTES);
+  allocTaken++;
   if (allocTracking) {
     AllocEntry& e = allocTable[allocCount++];
     // "[malloc] " and the label, cut to 127 characters.
@@ -111,7 +113,7 @@ uint32_t allocSize(const void* block) {
 
 t_allocStats allocStats() {
   t_spinGuard guard(allocLock, 10);
-  return {allocCount, allocTotal, allocPeak};
+  return {allocCount, allocTotal, allocPeak, allocTaken};
 }
 
 uint64_t allocSerial() {

@@ -9,7 +9,6 @@
 #include "engine/core/alloc.h"
 #include "engine/core/lock.h"
 #include "engine/core/utils.h"
-#include "engine/files/file.h"
 
 t_log logInitGame;
 t_log logParams;
@@ -39,7 +38,7 @@ void t_log::writeLine(const char* text, const char* fileName, const char* folder
   buffer[length + n + 1] = '\n';
   buffer[length + n + 2] = 0;
   length += n + 2;
-  qv_fileHard::writeWholeFile(fileName, folder, buffer, length);
+  storeLogFile(fileName, folder, buffer, length);
 }
 
 void t_log::writeLinef(const char* fileName, const char* folder, const char* format, ...) {
@@ -134,5 +133,5 @@ void logDropped(const char* fileName, const char* folder, const char* format, ..
     l->unlogged = 0;
   }
   if (!appendDropped(*l, line)) return;
-  qv_fileHard::writeWholeFile(fileName, folder, l->text, l->length);
+  storeLogFile(fileName, folder, l->text, l->length);
 }

@@ -38,6 +38,9 @@ void logDropped(const char* fileName, const char* folder, const char* format, ..
 extern uint32_t (*logDroppedClock)();
 // Forgets every dropped-line log text (tests; a new start).
 void resetDroppedLogs();
+// Stores a log's whole text as its file in the per-user subfolder. Core names no file code: the
+// file layer defines this (engine/files/file.cpp).
+int storeLogFile(const char* fileName, const char* folder, const void* text, int length);
 
 // The per-user subfolder every game file lives in.
 constexpr const char* USER_FOLDER = "morvak";

@@ -229,7 +229,6 @@ const std::vector<dbSpec>& databases() {
   static const std::vector<dbSpec> list = {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
-      {"image/deco.idb", 511, 32, 32, placeholder, "data/cLst_deco.bin"},
       {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
