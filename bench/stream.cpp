@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/sample_world.h"
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
@@ -100,15 +101,7 @@ constexpr double FRAME_SECONDS = 1.0 / 60;
 
 // The sample world with seven more characters beside the first, spread over the loaded rooms.
 void buildEightSeatWorld() {
-  std::filesystem::current_path(MORVAK_CONTENT_DIR);
-  initItemTypes(&itemTypes);
-  initSaiTypes(&saiTypes);
-  initBichoTypes(&bichoTypes);
-  keepPristineBichoTypes();
-  resolveItemTypeTargets(&itemTypes);
-  initBichoPool(&bichoPool);
-  gameMode = 0;
-  newGameWorld(&gameCore, 0);
+  buildSampleWorld();
   int32_t brom = findBichoType(&bichoTypes, "brom", 1);
   for (int i = 1; i < PLAYER_MAX; i++) {
     const room* r = &rooms.slots[i % rooms.count];
