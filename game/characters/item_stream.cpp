@@ -163,7 +163,9 @@ bool readItemListEntry(compactItem* e) {
     in.owner = int32_t(syncGetInt(b));
   }
   if (syncFailed(b)) return false;
-  if (!syncExpectEnd(b)) return syncFailed(b) ? false : syncStreamError(b, "item record without its end");
+  const uint8_t end = syncGetByte(b);
+  if (syncFailed(b)) return false;
+  if (end != SYNC_RECORD_END) return syncStreamError(b, "item record without its end");
   *e = in;
   return true;
 }

@@ -212,7 +212,7 @@ void updatePlayer(player* seat, int index) {
 // What the view now holds of every item the pass considered. An item a record had to leave
 // out is due again, and its bag's next scan begins at the first one left out, so the next pass
 // sends those first.
-static void refreshSentItems(t_players* list) {
+void refreshSentItems(t_players* list) {
   for (int i = 0; i < list->updateItemCount; ++i) {
     item* it = list->updateItems[i].it;
     it->lastSentX = it->x;

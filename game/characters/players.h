@@ -97,3 +97,6 @@ room* roomOfPlayer(const player* seat);
 void updatePlayers(t_players* list);
 void updatePlayer(player* seat, int index);
 void syncPlayers(t_players* list);
+// The pass's refresh of every item it considered (last sent place, state and index), which
+// empties the update list; items left out of their record are due again.
+void refreshSentItems(t_players* list);

@@ -76,7 +76,9 @@ bool readRoomItem(syncBuffer* b, roomItem& r) {
     }
   }
   if (syncFailed(b)) return false;
-  if (!syncExpectEnd(b)) return syncFailed(b) ? false : syncStreamError(b, "room item without its end");
+  const uint8_t end = syncGetByte(b);
+  if (syncFailed(b)) return false;
+  if (end != SYNC_RECORD_END) return syncStreamError(b, "room item without its end");
   r = in;
   return true;
 }
