@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/characters/bag.h"
 #include "game/characters/history.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/players.h"
@@ -137,15 +138,6 @@ void readHealthMsg(prota* p) {
   p->head.lastSentHealth = health;
 }
 
-// Items leave a character's bag when they are neither carried, worn nor held for a fallen
-// body: the view's inventory only knows those states.
-static void dropUnbaggedItems(bag* items) {
-  for (int i = items->count - 1; i >= 0; i--) {
-    int state = items->items[i].state;
-    if (state != 117 && state != ITEM_STATE_EQUIPPED && state != 118) removeItemFromBag(items, &items->items[i], 0);
-  }
-}
-
 int writeProtaStateMsg(prota* p) {
   syncBuffer* b = currentSyncBuffer;
   const int start = b->cursor;
@@ -185,7 +177,8 @@ int writeProtaStateMsg(prota* p) {
     }
   }
 
-  dropUnbaggedItems(&p->items);
+  // The view's inventory knows only carried, worn and held items.
+  removeLooseItems(&p->items);
   any |= writeBagSync(&p->items);
   any |= writeShortcuts(p->shortcutsA, PROTA_SUB_SHORTCUTS_A, full);
   any |= writeShortcuts(p->shortcutsB, PROTA_SUB_SHORTCUTS_B, full);

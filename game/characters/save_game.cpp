@@ -3,6 +3,7 @@
 #include "game/characters/save_game.h"
 
 int saveGameResult = 1;
+int32_t saveVersion = SAVE_VERSION;
 
 int saveGame(t_gameCore* game, int slot, int a, int b) { return saveGameResult; }
 

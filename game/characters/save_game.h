@@ -5,6 +5,11 @@
 
 struct t_gameCore;
 
+// The version saveGame writes, and the version of the save being read (the chunk readers test
+// it).
+constexpr int32_t SAVE_VERSION = 59;
+extern int32_t saveVersion;
+
 // What the least body's saveGame reports (1 saved); tests set 0 to see a failed save.
 extern int saveGameResult;
 

@@ -73,3 +73,34 @@ void recordFxLocalBurst(Registro* reg, int32_t a, int32_t b, int32_t c, int32_t 
   const int32_t v[] = {a, b, c, d};
   recordInts(reg, 77, v, 4);
 }
+
+static void recordFloats(Registro* reg, int32_t code, const float* values, int n) {
+  if (!reg) return;
+  beginRegistro(reg, code);
+  for (int i = 0; i < n; i++) addRegistroFloat(reg, values[i]);
+  endRegistro(reg);
+}
+
+void recordFxLight(Registro* reg, float x, float y, float seconds, float colour, float radius) {
+  const float v[] = {x, y, seconds, colour, radius};
+  recordFloats(reg, 21, v, 5);
+}
+
+void recordFxShard(Registro* reg, float x, float y, float vx, float vy, float ax, float ay) {
+  const float v[] = {x, y, vx, vy, ax, ay};
+  recordFloats(reg, 8, v, 6);
+}
+
+void recordFxFireBurst(Registro* reg, float x, float y) {
+  const float v[] = {x, y};
+  recordFloats(reg, 4, v, 2);
+}
+
+void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction) {
+  if (!reg) return;
+  beginRegistro(reg, 24);
+  addRegistroFloat(reg, x);
+  addRegistroFloat(reg, y);
+  addRegistroInt(reg, direction);
+  endRegistro(reg);
+}

@@ -37,3 +37,10 @@ void recordFxLocalBurst(Registro* reg, int32_t a, int32_t b, int32_t c, int32_t 
 void recordFxDirt(Registro* reg, int32_t x, int32_t y, int32_t value);
 // A floating text of a dictionary line at (x, y) in a colour 0xRRGGBB (event 57).
 void recordFxFloatingText(Registro* reg, int32_t line, int32_t x, int32_t y, uint32_t colour);
+// Item flight: a timed light (event 21: x, y, seconds, colour as a float, radius), a shard
+// (event 8: x, y, vx, vy, ax, ay), a fire burst (event 4: x, y) and a launch glow (event 24:
+// x, y and the direction, +1 or -1).
+void recordFxLight(Registro* reg, float x, float y, float seconds, float colour, float radius);
+void recordFxShard(Registro* reg, float x, float y, float vx, float vy, float ax, float ay);
+void recordFxFireBurst(Registro* reg, float x, float y);
+void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction);

@@ -1,28 +1,35 @@
-// Hit and impact effects: the spawners that turn a hit, an impact or a splash into effect
-// records. Least bodies until the effect manager is built: each call is logged.
+// Hit and impact effects of the view: bursts, lights, shards and puffs spawned into an effect
+// pool. Least bodies until the effects are built: they only count their calls.
 #pragma once
 
 #include <cstdint>
 
 struct t_effectManager;
+struct effectRecord;
 
-constexpr int FX_SPAWN_CALL_MAX = 256;
+void spawnFxFireBurst(t_effectManager* manager, float x, float y);
+// A timed light of that life, colour (0xRRGGBB) and radius.
+void spawnFxLight(t_effectManager* manager, float x, float y, float seconds, uint32_t colour, float radius);
+void spawnFxShard(t_effectManager* manager, float x, float y, float vx, float vy, float ax, float ay);
+// One puff; the caller may adjust the record (a scratch one until the pool exists).
+effectRecord* spawnFxPuff(t_effectManager* manager, float x, float y, uint32_t colour, float scaleX,
+                          float scaleY, float delay, float startTransparency);
 
 // Liquid kinds 0..3 select the colour (dark, mud, blood, water).
 void spawnFxLiquidSplash(t_effectManager* manager, float x, float y, int32_t liquidKind, float scale);
 void spawnFxLiquidDrops(t_effectManager* manager, float x, float y, int32_t liquidKind, int32_t direction);
 
-enum fxSpawnKind : int32_t { FX_CALL_LIQUID_SPLASH = 1, FX_CALL_LIQUID_DROPS };
-
-// What the spawners were asked (value: the scale or the direction).
-struct fxSpawnCall {
+// What the liquid spawners were asked, call by call (value: the scale or the direction).
+constexpr int LIQUID_FX_CALL_MAX = 256;
+enum liquidFxKind : int32_t { LIQUID_FX_SPLASH = 1, LIQUID_FX_DROPS };
+struct liquidFxCall {
   int32_t kind;
   float x, y;
   int32_t liquidKind;
   float value;
 };
-struct t_fxSpawnCalls {
+struct t_liquidFxCalls {
   int32_t count;
-  fxSpawnCall calls[FX_SPAWN_CALL_MAX];
+  liquidFxCall calls[LIQUID_FX_CALL_MAX];
 };
-extern t_fxSpawnCalls fxSpawnCalls;
+extern t_liquidFxCalls liquidFxCalls;

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
+#include "game/menus/popups.h"
+
 struct t_groups {
   uint32_t open;                 // the groups screen is on screen
   uint32_t cornerButtonOffered;  // the corner button that opens it is offered
   int32_t state;
+  t_popupManager popups;  // the screen's own questions
 };
 extern t_groups gGroups;
 

@@ -7,6 +7,7 @@
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/movement.h"
+#include "game/effects/effect_manager.h"
 #include "game/effects/hit_effects.h"
 #include "game/presentation/creature_pose.h"
 #include "game/presentation/bicho_client.h"
@@ -284,7 +285,7 @@ void updateHumanoidReplica(bichoClient* c) {
       if (c->facing >= 0) splashBoth(w.surface, sx, 1.0f, 3.0f);
       else splashBoth(w.surface, sx, 3.0f, 1.0f);
     }
-    if (w.liquid != 0 && cycle100ms == 0) spawnFxLiquidDrops(nullptr, c->x, c->y - 8, w.liquid, c->facing);
+    if (w.liquid != 0 && cycle100ms == 0) spawnFxLiquidDrops(curEffectManager, c->x, c->y - 8, w.liquid, c->facing);
   }
   if (c->state == BICHO_CASTING) {
     c->stateTimer -= gameDt;
@@ -306,11 +307,11 @@ void updateHumanoidReplica(bichoClient* c) {
       if (c->state == BICHO_IN_AIR) {
         if (w.surface) splashBoth(w.surface, c->x, 2.0f, 2.0f);
         playSoundAt(gameSound.named[SOUND_FIELD_WATER_JUMP], int32_t(c->x), int32_t(c->y), 0, 0);
-        spawnFxLiquidSplash(nullptr, c->x, c->y, w.liquid, 0.5f);
+        spawnFxLiquidSplash(curEffectManager, c->x, c->y, w.liquid, 0.5f);
       } else if (wasInAir && !inAir) {
         if (w.surface) splashBoth(w.surface, c->x, 3.0f, 3.0f);
         playSoundAt(gameSound.named[SOUND_FIELD_WATER_LAND], int32_t(c->x), int32_t(c->y), 0, 0);
-        spawnFxLiquidSplash(nullptr, c->x, c->y - 16, w.liquid, 1.0f);
+        spawnFxLiquidSplash(curEffectManager, c->x, c->y - 16, w.liquid, 1.0f);
       }
     }
   }

@@ -68,6 +68,7 @@ constexpr int SAVE_SPARKLE_ITEM_TYPE = 6494;
 constexpr int ITEM_STATE_EQUIPPED = 106;
 // Common dictionary line of the failed-save message.
 constexpr int TEXT_SAVE_FAILED = 295;
+constexpr int TEXT_GAME_PAUSED = 322;
 
 // Section profiler: each section accumulates milliseconds per slot.
 enum {

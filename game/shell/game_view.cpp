@@ -23,6 +23,7 @@
 #include "game/world/world_map.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
+#include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
@@ -32,6 +33,7 @@
 gameView theGameView;
 uint32_t zoomActive = 0;
 uint32_t mapScreenOpen = 0;
+uint32_t mapScreenState = 0;
 uint32_t viewMenuOpen = 0;
 uint32_t viewCanAct = 1;
 
@@ -357,6 +359,7 @@ void drawCursor() {
 void updateViewControls(gameView* view) {
   roomLight = &view->light;
   viewCanAct = view->controller.canAct != 0;
+  updateControls(&gameControls, uint32_t(view->hud.quickSlotWord));
 }
 
 void sendInputMessage(gameView* view) {

@@ -74,6 +74,8 @@ extern gameView theGameView;
 extern uint32_t zoomActive;
 // 1 while the world-map screen is open.
 extern uint32_t mapScreenOpen;
+// The world-map screen's state word: 1 while its note editor is open (the pause key waits).
+extern uint32_t mapScreenState;
 // 1 while the view's in-game menu stack has an open page that is not closing.
 extern uint32_t viewMenuOpen;
 // The local controller's can-act value: 1 while the character can act and no cutscene runs.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/audio/audio.h"
 #include "engine/core/error.h"
 #include "engine/core/random.h"
 #include "engine/files/file.h"
@@ -16,10 +17,13 @@
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
+#include "game/menus/popups.h"
 #include "game/shell/chunk_tags.h"
+#include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
 #include "game/shell/game_view.h"
+#include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/menus/main_menu.h"
 #include "game/world/map_file.h"
@@ -194,7 +198,16 @@ void initClientWorld(t_gameCore* game) {
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
 }
 
+// The pause key of the last view pass opens the pause popup, which holds the game until it is
+// answered; not while the world-map screen's note editor has the keys.
+static void checkPauseKey() {
+  if (gameMode != 0 || !gameControls.pauseKey || mapScreenState == 1) return;
+  showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_GAME_PAUSED), POPUP_ACTION_PAUSE, POPUP_OK, 0);
+  qbrAudio.pauseAll();
+}
+
 void updateWorld() {
+  checkPauseKey();
   forceFullSync = (gameMode == 0 || worldBuiltForEditing) ? 1 : 0;
   for (int i = 0; i < rooms.count; i++) clearRegistro(&rooms.slots[i].registro);
   if (players.count) processPlayerInput(&players.seats[0]);

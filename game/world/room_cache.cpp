@@ -230,9 +230,10 @@ static void takeLostItems(room* r) {
   if (!locationInRoom(LOCATION_LOST_ITEMS, r, &col, &row)) return;
   int n = 0;
   while (n < lostItems.count && n < LOST_ITEMS_PER_LOAD) {
-    const item& it = lostItems.items[n];
+    // A merged stack may hold more than one slot takes: the rest goes into further slots.
+    item it = lostItems.items[n];
     float x = float(std::rand() % 120 + 48 * col - 60);
-    if (!itemAdd(&r->items, &it, x, float((5 * row + 5) * 16), it.instanceId)) break;
+    while (itemAdd(&r->items, &it, x, float((5 * row + 5) * 16), it.instanceId) && it.quantity > 0) {}
     n++;
   }
   removeFromItemListFront(&lostItems, n);
@@ -245,8 +246,8 @@ static void takeStash(room* r) {
   itemList& stash = players.seats[0].safeItems;
   int n = 0;
   while (n < stash.count) {
-    const item& it = stash.items[n];
-    if (!itemAdd(&r->items, &it, it.x, it.y, it.instanceId)) break;
+    item it = stash.items[n];
+    while (itemAdd(&r->items, &it, it.x, it.y, it.instanceId) && it.quantity > 0) {}
     n++;
   }
   removeFromItemListFront(&stash, n);

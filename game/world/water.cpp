@@ -22,3 +22,5 @@ void addWaterSplash(waterSurface* surface, float x, int32_t direction, float amp
   if (!surface || waterSplashCalls.count >= WATER_SPLASH_CALL_MAX) return;
   waterSplashCalls.calls[waterSplashCalls.count++] = waterSplashCall{surface, x, direction, amplitude, steps};
 }
+// Least body until the water is built: no surface to draw.
+void drawWaterSurfaces(roomDisplay&) {}

@@ -40,3 +40,6 @@ struct t_waterSplashCalls {
   waterSplashCall calls[WATER_SPLASH_CALL_MAX];
 };
 extern t_waterSplashCalls waterSplashCalls;
+
+// Moves and draws every water surface of the display.
+void drawWaterSurfaces(roomDisplay& display);

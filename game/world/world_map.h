@@ -64,6 +64,8 @@ struct roomRecord {
   uint8_t dialogTrigger;  // R1, run time only
   uint8_t leverTrigger;   // R2, run time only
 };
+// The room's loot level: the second of its five settings.
+inline int32_t roomLevel(const roomRecord& r) { return r.settings5[1]; }
 
 struct bichoPlacement {
   int32_t x, y;

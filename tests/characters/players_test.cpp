@@ -141,6 +141,28 @@ TEST_F(SeatWorld, MultiplayerRespawnRestoresTheBody) {
   EXPECT_EQ(reloadGameRequest, 0u);
 }
 
+TEST_F(SeatWorld, AWornQuickRespawnBonusBringsTheBodyBackInThreeSeconds) {
+  gameMode = 1;
+  player* host = seat();
+  itemType charm{};
+  charm.id = 77;
+  charm.bonusKind[0] = 19;
+  charm.bonusValue[0] = 1;
+  item it;
+  initItem(&it, &charm, 0, 0);
+  it.quality = 100;  // the seat scales the bonus by quality: below 100 a bonus of 1 is 0
+  item* worn = itemAdd(&host->protaPtr->items, &it, 0, 0, -1);
+  ASSERT_NE(worn, nullptr);
+  worn->state = ITEM_WORN;
+  bichoOfPlayer(host)->hp = 0;
+  updatePlayers(&players);
+  EXPECT_FLOAT_EQ(host->deathTimer, PLAYER_QUICK_RESPAWN_SECONDS);
+  worn->state = ITEM_CARRIED;
+  host->deathTimer = 0;
+  updatePlayers(&players);
+  EXPECT_FLOAT_EQ(host->deathTimer, PLAYER_DEATH_SECONDS) << "only a worn item counts";
+}
+
 TEST_F(SeatWorld, SurvivalHoldKeepsTheCountdownFromFourSecondsOn) {
   gameMode = 1;
   mp_mode = 5;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/characters/bag.h"
 #include "game/characters/item_types.h"
 #include "game/characters/prota.h"
 #include "game/creatures/bicho_sync.h"
@@ -114,6 +115,28 @@ TEST_F(BichoSyncTest, HumanoidRecordByteForByte) {
   EXPECT_EQ(b->headCode, 9);
   ASSERT_EQ(bichoPool.updatedCount, 1);
   EXPECT_EQ(bichoPool.updated[0], b);
+}
+
+TEST_F(BichoSyncTest, AFallenPlayerWithAWornQuickRespawnBonusGoesOutAs122) {
+  static bag own;
+  initBag(&own, nullptr);
+  itemType& charm = itemTypes.records[3];
+  charm.bonusKind[0] = 19;
+  charm.bonusValue[0] = 1;
+  item it;
+  initItem(&it, &charm, 0, 0);
+  it.state = ITEM_WORN;
+  own.items[own.count++] = it;
+  bicho* b = addNewBicho(&list, 0, 0, 1);
+  b->typeCopy = type(1);
+  b->protaId = 7;
+  b->bag = &own;
+  b->state = BICHO_FALLEN;
+  EXPECT_NE(pass().find(B(7) + B(122)), std::string::npos);
+  endPass();
+  own.items[0].state = ITEM_CARRIED;
+  b->forceSync = 1;
+  EXPECT_NE(pass().find(B(7) + B(BICHO_FALLEN)), std::string::npos);
 }
 
 TEST_F(BichoSyncTest, TrapSpriteAndInvisibleRecordsByteForByte) {

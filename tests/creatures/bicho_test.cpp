@@ -142,6 +142,9 @@ TEST_F(PoolTest, EmergingCreaturesStartBusyAndSpawnNearLitSaisIsUndone) {
 }
 
 TEST_F(PoolTest, ReleaseKeepsPlayerBodiesAndHandsOverCarriedItems) {
+  // As a single-player world build makes it: a list without records takes nothing.
+  freeItemList(&lostItems);
+  initItemList(&lostItems, LOST_ITEMS_MAX);
   itemType coin{};
   coin.id = 5000;
   coin.maxStack = 99;
@@ -168,6 +171,7 @@ TEST_F(PoolTest, ReleaseKeepsPlayerBodiesAndHandsOverCarriedItems) {
   freeBicho(&bichoPool, body);
   EXPECT_EQ(body->uniqueId, 0u);
   EXPECT_EQ(body->protaId, 0u);
+  freeItemList(&lostItems);
 }
 
 TEST_F(PoolTest, FreeingWhatIsNoRecordOfThePoolIsFatal) {

@@ -251,10 +251,10 @@ TEST_F(ConfigTest, AFailedSaveTellsThePlayerAndKeepsTheSettings) {
   EXPECT_EQ(cfg.gamma, 33);
   ASSERT_EQ(popupManager.count, 1);
   char text[64];
-  narrow(text, sizeof text, popupManager.popups[0].text);
+  narrow(text, sizeof text, popupManager.records[0].text);
   EXPECT_STREQ(text, "line 296");
-  EXPECT_EQ(popupManager.popups[0].action, 0);
-  EXPECT_EQ(popupManager.popups[0].button, 27);
+  EXPECT_EQ(popupManager.records[0].action, 0);
+  EXPECT_EQ(popupManager.records[0].button[0], 27);
 
   rmdir("config.cfg");
   EXPECT_EQ(saveConfig(&cfg, 0), 1);

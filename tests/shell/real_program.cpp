@@ -95,21 +95,32 @@ Screenshot grabWindow(Display* dpy, Window w) {
   return shot;
 }
 
+void sendKeyEvent(Display* dpy, Window w, unsigned long keysym, int type) {
+  XEvent e{};
+  e.xkey.type = type;
+  e.xkey.display = dpy;
+  e.xkey.window = w;
+  e.xkey.root = DefaultRootWindow(dpy);
+  e.xkey.subwindow = None;
+  e.xkey.time = CurrentTime;
+  e.xkey.same_screen = True;
+  e.xkey.keycode = XKeysymToKeycode(dpy, KeySym(keysym));
+  XSendEvent(dpy, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(dpy);
+}
+
 void sendKey(Display* dpy, Window w, unsigned long keysym) {
   for (int type : {KeyPress, KeyRelease}) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = dpy;
-    e.xkey.window = w;
-    e.xkey.root = DefaultRootWindow(dpy);
-    e.xkey.subwindow = None;
-    e.xkey.time = CurrentTime;
-    e.xkey.same_screen = True;
-    e.xkey.keycode = XKeysymToKeycode(dpy, KeySym(keysym));
-    XSendEvent(dpy, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-    XFlush(dpy);
+    sendKeyEvent(dpy, w, keysym, type);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
+}
+
+void holdKey(Display* dpy, Window w, unsigned long keysym, int ms) {
+  sendKeyEvent(dpy, w, keysym, KeyPress);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  sendKeyEvent(dpy, w, keysym, KeyRelease);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 }  // namespace
 
@@ -175,6 +186,7 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
             ShownWindow shown;
             shown.take = [&] { return grabWindow(dpy, w); };
             shown.pressKey = [&](unsigned long keysym) { sendKey(dpy, w, keysym); };
+            shown.holdKey = [&](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms); };
             shown.running = [&] {
               if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
               return !exited;

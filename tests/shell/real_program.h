@@ -29,6 +29,8 @@ using TakeScreenshot = std::function<Screenshot()>;
 struct ShownWindow {
   TakeScreenshot take;
   std::function<void(unsigned long keysym)> pressKey;
+  // Holds the key down for ms milliseconds, then lets it go.
+  std::function<void(unsigned long keysym, int ms)> holdKey;
   std::function<bool()> running;
 };
 

@@ -51,6 +51,8 @@ struct RoomCacheFixture : ::testing::Test {
     players = t_players{};
     clearProtas(&protas);
     freeItemList(&lostItems);
+    // As a single-player world build makes it: a list without records takes nothing.
+    initItemList(&lostItems, LOST_ITEMS_MAX);
   }
   // A cleared map would put every location in room (0, 0, 0).
   void noLocations() { std::memset(&map.locations, 0xFF, sizeof(map.locations)); }
@@ -459,6 +461,8 @@ TEST_F(RoomCacheFixture, ItemsOfAReleasedRoomGoWhereTheyAreKept) {
     noLocations();
     freeItemList(&lostItems);
     freeItemList(&players.seats[0].safeItems);
+    initItemList(&lostItems, LOST_ITEMS_MAX);
+    initItemList(&players.seats[0].safeItems, PLAYER_SAFE_ITEMS);
     if (c.stash) placeLocation(LOCATION_STASH, 0, 0, 0, 3, 2);
     gameMode = c.mode;
     room* r = getRoom(&rooms, 0, 0, 0);

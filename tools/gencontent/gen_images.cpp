@@ -152,11 +152,76 @@ void flame(GenCanvas& c, int index, GenRandom&) {
     }
 }
 
+// The window pieces of the panel frames at the sizes the panels place them; every piece has
+// texels of its own, so that a picture of a panel shows which piece lies where.
+namespace windows {
+constexpr uint32_t CORNER[2] = {0xC8A060, 0x60B0C8};  // style 0 (image 1), style 1 (image 17)
+constexpr uint32_t CORNER_MARK = 0xFF2020;            // a 2 x 2 mark at texels (1, 1) .. (2, 2)
+constexpr uint32_t STRIP_GREEN[2] = {0x40, 0xA0};     // edge strips: red ramps 0..255 along the length
+constexpr uint32_t TAB = 0x3050A0, TAB_END = 0x50A030, CLOSE_BOX = 0xC02020;
+
+bool size(int index, int& w, int& h) {
+  switch (index) {
+    case 1: case 17: w = 10, h = 10; return true;
+    case 2: case 18: w = 1000, h = 10; return true;
+    case 5: w = 10, h = 35; return true;
+    case 6: w = 58, h = 35; return true;
+    case 7: w = 20, h = 20; return true;
+    default: return false;
+  }
+}
+
+void draw(GenCanvas& c, int index, GenRandom& r) {
+  switch (index) {
+    case 1: case 17:
+      c.fill(0, 0, c.width, c.height, CORNER[index == 17]);
+      c.fill(1, 1, 3, 3, CORNER_MARK);
+      break;
+    case 2: case 18:
+      for (int x = 0; x < c.width; x++)
+        c.fill(x, 0, x + 1, c.height, uint32_t(x * 255 / (c.width - 1)) << 16 | STRIP_GREEN[index == 18] << 8 | 0x20);
+      break;
+    case 5: c.fill(0, 0, c.width, c.height, TAB_END); break;
+    case 6: c.fill(0, 0, c.width, c.height, TAB); break;
+    case 7:
+      c.fill(0, 0, c.width, c.height, CLOSE_BOX);
+      for (int i = 4; i < 16; i++) c.fill(i, i, i + 2, i + 1, 0xFFFFFF), c.fill(19 - i - 1, i, 19 - i + 1, i + 1, 0xFFFFFF);
+      break;
+    default:
+      panel(c, index, r);
+  }
+}
+}  // namespace windows
+
+// The menu bar of the misc images (9, 120 x 16) and its end caps (8, 24 x 16; 10, 24 x 40).
+namespace miscPieces {
+bool size(int index, int& w, int& h) {
+  switch (index) {
+    case 9: w = 120, h = 16; return true;
+    case 8: w = 24, h = 16; return true;
+    case 10: w = 24, h = 40; return true;
+    default: return false;
+  }
+}
+
+void draw(GenCanvas& c, int index, GenRandom& r) {
+  if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
+  for (int y = 0; y < c.height; y++) {
+    float t = 1.0f - std::fabs(float(y) + 0.5f - float(c.height) / 2) / (float(c.height) / 2);
+    uint32_t rgb = shade(index == 9 ? 0x6080C0 : 0xC0A060, 0.5f + 0.7f * t);
+    c.fill(0, y, c.width, y + 1, rgb, uint8_t(index == 9 ? 255 : 200));
+  }
+}
+}  // namespace miscPieces
+
+using sizeFn = bool (*)(int index, int& w, int& h);
+
 struct dbSpec {
   const char* file;
   int count, width, height;
   drawFn draw;
   const char* colorList;  // "data/cLst_<name>.bin" written beside, or null
+  sizeFn sizeOf = nullptr;  // images of other sizes than width x height
 };
 
 // Counts are at least the highest index any part of the game draws from the database, plus one.
@@ -164,7 +229,6 @@ const std::vector<dbSpec>& databases() {
   static const std::vector<dbSpec> list = {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
-      {"image/deco.idb", 511, 32, 32, placeholder, "data/cLst_deco.bin"},
       {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
@@ -172,9 +236,9 @@ const std::vector<dbSpec>& databases() {
       {"image/parts.idb", 64, 32, 32, placeholder, "data/cLst_parts.bin"},
       {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
       {"image/ani_fire.idb", 120, 32, 48, flame, nullptr},  // two sets of 60 frames
-      {"image/ventanas.idb", 20, 64, 64, panel, nullptr},  // the panel frames of both styles
+      {"image/ventanas.idb", 20, 64, 64, windows::draw, nullptr, windows::size},  // the panel frames of both styles
       {"image/retos.idb", 64, 48, 48, icon, nullptr},
-      {"image/misc.idb", 300, 32, 32, panel, nullptr},
+      {"image/misc.idb", 300, 32, 32, miscPieces::draw, nullptr, miscPieces::size},
       {"image/fx.idb", 400, 32, 32, particle, nullptr},
       {"image/caras.idb", 64, 64, 64, face, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
@@ -190,9 +254,43 @@ const std::vector<dbSpec>& databases() {
   return list;
 }
 
+// A database of images of several sizes: shelves of one texture, left to right.
+t_idbSource shelfDatabase(const dbSpec& spec) {
+  struct placed { int x, y, w, h; };
+  std::vector<placed> at(size_t(spec.count));
+  int x = 0, y = 0, shelf = 0;
+  for (int i = 0; i < spec.count; i++) {
+    int w = spec.width, h = spec.height;
+    spec.sizeOf(i, w, h);
+    if (x + w > TEXTURE_SIDE) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    at[size_t(i)] = {x, y, w, h};
+    x += w;
+    if (h > shelf) shelf = h;
+  }
+  uint32_t h = 1;
+  while (h < uint32_t(y + shelf)) h *= 2;
+  GenCanvas sheet{TEXTURE_SIDE, int(h)};
+  GenRandom r(spec.file);
+  t_idbSource src;
+  for (int i = 0; i < spec.count; i++) {
+    const placed& p = at[size_t(i)];
+    GenCanvas cell(p.w, p.h);
+    spec.draw(cell, i, r);
+    sheet.paste(cell, p.x, p.y);
+  }
+  src.addTexture(TEXTURE_SIDE, h, 4, sheet.pixels);
+  for (const placed& p : at) src.addImage(0, p.x, p.y, p.x + p.w, p.y + p.h);
+  return src;
+}
+
 // Packs the images of one size into as few textures as fit; marker pixels go where the colour
 // lists say.
 t_idbSource buildDatabase(const dbSpec& spec) {
+  if (spec.sizeOf) return shelfDatabase(spec);
   t_idbSource src;
   int perRow = TEXTURE_SIDE / spec.width, perColumn = TEXTURE_SIDE / spec.height;
   int perTexture = perRow * perColumn;

@@ -7,6 +7,7 @@
 
 #include "engine/files/file.h"
 #include "engine/render/texture.h"
+#include "game/characters/item.h"
 #include "game/characters/item_types.h"
 #include "game/characters/quest_types.h"
 #include "game/creatures/bicho_types.h"
@@ -83,13 +84,11 @@ void buildItems() {
   }
   itemType& arrow = addItem(1030, "flecha", 4);
   arrow.classWord = 4096;
-  arrow.subtype = 17;
   arrow.maxStack = 99;
   arrow.damageType = 1;
   arrow.damage = 3;
   arrow.speed = 600.0f;
   arrow.flightTime = 2.0f;
-  arrow.motionClass = 2;
   arrow.imageIndex = 3;
   itemTypes.records[4].linkedItemType = &arrow;  // the bow shoots arrows
   itemType& potion = addItem(2000, "pocion curacion de heridas", 5);
@@ -113,6 +112,103 @@ void buildItems() {
     magiaBlock.effectStacks[k] = k >= 200;
   }
 }
+
+// ---- random loot: the placeholders and the types they may become ----
+// Item name lines of the types below start here, after the names of the types above.
+constexpr int32_t LOOT_TEXT_LINE = 40;
+
+itemType& addLootType(int32_t id, const char* name, int32_t kind, int32_t minLevel, int32_t maxLevel) {
+  static int32_t nextLine = LOOT_TEXT_LINE;
+  itemType& t = addItem(id, name, kind);
+  t.textLine = nextLine++;
+  t.lootMinLevel = minLevel;
+  t.lootMaxLevel = maxLevel;
+  return t;
+}
+
+void buildLootTypes() {
+  // The first weapons drop in the first rooms.
+  struct { const char* name; int32_t subtype, minLevel, maxLevel; } firstWeapons[] = {
+      {"espada 0", 1, 1, 3}, {"maza 0", 3, 2, 4}, {"arco 0", 6, 1, 5}};
+  for (auto& w : firstWeapons) {
+    itemType* t = findItemTypeByName(w.name);
+    t->subtype = w.subtype;
+    t->lootMinLevel = w.minLevel;
+    t->lootMaxLevel = w.maxLevel;
+  }
+  itemType* token = findItemType(ITEM_TYPE_TOKEN);
+  token->lootMinLevel = 1;
+  token->lootMaxLevel = 5;
+  struct { int32_t id; const char* name; } placeholders[] = {
+      {9000, "botin arma"}, {9003, "botin arma encantada"}, {9004, "botin"}, {9005, "libro aleatorio"},
+      {9010, "anillo aleatorio"}, {9011, "armadura aleatoria"}, {9019, "ficha aleatoria"},
+      {9022, "objeto perdido"}, {9041, "botin raro"}};
+  for (auto& p : placeholders) addLootType(p.id, p.name, 1, 0, 0).classWord = ITEM_CLASS_LOOT_PLACEHOLDER;
+  struct { int32_t id; const char* name; int32_t cls, subtype, dmgClass, dmg, minLevel, maxLevel; } weapons[] = {
+      {1040, "hacha 0", 1, 2, 3, 9, 3, 5}, {1050, "daga 0", 4, 4, 4, 4, 1, 2},
+      {1060, "baculo 0", 1, 7, 7, 5, 1, 5}, {1070, "varita 0", 1, 11, 19, 3, 2, 4}};
+  for (auto& w : weapons) {
+    itemType& t = addLootType(w.id, w.name, 1, w.minLevel, w.maxLevel);
+    t.classWord = w.cls;
+    t.subtype = w.subtype;
+    t.damageClass = w.dmgClass;
+    t.damageType = 1;
+    t.damage = w.dmg;
+    t.castTime = 0.4f;
+    t.basePrice = 10 * w.dmg;
+  }
+  itemType& spell = addLootType(3000, "hechizo escarcha", 2, 0, 0);
+  spell.classWord = 0x100000;
+  spell.subtype = 19;
+  spell.damageClass = 19;
+  spell.damageType = 8;
+  itemType& book = addLootType(3010, "libro de escarcha", 1, 1, 5);
+  book.subtype = 15;
+  book.linkedItemType = &spell;
+  book.basePrice = 40;
+  itemType& mail = addLootType(1100, "cota de malla", 1, 1, 4);
+  mail.classWord = 0x20;
+  mail.subtype = 30;
+  mail.bonusKind[0] = 5;
+  mail.bonusValue[0] = 6;
+  itemType& robe = addLootType(1110, "tunica", 1, 1, 5);
+  robe.classWord = 0x40;
+  robe.subtype = 35;
+  robe.bonusKind[0] = 3;
+  robe.bonusValue[0] = 2;
+  itemType& ring = addLootType(1200, "anillo de cobre", 1, 1, 5);
+  ring.classWord = 512;
+  ring.bonusKind[0] = 7;
+  ring.bonusValue[0] = 1;
+  itemType& crown = addLootType(1210, "anillo del rey", 1, 3, 5);
+  crown.classWord = 512;
+  crown.unique = 1;
+  crown.itemFlags = 0x8000;
+  crown.bonusKind[0] = 7;
+  crown.bonusValue[0] = 3;
+  itemType& potion = addLootType(2010, "pocion menor", 1, 1, 5);
+  potion.subtype = 26;
+  potion.maxStack = 20;
+  potion.effectId = 200;
+  potion.effectParam1 = 15;
+  itemType& scroll = addLootType(2020, "pergamino de luz", 1, 1, 5);
+  scroll.subtype = 34;
+  scroll.maxStack = 10;
+  itemType& amulet = addLootType(1220, "amuleto raro", 1, 1, 5);
+  amulet.classWord = 256;
+  amulet.itemFlags = 0x40000000;
+  amulet.bonusKind[0] = 19;  // a quick respawn; scaled by quality, so more than 1
+  amulet.bonusValue[0] = 10;
+}
+
+// The rats of the cellar may carry an enchanted weapon.
+void addLootToBichos() {
+  bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  rat.lootItems[2] = findItemType(9003);
+  rat.lootChance[2] = 50;
+  rat.lootMin[2] = rat.lootMax[2] = 1;
+}
+// ---- end of random loot ----
 
 void buildSais() {
   std::memset(&saiTypes, 0, sizeof saiTypes);
@@ -293,8 +389,10 @@ void writeImageSets(GenContext& ctx) {
 void genTypes(GenContext& ctx) {
   buildItems();
   buildCreatureStepItems();
+  buildLootTypes();
   buildSais();
   buildBichos();
+  addLootToBichos();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
