@@ -15,7 +15,8 @@ void spawnFxShard(t_effectManager* manager, float x, float y, float vx, float vy
 effectRecord* spawnFxPuff(t_effectManager* manager, float x, float y, uint32_t colour, float scaleX,
                           float scaleY, float delay, float startTransparency);
 
-// Liquid kinds 0..3 select the colour (dark, mud, blood, water).
+// The liquid kind is the pieza's water value; the colour table has rows 0..3 (dark, mud,
+// blood, water), and a larger kind is held to 3.
 void spawnFxLiquidSplash(t_effectManager* manager, float x, float y, int32_t liquidKind, float scale);
 void spawnFxLiquidDrops(t_effectManager* manager, float x, float y, int32_t liquidKind, int32_t direction);
 
