@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho_types.h"
@@ -194,8 +195,8 @@ static feetWater waterUnder(const bichoClient* c) {
   return w;
 }
 
-// The looping sound of a body on stairs: started when it arrives, stopped when it leaves,
-// whether a record or its own step moved it.
+// The looping sound of a body on stairs: started when a record puts it there, stopped when it
+// leaves them.
 static void stairsLoopSound(bichoClient* c) {
   if (c->soundSerial == 0) return;
   bool was = c->previousState == BICHO_ON_STAIRS, is = c->state == BICHO_ON_STAIRS;
@@ -212,7 +213,9 @@ static void bindLook(bichoClient* c) {
   if (type->bodyImage == 0 && c->skin >= 0 && c->skin < IDB_BICHO_MAX) bindReplicaImageSet(c, c->skin);
   if (clientEffectActive(c, FX_DISGUISE)) {
     int32_t index = findBichoType(&bichoTypes, DISGUISE_TYPE, 0);
+    // The lookup gives 0 for a name it lacks: only a type of that name counts.
     const bichoType* look = index >= 0 && index < bichoTypes.count ? &bichoTypes.records[index] : nullptr;
+    if (look && strcasecmp(look->name, DISGUISE_TYPE) != 0) look = nullptr;
     if (look) {
       if (type->bodyImage == 0) {
         if (look->imageSet >= 0 && look->imageSet < IDB_BICHO_MAX) {
@@ -274,10 +277,16 @@ void updateHumanoidReplica(bichoClient* c) {
     computeBodyPose(c);
     return;
   }
+  stairsLoopSound(c);
+  // A body that leaves the stairs by its own step stops the loop at once: the next pass would
+  // no longer see it arrive from them.
+  int32_t stateBefore = c->state;
   if (!c->isLocal) {
     if (c->state == BICHO_WALKING) c->stateTimer += gameDt;
     moveRemote(c, terrain);
   }
+  if (stateBefore == BICHO_ON_STAIRS && c->state != BICHO_ON_STAIRS && c->soundSerial != 0)
+    stopLoopSound(c->soundSerial);
   if (c->state == BICHO_WALKING) {
     feetWater w = waterUnder(c);
     if (w.surface) {
@@ -291,7 +300,6 @@ void updateHumanoidReplica(bichoClient* c) {
     c->stateTimer -= gameDt;
     if (c->stateTimer < 0) c->stateTimer = 0;
   }
-  stairsLoopSound(c);
   if (!clientEffectActive(c, FX_SHIVER) && (c->aimKind == 1 || c->aimKind == 2)) {
     c->aimTime += gameDt;
     if (c->aimKind == 2 && c->aimTime > c->aimLimit) {
