@@ -381,7 +381,7 @@ bromPose bromPoseOf(int frame) {
   // Two-handed frames hold both hands together in front.
   bool twoHanded = frame >= 21;
   int f = twoHanded ? (frame == 27 ? 6 : frame == 28 ? 7 : frame == 29 ? 10 : frame - 21) : frame;
-  bromPose p{14, 17, 28, 7, 28, 0, 0, 0, BLUE};
+  bromPose p{14, 17, 28, 4, 28, 0, 0, 0, BLUE};
   switch (f) {
     case 1: p.frontLeg = 3; p.backLeg = -3; p.frontX = 15; p.backX = 9; break;
     case 2: p.frontLeg = 1; p.backLeg = -1; break;
