@@ -45,15 +45,7 @@ uint32_t regionAt(int x, int y) {
 // Scaled size of the sprite's current image (or of its own size without one).
 void spriteSize(t_sprite& s, float& w, float& h) {
   s.updateVertices();
-  if (s.curImage) {
-    w = float(s.curImage->right - s.curImage->left);
-    h = float(s.curImage->bottom - s.curImage->top);
-  } else {
-    w = s.width;
-    h = s.height;
-  }
-  w *= s.scaleX;
-  h *= s.scaleY;
+  spriteQuadSize(s, w, h);
 }
 
 uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 255; }

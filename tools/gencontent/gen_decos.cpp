@@ -10,6 +10,7 @@
 #include "game/world/decorations.h"
 #include "gencontent.h"
 #include "raster.h"
+#include "sheet.h"
 
 namespace {
 
@@ -119,38 +120,13 @@ std::vector<unsigned char> colorListFile() {
 }
 
 t_idbSource decoDatabase() {
-  struct placed {
-    int x, y;
-  };
-  std::vector<placed> at(SAMPLE_DECO_COUNT);
-  int x = 0, y = 0, shelf = 0;
-  for (int i = 0; i < SAMPLE_DECO_COUNT; i++) {
-    decoShape s = shapeOf(i);
-    if (x + s.width > SHEET_WIDTH) {
-      x = 0;
-      y += shelf;
-      shelf = 0;
-    }
-    at[size_t(i)] = {x, y};
-    x += s.width;
-    if (s.height > shelf) shelf = s.height;
-  }
-  uint32_t h = 1;
-  while (h < uint32_t(y + shelf)) h *= 2;
-  GenCanvas sheet{SHEET_WIDTH, int(h)};
-  t_idbSource src;
-  for (int i = 0; i < SAMPLE_DECO_COUNT; i++) {
-    decoShape s = shapeOf(i);
-    GenCanvas piece(s.width, s.height);
-    drawDeco(piece, i);
-    sheet.paste(piece, at[size_t(i)].x, at[size_t(i)].y);
-  }
-  src.addTexture(SHEET_WIDTH, h, 4, sheet.pixels);
-  for (int i = 0; i < SAMPLE_DECO_COUNT; i++) {
-    decoShape s = shapeOf(i);
-    src.addImage(0, at[size_t(i)].x, at[size_t(i)].y, at[size_t(i)].x + s.width, at[size_t(i)].y + s.height);
-  }
-  return src;
+  return shelfDatabase(
+      SAMPLE_DECO_COUNT, SHEET_WIDTH,
+      [](int i) {
+        decoShape s = shapeOf(i);
+        return GenPieceSize{s.width, s.height};
+      },
+      drawDeco);
 }
 
 void genDecos(GenContext& ctx) {

@@ -10,6 +10,7 @@
 #include "common/idb_writer.h"
 #include "gencontent.h"
 #include "raster.h"
+#include "sheet.h"
 
 namespace {
 
@@ -450,37 +451,13 @@ void drawTile(GenCanvas& c, int index) {
 
 // Shelves of pieces of one height, left to right, in one texture.
 t_idbSource tileDatabase() {
-  constexpr int SHEET_WIDTH = 1024;
-  struct placed { int x, y; };
-  std::vector<placed> at(TILE_COUNT);
-  int x = 0, y = 0, shelf = 0;
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    if (x + s.width > SHEET_WIDTH) {
-      x = 0;
-      y += shelf;
-      shelf = 0;
-    }
-    at[i] = {x, y};
-    x += s.width;
-    if (s.height > shelf) shelf = s.height;
-  }
-  uint32_t h = 1;
-  while (h < uint32_t(y + shelf)) h *= 2;
-  GenCanvas sheet{SHEET_WIDTH, int(h)};
-  t_idbSource src;
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    GenCanvas piece(s.width, s.height);
-    drawTile(piece, i);
-    sheet.paste(piece, at[i].x, at[i].y);
-  }
-  src.addTexture(SHEET_WIDTH, h, 4, sheet.pixels);
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    src.addImage(0, at[i].x, at[i].y, at[i].x + s.width, at[i].y + s.height);
-  }
-  return src;
+  return shelfDatabase(
+      TILE_COUNT, 1024,
+      [](int i) {
+        tileShape s = tileShapeOf(i);
+        return GenPieceSize{s.width, s.height};
+      },
+      drawTile);
 }
 
 // "image/load.idb": 0 the logo, 1 the bar frame, 2 the bar fill (pure red).
