@@ -92,6 +92,7 @@ bichoType* readReplicaType() {
 
 bool checkImageSetIndex(int32_t skin) {
   if (streamFailed()) return false;
+  if (skin == SKIN_NO_IMAGE_SET) return true;
   if (skin < 0 || skin >= IDB_BICHO_MAX) {
     replicaStreamError();
     return false;
@@ -100,6 +101,11 @@ bool checkImageSetIndex(int32_t skin) {
 }
 
 void bindReplicaImageSet(bichoClient* replica, int32_t setIndex) {
+  if (setIndex < 0 || setIndex >= IDB_BICHO_MAX) {
+    replica->imageSet = nullptr;
+    replica->maskSet = nullptr;
+    return;
+  }
   replica->imageSet = &bichoImageSets.sets[setIndex];
   replica->maskSet = &bichoImageSets.masks[setIndex];
 }
