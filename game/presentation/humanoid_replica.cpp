@@ -210,7 +210,7 @@ static void stairsLoopSound(bichoClient* c) {
 static void bindLook(bichoClient* c) {
   const bichoType* type = c->type;
   // A jointed body's skin names its body, not an image set.
-  if (type->bodyImage == 0 && c->skin >= 0 && c->skin < IDB_BICHO_MAX) bindReplicaImageSet(c, c->skin);
+  if (type->bodyImage == 0) bindReplicaImageSet(c, c->skin);
   if (clientEffectActive(c, FX_DISGUISE)) {
     int32_t index = findBichoType(&bichoTypes, DISGUISE_TYPE, 0);
     // The lookup gives 0 for a name it lacks: only a type of that name counts.
@@ -218,10 +218,8 @@ static void bindLook(bichoClient* c) {
     if (look && strcasecmp(look->name, DISGUISE_TYPE) != 0) look = nullptr;
     if (look) {
       if (type->bodyImage == 0) {
-        if (look->imageSet >= 0 && look->imageSet < IDB_BICHO_MAX) {
-          c->skin = look->imageSet;
-          bindReplicaImageSet(c, c->skin);
-        }
+        c->skin = look->imageSet;
+        bindReplicaImageSet(c, c->skin);
       } else if (look->bodyImage != 0) {
         c->skin = look->bodyImage;
       }
