@@ -1,4 +1,5 @@
-// Humanoid replicas: the class-1 record field by field, with every index it carries checked.
+// Humanoid replicas: the class-1 record field by field, with every index it carries checked, and
+// the advance between records: motion, the stairs loop, water, timers, look and body frame.
 #include "game/presentation/humanoid_replica.h"
 
 #include <cmath>
@@ -33,8 +34,9 @@ enum { FX_DISGUISE = 62, FX_SHIVER = 68, FX_ANONYMOUS = 93 };
 // The body a disguise takes.
 constexpr const char* DISGUISE_TYPE = "vigilante";
 constexpr int32_t ANONYMOUS_LOOK = 7;
-constexpr int32_t MOOD_STRUCK = 3;
-constexpr int32_t MOOD_STRUCK_FRAME = 8;
+// The mood whose standing body shows a frame of its own.
+constexpr int32_t MOOD_OWN_FRAME = 3;
+constexpr int32_t MOOD_FRAME = 8;
 
 // Colours of the coloured variants of body image 32, by head image.
 static uint32_t body32Colour(int32_t head, uint32_t colour) {
@@ -324,7 +326,7 @@ void updateHumanoidReplica(bichoClient* c) {
   c->previousState = c->state;
   c->animFrame = humanoidBodyFrame(c->type, c->state, c->aimKind, c->heldItemType, c->stateTimer,
                                    int32_t(std::trunc(c->y)), std::trunc(c->vx));
-  if (c->mood == MOOD_STRUCK && c->state == BICHO_IDLE) c->animFrame = MOOD_STRUCK_FRAME;
+  if (c->mood == MOOD_OWN_FRAME && c->state == BICHO_IDLE) c->animFrame = MOOD_FRAME;
   if (c->elementFade > 0) {
     c->elementFade -= gameDt;
     if (c->elementFade <= 0) {
