@@ -247,4 +247,4 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
 }
 
 // Least body until the room items are drawn: nothing is shown.
-void drawRoomItems(roomItemDisplay&) {}
+void drawRoomItems(roomItemList&) {}
