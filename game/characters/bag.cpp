@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/alloc.h"
 #include "engine/core/utils.h"
@@ -86,7 +87,8 @@ static void followHolderItems(bag* b, int index, bool shifted) {
     if (!h || h->bag != b) continue;
     for (item** p : {&h->itemInUse, &h->heldItem, &h->bodyItem, &h->group16Item, &h->ammo}) {
       item* it = *p;
-      if (it < b->items || it >= b->items + BAG_ITEM_MAX) continue;  // none, or an item of its own
+      // None, or an item of the creature's own (std::less orders pointers into other objects).
+      if (std::less<item*>()(it, b->items) || !std::less<item*>()(it, b->items + BAG_ITEM_MAX)) continue;
       const int k = int(it - b->items);
       if (k == index || k >= b->count) *p = nullptr;
       else if (shifted && k > index) *p = it - 1;
