@@ -54,10 +54,24 @@ void exchangeChunkFooter(const char* tag, qv_file& file) {
     writeChunkTag(tag, file);
 }
 
+// The byte sum, eight bytes a step: the bytes of each word are added in four 16-bit lanes,
+// which cannot overflow within a block of 128 words.
 uint32_t crcSum(const void* data, int length) {
   const auto* p = static_cast<const uint8_t*>(data);
+  constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
   uint32_t sum = 0;
-  for (int i = 0; i < length; i++) sum += p[i];
+  int i = 0;
+  while (length - i >= 8) {
+    int words = (length - i) / 8 < 128 ? (length - i) / 8 : 128;
+    uint64_t lanes = 0;
+    for (int w = 0; w < words; w++, i += 8) {
+      uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      lanes += (v & LOW_BYTES) + ((v >> 8) & LOW_BYTES);
+    }
+    sum += uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+  }
+  for (; i < length; i++) sum += p[i];
   return sum * 7u;
 }
 

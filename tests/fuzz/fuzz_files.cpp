@@ -116,12 +116,18 @@ void idbSeeds(std::vector<fuzzBytes>& out) {
 
 // ---- dictionaries
 
+// One dictionary for the run, loaded in place as the game loads its own: the load clears it.
+qv_dictio* fuzzDictio() {
+  static std::unique_ptr<qv_dictio> d = std::make_unique<qv_dictio>();
+  return d.get();
+}
+
 fuzzOutcome dictioText(const uint8_t* data, size_t size) {
   FILE* f = std::fopen("data/fuzz_dictio.txt", "wb");
   if (!f) return FUZZ_REFUSED;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  auto d = std::make_unique<qv_dictio>();
+  qv_dictio* d = fuzzDictio();
   int ok = d->init("data/fuzz_dictio.txt", 0);
   for (uint32_t i = 0; i < d->count && i < 64; i++) (void)d->getText(int(i));
   d->free();
@@ -147,7 +153,7 @@ fuzzOutcome dictioBinary(const uint8_t* data, size_t size) {
   if (!f) return FUZZ_REFUSED;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  auto d = std::make_unique<qv_dictio>();
+  qv_dictio* d = fuzzDictio();
   int ok = 0;
   try {
     ok = d->init("data/fuzz_dictio.txt", 1);
@@ -204,6 +210,18 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
   return outcome;
 }
 
+// Puts the sample's table back after a load. The load clears the table and writes no record at
+// or past the count it stores before reading them, so past the larger of that count and the
+// sample's both tables are zero: only the records before it and the fields after the records
+// are copied.
+void restoreItemTypes(const t_itemTypes& saved) {
+  int n = std::clamp(std::max(itemTypes.count, saved.count), 0, ITEM_TYPE_MAX);
+  std::memcpy(static_cast<void*>(itemTypes.records), saved.records, sizeof(itemType) * size_t(n));
+  auto* tail = reinterpret_cast<uint8_t*>(&itemTypes.count);
+  const auto* from = reinterpret_cast<const uint8_t*>(&saved.count);
+  std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&itemTypes + 1) - tail));
+}
+
 fuzzOutcome itemTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   fuzzWriteFile("data/itemTypes.bin", data, size);
@@ -214,10 +232,10 @@ fuzzOutcome itemTypesReader(const uint8_t* data, size_t size) {
     initItemTypes(&itemTypes);
     resolveItemTypeTargets(&itemTypes);
   } catch (...) {
-    itemTypes = *saved;
+    restoreItemTypes(*saved);
     throw;
   }
-  itemTypes = *saved;
+  restoreItemTypes(*saved);
   return outcome;
 }
 
