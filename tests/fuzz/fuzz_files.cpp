@@ -386,14 +386,21 @@ void colourSeeds(std::vector<fuzzBytes>& out) {
 // ---- "config.cfg": the early reader, the full reader, and the XML reader over a copy that
 // ends right before a page that cannot be read, so a step past the text faults at once.
 
+// The largest input the config entry takes.
+constexpr size_t CONFIG_INPUT_MAX = 65536;
+
 void parseBeforeGuardPage(const uint8_t* data, size_t size) {
-  long page = sysconf(_SC_PAGESIZE);
+  // One area for the run: room for the largest text, then the page that cannot be read.
+  static size_t page = size_t(sysconf(_SC_PAGESIZE));
+  static size_t span = (CONFIG_INPUT_MAX + XML_TEXT_PAD + page - 1) / page * page;
+  static uint8_t* base = [] {
+    void* area = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return static_cast<uint8_t*>(nullptr);
+    mprotect(static_cast<uint8_t*>(area) + span, page, PROT_NONE);
+    return static_cast<uint8_t*>(area);
+  }();
+  if (!base || size > CONFIG_INPUT_MAX) return;
   size_t need = size + XML_TEXT_PAD;
-  size_t span = (need + size_t(page) - 1) / size_t(page) * size_t(page);
-  void* area = mmap(nullptr, span + size_t(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) return;
-  auto* base = static_cast<uint8_t*>(area);
-  mprotect(base + span, size_t(page), PROT_NONE);
   uint8_t* text = base + span - need;
   std::memcpy(text, data, size);
   std::memset(text + size, 0, XML_TEXT_PAD);
@@ -402,15 +409,13 @@ void parseBeforeGuardPage(const uint8_t* data, size_t size) {
     x.readPadded(reinterpret_cast<const char*>(text));
   } catch (...) {
     x.close();
-    munmap(area, span + size_t(page));
     throw;
   }
   x.close();
-  munmap(area, span + size_t(page));
 }
 
 fuzzOutcome configReader(const uint8_t* data, size_t size) {
-  if (size > 65536) return FUZZ_REFUSED;
+  if (size > CONFIG_INPUT_MAX) return FUZZ_REFUSED;
   parseBeforeGuardPage(data, size);
   FILE* f = std::fopen("config.cfg", "wb");
   if (!f) return FUZZ_REFUSED;
@@ -475,7 +480,11 @@ fuzzOutcome mapReader(const uint8_t* data, size_t size) {
   try {
     loadMapFile(*map, "data/fuzz_map.dat");
   } catch (...) {
+    // Everything the refused load holds goes before its blocks do: the map's lists and the
+    // databases a map carries, which the next load would release again.
     freeMapContents(*map);
+    idbBosses.free(true);
+    idbFullBackgroundCustom.free(true);
     restorePristineBichoTypes();
     throw;
   }
