@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
@@ -336,9 +337,27 @@ void qv_file::rewind() {
   cursor = start;
 }
 
+// Reading from memory, the whole values are copied at once on a little-endian machine; the one
+// cut by the end of the data (its bytes consumed) and those past it are read one by one, as 0.
+template <typename T>
+static int readWholeValues(uint8_t*& cursor, const uint8_t* end, T* a, int n) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  int whole = int((end - cursor) / int64_t(sizeof(T)));
+  if (whole > n) whole = n;
+  if (whole <= 0) return 0;
+  std::memcpy(a, cursor, sizeof(T) * size_t(whole));
+  cursor += sizeof(T) * size_t(whole);
+  return whole;
+}
+
 int qv_file::exchangeU32s(void* array, int n) {
   auto* a = static_cast<uint32_t*>(array);
-  for (int i = 0; i < n; i++) exchange(a[i]);
+  int i = 0;
+  if (n > 0 && reading() && memoryMode) {
+    checkRead(*this);
+    i = readWholeValues(cursor, end, a, n);
+  }
+  for (; i < n; i++) exchange(a[i]);
   return n;
 }
 int qv_file::exchangeF32s(float* array, int n) {
@@ -347,7 +366,12 @@ int qv_file::exchangeF32s(float* array, int n) {
 }
 int qv_file::exchangeU16s(void* array, int n) {
   auto* a = static_cast<uint16_t*>(array);
-  for (int i = 0; i < n; i++) exchange(a[i]);
+  int i = 0;
+  if (n > 0 && reading() && memoryMode) {
+    checkRead(*this);
+    i = readWholeValues(cursor, end, a, n);
+  }
+  for (; i < n; i++) exchange(a[i]);
   return n;
 }
 int qv_file::exchangeBytes(void* block, int n) { return reading() ? read(block, n) : write(block, n); }

@@ -72,12 +72,18 @@ void swapRedBlue(t_texture& t) {
   if (!t.data) return;
   int bpp = textureBytesPerPixel(t);
   int64_t n = int64_t(t.width) * t.height;
-  for (int64_t i = 0; i < n; i++) {
-    uint8_t* p = t.data + i * bpp;
+  auto swapPixel = [](uint8_t* p) {
     uint8_t r = p[0];
     p[0] = p[2];
     p[2] = r;
+  };
+  // Sixteen pixels a step, a loop of fixed length that the compiler unrolls, then the rest.
+  int64_t i = 0;
+  for (; n - i >= 16; i += 16) {
+    uint8_t* p = t.data + i * bpp;
+    for (int k = 0; k < 16; k++) swapPixel(p + k * bpp);
   }
+  for (; i < n; i++) swapPixel(t.data + i * bpp);
 }
 
 uint32_t getTexturePixel(const t_texture& t, int x, int y) {
