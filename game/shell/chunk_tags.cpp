@@ -56,21 +56,28 @@ void exchangeChunkFooter(const char* tag, qv_file& file) {
 
 // The byte sum, eight bytes a step: the bytes of each word are added in four 16-bit lanes,
 // which cannot overflow within a block of 128 words.
+static uint32_t sumWords(const uint8_t* p, int words) {
+  constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
+  uint64_t lanes = 0;
+  for (int w = 0; w < words; w++) {
+    uint64_t v;
+    std::memcpy(&v, p + 8 * w, 8);
+    lanes += (v & LOW_BYTES) + ((v >> 8) & LOW_BYTES);
+  }
+  return uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+}
+
 uint32_t crcSum(const void* data, int length) {
   const auto* p = static_cast<const uint8_t*>(data);
-  constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
+  constexpr int BLOCK_WORDS = 128;
+  if (length <= 0) return 0;
   uint32_t sum = 0;
   int i = 0;
-  while (length - i >= 8) {
-    int words = (length - i) / 8 < 128 ? (length - i) / 8 : 128;
-    uint64_t lanes = 0;
-    for (int w = 0; w < words; w++, i += 8) {
-      uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      lanes += (v & LOW_BYTES) + ((v >> 8) & LOW_BYTES);
-    }
-    sum += uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
-  }
+  // Whole blocks by a loop of fixed length, which the compiler unrolls.
+  for (; length - i >= 8 * BLOCK_WORDS; i += 8 * BLOCK_WORDS) sum += sumWords(p + i, BLOCK_WORDS);
+  int words = (length - i) / 8;
+  sum += sumWords(p + i, words);
+  i += 8 * words;
   for (; i < length; i++) sum += p[i];
   return sum * 7u;
 }

@@ -30,7 +30,8 @@ namespace {
 
 // Every creature image set opened so far, also the one a refused load left half made.
 void releaseBichoImageSets() {
-  for (int i = 0; i <= bichoImageSets.count && i < IDB_BICHO_MAX; i++) bichoImageSets.sets[i].free(true);
+  // Newest first, as the game releases: the allocation table then moves nothing.
+  for (int i = std::min(bichoImageSets.count, IDB_BICHO_MAX - 1); i >= 0; i--) bichoImageSets.sets[i].free(true);
   std::memset(static_cast<void*>(&bichoImageSets), 0, sizeof bichoImageSets);
 }
 
@@ -466,6 +467,17 @@ void tgaSeeds(std::vector<fuzzBytes>& out) {
 
 // ---- maps (with the sample's creature and item types, which placements and overrides name)
 
+// The sample's creature types back after a map. The load starts from them and its overrides
+// change records before the count alone, so only those and the fields after the records can
+// differ from the sample's.
+void restoreSampleCreatureTypes() {
+  int n = std::clamp(std::max(bichoTypes.count, bichoTypesPristine.count), 0, BICHO_TYPE_MAX);
+  std::memcpy(static_cast<void*>(bichoTypes.records), bichoTypesPristine.records, sizeof(bichoType) * size_t(n));
+  auto* tail = reinterpret_cast<uint8_t*>(&bichoTypes.count);
+  const auto* from = reinterpret_cast<const uint8_t*>(&bichoTypesPristine.count);
+  std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&bichoTypes + 1) - tail));
+}
+
 fuzzOutcome mapReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   fuzzWriteFile("data/fuzz_map.dat", data, size);
@@ -485,11 +497,11 @@ fuzzOutcome mapReader(const uint8_t* data, size_t size) {
     freeMapContents(*map);
     idbBosses.free(true);
     idbFullBackgroundCustom.free(true);
-    restorePristineBichoTypes();
+    restoreSampleCreatureTypes();
     throw;
   }
   // The next load releases what this one read, as the game's next load does.
-  restorePristineBichoTypes();
+  restoreSampleCreatureTypes();
   return outcome;
 }
 
