@@ -179,6 +179,29 @@ void dictioBinarySeeds(std::vector<fuzzBytes>& out) {
 int sampleImageCount(const char* path);
 void writeSmallIdb(const char* path, int images);
 
+// The sample's creature table back after a load. The load clears the table and writes no record
+// at or past the count its file gives after the image set names, so past the larger of that
+// count and the sample's both tables are zero: only the records before it and the fields after
+// the records are copied.
+void restoreBichoTypes(const t_bichoTypes& saved, const uint8_t* body, size_t length) {
+  auto u32At = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) v |= uint32_t(body[at + i]) << (8 * i);
+    return v;
+  };
+  // A count that the body does not hold whole (the checksum footer may follow): every record.
+  uint64_t written = BICHO_TYPE_MAX;
+  if (length >= 4) {
+    uint64_t at = 4 + uint64_t(u32At(0)) * BICHO_IMAGE_SET_NAME_SIZE;
+    if (at + 4 <= length) written = u32At(size_t(at));
+  }
+  int n = int(std::min<uint64_t>(std::max<uint64_t>(written, uint64_t(std::max(saved.count, 0))), BICHO_TYPE_MAX));
+  std::memcpy(static_cast<void*>(bichoTypes.records), saved.records, sizeof(bichoType) * size_t(n));
+  auto* tail = reinterpret_cast<uint8_t*>(&bichoTypes.count);
+  const auto* from = reinterpret_cast<const uint8_t*>(&saved.count);
+  std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&bichoTypes + 1) - tail));
+}
+
 fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   static bool smallSets = false;
@@ -193,6 +216,8 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
     smallSets = true;
   }
   fuzzWriteFile("data/bichoTypes.bin", data, size);
+  const uint8_t* body = size > 0 ? data + 1 : data;
+  size_t length = size > 0 ? size - 1 : 0;
   // The sample's table, kept once: the readers of maps and streams in this process name it.
   static std::unique_ptr<t_bichoTypes> saved = std::make_unique<t_bichoTypes>(bichoTypes);
   fuzzOutcome outcome = FUZZ_ACCEPTED;
@@ -203,11 +228,11 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
     computeBichoTypeHitBoxes(&bichoTypes);
   } catch (...) {
     releaseBichoImageSets();
-    bichoTypes = *saved;
+    restoreBichoTypes(*saved, body, length);
     throw;
   }
   releaseBichoImageSets();
-  bichoTypes = *saved;
+  restoreBichoTypes(*saved, body, length);
   return outcome;
 }
 
