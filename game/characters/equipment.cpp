@@ -45,3 +45,5 @@ int equipItem(bicho* holder, item* it) {
 void unequipItem(item* it) { it->state = ITEM_CARRIED; }
 
 void updateEquipment(bicho*) {}
+
+int dropItem(bicho*, item*, float, float, int32_t, uint32_t) { return 0; }

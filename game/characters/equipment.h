@@ -16,3 +16,6 @@ int equipItem(bicho* holder, item* it);
 void unequipItem(item* it);
 // Per world pass for every creature with a bag: its current weapon, body item and ammunition.
 void updateEquipment(bicho* holder);
+// Drops quantity of the bag item (all of it for 0 or more than held) at a free floor position
+// near (x, y) of the current room; 1 when dropped. Least body: nothing is dropped.
+int dropItem(bicho* holder, item* it, float x, float y, int32_t quantity, uint32_t owner);

@@ -25,3 +25,9 @@ void resetPlayerInput();
 // Single player and host: the view's message goes to the first player's input buffer.
 void handOverInputMessage();
 void processPlayerInput(player* p);
+
+// One command of a seat's input message, its short arguments already read (as many as the
+// command carries). A client's bad argument is dropped with a log line: the command neither
+// acts nor sets the seat's resync. False when the rest of the message is not to be applied (an
+// item use refused or finished, a revive done).
+bool applyPlayerCommand(player* seat, int32_t command, const int16_t* args);
