@@ -25,6 +25,7 @@ int allocCount = 0;
 int64_t allocTotal = 0;
 int64_t allocPeak = 0;
 int64_t tableSum = 0;  // sizes of the blocks in the table now
+int64_t allocTaken = 0;
 t_spinLock allocLock;
 
 constexpr int GUARD_BYTES = 4;
@@ -52,6 +53,7 @@ void* palloc(int64_t size, const char* label, bool zero) {
   }
   if (zero) std::memset(block, 0, size_t(size));
   std::memset(block + size, 'E', GUARD_BYTES);
+  allocTaken++;
   if (allocTracking) {
     AllocEntry& e = allocTable[allocCount++];
     // "[malloc] " and the label, cut to 127 characters.
@@ -108,5 +110,5 @@ uint32_t allocSize(const void* block) {
 
 t_allocStats allocStats() {
   t_spinGuard guard(allocLock, 10);
-  return {allocCount, allocTotal, allocPeak};
+  return {allocCount, allocTotal, allocPeak, allocTaken};
 }

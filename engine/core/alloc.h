@@ -22,6 +22,7 @@ struct t_allocStats {
   int count;
   int64_t total;
   int64_t peak;
+  int64_t taken;  // blocks taken since the process started, freed or not
 };
 t_allocStats allocStats();
 

@@ -8,7 +8,6 @@
 #include "engine/core/alloc.h"
 #include "engine/core/lock.h"
 #include "engine/core/utils.h"
-#include "engine/files/file.h"
 
 t_log logInitGame;
 t_log logParams;
@@ -38,7 +37,7 @@ void t_log::writeLine(const char* text, const char* fileName, const char* folder
   buffer[length + n + 1] = '\n';
   buffer[length + n + 2] = 0;
   length += n + 2;
-  qv_fileHard::writeWholeFile(fileName, folder, buffer, length);
+  storeLogFile(fileName, folder, buffer, length);
 }
 
 void t_log::writeLinef(const char* fileName, const char* folder, const char* format, ...) {

@@ -23,5 +23,9 @@ extern t_log logInitGame;
 extern t_log logParams;
 extern t_log logMisc;
 
+// Stores a log's whole text as its file in the per-user subfolder. Core names no file code: the
+// file layer defines this (engine/files/file.cpp).
+int storeLogFile(const char* fileName, const char* folder, const void* text, int length);
+
 // The per-user subfolder every game file lives in.
 constexpr const char* USER_FOLDER = "morvak";

@@ -11,7 +11,6 @@
 #include "engine/core/clock.h"
 #include "engine/core/error.h"
 #include "engine/core/random.h"
-#include "engine/render/font.h"
 
 void checkListGrow(void** block, int index, int* capacity, int step) {
   if (index < *capacity) return;
@@ -201,17 +200,6 @@ int numberKText(wchar* dst, int size, int n) {
   if (n < 1100) return wformat(dst, size, u"%d", n);
   if (n >= 9999) return wformat(dst, size, u"%dk", n / 1000);
   return wformat(dst, size, u"%d.%dk", n / 1000, (n / 100) % 10);
-}
-
-void drawNumberK(t_font* font, int n, float x, float y) {
-  if (!font) return;
-  if (n < 1100) {
-    font->drawInt(n, x, y);
-    return;
-  }
-  wchar text[16];
-  numberKText(text, 16, n);
-  font->drawText(text, x, y);
 }
 
 uint32_t randomColorBetween(uint32_t a, uint32_t b) {

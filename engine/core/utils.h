@@ -20,8 +20,6 @@ inline char* checkList(char* block, int index, int* capacity, int step) {
   return block;
 }
 
-struct t_font;
-
 // Values and geometry. The frame-dependent ones read the engine clock's dt.
 float approach(float value, float target, float speed, float tolerance);
 float approachClamped(float value, float target, float speed, float maxStep);
@@ -62,9 +60,8 @@ char* urlEncode(char* dst, int size, const char* text);
 // including it; 0 for a null path.
 int splitPath(const char* path, char* fileName, char* folder, int fileNameSize, int folderSize);
 
-// The shortened number: "1099", "1.1k", "12k".
+// The shortened number: "1099", "1.1k", "12k" (drawNumberK in engine/render/font.h draws it).
 int numberKText(wchar* dst, int size, int n);
-void drawNumberK(t_font* font, int n, float x, float y);
 
 // Colours (0xRRGGBB); t_color itself lives with the sprites (engine/render/sprite.h).
 uint32_t randomColorBetween(uint32_t a, uint32_t b);

@@ -163,7 +163,7 @@ void xmlOut::insertInt(const char* name, int value) {
   insertText(name, text);
 }
 
-bool xmlOut::save(const char* fileName, const char* subfolder) {
+bool xmlOut::save(const char* fileName, const char* subfolder, bool ownerOnly) {
   if (!document) return false;
   // The document's own printer writes to a stream; a memory stream keeps its exact bytes.
   char* text = nullptr;
@@ -175,6 +175,7 @@ bool xmlOut::save(const char* fileName, const char* subfolder) {
   if (ok) {
     qv_file f;
     f.setFolder(subfolder);
+    f.setOwnerOnly(ownerOnly);
     ok = f.openWrite(fileName, 16384) && f.write(text, int(length)) == int(length);
     if (f.openFlag) ok = f.close() && ok;
   }

@@ -43,8 +43,8 @@ struct xmlOut {
   void closeTag();
   void insertText(const char* name, const char* text);
   void insertInt(const char* name, int value);
-  // True when the file was stored whole.
-  bool save(const char* fileName, const char* subfolder);
+  // True when the file was stored whole; ownerOnly for a file that holds a secret.
+  bool save(const char* fileName, const char* subfolder, bool ownerOnly = false);
   void close();
 };
 

@@ -1,10 +1,14 @@
 // Image databases: the save/open round trip, the disk pixel order, the registry and the
 // fatal table of damaged files.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/idb_writer.h"
+#include "engine/core/alloc.h"
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "tests/common/test_support.h"
@@ -156,6 +160,38 @@ TEST(Idb, OverwrittenGuardIsFatalOnRelease) {
   loadBytes(idb, writeIdbBytes(twoByOne(4), false), true);
   std::memcpy(idb.guard, "xbcd", 4);
   EXPECT_APP_ERROR(idb.free(true), "idb mem fail");
+}
+
+// The loading thread frees a database and its memory right after the deferred release, as a
+// font's release does; the main thread releases the textures later, from what the release
+// carried (AddressSanitizer would see a read of the freed database).
+TEST(Idb, ADeferredReleaseOutlivesTheFreedDatabase) {
+  TempWorkDir dir;
+  t_idbSource src;
+  src.addTexture(4, 4, 4, std::vector<uint8_t>(64, 90));
+  src.addImage(0, 0, 0, 4, 4);
+  ASSERT_TRUE(writeIdbFile("font.idb", src, true));
+  int blocks = allocStats().count;
+  idbDeferredMode.store(1, std::memory_order_release);
+  std::atomic<int> done{0};
+  std::thread loader([&done] {
+    auto* db = static_cast<t_idb*>(palloc(sizeof(t_idb), "test: idb of a font", true));
+    db->open("font.idb", false, false);
+    db->free(true);
+    std::memset(static_cast<void*>(db), 0xDD, sizeof(t_idb));
+    pfree2(db, 0);
+    done.store(1, std::memory_order_release);
+  });
+  // The main loop takes the upload; the release is taken only once the database is gone.
+  while (!done.load(std::memory_order_acquire)) {
+    uploadPendingIdb();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  loader.join();
+  freePendingIdb();
+  idbDeferredMode.store(0, std::memory_order_release);
+  EXPECT_EQ(openIdbCount(), 0);
+  EXPECT_EQ(allocStats().count, blocks) << "the textures' list and pixels went with the release";
 }
 
 // Offsets in a one-texture 2 x 1 RGBA file: the texture record starts at 12.
