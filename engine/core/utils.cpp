@@ -58,6 +58,11 @@ float approachStep(float value, float target, float step) {
 
 float clampF(float x, float min, float max) { return x < min ? min : x > max ? max : x; }
 int clampInt(int x, int min, int max) { return x < min ? min : x > max ? max : x; }
+int32_t floatToIntClamped(float x, int32_t min, int32_t max) {
+  if (!(x >= float(min))) return min;
+  if (x >= float(max)) return max;
+  return int32_t(x);
+}
 int minInt(int a, int b) { return a < b ? a : b; }
 float distance2d(float x1, float y1, float x2, float y2) { return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)); }
 float degToRad(float angle) { return angle * PI / 180.0f; }

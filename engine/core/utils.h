@@ -26,6 +26,9 @@ float approachClamped(float value, float target, float speed, float maxStep);
 float approachStep(float value, float target, float step);
 float clampF(float x, float min, float max);
 int clampInt(int x, int min, int max);
+// A float from a file or a peer as an integer: clamped into min..max first (NaN gives min),
+// since converting a value the integer cannot hold is undefined.
+int32_t floatToIntClamped(float x, int32_t min, int32_t max);
 int minInt(int a, int b);
 float distance2d(float x1, float y1, float x2, float y2);
 float degToRad(float angle);

@@ -237,6 +237,10 @@ void t_idb::load(qv_file& f, bool onlyTextures, const char* label, bool keepPixe
     uint32_t tex = f.readU32();
     if (tex >= uint32_t(textures.count)) damaged(name);
     im.texture = &textures.list[tex];
+    // Sides are taken as differences of these: the rectangle must lie within its texture.
+    if (im.left < 0 || im.left > im.right || int64_t(im.right) > int64_t(im.texture->width) || im.top < 0 ||
+        im.top > im.bottom || int64_t(im.bottom) > int64_t(im.texture->height))
+      damaged(name);
     f.skip(4);  // "img "
   }
   f.skip(4);  // "imgs"

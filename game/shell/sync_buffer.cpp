@@ -46,7 +46,7 @@ void dumpSyncBuffer(syncBuffer* b) {
 
 bool syncStreamError(syncBuffer* b, const char* text) {
   if (!b->peerMode) appError("%s", text);
-  if (!b->failed) logMisc.writeLinef("log_stream.txt", USER_FOLDER, "dropped message: %s", text);
+  if (!b->failed) logDropped("log_stream.txt", USER_FOLDER, "dropped message: %s", text);
   b->failed = 1;
   return false;
 }

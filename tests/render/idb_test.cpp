@@ -201,6 +201,7 @@ constexpr size_t TEXL_END = TEX_END + 4;               // after "texl"
 constexpr size_t IMGS_COUNT = TEXL_END + 4;
 constexpr size_t IMG_TEXTURE = IMGS_COUNT + 4 + 4 + 4 + 16 + 16;
 constexpr size_t LIMS_COUNT = IMGS_COUNT + 4 + 48 + 4 + 4;
+constexpr size_t IMG_LEFT = IMG_TEXTURE - 16, IMG_TOP = IMG_LEFT + 4, IMG_RIGHT = IMG_LEFT + 8, IMG_BOTTOM = IMG_LEFT + 12;
 
 void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) b[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -232,6 +233,12 @@ TEST(Idb, DamagedFilesAreFatal) {
       {"capacity below the count", LIMS_COUNT + 4, 0, damaged},
       {"frame count past the file", LIMS_COUNT + 12, 1 << 20, damaged},
       {"frame's image index", LIMS_COUNT + 20, 7, damaged},
+      // The image's rectangle lies within its texture of 2 by 1 texels, sides never negative.
+      {"negative left", IMG_LEFT, uint32_t(-1), damaged},
+      {"right past the texture", IMG_RIGHT, 3, damaged},
+      {"bottom past the texture", IMG_BOTTOM, 2, damaged},
+      {"top below the bottom", IMG_TOP, 2, damaged},
+      {"left far below zero (a width overflows)", IMG_LEFT, 0x80000000u, damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
