@@ -87,8 +87,12 @@ activeQuest* questEntry(prota* p, int32_t index) {
   return &log.active[index];
 }
 
+// A sound position in whole pixels; a position gone wild is held inside the events' range.
+int soundCoord(float v) { return v > -30000.0f && v < 30000.0f ? int(v) : 0; }
+
 void soundAt(prota* p, int soundId) {
-  if (p->currentRoom) queueSoundEvent(&p->currentRoom->sounds, soundId, int(p->creature->x), int(p->creature->y), 0);
+  if (p->currentRoom)
+    queueSoundEvent(&p->currentRoom->sounds, soundId, soundCoord(p->creature->x), soundCoord(p->creature->y), 0);
 }
 
 // The creature type a pet item summons, or null when its target name names none.
