@@ -131,7 +131,7 @@ bool useItem(player* seat, prota* p, item* it, int32_t value) {
   if (t->subtype == 37 && t->linkedItemType && requirementSkill < itemTypeLevel(t->linkedItemType)) return false;
   if ((t->itemFlags & 0x100) && gameMode != 0 && mp_mode != 4) return false;
   if ((t->classWord & CLASS_RECIPE) && requirementSkill < level) return false;
-  if ((t->classWord & CLASS_RECIPE) && t->subtype == 37 && requirementSkill < level) return false;
+  if (t->subtype == 37 && requirementSkill < level) return false;
   if (isEquippable(t) && skillOfDamageClass(p, t->subtype) < itemTypeRequiredLevel(t)) return false;
   if (gameMode != 0 && t->subtype == 34 && !(it->flags & 1)) {
     queueMessageText(seat->queue, commonText(845), COLOUR_REFUSED);
