@@ -273,7 +273,8 @@ void placeBagItem(prota* p, item* it, int32_t position) {
 }
 
 void toggleMarkedType(protaHead& head, int32_t typeIndex) {
-  int32_t n = head.markedTypeCount < 0 ? 0 : head.markedTypeCount > MARKED_TYPE_MAX ? MARKED_TYPE_MAX : head.markedTypeCount;
+  int32_t n = head.markedTypeCount;
+  n = n < 0 ? 0 : n > MARKED_TYPE_MAX ? MARKED_TYPE_MAX : n;
   for (int32_t i = 0; i < n; i++) {
     if (head.markedTypes[i] != typeIndex) continue;
     for (int32_t j = i; j + 1 < n; j++) head.markedTypes[j] = head.markedTypes[j + 1];

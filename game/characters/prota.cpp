@@ -692,7 +692,9 @@ static bool isTargetable(const bicho* b) {
 }
 
 static int32_t teamIndex(int32_t team) { return team < 0 || team >= TEAM_MAX ? 0 : team; }
-static bool mayHit(const bicho* a, const bicho* b) { return teamRelations[teamIndex(a->team)][teamIndex(b->team)] != 0; }
+static bool mayHit(const bicho* a, const bicho* b) {
+  return teamRelations[teamIndex(a->team)][teamIndex(b->team)] != 0;
+}
 
 static void setTarget(prota* p, uint32_t id) {
   if (p->creature->targetId == id) return;

@@ -13,7 +13,10 @@ constexpr int32_t FLAG_BUNDLES = 0x2000;
 constexpr int64_t VALUE_LIMIT = 0x7FFFFFFF;
 
 // A type sold in bundles always carries a size; a damaged table with 0 must not divide by it.
-int64_t bundleDivisor(const itemType* t) { return (t->itemFlags & FLAG_BUNDLES) ? (t->bundleSize < 1 ? 1 : t->bundleSize) : 1; }
+int64_t bundleDivisor(const itemType* t) {
+  if (!(t->itemFlags & FLAG_BUNDLES)) return 1;
+  return t->bundleSize < 1 ? 1 : t->bundleSize;
+}
 
 int64_t clampValue(double v) {
   if (!(v > -double(VALUE_LIMIT))) return -VALUE_LIMIT;  // NaN too
@@ -108,7 +111,9 @@ int32_t shopBuyPrice(itemType* type, int32_t quantity, bool firstDiscount, bool 
   return atLeastOne((shopValue(type, quantity) + 0.5) * factor);
 }
 
-int32_t shopLowestBuyPrice(itemType* type, int32_t quantity) { return atLeastOne((shopValue(type, quantity) + 0.5) * 0.7); }
+int32_t shopLowestBuyPrice(itemType* type, int32_t quantity) {
+  return atLeastOne((shopValue(type, quantity) + 0.5) * 0.7);
+}
 
 int32_t shopSellPrice(const item* entry) {
   int32_t value = getItemValue(entry->type, 0, entry->quantity, entry->charges);
