@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "game/characters/bag.h"
@@ -248,7 +249,22 @@ void repair(player* seat, prota* p, item* it) {
   seat->resync = 1;
 }
 
-void moveBagItem(bag* b, int32_t from, int32_t to) {
+// The creature's item pointers follow their items when one item moves from one index to another.
+void followMovedItem(bicho* holder, bag* b, int32_t from, int32_t to) {
+  for (item** ptr : {&holder->itemInUse, &holder->heldItem, &holder->bodyItem, &holder->group16Item, &holder->ammo}) {
+    item* it = *ptr;
+    // None, or an item of the creature's own (std::less orders pointers into other objects).
+    if (std::less<item*>()(it, b->items) || !std::less<item*>()(it, b->items + b->count)) continue;
+    int32_t k = int32_t(it - b->items);
+    if (k == from) k = to;
+    else if (from < to && k > from && k <= to) k--;
+    else if (from > to && k >= to && k < from) k++;
+    *ptr = &b->items[k];
+  }
+}
+
+void moveBagItem(bicho* holder, bag* b, int32_t from, int32_t to) {
+  followMovedItem(holder, b, from, to);
   item moved = b->items[from];
   if (from < to)
     for (int32_t i = from; i < to; i++) b->items[i] = b->items[i + 1];
@@ -375,7 +391,7 @@ bool applyPlayerCommand(player* seat, int32_t command, const int16_t* args) {
       else if (args[0] == -3) cycleTarget(p, 2);
       return true;
     case 13:
-      moveBagItem(&p->items, args[0], args[1]);
+      moveBagItem(b, &p->items, args[0], args[1]);
       b->forceSync = 1;
       break;
     case 14:

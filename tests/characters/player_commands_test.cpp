@@ -261,6 +261,22 @@ TEST_F(CommandWorld, BlockingAndStanding) {
   EXPECT_EQ(seat0->resync, 1);
 }
 
+TEST_F(CommandWorld, ADropMarksBothShortcutListsAndEndsTheBusyState) {
+  int16_t arrows = give(hero, arrow, 10);
+  body->state = BICHO_BUSY;
+  body->stateTimer = 1.0f;
+  setCurrentRoom(r);
+  int32_t lying = r->items.count;
+  run(3, {arrows, 4});
+  setCurrentRoom(nullptr);
+  EXPECT_EQ(r->items.count, lying + 1);
+  EXPECT_EQ(entry(hero, arrows).quantity, 6);
+  EXPECT_EQ(hero->shortcutsA.changed, 1u);
+  EXPECT_EQ(hero->shortcutsB.changed, 1u);
+  EXPECT_NE(body->state, BICHO_BUSY);
+  EXPECT_EQ(seat0->resync, 1);
+}
+
 TEST_F(CommandWorld, MarksShortcutsAndBagOrder) {
   int16_t a = give(hero, sword);
   int32_t swordIndex = itemTypeIndex(&itemTypes, sword);
@@ -301,7 +317,13 @@ TEST_F(CommandWorld, MarksShortcutsAndBagOrder) {
   for (itemType* t : kinds) give(hero, t);
   body->forceSync = 0;
   seat0->resync = 0;
+  body->itemInUse = &entry(hero, 0);  // the busy action's item moves with it
+  body->heldItem = &entry(hero, 2);
+  body->ammo = &entry(hero, 4);
   run(13, {0, 3});
+  EXPECT_EQ(body->itemInUse, &entry(hero, 3));
+  EXPECT_EQ(body->heldItem, &entry(hero, 1));
+  EXPECT_EQ(body->ammo, &entry(hero, 4));
   itemType* expected[] = {potion, arrow, tool, sword, coin};
   for (int i = 0; i < 5; i++) EXPECT_EQ(entry(hero, i).type, expected[i]) << i;
   EXPECT_EQ(body->forceSync, 1u);
