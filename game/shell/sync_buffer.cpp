@@ -82,6 +82,8 @@ void syncPutByte(syncBuffer* b, uint8_t v) {
   p[2] = SYNC_END_BYTE;
 }
 
+void syncPutMark(syncBuffer* b, uint8_t v) { *reserve(b, 1) = v; }
+
 static void putShortAt(uint8_t* p, int32_t v) {
   if (v > 32767) v = 32767;
   p[0] = SYNC_TAG_SHORT;

@@ -52,6 +52,9 @@ void syncPutInt(syncBuffer* b, uint32_t v);
 void syncPutFloat(syncBuffer* b, float v);
 void syncPutBytes(syncBuffer* b, const void* block, int n);
 void syncPutWString(syncBuffer* b, const wchar* text);
+// A plain byte without tags: the end marks that readers find by looking at the byte under
+// the cursor.
+void syncPutMark(syncBuffer* b, uint8_t v);
 
 uint8_t syncGetByte(syncBuffer* b);
 // The 16 bits zero-extended (0..65535); signed quantities take them as int16_t.

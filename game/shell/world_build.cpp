@@ -14,10 +14,13 @@
 #include "game/characters/player_input.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/prota_update.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
 #include "game/menus/popups.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/presentation/local_controls.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
@@ -130,7 +133,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   debugLastStep("init protas 5");
   first->items.lastAdded = nullptr;
   initGameView(&theGameView);
-  resetPlayerInput();
+  resetLocalProta();
   debugLastStep("init protas 6");
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
@@ -180,7 +183,7 @@ void loadGameWorld(t_gameCore* game) {
   if (!first) appError("Error: prota no encontrado");
   bindPlayerProta(&players.seats[0], first);
   initGameView(&theGameView);
-  resetPlayerInput();
+  resetLocalProta();
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
@@ -194,7 +197,7 @@ void initClientWorld(t_gameCore* game) {
   clearWorldMap(theWorldMap);
   makeItemLists(false);
   initGameView(&theGameView);
-  resetPlayerInput();
+  resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
 }
 
@@ -210,12 +213,22 @@ void updateWorld() {
   checkPauseKey();
   forceFullSync = (gameMode == 0 || worldBuiltForEditing) ? 1 : 0;
   for (int i = 0; i < rooms.count; i++) clearRegistro(&rooms.slots[i].registro);
+  // What the views drove last pass is forgotten before any input of this pass arrives: a host
+  // applies its clients' input inside serverTick.
+  for (int i = 0; i < protas.count; i++) {
+    if (bicho* body = protas.records[i].creature) {
+      body->viewDriven = 0;
+      body->leavesRoom = 0;
+    }
+  }
+  if (gameMode != 0) serverTick();
   if (players.count) processPlayerInput(&players.seats[0]);
   if (gameMode != 0) relinkPlayerProtas(&players);
   for (int i = 0; i < protas.count; i++)
     if (protas.records[i].creature) updateEquipment(protas.records[i].creature);
   updatePlayers(&players);
   updateRooms(&rooms);
+  updateProtas();
   syncPlayers(&players);
   clearRoomSoundEvents(&rooms);
 }
