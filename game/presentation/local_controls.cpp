@@ -113,6 +113,8 @@ void readProtaControls(bichoClient* r, int enabled) {
     std::memset(p.pressed, 0, sizeof p.pressed);
   }
 
+  // A body that never turned yet faces right: the world takes no other facing than 1 or -1.
+  if (r->facing != -1) r->facing = 1;
   const float savedDt = gameDt;
   gameDt = movementDelta(r, gameDt);
   // Panic: left walks right. The message then carries the flags the body walked by.

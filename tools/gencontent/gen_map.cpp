@@ -51,8 +51,9 @@ void setLootLevels(worldMap& m) {
 }
 // ---- end of random loot ----
 
-// A row of rooms on level zero: walls at the ends, a ladder down to a cellar, a pool, a door,
-// a chest, a lamp, decorations, the start marker and the stash location.
+// A row of rooms on level zero: walls at the ends, a ladder up by the start room's wall, a ladder
+// down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
+// stash location.
 void buildSampleWorld(worldMap& m) {
   for (int x = 6; x <= 8; x++) {
     floorRow(m, x, 7, 0);
@@ -65,6 +66,10 @@ void buildSampleWorld(worldMap& m) {
   // A raised ledge with stairs of floor piezas in the first room.
   for (int c = 8; c <= 12; c++) setPieza(m, 6, 7, 0, c, 3, PIEZA_FLOOR);
   setPieza(m, 6, 7, 0, 7, 4, PIEZA_FLOOR);
+  // A ladder by the left wall up to a floor pieza.
+  setPieza(m, 6, 7, 0, 1, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  setPieza(m, 6, 7, 0, 1, 4, PIEZA_LADDER);
+  setPieza(m, 6, 7, 0, 1, 3, PIEZA_FLOOR);
   // The ladder from the middle room down into the cellar below it.
   setPieza(m, 7, 7, 0, 10, 5, PIEZA_LADDER);
   for (int r = 0; r < 3; r++) setPieza(m, 7, 8, 0, 10, r, PIEZA_LADDER);
