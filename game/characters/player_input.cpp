@@ -2,6 +2,7 @@
 // anything of a client's message is applied.
 #include "game/characters/player_input.h"
 
+#include "engine/core/log.h"
 #include "game/characters/player_controller.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
@@ -20,8 +21,10 @@ bool applyPlayerCommand(player*, prota*, int32_t, const int32_t*, int) { return 
 
 // A message our own view wrote is never malformed unless the program is: it stops with the
 // dump. A client's is dropped and logged.
+static bool errorLogged = false;
 static bool inputError(syncBuffer* b, const char* text) {
   if (!b->peerMode) dumpSyncBuffer(b);
+  errorLogged = !b->failed;
   return syncStreamError(b, text);
 }
 
@@ -128,6 +131,8 @@ void processPlayerInput(player* seat) {
   if (gameMode != 0) {
     int32_t echoed = int32_t(syncGetInt(b));
     if (b->failed) {
+      logMisc.writeLinef("log_stream.txt", USER_FOLDER, "dropped message: input message of seat %d without its count",
+                         int(seat - players.seats));
       emptyInput(b);
       return;
     }
@@ -136,7 +141,12 @@ void processPlayerInput(player* seat) {
     if (echoed != seat->roomChangeCount || (body && body->state == BICHO_BUSY)) return;
   }
   const int start = b->cursor;
+  errorLogged = false;
   if (!readMessage(b, seat, false)) {
+    // A value cut short or out of its frame fails the read without a word: say it here.
+    if (!errorLogged)
+      logMisc.writeLinef("log_stream.txt", USER_FOLDER, "dropped message: damaged input message of seat %d",
+                         int(seat - players.seats));
     emptyInput(b);
     return;
   }
