@@ -3,6 +3,7 @@
 #include "game/characters/player_controller.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "engine/core/clock.h"
 #include "game/characters/item_types.h"
@@ -230,7 +231,9 @@ static void postCommand(int32_t command, int32_t a0 = 0, int32_t a1 = 0, int32_t
 
 // The first entry of the named type; none when the list holds none or the database lacks it.
 static int findEntryByName(const playerController* c, const char* name) {
-  const itemType* t = findItemTypeByName(&itemTypes, name);
+  const itemType* t = nullptr;
+  for (int i = 0; i < itemTypes.count && !t; i++)
+    if (strcasecmp(itemTypes.records[i].name, name) == 0) t = &itemTypes.records[i];
   if (!t) return -1;
   const int n = itemEntryCount(c);
   for (int i = 0; i < n; i++)

@@ -505,4 +505,167 @@ TEST_F(InputMessage, AStaleEchoOrABusyBodyPostpones) {
   EXPECT_EQ(client->stream.data[0], 0);
 }
 
+// The controller's frame step on the start room after one world pass.
+struct Controller : InputMessage {
+  void SetUp() override {
+    InputMessage::SetUp();
+    ASSERT_EQ(controller().canAct, 1);
+    theGameView.command = {};
+  }
+  // Entry i of the item list: a carried item of type index t.
+  void entry(int i, int t, int state = ITEM_CARRIED) {
+    controllerItem& e = controller().items[i];
+    std::memset(&e, 0, sizeof e);
+    e.index = i;
+    e.type = t;
+    e.state = state;
+    e.quantity = 1;
+    if (controller().itemCount <= i) controller().itemCount = i + 1;
+  }
+  void shortcutA(int code, int typeIndex) {
+    controllerShortcuts& a = controller().shortcutsA;
+    a.slot[a.count] = code;
+    a.type[a.count] = itemTypes.records[typeIndex].id;
+    a.uniqueId[a.count] = 0;
+    a.count++;
+  }
+  const gameCommandWord& posted() const { return theGameView.command; }
+};
+
+TEST_F(Controller, AQuickSlotKeyUsesTheLastMarkedEntryAndABookAboveTheSkillStopsIt) {
+  ASSERT_GE(itemTypes.count, 5);
+  controller().itemCount = 0;
+  controller().shortcutsA.count = 0;
+  entry(0, 1);
+  entry(1, 2);
+  entry(2, 3, ITEM_WORN);
+  shortcutA(21, 1);
+  shortcutA(21, 2);
+  shortcutA(22, 3);
+  gameControls.shortcutCode = 21;
+  updatePlayerController(&controller());
+  EXPECT_EQ(controller().items[0].slotA, 21);
+  EXPECT_EQ(controller().items[2].slotA, 22);
+  EXPECT_EQ(posted().command, 1);
+  EXPECT_EQ(posted().args[0], 1) << "two entries with one key: the later";
+
+  gameControls.shortcutCode = 22;
+  updatePlayerController(&controller());
+  EXPECT_EQ(posted().command, 2) << "a worn item is taken off";
+  EXPECT_EQ(posted().args[0], 2);
+
+  // A spell book above skill 7 between the two: the search ends at it.
+  theGameView.command = {};
+  const itemType savedBook = itemTypes.records[4];
+  itemTypes.records[4].subtype = 11;
+  itemTypes.records[4].level = 50;
+  itemTypes.records[4].levelMulti = 50;
+  entry(1, 4);
+  entry(2, 2);
+  controller().shortcutsA.count = 0;
+  shortcutA(21, 1);
+  shortcutA(21, 4);
+  shortcutA(21, 2);
+  gameControls.shortcutCode = 21;
+  updatePlayerController(&controller());
+  EXPECT_EQ(posted().command, 1);
+  EXPECT_EQ(posted().args[0], 0);
+  itemTypes.records[4] = savedBook;
+
+  // Not while the controls are off.
+  theGameView.command = {};
+  controller().canAct = 0;
+  updatePlayerController(&controller());
+  EXPECT_EQ(posted().command, 0);
+}
+
+TEST_F(Controller, TheTargetKeysPostCommand11InTheRecordsOrder) {
+  struct Case {
+    int32_t t6, t22, t6shift;
+    int32_t mode;
+  } cases[] = {{1, 0, 0, -1}, {0, 1, 0, -2}, {0, 0, 1, -3}, {1, 1, 0, -2}, {1, 1, 1, -3}, {0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    theGameView.command = {};
+    gameControls.binding6Key = c.t6;
+    gameControls.binding22Key = c.t22;
+    gameControls.binding6ShiftKey = c.t6shift;
+    updatePlayerController(&controller());
+    EXPECT_EQ(posted().command, c.mode ? 11 : 0);
+    EXPECT_EQ(posted().args[0], c.mode);
+  }
+}
+
+TEST_F(Controller, TheBreathReachesOnlyARealPiezaAhead) {
+  const itemType saved = itemTypes.records[1];
+  std::snprintf(itemTypes.records[1].name, sizeof itemTypes.records[1].name, "spell aliento de hielo");
+  itemTypes.records[1].ingredients[2] = nullptr;
+  itemTypes.records[1].ingredientAmounts[2] = 0;
+  controller().itemCount = 0;
+  entry(0, 1);
+  localReplica->effectTimer[86] = 5;
+  struct Case {
+    float x;
+    int facing;
+    bool casts;
+  } cases[] = {{72, -1, true}, {24, -1, false}, {984, 1, false}, {216, 1, false}};
+  for (const Case& c : cases) {
+    theGameView.command = {};
+    localReplica->x = c.x;
+    localReplica->facing = c.facing;
+    localReplica->state = 0;
+    updatePlayerController(&controller());
+    EXPECT_EQ(posted().command == 1, c.casts) << c.x << " facing " << c.facing;
+  }
+  itemTypes.records[1] = saved;
+}
+
+TEST_F(Controller, AHostStandingStill25SecondsSendsItsOwnViewWholeOnce) {
+  gameMode = 1;
+  updateWorld();
+  processFrameMessages(&theGameView);
+  engineClock.dt = 1.0f;
+  for (int i = 0; i < 25; i++) updatePlayerController(&controller());
+  EXPECT_EQ(seat().resync, 0);
+  updatePlayerController(&controller());
+  EXPECT_EQ(seat().resync, 1);
+  EXPECT_EQ(seat().roomChangeCount, int32_t(theGameView.lastFrameCounter) + 1);
+  EXPECT_EQ(controller().idleTime, 0);
+  updateWorld();
+  ASSERT_NE(theGameView.frame.data[0], 0);
+  EXPECT_EQ(theGameView.frame.data[1], 1) << "a full send";
+  processFrameMessages(&theGameView);
+  updateWorld();
+  EXPECT_TRUE(theGameView.frame.data[0] == 0 || theGameView.frame.data[1] == 0) << "once";
+}
+
+TEST_F(Controller, TheQuestLogHoldsWhatTheHudCanShow) {
+  const int32_t savedCount = questTypes.count;
+  questTypes.count = 5;
+  struct Case {
+    int active, done, activeType, doneType;
+    bool good;
+  } cases[] = {{10, 48, 4, 4, true}, {11, 0, 0, 0, false}, {0, 49, 0, 0, false},
+               {1, 0, 5, 0, false},  {0, 1, 0, 5, false},  {0, 1, 0, -1, false}};
+  for (const Case& c : cases) {
+    syncBuffer* b = scratch.get();
+    resetSyncBuffer(b);
+    syncPutByte(b, 12);
+    syncPutByte(b, uint8_t(c.active));
+    for (int i = 0; i < c.active; i++) {
+      syncPutByte(b, uint8_t(c.activeType));
+      for (int k = 0; k < 8; k++) syncPutByte(b, 0);
+    }
+    syncPutByte(b, uint8_t(c.done));
+    for (int i = 0; i < c.done; i++) syncPutShort(b, c.doneType);
+    syncPutByte(b, SYNC_RECORD_END);
+    syncPutByte(b, 99);
+    syncReceiveInPlace(b, b->cursor);
+    controller().activeQuestCount = controller().doneQuestCount = 0;
+    readPlayerStateMsg(&controller());
+    EXPECT_EQ(!syncFailed(b), c.good) << c.active << " active, " << c.done << " done";
+    EXPECT_EQ(controller().activeQuestCount, c.good ? c.active : 0);
+  }
+  questTypes.count = savedCount;
+}
+
 }  // namespace
