@@ -131,7 +131,7 @@ void processPlayerInput(player* seat) {
   if (gameMode != 0) {
     int32_t echoed = int32_t(syncGetInt(b));
     if (b->failed) {
-      logMisc.writeLinef("log_stream.txt", USER_FOLDER, "dropped message: input message of seat %d without its count",
+      logDropped("log_stream.txt", USER_FOLDER, "dropped message: input message of seat %d without its count",
                          int(seat - players.seats));
       emptyInput(b);
       return;
@@ -145,7 +145,7 @@ void processPlayerInput(player* seat) {
   if (!readMessage(b, seat, false)) {
     // A value cut short or out of its frame fails the read without a word: say it here.
     if (!errorLogged)
-      logMisc.writeLinef("log_stream.txt", USER_FOLDER, "dropped message: damaged input message of seat %d",
+      logDropped("log_stream.txt", USER_FOLDER, "dropped message: damaged input message of seat %d",
                          int(seat - players.seats));
     emptyInput(b);
     return;

@@ -96,7 +96,7 @@ void readProtaStateMsg(bicho* c) {
   if (!sameRoom || refused) {
     // The view is somewhere the world is not: it is sent the character's whole state again.
     if (refused && b->peerMode)
-      logMisc.writeLinef("log_stream.txt", USER_FOLDER, "refused a player's state record: %s", refused);
+      logDropped("log_stream.txt", USER_FOLDER, "dropped message: a player's state record with %s", refused);
     clearControls(c->pad);
     if (p) p->extraState = 1;
     return;

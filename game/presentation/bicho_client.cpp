@@ -7,8 +7,10 @@
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/utils.h"
 #include "game/characters/item_types.h"
 #include "game/characters/player_controller.h"
+#include "game/characters/players.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/body_replicas.h"
 #include "game/presentation/boss_replicas.h"
@@ -39,6 +41,43 @@ void replicaStreamError() {
 }
 
 static bool streamFailed() { return replicaStream()->failed != 0; }
+
+// A replica may stand a little outside its room (entering, leaving, thrown); a place further
+// out than this cannot come from a sound record.
+constexpr float REPLICA_PLACE_MARGIN = 1024;
+constexpr float ROOM_PIXEL_WIDTH = 1008, ROOM_PIXEL_HEIGHT = 512;
+
+static bool placeOk(float x, float y) {
+  return x >= -REPLICA_PLACE_MARGIN && x <= ROOM_PIXEL_WIDTH + REPLICA_PLACE_MARGIN &&
+         y >= -REPLICA_PLACE_MARGIN && y <= ROOM_PIXEL_HEIGHT + REPLICA_PLACE_MARGIN;
+}
+
+// Speeds, timers and anchors have no bounds of their own; past this no world sends them, and
+// the view's integer conversions of them stay defined.
+constexpr float REPLICA_VALUE_MAX = 1e6f;
+
+static bool valueOk(float v) { return v >= -REPLICA_VALUE_MAX && v <= REPLICA_VALUE_MAX; }
+
+// The record's values as read: every float finite and within its bounds, the place inside the
+// room's.
+static bool replicaValuesOk(const bichoClient* c) {
+  const float values[] = {c->vx, c->vy, c->stateTimer, c->aimTime, c->aimLimit, c->alertValue, c->rendererValue,
+                          c->motionExtra1, c->motionExtra2, c->followValue, c->anchorX, c->anchorY};
+  for (float v : values)
+    if (!valueOk(v)) return false;
+  for (int i = 0; i < BICHO_EFFECT_SLOTS; i++)
+    if (!valueOk(c->effectTimer[i]) || !valueOk(c->effectDuration[i])) return false;
+  return placeOk(c->x, c->y);
+}
+
+// The largest life a creature of the type can have: the hardest difficulty's share of its
+// most, and every extra player's hit points on top.
+static float typeLifeMax(const bichoType* t) {
+  float most = float(t->hpSingle > t->hpMulti ? t->hpSingle : t->hpMulti);
+  if (most < 0) most = 0;
+  float perPlayer = t->hpPerExtraPlayer > 0 ? float(t->hpPerExtraPlayer) : 0.0f;
+  return most * 1.25f + float(PLAYER_MAX - 1) * perPlayer + 1.0f;
+}
 
 bichoType* readReplicaType() {
   int32_t index = int16_t(syncGetShort(replicaStream()));
@@ -119,7 +158,7 @@ void downloadBichoState(bichoClient* replica) {
 }
 
 int32_t clientEffectValue(const bichoClient* replica, int slot) {
-  return int32_t(replica->effectTimer[slot]);
+  return floatToIntClamped(replica->effectTimer[slot], INT32_MIN, INT32_MAX);
 }
 
 bool readBossHead(bichoClient* replica) {
@@ -132,8 +171,15 @@ bool readBossHead(bichoClient* replica) {
   replica->stateTimer = syncGetFloat(b);
   replica->anchorX = syncGetFloat(b);
   replica->anchorY = syncGetFloat(b);
-  replica->hp = int32_t(syncGetFloat(b));
+  float life = syncGetFloat(b);
   replica->maxHp = int32_t(syncGetInt(b));
+  if (streamFailed()) return false;
+  if (!(life >= 0 && life <= typeLifeMax(replica->type)) || !valueOk(replica->stateTimer) ||
+      !valueOk(replica->anchorX) || !valueOk(replica->anchorY)) {
+    replicaStreamError();
+    return false;
+  }
+  replica->hp = int32_t(life);
   return true;
 }
 
@@ -300,10 +346,15 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
     readBodyRecord(target, bodyClass);
     if (bodyClass == 1) downloadBichoState(target);
     if (streamFailed()) break;
+    if (!replicaValuesOk(target)) {
+      replicaStreamError();
+      break;
+    }
     if (isLocalPlayerId(target->playerId)) {
       if (multiplayer && keepLocal) *target = keptLocal;
       if (currentTerrain)
-        localTileType = tileTypeAtPixel(*currentTerrain, int(target->x), int(target->y));
+        localTileType = tileTypeAtPixel(*currentTerrain, floatToIntClamped(target->x, INT32_MIN, INT32_MAX),
+                                        floatToIntClamped(target->y, INT32_MIN, INT32_MAX));
       local = target;
       localTargetId = target->targetId;
     }
@@ -374,8 +425,8 @@ void loadBossPose(bichoClient* replica, bossPose* pose, bichoClientList* list) {
   for (int i = 0; i < parts; i++) {
     bichoClient* part = list ? findClientBicho(list, replica->partIds[i]) : nullptr;
     if (!part) continue;
-    pose->partX[i] = int32_t(part->x);
-    pose->partY[i] = int32_t(part->y);
+    pose->partX[i] = floatToIntClamped(part->x, INT32_MIN, INT32_MAX);
+    pose->partY[i] = floatToIntClamped(part->y, INT32_MIN, INT32_MAX);
   }
 }
 

@@ -11,3 +11,7 @@ struct waterSurfaceSet {
 };
 
 void buildWaterSurfaces(waterSurfaceSet& water, int x, int y, int z);
+
+struct roomDisplay;
+// Moves and draws every water surface of the display.
+void drawWaterSurfaces(roomDisplay& display);

@@ -39,8 +39,16 @@ namespace {
 struct InputMessage : SampleWorldTest {
   bichoClient view{};  // the replica a view writes from
   std::unique_ptr<syncBuffer> scratch = std::make_unique<syncBuffer>();
+  uint32_t (*savedClock)() = nullptr;
+  static uint32_t nextSecond() {
+    static uint32_t now = 0;
+    return now += 1000;
+  }
   void SetUp() override {
     SampleWorldTest::SetUp();
+    resetDroppedLogs();
+    savedClock = logDroppedClock;
+    logDroppedClock = nextSecond;
     setConfigDefaults(&config);
     configPadMap.setDefaults();
     resetInput(&gameControls);
@@ -53,6 +61,8 @@ struct InputMessage : SampleWorldTest {
     gameDt = engineClock.dt = 0.04f;
   }
   void TearDown() override {
+    resetDroppedLogs();
+    logDroppedClock = savedClock;
     gameMode = 0;
     std::memset(&inputState, 0, sizeof inputState);
     resetInput(&gameControls);
@@ -104,8 +114,13 @@ struct InputMessage : SampleWorldTest {
     int n = length >= 0 ? length : scratch->cursor;
     ASSERT_TRUE(syncReceive(&s->stream, scratch->data, n));
   }
-  // What the game's logs hold so far: a dropped message adds a line.
-  static int streamLogLines() { return logMisc.length; }
+  // Lines of the log of dropped messages; the test's clock gives every line a second of its own.
+  static int streamLogLines() {
+    std::string text = readFileBytes("log_stream.txt");
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+  }
 };
 
 TEST_F(InputMessage, TheProtaMessageFromWriterToReader) {

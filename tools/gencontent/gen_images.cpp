@@ -10,6 +10,7 @@
 #include "common/idb_writer.h"
 #include "gencontent.h"
 #include "raster.h"
+#include "sheet.h"
 
 namespace {
 
@@ -229,7 +230,6 @@ const std::vector<dbSpec>& databases() {
   static const std::vector<dbSpec> list = {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
-      {"image/deco.idb", 511, 32, 32, placeholder, "data/cLst_deco.bin"},
       {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
@@ -408,37 +408,13 @@ void drawTile(GenCanvas& c, int index) {
 
 // Shelves of pieces of one height, left to right, in one texture.
 t_idbSource tileDatabase() {
-  constexpr int SHEET_WIDTH = 1024;
-  struct placed { int x, y; };
-  std::vector<placed> at(TILE_COUNT);
-  int x = 0, y = 0, shelf = 0;
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    if (x + s.width > SHEET_WIDTH) {
-      x = 0;
-      y += shelf;
-      shelf = 0;
-    }
-    at[i] = {x, y};
-    x += s.width;
-    if (s.height > shelf) shelf = s.height;
-  }
-  uint32_t h = 1;
-  while (h < uint32_t(y + shelf)) h *= 2;
-  GenCanvas sheet{SHEET_WIDTH, int(h)};
-  t_idbSource src;
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    GenCanvas piece(s.width, s.height);
-    drawTile(piece, i);
-    sheet.paste(piece, at[i].x, at[i].y);
-  }
-  src.addTexture(SHEET_WIDTH, h, 4, sheet.pixels);
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    src.addImage(0, at[i].x, at[i].y, at[i].x + s.width, at[i].y + s.height);
-  }
-  return src;
+  return shelfDatabase(
+      TILE_COUNT, 1024,
+      [](int i) {
+        tileShape s = tileShapeOf(i);
+        return GenPieceSize{s.width, s.height};
+      },
+      drawTile);
 }
 
 // "image/load.idb": 0 the logo, 1 the bar frame, 2 the bar fill (pure red).
