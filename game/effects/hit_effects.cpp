@@ -13,3 +13,18 @@ effectRecord* spawnFxPuff(t_effectManager*, float x, float y, uint32_t colour, f
   logFxCall(FXC_PUFF, x, y, float(colour), scaleX, scaleY, delay, startTransparency);
   return scratchEffect();
 }
+
+t_liquidFxCalls liquidFxCalls;
+
+static void logLiquid(int32_t kind, float x, float y, int32_t liquidKind, float value) {
+  if (liquidFxCalls.count >= LIQUID_FX_CALL_MAX) return;
+  liquidFxCalls.calls[liquidFxCalls.count++] = liquidFxCall{kind, x, y, liquidKind, value};
+}
+
+void spawnFxLiquidSplash(t_effectManager*, float x, float y, int32_t liquidKind, float scale) {
+  logLiquid(LIQUID_FX_SPLASH, x, y, liquidKind, scale);
+}
+
+void spawnFxLiquidDrops(t_effectManager*, float x, float y, int32_t liquidKind, int32_t direction) {
+  logLiquid(LIQUID_FX_DROPS, x, y, liquidKind, float(direction));
+}

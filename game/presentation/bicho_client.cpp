@@ -17,6 +17,7 @@
 #include "game/presentation/humanoid_replica.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
+#include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/room_draw.h"
 #include "game/world/world_map.h"
@@ -91,6 +92,7 @@ bichoType* readReplicaType() {
 
 bool checkImageSetIndex(int32_t skin) {
   if (streamFailed()) return false;
+  if (skin == SKIN_NO_IMAGE_SET) return true;
   if (skin < 0 || skin >= IDB_BICHO_MAX) {
     replicaStreamError();
     return false;
@@ -99,6 +101,11 @@ bool checkImageSetIndex(int32_t skin) {
 }
 
 void bindReplicaImageSet(bichoClient* replica, int32_t setIndex) {
+  if (setIndex < 0 || setIndex >= IDB_BICHO_MAX) {
+    replica->imageSet = nullptr;
+    replica->maskSet = nullptr;
+    return;
+  }
   replica->imageSet = &bichoImageSets.sets[setIndex];
   replica->maskSet = &bichoImageSets.masks[setIndex];
 }
@@ -279,6 +286,18 @@ static void relinkPoseStates(bichoClientList* list) {
   }
 }
 
+// A humanoid on stairs plays its loop until it leaves them; one that leaves the room's list
+// there stops it here.
+static void stopLoopsOfLeavers(bichoClientList* list, int kept) {
+  for (int i = 0; i < list->count; i++) {
+    const bichoClient* old = &list->records[i];
+    if (replicaBodyClass(old) != 1 || old->previousState != BICHO_ON_STAIRS || old->soundSerial == 0) continue;
+    bool stays = false;
+    for (int k = 0; k < kept && !stays; k++) stays = list->temp[k].id == old->id;
+    if (!stays) stopLoopSound(old->soundSerial);
+  }
+}
+
 bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   bichoClientList* list = &listRef;
   replicaBuffer = stream;
@@ -329,6 +348,10 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
         if (oldClass == 1) {
           target->previousState = old->previousState;
           target->rendererValue = old->rendererValue;
+          // The fade of a lost element runs across records.
+          target->heldElement = old->heldElement;
+          target->previousElement = old->previousElement;
+          target->elementFade = old->elementFade;
         }
       } else {
         *target = *old;
@@ -373,6 +396,7 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
     replicaBuffer = nullptr;
     return false;
   }
+  stopLoopsOfLeavers(list, kept);
   std::memcpy(list->records, list->temp, sizeof(bichoClient) * size_t(kept));
   list->count = kept;
   // The pointer into the temporary array becomes the same slot of the replica array.

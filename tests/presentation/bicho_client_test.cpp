@@ -95,8 +95,8 @@ struct ChunkWriter {
     syncPutByte(b, 1);         // alerted
     effects({slot});
   }
-  void trap(uint32_t id) {
-    head(2, id, T_TRAP, 1);
+  void trap(uint32_t id, int skin = 1) {
+    head(2, id, T_TRAP, skin);
     syncPutByte(b, 10);
     syncPutFloat(b, 48);
     syncPutFloat(b, 160);
@@ -461,6 +461,14 @@ TEST_F(Replicas, PlacesJustOutsideTheRoomAreKept) {
     ASSERT_EQ(list->count, 1);
     EXPECT_EQ(list->records[0].x, x);
   }
+}
+
+// A type without an image set ("nada") goes out with skin 255: the replica has no image set.
+TEST_F(Replicas, ATypeWithoutAnImageSetReadsWithNone) {
+  chunk(1, [&] { entry(1, true); w.trap(1, 255); });
+  ASSERT_EQ(list->count, 1);
+  EXPECT_EQ(list->records[0].skin, 255);
+  EXPECT_EQ(list->records[0].imageSet, nullptr);
 }
 
 TEST_F(Replicas, NegativeCountEmptiesTheList) {

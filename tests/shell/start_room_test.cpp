@@ -408,4 +408,56 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   backs.free(true);
 }
 
+// The posed body: after Enter the player stands on the floor with a face on its neck (eyes and
+// skin where the head is) and a hand on each side of the body.
+TEST(StartRoomOnScreen, ThePlayerStandsWithFaceAndHands) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  std::string line;
+  Screenshot shot;
+  bool running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline && shown.running()) {
+      shown.pressKey(XK_Return);
+      if (!lastViewLine().empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    running = shown.running();
+    shot = shown.take();
+    line = lastViewLine();
+  });
+  ASSERT_TRUE(running) << r.err;
+  viewPlacement v{};
+  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  ASSERT_GT(shot.width, 0);
+  auto skin = [](uint32_t c) {
+    int red = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    return red > 120 && red > b + 30 && red > g + 20 && g >= b;
+  };
+  auto dark = [](uint32_t c) { return (c >> 16 & 255) < 48 && (c >> 8 & 255) < 48 && (c & 255) < 48; };
+  // Counts the window pixels of a room rectangle that pass the test.
+  auto count = [&](float x0, float y0, float x1, float y1, auto test) {
+    int n = 0;
+    for (int y = v.py(y0); y <= v.py(y1); y++)
+      for (int x = v.px(x0); x <= v.px(x1); x++)
+        if (test(pixelAt(shot, x, y))) n++;
+    return n;
+  };
+  float bx = float(v.bx), by = float(v.by);
+  // The face: 16 x 16 on the neck, 34 pixels above the feet.
+  EXPECT_GE(count(bx - 7, by - 49, bx + 7, by - 36, skin), 40) << "no face on the neck";
+  EXPECT_GE(count(bx - 5, by - 44, bx + 5, by - 40, dark), 2) << "the face has no eyes";
+  // The hands, front (right) and back, on the body's hand marks.
+  EXPECT_GE(count(bx + 3, by - 23, bx + 8, by - 18, skin), 6) << "no front hand";
+  EXPECT_GE(count(bx - 11, by - 23, bx - 7, by - 18, skin), 3) << "no back hand";
+  if (HasFailure()) {
+    std::string keep = std::string(MORVAK_CONTENT_DIR) + "/../posed_body_failure.ppm";
+    std::ofstream out(keep, std::ios::binary);
+    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+    for (uint32_t px : shot.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+  }
+}
+
 }  // namespace

@@ -141,6 +141,49 @@ void face(GenCanvas& c, int index, GenRandom&) {
   c.fill(int(cx - rad / 3), int(cy + rad / 3), int(cx + rad / 3), int(cy + rad / 3) + eye, 0x602020);
 }
 
+// ---- creature faces ("image/caras.idb")
+// Four sets of 76 heads: front, back of the head, eyes closed, mouth open. A head sits on the
+// bottom centre of its image, where the body's neck mark puts it.
+constexpr int FACES_PER_SET = 76;
+
+void creatureFace(GenCanvas& c, int index, GenRandom&) {
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  int head = index % FACES_PER_SET, set = index / FACES_PER_SET;
+  static const uint32_t SKINS[4] = {0xE0B090, 0xC09070, 0x9A6A48, 0xF0C8A8};
+  static const uint32_t HAIRS[5] = {0x3A2410, 0x704818, 0xC8A040, 0x202020, 0xA03018};
+  uint32_t skin = SKINS[head % 4], hair = HAIRS[(head / 4) % 5];
+  int w = c.width, h = c.height;
+  // Round head down to the bottom edge, hair over the top.
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      float dx = (float(x) + 0.5f - float(w) / 2) / (float(w) * 0.42f);
+      float dy = (float(y) + 0.5f - float(h) * 0.55f) / (float(h) * 0.45f);
+      if (dx * dx + dy * dy < 1) c.set(x, y, y < h * 3 / 10 ? hair : skin);
+    }
+  if (set == 1) {
+    // The back of the head: hair all over, no face.
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        float dx = (float(x) + 0.5f - float(w) / 2) / (float(w) * 0.42f);
+        float dy = (float(y) + 0.5f - float(h) * 0.55f) / (float(h) * 0.45f);
+        if (dx * dx + dy * dy < 1 && y < h - 3) c.set(x, y, hair);
+      }
+    return;
+  }
+  int eyeY = h / 2, eyeL = w / 2 - 3, eyeR = w / 2 + 2;
+  if (set == 2) {
+    c.fill(eyeL - 1, eyeY + 1, eyeL + 2, eyeY + 2, 0x402010);  // closed: a line
+    c.fill(eyeR - 1, eyeY + 1, eyeR + 2, eyeY + 2, 0x402010);
+  } else {
+    c.fill(eyeL, eyeY, eyeL + 2, eyeY + 2, 0x101010);
+    c.fill(eyeR, eyeY, eyeR + 2, eyeY + 2, 0x101010);
+  }
+  if (set == 3) c.fill(w / 2 - 2, h - 5, w / 2 + 2, h - 2, 0x501010);  // open mouth
+  else c.fill(w / 2 - 2, h - 4, w / 2 + 2, h - 3, 0x803030);
+  // Every head its own mark on the forehead, so the heads of one set tell apart.
+  c.set(head % (w - 4) + 2, h * 3 / 10, 0xFFFFFF - uint32_t(head) * 0x020202);
+}
+
 void flame(GenCanvas& c, int index, GenRandom&) {
   // Each set of 60 frames is one loop of the flicker, so the animation wraps without a jump.
   float phase = float(index % 60) * (6.2831853f * 4 / 60);
@@ -241,7 +284,7 @@ const std::vector<dbSpec>& databases() {
       {"image/retos.idb", 64, 48, 48, icon, nullptr},
       {"image/misc.idb", 300, 32, 32, miscPieces::draw, nullptr, miscPieces::size},
       {"image/fx.idb", 400, 32, 32, particle, nullptr},
-      {"image/caras.idb", 64, 64, 64, face, nullptr},
+      {"image/caras.idb", 4 * FACES_PER_SET, 16, 16, creatureFace, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
       {"image/weapons.idb", 400, 32, 64, placeholder, "data/cLst_weapons.bin"},
       {"image/portraits.idb", 256, 64, 64, face, nullptr},
