@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,28 +247,38 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     start = bodyOf(lastViewLine());
     before = shown.take();
 
+    // A loaded machine draws few frames a second, and the game's time runs by its frames:
+    // each step waits for what it expects, within a bound.
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+      auto until = clock::now() + std::chrono::seconds(seconds);
+      while (clock::now() < until && shown.running() && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
     size_t mark = viewLines().size();
     shown.holdKey(XK_Up, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFor([&] { bodyAt b = bodyOf(lastViewLine()); return viewLines().size() > mark && b.state == 0 && b.y == start.y; }, 10);
     jump = since(mark);
 
     mark = viewLines().size();
-    shown.holdKey(XK_Down, 600);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shown.holdKey(XK_Down, 1000);
+    waitFor([&] { return viewLines().size() > mark && bodyOf(lastViewLine()).state == 0; }, 5);
     crouch = since(mark);
 
     deadline = clock::now() + std::chrono::seconds(5);
     while (clock::now() < deadline && bodyOf(lastViewLine()).x < start.x + 48) shown.holdKey(XK_Right, 150);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    waitFor([&] { return bodyOf(lastViewLine()).state == 0; }, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     walkedLine = lastViewLine();
     walked = bodyOf(walkedLine);
     after = shown.take();
 
     deadline = clock::now() + std::chrono::seconds(8);
-    int lastX = -1;
-    while (clock::now() < deadline && bodyOf(lastViewLine()).x != lastX) {
+    // Until two holds in a row leave x where it was.
+    int lastX = -1, still = 0;
+    while (clock::now() < deadline && still < 2) {
       lastX = bodyOf(lastViewLine()).x;
       shown.holdKey(XK_Left, 400);
+      still = bodyOf(lastViewLine()).x == lastX ? still + 1 : 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     byWall = bodyOf(lastViewLine());
