@@ -295,6 +295,20 @@ TEST_F(InputMessage, TheLeaveFlagMarksTheRoomEdges) {
   }
 }
 
+TEST_F(InputMessage, ASeatWithoutABodyReadsTheRecordAndAdoptsNothing) {
+  prota* p = seat().protaPtr;
+  bicho* b = p->creature;
+  const float x = b->x;
+  p->creature = nullptr;
+  view.x = 400;
+  view.state = 101;
+  EXPECT_NO_THROW(sendAndApply());
+  p->creature = b;
+  EXPECT_FLOAT_EQ(b->x, x);
+  EXPECT_EQ(b->viewDriven, 0u);
+  EXPECT_EQ(seat().stream.data[0], 0);
+}
+
 TEST_F(InputMessage, EveryCommandsArgumentsRoundTripAndAnIdleFrameAddsNoBody) {
   syncBuffer* b = scratch.get();
   resetSyncBuffer(b);
