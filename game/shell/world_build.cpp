@@ -19,6 +19,8 @@
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
 #include "game/menus/popups.h"
+#include "game/effects/hud_services.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/mp_server.h"
 #include "game/presentation/local_controls.h"
 #include "game/shell/chunk_tags.h"
@@ -238,6 +240,12 @@ void updateInGameFrame(t_gameCore*) {
   processFrameMessages(&theGameView);
   setWorldView(&theGameView, 0, 0, 1);
   updateViewControls(&theGameView);
+  // This machine's own record in the multiplayer block carries its name and whether it types.
+  if (gameMode == 1) ownMpRecord = &mpPlayerRecords.seats[0];
+  if (gameMode != 0 && ownMpRecord) {
+    wcopy(ownMpRecord->name, MP_NAME_UNITS, theGameView.playerName);
+    ownMpRecord->chatOpen = uint8_t(chatOpen != 0);
+  }
   sendInputMessage(&theGameView);
   drawGameView(&theGameView);
   curRoomGrid = nullptr;

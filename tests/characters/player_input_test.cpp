@@ -18,6 +18,7 @@
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
+#include "game/effects/hud_services.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/movement.h"
@@ -665,6 +666,17 @@ TEST_F(Controller, AHostStandingStill25SecondsSendsItsOwnViewWholeOnce) {
   processFrameMessages(&theGameView);
   updateWorld();
   EXPECT_TRUE(theGameView.frame.data[0] == 0 || theGameView.frame.data[1] == 0) << "once";
+}
+
+TEST_F(Controller, AHostsViewPassWritesItsNameAndTypingIntoItsOwnRecord) {
+  gameMode = 1;
+  wcopy(theGameView.playerName, 16, u"Ysolde");
+  chatOpen = 1;
+  updateInGameFrame(&gameCore);
+  chatOpen = 0;
+  EXPECT_EQ(ownMpRecord, &mpPlayerRecords.seats[0]);
+  EXPECT_EQ(wcompare(mpPlayerRecords.seats[0].name, u"Ysolde"), 0);
+  EXPECT_EQ(mpPlayerRecords.seats[0].chatOpen, 1);
 }
 
 TEST_F(Controller, TheQuestLogHoldsWhatTheHudCanShow) {
