@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "engine/core/clock.h"
+#include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
 #include "game/characters/player_sync.h"
 #include "game/characters/players.h"
@@ -26,65 +27,6 @@
 static void streamError(syncBuffer* b) {
   if (!b->peerMode) dumpSyncBuffer(b);
   b->failed = 1;
-}
-
-static void readItem(syncBuffer* b, controllerItem* e) {
-  std::memset(e, 0, sizeof(*e));
-  e->index = int16_t(syncGetShort(b));
-  e->type = int16_t(syncGetShort(b));
-  e->state = syncGetByte(b);
-  e->modifier = syncGetByte(b);
-  e->flags = syncGetByte(b);
-  bool multiplayer = gameMode != 0;
-  if (e->state == 0) {
-    e->quantity = int32_t(syncGetInt(b));
-  } else if (e->state == 107) {
-    e->p1 = syncGetFloat(b);
-    e->p2 = syncGetFloat(b);
-    e->angle = syncGetFloat(b);
-  } else if (e->state == 117 || e->state == 106 || e->state == 118) {
-    e->instanceId = int16_t(syncGetShort(b));
-    e->lastError = syncGetByte(b);
-    e->quantity = int32_t(syncGetInt(b));
-    e->charges = int32_t(syncGetInt(b));
-    e->quality = syncGetByte(b);
-    e->position = syncGetByte(b);
-    if (multiplayer) {
-      e->brought = int32_t(syncGetInt(b));
-      e->owner = int32_t(syncGetInt(b));
-    }
-  } else {
-    e->direction = int8_t(syncGetByte(b));
-    e->x = syncGetFloat(b);
-    e->y = syncGetFloat(b);
-    e->vx = syncGetFloat(b);
-    e->vy = syncGetFloat(b);
-    if (multiplayer) e->owner = int32_t(syncGetInt(b));
-  }
-  if (!syncExpectEnd(b)) streamError(b);
-}
-
-// The bag record: records land at their bag index; the list ends after the highest listed.
-static void readItemList(syncBuffer* b, playerController* c) {
-  int listed = int16_t(syncGetShort(b));
-  int sent = int16_t(syncGetShort(b));
-  if (b->failed) return;
-  if (listed < 0 || listed > CONTROLLER_ITEM_MAX || sent < 0 || sent > CONTROLLER_ITEM_MAX) {
-    streamError(b);
-    return;
-  }
-  for (int i = 0; i < sent && !b->failed; i++) {
-    controllerItem e;
-    readItem(b, &e);
-    if (b->failed) return;
-    if (e.index < 0 || e.index >= CONTROLLER_ITEM_MAX) {
-      streamError(b);
-      return;
-    }
-    c->items[e.index] = e;
-  }
-  c->itemCount = listed;
-  c->lastAddedItem = int16_t(syncGetShort(b));
 }
 
 static void readShortcutList(syncBuffer* b, controllerShortcuts* list) {
@@ -166,7 +108,7 @@ void readPlayerStateMsg(playerController* c) {
         if (!b->failed) unpackMoveHead(block, &localProta.abilities);
         break;
       }
-      case 3: readItemList(b, c); break;
+      case PROTA_SUB_ITEMS: readItemListMsg(&theGameView.items); break;
       case PROTA_SUB_SHORTCUTS_A: readShortcutList(b, &c->shortcutsA); break;
       case PROTA_SUB_SHORTCUTS_B: readShortcutList(b, &c->shortcutsB); break;
       case PROTA_SUB_HEALTH:
@@ -192,24 +134,25 @@ void readPlayerStateMsg(playerController* c) {
 
 // ---- the frame step
 
-// The item list as the controller sees it: entries by bag index, their type record and state.
-static int itemEntryCount(const playerController* c) {
-  return c->itemCount < 0 ? 0 : c->itemCount > CONTROLLER_ITEM_MAX ? CONTROLLER_ITEM_MAX : c->itemCount;
+// The view's item list: entries by bag index.
+static compactItemList& itemList() { return theGameView.items; }
+static int itemEntryCount(const playerController*) {
+  const int n = itemList().count;
+  return n < 0 ? 0 : n > COMPACT_ITEM_MAX ? COMPACT_ITEM_MAX : n;
 }
-static itemType* itemEntryType(const controllerItem& e) {
-  return e.type >= 0 && e.type < itemTypes.count ? &itemTypes.records[e.type] : nullptr;
-}
+static compactItem& itemEntry(const playerController*, int i) { return itemList().entries[i]; }
+static itemType* itemEntryType(const compactItem& e) { return e.type; }
 
 void markShortcutSlots(playerController* c) {
   const int n = itemEntryCount(c);
-  for (int i = 0; i < n; i++) c->items[i].slotA = c->items[i].slotB = 0;
+  for (int i = 0; i < n; i++) itemEntry(c, i).slotA = itemEntry(c, i).slotB = 0;
   const controllerShortcuts* lists[2] = {&c->shortcutsA, &c->shortcutsB};
   for (int k = 0; k < 2; k++) {
     const controllerShortcuts& list = *lists[k];
     int count = list.count < 0 ? 0 : list.count > CONTROLLER_SHORTCUT_MAX ? CONTROLLER_SHORTCUT_MAX : list.count;
     for (int s = 0; s < count; s++) {
       for (int i = 0; i < n; i++) {
-        controllerItem& e = c->items[i];
+        compactItem& e = itemEntry(c, i);
         const itemType* t = itemEntryType(e);
         bool byType = list.type[s] != 0 && t && t->id == list.type[s];
         bool byItem = list.uniqueId[s] != 0 && e.instanceId == list.uniqueId[s];
@@ -237,7 +180,7 @@ static int findEntryByName(const playerController* c, const char* name) {
   if (!t) return -1;
   const int n = itemEntryCount(c);
   for (int i = 0; i < n; i++)
-    if (itemEntryType(c->items[i]) == t) return i;
+    if (itemEntryType(itemEntry(c, i)) == t) return i;
   return -1;
 }
 
@@ -245,7 +188,7 @@ static int32_t quantityOf(const playerController* c, const itemType* t) {
   int32_t total = 0;
   const int n = itemEntryCount(c);
   for (int i = 0; i < n; i++)
-    if (t && itemEntryType(c->items[i]) == t) total += c->items[i].quantity;
+    if (t && itemEntryType(itemEntry(c, i)) == t) total += itemEntry(c, i).quantity;
   return total;
 }
 
@@ -267,7 +210,7 @@ constexpr float IDLE_RESEND_SECONDS = 25.0f;
 static void useQuickSlots(playerController* c, int code, bool listA) {
   const int n = itemEntryCount(c);
   for (int i = 0; i < n; i++) {
-    const controllerItem& e = c->items[i];
+    const compactItem& e = itemEntry(c, i);
     if ((listA ? e.slotA : e.slotB) != code) continue;
     const itemType* t = itemEntryType(e);
     if (t && t->subtype == ITEM_SUBTYPE_SPELL_BOOK && headSkill(c, SKILL_SPELL_BOOKS) < itemTypeLevel(t)) return;
@@ -286,7 +229,7 @@ static void breatheAtWalls(playerController* c, const bichoClient* r) {
   for (const char* name : spells) {
     int i = findEntryByName(c, name);
     if (i < 0) continue;
-    const itemType* t = itemEntryType(c->items[i]);
+    const itemType* t = itemEntryType(itemEntry(c, i));
     if (quantityOf(c, t->ingredients[2]) >= t->ingredientAmounts[2]) postCommand(1, i, 0);
   }
 }
@@ -325,7 +268,7 @@ void updatePlayerController(playerController* c) {
     }
     const int n = itemEntryCount(c);
     for (int i = 0; i < n; i++) {
-      const itemType* t = itemEntryType(c->items[i]);
+      const itemType* t = itemEntryType(itemEntry(c, i));
       if (t && t->subtype == ITEM_SUBTYPE_DUST_TRAP) postCommand(7, i);
     }
   }
@@ -403,7 +346,7 @@ int writePlayerInputMsg(playerController* c) {
   if (w.command != 0) {
     int32_t args[4] = {w.args[0], w.args[1], w.args[2], w.args[3]};
     if (w.command == 1 && args[0] >= 0 && args[0] < itemEntryCount(c)) {
-      const itemType* t = itemEntryType(c->items[args[0]]);
+      const itemType* t = itemEntryType(itemEntry(c, args[0]));
       if (t && t->id == ITEM_TYPE_CELL_TOOL) {
         int col = theGameView.mouseX / 48, row = (theGameView.mouseY - 20) / 80;
         args[1] = row * ROOM_COLS + col;

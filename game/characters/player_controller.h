@@ -10,19 +10,9 @@
 
 struct bichoClient;
 
-constexpr int CONTROLLER_ITEM_MAX = 512;
 constexpr int CONTROLLER_SHORTCUT_MAX = 64;
 constexpr int STATISTICS_SIZE = 1700;
 constexpr int MOVEMENT_ABILITIES_SIZE = PROTA_MOVE_HEAD_SIZE;
-
-// One entry of the client's copy of the bag, as the item stream sends it.
-struct controllerItem {
-  int32_t index, type, state, modifier, flags;
-  int32_t instanceId, lastError, quantity, charges, quality, position, brought, owner;
-  int32_t direction;
-  float x, y, vx, vy, p1, p2, angle;
-  int32_t slotA, slotB;  // shortcut slot codes of lists A and B, 0 none
-};
 
 struct controllerShortcuts {
   int32_t count;
@@ -41,9 +31,6 @@ struct playerController {
   int32_t cutscene;
   int32_t extraState;
   bichoClient* localReplica;
-  int32_t itemCount;
-  controllerItem items[CONTROLLER_ITEM_MAX];
-  int32_t lastAddedItem;
   uint8_t statistics[STATISTICS_SIZE];
   uint8_t protaHead[PROTA_HEAD_SIZE];
   int32_t maxHealth;
@@ -71,8 +58,8 @@ void updatePlayerController(playerController* controller);
 // Writes the input message body into the current stream: 1, the prota message when due, the
 // pending command, the end mark; nothing at all (0) when neither is due.
 int writePlayerInputMsg(playerController* controller);
-// Marks each item list entry with the slot codes of the shortcuts of lists A and B naming its
-// type id or its unique id.
+// Marks each entry of the view's item list with the slot codes of the shortcuts of lists A and
+// B naming its type id or its unique id.
 void markShortcutSlots(playerController* controller);
 // Tags of the input message and the number of argument shorts of a command.
 constexpr uint8_t INPUT_BODY = 1, INPUT_COMMAND = 3, INPUT_PLAYER_RECORD = '#';

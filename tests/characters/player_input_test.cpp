@@ -12,6 +12,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/platform/input.h"
+#include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
 #include "game/characters/player_controller.h"
 #include "game/characters/player_input.h"
@@ -542,15 +543,14 @@ struct Controller : InputMessage {
     ASSERT_EQ(controller().canAct, 1);
     theGameView.command = {};
   }
-  // Entry i of the item list: a carried item of type index t.
-  void entry(int i, int t, int state = ITEM_CARRIED) {
-    controllerItem& e = controller().items[i];
+  // Entry i of the view's item list: a carried item of type index t.
+  static void entry(int i, int t, int state = ITEM_CARRIED) {
+    compactItem& e = theGameView.items.entries[i];
     std::memset(&e, 0, sizeof e);
-    e.index = i;
-    e.type = t;
+    e.type = &itemTypes.records[t];
     e.state = state;
     e.quantity = 1;
-    if (controller().itemCount <= i) controller().itemCount = i + 1;
+    if (theGameView.items.count <= i) theGameView.items.count = i + 1;
   }
   void shortcutA(int code, int typeIndex) {
     controllerShortcuts& a = controller().shortcutsA;
@@ -564,7 +564,7 @@ struct Controller : InputMessage {
 
 TEST_F(Controller, AQuickSlotKeyUsesTheLastMarkedEntryAndABookAboveTheSkillStopsIt) {
   ASSERT_GE(itemTypes.count, 5);
-  controller().itemCount = 0;
+  theGameView.items.count = 0;
   controller().shortcutsA.count = 0;
   entry(0, 1);
   entry(1, 2);
@@ -574,8 +574,8 @@ TEST_F(Controller, AQuickSlotKeyUsesTheLastMarkedEntryAndABookAboveTheSkillStops
   shortcutA(22, 3);
   gameControls.shortcutCode = 21;
   updatePlayerController(&controller());
-  EXPECT_EQ(controller().items[0].slotA, 21);
-  EXPECT_EQ(controller().items[2].slotA, 22);
+  EXPECT_EQ(theGameView.items.entries[0].slotA, 21);
+  EXPECT_EQ(theGameView.items.entries[2].slotA, 22);
   EXPECT_EQ(posted().command, 1);
   EXPECT_EQ(posted().args[0], 1) << "two entries with one key: the later";
 
@@ -630,7 +630,7 @@ TEST_F(Controller, TheBreathReachesOnlyARealPiezaAhead) {
   std::snprintf(itemTypes.records[1].name, sizeof itemTypes.records[1].name, "spell aliento de hielo");
   itemTypes.records[1].ingredients[2] = nullptr;
   itemTypes.records[1].ingredientAmounts[2] = 0;
-  controller().itemCount = 0;
+  theGameView.items.count = 0;
   entry(0, 1);
   localReplica->effectTimer[86] = 5;
   struct Case {
