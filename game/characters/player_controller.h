@@ -1,6 +1,6 @@
 // The local player controller: the view side's copy of the local character read from the
-// prota state message, and the writer of the input message. Least body until the controller
-// is built: the state message is read whole and its values kept.
+// prota state message, its frame step (controls, command keys, quick slots) and the writer of
+// the input message.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@ struct bichoClient;
 
 constexpr int CONTROLLER_SHORTCUT_MAX = 64;
 constexpr int STATISTICS_SIZE = 1700;
-constexpr int MOVEMENT_ABILITIES_SIZE = PROTA_MOVE_HEAD_SIZE;
 
 struct controllerShortcuts {
   int32_t count;
