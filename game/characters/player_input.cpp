@@ -32,10 +32,12 @@ static bool inputError(syncBuffer* b, const char* text) {
 static bool atEndMark(syncBuffer* b) { return b->cursor < b->limit && b->data[b->cursor] == 0; }
 static void takeEndMark(syncBuffer* b) { b->cursor++; }
 
+// A refused item use ends the whole message: what follows is read, not applied.
+static bool messageRefused = false;
+
 // Reads the records of a body; applies them unless checking. False after a stream error.
 static bool readBody(syncBuffer* b, player* seat, prota* p, bool apply) {
   bicho* body = p ? p->creature : nullptr;
-  bool applying = apply;
   while (!b->failed) {
     if (b->cursor >= b->limit) return inputError(b, "input message without its end mark");
     if (atEndMark(b)) {
@@ -45,13 +47,15 @@ static bool readBody(syncBuffer* b, player* seat, prota* p, bool apply) {
     int record = syncGetByte(b);
     if (b->failed) break;
     switch (record) {
-      case 2:
+      case 2: {
+        const bool applying = apply && !messageRefused;
         readProtaStateMsg(applying ? body : nullptr);
         if (b->failed) break;
         // The adopted state goes out to everybody again; lastSentState is kept for the
         // stairs rule.
         if (applying && body) body->forceSync = 1;
         break;
+      }
       case 3: {
         int32_t command = syncGetByte(b);
         if (b->failed) break;
@@ -60,7 +64,7 @@ static bool readBody(syncBuffer* b, player* seat, prota* p, bool apply) {
         const int n = commandArgumentCount(command);
         for (int i = 0; i < n; i++) args[i] = int16_t(syncGetShort(b));
         if (b->failed) break;
-        if (applying && p && !applyPlayerCommand(seat, p, command, args, n)) applying = false;
+        if (apply && !messageRefused && p && !applyPlayerCommand(seat, p, command, args, n)) messageRefused = true;
         break;
       }
       default: return inputError(b, "unknown record in an input message");
@@ -85,7 +89,7 @@ static bool readMessage(syncBuffer* b, player* seat, bool apply) {
     if (b->failed) break;
     switch (record) {
       case INPUT_PLAYER_RECORD:
-        if (apply) {
+        if (apply && !messageRefused) {
           readMpPlayerRecord(seatIndex);
         } else {
           uint8_t raw[MP_PLAYER_RECORD_SIZE];
@@ -97,7 +101,7 @@ static bool readMessage(syncBuffer* b, player* seat, bool apply) {
         }
         break;
       case INPUT_BODY:
-        if (apply) {
+        if (apply && !messageRefused) {
           applyPlayerInput(seat, p);
         } else {
           readBody(b, seat, p, false);
@@ -153,6 +157,7 @@ void processPlayerInput(player* seat) {
   b->cursor = start;
   room* previous = curRoom;
   curRoom = roomOfPlayer(seat);
+  messageRefused = false;
   readMessage(b, seat, true);
   curRoom = previous;
   emptyInput(b);
