@@ -28,3 +28,5 @@ void sendTurno(const uint8_t*, int length, int seat) {
   turnosSent[seat]++;
   lastTurnoLength[seat] = length;
 }
+
+void sendSave(int, const uint8_t*, int) {}

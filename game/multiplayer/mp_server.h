@@ -34,3 +34,6 @@ constexpr int MP_TURNO_SEATS = 8;
 extern uint32_t turnosSent[MP_TURNO_SEATS];
 extern int32_t lastTurnoLength[MP_TURNO_SEATS];
 void sendTurno(const uint8_t* stream, int length, int seat);
+// A client's save, built by the host, sent to that client as a whole file. Least body: nothing
+// is sent.
+void sendSave(int seat, const uint8_t* bytes, int size);
