@@ -952,15 +952,36 @@ uint8_t* readSaveImage(const char* fileName, int* size, int* status) {
 
 bool readSaveHeader(qv_file& file, int multiplayer, saveHeader* out) { return readHeaderFields(file, multiplayer, out); }
 
+namespace {
+// The whole content read into the staging record; false when any of it is damaged.
+// saveVersion holds the file's version while its chunks read, and keeps it only when they read
+// well.
+bool parseSave(const uint8_t* data, int length, int mp, saveContents* c) {
+  qv_file file;
+  qv_bufferFile::openForRead(file, data, length);
+  const int32_t previousVersion = saveVersion;
+  bool ok = readHeaderFields(file, mp, &c->header);
+  if (ok) {
+    saveVersion = c->header.version;
+    ok = readSaveBody(file, mp, c);
+  }
+  file.close();
+  if (!ok) saveVersion = previousVersion;
+  return ok;
+}
+}  // namespace
+
 int readSaveFileHeader(const char* fileName, int multiplayer, saveHeader* out) {
   int size = 0, status = 0;
   uint8_t* data = readSaveImage(fileName, &size, &status);
   if (!data) return status;
-  qv_file file;
-  qv_bufferFile::openForRead(file, data, size);
-  bool ok = readSaveHeader(file, multiplayer, out);
-  file.close();
+  // A slot is only offered when the whole save would load.
+  std::unique_ptr<saveContents> c(new saveContents());
+  const int32_t previousVersion = saveVersion;
+  bool ok = parseSave(data, size, multiplayer, c.get());
+  saveVersion = previousVersion;
   pfree2(data, 0x6106);
+  if (ok) *out = c->header;
   return ok ? SAVE_IMAGE_OK : SAVE_IMAGE_DAMAGED;
 }
 
@@ -1031,18 +1052,9 @@ int loadGame(int slot, int seatIndex, const uint8_t* buffer, int size) {
     return 0;
   }
   std::unique_ptr<saveContents> c(new saveContents());
-  qv_file file;
-  qv_bufferFile::openForRead(file, data, length);
-  const int32_t previousVersion = saveVersion;
-  bool ok = readHeaderFields(file, mp, &c->header);
-  if (ok) {
-    saveVersion = c->header.version;
-    ok = readSaveBody(file, mp, c.get());
-  }
-  file.close();
+  bool ok = parseSave(data, length, mp, c.get());
   if (owned) pfree2(owned, 0x6106);
   if (!ok) {
-    saveVersion = previousVersion;
     saveRefused = 1;
     logMisc.writeLinef("log_save.txt", USER_FOLDER, "%s (slot %d)", SAVE_DAMAGED_TEXT, slot);
     return 0;

@@ -61,7 +61,8 @@ uint8_t* readSaveImage(const char* fileName, int* size, int* status);
 // The header of the image's content (after "GSAV"); false when it does not read whole or its
 // version lies outside 2..59.
 bool readSaveHeader(qv_file& file, int multiplayer, saveHeader* out);
-// The header of a slot's file of the mode (0 single player, 1 multiplayer): SAVE_IMAGE_*.
+// The header of a slot's file of the mode (0 single player, 1 multiplayer), when the whole save
+// reads well: SAVE_IMAGE_*.
 int readSaveFileHeader(const char* fileName, int multiplayer, saveHeader* out);
 
 // Writes the seat's character. keepInMemory keeps the packed bytes in the game core; slot -1
