@@ -302,7 +302,8 @@ bool readSaveBody(qv_file& file, int mp, saveContents* c) {
   if (!readItemTable(file, "ITMS", "itms", c->bagItems, BAG_ITEM_MAX, &c->bagCount, true)) return false;
   if (!readShortcuts(file, &c->shortcutsA)) return false;
   if (v < 7) c->shortcutsA.count = 0;
-  if (v >= 43 && !readShortcuts(file, &c->shortcutsB)) return false;
+  // Files of version 43 and older hold one shortcut list.
+  if (v > 43 && !readShortcuts(file, &c->shortcutsB)) return false;
   if (!mp) {
     if (!readHistoryChunk(&c->story, file)) return false;
     for (uint32_t& w : c->visited) w = saveU32(file);

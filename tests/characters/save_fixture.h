@@ -506,7 +506,7 @@ inline std::vector<uint8_t> oldSave(int v, int mp = 0, std::vector<int32_t> extr
   w.item(v, 1000, 100, 1);
   for (int32_t id : extraItems) w.item(v, id, 100, 1);
   w.tag("itms");
-  for (int list = 0; list < (v >= 43 ? 2 : 1); list++) {
+  for (int list = 0; list < (v > 43 ? 2 : 1); list++) {
     w.tag("SCUT");
     w.u32(1);
     w.u32(list ? 31 : 21);
