@@ -37,6 +37,8 @@ extern t_effectManager* curEffectManager;
 // Calls of the spawners since the last reset.
 struct t_fxSpawnCalls {
   int32_t effect, fireBurst, light, shard, puff, dirt;
+  int32_t saveSparkle;
+  float saveSparkleX, saveSparkleY;  // where the last save sparkle was asked for
 };
 extern t_fxSpawnCalls fxSpawnCalls;
 
