@@ -24,6 +24,7 @@
 #include "game/creatures/bicho.h"
 #include "game/creatures/room_bichos.h"
 #include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/web_lobby.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
@@ -507,6 +508,36 @@ TEST_F(SaveGame, StartPositionsComeFromTheMarkers) {
   partida.editTest = 1;
   EXPECT_TRUE(isPartidaFull()) << "while the host tests a custom map";
   partida.editTest = 0;
+}
+
+TEST_F(SaveGame, AMarkedTypeTheDatabaseNoLongerHoldsKeepsItsEntry) {
+  newGame();
+  prota* p = players.seats[0].protaPtr;
+  p->head.markedTypes[0] = uint16_t(findItemType(2000) - itemTypes.records);
+  p->head.markedTypes[1] = uint16_t(findItemType(1030) - itemTypes.records);
+  p->head.markedTypeCount = 2;
+  ASSERT_EQ(saveGame(0, 0, 0), SAVE_DONE);
+  writeBytes("save/game_0.sav", packSaveContent(patchAfterTag(slotImage(0, 0), "FOLL", 4, 4444), true));
+  newGame();
+  p = players.seats[0].protaPtr;
+  p->head.markedTypes[0] = 3;
+  ASSERT_EQ(loadGame(0, 0, nullptr, 0), 1);
+  ASSERT_EQ(p->head.markedTypeCount, 2);
+  EXPECT_EQ(p->head.markedTypes[0], 3) << "the previous value";
+  EXPECT_EQ(itemTypes.records[p->head.markedTypes[1]].id, 1030);
+}
+
+TEST_F(SaveGame, ANewGameClearsThePublishedGamesAndTheSharedBlock) {
+  publishedGames.entries[5].texts[1] = static_cast<wchar*>(palloc(8, "test text", true));
+  publishedGames.count = 6;
+  clearPublishedGames();
+  EXPECT_EQ(publishedGames.count, 0);
+  EXPECT_EQ(publishedGames.entries[5].texts[1], nullptr);
+  mpPlayerRecords.seatCount = 3;
+  resetSharedStateBlock();
+  EXPECT_EQ(mpPlayerRecords.seatCount, 0);
+  const auto* copy = reinterpret_cast<const uint8_t*>(&mpPlayerRecordsCopy);
+  for (size_t i = 0; i < sizeof mpPlayerRecordsCopy; i++) ASSERT_EQ(copy[i], 1) << "the next stream sends it whole";
 }
 
 TEST_F(SaveGame, AMapWithoutStartMarkersFallsBackToTheMissingMarkerCell) {
