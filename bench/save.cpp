@@ -67,16 +67,19 @@ void freeWorld() {
   freeBichoImageSets();
 }
 
-void frameShare(benchmark::State& state) {
-  state.counters["frameShare"] =
-      benchmark::Counter(double(state.iterations()) / FRAME_SECONDS, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// What one call takes of a frame, from the loop's own clock.
+void frameShare(benchmark::State& state, std::chrono::steady_clock::time_point start) {
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["frameShare"] = state.iterations() ? seconds / double(state.iterations()) / FRAME_SECONDS : 0;
 }
 
 void BM_Save(benchmark::State& state) {
   buildWorld(state.range(0) != 0);
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(saveGame(0, 0, 1));
-  frameShare(state);
-  state.counters["bytes"] = gameCore.keptSaveSize;
+  frameShare(state, start);
+  state.counters["packedBytes"] = gameCore.keptSaveSize;
+  state.counters["bagItems"] = protas.records[0].items.count;
   if (state.range(0)) {
     // The same content unpacked, packed and summed again: the share of the save's time.
     int length = 0, error = 0;
@@ -105,8 +108,9 @@ void BM_Load(benchmark::State& state) {
   buildWorld(state.range(0) != 0);
   saveGame(0, 0, 1);
   std::vector<uint8_t> kept(gameCore.keptSave, gameCore.keptSave + gameCore.keptSaveSize);
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(loadGame(0, 0, kept.data(), int(kept.size())));
-  frameShare(state);
+  frameShare(state, start);
   freeWorld();
 }
 BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
