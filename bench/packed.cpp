@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "engine/core/alloc.h"
@@ -65,8 +66,42 @@ void BM_PlainInflate(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * DATA_BYTES);
 }
+
+// The thread's own processor time: the machine may be shared.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Both in turn in every iteration, so that the machine's load falls on both alike; the counter
+// "ratio" is unpacking time over plain inflate time.
+void BM_UnpackOverInflate(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::vector<uint8_t> work(f.packed.size());
+  std::vector<uint8_t> out(DATA_BYTES);
+  double unpackTime = 0, inflateTime = 0;
+  for (auto _ : state) {
+    double t0 = threadSeconds();
+    std::memcpy(work.data(), f.packed.data(), work.size());
+    int n = 0, error = 0;
+    uint8_t* unpacked = unpackBuffer(work.data(), int(work.size()), &n, nullptr, &error);
+    benchmark::DoNotOptimize(unpacked);
+    pfree2(unpacked, 0);
+    double t1 = threadSeconds();
+    std::memcpy(work.data(), f.packed.data(), work.size());
+    uLongf length = DATA_BYTES;
+    uncompress(out.data(), &length, f.stream.data(), uLong(f.stream.size()));
+    benchmark::DoNotOptimize(out.data());
+    double t2 = threadSeconds();
+    unpackTime += t1 - t0;
+    inflateTime += t2 - t1;
+  }
+  state.counters["ratio"] = inflateTime > 0 ? unpackTime / inflateTime : 0;
+}
 }  // namespace
 
+BENCHMARK(BM_UnpackOverInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackPackedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

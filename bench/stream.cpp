@@ -1,12 +1,26 @@
 // Writing and reading back a 60 KB state-sync stream of mixed values, against a plain copy of
-// the same bytes; the counter "ratio" is stream time over copy time in the same run.
+// the same bytes; the counter "ratio" is stream time over copy time in the same run. Then the
+// world pass's writing of eight full seat streams of the sample world, as a share of a frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 
+#include "bench/sample_world.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
+#include "game/creatures/bicho_types.h"
+#include "game/creatures/room_bichos.h"
+#include "game/shell/game.h"
 #include "game/shell/sync_buffer.h"
+#include "game/shell/world_build.h"
+#include "game/world/room_cache.h"
+#include "game/world/sai_types.h"
 
 namespace {
 constexpr int STREAM_BYTES = 60 * 1024;
@@ -44,33 +58,88 @@ uint32_t readMixed(syncBuffer* b, int length) {
   return sum;
 }
 
+// The machine may be shared: time is the thread's own processor time, and the stream and the
+// copy take turns in every iteration, so that load and preemption fall on both alike.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr int ROUNDS_PER_TURN = 16;
+
 void StreamRoundTrip(benchmark::State& state) {
   auto b = std::make_unique<syncBuffer>();
   auto copy = std::make_unique<uint8_t[]>(SYNC_BUFFER_SIZE);
   writeMixed(b.get());
   int length = syncLength(b.get());
-  int64_t rounds = 0;
-  auto t0 = std::chrono::steady_clock::now();
+  double streamTime = 0, copyTime = 0;
   for (auto _ : state) {
-    writeMixed(b.get());
-    benchmark::DoNotOptimize(readMixed(b.get(), length));
-    rounds++;
+    double t0 = threadSeconds();
+    for (int i = 0; i < ROUNDS_PER_TURN; i++) {
+      writeMixed(b.get());
+      benchmark::DoNotOptimize(readMixed(b.get(), length));
+    }
+    double t1 = threadSeconds();
+    // The same bytes copied out and back, as often.
+    for (int i = 0; i < ROUNDS_PER_TURN; i++) {
+      std::memcpy(copy.get(), b->data, size_t(length));
+      benchmark::ClobberMemory();
+      std::memcpy(b->data, copy.get(), size_t(length));
+      benchmark::ClobberMemory();
+    }
+    double t2 = threadSeconds();
+    streamTime += t1 - t0;
+    copyTime += t2 - t1;
   }
-  auto t1 = std::chrono::steady_clock::now();
-  // The same bytes copied out and back, as often.
-  for (int64_t i = 0; i < rounds; i++) {
-    std::memcpy(copy.get(), b->data, size_t(length));
-    benchmark::ClobberMemory();
-    std::memcpy(b->data, copy.get(), size_t(length));
-    benchmark::ClobberMemory();
-  }
-  auto t2 = std::chrono::steady_clock::now();
-  double streamTime = std::chrono::duration<double>(t1 - t0).count();
-  double copyTime = std::chrono::duration<double>(t2 - t1).count();
-  state.SetBytesProcessed(rounds * length);
+  state.SetBytesProcessed(int64_t(state.iterations()) * ROUNDS_PER_TURN * length);
   state.counters["ratio"] = copyTime > 0 ? streamTime / copyTime : 0;
 }
 BENCHMARK(StreamRoundTrip);
+
+constexpr double FRAME_SECONDS = 1.0 / 60;
+
+// The sample world with seven more characters beside the first, spread over the loaded rooms.
+void buildEightSeatWorld() {
+  buildSampleWorld();
+  int32_t brom = findBichoType(&bichoTypes, "brom", 1);
+  for (int i = 1; i < PLAYER_MAX; i++) {
+    const room* r = &rooms.slots[i % rooms.count];
+    player* seat = addPlayer(&players);
+    prota* p = createPlayer(brom, u"seat", r->x, r->y, r->z, float(200 + 40 * i), 400);
+    if (!seat || !p) break;
+    bindPlayerProta(seat, p);
+  }
+}
+
+void freeEightSeatWorld() {
+  unloadMap();
+  gameCore.worldBuilt = 0;
+  freeBichoPool(&bichoPool);
+  freeBichoImageSets();
+}
+
+// The writing part of the world pass on a host: every seat's stream, each sent whole.
+void EightFullSeatStreams(benchmark::State& state) {
+  buildEightSeatWorld();
+  gameMode = 1;
+  int64_t bytes = 0, passes = 0;
+  double t0 = threadSeconds();
+  for (auto _ : state) {
+    forceFullSync = 1;
+    syncPlayers(&players);
+    for (int i = 0; i < players.count; i++) bytes += players.seats[i].streamLength;
+    passes++;
+  }
+  double seconds = threadSeconds() - t0;
+  gameMode = 0;
+  state.counters["seats"] = players.count;
+  state.counters["bytesPerPass"] = passes ? double(bytes) / double(passes) : 0;
+  // A pass's time over the frame's, in percent.
+  state.counters["frameShare%"] = passes ? 100 * seconds / double(passes) / FRAME_SECONDS : 0;
+  freeEightSeatWorld();
+}
+BENCHMARK(EightFullSeatStreams)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bench/sample_world.h"
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
 #include "game/creatures/bicho.h"
@@ -17,15 +18,7 @@
 namespace {
 
 void buildFullWorld() {
-  std::filesystem::current_path(MORVAK_CONTENT_DIR);
-  initItemTypes(&itemTypes);
-  initSaiTypes(&saiTypes);
-  initBichoTypes(&bichoTypes);
-  keepPristineBichoTypes();
-  resolveItemTypeTargets(&itemTypes);
-  initBichoPool(&bichoPool);
-  gameMode = 0;
-  newGameWorld(&gameCore, 0);
+  buildSampleWorld();
   int32_t rat = findBichoType(&bichoTypes, "rata gris", 1);
   for (int r = 0; r < rooms.count; r++) {
     room* rm = &rooms.slots[r];

@@ -76,11 +76,15 @@ bool QBRAudio::Init(void*) {
     streams[i].ring = sdCreateStream(STREAM_RING_BYTES, STREAM_RATE);
     if (!streams[i].ring) {
       audioError("QBRAudio::InitStreamChannels()", "Error creating DSound buffer for streamed sound (channel %d).", i);
-      for (int j = 0; j < i; j++) sdFreeStream(streams[j].ring), streams[j].ring = nullptr;
+      for (int j = 0; j < i; j++) {
+        sdFreeStream(streams[j].ring), streams[j].ring = nullptr;
+        streams[j].freeBlocks();
+      }
       sdClose();
       logInitGame.writeLine("no audio device: the game runs silent", "log_initGame.txt", USER_FOLDER);
       return false;
     }
+    streams[i].takeBlocks();
   }
   if (!sdCanPanStereo())
     logInitGame.writeLine("audio: stereo sounds cannot be panned on this device", "log_initGame.txt", USER_FOLDER);
@@ -90,7 +94,10 @@ bool QBRAudio::Init(void*) {
     threadKeepRunning = 0;
     threadRunning = 0;
     audioError("QBRAudio::Init()", "Error creating Audio Thread.");
-    for (auto& s : streams) sdFreeStream(s.ring), s.ring = nullptr;
+    for (auto& s : streams) {
+      sdFreeStream(s.ring), s.ring = nullptr;
+      s.freeBlocks();
+    }
     sdClose();
     return false;
   }
@@ -113,6 +120,7 @@ void QBRAudio::shutdown() {
   }
   for (auto& s : streams) {
     s.closeDecoder();
+    s.freeBlocks();
     sdFreeStream(s.ring);
     s = QBRPlayerChannel();
   }
@@ -122,7 +130,6 @@ void QBRAudio::shutdown() {
     pfree2(sound, 0);
     sound = nullptr;
   }
-  for (int i = 0; i < commandCount; i++) pfree2(commands[i], 0);
   commandCount = 0;
   sdClose();
   initialised = enabled = 0;
@@ -480,9 +487,7 @@ void QBRAudio::setPan(int tag, int pan) {
 bool QBRAudio::pushCommand(const audioCommand& command) {
   t_spinGuard guard(commandLock, LOCK_SLEEP_MS);
   if (commandCount >= AUDIO_COMMAND_MAX) return false;
-  auto* copy = pallocArray<audioCommand>(1, "QBRAudio command");
-  *copy = command;
-  commands[commandCount++] = copy;
+  commands[commandCount++] = command;
   return true;
 }
 
@@ -496,7 +501,7 @@ void QBRAudio::runCommand(const audioCommand& cmd) {
       sdStreamStop(s.ring);
       sdStreamSetPosition(s.ring, 0);
       QBRSound* sound = cmd.soundId >= 0 && cmd.soundId < SOUND_MAX ? sounds[cmd.soundId] : nullptr;
-      if (!sound || !sound->streamed || !s.openDecoder(sound->fileName)) {
+      if (!sound || !sound->streamed || !s.fillBlock || !s.openDecoder(sound->fileName)) {
         s.state = CHANNEL_STOPPED;
         return;
       }
@@ -510,10 +515,8 @@ void QBRAudio::runCommand(const audioCommand& cmd) {
       s.wraps = 0;
       // fill counts what it writes into the total.
       s.totalWritten = 0;
-      auto* block = pallocArray<uint8_t>(STREAM_BYTES_PER_SECOND, "QBRPlayerChannel fill", true);
-      s.filled = s.fill(block, STREAM_BYTES_PER_SECOND);
-      sdStreamWrite(s.ring, 0, block, STREAM_BYTES_PER_SECOND);
-      pfree2(block, 0);
+      s.fillBlockOnce();
+      sdStreamWrite(s.ring, 0, s.fillBlock, STREAM_BYTES_PER_SECOND);
       s.writePos = s.filled;
       applyVolume(s);
       sdStreamSetPan(s.ring, 0);
@@ -565,20 +568,19 @@ void QBRAudio::endingCheck(QBRPlayerChannel& s) {
 }
 
 void QBRAudio::threadStep() {
-  audioCommand* command = nullptr;
+  audioCommand command;
+  bool haveCommand = false;
   {
     t_spinGuard guard(commandLock, LOCK_SLEEP_MS);
     if (commandCount > 0) {
       command = commands[0];
-      std::memmove(commands, commands + 1, sizeof(commands[0]) * size_t(commandCount - 1));
-      commands[--commandCount] = nullptr;
+      for (int i = 1; i < commandCount; i++) commands[i - 1] = commands[i];
+      commands[--commandCount] = audioCommand();
+      haveCommand = true;
     }
   }
   t_spinGuard guard(channelLock, LOCK_SLEEP_MS);
-  if (command) {
-    runCommand(*command);
-    pfree2(command, 0);
-  }
+  if (haveCommand) runCommand(command);
   for (auto& c : effects)
     if (!c.busy && c.voice && c.state != CHANNEL_PAUSED && !sdVoicePlaying(c.voice)) c.state = CHANNEL_STOPPED;
   for (auto& s : streams) {
@@ -593,6 +595,19 @@ void QBRAudio::threadStep() {
 
 // ---- stream channels
 
+void QBRPlayerChannel::takeBlocks() {
+  if (!decoderRecord) decoderRecord = pallocArray<OggVorbis_File>(1, "QBRPlayerChannel decoder");
+  if (!fillBlock) fillBlock = pallocArray<uint8_t>(STREAM_BYTES_PER_SECOND, "QBRPlayerChannel fill", true);
+}
+
+void QBRPlayerChannel::freeBlocks() {
+  closeDecoder();
+  pfree2(decoderRecord, 0);
+  pfree2(fillBlock, 0);
+  decoderRecord = nullptr;
+  fillBlock = nullptr;
+}
+
 bool QBRPlayerChannel::openDecoder(const char* path) {
   closeDecoder();
   FILE* fp = std::fopen(path, "rb");
@@ -600,10 +615,11 @@ bool QBRPlayerChannel::openDecoder(const char* path) {
     audioError("QBRPlayerChannel::PlaySetup()", "ERROR : Can't open sound file '%s'.", path);
     return false;
   }
-  auto* vf = pallocArray<OggVorbis_File>(1, "QBRPlayerChannel decoder");
+  OggVorbis_File* vf = decoderRecord ? decoderRecord : pallocArray<OggVorbis_File>(1, "QBRPlayerChannel decoder");
+  std::memset(vf, 0, sizeof *vf);
   if (ov_open_callbacks(fp, vf, nullptr, 0, FILE_CALLBACKS) < 0) {
     std::fclose(fp);
-    pfree2(vf, 0);
+    if (vf != decoderRecord) pfree2(vf, 0);
     audioError("QBRPlayerChannel::PlaySetup()", "Error loading streamed file '%s' (not an OGG file?).", path);
     return false;
   }
@@ -617,7 +633,7 @@ bool QBRPlayerChannel::openDecoder(const char* path) {
 void QBRPlayerChannel::closeDecoder() {
   if (!decoder) return;
   ov_clear(decoder);
-  pfree2(decoder, 0);
+  if (decoder != decoderRecord) pfree2(decoder, 0);
   std::fclose(static_cast<FILE*>(file));
   decoder = nullptr;
   file = nullptr;
@@ -658,6 +674,11 @@ int QBRPlayerChannel::fill(uint8_t* dst, int size) {
   return n;
 }
 
+void QBRPlayerChannel::fillBlockOnce() {
+  filled = fill(fillBlock, STREAM_BYTES_PER_SECOND);
+  std::memset(fillBlock + filled, 0, size_t(STREAM_BYTES_PER_SECOND - filled));
+}
+
 bool QBRPlayerChannel::PlayManage() {
   int cursor = sdStreamPlayCursor(ring);
   if (cursor < playCursor) wraps++;
@@ -666,12 +687,10 @@ bool QBRPlayerChannel::PlayManage() {
   if (ended) return true;
   distance = writePos - cursor;
   if (distance < 0) distance += STREAM_RING_BYTES;
-  if (distance >= REFILL_THRESHOLD) return false;
-  auto* block = pallocArray<uint8_t>(STREAM_BYTES_PER_SECOND, "QBRPlayerChannel fill", true);
-  filled = fill(block, STREAM_BYTES_PER_SECOND);
+  if (distance >= REFILL_THRESHOLD || !fillBlock) return false;
+  fillBlockOnce();
   if (ended) ending = cursor > STREAM_BYTES_PER_SECOND;  // the rest of the block stays silent
-  sdStreamWrite(ring, writePos, block, STREAM_BYTES_PER_SECOND);
-  pfree2(block, 0);
+  sdStreamWrite(ring, writePos, fillBlock, STREAM_BYTES_PER_SECOND);
   writePos = (writePos + filled) % STREAM_RING_BYTES;
   return false;
 }

@@ -90,7 +90,11 @@ struct QBRPlayerChannel {
   int channels = 0, samplesPerSec = 0, length = 0;
   int state = CHANNEL_UNUSED;
   sd_stream* ring = nullptr;
-  OggVorbis_File* decoder = nullptr;
+  OggVorbis_File* decoder = nullptr;       // non-null while a file is open
+  // Blocks the manager takes once when it starts, so the audio thread never allocates: the
+  // decoder's record and the refill block (one second of sound).
+  OggVorbis_File* decoderRecord = nullptr;
+  uint8_t* fillBlock = nullptr;
   void* file = nullptr;  // the FILE* the decoder reads
   uint8_t ended = 0;     // the decoder has delivered its last data
   int lastRead = 0, filled = 0;
@@ -99,12 +103,18 @@ struct QBRPlayerChannel {
   int wraps = 0;
   int64_t totalWritten = 0;
 
-  // Opens the sound file and its decoder, closing one still open; false on failure.
+  // Takes the channel's blocks (the manager, when it starts) and gives them back.
+  void takeBlocks();
+  void freeBlocks();
+  // Opens the sound file and its decoder, closing one still open; false on failure. A channel
+  // without its blocks takes a decoder record for the time the file is open.
   bool openDecoder(const char* path);
   void closeDecoder();
   // Decodes into dst until it is full or the last loop ends; seeks back to the start at each end
   // of file. Returns the bytes filled (sets ended when the last loop finished).
   int fill(uint8_t* dst, int size);
+  // Decodes one second into the refill block, silence behind what the decoder gave.
+  void fillBlockOnce();
   // One refill step of the audio thread; true when the decoder had already ended.
   bool PlayManage();
 };
@@ -124,7 +134,8 @@ struct QBRAudio {
   int playCounter = 0;
   float masterVolume = 0.7f;
 
-  audioCommand* commands[AUDIO_COMMAND_MAX] = {};
+  // Kept by value: neither thread allocates to queue or take a command.
+  audioCommand commands[AUDIO_COMMAND_MAX];
   int commandCount = 0;
   t_spinLock commandLock;
   // Channels are touched by both threads: the main thread's operations and the audio thread's

@@ -18,6 +18,7 @@ struct AllocEntry {
   char label[ALLOC_LABEL_SIZE];
   void* block;
   uint32_t size;
+  uint64_t serial;
 };
 
 AllocEntry allocTable[ALLOC_TABLE_MAX];
@@ -25,6 +26,8 @@ int allocCount = 0;
 int64_t allocTotal = 0;
 int64_t allocPeak = 0;
 int64_t tableSum = 0;  // sizes of the blocks in the table now
+uint64_t nextSerial = 1;
+int64_t allocTaken = 0;
 t_spinLock allocLock;
 
 constexpr int GUARD_BYTES = 4;
@@ -52,12 +55,14 @@ void* palloc(int64_t size, const char* label, bool zero) {
   }
   if (zero) std::memset(block, 0, size_t(size));
   std::memset(block + size, 'E', GUARD_BYTES);
+  allocTaken++;
   if (allocTracking) {
     AllocEntry& e = allocTable[allocCount++];
     // "[malloc] " and the label, cut to 127 characters.
     std::snprintf(e.label, sizeof e.label, "%s%s", LABEL_PREFIX, label);
     e.block = block;
     e.size = uint32_t(size);
+    e.serial = nextSerial++;
     tableSum += e.size;
     if (allocStatistics) {
       // The total is the sum of every recorded block, taken at each allocation; the running
@@ -108,5 +113,28 @@ uint32_t allocSize(const void* block) {
 
 t_allocStats allocStats() {
   t_spinGuard guard(allocLock, 10);
-  return {allocCount, allocTotal, allocPeak};
+  return {allocCount, allocTotal, allocPeak, allocTaken};
+}
+
+uint64_t allocSerial() {
+  t_spinGuard guard(allocLock, 10);
+  return nextSerial;
+}
+
+int allocReleaseSince(uint64_t serial) {
+  t_spinGuard guard(allocLock, 10);
+  int released = 0;
+  int kept = 0;
+  for (int i = 0; i < allocCount; i++) {
+    if (allocTable[i].serial >= serial) {
+      std::free(allocTable[i].block);
+      tableSum -= allocTable[i].size;
+      released++;
+    } else {
+      if (kept != i) allocTable[kept] = allocTable[i];
+      kept++;
+    }
+  }
+  allocCount = kept;
+  return released;
 }

@@ -18,10 +18,17 @@ T* pallocArray(int64_t count, const char* label, bool zero = true) {
   return static_cast<T*>(palloc(count * int64_t(sizeof(T)), label, zero));
 }
 
+// Every block gets the next serial number. A run that may stop anywhere (a test's refused file,
+// a fuzzing input) takes the serial first and afterwards releases what it left behind.
+uint64_t allocSerial();
+// Releases every block still allocated whose serial is at least `serial`; the count released.
+int allocReleaseSince(uint64_t serial);
+
 struct t_allocStats {
   int count;
   int64_t total;
   int64_t peak;
+  int64_t taken;  // blocks taken since the process started, freed or not
 };
 t_allocStats allocStats();
 

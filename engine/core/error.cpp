@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/platform/msgbox.h"
-
 int audioDiagnostics = 0;
 static AppErrorHook errorHook = nullptr;
 static AppErrorShutdown errorShutdown = nullptr;
@@ -22,7 +20,7 @@ void appError(const char* format, ...) {
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (errorHook) errorHook(text);
-  platformMessageBox("App error", text, MSGBOX_EXCLAMATION);
+  showErrorBox("App error", text, false);
   std::fflush(nullptr);
   std::_Exit(-1 & 0xFF);
 }
@@ -57,5 +55,5 @@ void audioError(const char* caption, const char* format, ...) {
   }
   va_end(args);
   text[n] = 0;
-  platformMessageBox(caption, text, MSGBOX_STOP);
+  showErrorBox(caption, text, true);
 }

@@ -12,6 +12,10 @@ extern int audioDiagnostics;
 using AppErrorHook = void (*)(const char* text);
 void setAppErrorHook(AppErrorHook hook);
 
+// The box of a fatal error ("App error", a warning) or of a diagnostic (a stop sign). Core names
+// no platform code: the platform layer defines this (engine/platform/msgbox.cpp).
+void showErrorBox(const char* title, const char* text, bool stop);
+
 // Start-up registers the orderly shutdown that a fatal error runs before the box, if any.
 using AppErrorShutdown = void (*)();
 void setAppErrorShutdown(AppErrorShutdown fn);

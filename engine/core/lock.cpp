@@ -1,7 +1,7 @@
 // Spin flags with a sleep between tries; each thread remembers the locks it holds.
 #include "engine/core/lock.h"
 
-#include "engine/platform/clock.h"
+#include "engine/core/threads.h"
 
 namespace {
 constexpr int HELD_LOCKS_MAX = 16;
@@ -14,7 +14,7 @@ void noteTaken(t_spinLock& lock) {
 }  // namespace
 
 void spinLock(t_spinLock& lock, int sleepMs) {
-  while (lock.flag.test_and_set(std::memory_order_acquire)) platformSleep(sleepMs);
+  while (lock.flag.test_and_set(std::memory_order_acquire)) qv_threads::sleep(sleepMs);
   noteTaken(lock);
 }
 

@@ -1,13 +1,13 @@
 // qv_threads: each started thread gets its own function and its own parameter copy.
 #include "engine/core/threads.h"
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
-#include "engine/platform/clock.h"
 
 namespace qv_threads {
 
@@ -27,6 +27,6 @@ int createThread(t_threadFn fn, const void* param, int size) {
   return 1;
 }
 
-void sleep(int ms) { platformSleep(ms); }
+void sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace qv_threads

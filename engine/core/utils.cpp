@@ -11,7 +11,6 @@
 #include "engine/core/clock.h"
 #include "engine/core/error.h"
 #include "engine/core/random.h"
-#include "engine/render/font.h"
 
 void checkListGrow(void** block, int index, int* capacity, int step) {
   if (index < *capacity) return;
@@ -59,6 +58,11 @@ float approachStep(float value, float target, float step) {
 
 float clampF(float x, float min, float max) { return x < min ? min : x > max ? max : x; }
 int clampInt(int x, int min, int max) { return x < min ? min : x > max ? max : x; }
+int32_t floatToIntClamped(float x, int32_t min, int32_t max) {
+  if (!(x >= float(min))) return min;
+  if (x >= float(max)) return max;
+  return int32_t(x);
+}
 int minInt(int a, int b) { return a < b ? a : b; }
 float distance2d(float x1, float y1, float x2, float y2) { return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)); }
 float degToRad(float angle) { return angle * PI / 180.0f; }
@@ -201,17 +205,6 @@ int numberKText(wchar* dst, int size, int n) {
   if (n < 1100) return wformat(dst, size, u"%d", n);
   if (n >= 9999) return wformat(dst, size, u"%dk", n / 1000);
   return wformat(dst, size, u"%d.%dk", n / 1000, (n / 100) % 10);
-}
-
-void drawNumberK(t_font* font, int n, float x, float y) {
-  if (!font) return;
-  if (n < 1100) {
-    font->drawInt(n, x, y);
-    return;
-  }
-  wchar text[16];
-  numberKText(text, 16, n);
-  font->drawText(text, x, y);
 }
 
 uint32_t randomColorBetween(uint32_t a, uint32_t b) {

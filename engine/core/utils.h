@@ -20,14 +20,15 @@ inline char* checkList(char* block, int index, int* capacity, int step) {
   return block;
 }
 
-struct t_font;
-
 // Values and geometry. The frame-dependent ones read the engine clock's dt.
 float approach(float value, float target, float speed, float tolerance);
 float approachClamped(float value, float target, float speed, float maxStep);
 float approachStep(float value, float target, float step);
 float clampF(float x, float min, float max);
 int clampInt(int x, int min, int max);
+// A float from a file or a peer as an integer: clamped into min..max first (NaN gives min),
+// since converting a value the integer cannot hold is undefined.
+int32_t floatToIntClamped(float x, int32_t min, int32_t max);
 int minInt(int a, int b);
 float distance2d(float x1, float y1, float x2, float y2);
 float degToRad(float angle);
@@ -62,9 +63,8 @@ char* urlEncode(char* dst, int size, const char* text);
 // including it; 0 for a null path.
 int splitPath(const char* path, char* fileName, char* folder, int fileNameSize, int folderSize);
 
-// The shortened number: "1099", "1.1k", "12k".
+// The shortened number: "1099", "1.1k", "12k" (drawNumberK in engine/render/font.h draws it).
 int numberKText(wchar* dst, int size, int n);
-void drawNumberK(t_font* font, int n, float x, float y);
 
 // Colours (0xRRGGBB); t_color itself lives with the sprites (engine/render/sprite.h).
 uint32_t randomColorBetween(uint32_t a, uint32_t b);

@@ -1,6 +1,7 @@
 // qv_file in memory and disk modes, the per-user folder and whole-file reads and writes.
 #include "engine/files/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ char* profileFolder = nullptr;
 
 void clearFile(qv_file& f) {
   const char* keepFolder = f.folder;
+  const int keepOwnerOnly = f.ownerOnly;
   f.stream = nullptr;
   f.name[0] = 0;
   f.storeAtClose = f.readFlag = f.openFlag = 0;
@@ -32,6 +34,7 @@ void clearFile(qv_file& f) {
   f.capacity = 0;
   f.ownsBuffer = f.memoryMode = f.damaged = f.crcAppended = 0;
   f.folder = keepFolder;
+  f.ownerOnly = keepOwnerOnly;
 }
 
 void checkOpen(const qv_file& f) {
@@ -161,7 +164,7 @@ int qv_file::close() {
   checkOpen(*this);
   if (!memoryMode) return qv_fileHard::close(*this);
   int ok = 1;
-  if (storeAtClose) ok = qv_fileHard::writeWholeFile(name, folder, start, int(end - start));
+  if (storeAtClose) ok = qv_fileHard::writeWholeFile(name, folder, start, int(end - start), ownerOnly != 0);
   if (ownsBuffer) pfree2(start, 30);
   clearFile(*this);
   return ok;
@@ -450,15 +453,30 @@ uint8_t* readWholeFile(const char* fileName, int* outSize) {
   return data;
 }
 
+void (*writeWholeFileHook)(const char* tempPath) = nullptr;
+
 // The data goes to a temporary file beside the target, flushed to disk and renamed over it once
 // complete, so a crash mid-write leaves the old file whole.
-int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length) {
+int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly) {
   char path[FILE_NAME_MAX];
   getAppDataFilename(fileName, subfolder, path, sizeof path);
   makeParentFolder(path);
   std::string temp = std::string(path) + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
+  FILE* f = nullptr;
+  if (ownerOnly) {
+    // Whatever stands at the temporary name (a leftover, a link) goes first: the file is made
+    // here, owner-only, and renamed with those permissions.
+    unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      f = fdopen(fd, "wb");
+      if (!f) ::close(fd);
+    }
+  } else {
+    f = std::fopen(temp.c_str(), "wb");
+  }
   if (!f) return 0;
+  if (writeWholeFileHook) writeWholeFileHook(temp.c_str());
   bool ok = length <= 0 || std::fwrite(data, 1, size_t(length), f) == size_t(length);
   ok = std::fflush(f) == 0 && ok;
   // On disk before the rename: a machine that stops right after it keeps the new file whole.
@@ -542,6 +560,10 @@ void seekFromEnd(qv_file& file, int n) { seek(file, int(diskSize(file) - n)); }
 void skip(qv_file& file, int n) { seek(file, tell(file) + n); }
 void rewind(qv_file& file) { seek(file, 0); }
 }  // namespace qv_fileHard
+
+int storeLogFile(const char* fileName, const char* folder, const void* text, int length) {
+  return qv_fileHard::writeWholeFile(fileName, folder, text, length);
+}
 
 int deleteAppDataFile(const char* fileName) {
   char path[FILE_NAME_MAX];

@@ -14,6 +14,7 @@ struct qv_file {
   int readFlag = 0;                  // 1 opened for reading, 0 for writing
   int openFlag = 0;
   const char* folder = nullptr;      // per-user subfolder; null = names used as they are
+  int ownerOnly = 0;                 // written owner-only (0600) from its first byte: it holds a secret
   uint8_t* start = nullptr;
   uint8_t* cursor = nullptr;
   uint8_t* end = nullptr;
@@ -38,6 +39,8 @@ struct qv_file {
   // buffer unchanged when it is not packed, and null when it is damaged (the buffer is kept).
   static uint8_t* unencrypt(uint8_t* buffer, int* length);
   void setFolder(const char* subfolder) { folder = subfolder; }
+  // Like the folder, kept for the next files this object opens.
+  void setOwnerOnly(bool on) { ownerOnly = on ? 1 : 0; }
 
   int read(void* buffer, int n);
   int write(const void* buffer, int n);
@@ -110,8 +113,13 @@ void rewind(qv_file& file);
 // The resolved name, copied into out (size bytes), or a new labelled copy when out is null.
 char* getAppDataFilename(const char* fileName, const char* subfolder, char* out, int size);
 uint8_t* readWholeFile(const char* fileName, int* outSize);
-// Writes through a temporary file in the same folder renamed over the old one.
-int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length);
+// Writes through a temporary file in the same folder renamed over the old one. A file that
+// holds a secret is written ownerOnly: its temporary file is created 0600, so the file never
+// has wider permissions, not even for a moment.
+int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly = false);
+// Called (when set) with the temporary file's path once it is created, before any data goes
+// in: tests look at the file there, while the write waits.
+extern void (*writeWholeFileHook)(const char* tempPath);
 }  // namespace qv_fileHard
 
 int deleteAppDataFile(const char* fileName);

@@ -131,13 +131,23 @@ uint8_t* scrambleBytes(const void* data, int length, int* outLength, int extra) 
 
 int unscrambleBytes(uint8_t* buffer, int length, int* outLength) {
   if (!buffer || length < 4) return 0;
-  const uint8_t* key = buffer + length - 4;
+  const int n = length - 4;
+  const uint8_t key[4] = {buffer[n], buffer[n + 1], buffer[n + 2], buffer[n + 3]};
+  // The running sum grows by the key's sum every four bytes, so the sums of sixteen bytes are
+  // those of the sixteen before plus four key sums: no byte waits for the one before it, and
+  // the compiler does each sixteen in a few vector steps.
+  uint8_t sums[16];
   uint8_t s = 0;
-  for (int i = 0; i < length - 4; i++) {
-    s = uint8_t(s + key[i & 3]);
-    buffer[i] = uint8_t(buffer[i] - s);
-  }
-  *outLength = length - 4;
+  for (int j = 0; j < 16; j++) sums[j] = s = uint8_t(s + key[j & 3]);
+  const uint8_t step = uint8_t(4 * (key[0] + key[1] + key[2] + key[3]));
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int j = 0; j < 16; j++) {
+      buffer[i + j] = uint8_t(buffer[i + j] - sums[j]);
+      sums[j] = uint8_t(sums[j] + step);
+    }
+  for (int j = 0; i + j < n; j++) buffer[i + j] = uint8_t(buffer[i + j] - sums[j]);
+  *outLength = n;
   return 1;
 }
 

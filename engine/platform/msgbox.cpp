@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/error.h"
+
 void platformMessageBox(const char* title, const char* text, MsgBoxIcon icon) {
   if (std::getenv("MORVAK_HEADLESS")) {
     std::fprintf(stderr, "%s: %s\n", title, text);
@@ -19,4 +21,8 @@ void platformMessageBox(const char* title, const char* text, MsgBoxIcon icon) {
     std::fprintf(stderr, "%s: %s\n", title, text);
     std::fflush(stderr);
   }
+}
+
+void showErrorBox(const char* title, const char* text, bool stop) {
+  platformMessageBox(title, text, stop ? MSGBOX_STOP : MSGBOX_EXCLAMATION);
 }

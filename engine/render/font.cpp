@@ -169,6 +169,17 @@ int t_font::drawInt(int n, float x, float y, t_sprite* out) {
   return drawText(buf, x, y, out);
 }
 
+void drawNumberK(t_font* font, int n, float x, float y) {
+  if (!font) return;
+  if (n < 1100) {
+    font->drawInt(n, x, y);
+    return;
+  }
+  wchar text[16];
+  numberKText(text, 16, n);
+  font->drawText(text, x, y);
+}
+
 void formatTime(wchar* out, int size, float seconds, const wchar* format) {
   if (size <= 0) return;
   int limit = size < FONT_TIME_MAX ? size : FONT_TIME_MAX;

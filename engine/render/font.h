@@ -74,5 +74,8 @@ struct t_font {
   int drawTextBoxSimple(const wchar* text, float boxWidth, wchar* lines, int maxLines, int maxChars);
 };
 
+// The shortened number of numberKText ("1099", "1.1k", "12k") drawn with the font.
+void drawNumberK(t_font* font, int n, float x, float y);
+
 // Formats a time: %hh %h1 %h2 %mm %ss %d (tenths) %c (hundredths); at most 63 characters.
 void formatTime(wchar* out, int size, float seconds, const wchar* format);

@@ -28,7 +28,10 @@ int registryCount = 0;
 // thread reads it (acquire) and clears the word only when the work is done.
 std::atomic<t_idb*> pendingUpload{nullptr};
 std::atomic<int> pendingUploadKeep{0};
-std::atomic<t_idb*> pendingRelease{nullptr};
+// A release carries the textures themselves (the list with its GL names and pixels), never the
+// database: the loading thread may free the database as soon as its free returns.
+std::atomic<int> pendingRelease{0};
+t_textures pendingReleaseTextures = {};
 
 // Lists inside a database are sized from the file; these are far past any real database.
 constexpr uint32_t IDB_LIST_MAX = 65536;
@@ -138,10 +141,10 @@ void writeTexture(const t_texture& t, qv_file& f, bool compress) {
   f.writeTag("tex ");
 }
 
-void releaseTextureList(t_idb& idb) {
-  for (int i = 0; i < idb.textures.count; i++) releaseTexture(idb.textures.list[i]);
-  if (idb.textures.list) pfree2(idb.textures.list, 0);
-  idb.textures = {};
+void releaseTextureList(t_textures& textures) {
+  for (int i = 0; i < textures.count; i++) releaseTexture(textures.list[i]);
+  if (textures.list) pfree2(textures.list, 0);
+  textures = {};
 }
 
 void releaseImagesAndAnimations(t_idb& idb) {
@@ -234,6 +237,10 @@ void t_idb::load(qv_file& f, bool onlyTextures, const char* label, bool keepPixe
     uint32_t tex = f.readU32();
     if (tex >= uint32_t(textures.count)) damaged(name);
     im.texture = &textures.list[tex];
+    // Sides are taken as differences of these: the rectangle must lie within its texture.
+    if (im.left < 0 || im.left > im.right || int64_t(im.right) > int64_t(im.texture->width) || im.top < 0 ||
+        im.top > im.bottom || int64_t(im.bottom) > int64_t(im.texture->height))
+      damaged(name);
     f.skip(4);  // "img "
   }
   f.skip(4);  // "imgs"
@@ -320,13 +327,17 @@ void t_idb::free(bool releaseTextures) {
   // A database loaded straight from a file (embedded in a map) is not registered; it is
   // released all the same so that it does not leak.
   if (entry < 0 && !guard) return;
+  const bool deferred = idbDeferredMode.load(std::memory_order_acquire) != 0;
+  // The main thread may still be uploading this database, which reads its images.
+  if (deferred) waitHandOver();
   releaseImagesAndAnimations(*this);
   if (releaseTextures) {
-    if (idbDeferredMode.load(std::memory_order_acquire)) {
-      waitHandOver();
-      pendingRelease.store(this, std::memory_order_release);
+    if (deferred) {
+      pendingReleaseTextures = textures;
+      textures = {};
+      pendingRelease.store(1, std::memory_order_release);
     } else {
-      releaseTextureList(*this);
+      releaseTextureList(textures);
     }
   }
   if (!guard || std::memcmp(guard, "abcd", 4) != 0) appError("idb mem fail");
@@ -376,8 +387,7 @@ void uploadPendingIdb() {
 }
 
 void freePendingIdb() {
-  t_idb* idb = pendingRelease.load(std::memory_order_acquire);
-  if (!idb) return;
-  releaseTextureList(*idb);
-  pendingRelease.store(nullptr, std::memory_order_release);
+  if (!pendingRelease.load(std::memory_order_acquire)) return;
+  releaseTextureList(pendingReleaseTextures);
+  pendingRelease.store(0, std::memory_order_release);
 }

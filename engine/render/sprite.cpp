@@ -60,17 +60,6 @@ t_img* chosenImage(const t_sprite& s) {
   return s.frameImage ? s.frameImage : s.image;
 }
 
-void quadSize(const t_sprite& s, float& w, float& h) {
-  if (s.curImage) {
-    w = float(s.curImage->right - s.curImage->left);
-    h = float(s.curImage->bottom - s.curImage->top);
-  } else {
-    w = s.width;
-    h = s.height;
-  }
-  w *= s.scaleX;
-  h *= s.scaleY;
-}
 
 void anchoredOrigin(const t_sprite& s, float w, float h, float& x0, float& y0) {
   x0 = s.x;
@@ -150,6 +139,18 @@ int spriteTexture(const t_sprite& s) {
 }
 
 }  // namespace
+
+void spriteQuadSize(const t_sprite& s, float& w, float& h) {
+  if (s.curImage) {
+    w = float(s.curImage->right - s.curImage->left);
+    h = float(s.curImage->bottom - s.curImage->top);
+  } else {
+    w = s.width;
+    h = s.height;
+  }
+  w *= s.scaleX;
+  h *= s.scaleY;
+}
 
 void t_sprite::init() {
   if (!templateBuilt) {
@@ -286,7 +287,7 @@ void t_sprite::updateVertices() {
   if (!anyDirty(*this) && !follow && !anim) return;
   selectImage();
   float w, h, x0, y0;
-  quadSize(*this, w, h);
+  spriteQuadSize(*this, w, h);
   anchoredOrigin(*this, w, h, x0, y0);
   cornerX[0] = x0;
   cornerY[0] = y0;
@@ -337,7 +338,7 @@ void t_sprite::updateAnimation(float dt) {
 void t_sprite::pointToScreen(float& px, float& py) {
   updateVertices();
   float w, h;
-  quadSize(*this, w, h);
+  spriteQuadSize(*this, w, h);
   float x1 = px * scaleX + scaleX * 0.5f, y1 = py * scaleY + scaleY * 0.5f;
   if (flipX) x1 = w - x1;
   if (flipY) y1 = h - y1;
@@ -410,7 +411,7 @@ int t_sprite::colorPointToScreen(uint32_t color, float& outX, float& outY, int o
   }
   if (!found) return 0;
   float w, h;
-  quadSize(*this, w, h);
+  spriteQuadSize(*this, w, h);
   w = std::trunc(w);
   h = std::trunc(h);
   float x1 = float(mx) * scaleX + scaleX * 0.5f, y1 = float(my) * scaleY + scaleY * 0.5f;

@@ -81,6 +81,9 @@ struct t_sprite {
   int colorPointToScreen(uint32_t color, float& outX, float& outY, int occurrence, t_colorList* list);
 };
 
+// The scaled size of the sprite's current image, or of its own size without one.
+void spriteQuadSize(const t_sprite& s, float& w, float& h);
+
 // Appends the quad to the batch (or to the capture list while one is set).
 void putSprite(t_sprite& sprite);
 void drawSpriteNow(t_sprite& sprite);

@@ -32,9 +32,11 @@ void qv_dictio::free() {
   if (allLines) {
     pfree2(allLines, 57);
   } else {
-    for (uint32_t i = 0; i < count; i++) {
-      if (lines[i]) pfree2(lines[i], 57);
+    // Last allocated first: the allocation table then finds each block at its end and has
+    // nothing to move, where first-first costs the square of the line count.
+    for (uint32_t i = count; i-- > 0;) {
       if (keys[i]) pfree2(keys[i], 57);
+      if (lines[i]) pfree2(lines[i], 57);
     }
   }
   allLines = nullptr;

@@ -45,13 +45,19 @@ TiXmlElement* childNamed(TiXmlElement* parent, const char* name, int index) {
 int xmlIn::readFromBuffer(const char* text, int length) {
   close();
   if (!text || length < 0) return 0;
-  // The parser wants a terminated text; the caller's buffer need not be.
-  char* copy = static_cast<char*>(palloc(int64_t(length) + 1, "xmlIn::readFromBuffer() - texto", false));
+  char* copy = static_cast<char*>(palloc(int64_t(length) + XML_TEXT_PAD, "xmlIn::readFromBuffer() - texto", false));
   std::memcpy(copy, text, size_t(length));
-  copy[length] = 0;
-  document = labelledNew<TiXmlDocument>("xmlIn::readFromBuffer() - XmlDocument");
-  document->Parse(copy, nullptr, TIXML_ENCODING_UTF8);
+  std::memset(copy + length, 0, XML_TEXT_PAD);
+  int parsed = readPadded(copy);
   pfree2(copy, 48);
+  return parsed;
+}
+
+int xmlIn::readPadded(const char* padded) {
+  close();
+  if (!padded) return 0;
+  document = labelledNew<TiXmlDocument>("xmlIn::readFromBuffer() - XmlDocument");
+  document->Parse(padded, nullptr, TIXML_ENCODING_UTF8);
   TiXmlElement* root = document->Error() ? nullptr : document->RootElement();
   if (!root) {
     close();
@@ -163,7 +169,7 @@ void xmlOut::insertInt(const char* name, int value) {
   insertText(name, text);
 }
 
-bool xmlOut::save(const char* fileName, const char* subfolder) {
+bool xmlOut::save(const char* fileName, const char* subfolder, bool ownerOnly) {
   if (!document) return false;
   // The document's own printer writes to a stream; a memory stream keeps its exact bytes.
   char* text = nullptr;
@@ -175,6 +181,7 @@ bool xmlOut::save(const char* fileName, const char* subfolder) {
   if (ok) {
     qv_file f;
     f.setFolder(subfolder);
+    f.setOwnerOnly(ownerOnly);
     ok = f.openWrite(fileName, 16384) && f.write(text, int(length)) == int(length);
     if (f.openFlag) ok = f.close() && ok;
   }

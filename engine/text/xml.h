@@ -8,6 +8,11 @@ class TiXmlElement;
 
 constexpr int XML_IN_STACK_MAX = 16;
 
+// The parser steps over a UTF-8 sequence by its lead byte's length without looking at the
+// bytes it skips, so a text ending in a lead byte would carry it past a single terminator:
+// texts reach it followed by this many zero bytes.
+constexpr int XML_TEXT_PAD = 8;
+
 struct xmlIn {
   TiXmlDocument* document = nullptr;
   TiXmlHandle* documentHandle = nullptr;
@@ -19,6 +24,8 @@ struct xmlIn {
 
   // 1 when the text parsed and has a root element, which becomes the only open element.
   int readFromBuffer(const char* text, int length);
+  // The same over a text followed by at least XML_TEXT_PAD zero bytes, read in place.
+  int readPadded(const char* padded);
   int countTags(const char* name);
   // The text of the first child with that name, or null; with a buffer it is also copied,
   // cut to size - 1 characters. The result lives until close.
@@ -43,8 +50,8 @@ struct xmlOut {
   void closeTag();
   void insertText(const char* name, const char* text);
   void insertInt(const char* name, int value);
-  // True when the file was stored whole.
-  bool save(const char* fileName, const char* subfolder);
+  // True when the file was stored whole; ownerOnly for a file that holds a secret.
+  bool save(const char* fileName, const char* subfolder, bool ownerOnly = false);
   void close();
 };
 

@@ -15,6 +15,7 @@
 #include "game/world/room_cache.h"
 #include "game/world/world_map.h"
 #include "game/multiplayer/mp_records.h"
+#include "game/shell/sound.h"
 #include "game/shell/game.h"
 
 t_protas protas;
@@ -435,6 +436,8 @@ prota* createPlayer(int32_t typeIndex, const wchar* name, int32_t x, int32_t y, 
   initBicho(b, typeIndex, px, py);
   b->team = 0;
   b->protaId = uint32_t(p->id);
+  // The body's looping sounds (stairs) are told apart by this serial on every viewer.
+  b->playerSerial = uint32_t(takeSoundSerial());
   addBichoToRoom(&r->bichos, b, roomSlotIndex(r), 1);
   initProta(p, b, r);
   wcopy(p->head.name, PROTA_NAME_MAX + 1, name);

@@ -296,7 +296,8 @@ static void putBossTop(const bicho* b) {
   syncPutFloat(s, b->stateTimer);
   syncPutFloat(s, b->anchorX);
   syncPutFloat(s, b->anchorY);
-  syncPutFloat(s, b->hp);
+  // A life below nothing is no life: the record's readers refuse negative ones.
+  syncPutFloat(s, b->hp > 0 ? b->hp : 0.0f);
   syncPutInt(s, uint32_t(b->maxHp));
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/render/texture.h"
 #include "game/characters/item_types.h"
@@ -34,6 +35,11 @@ static int exchangeItemRefs(qv_file& file, itemType** refs, int n) {
 
 // An image-set reference is an index; -1 stands for none.
 static int imageRefOk(int32_t ref, int32_t limit) { return ref == -1 || (ref >= 0 && ref < limit); }
+
+// Scales past these make hit boxes no room can hold; 0 draws at the normal size.
+constexpr float BICHO_SCALE_MAX = 64;
+constexpr int32_t BICHO_HIT_BOX_SIDE_MAX = 1 << 20;
+static bool bichoScaleOk(float scale) { return scale >= 0 && scale <= BICHO_SCALE_MAX; }
 
 int readBichoType(bichoType& r, qv_file& file) {
   int ok = 1;
@@ -151,6 +157,7 @@ int readBichoType(bichoType& r, qv_file& file) {
     r.text16[sizeof r.text16 - 1] = 0;
     for (auto& t : r.texts32) t[sizeof t - 1] = 0;
     if (!imageRefOk(r.imageSet, bichoImageSets.count) || !imageRefOk(r.maskSet, IDB_BICHO_MAX)) ok = 0;
+    if (!bichoScaleOk(r.scale)) ok = 0;
   }
   return ok;
 }
@@ -295,6 +302,12 @@ static bool imageMarker(const t_img* img, uint32_t colour, int k, int32_t* x, in
   return false;
 }
 
+// A marker's place scaled: the marker comes from an image database, so it is clamped to a
+// side no image can exceed before it becomes a box side.
+static int32_t scaledSide(int32_t v, float s) {
+  return floatToIntClamped(float(v) * s, -BICHO_HIT_BOX_SIDE_MAX, BICHO_HIT_BOX_SIDE_MAX);
+}
+
 void computeBichoTypeHitBoxes(t_bichoTypes* types) {
   for (int i = 0; i < types->count; i++) {
     bichoType& t = types->records[i];
@@ -321,8 +334,8 @@ void computeBichoTypeHitBoxes(t_bichoTypes* types) {
         int32_t x0, y0, x1, y1;
         if (imageMarker(img, BICHO_HIT_BOX_MARKER, 0, &x0, &y0) &&
             imageMarker(img, BICHO_HIT_BOX_MARKER, 1, &x1, &y1)) {
-          w = int32_t(x1 * s) - int32_t(x0 * s);
-          h = int32_t(y1 * s) - int32_t(y0 * s);
+          w = scaledSide(x1, s) - scaledSide(x0, s);
+          h = scaledSide(y1, s) - scaledSide(y0, s);
         }
         break;
       }
@@ -452,7 +465,10 @@ static void exchangeOverride(qv_file& f, uint8_t tag, bichoType& t, const bichoT
       case OV_BODY_IMAGE: exchangeChanged(f, tag, t.bodyImage, p.bodyImage); break;
       case OV_BODY_COLOR: exchangeChanged(f, tag, t.bodyColor, p.bodyColor); break;
       case OV_WEAPON: exchangeChangedItem(f, tag, t.weapon, p.weapon); break;
-      case OV_SCALE: exchangeChanged(f, tag, t.scale, p.scale); break;
+      case OV_SCALE:
+        exchangeChanged(f, tag, t.scale, p.scale);
+        if (reading && !bichoScaleOk(t.scale)) appError("%s", MAP_DAMAGED);
+        break;
       case OV_LOOT: {
         if (!reading) {
           if (!lootDiffers(t, p)) break;

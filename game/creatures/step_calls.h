@@ -19,6 +19,7 @@ enum stepCallKind : int32_t {
   CALL_SPAWNER,
   CALL_FIND_LIFT,        // a: the id asked for
   CALL_FIND_PLATFORM,
+  CALL_MOVE_PATTERN,     // value: x; extra: y; a: state; b: phase
 };
 
 struct stepCall {

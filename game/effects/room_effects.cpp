@@ -1,12 +1,39 @@
-// Room, sai and emitter effects. Least body: nothing is spawned yet; the dirt and the save
-// sparkle count their calls.
+// Room, sai and emitter effects. Least bodies: nothing is spawned yet; the spawners count or
+// record their calls.
 #include "game/effects/room_effects.h"
 
 #include "game/effects/effect_manager.h"
 
-void spawnFxSaveSparkle(t_effectManager*, float x, float y) {
-  fxSpawnCalls.saveSparkle++;
-  fxSpawnCalls.saveSparkleX = x;
-  fxSpawnCalls.saveSparkleY = y;
-}
+void spawnFxSaveSparkle(t_effectManager*, float x, float y) { logFxCall(FXC_SAVE_SPARKLE, x, y); }
 void spawnFxDirt(t_effectManager*, float, float, int) { fxSpawnCalls.dirt++; }
+
+effectRecord* spawnFxEmber(t_effectManager*, int32_t x, int32_t y, int32_t layer) {
+  logFxCall(FXC_EMBER, float(x), float(y), float(layer));
+  return scratchEffect();
+}
+void spawnFxEmitterPuff(t_effectManager*, float x, float y) { logFxCall(FXC_EMITTER_PUFF, x, y); }
+void spawnFxEmitterFlameYellow(t_effectManager*, float x, float y) { logFxCall(FXC_FLAME_YELLOW, x, y); }
+void spawnFxEmitterFlameWhite(t_effectManager*, float x, float y) { logFxCall(FXC_FLAME_WHITE, x, y); }
+void spawnFxEmitterFlake(t_effectManager*, float x, float y) { logFxCall(FXC_FLAKE, x, y); }
+void spawnFxEmitterGlow(t_effectManager*, int32_t x, int32_t y, uint32_t colour, float life) {
+  logFxCall(FXC_EMITTER_GLOW, float(x), float(y), float(colour), life);
+}
+void spawnFxFirefly(t_effectManager*, int32_t x, int32_t y) { logFxCall(FXC_FIREFLY, float(x), float(y)); }
+void spawnFxEmitterCloud(t_effectManager*, int32_t x, int32_t y) {
+  logFxCall(FXC_EMITTER_CLOUD, float(x), float(y));
+}
+void spawnFxGlowOlive(t_effectManager*, int32_t x, int32_t y) { logFxCall(FXC_GLOW_OLIVE, float(x), float(y)); }
+void spawnFxMiscPair(t_effectManager*, int32_t x, int32_t y) { logFxCall(FXC_MISC_PAIR, float(x), float(y)); }
+void spawnFxFireSpark(t_effectManager*, int32_t x, int32_t y) { logFxCall(FXC_FIRE_SPARK, float(x), float(y)); }
+void spawnFxEmitterSpark(t_effectManager*, int32_t x, int32_t y) {
+  logFxCall(FXC_EMITTER_SPARK, float(x), float(y));
+}
+void spawnFxEmitterMote(t_effectManager*, int32_t x, int32_t y, float vx, float vy, float ax, float ay, int32_t) {
+  logFxCall(FXC_EMITTER_MOTE, float(x), float(y), vx, vy, ax, ay);
+}
+void spawnFxEmitterMoteSmall(t_effectManager*, int32_t x, int32_t y, uint32_t colour) {
+  logFxCall(FXC_EMITTER_MOTE_SMALL, float(x), float(y), float(colour));
+}
+void spawnFxImplode(t_effectManager*, int32_t x, int32_t y, int32_t radius, int32_t extra) {
+  logFxCall(FXC_IMPLODE, float(x), float(y), float(radius), float(extra));
+}

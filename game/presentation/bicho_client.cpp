@@ -7,14 +7,17 @@
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/utils.h"
 #include "game/characters/item_types.h"
 #include "game/characters/player_controller.h"
+#include "game/characters/players.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/body_replicas.h"
 #include "game/presentation/boss_replicas.h"
 #include "game/presentation/humanoid_replica.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
+#include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/room_draw.h"
 #include "game/world/world_map.h"
@@ -40,6 +43,43 @@ void replicaStreamError() {
 
 static bool streamFailed() { return replicaStream()->failed != 0; }
 
+// A replica may stand a little outside its room (entering, leaving, thrown); a place further
+// out than this cannot come from a sound record.
+constexpr float REPLICA_PLACE_MARGIN = 1024;
+constexpr float ROOM_PIXEL_WIDTH = 1008, ROOM_PIXEL_HEIGHT = 512;
+
+static bool placeOk(float x, float y) {
+  return x >= -REPLICA_PLACE_MARGIN && x <= ROOM_PIXEL_WIDTH + REPLICA_PLACE_MARGIN &&
+         y >= -REPLICA_PLACE_MARGIN && y <= ROOM_PIXEL_HEIGHT + REPLICA_PLACE_MARGIN;
+}
+
+// Speeds, timers and anchors have no bounds of their own; past this no world sends them, and
+// the view's integer conversions of them stay defined.
+constexpr float REPLICA_VALUE_MAX = 1e6f;
+
+static bool valueOk(float v) { return v >= -REPLICA_VALUE_MAX && v <= REPLICA_VALUE_MAX; }
+
+// The record's values as read: every float finite and within its bounds, the place inside the
+// room's.
+static bool replicaValuesOk(const bichoClient* c) {
+  const float values[] = {c->vx, c->vy, c->stateTimer, c->aimTime, c->aimLimit, c->alertValue, c->rendererValue,
+                          c->motionExtra1, c->motionExtra2, c->followValue, c->anchorX, c->anchorY};
+  for (float v : values)
+    if (!valueOk(v)) return false;
+  for (int i = 0; i < BICHO_EFFECT_SLOTS; i++)
+    if (!valueOk(c->effectTimer[i]) || !valueOk(c->effectDuration[i])) return false;
+  return placeOk(c->x, c->y);
+}
+
+// The largest life a creature of the type can have: the hardest difficulty's share of its
+// most, and every extra player's hit points on top.
+static float typeLifeMax(const bichoType* t) {
+  float most = float(t->hpSingle > t->hpMulti ? t->hpSingle : t->hpMulti);
+  if (most < 0) most = 0;
+  float perPlayer = t->hpPerExtraPlayer > 0 ? float(t->hpPerExtraPlayer) : 0.0f;
+  return most * 1.25f + float(PLAYER_MAX - 1) * perPlayer + 1.0f;
+}
+
 bichoType* readReplicaType() {
   int32_t index = int16_t(syncGetShort(replicaStream()));
   if (streamFailed()) return nullptr;
@@ -52,6 +92,7 @@ bichoType* readReplicaType() {
 
 bool checkImageSetIndex(int32_t skin) {
   if (streamFailed()) return false;
+  if (skin == SKIN_NO_IMAGE_SET) return true;
   if (skin < 0 || skin >= IDB_BICHO_MAX) {
     replicaStreamError();
     return false;
@@ -60,6 +101,11 @@ bool checkImageSetIndex(int32_t skin) {
 }
 
 void bindReplicaImageSet(bichoClient* replica, int32_t setIndex) {
+  if (setIndex < 0 || setIndex >= IDB_BICHO_MAX) {
+    replica->imageSet = nullptr;
+    replica->maskSet = nullptr;
+    return;
+  }
   replica->imageSet = &bichoImageSets.sets[setIndex];
   replica->maskSet = &bichoImageSets.masks[setIndex];
 }
@@ -119,7 +165,7 @@ void downloadBichoState(bichoClient* replica) {
 }
 
 int32_t clientEffectValue(const bichoClient* replica, int slot) {
-  return int32_t(replica->effectTimer[slot]);
+  return floatToIntClamped(replica->effectTimer[slot], INT32_MIN, INT32_MAX);
 }
 
 bool readBossHead(bichoClient* replica) {
@@ -132,8 +178,15 @@ bool readBossHead(bichoClient* replica) {
   replica->stateTimer = syncGetFloat(b);
   replica->anchorX = syncGetFloat(b);
   replica->anchorY = syncGetFloat(b);
-  replica->hp = int32_t(syncGetFloat(b));
+  float life = syncGetFloat(b);
   replica->maxHp = int32_t(syncGetInt(b));
+  if (streamFailed()) return false;
+  if (!(life >= 0 && life <= typeLifeMax(replica->type)) || !valueOk(replica->stateTimer) ||
+      !valueOk(replica->anchorX) || !valueOk(replica->anchorY)) {
+    replicaStreamError();
+    return false;
+  }
+  replica->hp = int32_t(life);
   return true;
 }
 
@@ -233,6 +286,18 @@ static void relinkPoseStates(bichoClientList* list) {
   }
 }
 
+// A humanoid on stairs plays its loop until it leaves them; one that leaves the room's list
+// there stops it here.
+static void stopLoopsOfLeavers(bichoClientList* list, int kept) {
+  for (int i = 0; i < list->count; i++) {
+    const bichoClient* old = &list->records[i];
+    if (replicaBodyClass(old) != 1 || old->previousState != BICHO_ON_STAIRS || old->soundSerial == 0) continue;
+    bool stays = false;
+    for (int k = 0; k < kept && !stays; k++) stays = list->temp[k].id == old->id;
+    if (!stays) stopLoopSound(old->soundSerial);
+  }
+}
+
 bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   bichoClientList* list = &listRef;
   replicaBuffer = stream;
@@ -283,6 +348,10 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
         if (oldClass == 1) {
           target->previousState = old->previousState;
           target->rendererValue = old->rendererValue;
+          // The fade of a lost element runs across records.
+          target->heldElement = old->heldElement;
+          target->previousElement = old->previousElement;
+          target->elementFade = old->elementFade;
         }
       } else {
         *target = *old;
@@ -300,10 +369,15 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
     readBodyRecord(target, bodyClass);
     if (bodyClass == 1) downloadBichoState(target);
     if (streamFailed()) break;
+    if (!replicaValuesOk(target)) {
+      replicaStreamError();
+      break;
+    }
     if (isLocalPlayerId(target->playerId)) {
       if (multiplayer && keepLocal) *target = keptLocal;
       if (currentTerrain)
-        localTileType = tileTypeAtPixel(*currentTerrain, int(target->x), int(target->y));
+        localTileType = tileTypeAtPixel(*currentTerrain, floatToIntClamped(target->x, INT32_MIN, INT32_MAX),
+                                        floatToIntClamped(target->y, INT32_MIN, INT32_MAX));
       local = target;
       localTargetId = target->targetId;
     }
@@ -322,6 +396,7 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
     replicaBuffer = nullptr;
     return false;
   }
+  stopLoopsOfLeavers(list, kept);
   std::memcpy(list->records, list->temp, sizeof(bichoClient) * size_t(kept));
   list->count = kept;
   // The pointer into the temporary array becomes the same slot of the replica array.
@@ -374,8 +449,8 @@ void loadBossPose(bichoClient* replica, bossPose* pose, bichoClientList* list) {
   for (int i = 0; i < parts; i++) {
     bichoClient* part = list ? findClientBicho(list, replica->partIds[i]) : nullptr;
     if (!part) continue;
-    pose->partX[i] = int32_t(part->x);
-    pose->partY[i] = int32_t(part->y);
+    pose->partX[i] = floatToIntClamped(part->x, INT32_MIN, INT32_MAX);
+    pose->partY[i] = floatToIntClamped(part->y, INT32_MIN, INT32_MAX);
   }
 }
 

@@ -158,9 +158,11 @@ void replicaStreamError();
 bool readBossHead(bichoClient* replica);
 // Reads an i16 creature type index; null after a stream error.
 bichoType* readReplicaType();
-// Image-set index below IDB_BICHO_MAX; false after a stream error.
+// The skin byte of a type without an image set (the world sends its -1 as a byte).
+constexpr int32_t SKIN_NO_IMAGE_SET = 255;
+// Image-set index below IDB_BICHO_MAX, or no image set; false after a stream error.
 bool checkImageSetIndex(int32_t skin);
-// Sets imageSet and maskSet from an image-set index already checked.
+// Sets imageSet and maskSet from an image-set index already checked (none for no image set).
 void bindReplicaImageSet(bichoClient* replica, int32_t setIndex);
 // Reads an i16 item type index (0 none); -1 after a stream error.
 int32_t readItemTypeIndex();

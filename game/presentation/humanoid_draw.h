@@ -3,8 +3,8 @@
 
 struct bichoClient;
 
-// Movement kind 0 (players and humanoid creatures) and kind 30 (snake bodies). Least bodies
-// until the humanoid drawing is built: the update pass advances the replica, the draw passes
-// show the type's image.
+// Movement kind 0 (players and humanoid creatures) and kind 30 (snake bodies). The update pass
+// advances and poses the replica; the draw passes show a body of one sprite as posed, and the
+// type's image for jointed and snake bodies until their drawing is built.
 void drawHumanoid(bichoClient* replica);
 void drawHumanoidKind30(bichoClient* replica);

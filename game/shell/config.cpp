@@ -458,13 +458,9 @@ int saveConfig(t_config* cfg, int unused) {
     }
     x.closeTag();
   }
-  bool ok = x.save("config.cfg", USER_FOLDER);
+  // The file holds the sealed passwords: owner-only from its first byte.
+  bool ok = x.save("config.cfg", USER_FOLDER, true);
   x.close();
-  if (ok) {
-    char path[FILE_NAME_MAX];
-    qv_fileHard::getAppDataFilename("config.cfg", USER_FOLDER, path, sizeof path);
-    ok = chmod(path, 0600) == 0;
-  }
   if (!ok) {
     // The settings in memory stay as set; the player is told they will not last.
     logInitGame.writeLine("config: config.cfg could not be saved", "log_initGame.txt", USER_FOLDER);

@@ -161,8 +161,8 @@ void setWorldView(gameView* view, int dx, int dy, int zoomAllowed) {
   if (zoomAllowed) {
     float cx = 500, cy = 250;
     if (view->stateReceived && localReplica) {
-      cx = float(int(localReplica->x));
-      cy = float(int(localReplica->y));
+      cx = float(floatToIntClamped(localReplica->x, INT32_MIN, INT32_MAX));
+      cy = float(floatToIntClamped(localReplica->y, INT32_MIN, INT32_MAX));
     }
     if (story && rx == 3 && ry == 0 && rz == 2) {
       cx = 500;
@@ -331,7 +331,7 @@ int processFrameMessages(gameView* view) {
     }
   }
   bool failed = b->failed != 0;
-  if (failed) logMisc.writeLine("dropped a bad frame message", "log_view.txt", USER_FOLDER);
+  if (failed) logDropped("log_stream.txt", USER_FOLDER, "dropped a bad frame message");
   emptyFrame(view);
   b->peerMode = 0;
   b->failed = 0;

@@ -35,6 +35,7 @@
 #include "game/shell/sound.h"
 #include "game/shell/world_build.h"
 #include "game/world/lighting.h"
+#include "game/world/room_draw.h"
 #include "game/world/sai_types.h"
 
 t_idb loadScreenImages;
@@ -94,7 +95,7 @@ bool loadEverything(t_gameCore* game) {
   lightingOn = 1;
   litSpritesOn = 1;
   if (!step("getting time")) return false;
-  if (isSeasonalDate()) seasonalFlag = 1;
+  if (isSeasonalDate()) seasonalFlag = seasonal = 1;
   game->worldBuilt = 0;
   creditsScreen.running = 0;
   if (!step("initializing challenges")) return false;

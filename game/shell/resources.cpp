@@ -15,6 +15,7 @@
 #include "engine/render/texture.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
+#include "game/world/decorations.h"
 
 int32_t languageIndex = 0;
 int32_t mainFontScript = -1;
@@ -241,6 +242,8 @@ void loadGlobalResources() {
   openSharedIdb(tilesImages, "image/tiles.idb", false, false);
   loadProgress++;
   loadIdbWithMask(decoImages, "image/deco.idb", "mask/deco_mask.idb", "data/cLst_deco.bin");
+  // The decoration types are the images of their database.
+  decoTypeNum = decoImages->imgs.count;
   loadProgress++;
   loadIdbWithMask(saisImages, "image/sais.idb", "mask/sais_mask.idb", "data/cLst_sais.bin");
   loadProgress++;

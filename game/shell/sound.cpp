@@ -339,7 +339,10 @@ int positionalVolume(int x, int y, int range, float* volume, int* pan) {
   return 1;
 }
 
+void (*soundCallHook)(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) = nullptr;
+
 void playSoundAt(int soundId, int x, int y, int range, int tag) {
+  if (soundCallHook) soundCallHook(SOUND_CALL_PLAY_AT, soundId, x, y, range, tag);
   if (soundId == 0 || soundSettings.mute || soundListener.editorRunning) return;
   if (inFieldRange(soundId, 139, 155)) return playMusic(soundId, 1, 1, 3);
   int boss = soundListener.bossMusic >= 0 && soundListener.bossMusic <= 2 ? field(131 + soundListener.bossMusic) : 0;
@@ -375,6 +378,7 @@ void playSoundAt(int soundId, int x, int y, int range, int tag) {
 }
 
 void stopLoopSound(int tag) {
+  if (soundCallHook) soundCallHook(SOUND_CALL_STOP_LOOP, tag, 0, 0, 0, 0);
   // The music plays under tag 0, so tag 0 never stops anything.
   if (tag == 0) return;
   qbrAudio.stopTag(tag);
@@ -422,6 +426,7 @@ void updateLoopSounds() {
 }
 
 void playMusic(int track, int loops, int fade, int priority) {
+  if (soundCallHook) soundCallHook(SOUND_CALL_MUSIC, track, loops, fade, priority, 0);
   t_gameSound& g = gameSound;
   if (soundSettings.mute) return;
   if (track < 0) {

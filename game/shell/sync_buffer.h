@@ -2,7 +2,9 @@
 // the view and the network messages, with its local (fatal) and peer (soft-failing) readers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/text/wtext.h"
 
@@ -45,25 +47,279 @@ bool syncReceiveInPlace(syncBuffer* b, int length);
 inline int syncLength(const syncBuffer* b) { return b->cursor; }
 inline bool syncFailed(const syncBuffer* b) { return b->failed != 0; }
 
-void syncPutByte(syncBuffer* b, uint8_t v);
-// Values above 32767 become 32767; negative values keep their low 16 bits.
-void syncPutShort(syncBuffer* b, int32_t v);
-void syncPutInt(syncBuffer* b, uint32_t v);
-void syncPutFloat(syncBuffer* b, float v);
-void syncPutBytes(syncBuffer* b, const void* block, int n);
-void syncPutWString(syncBuffer* b, const wchar* text);
+// The value writers and readers run for every value of every seat's stream, so they are
+// inline: one bound check per value with the tags folded into it; only the stops and the
+// faults leave the line.
+namespace syncCodec {
+// The writer's stop: "buffer de envio insuficiente".
+[[noreturn]] void overflow();
+// The whole check of one framed value after the quick one failed: the payload, or null after
+// the fault (a local stream stops with the dump, a peer's is marked failed).
+const uint8_t* takeChecked(syncBuffer* b, uint8_t open, uint8_t close, int64_t payload);
+void getWStringChecked(syncBuffer* b, wchar* dst, int capacity);
+void readFault(syncBuffer* b);
 
-uint8_t syncGetByte(syncBuffer* b);
+constexpr bool LITTLE_HOST = std::endian::native == std::endian::little;
+
+// The whole value must fit with room to spare: a value that would bring the cursor to the
+// end of the buffer is refused, and nothing of it is stored. A negative cursor is refused too.
+// The writers store the value first and move the cursor last, so the compiler may keep the
+// cursor in a register from one value to the next.
+inline uint32_t room(const syncBuffer* b, uint64_t bytes) {
+  uint64_t at = uint32_t(b->cursor);
+  if (at + bytes >= uint64_t(SYNC_BUFFER_SIZE)) [[unlikely]]
+    overflow();
+  return uint32_t(at);
+}
+
+inline void store16(uint8_t* p, uint16_t v) {
+  if constexpr (LITTLE_HOST) {
+    std::memcpy(p, &v, 2);
+  } else {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+  }
+}
+inline void store32(uint8_t* p, uint32_t v) {
+  if constexpr (LITTLE_HOST) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+  }
+}
+inline uint16_t load16(const uint8_t* p) {
+  if constexpr (LITTLE_HOST) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  } else {
+    return uint16_t(p[0] | p[1] << 8);
+  }
+}
+inline uint32_t load32(const uint8_t* p) {
+  if constexpr (LITTLE_HOST) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  } else {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+}
+
+// Texts are mostly short (names, lines of a message). Up to 15 units they are copied with two
+// fixed-size copies that may overlap, which the compiler turns into a few moves; a loop would
+// become a call to memcpy, which costs more than such a copy.
+// GCC cannot always see that only the branch of the text's length runs, and would warn about
+// the others.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+inline void copyUnitBytes(void* dst, const void* src, size_t bytes) {
+  auto* d = static_cast<uint8_t*>(dst);
+  const auto* s = static_cast<const uint8_t*>(src);
+  if (bytes >= 32) {
+    std::memcpy(d, s, bytes);
+  } else if (bytes >= 16) {
+    std::memcpy(d, s, 16);
+    std::memcpy(d + bytes - 16, s + bytes - 16, 16);
+  } else if (bytes >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + bytes - 8, s + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + bytes - 4, s + bytes - 4, 4);
+  } else if (bytes >= 2) {
+    std::memcpy(d, s, 2);
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+inline void putUnits(uint8_t* p, const wchar* text, int n) {
+  if constexpr (LITTLE_HOST)
+    copyUnitBytes(p, text, 2 * size_t(n));
+  else
+    for (int i = 0; i < n; i++) store16(p + 2 * i, uint16_t(text[i]));
+}
+inline void getUnits(wchar* dst, const uint8_t* p, int n) {
+  if constexpr (LITTLE_HOST)
+    copyUnitBytes(dst, p, 2 * size_t(n));
+  else
+    for (int i = 0; i < n; i++) dst[i] = wchar(load16(p + 2 * i));
+}
+
+// A short value: above 32767 becomes 32767, negative values keep their low 16 bits.
+inline void shortAt(uint8_t* p, int32_t v) {
+  if (v > 32767) v = 32767;
+  p[0] = SYNC_TAG_SHORT;
+  store16(p + 1, uint16_t(uint32_t(v) & 0xFFFFu));
+  p[3] = SYNC_END_SHORT;
+}
+
+inline void word32(syncBuffer* b, uint8_t open, uint32_t v, uint8_t close) {
+  uint32_t at = room(b, 6);
+  uint8_t* p = b->data + at;
+  p[0] = open;
+  store32(p + 1, v);
+  p[5] = close;
+  b->cursor = int32_t(at + 6);
+}
+
+// The payload of one value framed by open/close: the bound (the received length for a peer,
+// the buffer for a local stream), the stickiness and both tags in one test.
+inline const uint8_t* take(syncBuffer* b, uint8_t open, uint8_t close, uint32_t payload) {
+  uint64_t at = uint32_t(b->cursor);
+  uint64_t end = at + payload + 2;
+  if (end <= uint32_t(b->limit) && !b->failed && b->data[at] == open && b->data[end - 1] == close)
+      [[likely]] {
+    b->cursor = int32_t(end);
+    return b->data + at + 1;
+  }
+  return takeChecked(b, open, close, payload);
+}
+
+inline uint64_t load64(const uint8_t* p) {
+  if constexpr (LITTLE_HOST) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  } else {
+    return uint64_t(load32(p)) | uint64_t(load32(p + 4)) << 32;
+  }
+}
+
+// A value of up to four bytes lies with both its tags in one 8-byte word: one load and one
+// compare check the frame, and the payload comes from the same word. The word may reach past
+// the value (never past the received length); a value within eight bytes of the end takes the
+// whole check instead. Nothing of a failed read is taken: 0.
+template <uint32_t PAYLOAD>
+inline uint32_t takeSmall(syncBuffer* b, uint8_t open, uint8_t close) {
+  static_assert(PAYLOAD >= 1 && PAYLOAD <= 4);
+  constexpr int CLOSE_SHIFT = 8 * (PAYLOAD + 1);
+  constexpr uint64_t FRAME_MASK = 0xFFu | uint64_t(0xFF) << CLOSE_SHIFT;
+  constexpr uint64_t VALUE_MASK = PAYLOAD == 4 ? 0xFFFFFFFFu : (uint64_t(1) << (8 * PAYLOAD)) - 1;
+  uint64_t at = uint32_t(b->cursor);
+  if (at + 8 <= uint32_t(b->limit) && !b->failed) [[likely]] {
+    uint64_t word = load64(b->data + at);
+    if ((word & FRAME_MASK) == (open | uint64_t(close) << CLOSE_SHIFT)) [[likely]] {
+      b->cursor = int32_t(at + PAYLOAD + 2);
+      return uint32_t((word >> 8) & VALUE_MASK);
+    }
+  }
+  const uint8_t* p = takeChecked(b, open, close, PAYLOAD);
+  if (!p) return 0;
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < PAYLOAD; i++) v |= uint32_t(p[i]) << (8 * i);
+  return v;
+}
+}  // namespace syncCodec
+
+inline void syncPutByte(syncBuffer* b, uint8_t v) {
+  uint32_t at = syncCodec::room(b, 3);
+  uint8_t* p = b->data + at;
+  p[0] = SYNC_TAG_BYTE;
+  p[1] = v;
+  p[2] = SYNC_END_BYTE;
+  b->cursor = int32_t(at + 3);
+}
+
+// Values above 32767 become 32767; negative values keep their low 16 bits.
+inline void syncPutShort(syncBuffer* b, int32_t v) {
+  uint32_t at = syncCodec::room(b, 4);
+  syncCodec::shortAt(b->data + at, v);
+  b->cursor = int32_t(at + 4);
+}
+
+inline void syncPutInt(syncBuffer* b, uint32_t v) { syncCodec::word32(b, SYNC_TAG_INT, v, SYNC_END_INT); }
+
+inline void syncPutFloat(syncBuffer* b, float v) {
+  syncCodec::word32(b, SYNC_TAG_FLOAT, std::bit_cast<uint32_t>(v), SYNC_END_FLOAT);
+}
+
+inline void syncPutBytes(syncBuffer* b, const void* block, int n) {
+  if (n < 0) syncCodec::overflow();
+  uint32_t at = syncCodec::room(b, uint64_t(n) + 2);
+  uint8_t* p = b->data + at;
+  p[0] = SYNC_TAG_BYTES;
+  if (n > 0) std::memcpy(p + 1, block, size_t(n));
+  p[n + 1] = SYNC_END_BYTES;
+  b->cursor = int32_t(at + uint32_t(n) + 2);
+}
+
+inline void syncPutWString(syncBuffer* b, const wchar* text) {
+  int n = 0;
+  if (text)
+    while (text[n]) n++;
+  // Anything longer than a short can hold would not fit the buffer either.
+  uint32_t at = syncCodec::room(b, 2 * uint64_t(n) + 6);
+  uint8_t* p = b->data + at;
+  p[0] = SYNC_TAG_WSTRING;
+  syncCodec::shortAt(p + 1, n);
+  syncCodec::putUnits(p + 5, text, n);
+  p[5 + 2 * n] = SYNC_END_WSTRING;
+  b->cursor = int32_t(at + 2 * uint32_t(n) + 6);
+}
+
+inline uint8_t syncGetByte(syncBuffer* b) { return uint8_t(syncCodec::takeSmall<1>(b, SYNC_TAG_BYTE, SYNC_END_BYTE)); }
+
 // The 16 bits zero-extended (0..65535); signed quantities take them as int16_t.
-int32_t syncGetShort(syncBuffer* b);
-uint32_t syncGetInt(syncBuffer* b);
-float syncGetFloat(syncBuffer* b);
+inline int32_t syncGetShort(syncBuffer* b) { return int32_t(syncCodec::takeSmall<2>(b, SYNC_TAG_SHORT, SYNC_END_SHORT)); }
+
+inline uint32_t syncGetInt(syncBuffer* b) { return syncCodec::takeSmall<4>(b, SYNC_TAG_INT, SYNC_END_INT); }
+
+inline float syncGetFloat(syncBuffer* b) {
+  return std::bit_cast<float>(syncCodec::takeSmall<4>(b, SYNC_TAG_FLOAT, SYNC_END_FLOAT));
+}
+
 // Copies n bytes; a failed read zero-fills the destination.
-void syncGetBytes(syncBuffer* b, void* dst, int n);
+inline void syncGetBytes(syncBuffer* b, void* dst, int n) {
+  if (n < 0) {
+    syncCodec::readFault(b);
+    return;
+  }
+  const uint8_t* p = syncCodec::take(b, SYNC_TAG_BYTES, SYNC_END_BYTES, uint32_t(n));
+  if (n == 0) return;
+  if (p)
+    std::memcpy(dst, p, size_t(n));
+  else
+    std::memset(dst, 0, size_t(n));
+}
+
 // Reads at most capacity - 1 units and terminates; a failed read leaves an empty text.
-void syncGetWString(syncBuffer* b, wchar* dst, int capacity);
+inline void syncGetWString(syncBuffer* b, wchar* dst, int capacity) {
+  // The tag, the length as a framed short, the units and the closing tag.
+  uint64_t at = uint32_t(b->cursor);
+  uint64_t limit = uint32_t(b->limit);
+  if (at + 6 <= limit && !b->failed && capacity > 0) {
+    const uint8_t* p = b->data + at;
+    int length = int16_t(syncCodec::load16(p + 2));
+    uint64_t end = at + 6 + 2 * uint64_t(uint32_t(length));
+    if (p[0] == SYNC_TAG_WSTRING && p[1] == SYNC_TAG_SHORT && p[4] == SYNC_END_SHORT && length >= 0 &&
+        length < capacity && end <= limit && b->data[end - 1] == SYNC_END_WSTRING) [[likely]] {
+      syncCodec::getUnits(dst, p + 5, length);
+      dst[length] = 0;
+      b->cursor = int32_t(end);
+      return;
+    }
+  }
+  syncCodec::getWStringChecked(b, dst, capacity);
+}
+
 // Reads a byte value that must be 'E'; true when it was.
-bool syncExpectEnd(syncBuffer* b);
+inline bool syncExpectEnd(syncBuffer* b) {
+  uint8_t v = syncGetByte(b);
+  if (b->failed) return false;
+  if (v != SYNC_RECORD_END) [[unlikely]] {
+    syncCodec::readFault(b);
+    return false;
+  }
+  return true;
+}
 
 // A value that arrived well framed but cannot be right (a count, an index or a coordinate
 // outside its table): a local stream stops the program with the text; a peer's message is

@@ -84,3 +84,6 @@ void addLift(liftList* list, int32_t x, int32_t y, int32_t roomX, int32_t roomY,
   l.bottomRoomY = float(ry);
   l.bottom = toLiftY(float(80 * row), float(ry));
 }
+
+// Least body until the view's platforms are built: none is drawn.
+void drawPlatforms(platformDisplay&) {}

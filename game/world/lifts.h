@@ -76,3 +76,7 @@ void exchangeLiftDef(liftDef& lift, qv_file& file);
 // force is set or one of them changed; 1 when written. Until the lifts are simulated no lift
 // exists, so nothing is written.
 int writeRoomLiftsSync(t_rooms* cache, int force);
+
+struct platformDisplay;
+// The view's moving platforms: drawn lit at their places.
+void drawPlatforms(platformDisplay& platforms);

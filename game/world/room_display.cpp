@@ -7,6 +7,8 @@
 #include "engine/core/error.h"
 #include "game/multiplayer/mp_client.h"
 #include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/world/lighting.h"
 #include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
 
@@ -28,6 +30,8 @@ void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
   if (x >= 0 && x < MAP_ROOMS_X && y >= 0 && y < MAP_ROOMS_Y && z >= 0 && z < MAP_LEVELS)
     display.decos = &theWorldMap.decos[roomIndex(x, y, z)];
   currentTerrain = &display.terrain;
+  if (!roomLight) roomLight = &theGameView.light;
+  clearLights(roomLight);
   buildWaterSurfaces(display.water, x, y, z);
   stopLoopSounds();
 }

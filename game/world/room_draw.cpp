@@ -6,13 +6,18 @@
 
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
+#include "engine/render/view.h"
 #include "game/editors/editor.h"
+#include "game/effects/effect_manager.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/bicho_draw.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
+#include "game/shell/sound.h"
 #include "game/world/lighting.h"
+#include "game/world/decorations.h"
+#include "game/world/lifts.h"
 #include "game/world/lit_sprites.h"
 #include "game/world/room_display.h"
 #include "game/world/world_map.h"
@@ -32,6 +37,10 @@ alphaList backTiles, frontTiles, backgrounds[2];
 // The cuts of the large background pictures that the background lists show.
 t_img backgroundCuts[2][CUT_MAX];
 bool listsMade = false;
+bool backTilesFilled = false;
+// What the static lists were built for: a change of either rebuilds them.
+uint32_t lastEditorShown = 0;
+float lastViewScale = 0;
 
 struct tileSet {
   int wall, floorOverWall, floor, underFloor, ladders[3];
@@ -103,10 +112,15 @@ void addBox(alphaList* list, float x, float y, float w, float h, uint32_t colour
   addToAlphaList(list, s, 0);
 }
 
-void drawList(alphaList* list) {
-  for (int i = 0; i < list->count; i++) {
-    if (list->lit[i]) drawSpriteLit(roomLight, list->sprites[i], 0);
-    else if (!roomUpdatePass && !silhouettePass) putSprite(list->sprites[i]);
+// The light kind of a background: 0 unlit, 1 lit, 2 half, 3 half at the top and black below,
+// 4 black at the top and half below.
+int backgroundLightKind(int b) {
+  switch (b) {
+    case 10: case 19: return 0;
+    case 5: return 2;
+    case 6: return 3;
+    case 7: return 4;
+    default: return 1;
   }
 }
 
@@ -141,7 +155,7 @@ void drawBackground(roomDisplay* d, int pass) {
         if (snowy && (b == 10 || b == 20)) continue;
         float x = 48.0f * c, y = 80.0f * row + 16;
         bool shortCell = row >= 0 && (p & 1);
-        int lit = (b == 10 || b == 19) ? 0 : 1;
+        int lit = backgroundLightKind(b);
         int full = fullBackgroundImage(b);
         t_sprite s;
         if (full >= 0) {
@@ -169,12 +183,15 @@ void drawBackground(roomDisplay* d, int pass) {
       }
     }
   }
-  drawList(list);
+  drawAlphaList(list);
 }
 
 void drawBackTiles(roomDisplay* d) {
   makeLists();
-  if (d->staticDirty && frontPass) {
+  // The silhouette pass comes first in a frame: it refills the list, and its lit sprites
+  // (the ladders) cast their shadows directly.
+  if (d->staticDirty && (silhouettePass || !backTilesFilled)) {
+    backTilesFilled = true;
     clearAlphaList(&backTiles);
     tileSet t = tilesetImages(recordOf(*d).tileset);
     for (int c = 0; c < ROOM_COLS; c++) {
@@ -195,7 +212,12 @@ void drawBackTiles(roomDisplay* d) {
       if (d->terrain.rowBelow[c] & PIEZA_LADDER) addImage(&backTiles, tilesImages, t.ladders[0], x, 464, 1);
     }
   }
-  drawList(&backTiles);
+  if (silhouettePass) {
+    for (int i = 0; i < backTiles.count; i++)
+      if (backTiles.lit[i]) drawSpriteLit(roomLight, backTiles.sprites[i], 0);
+    return;
+  }
+  drawAlphaList(&backTiles);
 }
 
 void drawExtraTiles(roomDisplay* d) {
@@ -251,7 +273,7 @@ void drawFrontTiles(roomDisplay* d) {
       }
     }
   }
-  drawList(&frontTiles);
+  drawAlphaList(&frontTiles);
 }
 
 void drawFrontTilesTileset1(roomDisplay* d) {
@@ -290,48 +312,133 @@ void drawEditorMarks(roomDisplay*, int) {
   // The marks belong to the editor, which draws them once it is built.
 }
 
+namespace {
+
+void drawDecoLayer(roomDisplay* d, int layer) {
+  if (d->decos) drawDecos(*d->decos, layer);
+}
+
+void drawItems(roomDisplay* d) {
+  roomEffects.drawPass = 2;
+  drawRoomItems(d->items);
+}
+
+void drawCreatures(roomDisplay* d, int layer) {
+  roomEffects.drawPass = 1;
+  drawRoomBichos(*d, layer);
+}
+
+void drawSaiPass(roomDisplay* d, int pass) {
+  roomEffects.drawPass = 3;
+  drawSais(d->sais, pass);
+}
+
+}  // namespace
+
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
   if (!roomLight) roomLight = &theGameView.light;
+  lightMap* lm = roomLight;
+  // Lights and lit sprites find their regions on the terrain being drawn; the world's pass
+  // gets its own terrain back afterwards.
+  roomTerrain* worldTerrain = currentTerrain;
+  currentTerrain = &d->terrain;
+  curEffectManager = &roomEffects;
+  roomEffects.lightCount = 0;
+  if (gEditor.running != lastEditorShown) d->staticDirty = 1;
+  lastEditorShown = gEditor.running;
+  float scale = renderView.viewWidth > 0 ? float(renderView.viewportWidth) / renderView.viewWidth : 0;
+  if (scale != lastViewScale) d->staticDirty = 1;
+  lastViewScale = scale;
+  // New piezas (a door that opened) may have new regions under the static lights.
+  if (d->staticDirty) lm->staticStale = 1;
+
   roomUpdatePass = 1;
-  beginLightFrame(roomLight);
-  drawRoomBichos(*d, 0);
-  updateLights(roomLight);
+  beginLightFrame(lm);
+  drawCreatures(d, 0);
+  drawItems(d);
+  updateSaiDisplay(d->sais);
+  addFxLightsToRoom(&roomEffects);
+  updateEffects(&roomEffects);
+  if (d->decos) addDecoLights(*d->decos);
+  updateLights(lm);
+  updateLoopSounds();
   roomUpdatePass = 0;
-  if (localReplica && clientEffectActive(localReplica, FX_NOTHING_DRAWN)) return;
-  if (lightingOn && roomLight->enabled && !recordOf(*d).noStaticLight) {
-    buildLightMap(roomLight);
-    fadeLightMap(roomLight);
+
+  if (localReplica && clientEffectActive(localReplica, FX_NOTHING_DRAWN)) {
+    currentTerrain = worldTerrain;
+    return;
   }
+  if (lightingOn && lm->enabled && !recordOf(*d).noStaticLight) {
+    buildLightMap(lm, &d->terrain);
+    fadeLightMap(lm);
+  }
+
   drawBackground(d, 0);
+  frontPass = 1;
+  drawDecoLayer(d, 0);
+  frontPass = 0;
+  drawSaiPass(d, 0);
+
   silhouettePass = 1;
   drawBackTiles(d);
+  drawSaiPass(d, -1);
+  drawDecoLayer(d, 1);
   silhouettePass = 0;
+
   frontPass = 1;
   drawBackTiles(d);
   frontPass = 0;
+
   silhouettePass = 1;
-  drawRoomBichos(*d, 0);
+  drawCreatures(d, 0);
+  drawItems(d);
+  drawDecoLayer(d, 2);
+  drawDecoLayer(d, 3);
   silhouettePass = 0;
+
   drawBackground(d, 1);
   frontPass = 1;
   drawExtraTiles(d);
+  drawDecoLayer(d, 1);
   drawEditorMarks(d, 0);
   frontPass = 0;
-  drawRoomBichos(*d, 0);
+
+  drawEffects(&roomEffects, 5);
+  drawSaiPass(d, 1);
+  drawEffects(&roomEffects, 4);
+  drawCreatures(d, 0);
+  drawEffects(&roomEffects, 3);
+  drawItems(d);
+  drawEffects(&roomEffects, 2);
+  drawDecoLayer(d, 2);
+
+  drawPlatforms(d->platforms);
   if (recordOf(*d).tileset == 1) drawFrontTilesTileset1(d);
   else drawFrontTiles(d);
-  drawRoomBichos(*d, 2);
+
+  drawDecoLayer(d, 3);
+  drawWaterSurfaces(*d);
+  drawEffectLights(&roomEffects);
+  drawCreatures(d, 2);
+  drawEffects(&roomEffects, 0);
+
   frontPass = 1;
+  drawDecoLayer(d, 4);
   drawEditorMarks(d, 1);
   frontPass = 0;
   if (gameMode != 0) drawPlayerNameTags(*d);
-  drawStaticAlphaLayer(roomLight);
+  drawStaticAlphaLayer(lm);
+  frontPass = 1;
+  drawDecoLayer(d, 5);
+  frontPass = 0;
+  drawEffects(&roomEffects, -1);
   if (localReplica && clientEffectActive(localReplica, 49)) {
     highlightPass = 1;
-    drawRoomBichos(*d, 0);
+    drawCreatures(d, 0);
     highlightPass = 0;
   }
   d->firstFrame = 0;
   d->staticDirty = 0;
+  currentTerrain = worldTerrain;
 }

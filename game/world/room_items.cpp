@@ -184,3 +184,6 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
   *y = ny;
   return flags;
 }
+
+// Least body until the room items are drawn: nothing is shown.
+void drawRoomItems(roomItemDisplay&) {}

@@ -26,3 +26,5 @@ enum : int32_t {
 // spawned only while the view pass runs. The bits above.
 int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* type, float* timer1,
                    float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir);
+// The items of the display: their update in the update pass, their drawing otherwise.
+void drawRoomItems(roomItemDisplay& items);

@@ -5,3 +5,7 @@
 #include "game/shell/sync_buffer.h"
 
 bool readRoomSais(syncBuffer* b, saiDisplayList&) { return syncStreamError(b, "room sais not readable"); }
+
+// Least bodies until the sai display is built: nothing moves or is drawn.
+void updateSaiDisplay(saiDisplayList&) {}
+void drawSais(saiDisplayList&, int) {}

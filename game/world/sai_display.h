@@ -12,3 +12,8 @@ struct saiDisplayList {
 
 // Reads chunk 14 after its id; false when it could not be read.
 bool readRoomSais(syncBuffer* b, saiDisplayList& sais);
+
+// The view-side update of every sai (run in the update pass), and the drawing of one sai pass
+// (-1 the silhouettes, 0 behind, 1 in front).
+void updateSaiDisplay(saiDisplayList& sais);
+void drawSais(saiDisplayList& sais, int pass);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/audio/audio.h"
+#include "engine/core/alloc.h"
 #include "engine/platform/sound_device.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/common/test_support.h"
@@ -281,6 +282,23 @@ TEST_F(StreamTest, EndlessStreamKeepsPlayingUntilStoppedByTag) {
   EXPECT_GT(qbrAudio.streams[0].totalWritten, 3 * STREAM_BYTES_PER_SECOND / 2);
   qbrAudio.stopTag(77);
   EXPECT_TRUE(waitFor([] { return qbrAudio.streams[0].state == CHANNEL_STOPPED; }, 1000));
+}
+
+// The audio thread runs in real time: starting a looping stream, refilling it about twice a
+// second and seeking back at each end of the file take no block at all.
+TEST_F(StreamTest, ALoopingStreamPlaysWithoutTakingBlocks) {
+  ASSERT_TRUE(qbrAudio.loadSound(123, "short.ogg", true, 1));
+  int64_t taken = allocStats().taken;
+  ASSERT_GT(qbrAudio.play(123, -1, 1.0f, 78), 0);
+  ASSERT_TRUE(waitFor([] { return qbrAudio.streams[0].state == CHANNEL_PLAYING; }, 1000));
+  int64_t written = qbrAudio.streams[0].totalWritten;
+  sleepMs(2500);
+  EXPECT_EQ(qbrAudio.streams[0].state, CHANNEL_PLAYING);
+  EXPECT_GE(qbrAudio.streams[0].totalWritten - written, 2 * STREAM_BYTES_PER_SECOND) << "it was refilled";
+  EXPECT_EQ(allocStats().taken, taken);
+  qbrAudio.stopTag(78);
+  EXPECT_TRUE(waitFor([] { return qbrAudio.streams[0].state == CHANNEL_STOPPED; }, 1000));
+  EXPECT_EQ(allocStats().taken, taken);
 }
 
 TEST_F(StreamTest, StreamRefusals) {

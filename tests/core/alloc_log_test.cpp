@@ -99,3 +99,18 @@ TEST(Threads, EachThreadRunsItsOwnFunctionAndCopy) {
   EXPECT_APP_ERROR(qv_threads::createThread(addOne, big, 0), "Tamaño de parámetro erróneo al crear un thread");
   EXPECT_APP_ERROR(qv_threads::createThread(addOne, big, 65536), "Tamaño de parámetro erróneo al crear un thread");
 }
+
+// A run that stopped half way gives back exactly what it had taken since its mark.
+TEST(Alloc, ReleaseSinceAMarkFreesOnlyTheLaterBlocks) {
+  void* before = palloc(16, "before the mark", true);
+  int count = allocStats().count;
+  uint64_t mark = allocSerial();
+  void* a = palloc(32, "after 1", true);
+  palloc(64, "after 2", true);
+  pfree2(a, 0);
+  palloc(8, "after 3", true);
+  EXPECT_EQ(allocReleaseSince(mark), 2);
+  EXPECT_EQ(allocStats().count, count);
+  EXPECT_STREQ(allocLabel(before), "[malloc] before the mark");
+  pfree2(before, 0);
+}

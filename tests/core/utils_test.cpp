@@ -1,5 +1,6 @@
 // Engine utilities: the random table, values and geometry, bounded string helpers, number texts.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -177,4 +178,13 @@ TEST(Utils, CheckListGrowsKeepingContentsAndLabel) {
   int* none = nullptr;
   capacity = 0;
   EXPECT_APP_ERROR(checkList(&none, 0, &capacity, 1), "check List: lista nula");
+}
+
+TEST(Utils, FloatsFromOutsideBecomeIntegersOnlyWithinTheirRange) {
+  struct { float in; int32_t out; } cases[] = {
+      {12.9f, 12}, {-12.9f, -12}, {std::nanf(""), -100}, {INFINITY, 100}, {-INFINITY, -100},
+      {1e21f, 100}, {-1e21f, -100}, {100.5f, 100}, {-100.5f, -100}};
+  for (auto& c : cases) EXPECT_EQ(floatToIntClamped(c.in, -100, 100), c.out) << c.in;
+  EXPECT_EQ(floatToIntClamped(3e9f, INT32_MIN, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(floatToIntClamped(-3e9f, INT32_MIN, INT32_MAX), INT32_MIN);
 }

@@ -1,5 +1,6 @@
 // The creature type database: file layout and damaged files, lookups, hit boxes and the
 // per-map override records over the pristine copy.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,7 +23,8 @@ std::string bichoRecord(const char* name) {
   r.textAt(64, 64, "segundo");
   r.setI32(132, -1);  // no image set
   r.setI32(136, 7);   // mask sets are only bounded by their table
-  for (int f : {172, 176, 180, 184, 188, 316, 320, 324, 328, 360, 668, 740}) r.floatAt(f);
+  for (int f : {172, 176, 180, 184, 188, 316, 320, 324, 328, 360, 740}) r.floatAt(f);
+  r.setF32(668, 2.25f);  // the scale: values far past any drawing are refused
   r.setI32(348, 1);
   r.setI32(352, -1);
   r.setI32(356, 0);
@@ -103,8 +105,9 @@ TEST_F(BichoTypesTest, FieldsSitAtTheirFileOffsetsAndSaveBackUnchanged) {
       {844, t.lootChance[0]}, {924, t.lootMin[0]}, {1080, t.lootMax[19]}};
   for (auto& c : ints) EXPECT_EQ(c.value, 100000 + c.offset) << "offset " << c.offset;
   struct { int offset; float value; } floats[] = {{172, t.walkSpeed}, {188, t.speedParam5}, {320, t.attackInterval},
-                                                  {360, t.castInterval}, {668, t.scale}, {740, t.spawnInterval}};
+                                                  {360, t.castInterval}, {740, t.spawnInterval}};
   for (auto& c : floats) EXPECT_EQ(c.value, float(c.offset) + 0.25f) << "offset " << c.offset;
+  EXPECT_EQ(t.scale, 2.25f);
   // The four bytes at 244.
   EXPECT_EQ(t.seenWithInfravision, uint8_t(100244 & 0xFF));
   EXPECT_EQ(t.seesInvisible, uint8_t((100244 >> 24) & 0xFF));
@@ -129,6 +132,11 @@ TEST_F(BichoTypesTest, DamagedFilesStopWithTheirTexts) {
     std::memcpy(&r[size_t(offset)], u32Bytes(uint32_t(v)).data(), 4);
     return withFooter(bichoBody(r, 1));
   };
+  auto patchedFloat = [&](int offset, float v) {
+    std::string r = rec;
+    std::memcpy(&r[size_t(offset)], &v, 4);
+    return withFooter(bichoBody(r, 1));
+  };
   std::string badSetName(32, '\0');
   std::memcpy(&badSetName[0], "../x", 4);
   struct { const char* what; std::string file; const char* text; } cases[] = {
@@ -141,6 +149,9 @@ TEST_F(BichoTypesTest, DamagedFilesStopWithTheirTexts) {
       {"set name leaving its folder", withFooter(bichoBody(rec, 1, u32Bytes(1) + badSetName)),
        "Monster database file is damaged"},
       {"record cut short", withFooter(bichoBody(rec.substr(0, 1000), 1)), "Load of bichoType missmatch its size"},
+      {"scale NaN", patchedFloat(668, std::nanf("")), "Monster database file is damaged"},
+      {"scale 1e30", patchedFloat(668, 1e30f), "Monster database file is damaged"},
+      {"negative scale", patchedFloat(668, -2), "Monster database file is damaged"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +289,11 @@ struct OverrideTest : BichoTypesTest {
 };
 std::string tagged(uint8_t tag, const std::string& value) { return std::string(1, char(tag)) + value; }
 std::string end0() { return std::string(1, '\0'); }
+std::string floatBytes(float v) {
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &v, 4);
+  return s;
+}
 }  // namespace
 
 TEST_F(OverrideTest, OnlyTheChangedFieldIsWrittenAndTheNextMapLoadRestoresIt) {
@@ -348,6 +364,8 @@ TEST_F(OverrideTest, BadRecordsAreADamagedMap) {
       {"loot count above the table", u32Bytes(1) + tagged(44, std::string(1, char(21))) + end0() + u32Bytes(0)},
       {"spawn type past the loaded types", u32Bytes(1) + tagged(74, u32Bytes(4)) + end0() + u32Bytes(0)},
       {"list without its end", u32Bytes(1) + end0()},
+      {"scale NaN", u32Bytes(1) + tagged(23, floatBytes(std::nanf(""))) + end0() + u32Bytes(0)},
+      {"scale 1e30", u32Bytes(1) + tagged(23, floatBytes(1e30f)) + end0() + u32Bytes(0)},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

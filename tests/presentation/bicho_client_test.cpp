@@ -1,5 +1,6 @@
 // Creature replicas: chunk 1 records of every body class read back, matching by id, and bad
 // records refused as stream errors.
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ void setUpTypes() {
     r.moveType = t.moveType;
     r.bodyImage = t.bodyImage;
     r.typeFlags = t.typeFlags;
+    r.hpSingle = 1000;
   }
   bichoTypes.count = T_COUNT;
   itemTypes.count = 20;
@@ -93,8 +95,8 @@ struct ChunkWriter {
     syncPutByte(b, 1);         // alerted
     effects({slot});
   }
-  void trap(uint32_t id) {
-    head(2, id, T_TRAP, 1);
+  void trap(uint32_t id, int skin = 1) {
+    head(2, id, T_TRAP, skin);
     syncPutByte(b, 10);
     syncPutFloat(b, 48);
     syncPutFloat(b, 160);
@@ -140,13 +142,13 @@ struct ChunkWriter {
     syncPutFloat(b, 7);
     syncPutFloat(b, 8);
   }
-  void bossBase(int bodyClass, uint32_t id, int type, int parts = 2) {
+  void bossBase(int bodyClass, uint32_t id, int type, int parts = 2, float life = 99.7f, float anchorX = 500) {
     head(bodyClass, id, type, 4);
     syncPutByte(b, 21);
     syncPutFloat(b, 1.5f);
-    syncPutFloat(b, 500);
+    syncPutFloat(b, anchorX);
     syncPutFloat(b, 300);
-    syncPutFloat(b, 99.7f);
+    syncPutFloat(b, life);
     syncPutInt(b, 200);
     syncPutByte(b, uint8_t(parts));
     uint8_t ids[32] = {};
@@ -425,6 +427,17 @@ TEST_F(Replicas, BadRecordsAreStreamErrors) {
       {"held item past the table", [](ChunkWriter& c) { c.humanoid(1, 5, 20); }},
       {"head image 77", [](ChunkWriter& c) { c.humanoid(1, 5, 7, 9, 77); }},
       {"nine boss parts", [](ChunkWriter& c) { c.bossBase(15, 1, T_SCRIPTED, 9); }},
+      // Floats that no world sends: not finite, or a place far outside the room.
+      {"place NaN", [](ChunkWriter& c) { c.humanoid(1, std::nanf("")); }},
+      {"place 1e21", [](ChunkWriter& c) { c.humanoid(1, 1e21f); }},
+      {"place -1e21", [](ChunkWriter& c) { c.humanoid(1, -1e21f); }},
+      {"place infinite", [](ChunkWriter& c) { c.humanoid(1, INFINITY); }},
+      {"place two rooms away", [](ChunkWriter& c) { c.humanoid(1, 3100); }},
+      {"boss life NaN", [](ChunkWriter& c) { c.bossBase(5, 1, T_BOSS5, 2, std::nanf("")); }},
+      {"boss life 1e21", [](ChunkWriter& c) { c.bossBase(5, 1, T_BOSS5, 2, 1e21f); }},
+      {"boss life below nothing", [](ChunkWriter& c) { c.bossBase(5, 1, T_BOSS5, 2, -1); }},
+      {"boss life past the type's most", [](ChunkWriter& c) { c.bossBase(5, 1, T_BOSS5, 2, 5000); }},
+      {"boss anchor NaN", [](ChunkWriter& c) { c.bossBase(5, 1, T_BOSS5, 2, 99.7f, std::nanf("")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -439,6 +452,23 @@ TEST_F(Replicas, BadRecordsAreStreamErrors) {
     ASSERT_EQ(list->count, 1);
     EXPECT_EQ(list->records[0].id, 5u);
   }
+}
+
+// A body entering or leaving stands a little outside the room; its record is sound.
+TEST_F(Replicas, PlacesJustOutsideTheRoomAreKept) {
+  for (float x : {-600.0f, 1500.0f}) {
+    chunk(1, [&] { entry(1, true); w.humanoid(1, x); });
+    ASSERT_EQ(list->count, 1);
+    EXPECT_EQ(list->records[0].x, x);
+  }
+}
+
+// A type without an image set ("nada") goes out with skin 255: the replica has no image set.
+TEST_F(Replicas, ATypeWithoutAnImageSetReadsWithNone) {
+  chunk(1, [&] { entry(1, true); w.trap(1, 255); });
+  ASSERT_EQ(list->count, 1);
+  EXPECT_EQ(list->records[0].skin, 255);
+  EXPECT_EQ(list->records[0].imageSet, nullptr);
 }
 
 TEST_F(Replicas, NegativeCountEmptiesTheList) {

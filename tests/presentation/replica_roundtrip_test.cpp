@@ -39,6 +39,7 @@ struct ReplicaRoundTrip : BichoWorld {
     for (int c = 1; c <= 15; c++) {
       type(c).bodyClass = c;
       type(c).imageSet = c + 10;
+      type(c).hpSingle = 4000;
     }
     type(T_JOINTED).bodyClass = 1;
     type(T_JOINTED).imageSet = 9;

@@ -1,10 +1,14 @@
 // Image databases: the save/open round trip, the disk pixel order, the registry and the
 // fatal table of damaged files.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/idb_writer.h"
+#include "engine/core/alloc.h"
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "tests/common/test_support.h"
@@ -158,6 +162,38 @@ TEST(Idb, OverwrittenGuardIsFatalOnRelease) {
   EXPECT_APP_ERROR(idb.free(true), "idb mem fail");
 }
 
+// The loading thread frees a database and its memory right after the deferred release, as a
+// font's release does; the main thread releases the textures later, from what the release
+// carried (AddressSanitizer would see a read of the freed database).
+TEST(Idb, ADeferredReleaseOutlivesTheFreedDatabase) {
+  TempWorkDir dir;
+  t_idbSource src;
+  src.addTexture(4, 4, 4, std::vector<uint8_t>(64, 90));
+  src.addImage(0, 0, 0, 4, 4);
+  ASSERT_TRUE(writeIdbFile("font.idb", src, true));
+  int blocks = allocStats().count;
+  idbDeferredMode.store(1, std::memory_order_release);
+  std::atomic<int> done{0};
+  std::thread loader([&done] {
+    auto* db = static_cast<t_idb*>(palloc(sizeof(t_idb), "test: idb of a font", true));
+    db->open("font.idb", false, false);
+    db->free(true);
+    std::memset(static_cast<void*>(db), 0xDD, sizeof(t_idb));
+    pfree2(db, 0);
+    done.store(1, std::memory_order_release);
+  });
+  // The main loop takes the upload; the release is taken only once the database is gone.
+  while (!done.load(std::memory_order_acquire)) {
+    uploadPendingIdb();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  loader.join();
+  freePendingIdb();
+  idbDeferredMode.store(0, std::memory_order_release);
+  EXPECT_EQ(openIdbCount(), 0);
+  EXPECT_EQ(allocStats().count, blocks) << "the textures' list and pixels went with the release";
+}
+
 // Offsets in a one-texture 2 x 1 RGBA file: the texture record starts at 12.
 constexpr size_t TEX_TAG = 12, TEX_WIDTH = 24, TEX_BPP = 36, TEX_DATA = 40;
 constexpr size_t TEX_END = TEX_DATA + 8 + 4;           // after "tex "
@@ -165,6 +201,7 @@ constexpr size_t TEXL_END = TEX_END + 4;               // after "texl"
 constexpr size_t IMGS_COUNT = TEXL_END + 4;
 constexpr size_t IMG_TEXTURE = IMGS_COUNT + 4 + 4 + 4 + 16 + 16;
 constexpr size_t LIMS_COUNT = IMGS_COUNT + 4 + 48 + 4 + 4;
+constexpr size_t IMG_LEFT = IMG_TEXTURE - 16, IMG_TOP = IMG_LEFT + 4, IMG_RIGHT = IMG_LEFT + 8, IMG_BOTTOM = IMG_LEFT + 12;
 
 void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) b[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -196,6 +233,12 @@ TEST(Idb, DamagedFilesAreFatal) {
       {"capacity below the count", LIMS_COUNT + 4, 0, damaged},
       {"frame count past the file", LIMS_COUNT + 12, 1 << 20, damaged},
       {"frame's image index", LIMS_COUNT + 20, 7, damaged},
+      // The image's rectangle lies within its texture of 2 by 1 texels, sides never negative.
+      {"negative left", IMG_LEFT, uint32_t(-1), damaged},
+      {"right past the texture", IMG_RIGHT, 3, damaged},
+      {"bottom past the texture", IMG_BOTTOM, 2, damaged},
+      {"top below the bottom", IMG_TOP, 2, damaged},
+      {"left far below zero (a width overflows)", IMG_LEFT, 0x80000000u, damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

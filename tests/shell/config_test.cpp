@@ -7,7 +7,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/files/file.h"
 #include "engine/platform/input.h"
 #include "game/menus/popups.h"
 #include "game/shell/config.h"
@@ -32,6 +35,40 @@ struct ConfigTest : testing::Test {
   }
 };
 }  // namespace
+
+// The temporary file renamed over "config.cfg" is owner-only while it is written, so the sealed
+// passwords never stand in a file others may read, not even for a moment: under a umask that
+// leaves new files open to all, over an old file and a leftover temporary file open to all.
+TEST_F(ConfigTest, TheConfigFileIsPrivateFromItsFirstByte) {
+  static std::vector<std::pair<std::string, int>> seen;
+  seen.clear();
+  writeFileBytes("config.cfg", file(""));
+  writeFileBytes("config.cfg.tmp", "left over");
+  chmod("config.cfg", 0666);
+  chmod("config.cfg.tmp", 0666);
+  mode_t oldMask = umask(0);
+  qv_fileHard::writeWholeFileHook = [](const char* temp) { seen.push_back({temp, mode(temp)}); };
+  t_config a;
+  setConfigDefaults(&a);
+  std::strcpy(a.password, "hunter2-secret");
+  int saved = saveConfig(&a, 0);
+  qv_fileHard::writeWholeFileHook = nullptr;
+  umask(oldMask);
+  ASSERT_EQ(saved, 1);
+  int temps = 0;
+  for (const auto& [path, bits] : seen) {
+    if (path.size() < 14 || path.compare(path.size() - 14, 14, "config.cfg.tmp") != 0) continue;
+    temps++;
+    EXPECT_EQ(bits, 0600) << path;
+  }
+  EXPECT_EQ(temps, 1);
+  EXPECT_EQ(mode("config.cfg"), 0600);
+  EXPECT_EQ(mode(CONFIG_KEY_FILE), 0600);
+  EXPECT_FALSE(fileExists("config.cfg.tmp"));
+  t_config b;
+  loadConfig(&b);
+  EXPECT_STREQ(b.password, "hunter2-secret");
+}
 
 TEST_F(ConfigTest, SaveLoadKeepsTheRecordAndResavesTheSameBytes) {
   t_config a;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "engine/core/alloc.h"
 #include "engine/core/clock.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
@@ -61,11 +60,7 @@ struct PauseKey : SampleWorldTest {
   // The audio commands queued since the last call.
   std::vector<int> takeAudioCommands() {
     std::vector<int> types;
-    for (int i = 0; i < qbrAudio.commandCount; i++) {
-      types.push_back(qbrAudio.commands[i]->type);
-      pfree2(qbrAudio.commands[i], 0);
-      qbrAudio.commands[i] = nullptr;
-    }
+    for (int i = 0; i < qbrAudio.commandCount; i++) types.push_back(qbrAudio.commands[i].type);
     qbrAudio.commandCount = 0;
     return types;
   }

@@ -1,6 +1,6 @@
 // The real program under the X server and its saves: a new game from the placeholder menu writes
 // its slot's file, and L on the menu continues a game saved in the cellar, which the window then
-// shows.
+// shows under the cellar's own light.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/render/idb.h"
-#include "engine/render/texture.h"
 #include "game/creatures/room_moves.h"
 #include "tests/characters/save_fixture.h"
 #include "tests/common/test_support.h"
@@ -48,12 +46,6 @@ struct viewPlacement {
 bool parse(const std::string& line, viewPlacement& v) {
   return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
                      &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
-}
-
-bool near(uint32_t a, uint32_t b, int tolerance) {
-  for (int s : {16, 8, 0})
-    if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > tolerance) return false;
-  return true;
 }
 
 // Presses the key until the game's first view line appears, then lets a few frames pass.
@@ -136,20 +128,17 @@ TEST(SavesOfTheProgram, LContinuesTheGameSavedInTheCellar) {
   EXPECT_LE(v.by, 496) << "on the cellar's floor row";
   ASSERT_GT(shot.width, 0);
 
-  // The cellar's floor row under the body's row shows the floor tile, away from the body, the
-  // chest and the decoration.
-  t_idb tiles = {};
-  ASSERT_EQ(tiles.open(MORVAK_CONTENT_DIR "/image/tiles.idb", false, true), 1);
-  t_img* floor = tiles.getImage(1);
-  ASSERT_NE(floor, nullptr);
-  uint32_t want = getTexturePixel(*floor->texture, floor->left + 24, floor->top + 8) & 0xFFFFFF;
-  int matches = 0;
-  for (int col : {2, 3, 17, 18}) {
-    uint32_t got = shot.at(v.px(float(col * 48 + 24)), v.py(80 * 5 + 88));
-    if (near(got, want, 24)) matches++;
-  }
-  EXPECT_GE(matches, 3) << "the cellar's floor is not on screen";
-  tiles.free(true);
+  // The cellar is dark but around its glowing mushroom (300, 480): its floor shows there, under
+  // that light, and nowhere else; the start room's lamps would light the floor at x 168.
+  auto brightness = [&](float x, float y) {
+    uint32_t c = shot.at(v.px(x), v.py(y));
+    return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
+  };
+  int lit = 0;
+  for (float x : {264.0f, 312.0f, 360.0f}) lit += brightness(x, 80 * 5 + 88) > 16;
+  EXPECT_GE(lit, 2) << "the cellar's floor by its mushroom is not on screen";
+  for (float x : {120.0f, 168.0f, 700.0f, 850.0f})
+    EXPECT_LE(brightness(x, 80 * 5 + 88), 6) << "the floor at x " << x << " lies beyond the cellar's light";
 }
 
 }  // namespace

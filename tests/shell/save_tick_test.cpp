@@ -31,7 +31,7 @@ struct SaveTick : SaveWorldTest {
     secondAccum = 0;
     engineClock.dt = 0.03f;
     std::memset(&inputState, 0, sizeof inputState);
-    fxSpawnCalls = t_fxSpawnCalls{};
+    clearFxCallLog();
   }
   void TearDown() override {
     closeAllPopups(&popupManager);
@@ -84,7 +84,7 @@ TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   requestTick();
   ASSERT_GE(players.seats[0].queue.count, 1);
   EXPECT_EQ(players.seats[0].queue.values[0], 150);
-  EXPECT_EQ(fxSpawnCalls.saveSparkle, 0) << "no charm worn";
+  EXPECT_EQ(fxCallLog[FXC_SAVE_SPARKLE].calls, 0) << "no charm worn";
 
   item* charm = giveItemByName(&first()->items, "amuleto del guardado", 0, 0, 1);
   ASSERT_NE(charm, nullptr);
@@ -93,9 +93,9 @@ TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   ASSERT_EQ(charm->state, ITEM_WORN);
   saveGameRequest = 1;
   requestTick();
-  EXPECT_EQ(fxSpawnCalls.saveSparkle, 1);
-  EXPECT_FLOAT_EQ(fxSpawnCalls.saveSparkleX, first()->creature->x);
-  EXPECT_FLOAT_EQ(fxSpawnCalls.saveSparkleY, first()->creature->y - 32);
+  EXPECT_EQ(fxCallLog[FXC_SAVE_SPARKLE].calls, 1);
+  EXPECT_FLOAT_EQ(fxCallLog[FXC_SAVE_SPARKLE].args[0], first()->creature->x);
+  EXPECT_FLOAT_EQ(fxCallLog[FXC_SAVE_SPARKLE].args[1], first()->creature->y - 32);
 }
 
 TEST_F(SaveTick, ARefusedReloadSaysSoAndGoesBackToTheMenu) {

@@ -1,6 +1,7 @@
 // The real program under the X server: Enter on the placeholder menu starts a new game, and the
-// window then shows the sample world's start room, its tiles and the player's body where the
-// program's view log says the world put them.
+// window then shows the sample world's start room lit by its lamps and torch, its tiles and the
+// player's body where the program's view log says the world put them.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,47 @@ uint32_t texel(t_idb& db, int image, int u, int v) {
   return img ? getTexturePixel(*img->texture, img->left + u, img->top + v) & 0xFFFFFF : 0xDEAD;
 }
 
+// The start room as its lights show it: dark but around its lamps and torch. Under the white
+// lamps (0xDDDDFF) the picture is each texel times the lamp's colour, within the lamps' falloff;
+// the walls' inside and the room beyond the lamps' reach are black.
+void expectStartRoomLit(const Screenshot& shot, const viewPlacement& v, t_idb& tiles, t_idb& backs) {
+  auto at = [&](float x, float y) { return pixelAt(shot, v.px(x), v.py(y)); };
+  constexpr uint32_t LAMP = 0xDDDDFF;
+  struct {
+    const char* what;
+    float x, y;
+    uint32_t texel;
+  } litProbes[] = {
+      {"the ledge's floor", 10 * 48 + 24, 80 * 3 + 88, texel(tiles, 2, 24, 8)},
+      {"the ledge's floor left of the lamp", 10 * 48 - 8, 80 * 3 + 84, texel(tiles, 2, 40, 4)},
+      {"the open room above the ledge's lamp", 520, 280, texel(backs, 1, 520, 280)},
+  };
+  for (const auto& p : litProbes) {
+    uint32_t got = at(p.x, p.y);
+    for (int sh : {16, 8, 0}) {
+      float want = float((p.texel >> sh) & 255) * float((LAMP >> sh) & 255) / 255.0f;
+      float channel = float((got >> sh) & 255);
+      EXPECT_TRUE(channel >= 0.75f * want - 2 && channel <= want + 3)
+          << p.what << " at window " << v.px(p.x) << "," << v.py(p.y) << ": " << std::hex << got << " want about "
+          << p.texel << " times " << LAMP;
+    }
+  }
+  struct {
+    const char* what;
+    float x, y;
+  } darkProbes[] = {
+      {"the left wall's inside", 24, 16 + 160 + 10},
+      {"the left wall's inside by the torch", 20, 400},
+      {"the floor beyond the lamps' reach", 16 * 48 + 24, 80 * 5 + 88},
+      {"the open room beyond the lamps' reach", 18 * 48 + 24, 16 + 80 + 40},
+  };
+  for (const auto& p : darkProbes) {
+    uint32_t got = at(p.x, p.y);
+    EXPECT_TRUE(((got >> 16) & 255) < 16 && ((got >> 8) & 255) < 16 && (got & 255) < 16)
+        << p.what << " at window " << v.px(p.x) << "," << v.py(p.y) << ": " << std::hex << got;
+  }
+}
+
 TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -84,7 +126,7 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // A few frames more, then the picture of the room and the line it was drawn by.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     running = shown.running();
     shot = shown.take();
     line = lastViewLine();
@@ -103,29 +145,38 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
   t_idb tiles = {}, backs = {};
   ASSERT_EQ(tiles.open(MORVAK_CONTENT_DIR "/image/tiles.idb", false, true), 1);
   ASSERT_EQ(backs.open(MORVAK_CONTENT_DIR "/image/fullBackground.idb", false, true), 1);
-  struct {
-    const char* what;
-    float x, y;
-    uint32_t want;
-  } probes[] = {
-      {"the left wall", 24, 16 + 160 + 10, texel(tiles, 0, 24, 10)},
-      {"the ledge's floor", 10 * 48 + 24, 80 * 3 + 88, texel(tiles, 2, 24, 8)},
-      {"the floor far from the body", 16 * 48 + 24, 80 * 5 + 88, texel(tiles, 1, 24, 8)},
-      {"the open room", 16 * 48 + 24, 16 + 80 + 40, texel(backs, 1, 16 * 48 + 24, 16 + 80 + 40)},
+  expectStartRoomLit(shot, v, tiles, backs);
+  auto at = [&](float x, float y) { return pixelAt(shot, v.px(x), v.py(y)); };
+  // The torch by the left wall burns at its flame marker (its image's point (8, 4), the torch
+  // standing centred on (64, 420)).
+  int fire = 0;
+  for (int dy = -2; dy <= 2; dy++)
+    for (int dx = -2; dx <= 2; dx++) {
+      uint32_t c = at(64.5f + float(dx), 400.5f + float(dy));
+      if (((c >> 16) & 255) > 200 && (c & 255) < 100) fire++;
+    }
+  EXPECT_GE(fire, 12) << "the torch's flame does not burn";
+  auto green = [](uint32_t c) {
+    int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    return g > r + 30 && g > b + 30;
   };
-  for (const auto& p : probes) {
-    uint32_t got = pixelAt(shot, v.px(p.x), v.py(p.y));
-    EXPECT_TRUE(near(got, p.want, 24)) << p.what << " at window " << v.px(p.x) << "," << v.py(p.y) << ": " << std::hex
-                                       << got << " want " << p.want;
+  auto purple = [](uint32_t c) {
+    int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    return r > g + 30 && b > g + 30;
+  };
+  // The body stands in front of the banner (layer 1) and behind the bush (layer 4), both
+  // overlapping it where it stands; the body itself is lit like the room beside it.
+  float bx = float(v.bx), by = float(v.by);
+  EXPECT_TRUE(green(at(bx, by - 4))) << std::hex << at(bx, by - 4);
+  EXPECT_TRUE(green(at(bx, by - 8))) << std::hex << at(bx, by - 8);
+  EXPECT_TRUE(purple(at(bx - 12, by - 36))) << "the banner beside the body: " << std::hex << at(bx - 12, by - 36);
+  int body = 0;
+  for (int dy = 24; dy <= 40; dy += 4) {
+    uint32_t c = at(bx, by - float(dy));
+    int brightest = std::max({int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)});
+    if (!purple(c) && !green(c) && brightest > 40) body++;
   }
-  // Above the body's feet the room alone would show the background; the body covers it.
-  int covered = 0;
-  for (int dy = 8; dy <= 40; dy += 8) {
-    float y = float(v.by - dy);
-    uint32_t room = texel(backs, 1, v.bx, int(y));
-    if (!near(pixelAt(shot, v.px(float(v.bx)), v.py(y)), room, 24)) covered++;
-  }
-  EXPECT_GE(covered, 3) << "the body is not drawn where the world put it (" << v.bx << ", " << v.by << ")";
+  EXPECT_GE(body, 3) << "the body is not drawn, lit, where the world put it (" << v.bx << ", " << v.by << ")";
   tiles.free(true);
   backs.free(true);
   if (HasFailure()) {
@@ -203,24 +254,66 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   EXPECT_EQ(v1.rx, 6);
   EXPECT_EQ(v1.ry, 7);
 
-  // And the start room is back on screen, the popup gone.
-  t_idb tiles = {};
+  // And the start room is back on screen, lit as before, the popup gone.
+  t_idb tiles = {}, backs = {};
   ASSERT_EQ(tiles.open(MORVAK_CONTENT_DIR "/image/tiles.idb", false, true), 1);
-  struct {
-    const char* what;
-    float x, y;
-    uint32_t want;
-  } probes[] = {
-      {"the left wall", 24, 16 + 160 + 10, texel(tiles, 0, 24, 10)},
-      {"the ledge's floor", 10 * 48 + 24, 80 * 3 + 88, texel(tiles, 2, 24, 8)},
-      {"the floor far from the body", 16 * 48 + 24, 80 * 5 + 88, texel(tiles, 1, 24, 8)},
-  };
-  for (const auto& p : probes) {
-    uint32_t got = pixelAt(resumed, v1.px(p.x), v1.py(p.y));
-    EXPECT_TRUE(near(got, p.want, 24)) << p.what << ": " << std::hex << got << " want " << p.want;
-  }
+  ASSERT_EQ(backs.open(MORVAK_CONTENT_DIR "/image/fullBackground.idb", false, true), 1);
+  expectStartRoomLit(resumed, v1, tiles, backs);
   EXPECT_FALSE(popupShown(resumed)) << "the popup is gone";
   tiles.free(true);
+  backs.free(true);
+}
+
+// The posed body: after Enter the player stands on the floor with a face on its neck (eyes and
+// skin where the head is) and a hand on each side of the body.
+TEST(StartRoomOnScreen, ThePlayerStandsWithFaceAndHands) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  std::string line;
+  Screenshot shot;
+  bool running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline && shown.running()) {
+      shown.pressKey(XK_Return);
+      if (!lastViewLine().empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    running = shown.running();
+    shot = shown.take();
+    line = lastViewLine();
+  });
+  ASSERT_TRUE(running) << r.err;
+  viewPlacement v{};
+  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  ASSERT_GT(shot.width, 0);
+  auto skin = [](uint32_t c) {
+    int red = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    return red > 120 && red > b + 30 && red > g + 20 && g >= b;
+  };
+  auto dark = [](uint32_t c) { return (c >> 16 & 255) < 48 && (c >> 8 & 255) < 48 && (c & 255) < 48; };
+  // Counts the window pixels of a room rectangle that pass the test.
+  auto count = [&](float x0, float y0, float x1, float y1, auto test) {
+    int n = 0;
+    for (int y = v.py(y0); y <= v.py(y1); y++)
+      for (int x = v.px(x0); x <= v.px(x1); x++)
+        if (test(pixelAt(shot, x, y))) n++;
+    return n;
+  };
+  float bx = float(v.bx), by = float(v.by);
+  // The face: 16 x 16 on the neck, 34 pixels above the feet.
+  EXPECT_GE(count(bx - 7, by - 49, bx + 7, by - 36, skin), 40) << "no face on the neck";
+  EXPECT_GE(count(bx - 5, by - 44, bx + 5, by - 40, dark), 2) << "the face has no eyes";
+  // The hands, front (right) and back, on the body's hand marks.
+  EXPECT_GE(count(bx + 3, by - 23, bx + 8, by - 18, skin), 6) << "no front hand";
+  EXPECT_GE(count(bx - 11, by - 23, bx - 7, by - 18, skin), 3) << "no back hand";
+  if (HasFailure()) {
+    std::string keep = std::string(MORVAK_CONTENT_DIR) + "/../posed_body_failure.ppm";
+    std::ofstream out(keep, std::ios::binary);
+    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+    for (uint32_t px : shot.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+  }
 }
 
 }  // namespace

@@ -269,3 +269,74 @@ TEST(SyncStreamPeer, OversizedMessagesAreRefusedBeforeCopying) {
   EXPECT_FALSE(syncReceive(b.get(), big.data(), -1));
   EXPECT_TRUE(syncReceive(b.get(), big.data(), SYNC_BUFFER_SIZE));
 }
+
+// Every kind at the end of the buffer: the value that leaves one byte free fits and reads back
+// (locally, and from a peer whose message ends right behind it); the one that would bring the
+// cursor to the end is refused with nothing of it stored; a peer's copy cut by one byte fails.
+TEST(SyncStream, EveryKindAtTheEdgeOfTheBuffer) {
+  TempWorkDir dir;
+  struct Case {
+    const char* what;
+    int bytes;
+    void (*put)(syncBuffer*);
+    bool (*readBack)(syncBuffer*);
+  } cases[] = {
+      {"byte", 3, [](syncBuffer* s) { syncPutByte(s, 0xAB); }, [](syncBuffer* s) { return syncGetByte(s) == 0xAB; }},
+      {"short", 4, [](syncBuffer* s) { syncPutShort(s, -300); },
+       [](syncBuffer* s) { return int16_t(syncGetShort(s)) == -300; }},
+      {"int", 6, [](syncBuffer* s) { syncPutInt(s, 0xCAFEF00D); },
+       [](syncBuffer* s) { return syncGetInt(s) == 0xCAFEF00Du; }},
+      {"float", 6, [](syncBuffer* s) { syncPutFloat(s, -1.25f); }, [](syncBuffer* s) { return syncGetFloat(s) == -1.25f; }},
+      {"bytes", 7, [](syncBuffer* s) { syncPutBytes(s, "abcde", 5); },
+       [](syncBuffer* s) {
+         char d[6] = {};
+         syncGetBytes(s, d, 5);
+         return std::strcmp(d, "abcde") == 0;
+       }},
+      {"short text", 12, [](syncBuffer* s) { syncPutWString(s, u"sai"); },
+       [](syncBuffer* s) {
+         wchar d[8];
+         syncGetWString(s, d, 8);
+         return wcompare(d, u"sai") == 0;
+       }},
+      {"long text", 50, [](syncBuffer* s) { syncPutWString(s, u"a reto of twenty units"); },
+       [](syncBuffer* s) {
+         wchar d[64];
+         syncGetWString(s, d, 64);
+         return wcompare(d, u"a reto of twenty units") == 0;
+       }},
+  };
+  auto b = newBuffer();
+  auto peer = newBuffer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int start = SYNC_BUFFER_SIZE - 1 - c.bytes;
+    resetSyncBuffer(b.get());
+    fillTo(b.get(), start);
+    ASSERT_EQ(b->cursor, start);
+    c.put(b.get());
+    ASSERT_EQ(b->cursor, SYNC_BUFFER_SIZE - 1);
+
+    // Read back locally, and from a peer whose message ends with the value.
+    b->cursor = start;
+    EXPECT_TRUE(c.readBack(b.get()));
+    EXPECT_EQ(b->cursor, SYNC_BUFFER_SIZE - 1);
+    ASSERT_TRUE(syncReceive(peer.get(), b->data, SYNC_BUFFER_SIZE - 1));
+    peer->cursor = start;
+    EXPECT_TRUE(c.readBack(peer.get()));
+    EXPECT_FALSE(syncFailed(peer.get()));
+    ASSERT_TRUE(syncReceiveInPlace(peer.get(), SYNC_BUFFER_SIZE - 2));
+    peer->cursor = start;
+    EXPECT_FALSE(c.readBack(peer.get()));
+    EXPECT_TRUE(syncFailed(peer.get()));
+
+    // One byte later the value would end the buffer: refused, and nothing of it is stored.
+    resetSyncBuffer(b.get());
+    fillTo(b.get(), start + 1);
+    std::memset(b->data + start + 1, 0x5A, size_t(SYNC_BUFFER_SIZE - start - 1));
+    std::vector<uint8_t> before(b->data, b->data + SYNC_BUFFER_SIZE);
+    EXPECT_APP_ERROR(c.put(b.get()), "buffer de envio insuficiente");
+    EXPECT_EQ(b->cursor, start + 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), b->data));
+  }
+}

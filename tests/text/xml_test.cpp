@@ -1,4 +1,8 @@
 // Writing nested documents byte for byte and reading them back through the cursor.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 
 #include "engine/files/file.h"
@@ -98,4 +102,28 @@ TEST(Xml, RefusesTextsWithoutARootAndDeepWrites) {
   xmlWriter.openTag("one");
   EXPECT_APP_ERROR(xmlWriter.openTag("two"), "Demasiados TAGS anidados.");
   xmlWriter.close();
+}
+
+// The parser steps over a UTF-8 sequence by its lead byte alone: a text that ends in a lead
+// byte must not carry it past the copy. The copy here ends right before a page that cannot be
+// read, so a single byte read past it faults.
+TEST(Xml, TextsEndingInALeadByteReadNothingPastTheCopy) {
+  long page = sysconf(_SC_PAGESIZE);
+  void* area = mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  auto* base = static_cast<char*>(area);
+  ASSERT_EQ(mprotect(base + page, size_t(page), PROT_NONE), 0);
+  const std::string texts[] = {"<_ v=\"\xCD", "<c>\xE5", "<c>\xF4", "<a b='\xF0", "<c>\xEF\xBB", "\xF7"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    char* copy = base + page - long(text.size()) - XML_TEXT_PAD;
+    std::memcpy(copy, text.data(), text.size());
+    std::memset(copy + text.size(), 0, XML_TEXT_PAD);
+    xmlIn x;
+    EXPECT_EQ(x.readPadded(copy), 0);
+    x.close();
+    EXPECT_EQ(x.readFromBuffer(text.data(), int(text.size())), 0);
+    x.close();
+  }
+  munmap(area, size_t(2 * page));
 }

@@ -10,6 +10,7 @@
 #include "common/idb_writer.h"
 #include "gencontent.h"
 #include "raster.h"
+#include "sheet.h"
 
 namespace {
 
@@ -140,6 +141,49 @@ void face(GenCanvas& c, int index, GenRandom&) {
   c.fill(int(cx - rad / 3), int(cy + rad / 3), int(cx + rad / 3), int(cy + rad / 3) + eye, 0x602020);
 }
 
+// ---- creature faces ("image/caras.idb")
+// Four sets of 76 heads: front, back of the head, eyes closed, mouth open. A head sits on the
+// bottom centre of its image, where the body's neck mark puts it.
+constexpr int FACES_PER_SET = 76;
+
+void creatureFace(GenCanvas& c, int index, GenRandom&) {
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  int head = index % FACES_PER_SET, set = index / FACES_PER_SET;
+  static const uint32_t SKINS[4] = {0xE0B090, 0xC09070, 0x9A6A48, 0xF0C8A8};
+  static const uint32_t HAIRS[5] = {0x3A2410, 0x704818, 0xC8A040, 0x202020, 0xA03018};
+  uint32_t skin = SKINS[head % 4], hair = HAIRS[(head / 4) % 5];
+  int w = c.width, h = c.height;
+  // Round head down to the bottom edge, hair over the top.
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      float dx = (float(x) + 0.5f - float(w) / 2) / (float(w) * 0.42f);
+      float dy = (float(y) + 0.5f - float(h) * 0.55f) / (float(h) * 0.45f);
+      if (dx * dx + dy * dy < 1) c.set(x, y, y < h * 3 / 10 ? hair : skin);
+    }
+  if (set == 1) {
+    // The back of the head: hair all over, no face.
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        float dx = (float(x) + 0.5f - float(w) / 2) / (float(w) * 0.42f);
+        float dy = (float(y) + 0.5f - float(h) * 0.55f) / (float(h) * 0.45f);
+        if (dx * dx + dy * dy < 1 && y < h - 3) c.set(x, y, hair);
+      }
+    return;
+  }
+  int eyeY = h / 2, eyeL = w / 2 - 3, eyeR = w / 2 + 2;
+  if (set == 2) {
+    c.fill(eyeL - 1, eyeY + 1, eyeL + 2, eyeY + 2, 0x402010);  // closed: a line
+    c.fill(eyeR - 1, eyeY + 1, eyeR + 2, eyeY + 2, 0x402010);
+  } else {
+    c.fill(eyeL, eyeY, eyeL + 2, eyeY + 2, 0x101010);
+    c.fill(eyeR, eyeY, eyeR + 2, eyeY + 2, 0x101010);
+  }
+  if (set == 3) c.fill(w / 2 - 2, h - 5, w / 2 + 2, h - 2, 0x501010);  // open mouth
+  else c.fill(w / 2 - 2, h - 4, w / 2 + 2, h - 3, 0x803030);
+  // Every head its own mark on the forehead, so the heads of one set tell apart.
+  c.set(head % (w - 4) + 2, h * 3 / 10, 0xFFFFFF - uint32_t(head) * 0x020202);
+}
+
 void flame(GenCanvas& c, int index, GenRandom&) {
   // Each set of 60 frames is one loop of the flicker, so the animation wraps without a jump.
   float phase = float(index % 60) * (6.2831853f * 4 / 60);
@@ -229,7 +273,6 @@ const std::vector<dbSpec>& databases() {
   static const std::vector<dbSpec> list = {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
-      {"image/deco.idb", 511, 32, 32, placeholder, "data/cLst_deco.bin"},
       {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
@@ -241,7 +284,7 @@ const std::vector<dbSpec>& databases() {
       {"image/retos.idb", 64, 48, 48, icon, nullptr},
       {"image/misc.idb", 300, 32, 32, miscPieces::draw, nullptr, miscPieces::size},
       {"image/fx.idb", 400, 32, 32, particle, nullptr},
-      {"image/caras.idb", 64, 64, 64, face, nullptr},
+      {"image/caras.idb", 4 * FACES_PER_SET, 16, 16, creatureFace, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
       {"image/weapons.idb", 400, 32, 64, placeholder, "data/cLst_weapons.bin"},
       {"image/portraits.idb", 256, 64, 64, face, nullptr},
@@ -408,37 +451,13 @@ void drawTile(GenCanvas& c, int index) {
 
 // Shelves of pieces of one height, left to right, in one texture.
 t_idbSource tileDatabase() {
-  constexpr int SHEET_WIDTH = 1024;
-  struct placed { int x, y; };
-  std::vector<placed> at(TILE_COUNT);
-  int x = 0, y = 0, shelf = 0;
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    if (x + s.width > SHEET_WIDTH) {
-      x = 0;
-      y += shelf;
-      shelf = 0;
-    }
-    at[i] = {x, y};
-    x += s.width;
-    if (s.height > shelf) shelf = s.height;
-  }
-  uint32_t h = 1;
-  while (h < uint32_t(y + shelf)) h *= 2;
-  GenCanvas sheet{SHEET_WIDTH, int(h)};
-  t_idbSource src;
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    GenCanvas piece(s.width, s.height);
-    drawTile(piece, i);
-    sheet.paste(piece, at[i].x, at[i].y);
-  }
-  src.addTexture(SHEET_WIDTH, h, 4, sheet.pixels);
-  for (int i = 0; i < TILE_COUNT; i++) {
-    tileShape s = tileShapeOf(i);
-    src.addImage(0, at[i].x, at[i].y, at[i].x + s.width, at[i].y + s.height);
-  }
-  return src;
+  return shelfDatabase(
+      TILE_COUNT, 1024,
+      [](int i) {
+        tileShape s = tileShapeOf(i);
+        return GenPieceSize{s.width, s.height};
+      },
+      drawTile);
 }
 
 // "image/load.idb": 0 the logo, 1 the bar frame, 2 the bar fill (pure red).

@@ -11,6 +11,7 @@
 #include "game/world/map_file.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
+#include "gen_decos.h"
 #include "gencontent.h"
 
 namespace {
@@ -39,6 +40,22 @@ void floorRow(worldMap& m, int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
 }
 
+// Decorations and their lights. The start room is dark but for two white lamps (one beside the
+// start marker, one standing on the ledge) and a torch by the left wall, so that its right part
+// beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
+// stands in front of it. Every other room has one light of its own.
+void placeSampleDecos(worldMap& m) {
+  decoList& start = m.decos[roomIndex(6, 7, 0)];
+  addDeco(start, 208, 480, 0, SAMPLE_DECO_BANNER, 0);
+  addDeco(start, 168, 468, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(start, 504, 326, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(start, 64, 420, 0, SAMPLE_DECO_TORCH, 0);
+  addDeco(start, 228, 480, 0, SAMPLE_DECO_BUSH, 0);
+  // Flags bit 4 alone: shown, and lit, in the even seconds.
+  addDeco(m.decos[roomIndex(7, 7, 0)], 600, 470, 0, SAMPLE_DECO_BLUE_LAMP, 0)->flags = 0x10;
+  addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
+  addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
+}
 // ---- random loot ----
 // The placeholder type of a random weapon.
 constexpr int32_t LOOT_WEAPON = 9000;
@@ -92,9 +109,7 @@ void buildSampleWorld(worldMap& m) {
   saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, SAMPLE_SAI_CHEST, 0);
   chest->count = 1;
   addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, SAMPLE_SAI_LAMP, 0);
-  addDeco(m.decos[roomIndex(6, 7, 0)], 200, 480, 0, 0, 0);
-  addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, 1, 0)->flags = 1;
-  addDeco(m.decos[roomIndex(7, 8, 0)], 500, 480, 0, 2, 0);
+  placeSampleDecos(m);
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 6, 7, 0, 6);
@@ -147,6 +162,9 @@ const BuiltInMap BUILT_IN_MAPS[] = {
 void genMaps(GenContext& ctx) {
   worldMap& m = theWorldMap;
   int index = 0;
+  // Every map carries one type record per image of the decoration database.
+  int keptTypeNum = decoTypeNum;
+  decoTypeNum = SAMPLE_DECO_COUNT;
   for (const BuiltInMap& b : BUILT_IN_MAPS) {
     freeMapContents(m);
     clearWorldMap(m);
@@ -154,6 +172,8 @@ void genMaps(GenContext& ctx) {
       buildSampleWorld(m);
     else
       buildTwin(m);
+    allocDecoTypes(decoTypes);
+    fillSampleDecoTypes(decoTypes);
     m.mapId = b.mapId;
     setName(m.name, MAP_NAME_SIZE, b.name);
     setName(m.description, MAP_DESCRIPTION_SIZE, "A sample map of Morvak.");
@@ -168,6 +188,8 @@ void genMaps(GenContext& ctx) {
   }
   freeMapContents(m);
   clearWorldMap(m);
+  freeDecoTypes(decoTypes);
+  decoTypeNum = keptTypeNum;
   mapLoadSettings.gameModeByte = 0;
 }
 

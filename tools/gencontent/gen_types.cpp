@@ -356,18 +356,127 @@ void writeColourLists(const std::string& path, const std::vector<std::vector<int
   if (!f.close()) fail(path);
 }
 
-void writeImageSets(GenContext& ctx) {
-  // brom: a standing figure 24 x 48 (head, body, legs).
+// ---- brom's body frames
+// The frames the humanoid body frame picks (0..11, 13..19, 21..29), each 24 x 48 with the feet
+// on the bottom edge, facing right; image 12 is the hand shown on the hand marks; image 20 is
+// never picked and stands. No head: the face is drawn on the neck mark. Marks of each frame's
+// second colour list: hot spot 9 the neck, hot spot 10 the front hand, colour 0xFF0088 the
+// back hand.
+constexpr int BROM_FRAMES = 30;
+constexpr int BROM_HAND_IMAGE = 12;
+constexpr int BROM_W = 24, BROM_H = 48;
+constexpr uint32_t BROM_BACK_HAND_MARK = 0xFF0088;
+
+struct bromPose {
+  int neckY;                 // top of the torso
+  int frontX, frontY;        // front hand
+  int backX, backY;          // back hand
+  int frontLeg, backLeg;     // feet offsets from the hips (x)
+  int legLift;               // feet raised (in the air, on a rung)
+  uint32_t torso;
+};
+
+bromPose bromPoseOf(int frame) {
+  const uint32_t BLUE = 0x3060C0, BACK = 0x24488E, ICE = 0x90C8F0;
+  // Two-handed frames hold both hands together in front.
+  bool twoHanded = frame >= 21;
+  int f = twoHanded ? (frame == 27 ? 6 : frame == 28 ? 7 : frame == 29 ? 10 : frame - 21) : frame;
+  bromPose p{14, 17, 28, 4, 28, 0, 0, 0, BLUE};
+  switch (f) {
+    case 1: p.frontLeg = 3; p.backLeg = -3; p.frontX = 15; p.backX = 9; break;
+    case 2: p.frontLeg = 1; p.backLeg = -1; break;
+    case 3: p.frontLeg = -3; p.backLeg = 3; p.frontX = 19; p.backX = 5; break;
+    case 4: p.frontLeg = -1; p.backLeg = 1; break;
+    case 5: p.legLift = 6; p.frontLeg = 3; p.frontY = p.backY = 22; p.frontX = 19; p.backX = 5; break;
+    case 6: p.frontX = 8; p.frontY = 14; break;                   // wind-up: the arm back
+    case 7: p.frontX = 22; p.frontY = 22; p.frontLeg = 3; break;  // strike
+    case 8: p.frontY = p.backY = 31; p.torso = 0x2850A0; break;   // struck
+    case 9: p.torso = ICE; break;                                 // frozen
+    case 10: p.neckY = 22; p.frontY = p.backY = 34; p.legLift = 0; break;  // crouching
+    case 11: p.frontX = 18; p.frontY = 12; p.backX = 6; p.backY = 12; break;  // casting
+    case 13: case 14: case 15: case 16: {                         // ladder, from behind
+      bool left = (f & 1) != 0;
+      p.torso = BACK;
+      p.frontX = 17; p.backX = 7;
+      p.frontY = left ? 10 : 16;
+      p.backY = left ? 16 : 10;
+      p.legLift = f >= 15 ? 4 : 0;
+      p.frontLeg = left ? 0 : 2;
+      p.backLeg = left ? -2 : 0;
+      break;
+    }
+    case 17: p.frontX = 18; p.frontY = 26; p.backX = 16; p.backY = 26; break;  // busy
+    case 18: p.frontX = 18; p.frontY = 24; p.backX = 16; p.backY = 27; break;
+    case 19: p.frontX = 21; p.frontY = 22; p.backX = 16; p.backY = 24; break;  // drawing a bow
+    default: break;
+  }
+  if (twoHanded && f != 6) {
+    p.backX = p.frontX - 2;
+    p.backY = p.frontY + 1;
+  }
+  return p;
+}
+
+void drawBromFrame(Canvas& c, int x0, int y0, int frame) {
+  bromPose p = bromPoseOf(frame);
+  int torsoBottom = p.neckY + 16;
+  c.fill(x0 + 6, y0 + p.neckY, x0 + 18, y0 + torsoBottom, p.torso);
+  int footY = BROM_H - p.legLift;
+  for (int leg = 0; leg < 2; leg++) {
+    int dx = leg == 0 ? p.frontLeg : p.backLeg;
+    int hip = leg == 0 ? 14 : 7;
+    int top = torsoBottom, bottom = footY;
+    if (bottom <= top) bottom = top + 2;
+    c.fill(x0 + hip + dx, y0 + top, x0 + hip + dx + 4, y0 + bottom, 0x503020);
+  }
+}
+
+void writeBromImages(GenContext& ctx) {
   t_idbSource brom;
-  Canvas b(32, 64);
-  b.fill(8, 0, 16, 8, 0xE0B090);
-  b.fill(4, 8, 20, 30, 0x3060C0);
-  b.fill(6, 30, 10, 48, 0x503020);
-  b.fill(14, 30, 18, 48, 0x503020);
-  brom.addTexture(32, 64, 4, b.px);
-  brom.addImage(0, 0, 0, 24, 48);
+  constexpr int PER_ROW = 8;
+  Canvas b(256, 256);
+  for (int i = 0; i < BROM_FRAMES; i++) {
+    int x0 = (i % PER_ROW) * BROM_W, y0 = (i / PER_ROW) * BROM_H;
+    if (i == BROM_HAND_IMAGE) b.fill(x0, y0, x0 + 6, y0 + 6, 0xE0B090);
+    else drawBromFrame(b, x0, y0, i == 20 ? 0 : i);
+  }
+  brom.addTexture(256, 256, 4, b.px);
+  for (int i = 0; i < BROM_FRAMES; i++) {
+    int x0 = (i % PER_ROW) * BROM_W, y0 = (i / PER_ROW) * BROM_H;
+    if (i == BROM_HAND_IMAGE) brom.addImage(0, x0, y0, x0 + 6, y0 + 6);
+    else brom.addImage(0, x0, y0, x0 + BROM_W, y0 + BROM_H);
+  }
   if (!writeIdbFile(ctx.out("image/b_brom.idb"), brom, false)) fail("image/b_brom.idb");
-  writeColourLists(ctx.out("data/cLst_b_brom.bin"), {{}});
+
+  std::string path = ctx.out("data/cLst_b_brom.bin");
+  qv_file f;
+  if (!f.openWrite(path.c_str())) fail(path);
+  f.write("CLST", 5);
+  f.writeU32(0);
+  f.writeU32(uint32_t(BROM_FRAMES));
+  for (int i = 0; i < BROM_FRAMES; i++) {
+    f.writeU32(uint32_t(i));
+    t_colorList list{};
+    if (i != BROM_HAND_IMAGE) {
+      bromPose p = bromPoseOf(i == 20 ? 0 : i);
+      // Hot spot n lies in entry 32 - n, counted from the list's end.
+      list.x[TEXTURE_COLOR_SLOTS - 9] = 12;
+      list.y[TEXTURE_COLOR_SLOTS - 9] = p.neckY;
+      list.x[TEXTURE_COLOR_SLOTS - 10] = p.frontX;
+      list.y[TEXTURE_COLOR_SLOTS - 10] = p.frontY;
+      list.colors[0] = BROM_BACK_HAND_MARK;
+      list.x[0] = p.backX;
+      list.y[0] = p.backY;
+      list.count = 1;
+    }
+    exchangeColorList(list, f);
+  }
+  f.write("clst", 5);
+  if (!f.close()) fail(path);
+}
+
+void writeImageSets(GenContext& ctx) {
+  writeBromImages(ctx);
 
   // Beasts: a rat, a bat and a row of spikes, each with its hit-box markers.
   t_idbSource beasts;

@@ -1,0 +1,24 @@
+// The sample world built headless from the generated content, as the loading thread's types
+// and the new-game world build make it, for the benchmarks that measure a running world.
+#pragma once
+
+#include <filesystem>
+
+#include "game/characters/item_types.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
+#include "game/world/sai_types.h"
+
+inline void buildSampleWorld() {
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  initItemTypes(&itemTypes);
+  initSaiTypes(&saiTypes);
+  initBichoTypes(&bichoTypes);
+  keepPristineBichoTypes();
+  resolveItemTypeTargets(&itemTypes);
+  initBichoPool(&bichoPool);
+  gameMode = 0;
+  newGameWorld(&gameCore, 0);
+}

@@ -1,0 +1,209 @@
+// The fuzzing set's reproducers replayed through the same entries as the harnesses: each one
+// made a sanitizer report before its fault was mended and is a clean answer now. Stored ones
+// live in tests/fuzz/regressions/<entry>/ (named "refused-..." or "accepted-..." by the answer
+// they must get); the ones that need the sample content are built here.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/files/file.h"
+#include "game/creatures/bicho_types.h"
+#include "game/shell/sync_buffer.h"
+#include "game/world/map_file.h"
+#include "game/world/room_display.h"
+#include "game/world/world_map.h"
+#include "tests/common/test_support.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fuzzOutcome replay(const char* entryName, const fuzzBytes& input) {
+  const fuzzEntry* entry = findFuzzEntry(entryName);
+  if (!entry) {
+    ADD_FAILURE() << "no entry " << entryName;
+    return FUZZ_FATAL_FROM_PEER;
+  }
+  return fuzzRun(*entry, input.data(), input.size());
+}
+
+const char* outcomeName(fuzzOutcome o) {
+  switch (o) {
+    case FUZZ_ACCEPTED: return "accepted";
+    case FUZZ_REFUSED: return "refused";
+    case FUZZ_FATAL_FROM_PEER: return "a peer's message reached the fatal path";
+    case FUZZ_LEAK: return "leak";
+  }
+  return "?";
+}
+
+#define EXPECT_OUTCOME(entry, input, expected) \
+  EXPECT_STREQ(outcomeName(replay(entry, input)), outcomeName(expected)) << fuzzLastError
+
+// The creature chunk of one invisible creature (the sample's type 0) at a place.
+fuzzBytes creatureChunk(float x, float y) {
+  return fuzzStreamBytes([&](syncBuffer* b) {
+    syncPutByte(b, 1);
+    syncPutInt(b, 77);
+    syncPutByte(b, 1);
+    syncPutByte(b, BODY_INVISIBLE);
+    syncPutInt(b, 77);
+    syncPutShort(b, 0);
+    syncPutByte(b, 0);
+    syncPutByte(b, 100);
+    syncPutFloat(b, x);
+    syncPutFloat(b, y);
+  });
+}
+
+fuzzBytes roomUpdateWith(const fuzzBytes& chunk) {
+  fuzzBytes update = fuzzStreamBytes([](syncBuffer* b) {
+    for (int v : {6, 7, 0, 1}) syncPutByte(b, uint8_t(v));
+    syncPutByte(b, CHUNK_BICHOS);
+  });
+  update.insert(update.end(), chunk.begin(), chunk.end());
+  fuzzBytes end = fuzzStreamBytes([](syncBuffer* b) { syncPutByte(b, ROOM_UPDATE_END); });
+  update.insert(update.end(), end.begin(), end.end());
+  return update;
+}
+
+TEST(FuzzRegressions, StoredInputsGetTheirAnswers) {
+  fs::path root = fs::path(MORVAK_SOURCE_DIR) / "tests/fuzz/regressions";
+  int replayed = 0;
+  for (const auto& folder : fs::directory_iterator(root)) {
+    if (!folder.is_directory()) continue;
+    std::string entry = folder.path().filename().string();
+    ASSERT_NE(findFuzzEntry(entry), nullptr) << "no entry for " << folder.path();
+    for (const auto& file : fs::directory_iterator(folder.path())) {
+      std::string name = file.path().filename().string();
+      fuzzOutcome expected = name.rfind("accepted-", 0) == 0 ? FUZZ_ACCEPTED : FUZZ_REFUSED;
+      ASSERT_TRUE(name.rfind("accepted-", 0) == 0 || name.rfind("refused-", 0) == 0) << name;
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      std::string bytes = ss.str();
+      SCOPED_TRACE(entry + "/" + name);
+      EXPECT_OUTCOME(entry.c_str(), fuzzBytes(bytes.begin(), bytes.end()), expected);
+      replayed++;
+    }
+  }
+  EXPECT_GT(replayed, 0);
+}
+
+// Every entry's seeds are sound inputs its reader takes: the fuzzer starts from the sample
+// content as the game reads it, not from refusals.
+TEST(FuzzRegressions, EverySeedIsTaken) {
+  fuzzPrepare();
+  for (const fuzzEntry& e : fuzzEntries()) {
+    std::vector<fuzzBytes> seeds;
+    if (e.seeds) e.seeds(seeds);
+    EXPECT_FALSE(seeds.empty()) << e.name;
+    for (size_t i = 0; i < seeds.size(); i++) {
+      SCOPED_TRACE(std::string(e.name) + " seed " + std::to_string(i));
+      EXPECT_OUTCOME(e.name, seeds[i], FUZZ_ACCEPTED) << readFileBytes("log_stream.txt");
+    }
+  }
+}
+
+// Floats from a peer reached integer conversions and grid lookups unchecked.
+TEST(FuzzRegressions, UnsoundPlacesMakeTheCreatureRecordBad) {
+  EXPECT_OUTCOME("bicho_replicas", creatureChunk(100, 300), FUZZ_ACCEPTED);
+  for (float x : {std::nanf(""), 1e21f, -1e21f, INFINITY}) {
+    SCOPED_TRACE(x);
+    EXPECT_OUTCOME("bicho_replicas", creatureChunk(x, 300), FUZZ_REFUSED);
+    EXPECT_OUTCOME("bicho_replicas", creatureChunk(300, x), FUZZ_REFUSED);
+    EXPECT_OUTCOME("room_update", roomUpdateWith(creatureChunk(x, 300)), FUZZ_REFUSED);
+    fuzzBytes frame = fuzzStreamBytes([](syncBuffer* b) {
+      syncPutByte(b, 1);
+      syncPutInt(b, 9);
+      syncPutByte(b, 2);
+    });
+    fuzzBytes update = roomUpdateWith(creatureChunk(x, x));
+    frame.insert(frame.end(), update.begin(), update.end());
+    frame.push_back(0);
+    EXPECT_OUTCOME("frame_messages", frame, FUZZ_REFUSED);
+  }
+}
+
+// The sample's creature types with the first record's scale replaced.
+fuzzBytes bichoTypesWithScale(float scale) {
+  fuzzBytes seed = fuzzSeedFromFile("data/bichoTypes.bin", true);
+  size_t sets = size_t(seed[1]) | size_t(seed[2]) << 8;
+  size_t at = 1 + 4 + sets * BICHO_IMAGE_SET_NAME_SIZE + 4 + 668;
+  EXPECT_LT(at + 4, seed.size());
+  if (at + 4 < seed.size()) std::memcpy(&seed[at], &scale, 4);
+  return seed;
+}
+
+TEST(FuzzRegressions, UnsoundScalesAreDamagedFiles) {
+  fuzzLoadSampleTypes();
+  EXPECT_OUTCOME("bicho_types", bichoTypesWithScale(1.0f), FUZZ_ACCEPTED);
+  for (float scale : {std::nanf(""), 1e30f, -1e30f, INFINITY}) {
+    SCOPED_TRACE(scale);
+    EXPECT_OUTCOME("bicho_types", bichoTypesWithScale(scale), FUZZ_REFUSED);
+    // The map's override of it: the sample map saved again with the scale changed.
+    auto map = std::make_unique<worldMap>();
+    std::memset(static_cast<void*>(map.get()), 0, sizeof(worldMap));
+    clearWorldMap(*map);
+    ASSERT_EQ(loadMapFile(*map, "data/mapa.dat"), 1);
+    bichoTypes.records[1].scale = scale;
+    qv_file out;
+    qv_bufferFile::openForWrite(out, nullptr, 65536);
+    saveMap(*map, out);
+    fuzzBytes saved(1, 1);
+    saved.insert(saved.end(), out.data(), out.data() + out.size());
+    out.close();
+    freeMapContents(*map);
+    restorePristineBichoTypes();
+    EXPECT_OUTCOME("map", saved, FUZZ_REFUSED);
+    EXPECT_EQ(fuzzLastError, "map is damaged");
+  }
+}
+
+// Image rectangles whose sides overflow, or that leave their texture.
+TEST(FuzzRegressions, ImageRectanglesOutsideTheirTextureAreDamaged) {
+  fuzzBytes idb = fuzzFileBytes("image/editor_water.idb");
+  ASSERT_FALSE(idb.empty());
+  EXPECT_OUTCOME("idb", idb, FUZZ_ACCEPTED);
+  std::string text(idb.begin(), idb.end());
+  size_t imgs = text.rfind("IMGS");
+  ASSERT_NE(imgs, std::string::npos);
+  size_t left = imgs + 4 + 4 + 8 + 16;
+  struct { const char* what; size_t at; uint32_t value; } cases[] = {
+      {"left far below zero", left, 0x80000000u}, {"right far past the texture", left + 8, 0x7FFFFFFFu},
+      {"top below zero", left + 4, uint32_t(-5)}, {"bottom past the texture", left + 12, 100000}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fuzzBytes bad = idb;
+    std::memcpy(&bad[c.at], &c.value, 4);
+    EXPECT_OUTCOME("idb", bad, FUZZ_REFUSED);
+    EXPECT_EQ(fuzzLastError, "Idb file is damaged: fuzz.idb");
+  }
+}
+
+// A peer sending nothing but bad messages grows neither memory nor the log file past its cap.
+TEST(FuzzRegressions, BadMessagesFromAPeerKeepTheLogSmall) {
+  fuzzPrepare();
+  resetDroppedLogs();
+  auto start = std::chrono::steady_clock::now();
+  // A room update for a room outside the map: a stream error, logged each time.
+  fuzzBytes bad = fuzzStreamBytes([](syncBuffer* b) {
+    for (int v : {99, 0, 0, 1}) syncPutByte(b, uint8_t(v));
+  });
+  for (int i = 0; i < 5000; i++) EXPECT_EQ(replay("room_update", bad), FUZZ_REFUSED);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::string log = readFileBytes("log_stream.txt");
+  int lines = 0;
+  for (char c : log) lines += c == '\n';
+  EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, 2 * LOG_DROPPED_PER_SECOND * (int(seconds) + 2));
+  EXPECT_LE(log.size(), size_t(LOG_DROPPED_FILE_MAX));
+  resetDroppedLogs();
+}
+
+}  // namespace

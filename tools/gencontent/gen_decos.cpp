@@ -1,0 +1,158 @@
+// "image/deco.idb" and "data/cLst_deco.bin": the decorations the sample world places, drawn in
+// flat colours that a screenshot tells apart, and numbered small plates for every other type.
+#include "gen_decos.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/idb_writer.h"
+#include "game/world/decorations.h"
+#include "gencontent.h"
+#include "raster.h"
+#include "sheet.h"
+
+namespace {
+
+constexpr int SHEET_WIDTH = 1024;
+constexpr uint32_t MARKER_B = 0x00FFFF;
+
+struct decoShape {
+  int width, height;
+};
+
+decoShape shapeOf(int index) {
+  switch (index) {
+    case SAMPLE_DECO_LAMP: case SAMPLE_DECO_BLUE_LAMP: return {24, 48};
+    case SAMPLE_DECO_TORCH: return {16, 24};
+    case SAMPLE_DECO_BANNER: return {40, 64};
+    case SAMPLE_DECO_BUSH: return {48, 40};
+    case SAMPLE_DECO_MUSHROOM: return {24, 24};
+    case SAMPLE_DECO_BRAZIER: return {32, 32};
+    default: return {16, 16};
+  }
+}
+
+// A lamp on a chain: the chain, a dark cap and a glass body in the light's own colour.
+void lamp(GenCanvas& c, uint32_t glass) {
+  c.fill(11, 0, 13, 20, 0x505050);
+  c.fill(6, 20, 18, 24, 0x303030);
+  c.fill(4, 24, 20, 44, glass);
+  c.fill(6, 44, 18, 48, 0x303030);
+}
+
+void drawDeco(GenCanvas& c, int index) {
+  switch (index) {
+    case SAMPLE_DECO_LAMP: lamp(c, 0xF4F4FF); break;
+    case SAMPLE_DECO_BLUE_LAMP: lamp(c, 0xC8D8FF); break;
+    case SAMPLE_DECO_TORCH:
+      // A flame over a wooden handle; the flame's marker sits in its core.
+      c.fill(6, 8, 10, 24, 0x6A4020);
+      c.fill(3, 1, 13, 9, 0xFF8020);
+      c.fill(6, 2, 10, 7, 0xFFD040);
+      break;
+    case SAMPLE_DECO_BANNER:
+      c.fill(0, 0, 40, 3, 0x4A3020);
+      c.fill(4, 3, 36, 58, 0x7A2AA8);
+      for (int x = 4; x < 36; x++)
+        for (int y = 58; y < 64; y++)
+          if (y - 58 < 6 - std::abs((x - 4) % 8 - 4)) c.set(x, y, 0x7A2AA8);
+      break;
+    case SAMPLE_DECO_BUSH:
+      for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 48; x++) {
+          int dx = x - 24, dy = y - 40;
+          if (dx * dx * 9 + dy * dy * 16 < 24 * 24 * 9) c.set(x, y, (x / 6 + y / 6) % 2 ? 0x2A9A2A : 0x228A22);
+        }
+      break;
+    case SAMPLE_DECO_MUSHROOM:
+      c.fill(10, 12, 14, 24, 0xD8D0C0);
+      c.fill(2, 4, 22, 12, 0x3050D0);
+      c.fill(6, 1, 18, 4, 0x3050D0);
+      break;
+    case SAMPLE_DECO_BRAZIER:
+      c.fill(4, 12, 28, 22, 0x484848);
+      c.fill(6, 8, 26, 12, 0xFF6010);
+      c.fill(14, 22, 18, 32, 0x383838);
+      c.fill(8, 30, 24, 32, 0x383838);
+      break;
+    default: {
+      uint32_t base = 0x406080 + uint32_t(index % 7) * 0x101008;
+      c.fill(0, 0, c.width, c.height, base);
+      c.frame(0, 0, c.width, c.height, 0x203040, 1);
+    }
+  }
+}
+
+struct marker {
+  int image;
+  uint32_t colour;
+  int x, y;
+};
+// First colour list: the emitter markers (the torch's flame, the lamp's glint, the brazier's
+// coals).
+const marker MARKERS[] = {
+    {SAMPLE_DECO_LAMP, 240, 12, 44},
+    {SAMPLE_DECO_TORCH, 251, 8, 4},
+    {SAMPLE_DECO_BRAZIER, 250, 16, 9},
+};
+
+void putColorBlock(GenBytes& b, uint32_t color, int x, int y) {
+  b.u32(1);
+  for (int i = 0; i < 32; i++) b.u32(i == 0 ? color : 0);
+  for (int i = 0; i < 32; i++) b.u32(uint32_t(i == 0 ? x : -1));
+  for (int i = 0; i < 32; i++) b.u32(uint32_t(i == 0 ? y : -1));
+}
+
+std::vector<unsigned char> colorListFile() {
+  GenBytes b;
+  b.text("CLST", 5);
+  b.u32(sizeof MARKERS / sizeof MARKERS[0]);
+  for (const marker& m : MARKERS) {
+    b.u32(uint32_t(m.image));
+    putColorBlock(b, m.colour, m.x, m.y);
+  }
+  b.u32(1);
+  b.u32(0);
+  putColorBlock(b, MARKER_B, 1, 1);
+  b.text("clst", 5);
+  return b.bytes;
+}
+
+t_idbSource decoDatabase() {
+  return shelfDatabase(
+      SAMPLE_DECO_COUNT, SHEET_WIDTH,
+      [](int i) {
+        decoShape s = shapeOf(i);
+        return GenPieceSize{s.width, s.height};
+      },
+      drawDeco);
+}
+
+void genDecos(GenContext& ctx) {
+  genWriteFile(ctx, "image/deco.idb", writeIdbBytes(decoDatabase(), true));
+  genWriteFile(ctx, "data/cLst_deco.bin", colorListFile());
+}
+
+}  // namespace
+
+void fillSampleDecoTypes(decoTypeTable& table) {
+  auto type = [&](int index, uint32_t layer, uint32_t lighting, uint32_t lightKind, uint32_t shadowKind) {
+    decoType& t = table.types[index];
+    std::memset(&t, 0, sizeof t);
+    t.layer = layer;
+    t.alignX = 2;
+    t.lighting = lighting;
+    t.lightKind = lightKind;
+    t.shadowKind = shadowKind;
+  };
+  type(SAMPLE_DECO_LAMP, 2, 4, 5, 0);
+  type(SAMPLE_DECO_TORCH, 2, 0, 2, 0);
+  type(SAMPLE_DECO_BANNER, 1, 0, 0, 1);
+  type(SAMPLE_DECO_BUSH, 4, 0, 0, 0);
+  type(SAMPLE_DECO_BLUE_LAMP, 2, 4, 5, 0);
+  type(SAMPLE_DECO_MUSHROOM, 2, 4, 4, 0);
+  type(SAMPLE_DECO_BRAZIER, 2, 0, 6, 2);
+}
+
+static GenStep step("41_decos", genDecos);
