@@ -3,6 +3,7 @@
 // only when every chunk read well, so a damaged save changes nothing.
 #include "game/characters/save_game.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/files/packed.h"
 #include "engine/platform/clock.h"
@@ -149,6 +151,7 @@ struct saveContents {
 // An ITEM chunk into out; false when the file is damaged. usable says whether the item is kept.
 bool readItem(qv_file& file, item* out, bool* usable) {
   int ok = loadItem(out, file, 1);
+  if (!std::isfinite(out->x) || !std::isfinite(out->y)) file.damaged = 1;
   if (file.damaged) return false;
   *usable = ok != 0;
   return true;
@@ -286,6 +289,8 @@ bool readSaveBody(qv_file& file, int mp, saveContents* c) {
     saveTag(file, "posi");
     if (uint32_t(c->roomX) >= MAP_ROOMS_X || uint32_t(c->roomY) >= MAP_ROOMS_Y || uint32_t(c->roomZ) >= MAP_LEVELS)
       file.damaged = 1;
+    // A body stands in its room or at most a cell beyond its edge, on its way to the next.
+    if (!(c->posX >= -48.0f && c->posX <= 1056.0f && c->posY >= -80.0f && c->posY <= 592.0f)) file.damaged = 1;
   }
   saveTag(file, "SKIL");
   if (v >= 12) saveF32(file);
@@ -497,13 +502,15 @@ void clearEnemiesNearProtas() {
     bicho* body = p->creature;
     room* r = p->currentRoom;
     if (!body || !r) continue;
-    int region = tileTypeAtPixel(r->terrain, int(body->x), int(body->y) - 1);
+    int region = tileTypeAtPixel(r->terrain, floatToIntClamped(body->x, -100000, 100000),
+                                 floatToIntClamped(body->y, -100000, 100000) - 1);
     for (int k = 0; k < r->bichos.count;) {
       bicho* b = r->bichos.bichos[k];
       bool enemy = b != body && b->protaId == 0 && uint32_t(b->team) < uint32_t(TEAM_MAX) &&
                    uint32_t(body->team) < uint32_t(TEAM_MAX) && teamRelations[b->team][body->team] &&
                    b->typeCopy.bodyClass != 2 && b->typeCopy.monsterKind != 9 && b->state != BICHO_BOSS_ASLEEP &&
-                   tileTypeAtPixel(r->terrain, int(b->x), int(b->y) - 1) == region;
+                   tileTypeAtPixel(r->terrain, floatToIntClamped(b->x, -100000, 100000),
+                                   floatToIntClamped(b->y, -100000, 100000) - 1) == region;
       if (enemy) freeRoomBicho(&r->bichos, b->uniqueId);
       else k++;
     }
@@ -646,7 +653,7 @@ void applySaveContents(const saveContents* c, int seatIndex, int mp) {
   }
   for (int i = 0; i < c->safeCount; i++) {
     item it = c->safe[i];
-    if (it.x < 10 || it.x > 1000) {
+    if (!(it.x >= 10 && it.x <= 1000)) {
       it.x = 800;
       it.y = 400;
     }

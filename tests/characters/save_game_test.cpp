@@ -354,6 +354,7 @@ const Damage DAMAGES[] = {
     {"bag capacity 21", [](const std::vector<uint8_t>& c) { return sealed(patchBeforeTag(c, "skil", 4, 21)); }},
     {"level 0", [](const std::vector<uint8_t>& c) { return sealed(patchBeforeTag(c, "skil", 16, 0)); }},
     {"RSAI x 16", [](const std::vector<uint8_t>& c) { return sealed(patchByteAfterTag(c, "RSAI", 0, 16)); }},
+    {"body at an infinite x", [](const std::vector<uint8_t>& c) { return sealed(patchBeforeTag(c, "posi", 8, 0x7F800000)); }},
     {"a tag out of place", [](const std::vector<uint8_t>& c) { return sealed(renameTag(c, "STAD", "STAX")); }},
 };
 
