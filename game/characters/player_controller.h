@@ -9,18 +9,9 @@
 
 struct bichoClient;
 
-constexpr int CONTROLLER_ITEM_MAX = 512;
 constexpr int CONTROLLER_SHORTCUT_MAX = 64;
 constexpr int STATISTICS_SIZE = 1700;
 constexpr int MOVEMENT_ABILITIES_SIZE = PROTA_MOVE_HEAD_SIZE;
-
-// One entry of the client's copy of the bag, as the item stream sends it.
-struct controllerItem {
-  int32_t index, type, state, modifier, flags;
-  int32_t instanceId, lastError, quantity, charges, quality, position, brought, owner;
-  int32_t direction;
-  float x, y, vx, vy, p1, p2, angle;
-};
 
 struct controllerShortcuts {
   int32_t count;
@@ -39,9 +30,6 @@ struct playerController {
   int32_t cutscene;
   int32_t extraState;
   bichoClient* localReplica;
-  int32_t itemCount;
-  controllerItem items[CONTROLLER_ITEM_MAX];
-  int32_t lastAddedItem;
   uint8_t statistics[STATISTICS_SIZE];
   uint8_t protaHead[PROTA_HEAD_SIZE];
   int32_t maxHealth;

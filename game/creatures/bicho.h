@@ -124,6 +124,16 @@ struct bicho {
   int32_t weaponShortfall;  // 0..10
   item weaponItem;          // a humanoid's own weapon and second item, made at set-up
   item extraItem;
+  // What the holder fights and protects itself with, chosen again by every equipment update
+  // (heldItem is its weapon).
+  item* bodyItem;
+  item* group16Item;
+  item* ammo;               // the ranged weapon's ammunition stack
+  int32_t equipChanged;     // cleared by equipping
+  uint8_t twoHanded;        // the weapon's class word is 3
+  uint8_t meleeWeapon;      // 1 or 2
+  uint8_t thrustWeapon;     // 4
+  uint8_t bluntWeapon;      // 2
   // Its map placement, whose home point a roaming type moves (originPlacement).
   bichoPlacement* placement;
   // Attack ids the creature keeps: the aura zones of effects 57/60, 94 and 59, the

@@ -46,6 +46,7 @@ void initGameView(gameView* view) {
   std::memset(view, 0, sizeof(*view));
   view->hud.selectedEntry = -1;
   view->creditsSet = -1;
+  clearCompactItemList(&view->items);
   initStaticAlphas(&view->light);
   view->camW = ROOM_VIEW_WIDTH;
   view->camH = ROOM_VIEW_HEIGHT;

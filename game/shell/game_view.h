@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/characters/item_stream.h"
 #include "game/characters/player_controller.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/lighting.h"
@@ -61,6 +62,7 @@ struct gameView {
   float camX, camY, camW, camH;
   uint32_t chatOpen;
   playerController controller;
+  compactItemList items;  // the local character's inventory, as the stream sent it
   gameCommandWord command;
   uint32_t stateReceived;
   lightMap light;

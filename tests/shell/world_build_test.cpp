@@ -14,6 +14,7 @@
 #include "game/characters/prota.h"
 #include "game/creatures/bicho.h"
 #include "game/shell/game.h"
+#include "game/shell/game_view.h"
 #include "game/shell/world_build.h"
 #include "game/world/map_file.h"
 #include "game/world/room_cache.h"
@@ -109,6 +110,17 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   // The seat's stream keeps only carried and worn items in the bag.
   updateWorld();
   EXPECT_EQ(p->items.count, 2);
+  EXPECT_EQ(body->bodyItem, &p->items.items[0]) << "the worn shirt is the body item";
+  // The view lists the shirt and, in the hidden zippo's slot, an empty entry.
+  ASSERT_EQ(processFrameMessages(&theGameView), 1);
+  const compactItemList& view = theGameView.items;
+  ASSERT_EQ(view.count, 2);
+  ASSERT_NE(view.entries[0].type, nullptr);
+  EXPECT_STREQ(view.entries[0].type->name, "camiseta");
+  EXPECT_EQ(view.entries[0].state, ITEM_WORN);
+  ASSERT_NE(view.entries[1].type, nullptr);
+  EXPECT_EQ(view.entries[1].type->id, ITEM_TYPE_EMPTY);
+  EXPECT_EQ(view.entries[1].state, ITEM_CARRIED);
   EXPECT_EQ(theRoomDisplay.x, x);
   EXPECT_EQ(theRoomDisplay.y, y);
   EXPECT_EQ(theRoomDisplay.z, z);
