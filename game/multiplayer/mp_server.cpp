@@ -35,3 +35,5 @@ void sendTurno(const uint8_t*, int length, int seat) {
 void serverTick() {
   for (int i = 1; i < players.count && i < PLAYER_MAX; i++) processPlayerInput(&players.seats[i]);
 }
+
+void sendSave(int, const uint8_t*, int) {}

@@ -39,3 +39,7 @@ void sendTurno(const uint8_t* stream, int length, int seat);
 // messages the receive left in client seats' buffers are applied, as the receive does when a
 // client's turno arrives.
 void serverTick();
+
+// A client's save, built by the host, sent to that client as a whole file. Least body: nothing
+// is sent.
+void sendSave(int seat, const uint8_t* bytes, int size);
