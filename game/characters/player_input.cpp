@@ -1,5 +1,5 @@
-// The player's controller on the world side: which view pass's message was applied (least
-// body), and the commands of the input message applied to the seat's character.
+// Applying player input: the records of an input message read in order, checked whole before
+// anything of a client's message is applied, and the commands applied to the seat's character.
 #include "game/characters/player_input.h"
 
 #include <strings.h>
@@ -13,12 +13,14 @@
 #include "game/characters/history.h"
 #include "game/characters/item.h"
 #include "game/characters/item_types.h"
+#include "game/characters/player_controller.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/creature_services.h"
+#include "game/creatures/humanoid.h"
 #include "game/creatures/item_use.h"
 #include "game/creatures/shortcuts.h"
 #include "game/multiplayer/mp_records.h"
@@ -26,28 +28,157 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/shell/sync_buffer.h"
 #include "game/world/item_values.h"
 #include "game/world/room_cache.h"
 
-t_inputMessage viewInputMessage = {};
-uint32_t viewPassCount = 0;
-t_inputMessage playerInputBuffer = {};
-uint32_t appliedInputOfViewPass = 0;
-
-void resetPlayerInput() {
-  viewInputMessage = {};
-  viewPassCount = 0;
-  playerInputBuffer = {};
-  appliedInputOfViewPass = 0;
+bool knownPlayerCommand(int32_t command) {
+  return (command >= 1 && command <= 11) || (command >= 13 && command <= 27) || command == 32 || command == 33;
 }
 
-void handOverInputMessage() {
-  viewInputMessage.builtInViewPass = ++viewPassCount;
-  playerInputBuffer = viewInputMessage;
-  viewInputMessage = {};
+// A message our own view wrote is never malformed unless the program is: it stops with the
+// dump. A client's is dropped and logged.
+static bool errorLogged = false;
+static bool inputError(syncBuffer* b, const char* text) {
+  if (!b->peerMode) dumpSyncBuffer(b);
+  errorLogged = !b->failed;
+  return syncStreamError(b, text);
 }
 
-void processPlayerInput(player*) { appliedInputOfViewPass = playerInputBuffer.builtInViewPass; }
+// The plain end mark under the cursor, consumed.
+static bool atEndMark(syncBuffer* b) { return b->cursor < b->limit && b->data[b->cursor] == 0; }
+static void takeEndMark(syncBuffer* b) { b->cursor++; }
+
+// A refused item use ends the whole message: what follows is read, not applied.
+static bool messageRefused = false;
+
+// Reads the records of a body; applies them unless checking. False after a stream error.
+static bool readBody(syncBuffer* b, player* seat, prota* p, bool apply) {
+  bicho* body = p ? p->creature : nullptr;
+  while (!b->failed) {
+    if (b->cursor >= b->limit) return inputError(b, "input message without its end mark");
+    if (atEndMark(b)) {
+      takeEndMark(b);
+      return true;
+    }
+    int record = syncGetByte(b);
+    if (b->failed) break;
+    switch (record) {
+      case 2: {
+        const bool applying = apply && !messageRefused;
+        readProtaStateMsg(applying ? body : nullptr);
+        if (b->failed) break;
+        // The adopted state goes out to everybody again; lastSentState is kept for the
+        // stairs rule.
+        if (applying && body) body->forceSync = 1;
+        break;
+      }
+      case 3: {
+        int32_t command = syncGetByte(b);
+        if (b->failed) break;
+        if (!knownPlayerCommand(command)) return inputError(b, "unknown command in an input message");
+        int32_t args[4] = {};
+        const int n = commandArgumentCount(command);
+        for (int i = 0; i < n; i++) args[i] = int16_t(syncGetShort(b));
+        if (b->failed) break;
+        if (apply && !messageRefused && p && !applyPlayerCommand(seat, p, command, args, n)) messageRefused = true;
+        break;
+      }
+      default: return inputError(b, "unknown record in an input message");
+    }
+  }
+  return false;
+}
+
+void applyPlayerInput(player* seat, prota* p) {
+  if (p) p->extraState = 0;
+  readBody(currentSyncBuffer, seat, p, true);
+}
+
+// Reads the whole message; applies it unless checking. False after a stream error.
+static bool readMessage(syncBuffer* b, player* seat, bool apply) {
+  const int seatIndex = int(seat - players.seats);
+  prota* p = seat->protaPtr;
+  while (!b->failed) {
+    if (b->cursor >= b->limit) return inputError(b, "input message without its end mark");
+    if (atEndMark(b)) return true;
+    int record = syncGetByte(b);
+    if (b->failed) break;
+    switch (record) {
+      case INPUT_PLAYER_RECORD:
+        if (apply && !messageRefused) {
+          readMpPlayerRecord(seatIndex);
+        } else {
+          uint8_t raw[MP_PLAYER_RECORD_SIZE];
+          syncGetBytes(b, raw, MP_PLAYER_RECORD_SIZE);
+          if (!syncExpectEnd(b)) return inputError(b, "player record without its end");
+          mpPlayerRecord record;
+          unpackMpPlayerRecord(raw, record);
+          if (!mpPlayerRecordSound(record)) return inputError(b, "bad player record");
+        }
+        break;
+      case INPUT_BODY:
+        if (apply && !messageRefused) {
+          applyPlayerInput(seat, p);
+        } else {
+          readBody(b, seat, p, false);
+        }
+        break;
+      default: return inputError(b, "unknown record in an input message");
+    }
+  }
+  return false;
+}
+
+// Back to the start of the message, keeping its length and its origin.
+static void rewind(syncBuffer* b) {
+  const int32_t limit = b->limit;
+  const uint8_t peer = b->peerMode;
+  resetSyncBuffer(b);
+  b->limit = limit;
+  b->peerMode = peer;
+}
+
+static void emptyInput(syncBuffer* b) {
+  b->cursor = 0;
+  b->data[0] = 0;
+  b->failed = 0;
+}
+
+void processPlayerInput(player* seat) {
+  syncBuffer* b = &seat->stream;
+  if (b->limit <= 0 || b->data[0] == 0) return;
+  rewind(b);
+  if (gameMode != 0) {
+    int32_t echoed = int32_t(syncGetInt(b));
+    if (b->failed) {
+      logDropped("log_stream.txt", USER_FOLDER, "dropped message: input message of seat %d without its count",
+                         int(seat - players.seats));
+      emptyInput(b);
+      return;
+    }
+    const bicho* body = bichoOfPlayer(seat);
+    // Written before the client saw the last room change, or while the body is busy: it waits.
+    if (echoed != seat->roomChangeCount || (body && body->state == BICHO_BUSY)) return;
+  }
+  const int start = b->cursor;
+  errorLogged = false;
+  if (!readMessage(b, seat, false)) {
+    // A value cut short or out of its frame fails the read without a word: say it here.
+    if (!errorLogged)
+      logDropped("log_stream.txt", USER_FOLDER, "dropped message: damaged input message of seat %d",
+                         int(seat - players.seats));
+    emptyInput(b);
+    return;
+  }
+  b->cursor = start;
+  room* previous = curRoom;
+  curRoom = roomOfPlayer(seat);
+  messageRefused = false;
+  readMessage(b, seat, true);
+  curRoom = previous;
+  emptyInput(b);
+}
 
 // ---- the commands of the input message ----
 
@@ -165,7 +296,7 @@ bool useItem(player* seat, prota* p, item* it, int32_t value) {
 
 // Buy, and sell (the bought type is then the coin 9101: quantity the coins, price the units of
 // the sold entry). The message is the client's word only: prices are checked against the shop.
-void buy(player* seat, prota* p, const int16_t* args) {
+void buy(player* seat, prota* p, const int32_t* args) {
   int32_t typeId = args[0], quantity = args[2], price = args[3];
   itemType* bought = findItemType(typeId);
   item* pay = bagEntry(p, args[1]);
@@ -317,9 +448,8 @@ bool takesQuestIndex(int32_t command) { return command == 8 || command == 14 || 
 
 }  // namespace
 
-bool applyPlayerCommand(player* seat, int32_t command, const int16_t* args) {
-  prota* p = seat ? seat->protaPtr : nullptr;
-  if (!p || !p->creature) return true;
+bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* args, int) {
+  if (!seat || !p || !p->creature) return true;
   bicho* b = p->creature;
   const bool blocked = b->effectTimer[EFFECT_BLOCKED] >= 1.0f;
   const bool standing = b->state == BICHO_IDLE || b->state == BICHO_WALKING;

@@ -682,6 +682,8 @@ void checkUniqueMpItems(prota* p, bool remove) {
   }
 }
 
+void updateLampLogros(prota*) {}
+
 // ---- targets ----
 
 constexpr int32_t MONSTER_KIND_THING = 9;

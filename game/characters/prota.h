@@ -197,6 +197,9 @@ void computeProtaStats(prota* p);
 bool unlockLogro(prota* p, int32_t id);
 void updateSummonItemCharges(prota* p);
 void checkUniqueMpItems(prota* p, bool remove);
+// The lamp logros of the single-player character from the lamps lit on the map. Least body
+// until the sais' logros are built: nothing is unlocked.
+void updateLampLogros(prota* p);
 
 // Targets of the character's creature. Mode 0 any, 1 hostile, 2 same team: the nearest other
 // creature of the room not chosen since the mode last changed; none left clears the target.

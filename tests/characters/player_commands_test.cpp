@@ -124,18 +124,18 @@ struct CommandWorld : BichoWorld {
   }
   static item& entry(prota* p, int i) { return p->items.items[i]; }
   static bool run(player* seat, int32_t number, std::initializer_list<int16_t> a) {
-    int16_t args[4] = {};
+    int32_t args[4] = {};
     int i = 0;
     for (int16_t v : a) args[i++] = v;
-    return applyPlayerCommand(seat, number, args);
+    return applyPlayerCommand(seat, seat->protaPtr, number, args, i);
   }
   bool run(int32_t number, std::initializer_list<int16_t> a) { return run(seat0, number, a); }
   // Applies the commands in order the way a message is read: a false ends it.
   static void message(player* seat, const std::vector<Command>& commands) {
     for (const Command& c : commands) {
-      int16_t args[4] = {};
+      int32_t args[4] = {};
       for (size_t i = 0; i < c.args.size() && i < 4; i++) args[i] = c.args[i];
-      if (!applyPlayerCommand(seat, c.number, args)) return;
+      if (!applyPlayerCommand(seat, seat->protaPtr, c.number, args, int(c.args.size()))) return;
     }
   }
   static std::string inputLog() { return logMisc.buffer ? std::string(logMisc.buffer, size_t(logMisc.length)) : ""; }

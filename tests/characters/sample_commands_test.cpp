@@ -64,8 +64,8 @@ TEST_F(SampleCommands, AResurrectionPotionBringsTheBatBack) {
   item* whistle = giveItemByName(&hero->items, "silbato del murcielago", 0, 0, 1);
   whistle->state = ITEM_HELD_FOR_BODY;
   giveItemByName(&hero->items, "pocion de resurreccion", 0, 0, 1);
-  int16_t args[4] = {int16_t(whistle - hero->items.items)};
-  EXPECT_FALSE(applyPlayerCommand(seat, 19, args));
+  int32_t args[4] = {int32_t(whistle - hero->items.items)};
+  EXPECT_FALSE(applyPlayerCommand(seat, hero, 19, args, 1));
   EXPECT_EQ(findItemByName(&hero->items, "pocion de resurreccion"), nullptr);
   EXPECT_NE(findItemByName(&hero->items, "pocion grande vacia"), nullptr);
   bicho* bat = findRoomBichoByName(&hero->currentRoom->bichos, "murcielago mascota");
