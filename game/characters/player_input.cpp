@@ -203,8 +203,8 @@ const char* const INPUT_LOG = "log_input.txt";
 int seatIndex(const player* seat) { return int(seat - players.seats); }
 
 void dropCommand(const player* seat, int32_t command, const char* why, int32_t value) {
-  logMisc.writeLinef(INPUT_LOG, USER_FOLDER, "seat %d: command %d dropped: %s (%d)", seatIndex(seat), command, why,
-                     value);
+  logDropped(INPUT_LOG, USER_FOLDER, "dropped message: seat %d: command %d: %s (%d)", seatIndex(seat), command, why,
+             value);
 }
 
 const wchar* commonText(int line) { return languageDictios[DICTIO_COMMON].getText(line); }
@@ -351,7 +351,8 @@ bool revivePet(player* seat, prota* p, item* it) {
   for (int i = 0; i < p->items.count && !pay; i++)
     if (p->items.items[i].type == potion) pay = &p->items.items[i];
   if (!pay) {
-    logMisc.writeLinef(INPUT_LOG, USER_FOLDER, "seat %d: no spark or potion to revive a pet", seatIndex(seat));
+    logDropped(INPUT_LOG, USER_FOLDER, "dropped message: seat %d: command 19: no spark or potion to revive a pet",
+               seatIndex(seat));
     return false;
   }
   it->state = ITEM_CARRIED;

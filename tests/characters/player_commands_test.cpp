@@ -28,6 +28,12 @@ struct Command {
 };
 
 struct CommandWorld : BichoWorld {
+  TempWorkDir dir;  // the log of dropped commands
+  uint32_t (*savedClock)() = nullptr;
+  static uint32_t nextSecond() {
+    static uint32_t now = 0;
+    return now += 1000;
+  }
   player* seat0 = nullptr;
   prota* hero = nullptr;
   bicho* body = nullptr;
@@ -37,6 +43,9 @@ struct CommandWorld : BichoWorld {
 
   void SetUp() override {
     BichoWorld::SetUp();
+    resetDroppedLogs();
+    savedClock = logDroppedClock;
+    logDroppedClock = nextSecond;  // every dropped command gets a line of its own
     freeMapContents(theWorldMap);
     clearWorldMap(theWorldMap);
     clearRooms(&rooms);
@@ -93,6 +102,8 @@ struct CommandWorld : BichoWorld {
     seat0->resync = 0;
   }
   void TearDown() override {
+    resetDroppedLogs();
+    logDroppedClock = savedClock;
     gameSound = savedSound;
     freePlayers(&players);
     clearPlayers(&players);
@@ -138,7 +149,7 @@ struct CommandWorld : BichoWorld {
       if (!applyPlayerCommand(seat, seat->protaPtr, c.number, args, int(c.args.size()))) return;
     }
   }
-  static std::string inputLog() { return logMisc.buffer ? std::string(logMisc.buffer, size_t(logMisc.length)) : ""; }
+  static std::string inputLog() { return readFileBytes("log_input.txt"); }
   static size_t droppedLines() {
     std::string log = inputLog();
     size_t n = 0;
@@ -576,7 +587,7 @@ TEST_F(CommandWorld, AClientsBadArgumentsAreDroppedOnTheHost) {
     EXPECT_EQ(client->resync, 0);
     EXPECT_GT(droppedLines(), logged);
   }
-  EXPECT_NE(inputLog().find("seat 1: command 14 dropped: quest index (2)"), std::string::npos);
+  EXPECT_NE(inputLog().find("dropped message: seat 1: command 14: quest index (2)"), std::string::npos);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The sample content the player commands rely on: the types given and taken by name, the pet
 // and its creature, and the texts of the buy, repair and refusal messages.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "game/characters/item_types.h"
+#include "game/characters/player_controller.h"
 #include "game/characters/player_input.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/creatures/bicho_types.h"
 #include "game/shell/resources.h"
+#include "game/shell/sync_buffer.h"
 #include "game/world/map_file.h"
 #include "game/world/room_cache.h"
 #include "game/world/world_map.h"
@@ -72,6 +75,43 @@ TEST_F(SampleCommands, AResurrectionPotionBringsTheBatBack) {
   ASSERT_NE(bat, nullptr);
   EXPECT_EQ(bat->masterId, hero->creature->uniqueId);
   EXPECT_EQ(bat->team, hero->creature->team);
+}
+
+TEST_F(SampleCommands, AClientsMessageAppliesItsCommandsUntilAUseIsRefused) {
+  gameMode = 1;
+  player* host = addPlayer(&players);
+  bindPlayerProta(host, createPlayer(findBichoType(&bichoTypes, "brom", 1), u"Host", 6, 7, 0, 300, 400));
+  player* client = addPlayer(&players);
+  prota* guest = createPlayer(findBichoType(&bichoTypes, "brom", 1), u"Guest", 6, 7, 0, 600, 400);
+  bindPlayerProta(client, guest);
+  guest->creature->state = BICHO_IDLE;
+  item* pick = giveItemByName(&guest->items, "pico", 0, 0, 1);
+  item* book = giveItemByName(&guest->items, "libro de escarcha", 0, 0, 1);
+  book->type->subtype = 37;  // a skill book above skill 9
+  book->type->levelMulti = 120;
+  const int16_t pickIndex = int16_t(pick - guest->items.items), bookIndex = int16_t(book - guest->items.items);
+  auto out = std::make_unique<syncBuffer>();
+  resetSyncBuffer(out.get());
+  syncPutInt(out.get(), uint32_t(client->roomChangeCount));
+  syncPutByte(out.get(), INPUT_BODY);
+  auto command = [&](uint8_t number, std::initializer_list<int16_t> args) {
+    syncPutByte(out.get(), INPUT_COMMAND);
+    syncPutByte(out.get(), number);
+    for (int16_t a : args) syncPutShort(out.get(), a);
+  };
+  command(24, {pickIndex});      // marks the pick
+  command(1, {pickIndex, 47});   // acts on cell 47
+  command(1, {bookIndex, 0});    // refused: the rest is read, not applied
+  command(9, {0});
+  syncPutMark(out.get(), 0);
+  syncPutMark(out.get(), 0);
+  ASSERT_TRUE(syncReceive(&client->stream, out->data, out->cursor));
+  processPlayerInput(client);
+  EXPECT_EQ(guest->head.markedTypeCount, 1);
+  EXPECT_EQ(guest->actionCellCol, 5);
+  EXPECT_EQ(guest->actionCellRow, 2);
+  EXPECT_EQ(guest->story.acknowledge, 0);
+  EXPECT_EQ(client->stream.data[0], 0) << "the message was used up";
 }
 
 }  // namespace
