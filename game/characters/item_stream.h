@@ -36,6 +36,9 @@ struct compactItem {
   int32_t flags;
   int32_t state;
   uint8_t lastItemError;
+  // The quick-slot codes of shortcut lists A and B that name this entry, 0 none (the
+  // controller marks them every frame).
+  int32_t slotA, slotB;
 };
 
 struct compactItemList {

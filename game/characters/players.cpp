@@ -119,7 +119,7 @@ static void clearEffects(bicho* b) {
 static void updateSeatSave(player* seat, int index) {
   if (seat->saveState == SEAT_SAVE_NOW) {
     if (index == 0) {
-      if (saveGame(&gameCore, config.lastGame, 0, 0)) seat->saveState = SEAT_SAVE_IDLE;
+      if (saveGame(config.lastGame, 0, 0) != SAVE_FAILED) seat->saveState = SEAT_SAVE_IDLE;
     } else {
       // The host builds the client's save and sends it; the answer brings the state back to 0.
       seat->saveTimer = 0;

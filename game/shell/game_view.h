@@ -32,6 +32,10 @@ struct hudState {
   int32_t quickSlotWord;
   int32_t selectedEntry;
   int32_t timedMessage;  // set by HUD event 21
+  // The dialog line: 0 idle (nothing showing); a caller sets the line and its source, then 1.
+  int32_t dialogState;
+  int32_t dialogLine;
+  int32_t dialogSource;
   float panelOffset;
   // HUD events as they arrived this frame: value and kind.
   int32_t eventCount;
