@@ -228,17 +228,36 @@ int qv_file::write(const void* buffer, int n) {
   return memoryMode ? memWrite(*this, buffer, n) : qv_fileHard::write(*this, buffer, n);
 }
 
+// A value that an open memory file holds whole is taken straight from its data, which is what
+// read() would copy; anything else goes through read() and its checks.
+static bool holdsWhole(const qv_file& f, int n) {
+  return f.memoryMode && f.openFlag && f.readFlag && f.end - f.cursor >= n;
+}
+
 uint8_t qv_file::readU8() {
+  if (holdsWhole(*this, 1)) return *cursor++;
   uint8_t b = 0;
   return read(&b, 1) == 1 ? b : 0;
 }
 uint16_t qv_file::readU16() {
   uint8_t b[2];
+  if (holdsWhole(*this, 2)) {
+    b[0] = cursor[0], b[1] = cursor[1];
+    cursor += 2;
+    return uint16_t(b[0] | b[1] << 8);
+  }
   return read(b, 2) == 2 ? uint16_t(b[0] | b[1] << 8) : 0;
 }
 uint32_t qv_file::readU32() {
-  uint8_t b[4];
-  return read(b, 4) == 4 ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24 : 0;
+  const uint8_t* b = cursor;
+  uint8_t copy[4];
+  if (holdsWhole(*this, 4)) {
+    cursor += 4;
+  } else {
+    if (read(copy, 4) != 4) return 0;
+    b = copy;
+  }
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 float qv_file::readF32() {
   uint32_t v = readU32();
