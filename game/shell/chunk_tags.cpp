@@ -55,11 +55,14 @@ void exchangeChunkFooter(const char* tag, qv_file& file) {
 }
 
 // The byte sum, eight bytes a step: the bytes of each word are added in four 16-bit lanes,
-// which cannot overflow within a block of 128 words.
-static uint32_t sumWords(const uint8_t* p, int words) {
+// which cannot overflow within a block of 128 words. Blocks of a fixed length, whose loops the
+// compiler unrolls, then the last bytes one by one.
+template <int WORDS>
+static uint32_t sumBlock(const uint8_t* p) {
+  static_assert(WORDS <= 128);
   constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
   uint64_t lanes = 0;
-  for (int w = 0; w < words; w++) {
+  for (int w = 0; w < WORDS; w++) {
     uint64_t v;
     std::memcpy(&v, p + 8 * w, 8);
     lanes += (v & LOW_BYTES) + ((v >> 8) & LOW_BYTES);
@@ -69,15 +72,11 @@ static uint32_t sumWords(const uint8_t* p, int words) {
 
 uint32_t crcSum(const void* data, int length) {
   const auto* p = static_cast<const uint8_t*>(data);
-  constexpr int BLOCK_WORDS = 128;
   if (length <= 0) return 0;
   uint32_t sum = 0;
   int i = 0;
-  // Whole blocks by a loop of fixed length, which the compiler unrolls.
-  for (; length - i >= 8 * BLOCK_WORDS; i += 8 * BLOCK_WORDS) sum += sumWords(p + i, BLOCK_WORDS);
-  int words = (length - i) / 8;
-  sum += sumWords(p + i, words);
-  i += 8 * words;
+  for (; length - i >= 8 * 128; i += 8 * 128) sum += sumBlock<128>(p + i);
+  for (; length - i >= 8 * 8; i += 8 * 8) sum += sumBlock<8>(p + i);
   for (; i < length; i++) sum += p[i];
   return sum * 7u;
 }
