@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/error.h"
@@ -112,7 +113,10 @@ int exchangeItemType(itemType& r, qv_file& file, t_itemTypes* types) {
 }
 
 void initItemTypes(t_itemTypes* types) {
-  std::memset(types, 0, sizeof *types);
+  int used = std::clamp(std::max(types->count, types->recordsRead), 0, ITEM_TYPE_MAX);
+  std::memset(static_cast<void*>(types->records), 0, sizeof(itemType) * size_t(used));
+  auto* tail = reinterpret_cast<uint8_t*>(&types->count);
+  std::memset(tail, 0, size_t(reinterpret_cast<uint8_t*>(types + 1) - tail));
   loadItemTypes(types);
 }
 
@@ -124,6 +128,7 @@ void loadItemTypes(t_itemTypes* types) {
   if (count > uint32_t(ITEM_TYPE_MAX)) appError("%s", ITEM_DAMAGED);
   // References may point forward, so they are checked against the whole count.
   types->count = int32_t(count);
+  types->recordsRead = std::max(types->recordsRead, int32_t(count));
   for (uint32_t i = 0; i < count; i++) {
     int before = file.tell();
     int ok = exchangeItemType(types->records[i], file, types);

@@ -108,12 +108,16 @@ struct itemType {
 struct t_itemTypes {
   itemType records[ITEM_TYPE_MAX];
   int32_t count;
+  // The most records a load has read into the table since it was last cleared: past it and past
+  // the count every record is zero, so clearing stops there.
+  int32_t recordsRead;
   // Non-zero: modifier (row) allowed on equipment category (column).
   int32_t modifierAllowed[ITEM_MODIFIER_ROWS][ITEM_MODIFIER_COLUMNS];
 };
 extern t_itemTypes itemTypes;
 
-// Zeroes the table and loads "data/itemTypes.bin".
+// Zeroes the table (the records up to the larger of the count and the records read, and the
+// fields after them) and loads "data/itemTypes.bin".
 void initItemTypes(t_itemTypes* types);
 // A missing file leaves the table empty; a damaged one is fatal.
 void loadItemTypes(t_itemTypes* types);

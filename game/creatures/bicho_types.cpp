@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -171,8 +172,20 @@ static bool plainSetName(const char* name) {
   return true;
 }
 
+// The records a table may hold, past which it is zero.
+static size_t bichoRecordsUsed(const t_bichoTypes& t) {
+  return size_t(std::clamp(std::max(t.count, t.recordsRead), 0, BICHO_TYPE_MAX));
+}
+
+// Copies or clears the fields after the records, from the count on.
+static uint8_t* bichoTypesTail(t_bichoTypes& t) { return reinterpret_cast<uint8_t*>(&t.count); }
+static size_t bichoTypesTailSize(t_bichoTypes& t) {
+  return size_t(reinterpret_cast<uint8_t*>(&t + 1) - bichoTypesTail(t));
+}
+
 void initBichoTypes(t_bichoTypes* types) {
-  std::memset(types, 0, sizeof *types);
+  std::memset(static_cast<void*>(types->records), 0, sizeof(bichoType) * bichoRecordsUsed(*types));
+  std::memset(bichoTypesTail(*types), 0, bichoTypesTailSize(*types));
   loadBichoTypes(types);
 }
 
@@ -190,6 +203,7 @@ void loadBichoTypes(t_bichoTypes* types) {
   }
   uint32_t count = file.readU32();
   if (count > uint32_t(BICHO_TYPE_MAX)) appError("%s", BICHO_DAMAGED);
+  types->recordsRead = std::max(types->recordsRead, int32_t(count));
   for (uint32_t i = 0; i < count; i++)
     if (!readBichoType(types->records[i], file)) appError("%s", BICHO_DAMAGED);
   types->count = int32_t(count);
@@ -259,8 +273,16 @@ void freeBichoImageSets() {
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
 }
 
-void keepPristineBichoTypes() { std::memcpy(&bichoTypesPristine, &bichoTypes, sizeof bichoTypes); }
-void restorePristineBichoTypes() { std::memcpy(&bichoTypes, &bichoTypesPristine, sizeof bichoTypes); }
+// Past the records both tables may hold both are zero: only those records and the fields after
+// the records are copied.
+static void copyBichoTypes(t_bichoTypes& to, t_bichoTypes& from) {
+  size_t n = std::max(bichoRecordsUsed(to), bichoRecordsUsed(from));
+  std::memcpy(static_cast<void*>(to.records), from.records, sizeof(bichoType) * n);
+  std::memcpy(bichoTypesTail(to), bichoTypesTail(from), bichoTypesTailSize(to));
+}
+
+void keepPristineBichoTypes() { copyBichoTypes(bichoTypesPristine, bichoTypes); }
+void restorePristineBichoTypes() { copyBichoTypes(bichoTypes, bichoTypesPristine); }
 
 int32_t findBichoType(const t_bichoTypes* types, const char* name, int fatal) {
   for (int i = 0; i < types->count; i++)

@@ -145,6 +145,10 @@ struct bichoType {
 struct t_bichoTypes {
   bichoType records[BICHO_TYPE_MAX];
   int32_t count;
+  // The most records a load has read into the table since it was last cleared (also a load that
+  // stopped half way): past it and past the count every record is zero, so clearing and copying
+  // stop there.
+  int32_t recordsRead;
   bossStep bossAiScripts[BOSS_AI_COUNT][BOSS_STEP_MAX];  // the scripted boss's three AIs
   wchar bossName[BOSS_NAME_SIZE];
   bossSkin bossSkins[BOSS_SKIN_MAX];

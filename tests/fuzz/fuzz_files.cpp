@@ -179,23 +179,12 @@ void dictioBinarySeeds(std::vector<fuzzBytes>& out) {
 int sampleImageCount(const char* path);
 void writeSmallIdb(const char* path, int images);
 
-// The sample's creature table back after a load. The load clears the table and writes no record
-// at or past the count its file gives after the image set names, so past the larger of that
-// count and the sample's both tables are zero: only the records before it and the fields after
-// the records are copied.
-void restoreBichoTypes(const t_bichoTypes& saved, const uint8_t* body, size_t length) {
-  auto u32At = [&](size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v |= uint32_t(body[at + i]) << (8 * i);
-    return v;
-  };
-  // A count that the body does not hold whole (the checksum footer may follow): every record.
-  uint64_t written = BICHO_TYPE_MAX;
-  if (length >= 4) {
-    uint64_t at = 4 + uint64_t(u32At(0)) * BICHO_IMAGE_SET_NAME_SIZE;
-    if (at + 4 <= length) written = u32At(size_t(at));
-  }
-  int n = int(std::min<uint64_t>(std::max<uint64_t>(written, uint64_t(std::max(saved.count, 0))), BICHO_TYPE_MAX));
+// The sample's creature table back after a load. Past the records either table may hold (the
+// larger of its count and the records its loads read) both are zero: only the records before
+// that and the fields after the records are copied.
+void restoreBichoTypes(const t_bichoTypes& saved) {
+  auto used = [](const t_bichoTypes& t) { return std::clamp(std::max(t.count, t.recordsRead), 0, BICHO_TYPE_MAX); };
+  int n = std::max(used(bichoTypes), used(saved));
   std::memcpy(static_cast<void*>(bichoTypes.records), saved.records, sizeof(bichoType) * size_t(n));
   auto* tail = reinterpret_cast<uint8_t*>(&bichoTypes.count);
   const auto* from = reinterpret_cast<const uint8_t*>(&saved.count);
@@ -216,8 +205,6 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
     smallSets = true;
   }
   fuzzWriteFile("data/bichoTypes.bin", data, size);
-  const uint8_t* body = size > 0 ? data + 1 : data;
-  size_t length = size > 0 ? size - 1 : 0;
   // The sample's table, kept once: the readers of maps and streams in this process name it.
   static std::unique_ptr<t_bichoTypes> saved = std::make_unique<t_bichoTypes>(bichoTypes);
   fuzzOutcome outcome = FUZZ_ACCEPTED;
@@ -228,20 +215,20 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
     computeBichoTypeHitBoxes(&bichoTypes);
   } catch (...) {
     releaseBichoImageSets();
-    restoreBichoTypes(*saved, body, length);
+    restoreBichoTypes(*saved);
     throw;
   }
   releaseBichoImageSets();
-  restoreBichoTypes(*saved, body, length);
+  restoreBichoTypes(*saved);
   return outcome;
 }
 
-// Puts the sample's table back after a load. The load clears the table and writes no record at
-// or past the count it stores before reading them, so past the larger of that count and the
-// sample's both tables are zero: only the records before it and the fields after the records
-// are copied.
+// Puts the sample's table back after a load. Past the records either table may hold (the larger
+// of its count and the records its loads read) both are zero: only the records before that and
+// the fields after the records are copied.
 void restoreItemTypes(const t_itemTypes& saved) {
-  int n = std::clamp(std::max(itemTypes.count, saved.count), 0, ITEM_TYPE_MAX);
+  auto used = [](const t_itemTypes& t) { return std::clamp(std::max(t.count, t.recordsRead), 0, ITEM_TYPE_MAX); };
+  int n = std::max(used(itemTypes), used(saved));
   std::memcpy(static_cast<void*>(itemTypes.records), saved.records, sizeof(itemType) * size_t(n));
   auto* tail = reinterpret_cast<uint8_t*>(&itemTypes.count);
   const auto* from = reinterpret_cast<const uint8_t*>(&saved.count);
@@ -495,13 +482,7 @@ void tgaSeeds(std::vector<fuzzBytes>& out) {
 // The sample's creature types back after a map. The load starts from them and its overrides
 // change records before the count alone, so only those and the fields after the records can
 // differ from the sample's.
-void restoreSampleCreatureTypes() {
-  int n = std::clamp(std::max(bichoTypes.count, bichoTypesPristine.count), 0, BICHO_TYPE_MAX);
-  std::memcpy(static_cast<void*>(bichoTypes.records), bichoTypesPristine.records, sizeof(bichoType) * size_t(n));
-  auto* tail = reinterpret_cast<uint8_t*>(&bichoTypes.count);
-  const auto* from = reinterpret_cast<const uint8_t*>(&bichoTypesPristine.count);
-  std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&bichoTypes + 1) - tail));
-}
+void restoreSampleCreatureTypes() { restoreBichoTypes(bichoTypesPristine); }
 
 fuzzOutcome mapReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
