@@ -160,6 +160,24 @@ TEST_F(BichoTypesTest, DamagedFilesStopWithTheirTexts) {
   }
 }
 
+// A load that stops half way leaves the count at zero with records already read: the next load
+// must still clear them, as it clears the fields after the records.
+TEST_F(BichoTypesTest, TheNextLoadClearsWhatAStoppedLoadRead) {
+  std::string bad = bichoRecord("oso");
+  std::memcpy(&bad[348], u32Bytes(2).data(), 4);  // an item past the table
+  writeFileBytes(FILE_NAME, withFooter(bichoBody(bichoRecord("Lobo") + bichoRecord("ciervo") + bad, 3)));
+  EXPECT_APP_ERROR(initBichoTypes(&bichoTypes), "Monster database file is damaged");
+  ASSERT_EQ(bichoTypes.count, 0);
+  bichoTypes.bossName[0] = 'x';
+  writeFileBytes(FILE_NAME, withFooter(bichoBody(bichoRecord("rata"), 1)));
+  initBichoTypes(&bichoTypes);
+  ASSERT_EQ(bichoTypes.count, 1);
+  EXPECT_STREQ(bichoTypes.records[0].name, "rata");
+  static const bichoType zero = {};
+  for (int i : {1, 2}) EXPECT_EQ(std::memcmp(&bichoTypes.records[i], &zero, sizeof zero), 0) << i;
+  EXPECT_EQ(bichoTypes.bossName[0], 0);
+}
+
 TEST_F(BichoTypesTest, ImageSetsNeedTheirColourLists) {
   writeFileBytes(FILE_NAME, withFooter(bichoBody("", 0, u32Bytes(1) + std::string("bestias") + std::string(25, '\0'))));
   EXPECT_APP_ERROR(initBichoTypes(&bichoTypes), "Color lists not loaded");
