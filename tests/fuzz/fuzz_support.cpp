@@ -109,16 +109,15 @@ void fuzzWriteFile(const char* path, const uint8_t* data, size_t size) {
   bool footer = size > 0 && (data[0] & 1);
   const uint8_t* body = size > 0 ? data + 1 : data;
   size_t length = size > 0 ? size - 1 : 0;
-  std::string bytes(reinterpret_cast<const char*>(body), length);
-  if (footer) {
-    uint32_t sum = crcSum(body, int(length));
-    bytes += char(0xA9);
-    bytes += char(0xC4);
-    for (int i = 0; i < 4; i++) bytes += char(sum >> (8 * i));
-  }
   FILE* f = std::fopen(path, "wb");
   if (!f) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fwrite(body, 1, length, f);
+  if (footer) {
+    uint32_t sum = crcSum(body, int(length));
+    uint8_t tail[CRC_FOOTER_SIZE] = {0xA9, 0xC4};
+    for (int i = 0; i < 4; i++) tail[2 + i] = uint8_t(sum >> (8 * i));
+    std::fwrite(tail, 1, sizeof tail, f);
+  }
   std::fclose(f);
 }
 
