@@ -56,7 +56,8 @@ enum fxCallId : int {
   FXC_ADD_LIGHTS_TO_ROOM, FXC_DRAW_EFFECT_LIGHTS, FXC_PUFF, FXC_ORB, FXC_EMBER, FXC_EMITTER_PUFF,
   FXC_FLAME_YELLOW, FXC_FLAME_WHITE, FXC_FLAKE, FXC_EMITTER_GLOW, FXC_FIREFLY, FXC_EMITTER_CLOUD, FXC_GLOW_OLIVE,
   FXC_MISC_PAIR, FXC_FIRE_SPARK, FXC_EMITTER_SPARK, FXC_EMITTER_MOTE, FXC_EMITTER_MOTE_SMALL, FXC_IMPLODE,
-  FXC_DRAW_FIRE, FXC_PULSE_RING, FXC_PULSE_RING_ADD, FXC_COUNT,
+  FXC_DRAW_FIRE, FXC_PULSE_RING, FXC_PULSE_RING_ADD, FXC_FX_SPRITE, FXC_FX_GLOW, FXC_STONE_BURST, FXC_DRIP,
+  FXC_GLOW_BLUE, FXC_DUST, FXC_MISC_FLOAT_190, FXC_SHARD, FXC_COUNT,
 };
 struct fxCallRecord {
   int32_t calls;
@@ -78,6 +79,10 @@ void drawEffects(t_effectManager* m, int32_t layer);
 void setFxScaleRange(effectRecord* r, float xFrom, float yFrom, float xTo, float yTo);
 void addEffectLight(t_effectManager* m, int32_t x, int32_t y, uint32_t colour, float fade);
 void addFxLightsToRoom(t_effectManager* m);
+// Copies the sprite into one of the manager's one-frame sprite lists (0..4).
+void addFxSprite(t_effectManager* m, const t_sprite& sprite, int32_t list);
+// A glow of that strength and size at (x, y), through the light object.
+void drawFxGlow(float x, float y, float strength, float size);
 void drawEffectLights(t_effectManager* m);
 
 // An animation frame of the fire images with its top-left at (x - 9, y - 30); styles 5 and 6

@@ -97,6 +97,7 @@ void buildItems() {
   potion.effectParam1 = 30;
   potion.useMode = 5;
   potion.basePrice = 15;
+  potion.imageIndex = 75;  // the full small bottle: a drink shows the empty one (75's own) from frame 5
   addItem(ITEM_TYPE_EMPTY_ID, "vacio", 0);
   const char* coins[] = {"oro", "plata", "cobre", "gema roja", "gema azul", "gema verde", "perla", "rubi", "sin valor"};
   for (int i = 0; i < 9; i++) addItem(5000 + i, coins[i], 6).maxStack = 9999;
@@ -112,6 +113,20 @@ void buildItems() {
     magiaBlock.effectStacks[k] = k >= 200;
   }
 }
+
+// ---- the emptied bottles a drinking body shows once the potion is drunk
+void buildEmptyBottles() {
+  struct { int32_t id; const char* name; int32_t image, line; } bottles[] = {
+      {2030, "pocion peq vacia", 76, 37}, {2031, "pocion mediana vacia", 78, 38}};
+  for (auto& b : bottles) {
+    itemType& t = addItem(b.id, b.name, 5);
+    t.textLine = b.line;
+    t.imageIndex = b.image;
+    t.maxStack = 20;
+    t.spellFlags = 0x80;  // never random loot
+  }
+}
+// ---- end of the emptied bottles
 
 // ---- random loot: the placeholders and the types they may become ----
 // Item name lines of the types below start here, after the names of the types above.
@@ -254,6 +269,9 @@ void buildBichos() {
   brom.runSpeed = 220.0f;
   brom.intParam196 = 1;
   brom.team = 1;
+  // A jointed body: body image 2 of "image/parts.idb", untinted.
+  brom.bodyImage = 2;
+  brom.bodyColor = 0;
   bichoType& rat = addBicho("rata gris", BODY_SPRITE, 1, 1, 0);
   rat.hpSingle = 12;
   rat.hpMulti = 20;
@@ -499,6 +517,7 @@ void genTypes(GenContext& ctx) {
   buildItems();
   buildCreatureStepItems();
   buildLootTypes();
+  buildEmptyBottles();
   buildSais();
   buildBichos();
   addLootToBichos();
