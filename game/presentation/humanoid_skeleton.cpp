@@ -527,7 +527,7 @@ const animRecord* chooseRecord(bichoClient* c, humanoidPoseState* p) {
         // The frame is this record's only once it runs: a record just chosen starts at 0.
         if (p->previousRecord == &animReadScroll && p->frame > 1) c->shownItemVisible = 0;
         break;
-      case 11: r = &animBusy11; c->shownItemVisible = 1; break;
+      case 11: r = &animBusy11; p->backView = 0; c->shownItemVisible = 1; break;
       case 14: r = &animBusy14; p->backView = 1; break;
       case 13: r = &animBusy13; p->backView = 0; c->weaponVisible = 0; break;
       case 12:
