@@ -455,8 +455,8 @@ uint8_t* readWholeFile(const char* fileName, int* outSize) {
 
 void (*writeWholeFileHook)(const char* tempPath) = nullptr;
 
-// The data goes to a temporary file beside the target, renamed over it once complete, so a
-// crash mid-write leaves the old file whole.
+// The data goes to a temporary file beside the target, flushed to disk and renamed over it once
+// complete, so a crash mid-write leaves the old file whole.
 int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly) {
   char path[FILE_NAME_MAX];
   getAppDataFilename(fileName, subfolder, path, sizeof path);
@@ -479,6 +479,8 @@ int writeWholeFile(const char* fileName, const char* subfolder, const void* data
   if (writeWholeFileHook) writeWholeFileHook(temp.c_str());
   bool ok = length <= 0 || std::fwrite(data, 1, size_t(length), f) == size_t(length);
   ok = std::fflush(f) == 0 && ok;
+  // On disk before the rename: a machine that stops right after it keeps the new file whole.
+  ok = fsync(fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (ok) ok = std::rename(temp.c_str(), path) == 0;
   if (!ok) std::remove(temp.c_str());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/alloc.h"
 #include "engine/core/utils.h"
@@ -28,6 +29,7 @@ void initBag(bag* b, room* owner) {
   b->previousCount = 0;
   b->lastAdded = nullptr;
   b->kind1Limit = BAG_KIND1_LIMIT_DEFAULT;
+  b->scanStart = 0;
 }
 
 void refreshBagTypeCache(bag* b) {
@@ -77,7 +79,25 @@ void removeFromItemListFront(itemList* list, int32_t n) {
 
 // ---- adding ----
 
+// The item pointers of the character whose bag this is follow their items when the bag's items
+// move down: the one at index went (none), the later ones are one slot lower.
+static void followHolderItems(bag* b, int index, bool shifted) {
+  for (int i = 0; i < protas.count; i++) {
+    bicho* h = protas.records[i].creature;
+    if (!h || h->bag != b) continue;
+    for (item** p : {&h->itemInUse, &h->heldItem, &h->bodyItem, &h->group16Item, &h->ammo}) {
+      item* it = *p;
+      // None, or an item of the creature's own (std::less orders pointers into other objects).
+      if (std::less<item*>()(it, b->items) || !std::less<item*>()(it, b->items + BAG_ITEM_MAX)) continue;
+      const int k = int(it - b->items);
+      if (k == index || k >= b->count) *p = nullptr;
+      else if (shifted && k > index) *p = it - 1;
+    }
+  }
+}
+
 static void dropBagItem(bag* b, int index) {
+  if (bagIsCharacterBag(b)) followHolderItems(b, index, true);
   std::memmove(&b->items[index], &b->items[index + 1], size_t(b->count - index - 1) * sizeof(item));
   --b->count;
 }
@@ -192,6 +212,7 @@ int removeItemFromBag(bag* b, item* it, int keepSlot) {
   if (keepSlot && it->type && it->type->kind == 1) {
     if (itemType* empty = findItemType(ITEM_TYPE_EMPTY)) {
       int32_t position = it->position;
+      followHolderItems(b, int(it - b->items), false);
       initItem(it, empty, 0, 0);
       it->state = ITEM_CARRIED;
       it->position = position;

@@ -32,6 +32,9 @@ struct bag {
   int32_t typeIds[BAG_ITEM_MAX];
   item* lastAdded;
   int32_t kind1Limit;
+  // Where the stream's next scan of the bag begins: a bag larger than one record goes out in
+  // parts, the items a record had to leave out first.
+  int32_t scanStart;
 };
 
 struct itemList {

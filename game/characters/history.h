@@ -35,3 +35,17 @@ struct history {
 };
 
 void clearQuestLog(questLog* log);
+
+struct qv_file;
+
+// The "HIST" chunk of the save file: the 28 story slots and the quest log. Reading follows
+// saveVersion; a chunk that does not read whole marks the file damaged and answers 0, and a
+// quest id no quest type holds is damage too.
+void writeHistoryChunk(const history* h, qv_file& file);
+int readHistoryChunk(history* h, qv_file& file);
+// One story slot: "QUES", its step, "ques".
+void saveStorySlot(const int32_t* slot, qv_file& file);
+int loadStorySlot(int32_t* slot, qv_file& file);
+// "QUST": the active quests with their counters and flags, then the done ids.
+void writeQuestChunk(const questLog* log, qv_file& file);
+int readQuestChunk(questLog* log, qv_file& file);

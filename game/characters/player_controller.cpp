@@ -1,75 +1,32 @@
-// The local player controller, least body: the prota state message read whole into the
-// controller's copies.
+// The local player controller: the prota state message read into the controller's copies, the
+// frame step of the local character and the input message it sends to the world.
 #include "game/characters/player_controller.h"
 
 #include <cstring>
+#include <strings.h>
 
+#include "engine/core/clock.h"
+#include "game/characters/item_stream.h"
+#include "game/characters/item_types.h"
 #include "game/characters/player_sync.h"
+#include "game/characters/players.h"
+#include "game/characters/quest_types.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/movement.h"
+#include "game/editors/editor.h"
+#include "game/effects/hud_services.h"
+#include "game/presentation/bicho_client.h"
+#include "game/presentation/local_controls.h"
+#include "game/shell/controls.h"
 #include "game/shell/game.h"
+#include "game/shell/game_view.h"
 #include "game/shell/sync_buffer.h"
+#include "game/world/room_display.h"
+#include "game/world/world_map.h"
 
 static void streamError(syncBuffer* b) {
   if (!b->peerMode) dumpSyncBuffer(b);
   b->failed = 1;
-}
-
-static void readItem(syncBuffer* b, controllerItem* e) {
-  std::memset(e, 0, sizeof(*e));
-  e->index = int16_t(syncGetShort(b));
-  e->type = int16_t(syncGetShort(b));
-  e->state = syncGetByte(b);
-  e->modifier = syncGetByte(b);
-  e->flags = syncGetByte(b);
-  bool multiplayer = gameMode != 0;
-  if (e->state == 0) {
-    e->quantity = int32_t(syncGetInt(b));
-  } else if (e->state == 107) {
-    e->p1 = syncGetFloat(b);
-    e->p2 = syncGetFloat(b);
-    e->angle = syncGetFloat(b);
-  } else if (e->state == 117 || e->state == 106 || e->state == 118) {
-    e->instanceId = int16_t(syncGetShort(b));
-    e->lastError = syncGetByte(b);
-    e->quantity = int32_t(syncGetInt(b));
-    e->charges = int32_t(syncGetInt(b));
-    e->quality = syncGetByte(b);
-    e->position = syncGetByte(b);
-    if (multiplayer) {
-      e->brought = int32_t(syncGetInt(b));
-      e->owner = int32_t(syncGetInt(b));
-    }
-  } else {
-    e->direction = int8_t(syncGetByte(b));
-    e->x = syncGetFloat(b);
-    e->y = syncGetFloat(b);
-    e->vx = syncGetFloat(b);
-    e->vy = syncGetFloat(b);
-    if (multiplayer) e->owner = int32_t(syncGetInt(b));
-  }
-  if (!syncExpectEnd(b)) streamError(b);
-}
-
-// The bag record: records land at their bag index; the list ends after the highest listed.
-static void readItemList(syncBuffer* b, playerController* c) {
-  int listed = int16_t(syncGetShort(b));
-  int sent = int16_t(syncGetShort(b));
-  if (b->failed) return;
-  if (listed < 0 || listed > CONTROLLER_ITEM_MAX || sent < 0 || sent > CONTROLLER_ITEM_MAX) {
-    streamError(b);
-    return;
-  }
-  for (int i = 0; i < sent && !b->failed; i++) {
-    controllerItem e;
-    readItem(b, &e);
-    if (b->failed) return;
-    if (e.index < 0 || e.index >= CONTROLLER_ITEM_MAX) {
-      streamError(b);
-      return;
-    }
-    c->items[e.index] = e;
-  }
-  c->itemCount = listed;
-  c->lastAddedItem = int16_t(syncGetShort(b));
 }
 
 static void readShortcutList(syncBuffer* b, controllerShortcuts* list) {
@@ -88,24 +45,36 @@ static void readShortcutList(syncBuffer* b, controllerShortcuts* list) {
 }
 
 static void readQuestLog(syncBuffer* b, playerController* c) {
+  // The HUD indexes the quest table with these: a count beyond the log or an index beyond the
+  // table is a stream error.
   int active = syncGetByte(b);
-  if (active > 16) {
+  if (active > QUEST_ACTIVE_MAX) {
     streamError(b);
     return;
   }
   for (int i = 0; i < active && !b->failed; i++) {
     controllerQuest& q = c->activeQuests[i];
     q.type = syncGetByte(b);
+    if (!b->failed && q.type >= questTypes.count) {
+      streamError(b);
+      return;
+    }
     for (uint8_t& counter : q.counters) counter = syncGetByte(b);
     q.tracked = syncGetByte(b);
     q.second = syncGetByte(b);
   }
   int done = syncGetByte(b);
-  if (done > 64) {
+  if (done > QUEST_DONE_MAX) {
     streamError(b);
     return;
   }
-  for (int i = 0; i < done && !b->failed; i++) c->doneQuests[i] = int16_t(syncGetShort(b));
+  for (int i = 0; i < done && !b->failed; i++) {
+    c->doneQuests[i] = int16_t(syncGetShort(b));
+    if (!b->failed && (c->doneQuests[i] < 0 || c->doneQuests[i] >= questTypes.count)) {
+      streamError(b);
+      return;
+    }
+  }
   if (!syncExpectEnd(b)) streamError(b);
   if (b->failed) return;
   c->activeQuestCount = active;
@@ -123,6 +92,9 @@ void readPlayerStateMsg(playerController* c) {
         c->canAct = syncGetByte(b);
         c->cutscene = syncGetByte(b);
         c->extraState = syncGetByte(b);
+        // The world did not take the last prota message (another room, or values it refused):
+        // it waits for the whole state.
+        if (!b->failed && c->extraState != 0) localProta.protaDirty = 1;
         break;
       case PROTA_SUB_VISITED:
         for (uint32_t& row : c->visitedRows) row = syncGetInt(b);
@@ -130,8 +102,13 @@ void readPlayerStateMsg(playerController* c) {
       case PROTA_SUB_LAMPS:
         for (uint32_t& row : c->litLampRows) row = syncGetInt(b);
         break;
-      case PROTA_SUB_MOVE_HEAD: syncGetBytes(b, c->movementAbilities, MOVEMENT_ABILITIES_SIZE); break;
-      case 3: readItemList(b, c); break;
+      case PROTA_SUB_MOVE_HEAD: {
+        uint8_t block[PROTA_MOVE_HEAD_SIZE];
+        syncGetBytes(b, block, PROTA_MOVE_HEAD_SIZE);
+        if (!b->failed) unpackMoveHead(block, &localProta.abilities);
+        break;
+      }
+      case PROTA_SUB_ITEMS: readItemListMsg(&theGameView.items); break;
       case PROTA_SUB_SHORTCUTS_A: readShortcutList(b, &c->shortcutsA); break;
       case PROTA_SUB_SHORTCUTS_B: readShortcutList(b, &c->shortcutsB); break;
       case PROTA_SUB_HEALTH:
@@ -141,11 +118,251 @@ void readPlayerStateMsg(playerController* c) {
       case PROTA_SUB_QUEST_LOG: readQuestLog(b, c); break;
       case PROTA_SUB_HEAD: syncGetBytes(b, c->protaHead, PROTA_HEAD_SIZE); break;
       case PROTA_SUB_ESTADISTICAS: syncGetBytes(b, c->statistics, STATISTICS_SIZE); break;
-      case PROTA_SUB_TRAP: c->springLaunched = syncGetByte(b) == 1; break;
+      case PROTA_SUB_TRAP: {
+        // A spring threw the character: its replica flies up at once, not a frame later.
+        if (syncGetByte(b) != 1) break;
+        bichoClient* r = findClientBichoOfPlayer(&theRoomDisplay.bichos, c->protaId);
+        if (r && springLaunch(&r->state, &r->vy)) r->previousState = -1;
+        break;
+      }
       case PROTA_STATE_END: return;
       default: streamError(b); return;
     }
   }
 }
 
-int writePlayerInputMsg(playerController*) { return 0; }
+
+// ---- the frame step
+
+// The view's item list: entries by bag index.
+static compactItemList& itemList() { return theGameView.items; }
+static int itemEntryCount(const playerController*) {
+  const int n = itemList().count;
+  return n < 0 ? 0 : n > COMPACT_ITEM_MAX ? COMPACT_ITEM_MAX : n;
+}
+static compactItem& itemEntry(const playerController*, int i) { return itemList().entries[i]; }
+static itemType* itemEntryType(const compactItem& e) { return e.type; }
+
+void markShortcutSlots(playerController* c) {
+  const int n = itemEntryCount(c);
+  for (int i = 0; i < n; i++) itemEntry(c, i).slotA = itemEntry(c, i).slotB = 0;
+  const controllerShortcuts* lists[2] = {&c->shortcutsA, &c->shortcutsB};
+  for (int k = 0; k < 2; k++) {
+    const controllerShortcuts& list = *lists[k];
+    int count = list.count < 0 ? 0 : list.count > CONTROLLER_SHORTCUT_MAX ? CONTROLLER_SHORTCUT_MAX : list.count;
+    for (int s = 0; s < count; s++) {
+      for (int i = 0; i < n; i++) {
+        compactItem& e = itemEntry(c, i);
+        const itemType* t = itemEntryType(e);
+        bool byType = list.type[s] != 0 && t && t->id == list.type[s];
+        bool byItem = list.uniqueId[s] != 0 && e.instanceId == list.uniqueId[s];
+        if (!byType && !byItem) continue;
+        (k == 0 ? e.slotA : e.slotB) = list.slot[s];
+      }
+    }
+  }
+}
+
+static void postCommand(int32_t command, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0) {
+  gameCommandWord& w = theGameView.command;
+  w.command = command;
+  w.args[0] = a0;
+  w.args[1] = a1;
+  w.args[2] = a2;
+  w.args[3] = a3;
+}
+
+// The first entry of the named type; none when the list holds none or the database lacks it.
+static int findEntryByName(const playerController* c, const char* name) {
+  const itemType* t = nullptr;
+  for (int i = 0; i < itemTypes.count && !t; i++)
+    if (strcasecmp(itemTypes.records[i].name, name) == 0) t = &itemTypes.records[i];
+  if (!t) return -1;
+  const int n = itemEntryCount(c);
+  for (int i = 0; i < n; i++)
+    if (itemEntryType(itemEntry(c, i)) == t) return i;
+  return -1;
+}
+
+static int32_t quantityOf(const playerController* c, const itemType* t) {
+  int32_t total = 0;
+  const int n = itemEntryCount(c);
+  for (int i = 0; i < n; i++)
+    if (t && itemEntryType(itemEntry(c, i)) == t) total += itemEntry(c, i).quantity;
+  return total;
+}
+
+static int32_t headSkill(const playerController* c, int skill) {
+  protaHead head;
+  unpackProtaHead(&head, c->protaHead);
+  uint8_t v = head.skills[skill];
+  return v == SKILL_UNLEARNED ? 0 : v;
+}
+
+static bool standing(const bichoClient* r) { return r->state == BICHO_IDLE || r->state == BICHO_WALKING; }
+
+// Subtype of spell books: using one needs skill 7 at the book's level.
+constexpr int32_t ITEM_SUBTYPE_SPELL_BOOK = 11;
+constexpr int SKILL_SPELL_BOOKS = 7;
+constexpr int32_t ITEM_SUBTYPE_DUST_TRAP = 26;
+constexpr float IDLE_RESEND_SECONDS = 25.0f;
+
+static void useQuickSlots(playerController* c, int code, bool listA) {
+  const int n = itemEntryCount(c);
+  for (int i = 0; i < n; i++) {
+    const compactItem& e = itemEntry(c, i);
+    if ((listA ? e.slotA : e.slotB) != code) continue;
+    const itemType* t = itemEntryType(e);
+    if (t && t->subtype == ITEM_SUBTYPE_SPELL_BOOK && headSkill(c, SKILL_SPELL_BOOKS) < itemTypeLevel(t)) return;
+    postCommand(e.state == ITEM_WORN ? 2 : 1, i, 0);
+  }
+}
+
+// Effect 86: the breath spells are cast by themselves at a wall right ahead.
+static void breatheAtWalls(playerController* c, const bichoClient* r) {
+  static const char* const spells[] = {"spell aliento de hielo", "spell aliento de fuego", "spell bola de fuego"};
+  const int col = int(r->x) / 48 + r->facing, row = (int(r->y) - 40) / 80;
+  // Beyond the room's columns there is no pieza ahead.
+  if (col < 0 || col >= ROOM_COLS || row < 0 || row >= ROOM_ROWS) return;
+  const uint32_t ahead = theRoomDisplay.terrain.piezas[col * ROOM_ROWS + row];
+  if ((ahead & 3) != 2) return;
+  for (const char* name : spells) {
+    int i = findEntryByName(c, name);
+    if (i < 0) continue;
+    const itemType* t = itemEntryType(itemEntry(c, i));
+    if (quantityOf(c, t->ingredients[2]) >= t->ingredientAmounts[2]) postCommand(1, i, 0);
+  }
+}
+
+void updatePlayerController(playerController* c) {
+  bichoClient* r = findClientBichoOfPlayer(&theRoomDisplay.bichos, c->protaId);
+  c->localReplica = r;
+  localReplica = r;
+  if (!r) return;
+  c->localTileType = tileTypeAtPixel(theRoomDisplay.terrain, int(r->x), int(r->y));
+  markShortcutSlots(c);
+
+  hudState& hud = theGameView.hud;
+  const bool enabled =
+      c->canAct && hud.dialogState == 0 && !chatOpen && !viewMenuOpen && !mapScreenOpen;
+  readProtaControls(r, enabled);
+
+  // The target keys, in the order of the controls record: the later wins.
+  if (gameControls.binding6Key) postCommand(11, -1);
+  if (gameControls.binding22Key) postCommand(11, -2);
+  if (gameControls.binding6ShiftKey) postCommand(11, -3);
+
+  if (enabled && standing(r)) {
+    if (gameControls.shortcutCode) useQuickSlots(c, gameControls.shortcutCode, true);
+    else if (gameControls.padCombo) useQuickSlots(c, gameControls.padCombo, false);
+  }
+
+  const bool pulse = cycle500ms == 0;
+  if (clientEffectActive(r, 86) && standing(r)) breatheAtWalls(c, r);
+  if (clientEffectActive(r, 87) && standing(r) && pulse) {
+    if (r->effectTimer[87] > 5) {
+      for (const char* name : {"polvo rojo", "polvo verde", "polvo azul"}) {
+        int i = findEntryByName(c, name);
+        if (i >= 0) postCommand(3, i, 0);
+      }
+    }
+    const int n = itemEntryCount(c);
+    for (int i = 0; i < n; i++) {
+      const itemType* t = itemEntryType(itemEntry(c, i));
+      if (t && t->subtype == ITEM_SUBTYPE_DUST_TRAP) postCommand(7, i);
+    }
+  }
+  if (clientEffectActive(r, 90) && standing(r) && pulse) {
+    const roomDisplay& d = theRoomDisplay;
+    if (d.x == 7 && d.y == 9 && d.z == 0) {
+      if (hud.dialogState == 0) {
+        hud.dialogLine = 1443;
+        hud.dialogSource = 0;
+        hud.dialogState = 1;
+      }
+    } else {
+      int i = findEntryByName(c, "halo");
+      if (i >= 0) postCommand(1, i, 0);
+    }
+  }
+
+  if (gameMode != 0) {
+    switch (r->state) {
+      case BICHO_WALKING:
+      case BICHO_FALLING_OFF:
+      case BICHO_IN_AIR:
+      case BICHO_ON_LADDER:
+      case BICHO_ON_STAIRS: c->idleTime = 0; break;
+      default:
+        c->idleTime += engineClock.dt;
+        if (c->idleTime > IDLE_RESEND_SECONDS) {
+          c->idleTime = 0;
+          // Standing still long, the host's own view is sent whole once.
+          if (gameMode == 1 && players.count > 0) {
+            players.seats[0].roomChangeCount = int32_t(theGameView.lastFrameCounter) + 1;
+            players.seats[0].resync = 1;
+          }
+        }
+        break;
+    }
+  }
+}
+
+// ---- the input message
+
+int commandArgumentCount(int32_t command) {
+  switch (command) {
+    case 1:
+    case 3:
+    case 6:
+    case 13:
+    case 21:
+    case 27: return 2;
+    case 10: return 4;
+    default: return 1;
+  }
+}
+
+// Commands that need a character able to act.
+static bool needsCanAct(int32_t command) {
+  switch (command) {
+    case 1: case 2: case 3: case 7: case 10: case 11: case 17: case 18: case 19: case 22: case 23: return true;
+    default: return false;
+  }
+}
+
+// The item type that acts on a room cell: its command carries the cell under the mouse.
+constexpr int32_t ITEM_TYPE_CELL_TOOL = 7804;
+
+int writePlayerInputMsg(playerController* c) {
+  syncBuffer* b = currentSyncBuffer;
+  gameCommandWord& w = theGameView.command;
+  if (gEditor.running) w.command = 0;
+  const int start = b->cursor;
+  syncPutByte(b, INPUT_BODY);
+  int wrote = 0;
+  if (c->localReplica) wrote |= uploadLocalProta(c->localReplica);
+  if (!c->canAct && needsCanAct(w.command)) w.command = 0;
+  if (w.command != 0) {
+    int32_t args[4] = {w.args[0], w.args[1], w.args[2], w.args[3]};
+    if (w.command == 1 && args[0] >= 0 && args[0] < itemEntryCount(c)) {
+      const itemType* t = itemEntryType(itemEntry(c, args[0]));
+      if (t && t->id == ITEM_TYPE_CELL_TOOL) {
+        int col = theGameView.mouseX / 48, row = (theGameView.mouseY - 20) / 80;
+        args[1] = row * ROOM_COLS + col;
+      }
+    }
+    syncPutByte(b, INPUT_COMMAND);
+    syncPutByte(b, uint8_t(w.command));
+    const int n = commandArgumentCount(w.command);
+    for (int i = 0; i < n; i++) syncPutShort(b, args[i]);
+    wrote = 1;
+  }
+  if (!wrote) {
+    b->cursor = start;
+    return 0;
+  }
+  syncPutMark(b, 0);
+  w.command = 0;
+  return 1;
+}

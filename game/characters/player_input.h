@@ -1,27 +1,22 @@
-// The local player's controller on the world side: the input message of the view applied to
-// the player's character. Least body until the controller is built.
+// Applying player input: the input message of seat 0 (this machine's view) and of every client
+// read on the machine that runs the simulation, its prota message adopted into the character's
+// body and its commands applied.
 #pragma once
 
 #include <cstdint>
 
 struct player;
+struct prota;
 
-// The input message the view pass builds from the local controls. Least body: the number of
-// the view pass that built it.
-struct t_inputMessage {
-  uint32_t builtInViewPass;  // 0 none
-};
-// The message being built by the view and the number of view passes since the world was built.
-extern t_inputMessage viewInputMessage;
-extern uint32_t viewPassCount;
-// The first player's input buffer: the message the last view pass built, for the next world
-// pass.
-extern t_inputMessage playerInputBuffer;
-// The view pass whose message the last world pass applied (0 none).
-extern uint32_t appliedInputOfViewPass;
-
-// Forgets every message; each world build starts here.
-void resetPlayerInput();
-// Single player and host: the view's message goes to the first player's input buffer.
-void handOverInputMessage();
-void processPlayerInput(player* p);
+// Applies the seat's pending input message, if any. In multiplayer a message written before
+// the client saw the seat's last room change, or while the body is busy, waits in the buffer
+// (a newer one replaces it). A message that is not well formed is a stream error: this
+// machine's own stops the program with the dump, a client's is dropped whole and logged.
+void processPlayerInput(player* seat);
+// The records after a body tag (1), up to the body's end mark, for the seat's character.
+void applyPlayerInput(player* seat, prota* p);
+// One command with its arguments already read. Refusing an item use ends the message: false.
+// Least body until the commands are built: nothing is applied.
+bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* args, int argCount);
+// The command numbers the table knows (1..11, 13..27, 32 and 33).
+bool knownPlayerCommand(int32_t command);

@@ -110,10 +110,29 @@ void packMoveHead(const bicho* b, uint8_t out[PROTA_MOVE_HEAD_SIZE]) {
   out[0] = b->canJump;
   out[1] = b->canClimb;
   out[2] = b->canUseStairs;
+  out[3] = b->armed;
   storeU32(out + 4, floatBits(b->moveSpeed));
   storeU32(out + 8, floatBits(b->jumpSpeedX));
   storeU32(out + 12, floatBits(b->jumpSpeedY));
   storeU32(out + 16, floatBits(b->climbSpeed));
+}
+
+static float loadFloat(const uint8_t* p) {
+  uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+void unpackMoveHead(const uint8_t in[PROTA_MOVE_HEAD_SIZE], movementAbilities* out) {
+  out->move.canJump = in[0];
+  out->move.canClimb = in[1];
+  out->move.canUseStairs = in[2];
+  out->armed = in[3];
+  out->move.moveSpeed = loadFloat(in + 4);
+  out->move.jumpSpeedX = loadFloat(in + 8);
+  out->move.jumpSpeedY = loadFloat(in + 12);
+  out->move.climbSpeed = loadFloat(in + 16);
 }
 
 void writeHealthMsg(prota* p) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/creatures/movement.h"
+
 struct player;
 struct playerMessageQueue;
 struct prota;
@@ -15,6 +17,7 @@ enum : uint8_t {
   STREAM_PROTA_STATE = 5,
   STREAM_SOUND = 37,
   PROTA_SUB_STATE = 6,
+  PROTA_SUB_ITEMS = 3,
   PROTA_SUB_VISITED = 22,
   PROTA_SUB_LAMPS = 23,
   PROTA_SUB_MOVE_HEAD = 7,
@@ -43,8 +46,15 @@ void writeHealthMsg(prota* p);
 // Sub-message 11 after its id, into the head's health copies (the view's copy of a character).
 void readHealthMsg(prota* p);
 // The 24-byte movement block of a creature as sub-message 7 carries it: the jump, climb and
-// stairs bytes, a zero byte, the walking, jump and climb speeds, four zero bytes.
+// stairs bytes, the armed byte, the walking, jump and climb speeds, four zero bytes.
 void packMoveHead(const bicho* b, uint8_t out[24]);
+// The block as the view moves its own body with it: the movement values and whether an aim may
+// start.
+struct movementAbilities {
+  humanoidMoveParams move;
+  uint8_t armed;
+};
+void unpackMoveHead(const uint8_t in[24], movementAbilities* out);
 // At most one queued message: the first undelivered entry, which is then emptied; when none is
 // left the queue's count goes back to 0. 1 when one was written.
 int writeQueuedMessage(playerMessageQueue& queue);

@@ -119,7 +119,7 @@ static void clearEffects(bicho* b) {
 static void updateSeatSave(player* seat, int index) {
   if (seat->saveState == SEAT_SAVE_NOW) {
     if (index == 0) {
-      if (saveGame(&gameCore, config.lastGame, 0, 0)) seat->saveState = SEAT_SAVE_IDLE;
+      if (saveGame(config.lastGame, 0, 0) != SAVE_FAILED) seat->saveState = SEAT_SAVE_IDLE;
     } else {
       // The host builds the client's save and sends it; the answer brings the state back to 0.
       seat->saveTimer = 0;
@@ -209,17 +209,46 @@ void updatePlayer(player* seat, int index) {
   else updateMultiplayerDeath(seat);
 }
 
+// What the view now holds of every item the pass considered. An item a record had to leave
+// out is due again, and its bag's next scan begins at the first one left out, so the next pass
+// sends those first.
+void refreshSentItems(t_players* list) {
+  for (int i = 0; i < list->updateItemCount; ++i) {
+    item* it = list->updateItems[i].it;
+    it->lastSentX = it->x;
+    it->lastSentY = it->y;
+    it->lastSentState = it->state;
+    it->lastSentIndex = it->currentIndex;
+  }
+  bag* moved[2 * PLAYER_MAX];
+  int movedCount = 0;
+  for (int i = 0; i < list->updateItemCount; ++i) {
+    const updateItemEntry& e = list->updateItems[i];
+    if (!e.deferred) continue;
+    e.it->lastSentState = -1;
+    bool seen = false;
+    for (int k = 0; k < movedCount && !seen; ++k) seen = moved[k] == e.owner;
+    if (seen || movedCount >= 2 * PLAYER_MAX) continue;
+    moved[movedCount++] = e.owner;
+    e.owner->scanStart = e.index;
+  }
+  list->updateItemCount = 0;
+}
+
 void syncPlayers(t_players* list) {
   beginBichoSyncPass();
+  list->updateItemCount = 0;
   int wrote = 0;
   for (int i = 0; i < list->count; ++i) wrote |= writePlayerSync(&list->seats[i]);
   if (!wrote) return;
 
+  refreshSentItems(list);
   roomBichoList* seatRooms[PLAYER_MAX];
   int roomCount = 0;
   for (int i = 0; i < list->count; ++i) {
     room* r = roomOfPlayer(&list->seats[i]);
     seatRooms[roomCount++] = r ? &r->bichos : nullptr;
+    if (r) r->items.previousCount = r->items.count;
     if (prota* p = list->seats[i].protaPtr) p->items.previousCount = p->items.count;
   }
   refreshSentBichos(seatRooms, roomCount);

@@ -50,9 +50,21 @@ struct player {
   uint32_t paused;             // non-zero while that player's game is paused
 };
 
+// The items one stream pass considered: every seat's bag and room, 512 each at most. A deferred
+// entry is an item that was due but did not fit its bag record: it is sent first next pass.
+constexpr int UPDATE_ITEM_MAX = PLAYER_MAX * 2 * BAG_ITEM_MAX;
+struct updateItemEntry {
+  item* it;
+  bag* owner;
+  int32_t index;
+  uint32_t deferred;
+};
+
 struct t_players {
   player seats[PLAYER_MAX];
   int32_t count;
+  int32_t updateItemCount;
+  updateItemEntry updateItems[UPDATE_ITEM_MAX];
 };
 extern t_players players;
 
@@ -85,3 +97,6 @@ room* roomOfPlayer(const player* seat);
 void updatePlayers(t_players* list);
 void updatePlayer(player* seat, int index);
 void syncPlayers(t_players* list);
+// The pass's refresh of every item it considered (last sent place, state and index), which
+// empties the update list; items left out of their record are due again.
+void refreshSentItems(t_players* list);

@@ -678,3 +678,5 @@ void checkUniqueMpItems(prota* p, bool remove) {
     if (!held) giveItemByName(&p->items, type->name, 0, 0, 1);
   }
 }
+
+void updateLampLogros(prota*) {}

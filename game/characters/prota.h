@@ -195,3 +195,6 @@ void computeProtaStats(prota* p);
 bool unlockLogro(prota* p, int32_t id);
 void updateSummonItemCharges(prota* p);
 void checkUniqueMpItems(prota* p, bool remove);
+// The lamp logros of the single-player character from the lamps lit on the map. Least body
+// until the sais' logros are built: nothing is unlocked.
+void updateLampLogros(prota* p);

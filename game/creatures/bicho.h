@@ -124,6 +124,16 @@ struct bicho {
   int32_t weaponShortfall;  // 0..10
   item weaponItem;          // a humanoid's own weapon and second item, made at set-up
   item extraItem;
+  // What the holder fights and protects itself with, chosen again by every equipment update
+  // (heldItem is its weapon).
+  item* bodyItem;
+  item* group16Item;
+  item* ammo;               // the ranged weapon's ammunition stack
+  int32_t equipChanged;     // cleared by equipping
+  uint8_t twoHanded;        // the weapon's class word is 3
+  uint8_t meleeWeapon;      // 1 or 2
+  uint8_t thrustWeapon;     // 4
+  uint8_t bluntWeapon;      // 2
   // Its map placement, whose home point a roaming type moves (originPlacement).
   bichoPlacement* placement;
   // Attack ids the creature keeps: the aura zones of effects 57/60, 94 and 59, the
@@ -138,6 +148,16 @@ struct bicho {
   int32_t weaponBoxWorld[4];
   int32_t loopSoundActive;  // its sound id (-1 unknown), 0 none
   int32_t loopSoundSerial;
+  // The humanoid step's control values and what a player's view drives.
+  uint8_t armed;            // may start an attack this frame; sent as byte 3 of the movement block
+  uint32_t pursuing;        // runs at runSpeed
+  uint32_t canAct;          // 1 unless a status effect took the controls this frame
+  uint32_t remoteBody;      // a client's body on a host: it does not walk off edges by itself
+  uint32_t viewDriven;      // the state was adopted from the player's message this frame
+  uint32_t leavesRoom;      // the uploaded position lies on a room edge: the character moves on
+  int32_t weaponBoxFrame;   // body frame the weapon box is measured from
+  float stairsTimer;        // seconds until stairs are taken again
+  uint32_t padPrevious[BICHO_PAD_FLAGS];
 };
 
 struct t_bichoPool {

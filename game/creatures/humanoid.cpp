@@ -1,11 +1,118 @@
 // The humanoid body (least bodies: the set-up leaves the record as initBicho made it, damage
-// is only logged).
+// is only logged) and the adoption of a player's state record.
 #include "game/creatures/humanoid.h"
 
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/files/file.h"
+#include "game/characters/prota.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/movement.h"
 #include "game/creatures/step_calls.h"
+#include "game/shell/sync_buffer.h"
+#include "game/world/room_cache.h"
 
 void initHumanoidBicho(bicho*) {}
 
 void damageBichoFloat(bicho* b, float amount, int32_t style, int32_t show, float extra) {
   recordStepCall(CALL_DAMAGE_FLOAT, b, amount, style, show, extra);
+}
+
+// ---- the player's state record
+
+static bool inAdoptableSet(int32_t s) {
+  switch (s) {
+    case BICHO_IDLE:
+    case BICHO_WALKING:
+    case BICHO_FALLING_OFF:
+    case BICHO_IN_AIR:
+    case BICHO_ON_LADDER:
+    case BICHO_CROUCHING:
+    case BICHO_ON_STAIRS: return true;
+    default: return false;
+  }
+}
+
+// The positions a body may hold: the view clamps its own to these before it sends them.
+constexpr float ROOM_EDGE_LEFT = 24, ROOM_EDGE_RIGHT = 984, ROOM_EDGE_TOP = 7, ROOM_EDGE_BOTTOM = 507;
+
+void readProtaStateMsg(bicho* c) {
+  syncBuffer* b = currentSyncBuffer;
+  auto i8 = [b] { return int32_t(int8_t(syncGetByte(b))); };
+  const int32_t rx = i8(), ry = i8(), rz = i8();
+  const int32_t state = i8();
+  const int32_t facing = i8();
+  const float x = syncGetFloat(b), y = syncGetFloat(b);
+  const int32_t marker = i8();
+  uint32_t pad[BICHO_PAD_FLAGS] = {};
+  pad[PAD_USE] = uint32_t(i8());
+  pad[PAD_ATTACK] = uint32_t(i8());
+  pad[PAD_JUMP] = uint32_t(i8());
+  bool hasVx = false, hasVy = false;
+  float vx = 0, vy = 0;
+  switch (state) {
+    case BICHO_WALKING:
+      pad[PAD_LEFT] = uint32_t(i8());
+      pad[PAD_RIGHT] = uint32_t(i8());
+      vx = syncGetFloat(b);
+      hasVx = true;
+      break;
+    case BICHO_FALLING_OFF:
+    case BICHO_IN_AIR:
+      vx = syncGetFloat(b);
+      vy = syncGetFloat(b);
+      pad[PAD_UP] = uint32_t(i8());
+      hasVx = hasVy = true;
+      break;
+    case BICHO_ON_LADDER:
+      pad[PAD_UP] = uint32_t(i8());
+      pad[PAD_DOWN] = uint32_t(i8());
+      vy = syncGetFloat(b);
+      hasVy = true;
+      break;
+    case BICHO_CROUCHING: pad[PAD_DOWN] = 1; break;
+    default: break;
+  }
+  const int32_t attackPhase = i8();
+  if (b->failed || !c) return;
+
+  c->viewDriven = 1;
+  prota* p = findProtaById(int32_t(c->protaId));
+  const room* r = p ? p->currentRoom : nullptr;
+  const bool sameRoom = r && r->x == rx && r->y == ry && r->z == rz;
+  const bool casting = c->state == BICHO_CASTING || c->state == BICHO_CAST_FOLLOW_UP;
+  const char* refused = nullptr;
+  if (!casting && state != c->state && !(inAdoptableSet(state) && inAdoptableSet(c->state)))
+    refused = "a state the body cannot take";
+  else if (facing != 1 && facing != -1)
+    refused = "a facing other than 1 or -1";
+  else if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(vx) || !std::isfinite(vy))
+    refused = "a position or speed that is no number";
+  else if (x < ROOM_EDGE_LEFT || x > ROOM_EDGE_RIGHT || y < ROOM_EDGE_TOP || y > ROOM_EDGE_BOTTOM)
+    refused = "a position outside the room";
+  else if (attackPhase < 0 || attackPhase > 2)
+    refused = "an attack phase other than 0, 1 or 2";
+  if (!sameRoom || refused) {
+    // The view is somewhere the world is not: it is sent the character's whole state again.
+    if (refused && b->peerMode)
+      logDropped("log_stream.txt", USER_FOLDER, "dropped message: a player's state record with %s", refused);
+    clearControls(c->pad);
+    if (p) p->extraState = 1;
+    return;
+  }
+
+  const int32_t before = c->state;
+  const int32_t phaseBefore = c->attackPhase;
+  c->state = casting ? before : state;
+  c->facing = facing;
+  c->x = x;
+  c->y = y;
+  c->moveMarker = marker;
+  for (int i = 0; i < BICHO_PAD_FLAGS; i++) c->pad[i] = pad[i];
+  if (hasVx) c->vx = vx;
+  if (hasVy) c->vy = vy;
+  c->attackPhase = attackPhase;
+  if (phaseBefore == 2) c->attackPhaseTimer = 0;
+  c->leavesRoom = x < ROOM_EDGE_LEFT + 1 || x > ROOM_EDGE_RIGHT - 1 || y < ROOM_EDGE_TOP + 1 || y > ROOM_EDGE_BOTTOM - 1;
 }

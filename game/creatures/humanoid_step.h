@@ -4,7 +4,10 @@
 
 struct bicho;
 
-// Least body until the humanoid step is built: only the movement state machine runs, with the
-// creature's pad and movement block and without the no-fall guard, so that bodies fall, land
-// and stand. Each call is logged.
+// One frame of a humanoid. So far: the set-up of the frame, the pad's pressed edges, the
+// movement block and the movement state machine (skipped when the player's view drove the body
+// this frame). Each call is logged while the rest of the step is still to come.
 void updateHumanoidBicho(bicho* b);
+// The movement block for this frame: jump and climb bytes, walking, jump and climb speeds by
+// type, worn items and status effects, and the stairs byte.
+void fillHumanoidMoveBlock(bicho* b);

@@ -1,5 +1,6 @@
 // The main menu object. Until the front end is built, the menu shows a plain page (a title and
-// two lines of text) so that the end of loading is visible; Enter starts a new game from it.
+// three lines of text) so that the end of loading is visible; Enter starts a new game from it,
+// L continues the last one.
 #include "game/menus/main_menu.h"
 
 #include <cstring>
@@ -45,6 +46,8 @@ static void postNewGame(t_mainMenu* menu) {
 
 void runMainMenu(t_mainMenu* menu) {
   if (inputState.pressed[KEY_ENTER] && menu->startRequest == 0) postNewGame(menu);
+  // L continues the last-used slot, as the real menu's "continue" does.
+  if (inputState.pressed[KEY_VK + 'L'] && menu->startRequest == 0) menu->continueRequest = 1;
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   drawFilledBox(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT, MENU_BACKGROUND, 0);
   drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 140, MENU_BAND, 0);
@@ -58,5 +61,6 @@ void runMainMenu(t_mainMenu* menu) {
   mainFont.setScale(0.6f, 0.6f);
   mainFont.drawText(u"The menus are on their way.", LOGICAL_SCREEN_WIDTH / 2, 390);
   mainFont.drawText(u"Press Enter to start a new game.", LOGICAL_SCREEN_WIDTH / 2, 410);
+  mainFont.drawText(u"Press L to continue the last game.", LOGICAL_SCREEN_WIDTH / 2, 430);
   mainFont.reset();
 }

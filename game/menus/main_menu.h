@@ -27,6 +27,7 @@ struct t_mainMenu {
   int32_t openPageType;       // type of the top page of its stack, 0 = none
   // Multiplayer choices of the game to host. Least bodies until the front end sets them.
   int32_t mp_pvp;             // players may hurt each other; 0 off
+  int32_t arcadeMap;          // the host's default-level option: characters play at the map's level, unsaved; 0 off
   int32_t lootCopies;         // every player gets a copy of shared loot (keeps one loot share); 0 off
 };
 extern t_mainMenu mainMenu;

@@ -1,6 +1,8 @@
 // The client session. Least bodies: the state words move as the client would move them.
 #include "game/multiplayer/mp_client.h"
 
+#include <cstring>
+
 #include "engine/core/utils.h"
 
 t_mpClient gMpClient;
@@ -22,4 +24,15 @@ int32_t clientSentIds = 0;
 void clientSendId(int id) {
   clientLastSentId = id;
   clientSentIds++;
+}
+
+uint8_t clientLastTurno[MP_CLIENT_MESSAGE_MAX];
+int32_t clientLastTurnoLength = 0;
+uint32_t clientTurnosSent = 0;
+
+void clientSendTurno(const uint8_t* message, int length) {
+  if (length < 0 || length > MP_CLIENT_MESSAGE_MAX) return;
+  std::memcpy(clientLastTurno, message, size_t(length));
+  clientLastTurnoLength = length;
+  clientTurnosSent++;
 }

@@ -28,3 +28,10 @@ extern int32_t clientSentIds;
 
 // Sends a message id to the host; 80 asks for a full send.
 void clientSendId(int id);
+
+// Sends the client's input message to the host. Least body: the message is kept, not sent.
+constexpr int MP_CLIENT_MESSAGE_MAX = 65536;
+extern uint8_t clientLastTurno[MP_CLIENT_MESSAGE_MAX];
+extern int32_t clientLastTurnoLength;
+extern uint32_t clientTurnosSent;
+void clientSendTurno(const uint8_t* message, int length);

@@ -193,8 +193,15 @@ bool readMpPlayerRecord(int seat) {
   unpackMpPlayerRecord(raw, received);
   if (seat < 0 || seat >= MP_SEAT_MAX || !mpPlayerRecordSound(received))
     return syncStreamError(b, "bad player record");
-  mpPlayerRecords.seats[seat] = received;
-  mpPlayerRecordsCopy.seats[seat] = received;
+  // The client writes only its name, the reserved bytes and its chat byte: its lag, health,
+  // level, team and room are the host's to say.
+  for (t_mpPlayerRecords* block : {&mpPlayerRecords, &mpPlayerRecordsCopy}) {
+    mpPlayerRecord& kept = block->seats[seat];
+    std::memcpy(kept.name, received.name, sizeof kept.name);
+    std::memcpy(kept.reserved1, received.reserved1, sizeof kept.reserved1);
+    kept.chatOpen = received.chatOpen;
+    std::memcpy(kept.reserved3, received.reserved3, sizeof kept.reserved3);
+  }
   return true;
 }
 

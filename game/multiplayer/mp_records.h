@@ -98,8 +98,9 @@ bool writeMpGlobalBlock(t_mpPlayerRecords& block, int seat, bool fullSend);
 bool readMpGlobalBlock(t_mpPlayerRecords& block);
 // The client's own record into its input message when it changed since last written.
 bool writeMpPlayerRecord(mpPlayerRecord& own);
-// Host, after '#' in a client's input: into the seat's record and its copy; a bad record is
-// a stream error and changes nothing.
+// Host, after '#' in a client's input: the name, the reserved bytes and the chat byte into the
+// seat's record and its copy (the rest stays as the host holds it); a bad record is a stream
+// error and changes nothing.
 bool readMpPlayerRecord(int seat);
 mpPlayerRecord* findMpPlayerRecord(t_mpPlayerRecords& block, int32_t protaId);
 

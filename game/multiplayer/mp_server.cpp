@@ -1,6 +1,9 @@
 // The multiplayer host. Least body: the result is kept so the match rules stop scoring.
 #include "game/multiplayer/mp_server.h"
 
+#include "game/characters/player_input.h"
+#include "game/characters/players.h"
+
 int32_t matchResultTeam = 0;
 
 void sendMatchResult(int team) { matchResultTeam = team; }
@@ -28,3 +31,9 @@ void sendTurno(const uint8_t*, int length, int seat) {
   turnosSent[seat]++;
   lastTurnoLength[seat] = length;
 }
+
+void serverTick() {
+  for (int i = 1; i < players.count && i < PLAYER_MAX; i++) processPlayerInput(&players.seats[i]);
+}
+
+void sendSave(int, const uint8_t*, int) {}

@@ -34,3 +34,12 @@ constexpr int MP_TURNO_SEATS = 8;
 extern uint32_t turnosSent[MP_TURNO_SEATS];
 extern int32_t lastTurnoLength[MP_TURNO_SEATS];
 void sendTurno(const uint8_t* stream, int length, int seat);
+
+// The host's network step of the world pass. Least body until the host is built: the input
+// messages the receive left in client seats' buffers are applied, as the receive does when a
+// client's turno arrives.
+void serverTick();
+
+// A client's save, built by the host, sent to that client as a whole file. Least body: nothing
+// is sent.
+void sendSave(int seat, const uint8_t* bytes, int size);

@@ -2,6 +2,7 @@
 #include "game/multiplayer/web_lobby.h"
 
 t_webLobby webLobby;
+t_publishedGames publishedGames;
 
 void clearLobbyNickname(t_webLobby& lobby) { lobby.nick[0] = 0; }
 

@@ -13,6 +13,18 @@ struct t_webLobby {
 };
 extern t_webLobby webLobby;
 
+// The published games the lobby lists: three texts per entry. Least body until the lobby
+// requests fill it.
+constexpr int PUBLISHED_GAME_MAX = 64;
+struct publishedGame {
+  wchar* texts[3];
+};
+struct t_publishedGames {
+  publishedGame entries[PUBLISHED_GAME_MAX];
+  int32_t count;
+};
+extern t_publishedGames publishedGames;
+
 // Start-up forgets the nickname of an earlier session.
 void clearLobbyNickname(t_webLobby& lobby);
 // Starts the public-address detection thread. Least body until the requests are built.

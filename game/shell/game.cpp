@@ -13,9 +13,12 @@
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/characters/players.h"
+#include "game/characters/prota.h"
 #include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
 #include "game/editors/editor.h"
+#include "game/effects/effect_manager.h"
+#include "game/effects/room_effects.h"
 #include "game/menus/credits.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
@@ -206,19 +209,43 @@ static void clearPadArrays() {
 
 static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE || action == POPUP_ACTION_BLOCKING; }
 
-static void saveSinglePlayerGame() {
-  if (players.count != 1) return;
-  if (!saveGame(&gameCore, config.lastGame, 0, 0)) {
+// Item type whose wearer sees the save sparkle.
+constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
+constexpr int32_t TEXT_GAME_SAVED = 150;
+
+static void saveSinglePlayerGame(uint32_t request) {
+  if (players.count != 1 || protas.count != 1) return;
+  int result = saveGame(config.lastGame, 0, 0);
+  if (result == SAVE_FAILED) {
     showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_SAVE_FAILED), POPUP_ACTION_BLOCKING, 27, 0);
     return;
   }
-  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT) spSaveSlots.slots[config.lastGame].used = 1;
+  if (result != SAVE_DONE) return;
+  prota* first = &protas.records[0];
+  if (request == 2) queueMessageId(players.seats[0].queue, TEXT_GAME_SAVED);
+  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT) {
+    t_saveSlot& slot = spSaveSlots.slots[config.lastGame];
+    slot.used = 1;
+    wcopy(slot.name, SAVE_NAME_SIZE, first->head.name);
+  }
+  item* sparkle = findItemByTypeId(&first->items, ITEM_TYPE_SAVE_SPARKLE);
+  if (sparkle && sparkle->state == ITEM_WORN && first->creature)
+    spawnFxSaveSparkle(curEffectManager, first->creature->x, first->creature->y - 32);
+}
+
+// A save that cannot be read is not the player's fault to end the program with: the message
+// says so and the menu comes back, with the file left where it was.
+static void refuseDamagedSave() {
+  wchar text[64];
+  widen(text, 64, SAVE_DAMAGED_TEXT);
+  showPopup(&popupManager, text, POPUP_ACTION_BLOCKING, 27, 0);
+  backToMenuRequest = 1;
 }
 
 static void singlePlayerRequests() {
   if (reloadGameRequest) {
     newGameWorld(&gameCore, 0);
-    loadGame(config.lastGame, 0, nullptr, 0);
+    if (!loadGame(config.lastGame, 0, nullptr, 0) && saveRefused) refuseDamagedSave();
     reloadGameRequest = 0;
   }
   if (rebuildWorldRequest) {
@@ -226,7 +253,7 @@ static void singlePlayerRequests() {
     rebuildWorldRequest = 0;
   }
   if (saveGameRequest) {
-    saveSinglePlayerGame();
+    saveSinglePlayerGame(saveGameRequest);
     saveGameRequest = 0;
   }
   if (backToMenuRequest) {
@@ -345,8 +372,7 @@ static void startFromMenu(t_gameCore* game) {
     screenFade.toClear();
     qbrAudio.stopAll();
     difficulty = mainMenu.difficulty < 0 ? 0 : mainMenu.difficulty > 3 ? 3 : mainMenu.difficulty;
-    easyDamage = difficulty == 0;
-    wideSight = difficulty >= 2;
+    setDifficultyOptions(difficulty);
     selectSaveSlot(slot);
     saveGameRequest = 1;
     qbrAudio.stop(gameSound.named[130]);

@@ -15,6 +15,11 @@ struct t_gameCore {
   uint32_t hostWanted;
   uint32_t clientWanted;
   uint32_t loadingScreenDrawn;
+  std::atomic<uint32_t> busy;  // the world is being changed off the main thread: saves wait
+  // A save kept in memory (saveGame's keepInMemory): the packed bytes, their size and slot.
+  uint8_t* keptSave;
+  int32_t keptSaveSize;
+  int32_t keptSaveSlot;
 };
 extern t_gameCore gameCore;
 

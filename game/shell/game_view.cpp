@@ -27,7 +27,8 @@
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
-#include "game/characters/player_input.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/presentation/local_controls.h"
 #include "game/characters/players.h"
 
 gameView theGameView;
@@ -46,6 +47,7 @@ void initGameView(gameView* view) {
   std::memset(view, 0, sizeof(*view));
   view->hud.selectedEntry = -1;
   view->creditsSet = -1;
+  clearCompactItemList(&view->items);
   initStaticAlphas(&view->light);
   view->camW = ROOM_VIEW_WIDTH;
   view->camH = ROOM_VIEW_HEIGHT;
@@ -360,40 +362,56 @@ void updateViewControls(gameView* view) {
   roomLight = &view->light;
   viewCanAct = view->controller.canAct != 0;
   updateControls(&gameControls, uint32_t(view->hud.quickSlotWord));
+  updatePlayerController(&view->controller);
 }
 
 void sendInputMessage(gameView* view) {
-  // The world side's record of which view pass built the message, until the seat's input
-  // buffer carries the message itself.
-  handOverInputMessage();
   syncBuffer* b = &view->frame;
   resetSyncBuffer(b);
+  // A command travels with the body's state, so the world applies it where the view stands.
+  if (view->command.command != 0) localProta.protaDirty = 1;
   if (gameMode != 0) syncPutInt(b, view->lastFrameCounter);
-  int wrote = writePlayerInputMsg(&view->controller);
+  int wrote = 0;
+  if (gameMode == 2 && ownMpRecord) wrote |= writeMpPlayerRecord(*ownMpRecord) ? 1 : 0;
+  wrote |= writePlayerInputMsg(&view->controller);
+  // Seat 0's buffer also carries the state stream out: an idle view leaves no message behind.
+  syncBuffer* seatInput = gameMode != 2 && players.count > 0 ? &players.seats[0].stream : nullptr;
   if (!wrote) {
+    if (seatInput) {
+      seatInput->cursor = 0;
+      seatInput->data[0] = 0;
+    }
     emptyFrame(view);
     return;
   }
-  b->data[b->cursor] = 0;
-  view->frameLength = uint32_t(b->cursor + 1);
-  // The world finds the message in the first seat's input buffer at its next pass. A client's
-  // message goes to the host by the multiplayer client's sender instead.
-  if (gameMode != 2 && players.count > 0) players.seats[0].stream = *b;
+  syncPutMark(b, 0);
+  const int length = b->cursor;
+  view->frameLength = uint32_t(length);
+  if (gameMode == 2) {
+    clientSendTurno(b->data, length);
+  } else if (seatInput) {
+    // The world finds the message in the first seat's buffer at its next pass.
+    std::memcpy(seatInput->data, b->data, size_t(length));
+    seatInput->cursor = 0;
+    seatInput->limit = length;
+    seatInput->peerMode = 0;
+    seatInput->failed = 0;
+  }
   emptyFrame(view);
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or the room picture's viewport and camera change: what a screenshot of the
-// program must show, and where.
+// body's place or state, or the room picture's viewport and camera change: what a screenshot
+// of the program must show, and where.
 static void logViewPlacement(const gameView* view) {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
   static char last[256];
   if (!wanted || !localReplica) return;
   char line[256];
-  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d",
+  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d",
                 theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
                 renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
-                int(view->camX), int(view->camY), int(view->camW), int(view->camH));
+                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state);
   if (std::strcmp(line, last) == 0) return;
   std::memcpy(last, line, sizeof last);
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/characters/item_stream.h"
 #include "game/characters/player_controller.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/lighting.h"
@@ -31,6 +32,10 @@ struct hudState {
   int32_t quickSlotWord;
   int32_t selectedEntry;
   int32_t timedMessage;  // set by HUD event 21
+  // The dialog line: 0 idle (nothing showing); a caller sets the line and its source, then 1.
+  int32_t dialogState;
+  int32_t dialogLine;
+  int32_t dialogSource;
   float panelOffset;
   // HUD events as they arrived this frame: value and kind.
   int32_t eventCount;
@@ -61,6 +66,7 @@ struct gameView {
   float camX, camY, camW, camH;
   uint32_t chatOpen;
   playerController controller;
+  compactItemList items;  // the local character's inventory, as the stream sent it
   gameCommandWord command;
   uint32_t stateReceived;
   lightMap light;

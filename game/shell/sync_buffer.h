@@ -228,6 +228,14 @@ inline void syncPutByte(syncBuffer* b, uint8_t v) {
   b->cursor = int32_t(at + 3);
 }
 
+// A plain byte without tags: the end marks that readers find by looking at the byte under
+// the cursor.
+inline void syncPutMark(syncBuffer* b, uint8_t v) {
+  uint32_t at = syncCodec::room(b, 1);
+  b->data[at] = v;
+  b->cursor = int32_t(at + 1);
+}
+
 // Values above 32767 become 32767; negative values keep their low 16 bits.
 inline void syncPutShort(syncBuffer* b, int32_t v) {
   uint32_t at = syncCodec::room(b, 4);

@@ -14,11 +14,19 @@
 #include "game/characters/player_input.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/prota_update.h"
+#include "game/characters/save_game.h"
+#include "game/characters/save_slots.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
 #include "game/menus/popups.h"
+#include "game/effects/hud_services.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/presentation/local_controls.h"
 #include "game/shell/chunk_tags.h"
+#include "game/shell/config.h"
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
@@ -35,10 +43,8 @@
 uint32_t worldBuiltForEditing = 0;
 roomTerrain* curRoomGrid = nullptr;
 int32_t worldRandomValue = 0;
-char hostedMapPath[256] = "";
 int32_t hostedGameKind = 0;
 int32_t hostedCustomMapKind = 0;
-uint32_t hostedMapSum = 0;
 
 static const char* MAIN_MAP = "data/mapa.dat";
 
@@ -130,7 +136,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   debugLastStep("init protas 5");
   first->items.lastAdded = nullptr;
   initGameView(&theGameView);
-  resetPlayerInput();
+  resetLocalProta();
   debugLastStep("init protas 6");
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
@@ -142,7 +148,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
 static const char* hostedMap() {
   if (gameMode == 0) return MAIN_MAP;
   // Only whether it is there: the build reads the map once, after this choice.
-  if (fileExists(hostedMapPath)) return hostedMapPath;
+  if (fileExists(partida.mapName)) return partida.mapName;
   if (hostedGameKind != 2) appError("Map does not exists");
   switch (hostedCustomMapKind) {
     case 0: return "data/customMap.dat";
@@ -150,7 +156,7 @@ static const char* hostedMap() {
     case 2: return "data/customMap_arena.dat";
     case 3: return "data/customMap_conquest.dat";
     case 5: return "data/customMap_survival.dat";
-    default: return hostedMapPath;
+    default: return partida.mapName;
   }
 }
 
@@ -163,27 +169,44 @@ void loadGameWorld(t_gameCore* game) {
   qv_file file;
   if (!file.openRead(path)) appError("Map does not exists");
   // The sum is checked before anything of the map is believed.
-  if (!crcFileCheck(file.data(), file.size(), &hostedMapSum)) appError("map is damaged");
+  if (!crcFileCheck(file.data(), file.size(), &partida.mapChecksum)) appError("map is damaged");
+  mapLoadSettings.expectedMapId = partida.mapId;
   loadMap(theWorldMap, file);
   file.close();
   seedWorld();
   makeItemLists(false);
   clearRooms(&rooms);
   initRooms(&rooms);
+  resetSharedStateBlock();
   clearPlayers(&players);
   addPlayer(&players);
   clearWorldCreatures();
+  findStartPositions();
   clearProtas(&protas);
-  // The host's character starts at the start marker until the map's start positions are read.
+  int start = takeFreeStartPosition();
+  const startPosition& at = partida.activeStarts[start];
   int32_t brom = findBichoType(&bichoTypes, "brom", 1);
-  prota* first = createPlayerAtStart(brom, u"brom", SAMPLE_START_MARKER);
+  prota* first = createPlayer(brom, u"brom", at.roomX, at.roomY, at.roomZ, float(at.x), float(at.y));
   if (!first) appError("Error: prota no encontrado");
+  first->startIndex = int8_t(start);
   bindPlayerProta(&players.seats[0], first);
   initGameView(&theGameView);
-  resetPlayerInput();
+  resetLocalProta();
+  const t_saveSlot& slot = mpSaveSlots.slots[config.lastGame];
+  if (partida.newCharacter && !mainMenu.customMapEditing) {
+    first->items.kind1Limit = 100;
+    giveItemByName(&first->items, "camiseta", 0, 0, 1);
+    if (first->items.count && first->creature) equipItem(first->creature, &first->items.items[0]);
+    wcopy(first->head.name, PROTA_NAME_MAX + 1, slot.name);
+    setProtaLevel(first, partida.startLevel);
+    setSkillPoints(first, 5 * partida.startLevel - 1);
+  } else {
+    loadGame(config.lastGame, 0, nullptr, 0);
+  }
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
+  wcopy(theGameView.playerName, 16, slot.name);
   if (first->creature) first->creature->hp = float(first->creature->maxHp);
 }
 
@@ -194,7 +217,7 @@ void initClientWorld(t_gameCore* game) {
   clearWorldMap(theWorldMap);
   makeItemLists(false);
   initGameView(&theGameView);
-  resetPlayerInput();
+  resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
 }
 
@@ -210,12 +233,22 @@ void updateWorld() {
   checkPauseKey();
   forceFullSync = (gameMode == 0 || worldBuiltForEditing) ? 1 : 0;
   for (int i = 0; i < rooms.count; i++) clearRegistro(&rooms.slots[i].registro);
+  // What the views drove last pass is forgotten before any input of this pass arrives: a host
+  // applies its clients' input inside serverTick.
+  for (int i = 0; i < protas.count; i++) {
+    if (bicho* body = protas.records[i].creature) {
+      body->viewDriven = 0;
+      body->leavesRoom = 0;
+    }
+  }
+  if (gameMode != 0) serverTick();
   if (players.count) processPlayerInput(&players.seats[0]);
   if (gameMode != 0) relinkPlayerProtas(&players);
   for (int i = 0; i < protas.count; i++)
     if (protas.records[i].creature) updateEquipment(protas.records[i].creature);
   updatePlayers(&players);
   updateRooms(&rooms);
+  updateProtas();
   syncPlayers(&players);
   clearRoomSoundEvents(&rooms);
 }
@@ -225,6 +258,12 @@ void updateInGameFrame(t_gameCore*) {
   processFrameMessages(&theGameView);
   setWorldView(&theGameView, 0, 0, 1);
   updateViewControls(&theGameView);
+  // This machine's own record in the multiplayer block carries its name and whether it types.
+  if (gameMode == 1) ownMpRecord = &mpPlayerRecords.seats[0];
+  if (gameMode != 0 && ownMpRecord) {
+    wcopy(ownMpRecord->name, MP_NAME_UNITS, theGameView.playerName);
+    ownMpRecord->chatOpen = uint8_t(chatOpen != 0);
+  }
   sendInputMessage(&theGameView);
   drawGameView(&theGameView);
   curRoomGrid = nullptr;

@@ -14,12 +14,10 @@ extern uint32_t worldBuiltForEditing;
 extern roomTerrain* curRoomGrid;
 // Drawn once per build from the random table.
 extern int32_t worldRandomValue;
-// The hosted game's map: its path, the menu's game kind (2 custom map) and custom-map kind,
-// and the checksum sum of the map the clients are compared with.
-extern char hostedMapPath[256];
+// The hosted game's menu game kind (2 custom map) and custom-map kind; its map path, id and sum
+// are the partida's.
 extern int32_t hostedGameKind;
 extern int32_t hostedCustomMapKind;
-extern uint32_t hostedMapSum;
 
 void unloadMap();
 // Single-player world with one fresh character; skipMap 0 loads "data/mapa.dat".

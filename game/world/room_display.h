@@ -31,7 +31,7 @@ struct platformDisplay {
 
 struct roomDisplay {
   bichoClientList bichos;
-  roomItemDisplay items;
+  roomItemList items;
   saiDisplayList sais;
   platformDisplay platforms;
   waterSurfaceSet water;

@@ -1,5 +1,4 @@
-// Items of the room display and the flying-object physics. Reading chunk 3 is a least body: no
-// writer sends it yet, so one that arrives cannot be read in step and is refused.
+// Items of the room display and the flying-object physics.
 #include "game/world/room_items.h"
 
 #include <cmath>
@@ -17,8 +16,6 @@
 #include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/world_map.h"
-
-bool readRoomItems(syncBuffer* b, roomItemDisplay&) { return syncStreamError(b, "room items not readable"); }
 
 namespace {
 
@@ -39,7 +36,71 @@ int solidAt(float px, float py) {
 
 int solidTile(int col, int row) { return currentTerrain ? tileAt(*currentTerrain, col, row) : 0; }
 
+// A sent position as a whole pixel; a damaged value stays in range.
+int32_t truncatedPixel(float v) {
+  if (!(v > -1e6f)) return -1000000;
+  if (v > 1e6f) return 1000000;
+  return int32_t(v);
+}
+
 }  // namespace
+
+bool readRoomItem(syncBuffer* b, roomItem& r) {
+  roomItem in = r;
+  int t = int16_t(syncGetShort(b));
+  if (syncFailed(b)) return false;
+  if (t < -1 || t >= itemTypes.count) return syncStreamError(b, "bad item type in room items");
+  in.type = t < 0 ? nullptr : &itemTypes.records[t];
+  in.used = 1;
+  in.state = syncGetByte(b);
+  in.modifier = syncGetByte(b);
+  in.extra = syncGetByte(b);
+  in.x = 0;
+  in.angle = 0;
+  if (in.state == ITEM_LYING) in.quantity = int32_t(syncGetInt(b));
+  if (in.state == ITEM_FLYING) {
+    in.timer1 = syncGetFloat(b);
+    in.timer2 = syncGetFloat(b);
+    in.angle = syncGetFloat(b);
+  }
+  if (in.state != ITEM_WORN && in.state != ITEM_CARRIED) {
+    in.dir = int8_t(syncGetByte(b));
+    in.x = syncGetFloat(b);
+    in.y = syncGetFloat(b);
+    in.vx = syncGetFloat(b);
+    in.vy = syncGetFloat(b);
+    if (gameMode != 0) in.owner = int32_t(syncGetInt(b));
+    if (!syncFailed(b)) {
+      in.trailX = truncatedPixel(in.x);
+      in.trailY = truncatedPixel(in.y);
+    }
+  }
+  if (syncFailed(b)) return false;
+  const uint8_t end = syncGetByte(b);
+  if (syncFailed(b)) return false;
+  if (end != SYNC_RECORD_END) return syncStreamError(b, "room item without its end");
+  r = in;
+  return true;
+}
+
+bool readRoomItems(syncBuffer* b, roomItemList& items) {
+  int count = int16_t(syncGetShort(b));
+  int n = int16_t(syncGetShort(b));
+  if (syncFailed(b)) return false;
+  if (count < 0 || count > ROOM_ITEM_DISPLAY_MAX) return syncStreamError(b, "bad room item count");
+  if (n < 0 || n > ROOM_ITEM_DISPLAY_MAX) return syncStreamError(b, "bad room item record count");
+  for (int k = 0; k < n; k++) {
+    int slot = int16_t(syncGetShort(b));
+    if (syncFailed(b)) return false;
+    if (slot < 0 || slot >= ROOM_ITEM_DISPLAY_MAX) return syncStreamError(b, "bad room item slot");
+    if (!readRoomItem(b, items.records[slot])) return false;
+  }
+  syncGetShort(b);  // the selected slot: not the room display's business
+  if (syncFailed(b)) return false;
+  items.count = count;
+  return true;
+}
+
 
 int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* type, float* timer1,
                    float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir) {
@@ -186,4 +247,4 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
 }
 
 // Least body until the room items are drawn: nothing is shown.
-void drawRoomItems(roomItemDisplay&) {}
+void drawRoomItems(roomItemList&) {}

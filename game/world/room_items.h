@@ -1,6 +1,5 @@
 // The items of the displayed room as the room update carries them, and the flying-object
-// physics that the world's item flight and the view's item step share. Reading chunk 3 is a
-// least body until the item stream is built.
+// physics that the world's item flight and the view's item step share.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +7,37 @@
 struct syncBuffer;
 struct itemType;
 
-struct roomItemDisplay {
-  int32_t count;
+constexpr int ROOM_ITEM_DISPLAY_MAX = 1024;
+
+// One item of the displayed room as the view keeps it.
+struct roomItem {
+  uint32_t used;          // 1 while the slot holds an item
+  itemType* type;
+  int32_t state;
+  float x, y;             // y is the item's foot
+  int32_t trailX, trailY; // the point trail effects pull toward the item
+  float vx, vy;
+  int32_t dir;
+  float timer1;           // flight and trail timer
+  int32_t hitW, hitH;
+  float angle;
+  float timer2;           // flight life left
+  int32_t modifier;
+  int32_t quantity;       // sent for lying items only
+  int32_t extra;          // the record's flags byte
+  int32_t owner;          // unique id of the owning creature (multiplayer), 0 nobody
 };
 
-// Reads chunk 3 after its id; false when it could not be read.
-bool readRoomItems(syncBuffer* b, roomItemDisplay& items);
+// Records keep their content between updates; a chunk overwrites only the slots it names.
+struct roomItemList {
+  roomItem records[ROOM_ITEM_DISPLAY_MAX];
+  int32_t count;          // the highest slot in use + 1, as sent
+};
+
+// Reads chunk 3 after its id; false when a peer's chunk was refused.
+bool readRoomItems(syncBuffer* b, roomItemList& items);
+// One record of the chunk.
+bool readRoomItem(syncBuffer* b, roomItem& record);
 
 // What one flight step met.
 enum : int32_t {
@@ -27,4 +51,4 @@ enum : int32_t {
 int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* type, float* timer1,
                    float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir);
 // The items of the display: their update in the update pass, their drawing otherwise.
-void drawRoomItems(roomItemDisplay& items);
+void drawRoomItems(roomItemList& items);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/error.h"
+#include "game/characters/item_stream.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/room_bichos.h"
 #include "game/shell/sound.h"
@@ -86,6 +87,7 @@ int writeRoomUpdate(room* r) {
   currentRoomBichos = &r->bichos;
   any |= writeRoomBichosSync(&r->bichos) != 0;
   currentRoomBichos = previous;
+  any |= writeBagSync(&r->items) != 0;
   any |= writeChangedPiezas(r);
   any |= writeSoundEvents(&r->sounds) != 0;
   if (!any) {

@@ -10,6 +10,7 @@
 #include "game/characters/prota.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/multiplayer/mp_server.h"
+#include "game/presentation/local_controls.h"
 #include "game/shell/game_view.h"
 #include "game/world/room_sync.h"
 #include "tests/characters/display_probe.h"
@@ -127,10 +128,8 @@ TEST_F(StreamWorld, SinglePlayerViewReadsExactlyTheStreamTheWorldWrote) {
     EXPECT_EQ(c.visitedRows[row], 0x100u + uint32_t(row));
     EXPECT_EQ(c.litLampRows[row], uint32_t(row) * 3);
   }
-  uint8_t move[PROTA_MOVE_HEAD_SIZE];
-  packMoveHead(body, move);
-  EXPECT_EQ(std::memcmp(c.movementAbilities, move, sizeof move), 0);
-  EXPECT_EQ(c.movementAbilities[0], 1);
+  EXPECT_EQ(localProta.abilities.move.canJump, 1);
+  EXPECT_FLOAT_EQ(localProta.abilities.move.moveSpeed, 123.5f);
   EXPECT_EQ(c.shortcutsA.count, 2);
   EXPECT_EQ(c.shortcutsA.slot[1], 21);
   EXPECT_EQ(c.shortcutsA.type[1], 5001);

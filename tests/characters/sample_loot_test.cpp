@@ -100,6 +100,8 @@ TEST_F(SampleLoot, TheGeneratedTableHoldsThePlaceholdersAndLootTypes) {
   EXPECT_EQ(std::u16string(gameText(DICTIO_BONUS, 18)), u"Masterwork");
   EXPECT_EQ(std::u16string(gameText(DICTIO_BONUS, 48)), u"of Plenty");
   EXPECT_EQ(std::u16string(gameText(DICTIO_ERROR, 44)), u"There is no room left in your bag.");
+  EXPECT_EQ(std::u16string(gameText(DICTIO_ERROR, 2)), u"There is no room to drop that here.");
+  EXPECT_EQ(std::u16string(gameText(DICTIO_ERROR, 53)), u"You cannot wear more rings.");
   for (dictioKind k : {DICTIO_ITEM_NAMES, DICTIO_BONUS, DICTIO_ERROR}) languageDictios[k].free();
 }
 

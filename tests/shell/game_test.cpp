@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/shell/world_build.h"
+#include "game/world/map_file.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "engine/core/clock.h"
@@ -40,7 +41,6 @@ struct GameTick : testing::Test {
     gameCore.firstLoadedFrame = 0;
     gameMode = 0;
     players.count = 1;
-    saveGameResult = 1;
     reloadGameRequest = rebuildWorldRequest = saveGameRequest = backToMenuRequest = 0;
     initMainMenu(&mainMenu);
     readSaveSlots(&spSaveSlots, 0);
@@ -55,6 +55,25 @@ struct GameTick : testing::Test {
     closeAllPopups(&popupManager);
     gameWindow.width = gameWindow.height = 0;
     players.count = 0;
+  }
+};
+
+// The sample world built as a new game in a working folder of its own, for the ticks that save.
+struct SampleGame {
+  TempWorkDir dir;
+  SampleGame() {
+    copySampleContent();
+    loadSampleTypes();
+    initBichoPool(&bichoPool);
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+    newGameWorld(&gameCore, 0);
+  }
+  ~SampleGame() {
+    if (gameCore.worldBuilt) unloadMap();
+    gameCore.worldBuilt = 0;
+    freeBichoPool(&bichoPool);
+    freeBichoImageSets();
   }
 };
 }  // namespace
@@ -154,6 +173,7 @@ TEST_F(GameTick, WhileLoadingOnlyTheLoadingScreenRuns) {
 }
 
 TEST_F(GameTick, SaveThenBackToMenuInOneTick) {
+  SampleGame game;
   config.lastGame = 3;
   saveGameRequest = 1;
   backToMenuRequest = 1;
@@ -187,7 +207,8 @@ TEST_F(GameTick, MultiplayerSaveMarksEverySeat) {
 }
 
 TEST_F(GameTick, FailedSaveOpensBlockingPopupThatGatesTheNextTicks) {
-  saveGameResult = 0;
+  SampleGame game;
+  writeFileBytes("save", "not a folder");  // the slot's folder cannot be made
   config.lastGame = 2;
   saveGameRequest = 1;
   backToMenuRequest = 1;
@@ -219,7 +240,7 @@ TEST_F(GameTick, ReloadRequestWaitsForSinglePlayer) {
   copySampleContent();
   loadSampleTypes();
   initBichoPool(&bichoPool);
-  std::strcpy(hostedMapPath, "data/mapa.dat");
+  setPartidaMap("data/mapa.dat", MAP_ID_MAIN);
   gameMode = 1;
   reloadGameRequest = 1;
   rebuildWorldRequest = 1;

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,36 @@ std::string lastViewLine() {
   }
   if (!last.empty() && last.back() == '\r') last.pop_back();
   return last;
+}
+
+// Every line of the program's view log so far, in order.
+std::vector<std::string> viewLines() {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec || it.depth() > 3) continue;
+    if (it->path().filename() != "log_view.txt") continue;
+    std::ifstream in(it->path());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The body's place and state on one view line.
+struct bodyAt {
+  int x = 0, y = 0, state = -1;
+};
+bodyAt bodyOf(const std::string& line) {
+  bodyAt b;
+  const char* at = std::strstr(line.c_str(), "body ");
+  const char* st = std::strstr(line.c_str(), " state ");
+  if (at) std::sscanf(at, "body %d %d", &b.x, &b.y);
+  if (st) std::sscanf(st, " state %d", &b.state);
+  return b;
 }
 
 struct viewPlacement {
@@ -185,6 +217,129 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
     out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
     for (uint32_t px : shot.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
   }
+}
+
+// The arrow keys in a new game: Up jumps on open floor, Down crouches while held, Right walks and
+// the picture shows the body where the log says, Left walks to the wall, and Up there climbs the
+// ladder to the floor above.
+TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  using clock = std::chrono::steady_clock;
+  bodyAt start, walked, byWall;
+  std::vector<bodyAt> jump, crouch, climb;
+  Screenshot before, after;
+  std::string walkedLine;
+  bool running = false;
+  auto since = [](size_t from) {
+    std::vector<bodyAt> out;
+    std::vector<std::string> lines = viewLines();
+    for (size_t i = from; i < lines.size(); i++) out.push_back(bodyOf(lines[i]));
+    return out;
+  };
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock::now() + std::chrono::seconds(90);
+    while (clock::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    start = bodyOf(lastViewLine());
+    before = shown.take();
+
+    // A loaded machine draws few frames a second, and the game's time runs by its frames:
+    // each step waits for what it expects, within a bound.
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+      auto until = clock::now() + std::chrono::seconds(seconds);
+      while (clock::now() < until && shown.running() && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    size_t mark = viewLines().size();
+    shown.holdKey(XK_Up, 200);
+    waitFor([&] { bodyAt b = bodyOf(lastViewLine()); return viewLines().size() > mark && b.state == 0 && b.y == start.y; }, 10);
+    jump = since(mark);
+
+    mark = viewLines().size();
+    shown.holdKey(XK_Down, 1000);
+    waitFor([&] { return viewLines().size() > mark && bodyOf(lastViewLine()).state == 0; }, 5);
+    crouch = since(mark);
+
+    deadline = clock::now() + std::chrono::seconds(5);
+    while (clock::now() < deadline && bodyOf(lastViewLine()).x < start.x + 48) shown.holdKey(XK_Right, 150);
+    waitFor([&] { return bodyOf(lastViewLine()).state == 0; }, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    walkedLine = lastViewLine();
+    walked = bodyOf(walkedLine);
+    after = shown.take();
+
+    deadline = clock::now() + std::chrono::seconds(8);
+    // Until two holds in a row leave x where it was.
+    int lastX = -1, still = 0;
+    while (clock::now() < deadline && still < 2) {
+      lastX = bodyOf(lastViewLine()).x;
+      shown.holdKey(XK_Left, 400);
+      still = bodyOf(lastViewLine()).x == lastX ? still + 1 : 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    byWall = bodyOf(lastViewLine());
+    // Against the wall the body stops anywhere from x 58 on, by the length of its last step;
+    // the ladder's rungs are in reach from x 60. Short of them, a tap of Right steps closer.
+    for (int i = 0; i < 5 && bodyOf(lastViewLine()).x < 60; i++) {
+      shown.holdKey(XK_Right, 30);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+
+    mark = viewLines().size();
+    deadline = clock::now() + std::chrono::seconds(8);
+    bool high = false;
+    while (clock::now() < deadline && !high) {
+      shown.holdKey(XK_Up, 500);
+      for (const bodyAt& b : since(mark)) high |= b.y <= byWall.y - 80;
+    }
+    climb = since(mark);
+    running = shown.running();
+  });
+  ASSERT_TRUE(running) << r.err;
+  ASSERT_GE(start.state, 0) << r.err;
+
+  int highest = start.y;
+  for (const bodyAt& b : jump) highest = std::min(highest, b.y);
+  EXPECT_LE(highest, start.y - 30) << "Up does not jump";
+  ASSERT_FALSE(jump.empty());
+  EXPECT_EQ(jump.back().y, start.y) << "the jump comes back down";
+
+  bool crouched = false;
+  for (const bodyAt& b : crouch) crouched |= b.state == 105;
+  EXPECT_TRUE(crouched) << "Down does not crouch";
+  ASSERT_FALSE(crouch.empty());
+  EXPECT_EQ(crouch.back().state, 0) << "the crouch ends with the key";
+
+  EXPECT_GE(walked.x, start.x + 48) << "Right does not walk";
+  EXPECT_EQ(walked.y, start.y);
+  viewPlacement v{};
+  ASSERT_TRUE(parse(walkedLine, v)) << walkedLine;
+  ASSERT_GT(after.width, 0);
+  // Where the body now stands the picture changed, and where it stood the room shows again.
+  auto changed = [&](int x, int y) {
+    int n = 0;
+    for (int dy = 24; dy <= 40; dy += 4)
+      if (!near(pixelAt(before, v.px(float(x)), v.py(float(y - dy))), pixelAt(after, v.px(float(x)), v.py(float(y - dy))), 24)) n++;
+    return n;
+  };
+  EXPECT_GE(changed(walked.x, walked.y), 3) << "the body is not drawn at " << walked.x << ", " << walked.y;
+  EXPECT_GE(changed(start.x, start.y), 3) << "the body still shows where it started";
+
+  EXPECT_EQ(byWall.x / 48, 1) << "Left does not reach the wall: " << byWall.x;
+  bool onLadder = false;
+  int top = byWall.y;
+  for (const bodyAt& b : climb) {
+    onLadder |= b.state == 104;
+    top = std::min(top, b.y);
+  }
+  std::string seen;
+  for (const bodyAt& b : climb) seen += " (" + std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.state) + ")";
+  EXPECT_TRUE(onLadder) << "Up by the wall does not take the ladder:" << seen;
+  EXPECT_LE(top, byWall.y - 80) << "the ladder does not lead up";
 }
 
 // F11 in a new game shows the pause popup framed in the middle of the window; the world stands

@@ -9,11 +9,14 @@
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
 #include "game/characters/item_types.h"
-#include "game/characters/player_input.h"
+#include "engine/core/clock.h"
+#include "game/presentation/local_controls.h"
+#include "game/shell/config.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/creatures/bicho.h"
 #include "game/shell/game.h"
+#include "game/shell/game_view.h"
 #include "game/shell/world_build.h"
 #include "game/world/map_file.h"
 #include "game/world/room_cache.h"
@@ -71,15 +74,33 @@ TEST_F(WorldBuild, AByteChangedUnderTheOldFooterIsADamagedMap) {
   EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "map is damaged");
 }
 
-TEST_F(WorldBuild, InputOfViewPassNIsAppliedInWorldPassNPlusOne) {
-  writeMap(MAP_ID_MAIN);
+TEST_F(WorldBuild, TheXAViewPassSendsIsTheWorldBodysAtTheNextPass) {
+  setConfigDefaults(&config);
+  configPadMap.setDefaults();
   newGameWorld(&gameCore, 0);
-  for (uint32_t frame = 1; frame <= 5; frame++) {
+  bicho* body = players.seats[0].protaPtr->creature;
+  ASSERT_NE(body, nullptr);
+  gameDt = engineClock.dt = 0.04f;
+  constexpr int VK_RIGHT = 39;
+  float sent = -1;
+  for (int frame = 1; frame <= 8; frame++) {
+    inWorldPass = 1;
+    inViewPass = 0;
     updateWorld();
-    EXPECT_EQ(appliedInputOfViewPass, frame - 1) << frame;
+    if (sent >= 0) {
+      EXPECT_FLOAT_EQ(body->x, sent) << frame;
+    }
+    // Right held on odd frames: every view pass changes the state, so every one sends.
+    std::memset(&inputState, 0, sizeof inputState);
+    inputState.held[KEY_VK + VK_RIGHT] = inputState.pressed[KEY_VK + VK_RIGHT] = frame % 2;
+    inWorldPass = 0;
+    inViewPass = 1;
     updateInGameFrame(&gameCore);
-    EXPECT_EQ(playerInputBuffer.builtInViewPass, frame);
+    ASSERT_NE(players.seats[0].stream.data[0], 0) << frame;
+    sent = localProta.lastSentX;
   }
+  inViewPass = 0;
+  EXPECT_GT(sent, body->x);
 }
 
 TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
@@ -109,6 +130,17 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   // The seat's stream keeps only carried and worn items in the bag.
   updateWorld();
   EXPECT_EQ(p->items.count, 2);
+  EXPECT_EQ(body->bodyItem, &p->items.items[0]) << "the worn shirt is the body item";
+  // The view lists the shirt and, in the hidden zippo's slot, an empty entry.
+  ASSERT_EQ(processFrameMessages(&theGameView), 1);
+  const compactItemList& view = theGameView.items;
+  ASSERT_EQ(view.count, 2);
+  ASSERT_NE(view.entries[0].type, nullptr);
+  EXPECT_STREQ(view.entries[0].type->name, "camiseta");
+  EXPECT_EQ(view.entries[0].state, ITEM_WORN);
+  ASSERT_NE(view.entries[1].type, nullptr);
+  EXPECT_EQ(view.entries[1].type->id, ITEM_TYPE_EMPTY);
+  EXPECT_EQ(view.entries[1].state, ITEM_CARRIED);
   EXPECT_EQ(theRoomDisplay.x, x);
   EXPECT_EQ(theRoomDisplay.y, y);
   EXPECT_EQ(theRoomDisplay.z, z);

@@ -68,8 +68,20 @@ void setLootLevels(worldMap& m) {
 }
 // ---- end of random loot ----
 
-// A row of rooms on level zero: walls at the ends, a ladder down to a cellar, a pool, a door,
-// a chest, a lamp, decorations, the start marker and the stash location.
+// ---- start positions ----
+// The four start markers of hosted games (codes 150..153) on a floor row: positions 0..3 take
+// them, positions 4..7 the same markers 24 pixels to the right.
+void placeStartMarkers(worldMap& m, int x, int y, int z, int firstCol) {
+  for (int i = 0; i < 4; i++) {
+    int col = firstCol + 2 * i;
+    setPieza(m, x, y, z, col, 5, withPiezaCode(getPieza(m, x, y, z, col, 5), 150 + i));
+  }
+}
+// ---- end of start positions ----
+
+// A row of rooms on level zero: walls at the ends, a ladder up by the start room's wall, a ladder
+// down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
+// stash location.
 void buildSampleWorld(worldMap& m) {
   for (int x = 6; x <= 8; x++) {
     floorRow(m, x, 7, 0);
@@ -82,6 +94,10 @@ void buildSampleWorld(worldMap& m) {
   // A raised ledge with stairs of floor piezas in the first room.
   for (int c = 8; c <= 12; c++) setPieza(m, 6, 7, 0, c, 3, PIEZA_FLOOR);
   setPieza(m, 6, 7, 0, 7, 4, PIEZA_FLOOR);
+  // A ladder by the left wall up to a floor pieza.
+  setPieza(m, 6, 7, 0, 1, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  setPieza(m, 6, 7, 0, 1, 4, PIEZA_LADDER);
+  setPieza(m, 6, 7, 0, 1, 3, PIEZA_FLOOR);
   // The ladder from the middle room down into the cellar below it.
   setPieza(m, 7, 7, 0, 10, 5, PIEZA_LADDER);
   for (int r = 0; r < 3; r++) setPieza(m, 7, 8, 0, 10, r, PIEZA_LADDER);
@@ -101,6 +117,7 @@ void buildSampleWorld(worldMap& m) {
   placeSampleDecos(m);
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  placeStartMarkers(m, 6, 7, 0, 6);
   setDialogParagraph(m.mapDialogs.dialogs[0], u"The valley of Morvak wakes beneath your feet.", 1);
   placeCellarCreatures(m);
   setLootLevels(m);
@@ -117,6 +134,7 @@ void buildTwin(worldMap& m) {
   }
   setPieza(m, 0, 0, 0, 3, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 0, 0, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  placeStartMarkers(m, 0, 0, 0, 5);
 }
 
 struct BuiltInMap {

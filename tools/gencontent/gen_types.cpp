@@ -513,11 +513,22 @@ void writeImageSets(GenContext& ctx) {
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"), {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}});
 }
 
+// ---- the save sparkle ----
+// Worn, this item shows the save sparkle when the game is saved.
+constexpr int32_t ITEM_SAVE_SPARKLE = 6494;
+void buildSaveItems() {
+  itemType& charm = addItem(ITEM_SAVE_SPARKLE, "amuleto del guardado", 3);
+  charm.itemFlags = 0;
+  charm.classWord = 0x10;
+}
+// ---- end of the save sparkle ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
   buildCreatureStepItems();
   buildLootTypes();
   buildEmptyBottles();
+  buildSaveItems();
   buildSais();
   buildBichos();
   addLootToBichos();

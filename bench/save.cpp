@@ -1,0 +1,120 @@
+// saveGame and loadGame side by side, as a share of a 16.7 ms frame: the sample character of a
+// new game, and a heavy one (512 bag items, 1,500 lost items across seven loaded rooms, all 28
+// story slots). The heavy save also reports what its packing and checksum take of it, measured
+// in the same run on the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/alloc.h"
+#include "engine/files/packed.h"
+#include "game/characters/bag.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/quest_types.h"
+#include "game/characters/save_game.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
+#include "game/shell/chunk_tags.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
+#include "game/world/room_cache.h"
+#include "game/world/sai_types.h"
+
+namespace {
+
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+
+void buildWorld(bool heavy) {
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  initItemTypes(&itemTypes);
+  initSaiTypes(&saiTypes);
+  initBichoTypes(&bichoTypes);
+  keepPristineBichoTypes();
+  resolveItemTypeTargets(&itemTypes);
+  initQuestTypes(&questTypes);
+  initBichoPool(&bichoPool);
+  gameMode = 0;
+  newGameWorld(&gameCore, 0);
+  if (!heavy) return;
+  prota* p = &protas.records[0];
+  p->items.kind1Limit = 9999;
+  item it;
+  while (p->items.count < BAG_ITEM_MAX) {
+    initItem(&it, findItemType(1010), 0, 0);
+    if (!itemAdd(&p->items, &it, 0, 0, -1)) break;
+  }
+  for (auto& slot : p->story.slots) slot[0] = 3;
+  const int at[7][3] = {{6, 7, 0}, {7, 7, 0}, {8, 7, 0}, {6, 8, 0}, {8, 8, 0}, {6, 6, 0}, {7, 6, 0}};
+  for (int r = 0; r < 7; r++) {
+    room* rm = getRoom(&rooms, at[r][0], at[r][1], at[r][2]);
+    for (int i = 0; i < 1500 / 7 + 1 && rm->items.count < BAG_ITEM_MAX; i++) {
+      initItem(&it, findItemType(1020), float(50 + (i * 37) % 900), 400);
+      itemAdd(&rm->items, &it, it.x, 400, -1);
+    }
+  }
+}
+
+void freeWorld() {
+  if (gameCore.keptSave) pfree2(gameCore.keptSave, 0);
+  gameCore.keptSave = nullptr;
+  unloadMap();
+  gameCore.worldBuilt = 0;
+  freeBichoPool(&bichoPool);
+  freeBichoImageSets();
+}
+
+// What one call takes of a frame, from the loop's own clock.
+void frameShare(benchmark::State& state, std::chrono::steady_clock::time_point start) {
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["frameShare"] = state.iterations() ? seconds / double(state.iterations()) / FRAME_SECONDS : 0;
+}
+
+void BM_Save(benchmark::State& state) {
+  buildWorld(state.range(0) != 0);
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(saveGame(0, 0, 1));
+  frameShare(state, start);
+  state.counters["packedBytes"] = gameCore.keptSaveSize;
+  state.counters["bagItems"] = protas.records[0].items.count;
+  if (state.range(0)) {
+    // The same content unpacked, packed and summed again: the share of the save's time.
+    int length = 0, error = 0;
+    std::vector<uint8_t> packed(gameCore.keptSave, gameCore.keptSave + gameCore.keptSaveSize);
+    uint8_t* content = unpackBuffer(packed.data(), int(packed.size()), &length, "bench", &error);
+    auto t0 = std::chrono::steady_clock::now();
+    const int rounds = 20;
+    for (int i = 0; i < rounds; i++) {
+      benchmark::DoNotOptimize(crcSum(content, length));
+      int n = 0;
+      uint8_t* again = packBuffer(content, length, &n);
+      pfree2(again, 0);
+    }
+    double packSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; i++) saveGame(0, 0, 1);
+    double saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() / rounds;
+    state.counters["packAndSumShare"] = packSeconds / saveSeconds;
+    pfree2(content, 0);
+  }
+  freeWorld();
+}
+BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state) {
+  buildWorld(state.range(0) != 0);
+  saveGame(0, 0, 1);
+  std::vector<uint8_t> kept(gameCore.keptSave, gameCore.keptSave + gameCore.keptSaveSize);
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(loadGame(0, 0, kept.data(), int(kept.size())));
+  frameShare(state, start);
+  freeWorld();
+}
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,158 @@
+// The local body through the real frames: keys fed to the window's input collector, the game
+// tick's world pass and view pass at 40 ms a frame, the replica moved by the view and the world's
+// body by the prota message the view sends.
+#include <cstring>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/view.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/creatures/bicho.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/popups.h"
+#include "game/presentation/bicho_client.h"
+#include "game/presentation/local_controls.h"
+#include "game/shell/config.h"
+#include "game/shell/controls.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "tests/common/sample_content.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
+constexpr float FRAME = 0.04f;
+
+struct LocalWalk : SampleWorldTest {
+  t_input input{};
+  t_render savedView;
+  int messages = 0;  // input messages the view passes handed to the world
+  void SetUp() override {
+    SampleWorldTest::SetUp();
+    savedView = renderView;
+    setConfigDefaults(&config);
+    configPadMap.setDefaults();
+    gameWindow.width = 1024;
+    gameWindow.height = 768;
+    renderView.screenWidth = 1024;
+    renderView.screenHeight = 768;
+    setView(0, 0, 1024, 768);
+    initMainMenu(&mainMenu);
+    mainMenu.active = 0;
+    closeAllPopups(&popupManager);
+    resetInput(&gameControls);
+    newGameWorld(&gameCore, 0);
+    gameCore.loaded = 1;
+    gameCore.firstLoadedFrame = 0;
+  }
+  void TearDown() override {
+    closeAllPopups(&popupManager);
+    renderView = savedView;
+    gameWindow.width = gameWindow.height = 0;
+    SampleWorldTest::TearDown();
+  }
+  // One frame of the game tick; true when its view pass sent an input message.
+  bool frame(const std::vector<t_windowMsg>& msgs = {}) {
+    for (const t_windowMsg& m : msgs) collectInputMessage(input, m);
+    updateKeyboard(input);
+    updateMouse(input);
+    engineClock.dt = FRAME;
+    gameTick(&gameCore);
+    bool sent = players.seats[0].stream.data[0] != 0;
+    messages += sent;
+    return sent;
+  }
+  void down(int vk) { frame({{MSG_KEYDOWN, vk, 0}}); }
+  void up(int vk) { frame({{MSG_KEYUP, vk, 0}}); }
+  static bicho* body() { return players.seats[0].protaPtr->creature; }
+  static bichoClient* replica() { return localReplica; }
+};
+
+TEST_F(LocalWalk, RightHeldMovesTheReplicaAndTheWorldFollowsAFrameBehind) {
+  frame();
+  ASSERT_NE(replica(), nullptr);
+  ASSERT_FLOAT_EQ(body()->x, 216);
+  messages = 0;
+  down(VK_RIGHT);
+  for (int i = 1; i < 50; i++) frame();
+  EXPECT_FLOAT_EQ(replica()->x, 516);
+  EXPECT_FLOAT_EQ(body()->x, 510);
+  EXPECT_EQ(messages, 1) << "walking on changes no state";
+  up(VK_RIGHT);
+  EXPECT_EQ(messages, 2);
+  frame();
+  EXPECT_FLOAT_EQ(replica()->x, 522);
+  EXPECT_FLOAT_EQ(body()->x, 522);
+  EXPECT_EQ(body()->state, BICHO_IDLE);
+}
+
+TEST_F(LocalWalk, AtTheRightEdgeEveryFrameSendsTheClampedPlace) {
+  body()->x = 978;
+  frame();
+  ASSERT_FLOAT_EQ(replica()->x, 978);
+  down(VK_RIGHT);
+  for (int i = 0; i < 6; i++) {
+    EXPECT_TRUE(frame()) << i;
+    EXPECT_FLOAT_EQ(localProta.lastSentX, 984) << i;
+    EXPECT_FLOAT_EQ(replica()->x, 984) << i;
+  }
+  EXPECT_EQ(body()->leavesRoom, 1u);
+}
+
+TEST_F(LocalWalk, UpJumpsDownCrouchesAndTheLadderClimbs) {
+  frame();
+  const float floorY = replica()->y;
+  // Up is also the jump key: on open floor the body jumps and comes back down.
+  down(VK_UP);
+  float highest = floorY;
+  for (int i = 0; i < 5; i++) {
+    frame();
+    if (replica()->y < highest) highest = replica()->y;
+  }
+  up(VK_UP);
+  for (int i = 0; i < 40; i++) {
+    frame();
+    if (replica()->y < highest) highest = replica()->y;
+  }
+  EXPECT_LE(highest, floorY - 30);
+  EXPECT_FLOAT_EQ(replica()->y, floorY);
+  EXPECT_EQ(replica()->state, BICHO_IDLE);
+
+  down(VK_DOWN);
+  frame();
+  EXPECT_EQ(replica()->state, BICHO_CROUCHING);
+  EXPECT_EQ(body()->state, BICHO_CROUCHING) << "the world takes the crouch a frame later";
+  up(VK_DOWN);
+  frame();
+  EXPECT_EQ(replica()->state, BICHO_IDLE);
+  EXPECT_EQ(body()->state, BICHO_IDLE);
+
+  // Left until the wall stops the body: the ladder by the wall; Up climbs it to the floor above.
+  down(VK_LEFT);
+  float last = replica()->x;
+  for (int i = 0; i < 200; i++) {
+    frame();
+    if (replica()->x == last) break;
+    last = replica()->x;
+  }
+  up(VK_LEFT);
+  EXPECT_EQ(int(replica()->x) / 48, 1);
+  down(VK_UP);
+  EXPECT_EQ(replica()->state, BICHO_ON_LADDER);
+  float top = replica()->y;
+  for (int i = 0; i < 100; i++) {
+    frame();
+    if (replica()->y < top) top = replica()->y;
+  }
+  up(VK_UP);
+  EXPECT_LE(top, floorY - 80);
+  EXPECT_EQ(replica()->state, BICHO_IDLE) << "standing on the floor pieza at the ladder's top";
+  frame();
+  EXPECT_FLOAT_EQ(body()->y, replica()->y);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The real program under the X server and its saves: a new game from the placeholder menu writes
+// its slot's file, and L on the menu continues a game saved in the cellar, which the window then
+// shows under the cellar's own light.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/creatures/room_moves.h"
+#include "tests/characters/save_fixture.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lastViewLine() {
+  std::string last;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec || it.depth() > 3) continue;
+    if (it->path().filename() != "log_view.txt") continue;
+    std::ifstream in(it->path());
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) last = line;
+  }
+  if (!last.empty() && last.back() == '\r') last.pop_back();
+  return last;
+}
+
+struct viewPlacement {
+  int rx, ry, rz, bx, by, vx, vy, vw, vh, cx, cy, cw, ch;
+  int px(float x) const { return vx + int((x - float(cx)) * float(vw) / float(cw)); }
+  int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
+};
+
+bool parse(const std::string& line, viewPlacement& v) {
+  return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
+                     &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
+}
+
+// Presses the key until the game's first view line appears, then lets a few frames pass.
+std::string pressUntilInGame(const ShownWindow& shown, unsigned long key) {
+  std::string line;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < deadline && shown.running()) {
+    shown.pressKey(key);
+    line = lastViewLine();
+    if (!line.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  return lastViewLine();
+}
+
+// The save slot headers as the test process reads them: the sample types of the linked content.
+void loadTypesForSaves() {
+  loadSampleTypes();
+  initQuestTypes(&questTypes);
+}
+
+TEST(SavesOfTheProgram, ANewGameWritesTheFirstSlot) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  std::string line;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true,
+                        [&](const ShownWindow& shown) { line = pressUntilInGame(shown, XK_Return); });
+  ASSERT_FALSE(line.empty()) << r.err;
+  ASSERT_TRUE(fs::exists("save/game_0.sav")) << r.err;
+  loadTypesForSaves();
+  saveHeader h;
+  ASSERT_EQ(readSaveFileHeader("save/game_0.sav", 0, &h), SAVE_IMAGE_OK);
+  EXPECT_EQ(h.version, SAVE_VERSION);
+  EXPECT_EQ(h.level, 1);
+  EXPECT_STREQ(h.name, "Brom");
+  freeBichoImageSets();
+}
+
+TEST(SavesOfTheProgram, LContinuesTheGameSavedInTheCellar) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  {
+    // The game's own save of a body in the cellar, in slot 1, the configuration's last game.
+    loadTypesForSaves();
+    initBichoPool(&bichoPool);
+    setConfigDefaults(&config);
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+    newGameWorld(&gameCore, 0);
+    prota* p = &protas.records[0];
+    moveBichoToRoom(p->creature, 7, 8, 0);
+    p->currentRoom = getRoom(&rooms, 7, 8, 0);
+    p->creature->x = 500;
+    p->creature->y = 400;
+    ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);
+    config.lastGame = 1;
+    saveConfig(&config, 0);
+    unloadMap();
+    gameCore.worldBuilt = 0;
+    freeBichoPool(&bichoPool);
+    freeBichoImageSets();
+  }
+  ASSERT_TRUE(fs::exists("save/game_1.sav"));
+  std::string line;
+  Screenshot shot;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    line = pressUntilInGame(shown, XK_l);
+    shot = shown.take();
+    line = lastViewLine();
+  });
+  viewPlacement v{};
+  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  EXPECT_EQ(v.rx, 7);
+  EXPECT_EQ(v.ry, 8);
+  EXPECT_EQ(v.rz, 0);
+  EXPECT_NEAR(v.bx, 500, 8) << "the body where it was saved";
+  EXPECT_GE(v.by, 400);
+  EXPECT_LE(v.by, 496) << "on the cellar's floor row";
+  ASSERT_GT(shot.width, 0);
+
+  // The cellar is dark but around its glowing mushroom (300, 480): its floor shows there, under
+  // that light, and nowhere else; the start room's lamps would light the floor at x 168.
+  auto brightness = [&](float x, float y) {
+    uint32_t c = shot.at(v.px(x), v.py(y));
+    return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
+  };
+  int lit = 0;
+  for (float x : {264.0f, 312.0f, 360.0f}) lit += brightness(x, 80 * 5 + 88) > 16;
+  EXPECT_GE(lit, 2) << "the cellar's floor by its mushroom is not on screen";
+  for (float x : {120.0f, 168.0f, 700.0f, 850.0f})
+    EXPECT_LE(brightness(x, 80 * 5 + 88), 6) << "the floor at x " << x << " lies beyond the cellar's light";
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Saves through the game tick, headless: the save request and its message and sparkle, the
+// reload of the last slot, a refused save that returns to the menu, new games from the
+// placeholder menu into free slots, and the host's world build on the map's start positions.
+#include <cstring>
+#include <filesystem>
+
+#include "engine/core/clock.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/view.h"
+#include "game/creatures/room_moves.h"
+#include "game/effects/effect_manager.h"
+#include "game/menus/popups.h"
+#include "tests/characters/save_fixture.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+struct SaveTick : SaveWorldTest {
+  t_render savedView;
+  void SetUp() override {
+    SaveWorldTest::SetUp();
+    savedView = renderView;
+    gameWindow.width = 1024;
+    gameWindow.height = 768;
+    gameCore.loaded = 1;
+    gameCore.firstLoadedFrame = 0;
+    reloadGameRequest = rebuildWorldRequest = saveGameRequest = backToMenuRequest = 0;
+    closeAllPopups(&popupManager);
+    gameDt = gameTime = 0;
+    secondAccum = 0;
+    engineClock.dt = 0.03f;
+    std::memset(&inputState, 0, sizeof inputState);
+    clearFxCallLog();
+  }
+  void TearDown() override {
+    closeAllPopups(&popupManager);
+    renderView = savedView;
+    gameWindow.width = gameWindow.height = 0;
+    SaveWorldTest::TearDown();
+  }
+  // A tick in which no world pass runs: the menu holds the frame, so what the requests did stays
+  // as they left it.
+  void requestTick() {
+    mainMenu.active = 1;
+    gameTick(&gameCore);
+  }
+  prota* first() { return &protas.records[0]; }
+};
+
+TEST_F(SaveTick, TheBodyInTheCellarIsSavedAndReloadedThere) {
+  newGame();
+  config.lastGame = 4;
+  bicho* body = first()->creature;
+  moveBichoToRoom(body, 7, 8, 0);
+  first()->currentRoom = getRoom(&rooms, 7, 8, 0);
+  body->x = 500;
+  body->y = 400;
+  saveGameRequest = 1;
+  requestTick();
+  EXPECT_EQ(saveGameRequest, 0u);
+  EXPECT_EQ(popupManager.count, 0);
+  EXPECT_EQ(spSaveSlots.slots[4].used, 1u);
+  EXPECT_EQ(wcompare(spSaveSlots.slots[4].name, u"Brom"), 0);
+  EXPECT_EQ(players.seats[0].queue.count, 0) << "no message for word 1";
+
+  reloadGameRequest = 1;
+  requestTick();
+  EXPECT_EQ(reloadGameRequest, 0u);
+  prota* p = first();
+  ASSERT_NE(p->creature, nullptr);
+  EXPECT_EQ(p->currentRoom, getRoom(&rooms, 7, 8, 0));
+  EXPECT_EQ(p->homeRoom, p->currentRoom);
+  EXPECT_FLOAT_EQ(p->creature->x, 500);
+  EXPECT_FLOAT_EQ(p->creature->y, 400);
+  EXPECT_NE(findRoomOfBicho(&rooms, p->creature->uniqueId, 0), nullptr);
+  EXPECT_EQ(findRoomOfBicho(&rooms, p->creature->uniqueId, 0), p->currentRoom);
+}
+
+TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
+  newGame();
+  config.lastGame = 0;
+  saveGameRequest = 2;
+  requestTick();
+  ASSERT_GE(players.seats[0].queue.count, 1);
+  EXPECT_EQ(players.seats[0].queue.values[0], 150);
+  EXPECT_EQ(fxCallLog[FXC_SAVE_SPARKLE].calls, 0) << "no charm worn";
+
+  item* charm = giveItemByName(&first()->items, "amuleto del guardado", 0, 0, 1);
+  ASSERT_NE(charm, nullptr);
+  ASSERT_EQ(charm->type->id, 6494);
+  equipItem(first()->creature, charm);
+  ASSERT_EQ(charm->state, ITEM_WORN);
+  saveGameRequest = 1;
+  requestTick();
+  EXPECT_EQ(fxCallLog[FXC_SAVE_SPARKLE].calls, 1);
+  EXPECT_FLOAT_EQ(fxCallLog[FXC_SAVE_SPARKLE].args[0], first()->creature->x);
+  EXPECT_FLOAT_EQ(fxCallLog[FXC_SAVE_SPARKLE].args[1], first()->creature->y - 32);
+}
+
+TEST_F(SaveTick, ARefusedReloadSaysSoAndGoesBackToTheMenu) {
+  newGame();
+  config.lastGame = 5;
+  writeBytes("save/game_5.sav", packSaveContent(patchAfterTag(oldSave(59), "ITMS", 0, 600), true));
+  reloadGameRequest = 1;
+  mainMenu.active = 0;
+  gameTick(&gameCore);
+  ASSERT_EQ(popupManager.count, 1);
+  EXPECT_EQ(topPopupAction(&popupManager), POPUP_ACTION_BLOCKING);
+  EXPECT_EQ(mainMenu.active, 1u) << "the menu came back";
+  EXPECT_EQ(backToMenuRequest, 0u);
+  EXPECT_TRUE(std::filesystem::exists("save/game_5.sav"));
+}
+
+TEST_F(SaveTick, EnterStartsNewGamesInTheNextFreeSlots) {
+  gameMode = 0;
+  startMainMenu(&mainMenu);
+  for (int n = 0; n < 2; n++) {
+    SCOPED_TRACE(n);
+    inputState.pressed[KEY_ENTER] = 1;
+    gameTick(&gameCore);
+    inputState.pressed[KEY_ENTER] = 0;
+    EXPECT_EQ(mainMenu.active, 0u) << "the new game runs";
+    EXPECT_EQ(config.lastGame, n);
+    gameTick(&gameCore);
+    EXPECT_TRUE(std::filesystem::exists(n == 0 ? "save/game_0.sav" : "save/game_1.sav"));
+    EXPECT_EQ(spSaveSlots.slots[n].used, 1u);
+    backToMenuRequest = 1;
+    gameTick(&gameCore);
+    ASSERT_EQ(mainMenu.active, 1u);
+  }
+  // L continues the last one.
+  inputState.pressed[KEY_VK + 'L'] = 1;
+  gameTick(&gameCore);
+  inputState.pressed[KEY_VK + 'L'] = 0;
+  EXPECT_EQ(mainMenu.active, 0u);
+  EXPECT_EQ(reloadGameRequest, 1u);
+}
+
+TEST_F(SaveTick, TheHostStandsOnTheFirstStartMarkerAndLoadsItsSlot) {
+  hostGame();
+  wcopy(first()->head.name, PROTA_NAME_MAX + 1, u"Hostess");
+  first()->head.level = 4;
+  config.lastGame = 3;
+  ASSERT_EQ(saveGame(3, 0, 0), SAVE_DONE);
+  readSaveSlots(&mpSaveSlots, 1);
+  loadGameWorld(&gameCore);
+  prota* p = first();
+  ASSERT_NE(p->creature, nullptr);
+  EXPECT_EQ(p->startIndex, 0);
+  EXPECT_EQ(wcompare(p->head.name, u"Hostess"), 0);
+  EXPECT_EQ(p->head.level, 4);
+  EXPECT_EQ(p->currentRoom, getRoom(&rooms, 6, 7, 0));
+  EXPECT_FLOAT_EQ(p->creature->x, float(6 * 48 + 12));
+  EXPECT_FLOAT_EQ(p->creature->y, 480);
+  EXPECT_EQ(partida.activeStarts[0].x, 6 * 48 + 12);
+  EXPECT_EQ(wcompare(theGameView.playerName, u"Hostess"), 0);
+  EXPECT_EQ(p->creature->hp, float(p->creature->maxHp));
+  EXPECT_EQ(partida.mapChecksum != 0, true);
+}
+
+}  // namespace
