@@ -528,7 +528,7 @@ constexpr int UPPER_ARM_H = 20, FOREARM_H = 18, THIGH_H = 24, SHIN_H = 24, HAND 
 constexpr int LIFT_ROW = 30;
 constexpr uint32_t LIFT_MARK = 0xFF8800;
 constexpr uint32_t SKIN = 0xE0B090;
-constexpr uint32_t SHIRT = 0x3060C0, SHIRT_BACK = 0x24488E, TROUSERS = 0x2E6B30, BOOTS = 0x203820;
+constexpr uint32_t SHIRT = 0xD0B820, SHIRT_BACK = 0xA08C18, TROUSERS = 0xA03070, BOOTS = 0x402030;
 constexpr int MASKS[] = {3, 8, 65, 69};
 
 bool isMask(int body) {
