@@ -335,12 +335,11 @@ void drawHumanoidLayer(bichoClient* c, t_sprite& s, int mode) {
     int mask = int(s.image - partsImages->imgs.list) + BODY_PART_IMAGES;
     // A body without masks is drawn without them.
     if (partsImages->getImage(mask)) {
+      // The same quad: only the image and the colour change.
       t_sprite copy = s;
       copy.image = &partsImages->imgs.list[mask];
-      copy.curImage = nullptr;
-      copy.dirtyImage = 1;
-      copy.setColor(p->tint);
-      copy.updateVertices();
+      copy.selectImage();
+      setCornerColours(copy, p->tint, p->tint, p->tint, p->tint);
       drawSpriteLit(roomLight, copy, mode);
     }
   }

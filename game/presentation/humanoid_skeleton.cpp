@@ -815,14 +815,17 @@ void poseHumanoid(bichoClient* c) {
     return;
   }
   p->partBase = x.B;
-  p->robe = 0;
-  if (!editModeWorld && !(c->skin == YOUNGER_SKIN && config.children)) {
+  if (editModeWorld || (c->skin == YOUNGER_SKIN && config.children)) {
+    p->robe = 0;
+    p->robeBase = 0;
+  } else if (p->robeBase != x.B + 1) {
     t_sprite probe;
     probe.init();
     probe.setImage(partsImages, x.B + PART_SHIN);
     probe.setScale(s);
     float rx = 0, ry = 0;
-    if (spriteHotSpotPixel(probe, 4, &rx, &ry)) p->robe = int32_t(rx);
+    p->robe = spriteHotSpotPixel(probe, 4, &rx, &ry) ? int32_t(rx) : 0;
+    p->robeBase = x.B + 1;
   }
 
   chooseAttackVariant(c, p);

@@ -54,6 +54,8 @@ struct humanoidPoseState {
   float shownSquash;
   // The first part image of the body drawn this frame (7b), -1 when its parts are missing.
   int32_t partBase;
+  // 1 + the part base whose robe was last looked up (0 none yet): the lookup runs on a change.
+  int32_t robeBase;
 };
 
 // The snake bodies' records: neck angle, head angle, neck stretch.
