@@ -419,8 +419,8 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   backs.free(true);
 }
 
-// The jointed body seen as a person sees it: after Enter the player stands, Right walks it and
-// Up makes it jump. In the box around the logged body the face, shirt and trouser colours of
+// The jointed body seen as a person sees it: after Enter the player stands, Right walks it, Up
+// makes it jump, and at the wall Up climbs the ladder. In the box around the logged body the face, shirt and trouser colours of
 // body 2 show by hue (the lights scale them) in the head, torso and leg bands, and the legs'
 // outline changes shape when the body walks and when it is in the air.
 struct figureShot {
@@ -486,6 +486,17 @@ figureBox figureIn(const figureShot& f, int top, int bottom, bool outline) {
   return box;
 }
 
+// Counts the hues around the logged place itself (room x +-40, rows -90 .. +20).
+figureBox aroundLogged(const figureShot& f) {
+  viewPlacement v{};
+  figureBox box;
+  if (!parse(f.line, v)) return box;
+  for (int y = v.by - 90; y <= v.by + 20; y++)
+    for (int x = v.bx - 40; x <= v.bx + 40; x++)
+      box.count[figureHue(pixelAt(f.shot, v.px(float(x) + 0.5f), v.py(float(y) + 0.5f)))]++;
+  return box;
+}
+
 void keepShot(const figureShot& f, const char* name) {
   std::string keep = std::string(MORVAK_CONTENT_DIR) + "/../" + name;
   std::ofstream out(keep, std::ios::binary);
@@ -493,10 +504,10 @@ void keepShot(const figureShot& f, const char* name) {
   for (uint32_t px : f.shot.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
 }
 
-TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksAndJumps) {
+TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  figureShot standing, walking, jumping;
+  figureShot standing, walking, jumping, climbing;
   std::vector<figureShot> steps;
   bool running = false;
   auto shoot = [](const ShownWindow& shown) {
@@ -529,6 +540,13 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksAndJumps) {
     jumping = shoot(shown);
     shown.keyUp(XK_Up);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Left to the wall, where the ladder stands, and up it.
+    shown.holdKey(XK_Left, 3500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shown.keyDown(XK_Up);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    climbing = shoot(shown);
+    shown.keyUp(XK_Up);
   });
   ASSERT_TRUE(running) << r.err;
   viewPlacement v{};
@@ -545,6 +563,7 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksAndJumps) {
   }
   ASSERT_GE(widest, 0) << "no picture of the body walking (state 101)";
   EXPECT_TRUE(jumping.state == 102 || jumping.state == 103) << "in the air: " << jumping.line;
+  EXPECT_EQ(climbing.state, 104) << "on the ladder: " << climbing.line;
 
   auto legs = [](const figureBox& b) { return std::make_pair(b.x1 - b.x0, b.y1 - b.y0); };
   figureBox still = figureIn(standing, -34, 2, true);
@@ -558,6 +577,9 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksAndJumps) {
     EXPECT_GE(figureIn(*s.f, -70, 2, false).count[HUE_TROUSERS], 20) << s.what << ": no legs";
   }
   EXPECT_GE(figureIn(standing, -44, -10, false).count[HUE_SKIN], 4) << "no hands beside the body";
+  // On the ladder the figure is drawn too (its back view, face set 1, is checked headless); the
+  // torch's yellow flame burns beside the ladder, so the figure is not looked for by its shirt.
+  EXPECT_GE(aroundLogged(climbing).count[HUE_TROUSERS], 40) << "no legs on the ladder";
   for (const figureShot* f : {&walking, &jumping}) {
     auto [w, h] = legs(figureIn(*f, -34, 2, true));
     auto [w0, h0] = legs(still);
@@ -568,6 +590,7 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksAndJumps) {
     keepShot(standing, "jointed_standing_failure.ppm");
     keepShot(walking, "jointed_walking_failure.ppm");
     keepShot(jumping, "jointed_jumping_failure.ppm");
+    keepShot(climbing, "jointed_climbing_failure.ppm");
   }
 }
 
