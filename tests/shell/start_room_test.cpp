@@ -542,11 +542,21 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     // Left to the wall, where the ladder stands, and up it.
     shown.holdKey(XK_Left, 3500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    shown.keyDown(XK_Up);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    climbing = shoot(shown);
-    shown.keyUp(XK_Up);
+    // The wall stops the body just left of the ladder's rungs (x 64 to 79): a short step right
+    // puts it before them, then Up climbs. A slow frame can make a step too long or turn Up
+    // into a jump; then the body settles and it tries again, as a person would.
+    for (int attempt = 0; attempt < 4; attempt++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 0 ? 500 : 1500));
+      int x = bodyOf(lastViewLine()).x;
+      if (x < 62) shown.holdKey(XK_Right, 60);
+      else if (x > 80) shown.holdKey(XK_Left, 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      shown.keyDown(XK_Up);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      climbing = shoot(shown);
+      shown.keyUp(XK_Up);
+      if (climbing.state == 104) break;
+    }
   });
   ASSERT_TRUE(running) << r.err;
   viewPlacement v{};

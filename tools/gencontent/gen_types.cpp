@@ -117,7 +117,7 @@ void buildItems() {
 // ---- the emptied bottles a drinking body shows once the potion is drunk
 void buildEmptyBottles() {
   struct { int32_t id; const char* name; int32_t image, line; } bottles[] = {
-      {2030, "pocion peq vacia", 76, 37}, {2031, "pocion mediana vacia", 78, 38}};
+      {2033, "pocion peq vacia", 76, 37}, {2034, "pocion mediana vacia", 78, 38}};
   for (auto& b : bottles) {
     itemType& t = addItem(b.id, b.name, 5);
     t.textLine = b.line;
@@ -126,6 +126,8 @@ void buildEmptyBottles() {
     t.spellFlags = 0x80;  // never random loot
   }
 }
+// The large one comes with the player commands; it shows the image after the full bottle's.
+void showLargeEmptyBottle() { findItemTypeByName("pocion grande vacia")->imageIndex = 80; }
 // ---- end of the emptied bottles
 
 // ---- random loot: the placeholders and the types they may become ----
@@ -573,6 +575,7 @@ void genTypes(GenContext& ctx) {
   buildEmptyBottles();
   buildSaveItems();
   buildCommandTypes();
+  showLargeEmptyBottle();
   buildSais();
   buildBichos();
   addPetBicho();
