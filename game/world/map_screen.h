@@ -21,8 +21,6 @@ struct t_mapScreen {
 };
 
 extern const uint32_t MAP_SCREEN_COLOUR_TABLE[MAP_SCREEN_COLOURS];
-// Single player: while set the map key does nothing. Nothing sets it yet.
-extern uint32_t mapScreenBlocked;
 // Set at start: the hint line shows while no drawn room has a note.
 extern uint8_t mapScreenHint;
 
