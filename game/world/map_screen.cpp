@@ -217,7 +217,10 @@ void updateMapScreen(t_mapScreen* screen) {
   }
   if (screen->noteEditing) {
     menigUpdate(&screen->noteEditor);
-    if (inputState.pressed[KEY_ENTER] && hasSelection(screen)) finishNote(screen);
+    if (inputState.pressed[KEY_ENTER]) {
+      if (hasSelection(screen)) finishNote(screen);
+      screen->noteEditing = 0;
+    }
     mirror(screen);
   }
 }
@@ -343,8 +346,13 @@ static void drawFaces(int x, int y, int X, int Y) {
   }
 }
 
+// As the picture counts rooms: room (15, 4) is never visited.
+static bool shownVisited(const t_mapScreen* screen, int x, int y) {
+  return isRoomVisited(screen, x, y) && !(x == 15 && y == 4);
+}
+
 static void drawRoomTile(t_mapScreen* screen, int x, int y, int markedX, int markedY, bool* anyNote) {
-  bool visited = isRoomVisited(screen, x, y) && !(x == 15 && y == 4);
+  bool visited = shownVisited(screen, x, y);
   if (!visited && !editModeWorld) return;
   bool single = gameMode == 0;
   int X = tileX(x), Y = tileY(y);
@@ -380,16 +388,16 @@ static void drawRoomTile(t_mapScreen* screen, int x, int y, int markedX, int mar
   int area = mapScreenArea(x, y);
   bool sameRight = x < 15 && (!single || mapScreenArea(x + 1, y) == area);
   bool sameDown = y < 15 && (!single || mapScreenArea(x, y + 1) == area);
-  if (connected(x, y, CONNECT_RIGHT) && sameRight && isRoomVisited(screen, x + 1, y))
+  if (connected(x, y, CONNECT_RIGHT) && sameRight && shownVisited(screen, x + 1, y))
     putMisc(IMG_PASSAGE_RIGHT, float(X + 25), float(Y), areaColour(x, y), 2, 0);
-  if (connected(x, y, CONNECT_DOWN) && sameDown && isRoomVisited(screen, x, y + 1))
+  if (connected(x, y, CONNECT_DOWN) && sameDown && shownVisited(screen, x, y + 1))
     putMisc(IMG_PASSAGE_DOWN, float(X), float(Y + 14), areaColour(x, y), 2, 0);
   if (theRoomDisplay.valid && theRoomDisplay.x == x && theRoomDisplay.y == y && theRoomDisplay.z == 0)
     putMisc(IMG_TILE, float(X), float(Y), 0xFFFFFF, 1.1f, 0.5f + 0.5f * std::cos(10 * gameTime));
   uint32_t own = roomColour(x, y);
   if (connected(x, y, CONNECT_UP) && y > 0) {
     bool same = !single || mapScreenArea(x, y - 1) == area;
-    if (same && !isRoomVisited(screen, x, y - 1)) putMisc(IMG_ARROW, float(X), float(Y - 20), 0xFFFFFF, 2, 0, 0, true);
+    if (same && !shownVisited(screen, x, y - 1)) putMisc(IMG_ARROW, float(X), float(Y - 20), 0xFFFFFF, 2, 0, 0, true);
     if (single && !same && connected(x, y - 1, CONNECT_DOWN)) {
       uint32_t above = roomColour(x, y - 1);
       putSeam(IMG_SEAM_UPDOWN, float(X), float(Y - 14), above, above, own, own);
@@ -397,29 +405,31 @@ static void drawRoomTile(t_mapScreen* screen, int x, int y, int markedX, int mar
   }
   if (connected(x, y, CONNECT_DOWN) && y < 15) {
     bool same = !single || mapScreenArea(x, y + 1) == area;
-    if (same && !isRoomVisited(screen, x, y + 1)) putMisc(IMG_ARROW, float(X), float(Y + 20), 0xFFFFFF, 2, 0, 180, true);
-    if (single && !same && connected(x, y + 1, CONNECT_UP) && !isRoomVisited(screen, x, y + 1)) {
+    if (same && !shownVisited(screen, x, y + 1)) putMisc(IMG_ARROW, float(X), float(Y + 20), 0xFFFFFF, 2, 0, 180, true);
+    if (single && !same && connected(x, y + 1, CONNECT_UP) && !shownVisited(screen, x, y + 1)) {
       uint32_t below = roomColour(x, y + 1);
       putSeam(IMG_SEAM_UPDOWN, float(X), float(Y + 14), own, own, below, below);
     }
   }
   if (connected(x, y, CONNECT_LEFT) && x > 0) {
     bool same = !single || mapScreenArea(x - 1, y) == area;
-    bool landmarkHere = isLandmarkCell(x, y) && visited, landmarkThere = isLandmarkCell(x - 1, y) && isRoomVisited(screen, x - 1, y);
+    bool landmarkHere = isLandmarkCell(x, y) && visited;
+    bool landmarkThere = isLandmarkCell(x - 1, y) && shownVisited(screen, x - 1, y);
     if (single && !same && connected(x - 1, y, CONNECT_RIGHT) && !landmarkHere && !landmarkThere) {
       uint32_t left = roomColour(x - 1, y);
       putSeam(IMG_SEAM_SIDE, float(X - 25), float(Y), left, own, own, left);
     }
-    if (same && !isRoomVisited(screen, x - 1, y)) putMisc(IMG_ARROW, float(X - 32), float(Y), 0xFFFFFF, 2, 0, 90, true);
+    if (same && !shownVisited(screen, x - 1, y)) putMisc(IMG_ARROW, float(X - 32), float(Y), 0xFFFFFF, 2, 0, 90, true);
   }
   if (connected(x, y, CONNECT_RIGHT) && x < 15) {
     bool same = !single || mapScreenArea(x + 1, y) == area;
-    bool landmarkHere = isLandmarkCell(x, y) && visited, landmarkThere = isLandmarkCell(x + 1, y) && isRoomVisited(screen, x + 1, y);
+    bool landmarkHere = isLandmarkCell(x, y) && visited;
+    bool landmarkThere = isLandmarkCell(x + 1, y) && shownVisited(screen, x + 1, y);
     if (single && !same && connected(x + 1, y, CONNECT_LEFT) && !landmarkHere && !landmarkThere) {
       uint32_t right = roomColour(x + 1, y);
       putSeam(IMG_SEAM_SIDE, float(X + 25), float(Y), own, right, right, own);
     }
-    if (same && !isRoomVisited(screen, x + 1, y)) putMisc(IMG_ARROW, float(X + 32), float(Y), 0xFFFFFF, 2, 0, -90, true);
+    if (same && !shownVisited(screen, x + 1, y)) putMisc(IMG_ARROW, float(X + 32), float(Y), 0xFFFFFF, 2, 0, -90, true);
   }
 }
 
