@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,40 +14,12 @@
 // After the test framework: the X headers define macros that clash with its names.
 #include <X11/keysym.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 uint32_t pixelAt(const Screenshot& s, int x, int y) {
   return x < 0 || y < 0 || x >= s.width || y >= s.height ? 0xDEAD : s.at(x, y);
 }
 int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
-
-std::string lastViewLine() {
-  std::string last;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec || it.depth() > 3) continue;
-    if (it->path().filename() != "log_view.txt") continue;
-    std::ifstream in(it->path());
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) last = line;
-  }
-  if (!last.empty() && last.back() == '\r') last.pop_back();
-  return last;
-}
-
-// Where the room picture (and the map screen, drawn in the same view) lies in the window.
-struct viewPlacement {
-  int rx, ry, rz, bx, by, vx, vy, vw, vh, cx, cy, cw, ch;
-  int px(float x) const { return vx + int((x - float(cx)) * float(vw) / float(cw)); }
-  int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
-};
-bool parse(const std::string& line, viewPlacement& v) {
-  return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
-                     &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
-}
 
 // Pixels of the hint's colour 0x6B6EFE in the box right and below (20, 472), in view units.
 int hintPixels(const Screenshot& s, const viewPlacement& v) {
@@ -87,7 +57,7 @@ Pictures mapAndBack() {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    parse(lastViewLine(), p.v);
+    parseViewLine(lastViewLine(), p.v);
     p.room = shown.take();
     // A loaded machine draws few frames a second: each picture waits for what it should show.
     auto waitFor = [&](const std::function<bool(const Screenshot&)>& done, Screenshot& into) {
