@@ -112,3 +112,5 @@ int readHistoryChunk(history* h, qv_file& file) {
   saveTag(file, "hist");
   return file.damaged ? 0 : 1;
 }
+
+void updateHistory(prota*) {}

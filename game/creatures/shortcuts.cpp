@@ -19,3 +19,12 @@ bool writeShortcuts(shortcutList& list, uint8_t tag, bool forced) {
   list.changed = 0;
   return true;
 }
+
+void removeShortcut(shortcutList& list, int32_t n) {
+  if (n < 0 || n >= list.count || list.count > SHORTCUT_MAX) return;
+  int32_t last = list.count - 1;
+  list.codes[n] = list.codes[last];
+  list.typeIds[n] = list.typeIds[last];
+  list.itemIds[n] = list.itemIds[last];
+  list.count = last;
+}

@@ -13,6 +13,9 @@ struct shortcutList {
   uint32_t changed;
 };
 
+// The last entry moves into place n; nothing for an n outside the list.
+void removeShortcut(shortcutList& list, int32_t n);
+
 // Into the current stream when the list changed or a full send is due: the tag, byte count,
 // per entry short slot code, short type id, short item id, 'E'. Clears changed; true when
 // written.

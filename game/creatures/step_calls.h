@@ -20,6 +20,12 @@ enum stepCallKind : int32_t {
   CALL_FIND_LIFT,        // a: the id asked for
   CALL_FIND_PLATFORM,
   CALL_MOVE_PATTERN,     // value: x; extra: y; a: state; b: phase
+  CALL_USE_ITEM,         // a: the item's type id
+  CALL_USE_CONSUMABLE,   // a: the item's type id
+  CALL_FINISH_SAI_USE,   // a: the busy kind
+  CALL_PICK_UP,
+  CALL_CASTING_STATES,   // a: state
+  CALL_RELEASE_SHOT,     // a: the shot kind; b: the item type id of the missile, 0 none
 };
 
 struct stepCall {

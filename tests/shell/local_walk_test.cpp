@@ -19,6 +19,7 @@
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
+#include "game/world/room_cache.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 
@@ -90,17 +91,24 @@ TEST_F(LocalWalk, RightHeldMovesTheReplicaAndTheWorldFollowsAFrameBehind) {
   EXPECT_EQ(body()->state, BICHO_IDLE);
 }
 
-TEST_F(LocalWalk, AtTheRightEdgeEveryFrameSendsTheClampedPlace) {
+TEST_F(LocalWalk, AtTheRightEdgeTheViewSendsTheClampedPlaceAndTheBodyEntersTheNextRoom) {
   body()->x = 978;
   frame();
   ASSERT_FLOAT_EQ(replica()->x, 978);
   down(VK_RIGHT);
-  for (int i = 0; i < 6; i++) {
-    EXPECT_TRUE(frame()) << i;
-    EXPECT_FLOAT_EQ(localProta.lastSentX, 984) << i;
-    EXPECT_FLOAT_EQ(replica()->x, 984) << i;
+  const prota* p = players.seats[0].protaPtr;
+  bool sentEdge = localProta.lastSentX == 984;
+  for (int i = 0; i < 20 && p->currentRoom->x == 6; i++) {
+    frame();
+    sentEdge = sentEdge || localProta.lastSentX == 984;
   }
-  EXPECT_EQ(body()->leavesRoom, 1u);
+  EXPECT_TRUE(sentEdge) << "the view stops its replica at the edge and sends that place";
+  ASSERT_EQ(p->currentRoom->x, 7);
+  EXPECT_EQ(p->currentRoom->y, 7);
+  EXPECT_EQ(p->currentRoom->z, 0);
+  EXPECT_GE(body()->x, 25);
+  EXPECT_LT(body()->x, 40);
+  EXPECT_NE(p->visited[7 * 10 + 0] & (1u << 7), 0u);
 }
 
 TEST_F(LocalWalk, UpJumpsDownCrouchesAndTheLadderClimbs) {
