@@ -35,6 +35,9 @@ struct history {
 };
 
 void clearQuestLog(questLog* log);
+// The active quest of that id leaves the log (later ones move up); when it was tracked, the last
+// remaining one becomes tracked. Fatal "Quest no existe" for a quest that is not active.
+void removeActiveQuest(questLog* log, int32_t id);
 
 struct qv_file;
 

@@ -2,6 +2,7 @@
 // values derived from them, logros and the queries of the character code.
 #include "game/characters/prota.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/error.h"
@@ -9,7 +10,9 @@
 #include "game/characters/equipment.h"
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
+#include "game/creatures/behaviour.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/hit_zones.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/room_bichos.h"
 #include "game/world/room_cache.h"
@@ -680,3 +683,79 @@ void checkUniqueMpItems(prota* p, bool remove) {
 }
 
 void updateLampLogros(prota*) {}
+
+// ---- targets ----
+
+constexpr int32_t MONSTER_KIND_THING = 9;
+constexpr int32_t IMMUNE_TYPE_INDEX = 105;  // the one type an immunity leaves targetable
+
+static bool isTargetable(const bicho* b) {
+  if (b->typeCopy.monsterKind == MONSTER_KIND_THING) return false;
+  int32_t r0 = b->typeCopy.resistances[0];
+  if ((r0 == -1000 || r0 == -2000) && b->type != &bichoTypes.records[IMMUNE_TYPE_INDEX]) return false;
+  return true;
+}
+
+static int32_t teamIndex(int32_t team) { return team < 0 || team >= TEAM_MAX ? 0 : team; }
+static bool mayHit(const bicho* a, const bicho* b) {
+  return teamRelations[teamIndex(a->team)][teamIndex(b->team)] != 0;
+}
+
+static void setTarget(prota* p, uint32_t id) {
+  if (p->creature->targetId == id) return;
+  p->creature->targetId = id;
+  markBichoPlayerChanged(p->creature);
+}
+
+static bool alreadyTargeted(const prota* p, uint32_t id) {
+  for (int i = 0; i < p->targetedCount && i < TARGETED_IDS_MAX; i++)
+    if (p->targetedIds[i] == id) return true;
+  return false;
+}
+
+void cycleTarget(prota* p, int32_t mode) {
+  bicho* me = p->creature;
+  if (!me) return;
+  if (mode != p->lastTargetMode) p->targetedCount = 0;
+  p->lastTargetMode = mode;
+  if (p->targetedCount < 0 || p->targetedCount > TARGETED_IDS_MAX) p->targetedCount = 0;
+  bicho* best = nullptr;
+  float bestDistance = 0;
+  if (room* r = p->currentRoom) {
+    for (int i = 0; i < r->bichos.count; i++) {
+      bicho* c = r->bichos.bichos[i];
+      if (!c || c == me || !canTarget(me, c) || !isTargetable(c) || c->state == BICHO_FROZEN) continue;
+      if (mode == 1 && !mayHit(me, c)) continue;
+      if (mode == 2 && c->team != me->team) continue;
+      if (alreadyTargeted(p, c->uniqueId)) continue;
+      float d = std::hypot(c->x - me->x, c->y - me->y);
+      if (!best || d < bestDistance) best = c, bestDistance = d;
+    }
+  }
+  if (!best) {
+    p->targetedCount = 0;
+    setTarget(p, 0);
+    return;
+  }
+  // Creatures come and go while the list fills: a full list starts again.
+  if (p->targetedCount >= TARGETED_IDS_MAX) p->targetedCount = 0;
+  p->targetedIds[p->targetedCount++] = best->uniqueId;
+  setTarget(p, best->uniqueId);
+  me->forceSync = 1;
+}
+
+void targetUnderMouse(prota* p, int32_t mouseX, int32_t mouseY) {
+  bicho* me = p->creature;
+  room* r = p->currentRoom;
+  if (!me || !r) return;
+  float my = float(mouseY - 64);
+  for (int i = 0; i < r->bichos.count; i++) {
+    bicho* c = r->bichos.bichos[i];
+    if (!c || c == me || !canTarget(me, c) || !isTargetable(c) || !mayHit(me, c)) continue;
+    if (std::fabs(float(mouseX) - c->x) > 16) continue;
+    bool under = false;
+    if (c->typeCopy.moveType == 2) under = std::fabs(my - c->y) <= 16;
+    else if (c->typeCopy.moveType == 1) under = c->y - 40 <= my && my <= c->y + 6;
+    if (under) setTarget(p, c->uniqueId);
+  }
+}

@@ -104,6 +104,8 @@ struct prota {
   uint32_t targetedIds[TARGETED_IDS_MAX];
   int32_t targetedCount;
   int32_t lastTargetMode;
+  // The room cell an item of type 7804 acts on, set by the use command.
+  int32_t actionCellCol, actionCellRow;
 };
 
 struct t_protas {
@@ -198,3 +200,9 @@ void checkUniqueMpItems(prota* p, bool remove);
 // The lamp logros of the single-player character from the lamps lit on the map. Least body
 // until the sais' logros are built: nothing is unlocked.
 void updateLampLogros(prota* p);
+
+// Targets of the character's creature. Mode 0 any, 1 hostile, 2 same team: the nearest other
+// creature of the room not chosen since the mode last changed; none left clears the target.
+void cycleTarget(prota* p, int32_t mode);
+// The hostile creature under the mouse (room pixels of this machine's view) becomes the target.
+void targetUnderMouse(prota* p, int32_t mouseX, int32_t mouseY);

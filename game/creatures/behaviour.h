@@ -7,3 +7,6 @@ struct bicho;
 // One tick of behaviour of a creature of a simulated room. Least body: no behaviour yet; each
 // call is logged.
 void runCreatureAi(bicho* b);
+// Whether the creature may attack the target (range, sight, team). Least body: any other
+// creature of its room.
+bool canTarget(const bicho* b, const bicho* target);

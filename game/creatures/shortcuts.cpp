@@ -1,5 +1,7 @@
-// The quick-slot list's stream record.
+// The quick-slot list: its entries and its stream record.
 #include "game/creatures/shortcuts.h"
+
+#include "game/characters/item_types.h"
 
 #include "game/shell/sync_buffer.h"
 
@@ -27,4 +29,24 @@ void removeShortcut(shortcutList& list, int32_t n) {
   list.typeIds[n] = list.typeIds[last];
   list.itemIds[n] = list.itemIds[last];
   list.count = last;
+}
+
+void addShortcut(shortcutList& list, int32_t code, int32_t typeId, int32_t itemId) {
+  if (list.count < 0 || list.count >= SHORTCUT_MAX) return;
+  const itemType* type = findItemType(typeId);
+  const bool byItem = type && isEquippable(type);
+  for (int32_t i = 0; i < list.count;) {
+    bool sameGroup = list.codes[i] / 1000 == code / 1000;
+    bool sameItem = byItem ? list.itemIds[i] == itemId : list.typeIds[i] == typeId;
+    if (sameGroup && (list.codes[i] == code || sameItem)) {
+      removeShortcut(list, i);  // the last entry moved here: look at i again
+      continue;
+    }
+    i++;
+  }
+  list.codes[list.count] = code;
+  list.typeIds[list.count] = byItem ? 0 : typeId;
+  list.itemIds[list.count] = byItem ? itemId : 0;
+  list.count++;
+  list.changed = 1;
 }

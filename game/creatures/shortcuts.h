@@ -1,4 +1,4 @@
-// The quick-slot list of a player character and its stream record.
+// The quick-slot list of a player character, its entries and its stream record.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@ struct shortcutList {
   uint32_t changed;
 };
 
+// Nothing when 64 are held. Entries of the code's group (code / 1000) with the same code, or
+// with the same item (the type id of a non-equippable type, else the item id) go first; the new
+// entry keeps the type id or the item id by the same rule, the other 0. Marks the list changed.
+void addShortcut(shortcutList& list, int32_t code, int32_t typeId, int32_t itemId);
 // The last entry moves into place n; nothing for an n outside the list.
 void removeShortcut(shortcutList& list, int32_t n);
 

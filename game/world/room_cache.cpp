@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include <cstdlib>
+#include <strings.h>
 
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/files/file.h"
 #include "game/characters/challenges.h"
 #include "game/characters/item_types.h"
@@ -806,4 +808,30 @@ void runRoomTriggers(room* r) {
       }
     }
   r->silent = 0;
+}
+
+// ---- pets of the characters ----
+
+constexpr int32_t PET_SPECIAL = 4;
+
+void dismissOwnedPets(room* r, const bicho* owner) {
+  if (!r || !owner) return;
+  for (int i = 0; i < r->bichos.count; i++) {
+    bicho* b = r->bichos.bichos[i];
+    if (b && b->masterId == owner->uniqueId && b->typeCopy.intParam300 == PET_SPECIAL) b->state = BICHO_GONE;
+  }
+}
+
+void spawnPet(room* r, const char* typeName, const bicho* owner) {
+  if (!r || !owner) return;
+  bicho* b = allocBicho(&bichoPool);
+  if (!b) return;
+  initBichoByName(b, typeName, owner->x, owner->y - 16);
+  b->team = owner->team;
+  b->masterId = owner->uniqueId;
+  b->anchorX = owner->x + 100;
+  b->anchorY = owner->y - 16;
+  b->moveSpeed = 2 + randomFloat(1);
+  b->hp = float(strcasecmp(b->typeCopy.name, "pet planta") == 0 ? b->maxHp / 2 : b->maxHp);
+  listNewBicho(r, b);
 }

@@ -112,6 +112,14 @@ extern int32_t pressurePlateFrames;
 // 1 when the room has sai placements and none of its lamps is off.
 int allLampsLit(const room* r);
 
+// Pets of the characters. Every creature of the room whose master is the owner and whose type's
+// special word (intParam300) is 4 is gone (state 115).
+void dismissOwnedPets(room* r, const bicho* owner);
+// A creature of the named type (fatal when none) for the owner, 16 px above it, of its team,
+// anchored 100 px to its right; half its life for "pet planta". Nothing when the pool or the
+// room is full.
+void spawnPet(room* r, const char* typeName, const bicho* owner);
+
 // Points the current-room pointers at r (null clears them).
 void setCurrentRoom(room* r);
 // The slot index of a loaded room in the cache.

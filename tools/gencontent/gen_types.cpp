@@ -201,6 +201,49 @@ void buildLootTypes() {
   amulet.bonusValue[0] = 10;
 }
 
+// ---- the types the player commands give and take by name ----
+constexpr int32_t COMMAND_TEXT_LINE = 62;
+
+itemType& addCommandType(int32_t id, const char* name, int32_t kind) {
+  static int32_t nextLine = COMMAND_TEXT_LINE;
+  itemType& t = addItem(id, name, kind);
+  t.textLine = nextLine++;
+  return t;
+}
+
+// Challenge points, the pet revival items, a pet and the cell tool.
+void buildCommandTypes() {
+  addCommandType(9102, "puntos de reto", 6).maxStack = 9999;
+  itemType& spark = addCommandType(2030, "chispa de la vida", 5);
+  spark.maxStack = 20;
+  spark.basePrice = 60;
+  itemType& revive = addCommandType(2031, "pocion de resurreccion", 5);
+  revive.subtype = 26;
+  revive.maxStack = 20;
+  revive.effectId = 79;
+  revive.basePrice = 40;
+  itemType& empty = addCommandType(2032, "pocion grande vacia", 5);
+  empty.maxStack = 20;
+  empty.basePrice = 1;
+  itemType& pet = addCommandType(2040, "silbato del murcielago", 3);
+  pet.classWord = 1024;
+  std::snprintf(pet.targetName, sizeof pet.targetName, "murcielago mascota");
+  pet.basePrice = 80;
+  itemType& tool = addCommandType(7804, "pico", 3);
+  tool.basePrice = 12;
+  for (itemType* t : {&spark, &revive, &pet, &tool}) t->priceCurrency = findItemTypeByName("oro");
+}
+
+// The bat that the pet whistle calls: a bat of the player's side that goes with its master.
+void addPetBicho() {
+  bichoType& pet = bichoTypes.records[bichoTypes.count++];
+  pet = bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
+  std::snprintf(pet.name, sizeof pet.name, "murcielago mascota");
+  std::snprintf(pet.name2, sizeof pet.name2, "murcielago mascota");
+  pet.intParam300 = 4;  // a pet: dismissed with its master's pets
+  pet.intParam156 = 0;
+}
+
 // The rats of the cellar may carry an enchanted weapon.
 void addLootToBichos() {
   bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
@@ -531,8 +574,10 @@ void genTypes(GenContext& ctx) {
   buildCreatureStepItems();
   buildLootTypes();
   buildSaveItems();
+  buildCommandTypes();
   buildSais();
   buildBichos();
+  addPetBicho();
   addLootToBichos();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
