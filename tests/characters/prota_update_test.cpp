@@ -162,6 +162,25 @@ TEST_F(ProtaUpdate, QuickSlotsOfItemsThatLeftTheBagGoTeamsFollowPvpAndEffect93) 
   players.seats[0].team = 0;
 }
 
+TEST_F(ProtaUpdate, TheBagHoldsTheChallengePointsOfADatabaseThatHasThem) {
+  itemType* points = findItemType(ITEM_TYPE_CHALLENGE_POINTS);
+  ASSERT_NE(points, nullptr);
+  if (item* old = findItemByTypeId(&p->items, ITEM_TYPE_CHALLENGE_POINTS)) removeItemFromBag(&p->items, old, 0);
+  // A database without the type: nothing is given and nothing stops.
+  points->id = 9199;
+  updateProta(p);
+  EXPECT_EQ(findItemByTypeId(&p->items, 9199), nullptr);
+  points->id = ITEM_TYPE_CHALLENGE_POINTS;
+  p->head.challengePointsSpent = 0;
+  updateProta(p);
+  item* held = findItemByTypeId(&p->items, ITEM_TYPE_CHALLENGE_POINTS);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->quantity, 0) << "no challenge is done";
+  const int32_t count = p->items.count;
+  updateProta(p);
+  EXPECT_EQ(p->items.count, count) << "one stack only";
+}
+
 TEST_F(ProtaUpdate, AWebResultOfAnUnknownTypeOrNoQuantityIsDropped) {
   const int32_t before = roomOf()->items.count;
   const itemType& known = *findItemTypeByName(&itemTypes, "pocion curacion de heridas");

@@ -196,6 +196,43 @@ TEST_F(HumanoidStrike, WithoutOffsetsTheBodysMarksGiveTheStrikeAndWithoutMarksTh
   for (int i : changed) list->colors[i] = 0x00FFFF;
 }
 
+TEST_F(HumanoidStrike, BodyContactKeepsOneIdAndTakesTheBoxOrTheMarksWidened) {
+  type.attackKind = 2;
+  b->typeCopy.intParam256 = 3;
+  b->typeCopy.intParam496 = 17;
+  bodyImageType();
+  b->boxLeft = 480, b->boxTop = 250, b->boxRight = 520, b->boxBottom = 300;
+  clearHitZoneList(&zones);
+  updateHumanoidBicho(b);
+  ASSERT_EQ(zones.count, 1);
+  const int32_t id = zones.zones[0].id;
+  EXPECT_EQ(zones.zones[0].left, 480);
+  EXPECT_EQ(zones.zones[0].right, 520);
+  EXPECT_EQ(zones.zones[0].damage, 25);
+  EXPECT_EQ(zones.zones[0].kind, 3);
+  EXPECT_EQ(zones.zones[0].hitSound, 17);
+  EXPECT_EQ(zones.zones[0].flags, 0x4u);
+  clearHitZoneList(&zones);
+  updateHumanoidBicho(b);
+  ASSERT_EQ(zones.count, 1);
+  EXPECT_EQ(zones.zones[0].id, id) << "the id stays for the creature's life";
+
+  // Without a body image: the standing frame's two 0x00FFFF marks, widened by the scale.
+  type.bodyImage = b->typeCopy.bodyImage = 0;
+  b->typeCopy.scale = 1;
+  clearHitZoneList(&zones);
+  updateHumanoidBicho(b);
+  ASSERT_EQ(zones.count, 1);
+  const int32_t width = zones.zones[0].right - zones.zones[0].left;
+  const int32_t centre = (zones.zones[0].right + zones.zones[0].left) / 2;
+  b->typeCopy.scale = 2;
+  clearHitZoneList(&zones);
+  updateHumanoidBicho(b);
+  ASSERT_EQ(zones.count, 1);
+  EXPECT_NEAR(zones.zones[0].right - zones.zones[0].left, 2 * width, 1);
+  EXPECT_NEAR((zones.zones[0].right + zones.zones[0].left) / 2, centre, 1);
+}
+
 TEST_F(HumanoidStrike, DamageFlagsAndTheExtraZonesOfAStrike) {
   bodyImageType();
   struct Case {

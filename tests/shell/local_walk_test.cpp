@@ -111,6 +111,27 @@ TEST_F(LocalWalk, AtTheRightEdgeTheViewSendsTheClampedPlaceAndTheBodyEntersTheNe
   EXPECT_NE(p->visited[7 * 10 + 0] & (1u << 7), 0u);
 }
 
+TEST_F(LocalWalk, TheLadderShaftRightOfTheStartLeadsDownIntoTheCellar) {
+  prota* p = players.seats[0].protaPtr;
+  body()->x = 978;
+  frame();
+  down(VK_RIGHT);
+  for (int i = 0; i < 20 && p->currentRoom->x == 6; i++) frame();
+  up(VK_RIGHT);
+  ASSERT_EQ(p->currentRoom->x, 7);
+  // Over the ladder hole of column 10, Down climbs through the floor and out of the room.
+  down(VK_RIGHT);
+  for (int i = 0; i < 200 && replica()->x < 10 * 48 + 18; i++) frame();
+  up(VK_RIGHT);
+  frame();
+  ASSERT_EQ(int(replica()->x) / 48, 10);
+  down(VK_DOWN);
+  for (int i = 0; i < 150 && p->currentRoom->y == 7; i++) frame();
+  ASSERT_EQ(p->currentRoom->y, 8) << "still at " << body()->x << ", " << body()->y << " state " << body()->state;
+  EXPECT_EQ(p->currentRoom->x, 7);
+  EXPECT_LT(body()->y, 100);
+}
+
 TEST_F(LocalWalk, UpJumpsDownCrouchesAndTheLadderClimbs) {
   frame();
   const float floorY = replica()->y;
