@@ -274,6 +274,7 @@ void updateProta(prota* p) {
 void updateProtas() {
   for (int i = 0; i < protas.count; i++)
     if (protas.records[i].creature) updateProta(&protas.records[i]);
+  curRegistro = nullptr;
 }
 
 void addExperience(prota* p, int32_t xp) {

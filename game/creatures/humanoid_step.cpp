@@ -147,7 +147,7 @@ void loseControls(bicho* b) {
     clearControls(b->pad);
     b->pursuing = 0;
     // The direction changes every half second and differs between creatures.
-    const int32_t r = int32_t(float(b->uniqueId) * 0.7f + 2.0f * gameTime) % 4;
+    const int64_t r = int64_t(float(b->uniqueId) * 0.7f + 2.0f * gameTime) % 4;
     if (r == 0) b->pad[PAD_LEFT] = 1;
     if (r == 2) b->pad[PAD_RIGHT] = 1;
   }
@@ -403,9 +403,9 @@ void bodyContactZone(bicho* b) {
 // True when the pieza ahead of a reaching strike is a wall or a pillar; a column outside the
 // room is open.
 bool wallAhead(const bicho* b) {
-  const float f = float(b->facing);
-  const int col = int((b->x + 50.0f * f) / 48.0f), row = int((b->y - 10.0f) / 80.0f);
-  if (!b->roomTerrain || b->x + 50.0f * f < 0 || col < 0 || col > ROOM_COLS - 1) return false;
+  const float f = float(b->facing), ahead = b->x + 50.0f * f;
+  if (!b->roomTerrain || !(ahead >= 0 && ahead < float(ROOM_COLS * 48)) || !std::isfinite(b->y)) return false;
+  const int col = int(ahead / 48.0f), row = int(std::fmax(std::fmin((b->y - 10.0f) / 80.0f, 8.0f), -2.0f));
   return (piezaAt(b->roomTerrain->piezas, col, row) & 2) != 0;
 }
 
