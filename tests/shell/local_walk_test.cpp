@@ -132,6 +132,36 @@ TEST_F(LocalWalk, TheLadderShaftRightOfTheStartLeadsDownIntoTheCellar) {
   EXPECT_LT(body()->y, 100);
 }
 
+TEST_F(LocalWalk, SpaceWindsUpAndStrikesWithTheFist) {
+  constexpr int VK_SPACE = 32;
+  frame();
+  frame();
+  ASSERT_EQ(body()->armed, 1) << "brom is armed without a held item";
+  const prota* p = players.seats[0].protaPtr;
+  hitZoneList& zones = p->currentRoom->hitZones;
+  down(VK_SPACE);
+  bool woundUp = false, struck = false;
+  for (int i = 0; i < 30 && !struck; i++) {
+    frame();
+    woundUp = woundUp || body()->attackPhase == 1;
+    struck = body()->attackPhase == 2;
+  }
+  EXPECT_TRUE(woundUp);
+  ASSERT_TRUE(struck);
+  // The zones of the frame the strike began; the next room step starts a new list.
+  bool fist = false;
+  for (int i = 0; i < zones.count; i++) {
+    const hitZone& z = zones.zones[i];
+    if (z.ownerId != body()->uniqueId) continue;
+    fist = true;
+    EXPECT_EQ(z.flags, 0x800u);
+    EXPECT_EQ(z.top, int32_t(body()->y) - 40);
+    EXPECT_EQ(z.bottom, int32_t(body()->y) - 10);
+  }
+  EXPECT_TRUE(fist) << "no strike zone of the body among " << zones.count;
+  up(VK_SPACE);
+}
+
 TEST_F(LocalWalk, UpJumpsDownCrouchesAndTheLadderClimbs) {
   frame();
   const float floorY = replica()->y;
