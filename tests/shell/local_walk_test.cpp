@@ -21,6 +21,7 @@
 #include "game/shell/game_view.h"
 #include "game/world/room_cache.h"
 #include "tests/common/sample_content.h"
+#include "tests/shell/in_game.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -28,41 +29,11 @@ namespace {
 constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
 constexpr float FRAME = 0.04f;
 
-struct LocalWalk : SampleWorldTest {
-  t_input input{};
-  t_render savedView;
+struct LocalWalk : InGameTest {
   int messages = 0;  // input messages the view passes handed to the world
-  void SetUp() override {
-    SampleWorldTest::SetUp();
-    savedView = renderView;
-    setConfigDefaults(&config);
-    configPadMap.setDefaults();
-    gameWindow.width = 1024;
-    gameWindow.height = 768;
-    renderView.screenWidth = 1024;
-    renderView.screenHeight = 768;
-    setView(0, 0, 1024, 768);
-    initMainMenu(&mainMenu);
-    mainMenu.active = 0;
-    closeAllPopups(&popupManager);
-    resetInput(&gameControls);
-    newGameWorld(&gameCore, 0);
-    gameCore.loaded = 1;
-    gameCore.firstLoadedFrame = 0;
-  }
-  void TearDown() override {
-    closeAllPopups(&popupManager);
-    renderView = savedView;
-    gameWindow.width = gameWindow.height = 0;
-    SampleWorldTest::TearDown();
-  }
   // One frame of the game tick; true when its view pass sent an input message.
   bool frame(const std::vector<t_windowMsg>& msgs = {}) {
-    for (const t_windowMsg& m : msgs) collectInputMessage(input, m);
-    updateKeyboard(input);
-    updateMouse(input);
-    engineClock.dt = FRAME;
-    gameTick(&gameCore);
+    tick(FRAME, msgs);
     bool sent = players.seats[0].stream.data[0] != 0;
     messages += sent;
     return sent;

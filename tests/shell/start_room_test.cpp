@@ -37,39 +37,6 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-// The last line of the program's view log, wherever the per-user folder put it.
-std::string lastViewLine() {
-  std::string last;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec || it.depth() > 3) continue;
-    if (it->path().filename() != "log_view.txt") continue;
-    std::ifstream in(it->path());
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) last = line;
-  }
-  if (!last.empty() && last.back() == '\r') last.pop_back();
-  return last;
-}
-
-// Every line of the program's view log so far, in order.
-std::vector<std::string> viewLines() {
-  std::vector<std::string> lines;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec || it.depth() > 3) continue;
-    if (it->path().filename() != "log_view.txt") continue;
-    std::ifstream in(it->path());
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
 // The body's place and state on one view line.
 struct bodyAt {
   int x = 0, y = 0, state = -1;
@@ -81,18 +48,6 @@ bodyAt bodyOf(const std::string& line) {
   if (at) std::sscanf(at, "body %d %d", &b.x, &b.y);
   if (st) std::sscanf(st, " state %d", &b.state);
   return b;
-}
-
-struct viewPlacement {
-  int rx, ry, rz, bx, by, vx, vy, vw, vh, cx, cy, cw, ch;
-  // Window pixel of room point (x, y).
-  int px(float x) const { return vx + int((x - float(cx)) * float(vw) / float(cw)); }
-  int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
-};
-
-bool parse(const std::string& line, viewPlacement& v) {
-  return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
-                     &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
 }
 
 uint32_t texel(t_idb& db, int image, int u, int v) {
@@ -164,7 +119,7 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
     line = lastViewLine();
   });
   ASSERT_TRUE(running) << r.err;
-  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << r.err;
   ASSERT_GT(shot.width, 0);
 
   // The sample world's start room; the body stands on the start marker's floor (column 4, row 5).
@@ -317,7 +272,7 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
   EXPECT_GE(walked.x, start.x + 48) << "Right does not walk";
   EXPECT_EQ(walked.y, start.y);
   viewPlacement v{};
-  ASSERT_TRUE(parse(walkedLine, v)) << walkedLine;
+  ASSERT_TRUE(parseViewLine(walkedLine, v)) << walkedLine;
   ASSERT_GT(after.width, 0);
   // Where the body now stands the picture changed, and where it stood the room shows again.
   auto changed = [&](int x, int y) {
@@ -428,8 +383,8 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   });
   ASSERT_TRUE(running) << r.err;
   viewPlacement v0{}, v1{};
-  ASSERT_TRUE(parse(before, v0)) << "view log: '" << before << "' " << r.err;
-  ASSERT_TRUE(parse(after, v1)) << "view log: '" << after << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(before, v0)) << "view log: '" << before << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(after, v1)) << "view log: '" << after << "' " << r.err;
   ASSERT_GT(paused.width, 0);
   ASSERT_GT(resumed.width, 0);
   int x, y;
@@ -478,7 +433,7 @@ TEST(StartRoomOnScreen, ThePlayerStandsWithFaceAndHands) {
   });
   ASSERT_TRUE(running) << r.err;
   viewPlacement v{};
-  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << r.err;
   ASSERT_GT(shot.width, 0);
   auto skin = [](uint32_t c) {
     int red = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
