@@ -317,7 +317,7 @@ TEST(StartRoomOnScreen, RightWalksOffTheStartRoomIntoTheNextRoom) {
     auto nextRoom = [] {
       for (const std::string& line : viewLines()) {
         viewPlacement v{};
-        if (parse(line, v) && v.rx == 7 && v.ry == 7 && v.rz == 0) return line;
+        if (parseViewLine(line, v) && v.rx == 7 && v.ry == 7 && v.rz == 0) return line;
       }
       return std::string();
     };
@@ -329,7 +329,7 @@ TEST(StartRoomOnScreen, RightWalksOffTheStartRoomIntoTheNextRoom) {
   ASSERT_TRUE(running) << r.err;
   ASSERT_FALSE(entered.empty()) << "the view never showed room (7, 7, 0): " << lastViewLine();
   viewPlacement v{};
-  ASSERT_TRUE(parse(entered, v)) << entered;
+  ASSERT_TRUE(parseViewLine(entered, v)) << entered;
   EXPECT_GE(v.bx, 25) << entered;
   EXPECT_LE(v.bx, 80) << "the body enters at the room's left edge: " << entered;
 }
