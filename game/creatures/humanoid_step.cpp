@@ -102,8 +102,6 @@ constexpr int32_t HUMANOID_STRIKE_FRAME = 7;
 
 // Status effects the step reads.
 enum : int {
-  FX_ARROWS_FIRST = 28,
-  FX_CHARGED_SPEED = 33,
   FX_SPLIT_STRIKE = 37,
   FX_STUNNED_32 = 32,
   FX_DISARMED = 40,
@@ -564,7 +562,6 @@ void strikeZones(bicho* b) {
 }  // namespace
 
 void updateHumanoidBicho(bicho* b) {
-  recordStepCall(CALL_HUMANOID, b);
   // A client's body on a host: its own machine moves it, the host only keeps it from falling.
   b->remoteBody = 0;
   if (gameMode == 1 && b->protaId != 0) {

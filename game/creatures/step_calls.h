@@ -9,7 +9,6 @@ struct bicho;
 
 enum stepCallKind : int32_t {
   CALL_STATUS_EFFECTS = 1,
-  CALL_HUMANOID,
   CALL_BODY_CLASS,       // a: body class 2, 3 or 5..14
   CALL_SCRIPTED_BOSS,
   CALL_DAMAGE_FLOAT,     // value: amount; a: style; b: show; extra: the floating number's extra
