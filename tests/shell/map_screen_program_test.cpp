@@ -103,9 +103,9 @@ TEST(MapScreenOnScreen, MOpensTheMapWithItsHintAndMAgainBringsTheRoomBack) {
 }
 
 // The start room's tile (6, 7) in its area's grey under the pulse, an arrow toward the middle
-// room, and nothing where the middle room's tile would be. Off until the character's frame update
-// marks the rooms it stands in as visited: the map draws only visited rooms.
-TEST(MapScreenOnScreen, DISABLED_TheStartRoomsTileShowsWithAnArrowTowardTheMiddleRoom) {
+// room, and nothing where the middle room's tile would be: the character's frame update marks the
+// room it stands in as visited, and the map draws only visited rooms.
+TEST(MapScreenOnScreen, TheStartRoomsTileShowsWithAnArrowTowardTheMiddleRoom) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   Pictures p = mapAndBack();

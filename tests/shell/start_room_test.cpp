@@ -297,6 +297,43 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
   EXPECT_LE(top, byWall.y - 80) << "the ladder does not lead up";
 }
 
+// Right held from the start: the body walks off the start room's right edge and the view shows
+// the next room, (7, 7, 0), with the body just inside its left edge.
+TEST(StartRoomOnScreen, RightWalksOffTheStartRoomIntoTheNextRoom) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  using clock = std::chrono::steady_clock;
+  std::string entered;
+  bool started = false, running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock::now() + std::chrono::seconds(90);
+    while (clock::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    started = !viewLines().empty();
+    // A loaded machine draws few frames a second and the game's time runs by its frames: Right
+    // is held in short stretches until the log names the next room, within a bound.
+    auto nextRoom = [] {
+      for (const std::string& line : viewLines()) {
+        viewPlacement v{};
+        if (parseViewLine(line, v) && v.rx == 7 && v.ry == 7 && v.rz == 0) return line;
+      }
+      return std::string();
+    };
+    deadline = clock::now() + std::chrono::seconds(120);
+    while (clock::now() < deadline && shown.running() && (entered = nextRoom()).empty()) shown.holdKey(XK_Right, 150);
+    running = shown.running();
+  });
+  ASSERT_TRUE(started) << r.err;
+  ASSERT_TRUE(running) << r.err;
+  ASSERT_FALSE(entered.empty()) << "the view never showed room (7, 7, 0): " << lastViewLine();
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(entered, v)) << entered;
+  EXPECT_GE(v.bx, 25) << entered;
+  EXPECT_LE(v.bx, 80) << "the body enters at the room's left edge: " << entered;
+}
+
 // F11 in a new game shows the pause popup framed in the middle of the window; the world stands
 // still behind it, and Enter brings the start room back.
 TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
@@ -316,7 +353,7 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
     cornerAt(s, &x, &y);
     return s.width > 0 && near(pixelAt(s, x, y), corner, 8) && near(pixelAt(s, x + 1, y + 1), mark, 8);
   };
-  std::string before, after;
+  std::string before, after, walked;
   Screenshot paused, resumed;
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
@@ -342,12 +379,18 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
       resumed = shown.take();
     }
     after = lastViewLine();
+    // The game goes on: Right walks the body.
+    shown.holdKey(XK_Right, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    walked = lastViewLine();
     running = shown.running();
   });
   ASSERT_TRUE(running) << r.err;
-  viewPlacement v0{}, v1{};
+  viewPlacement v0{}, v1{}, v2{};
   ASSERT_TRUE(parseViewLine(before, v0)) << "view log: '" << before << "' " << r.err;
   ASSERT_TRUE(parseViewLine(after, v1)) << "view log: '" << after << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(walked, v2)) << "view log: '" << walked << "' " << r.err;
+  EXPECT_GT(v2.bx, v1.bx) << "Right moves the body once the popup is answered";
   ASSERT_GT(paused.width, 0);
   ASSERT_GT(resumed.width, 0);
   int x, y;
