@@ -152,21 +152,30 @@ void spriteQuadSize(const t_sprite& s, float& w, float& h) {
   h *= s.scaleY;
 }
 
+static void buildSpriteTemplate() {
+  std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
+  spriteTemplate.width = spriteTemplate.height = 32;
+  spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
+  spriteTemplate.animSpeed = 1;
+  for (int i = 0; i < 4; i++)
+    spriteTemplate.opacity[i] = spriteTemplate.colorR[i] = spriteTemplate.colorG[i] = spriteTemplate.colorB[i] = 1;
+  spriteTemplate.dirtyGeometry = spriteTemplate.dirtyImage = spriteTemplate.dirtyScale = 1;
+}
+
 void t_sprite::init() {
   if (!templateBuilt) {
     if (renderView.viewWidth <= 0 || renderView.viewHeight <= 0) {
       if (renderView.screenWidth <= 0 || renderView.screenHeight <= 0) appError("viewport not declared");
       setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
     }
-    std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
-    spriteTemplate.width = spriteTemplate.height = 32;
-    spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
-    spriteTemplate.animSpeed = 1;
-    for (int i = 0; i < 4; i++)
-      spriteTemplate.opacity[i] = spriteTemplate.colorR[i] = spriteTemplate.colorG[i] = spriteTemplate.colorB[i] = 1;
-    spriteTemplate.dirtyGeometry = spriteTemplate.dirtyImage = spriteTemplate.dirtyScale = 1;
+    buildSpriteTemplate();
     templateBuilt = true;
   }
+  *this = spriteTemplate;
+}
+
+void t_sprite::reset() {
+  if (!templateBuilt) buildSpriteTemplate();
   *this = spriteTemplate;
 }
 
@@ -301,7 +310,14 @@ void t_sprite::updateVertices() {
   if (angle != 0) {
     float px = pivotFlag ? x0 + pivotX + 0.5f : x0 + w * 0.5f;
     float py = pivotFlag ? y0 + pivotY + 0.5f : y0 + h * 0.5f;
-    for (int i = 0; i < 4; i++) rotatePoint(px, py, angle, cornerX[i], cornerY[i]);
+    // rotatePoint's own arithmetic, with the angle's sine and cosine taken once for the corners.
+    double a = double(angle) * 2 * SPRITE_PI / 360;
+    float c = float(std::cos(a)), sn = float(std::sin(a));
+    for (int i = 0; i < 4; i++) {
+      float dx = cornerX[i] - px, dy = cornerY[i] - py;
+      cornerX[i] = px + dx * c + dy * sn;
+      cornerY[i] = py - dx * sn + dy * c;
+    }
   }
   toDevice(*this);
   dirtyGeometry = dirtyImage = dirtyScale = 0;

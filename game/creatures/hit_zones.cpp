@@ -72,3 +72,5 @@ void commitHitZones(hitZoneList* list) {
 }
 void removeSpentHitZones(hitZoneList*) {}
 void collectSpentHitZones(hitZoneList*) {}
+
+int hitZoneIdSpent(const hitZoneList*, int32_t) { return 0; }

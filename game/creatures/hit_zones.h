@@ -61,6 +61,9 @@ hitZone* addHitZone(hitZoneList* list, int32_t id, int32_t x1, int32_t y1, int32
                     int32_t source, int32_t direction, int32_t weaponSpecial, int32_t areaTile,
                     int32_t hitSound, uint32_t flags);
 extern int32_t hitZoneCalls;
+// Non-zero when the attack id has hit and is remembered as spent. Least body until the hit pass
+// is built: no id is spent.
+int hitZoneIdSpent(const hitZoneList* list, int32_t id);
 // The first active zone of the attack id; none until the hit pass is built.
 hitZone* findHitZone(hitZoneList* list, int32_t id);
 // The impact effects and secondary zones of a zone's kind; nothing until the hit pass is built.

@@ -104,3 +104,7 @@ void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction) {
   addRegistroInt(reg, direction);
   endRegistro(reg);
 }
+
+void recordFxSlashSweep(Registro*, int32_t, int32_t, int32_t, uint32_t) {}
+void recordFxLevelUp(Registro*, uint32_t) {}
+void recordFxFloatingNumber(Registro*, int32_t, int32_t, int32_t, int32_t) {}

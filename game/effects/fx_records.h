@@ -44,3 +44,9 @@ void recordFxLight(Registro* reg, float x, float y, float seconds, float colour,
 void recordFxShard(Registro* reg, float x, float y, float vx, float vy, float ax, float ay);
 void recordFxFireBurst(Registro* reg, float x, float y);
 void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction);
+
+// The sweep of a slash wave from the strike's back edge, and the level-up of a character; the
+// floating number of a gain (style 5: experience). Least bodies: nothing is recorded yet.
+void recordFxSlashSweep(Registro* reg, int32_t x, int32_t y, int32_t direction, uint32_t colour);
+void recordFxLevelUp(Registro* reg, uint32_t bichoId);
+void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style);

@@ -97,6 +97,7 @@ void buildItems() {
   potion.effectParam1 = 30;
   potion.useMode = 5;
   potion.basePrice = 15;
+  potion.imageIndex = 75;  // the full small bottle: a drink shows the empty one (75's own) from frame 5
   addItem(ITEM_TYPE_EMPTY_ID, "vacio", 0);
   const char* coins[] = {"oro", "plata", "cobre", "gema roja", "gema azul", "gema verde", "perla", "rubi", "sin valor"};
   for (int i = 0; i < 9; i++) addItem(5000 + i, coins[i], 6).maxStack = 9999;
@@ -112,6 +113,22 @@ void buildItems() {
     magiaBlock.effectStacks[k] = k >= 200;
   }
 }
+
+// ---- the emptied bottles a drinking body shows once the potion is drunk
+void buildEmptyBottles() {
+  struct { int32_t id; const char* name; int32_t image, line; } bottles[] = {
+      {2033, "pocion peq vacia", 76, 37}, {2034, "pocion mediana vacia", 78, 38}};
+  for (auto& b : bottles) {
+    itemType& t = addItem(b.id, b.name, 5);
+    t.textLine = b.line;
+    t.imageIndex = b.image;
+    t.maxStack = 20;
+    t.spellFlags = 0x80;  // never random loot
+  }
+}
+// The large one comes with the player commands; it shows the image after the full bottle's.
+void showLargeEmptyBottle() { findItemTypeByName("pocion grande vacia")->imageIndex = 80; }
+// ---- end of the emptied bottles
 
 // ---- random loot: the placeholders and the types they may become ----
 // Item name lines of the types below start here, after the names of the types above.
@@ -297,6 +314,18 @@ void buildBichos() {
   brom.runSpeed = 220.0f;
   brom.intParam196 = 1;
   brom.team = 1;
+  // A jointed body: body image 2 of "image/parts.idb", untinted.
+  brom.bodyImage = 2;
+  brom.bodyColor = 0;
+  // Armed without a held item: the fist strikes a rectangle in front of the chest.
+  brom.attackKind = 3;
+  brom.attackInterval = 0.3f;
+  brom.floatParam324 = 0.2f;
+  brom.attackDamageSingle = 5;
+  brom.intParam272 = 8;
+  brom.intParam276 = -40;
+  brom.intParam280 = 24;
+  brom.intParam284 = 30;
   bichoType& rat = addBicho("rata gris", BODY_SPRITE, 1, 1, 0);
   rat.hpSingle = 12;
   rat.hpMulti = 20;
@@ -409,6 +438,8 @@ constexpr int BROM_FRAMES = 30;
 constexpr int BROM_HAND_IMAGE = 12;
 constexpr int BROM_W = 24, BROM_H = 48;
 constexpr uint32_t BROM_BACK_HAND_MARK = 0xFF0088;
+constexpr uint32_t BROM_HIT_BOX_MARK = 0xFFFF00;
+constexpr uint32_t BROM_STRIKE_MARK = 0x00FFFF;
 
 struct bromPose {
   int neckY;                 // top of the torso
@@ -510,7 +541,17 @@ void writeBromImages(GenContext& ctx) {
       list.colors[0] = BROM_BACK_HAND_MARK;
       list.x[0] = p.backX;
       list.y[0] = p.backY;
-      list.count = 1;
+      // The hit box (its two corners), then the fist's reach in front of the chest.
+      const int32_t marks[4][3] = {{int32_t(BROM_HIT_BOX_MARK), 5, 2},
+                                   {int32_t(BROM_HIT_BOX_MARK), 19, BROM_H - 1},
+                                   {int32_t(BROM_STRIKE_MARK), 14, p.neckY + 2},
+                                   {int32_t(BROM_STRIKE_MARK), BROM_W - 1, p.neckY + 20}};
+      for (int m = 0; m < 4; m++) {
+        list.colors[1 + m] = uint32_t(marks[m][0]);
+        list.x[1 + m] = marks[m][1];
+        list.y[1 + m] = marks[m][2];
+      }
+      list.count = 5;
     }
     exchangeColorList(list, f);
   }
@@ -552,8 +593,10 @@ void genTypes(GenContext& ctx) {
   buildItems();
   buildCreatureStepItems();
   buildLootTypes();
+  buildEmptyBottles();
   buildSaveItems();
   buildCommandTypes();
+  showLargeEmptyBottle();
   buildSais();
   buildBichos();
   addPetBicho();
