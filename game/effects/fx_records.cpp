@@ -104,3 +104,29 @@ void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction) {
   addRegistroInt(reg, direction);
   endRegistro(reg);
 }
+
+static void recordPoint(Registro* reg, int32_t code, float x, float y) {
+  const float v[] = {x, y};
+  recordFloats(reg, code, v, 2);
+}
+
+void recordFxImpactViolet(Registro* reg, float x, float y) { recordPoint(reg, 1, x, y); }
+void recordFxImpactFire(Registro* reg, float x, float y) { recordPoint(reg, 2, x, y); }
+void recordFxImpactIce(Registro* reg, float x, float y) { recordPoint(reg, 3, x, y); }
+void recordFxImpactFlash(Registro* reg, float x, float y) { recordPoint(reg, 6, x, y); }
+void recordFxSparkViolet(Registro* reg, float x, float y) { recordPoint(reg, 37, x, y); }
+void recordFxSparkRed(Registro* reg, float x, float y) { recordPoint(reg, 38, x, y); }
+void recordFxSparkBlue(Registro* reg, float x, float y) { recordPoint(reg, 39, x, y); }
+void recordFxExplosion(Registro* reg, float x, float y) { recordPoint(reg, 23, x, y); }
+void recordFxScreenShake(Registro* reg, float x, float y) { recordPoint(reg, 49, x, y); }
+
+void recordFxRing(Registro* reg, float x, float y, float delay, uint32_t colour, float size) {
+  if (!reg) return;
+  beginRegistro(reg, 30);
+  addRegistroFloat(reg, x);
+  addRegistroFloat(reg, y);
+  addRegistroFloat(reg, delay);
+  addRegistroFloat(reg, size);
+  addRegistroInt(reg, int32_t(colour));
+  endRegistro(reg);
+}

@@ -44,3 +44,17 @@ void recordFxLight(Registro* reg, float x, float y, float seconds, float colour,
 void recordFxShard(Registro* reg, float x, float y, float vx, float vy, float ax, float ay);
 void recordFxFireBurst(Registro* reg, float x, float y);
 void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction);
+// Impacts at a struck point (events 1 violet, 2 fire, 3 ice, 6 flash), sparks of an area strike
+// (37 violet, 38 red, 39 blue) and an explosion (23): x, y.
+void recordFxImpactViolet(Registro* reg, float x, float y);
+void recordFxImpactFire(Registro* reg, float x, float y);
+void recordFxImpactIce(Registro* reg, float x, float y);
+void recordFxImpactFlash(Registro* reg, float x, float y);
+void recordFxSparkViolet(Registro* reg, float x, float y);
+void recordFxSparkRed(Registro* reg, float x, float y);
+void recordFxSparkBlue(Registro* reg, float x, float y);
+void recordFxExplosion(Registro* reg, float x, float y);
+// A ring (event 30: x, y, delay, end scale; the colour 0xRRGGBB as its integer).
+void recordFxRing(Registro* reg, float x, float y, float delay, uint32_t colour, float size);
+// A screen shake (event 49: amplitude x, amplitude y).
+void recordFxScreenShake(Registro* reg, float x, float y);
