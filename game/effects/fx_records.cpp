@@ -2,6 +2,8 @@
 // the effects.
 #include "game/effects/fx_records.h"
 
+#include <initializer_list>
+
 #include "engine/core/error.h"
 
 Registro* curRegistro = nullptr;
@@ -129,4 +131,31 @@ void recordFxRing(Registro* reg, float x, float y, float delay, uint32_t colour,
   addRegistroFloat(reg, size);
   addRegistroInt(reg, int32_t(colour));
   endRegistro(reg);
+}
+
+static void recordMixed(Registro* reg, int32_t code, std::initializer_list<float> f,
+                        std::initializer_list<int32_t> i) {
+  if (!reg) return;
+  beginRegistro(reg, code);
+  for (float v : f) addRegistroFloat(reg, v);
+  for (int32_t v : i) addRegistroInt(reg, v);
+  endRegistro(reg);
+}
+
+void recordFxFloatingNumber(Registro* reg, float x, float y, int32_t value, int32_t step, int32_t style,
+                            float delay) {
+  recordMixed(reg, 25, {x, y, delay}, {value, step, style});
+}
+
+void recordFxPuff(Registro* reg, float x, float y, uint32_t colour, float sx, float sy, float delay) {
+  recordMixed(reg, 7, {x, y, sx, sy, delay}, {int32_t(colour)});
+}
+
+void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chunkColour, int32_t cloudColour,
+                    float scale, int32_t typeIndex) {
+  recordMixed(reg, 22, {x, y, scale}, {image, chunkColour, cloudColour, typeIndex});
+}
+
+void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32_t direction) {
+  recordMixed(reg, 76, {x, y}, {typeIndex, direction});
 }

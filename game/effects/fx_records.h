@@ -58,3 +58,12 @@ void recordFxExplosion(Registro* reg, float x, float y);
 void recordFxRing(Registro* reg, float x, float y, float delay, uint32_t colour, float size);
 // A screen shake (event 49: amplitude x, amplitude y).
 void recordFxScreenShake(Registro* reg, float x, float y);
+// A floating number (event 25: x, y, delay; value, step, style), a puff (7: x, y, x scale,
+// y scale, delay; colour), a death splash (22: x, y, scale; image, chunk colour, cloud colour,
+// creature type) and a creature's body parts (76: x, y; creature type, direction).
+void recordFxFloatingNumber(Registro* reg, float x, float y, int32_t value, int32_t step, int32_t style,
+                            float delay);
+void recordFxPuff(Registro* reg, float x, float y, uint32_t colour, float sx, float sy, float delay);
+void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chunkColour, int32_t cloudColour,
+                    float scale, int32_t typeIndex);
+void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32_t direction);
