@@ -158,6 +158,17 @@ struct bicho {
   int32_t weaponBoxFrame;   // body frame the weapon box is measured from
   float stairsTimer;        // seconds until stairs are taken again
   uint32_t padPrevious[BICHO_PAD_FLAGS];
+  // What the hit pass keeps: strikes taken while casting (state 112), the last damage dealt to
+  // it, the strike of this frame (even a dodged one) with its attacker and side, and the
+  // creature credited with the killing strike (a pool record: check its id before use).
+  int32_t poiseHits;
+  int32_t lastDamage;
+  uint32_t hitFlag;
+  uint32_t hitAttackerId;
+  int32_t hitFromSide;
+  bicho* lastAttacker;
+  uint32_t lastAttackerId;
+  float essenceDropTimer;   // seconds until the essence shield drops its items again
 };
 
 struct t_bichoPool {
