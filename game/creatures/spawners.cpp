@@ -1,4 +1,5 @@
-// Creature spawners (least body: calls are logged, nothing spawns yet) and loot drops.
+// Creature spawners (least body: calls are logged and a "When dying" creature held at life 1
+// dies; nothing spawns yet) and loot drops.
 #include "game/creatures/spawners.h"
 
 #include <cstdlib>
@@ -66,7 +67,16 @@ bool lootEligible(const bicho* b, const itemType* type) {
 
 }  // namespace
 
-void spawnerStep(bicho* b) { recordStepCall(CALL_SPAWNER, b); }
+void spawnerStep(bicho* b) {
+  recordStepCall(CALL_SPAWNER, b);
+  const bichoType& t = b->typeCopy;
+  if (!t.spawnTypeName[0] || t.spawnCondition == 256) return;
+  // A "When dying" creature is held at life 1 until its spawn: it now dies.
+  if ((t.spawnCondition & 64) && b->hp == 1.0f) {
+    b->hp = 0;
+    b->spawnTimer = t.spawnInterval;
+  }
+}
 
 void dropLoot(bicho* b) {
   int32_t r = std::rand() % 1000;
