@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "game/characters/item_types.h"
+#include "game/characters/quest_types.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/shell/game.h"
@@ -18,6 +19,7 @@ inline void buildSampleWorld() {
   initBichoTypes(&bichoTypes);
   keepPristineBichoTypes();
   resolveItemTypeTargets(&itemTypes);
+  initQuestTypes(&questTypes);
   initBichoPool(&bichoPool);
   gameMode = 0;
   newGameWorld(&gameCore, 0);

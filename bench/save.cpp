@@ -10,6 +10,7 @@
 
 #include "engine/core/alloc.h"
 #include "engine/files/packed.h"
+#include "bench/sample_world.h"
 #include "game/characters/bag.h"
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
@@ -29,16 +30,7 @@ namespace {
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
 
 void buildWorld(bool heavy) {
-  std::filesystem::current_path(MORVAK_CONTENT_DIR);
-  initItemTypes(&itemTypes);
-  initSaiTypes(&saiTypes);
-  initBichoTypes(&bichoTypes);
-  keepPristineBichoTypes();
-  resolveItemTypeTargets(&itemTypes);
-  initQuestTypes(&questTypes);
-  initBichoPool(&bichoPool);
-  gameMode = 0;
-  newGameWorld(&gameCore, 0);
+  buildSampleWorld();
   if (!heavy) return;
   prota* p = &protas.records[0];
   p->items.kind1Limit = 9999;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
@@ -227,17 +228,36 @@ int qv_file::write(const void* buffer, int n) {
   return memoryMode ? memWrite(*this, buffer, n) : qv_fileHard::write(*this, buffer, n);
 }
 
+// A value that an open memory file holds whole is taken straight from its data, which is what
+// read() would copy; anything else goes through read() and its checks.
+static bool holdsWhole(const qv_file& f, int n) {
+  return f.memoryMode && f.openFlag && f.readFlag && f.end - f.cursor >= n;
+}
+
 uint8_t qv_file::readU8() {
+  if (holdsWhole(*this, 1)) return *cursor++;
   uint8_t b = 0;
   return read(&b, 1) == 1 ? b : 0;
 }
 uint16_t qv_file::readU16() {
   uint8_t b[2];
+  if (holdsWhole(*this, 2)) {
+    b[0] = cursor[0], b[1] = cursor[1];
+    cursor += 2;
+    return uint16_t(b[0] | b[1] << 8);
+  }
   return read(b, 2) == 2 ? uint16_t(b[0] | b[1] << 8) : 0;
 }
 uint32_t qv_file::readU32() {
-  uint8_t b[4];
-  return read(b, 4) == 4 ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24 : 0;
+  const uint8_t* b = cursor;
+  uint8_t copy[4];
+  if (holdsWhole(*this, 4)) {
+    cursor += 4;
+  } else {
+    if (read(copy, 4) != 4) return 0;
+    b = copy;
+  }
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 float qv_file::readF32() {
   uint32_t v = readU32();
@@ -336,9 +356,27 @@ void qv_file::rewind() {
   cursor = start;
 }
 
+// Reading from memory, the whole values are copied at once on a little-endian machine; the one
+// cut by the end of the data (its bytes consumed) and those past it are read one by one, as 0.
+template <typename T>
+static int readWholeValues(uint8_t*& cursor, const uint8_t* end, T* a, int n) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  int whole = int((end - cursor) / int64_t(sizeof(T)));
+  if (whole > n) whole = n;
+  if (whole <= 0) return 0;
+  std::memcpy(a, cursor, sizeof(T) * size_t(whole));
+  cursor += sizeof(T) * size_t(whole);
+  return whole;
+}
+
 int qv_file::exchangeU32s(void* array, int n) {
   auto* a = static_cast<uint32_t*>(array);
-  for (int i = 0; i < n; i++) exchange(a[i]);
+  int i = 0;
+  if (n > 0 && reading() && memoryMode) {
+    checkRead(*this);
+    i = readWholeValues(cursor, end, a, n);
+  }
+  for (; i < n; i++) exchange(a[i]);
   return n;
 }
 int qv_file::exchangeF32s(float* array, int n) {
@@ -347,7 +385,12 @@ int qv_file::exchangeF32s(float* array, int n) {
 }
 int qv_file::exchangeU16s(void* array, int n) {
   auto* a = static_cast<uint16_t*>(array);
-  for (int i = 0; i < n; i++) exchange(a[i]);
+  int i = 0;
+  if (n > 0 && reading() && memoryMode) {
+    checkRead(*this);
+    i = readWholeValues(cursor, end, a, n);
+  }
+  for (; i < n; i++) exchange(a[i]);
   return n;
 }
 int qv_file::exchangeBytes(void* block, int n) { return reading() ? read(block, n) : write(block, n); }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
@@ -147,17 +148,22 @@ void releaseTextureList(t_textures& textures) {
   textures = {};
 }
 
+// Newest first, the colour lists (read after the rest) first of all: the allocation table keeps
+// its order and moves every later entry down on a release, so the oldest first made releasing a
+// set with many lists quadratic in its blocks.
 void releaseImagesAndAnimations(t_idb& idb) {
-  for (int i = 0; i < idb.limgs.count; i++)
+  for (int i = idb.imgs.count - 1; i >= 0; i--) {
+    auto& colors = idb.imgs.list[i].colors;
+    for (int k = int(std::size(colors)) - 1; k >= 0; k--)
+      if (colors[k]) {
+        pfree2(colors[k], 0);
+        colors[k] = nullptr;
+      }
+  }
+  for (int i = idb.limgs.count - 1; i >= 0; i--)
     if (idb.limgs.list[i].frames) pfree2(idb.limgs.list[i].frames, 0);
   if (idb.limgs.list) pfree2(idb.limgs.list, 0);
   idb.limgs = {};
-  for (int i = 0; i < idb.imgs.count; i++)
-    for (auto*& c : idb.imgs.list[i].colors)
-      if (c) {
-        pfree2(c, 0);
-        c = nullptr;
-      }
   if (idb.imgs.list) pfree2(idb.imgs.list, 0);
   idb.imgs = {};
 }

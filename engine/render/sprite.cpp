@@ -152,21 +152,30 @@ void spriteQuadSize(const t_sprite& s, float& w, float& h) {
   h *= s.scaleY;
 }
 
+static void buildSpriteTemplate() {
+  std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
+  spriteTemplate.width = spriteTemplate.height = 32;
+  spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
+  spriteTemplate.animSpeed = 1;
+  for (int i = 0; i < 4; i++)
+    spriteTemplate.opacity[i] = spriteTemplate.colorR[i] = spriteTemplate.colorG[i] = spriteTemplate.colorB[i] = 1;
+  spriteTemplate.dirtyGeometry = spriteTemplate.dirtyImage = spriteTemplate.dirtyScale = 1;
+}
+
 void t_sprite::init() {
   if (!templateBuilt) {
     if (renderView.viewWidth <= 0 || renderView.viewHeight <= 0) {
       if (renderView.screenWidth <= 0 || renderView.screenHeight <= 0) appError("viewport not declared");
       setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
     }
-    std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
-    spriteTemplate.width = spriteTemplate.height = 32;
-    spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
-    spriteTemplate.animSpeed = 1;
-    for (int i = 0; i < 4; i++)
-      spriteTemplate.opacity[i] = spriteTemplate.colorR[i] = spriteTemplate.colorG[i] = spriteTemplate.colorB[i] = 1;
-    spriteTemplate.dirtyGeometry = spriteTemplate.dirtyImage = spriteTemplate.dirtyScale = 1;
+    buildSpriteTemplate();
     templateBuilt = true;
   }
+  *this = spriteTemplate;
+}
+
+void t_sprite::reset() {
+  if (!templateBuilt) buildSpriteTemplate();
   *this = spriteTemplate;
 }
 

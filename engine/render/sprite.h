@@ -49,6 +49,9 @@ struct t_sprite {
   uint8_t dirtyGeometry, dirtyImage, dirtyScale;
 
   void init();
+  // The sprite as init makes it, without declaring a view: for sprites that are measured
+  // (their marks and corners) without being drawn.
+  void reset();
   void setImage(t_idb* database, int index);
   void setPos(float px, float py);
   void setScale(float s);

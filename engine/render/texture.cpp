@@ -68,16 +68,33 @@ void releaseTexture(t_texture& t) {
   t.data = nullptr;
 }
 
-void swapRedBlue(t_texture& t) {
-  if (!t.data) return;
-  int bpp = textureBytesPerPixel(t);
-  int64_t n = int64_t(t.width) * t.height;
-  for (int64_t i = 0; i < n; i++) {
-    uint8_t* p = t.data + i * bpp;
+// Sixteen pixels a step through a local block, with the pixel size fixed: the loop over the
+// block unrolls and each step checks its 16 pixels' bytes once.
+template <int BPP>
+static void swapRedBlueOf(uint8_t* data, int64_t n) {
+  auto swapPixel = [](uint8_t* p) {
     uint8_t r = p[0];
     p[0] = p[2];
     p[2] = r;
+  };
+  int64_t i = 0;
+  uint8_t block[16 * BPP];
+  for (; n - i >= 16; i += 16) {
+    uint8_t* p = data + i * BPP;
+    std::memcpy(block, p, sizeof block);
+    for (int k = 0; k < 16; k++) swapPixel(block + k * BPP);
+    std::memcpy(p, block, sizeof block);
   }
+  for (; i < n; i++) swapPixel(data + i * BPP);
+}
+
+void swapRedBlue(t_texture& t) {
+  if (!t.data) return;
+  int64_t n = int64_t(t.width) * t.height;
+  if (textureBytesPerPixel(t) == 4)
+    swapRedBlueOf<4>(t.data, n);
+  else
+    swapRedBlueOf<3>(t.data, n);
 }
 
 uint32_t getTexturePixel(const t_texture& t, int x, int y) {

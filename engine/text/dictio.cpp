@@ -40,8 +40,9 @@ void qv_dictio::free() {
     }
   }
   allLines = nullptr;
-  std::memset(lines, 0, sizeof lines);
-  std::memset(keys, 0, sizeof keys);
+  // No entry at or past the count is set: the loaders raise the count with each line.
+  std::memset(lines, 0, sizeof(lines[0]) * count);
+  std::memset(keys, 0, sizeof(keys[0]) * count);
   count = 0;
   next = nullptr;
 }
@@ -117,7 +118,8 @@ int qv_dictio::init(const char* path, int binary) {
   qv_file file;
   if (!file.openRead(path)) return 0;
   // The reader's buffers are large; keep them off the stack of the loading thread.
-  auto* reader = new (palloc(sizeof(TextReader), "qv_dictio::init - reader", false)) TextReader();
+  // Its key and text are written before they are read: not cleared first.
+  auto* reader = new (palloc(sizeof(TextReader), "qv_dictio::init - reader", false)) TextReader;
   bool utf16 = file.readBom();
   bool fits = true;
   while (fits && file.bytesLeft() >= (utf16 ? 2 : 1))
@@ -164,8 +166,10 @@ int qv_dictio::loadBin(const char* path) {
     used += bytes + 2;
     return s;
   };
-  for (uint32_t i = 0; i < n; i++) lines[i] = readString();
-  count = n;
+  for (uint32_t i = 0; i < n; i++) {
+    lines[i] = readString();
+    count = i + 1;
+  }
   if (file.bytesLeft() > 0) {
     if (file.bytesLeft() < 4) damaged();
     uint32_t k = file.readU32();

@@ -9,3 +9,5 @@ void initRetos(t_retos* challenges) {
   std::memset(challenges, 0, sizeof *challenges);
   challenges->enabled = 1;
 }
+
+const int32_t gRetoScoreLst[RETO_COUNT + 1] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1};

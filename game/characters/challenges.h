@@ -19,3 +19,7 @@ extern t_retos retos;
 
 // Zeroes the object, enables it and loads the challenge records.
 void initRetos(t_retos* challenges);
+
+// The points of the 15 challenges followed by the end value -1. Least body until the
+// challenges are built: every challenge is worth nothing.
+extern const int32_t gRetoScoreLst[RETO_COUNT + 1];

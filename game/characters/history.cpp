@@ -126,3 +126,5 @@ void removeActiveQuest(questLog* log, int32_t id) {
   log->dirty = 1;
   if (tracked && log->activeCount > 0) log->active[log->activeCount - 1].tracked = 1;
 }
+
+void updateHistory(prota*) {}

@@ -52,3 +52,8 @@ int loadStorySlot(int32_t* slot, qv_file& file);
 // "QUST": the active quests with their counters and flags, then the done ids.
 void writeQuestChunk(const questLog* log, qv_file& file);
 int readQuestChunk(questLog* log, qv_file& file);
+
+struct prota;
+// The character's story scripts and quests for this pass. Least body until the story is
+// built: nothing advances.
+void updateHistory(prota* p);

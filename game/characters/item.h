@@ -65,6 +65,10 @@ struct item {
   uint32_t throwerId;
   float hitPower;
   int32_t hitValue;
+  // A temporary enchantment of a weapon (fire 10, ice 11, acid 14, slash wave 16, double swing
+  // 23/59, ...) and its remaining seconds; 0 none. Kept in memory only.
+  int32_t chargeCode;
+  float chargeTime;
 };
 
 // The byte that the creature record sends beside a held item to say how it is being used.

@@ -759,12 +759,3 @@ void targetUnderMouse(prota* p, int32_t mouseX, int32_t mouseY) {
     if (under) setTarget(p, c->uniqueId);
   }
 }
-
-void giveKillExperience(prota* p, const bicho* killed) {
-  if (!p || !killed || killed->summonerId) return;
-  int32_t xp = killed->typeCopy.level * 50;
-  int32_t cap = p->head.nextLevelExperience / 20;
-  if (xp > cap) xp = cap;
-  if (xp < 0) xp = 0;
-  p->head.experience += xp;
-}

@@ -178,10 +178,6 @@ int32_t resistanceSlotMask(int32_t slot);            // 0 for slots 8 and 9
 
 // Experience the character needs at a level for the next one.
 int32_t nextLevelExperience(int32_t level);
-// The experience of a kill for its prota; nothing for a summoned creature. Least body until the
-// experience rules are built: the type's level x 50, at most a twentieth of the next level's
-// experience, added without levelling up.
-void giveKillExperience(prota* p, const bicho* killed);
 // Maximum health of a level and health skill with the worn bonus of kind 6, in the game now
 // running.
 int32_t protaMaxHealth(int32_t level, int32_t healthSkill, int32_t wornBonus);

@@ -169,6 +169,14 @@ struct bicho {
   bicho* lastAttacker;
   uint32_t lastAttackerId;
   float essenceDropTimer;   // seconds until the essence shield drops its items again
+  uint32_t busyEnded;       // a busy state ended this frame
+  uint32_t charging;        // a charged attack is being held
+  uint32_t contactAttackId; // the weapon zones of the current strike; 0 none to make
+  uint32_t secondAttackId;  // the charge-code zones of the current strike
+  uint32_t bodyContactAttackId;  // taken once and kept for the creature's life
+  float handX, handY;       // mask point 10 of the body sprite in room pixels, -1 none
+  float missileX, missileY; // where missiles leave the weapon
+  t_sprite weaponSprite;
 };
 
 struct t_bichoPool {

@@ -254,7 +254,8 @@ void loadBichoImageSet(const char* name, const char* maskName) {
 }
 
 void freeBichoImageSets() {
-  for (int i = 0; i < bichoImageSets.count; i++) bichoImageSets.sets[i].free(true);
+  // Newest first: the allocation table then finds each set's blocks at its end.
+  for (int i = bichoImageSets.count - 1; i >= 0; i--) bichoImageSets.sets[i].free(true);
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
 }
 

@@ -1,6 +1,7 @@
 // Creature services (least bodies: calls are logged, nothing is done yet).
 #include "game/creatures/creature_services.h"
 
+#include "game/creatures/bicho.h"
 #include "game/creatures/step_calls.h"
 
 item* launchBichoSpell(bicho* b) {
@@ -9,3 +10,5 @@ item* launchBichoSpell(bicho* b) {
 }
 
 void updateBodyImage(bicho* b) { recordStepCall(CALL_BODY_IMAGE, b); }
+
+void finishSaiUse(bicho* b) { recordStepCall(CALL_FINISH_SAI_USE, b, 0, b ? b->busyKind : 0); }

@@ -10,3 +10,6 @@ item* launchBichoSpell(bicho* b);
 // The body image and colour from the type and, for a player body, from its worn clothes. Least
 // body: nothing changes; each call is logged.
 void updateBodyImage(bicho* b);
+// The end of a timed sai use (busy state with a non-zero busyKind and no item in use). Least
+// body: nothing is finished; each call is logged with the busy kind.
+void finishSaiUse(bicho* b);

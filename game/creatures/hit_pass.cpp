@@ -10,6 +10,7 @@
 #include "game/characters/equipment.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/prota_update.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/hit_zones.h"

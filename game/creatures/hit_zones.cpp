@@ -206,3 +206,5 @@ void collectSpentHitZones(hitZoneList* list) {
     }
   }
 }
+
+int hitZoneIdSpent(const hitZoneList* list, int32_t id) { return list && isSpent(list, id) ? 1 : 0; }

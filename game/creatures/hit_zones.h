@@ -64,6 +64,8 @@ hitZone* addHitZone(hitZoneList* list, int32_t id, int32_t x1, int32_t y1, int32
                     int32_t source, int32_t direction, int32_t weaponSpecial, int32_t areaTile,
                     int32_t hitSound, uint32_t flags);
 extern int32_t hitZoneCalls;
+// Non-zero when the attack id has hit and is remembered as spent.
+int hitZoneIdSpent(const hitZoneList* list, int32_t id);
 // The first active zone of the attack id, null when none.
 hitZone* findHitZone(hitZoneList* list, int32_t id);
 // True when the zone and the rectangle overlap (edges touching count).

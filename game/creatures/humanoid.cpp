@@ -100,6 +100,8 @@ void damageBichoFloat(bicho* b, float amount, int32_t style, int32_t show, float
   }
 }
 
+void humanoidPickUp(bicho* b) { recordStepCall(CALL_PICK_UP, b); }
+
 // ---- the player's state record
 
 static bool inAdoptableSet(int32_t s) {

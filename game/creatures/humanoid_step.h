@@ -4,9 +4,10 @@
 
 struct bicho;
 
-// One frame of a humanoid. So far: the set-up of the frame, the pad's pressed edges, the
-// movement block and the movement state machine (skipped when the player's view drove the body
-// this frame). Each call is logged while the rest of the step is still to come.
+// One frame of a humanoid: stun and the effects that take the controls, the pad's pressed
+// edges, equipment, the end of a busy state, armed, the movement (skipped when the player's view
+// drove the body this frame), the attack phases, the body and weapon sprites, and the zones of
+// body contact and weapon strikes in curHitZones.
 void updateHumanoidBicho(bicho* b);
 // The movement block for this frame: jump and climb bytes, walking, jump and climb speeds by
 // type, worn items and status effects, and the stairs byte.

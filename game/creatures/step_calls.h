@@ -9,7 +9,6 @@ struct bicho;
 
 enum stepCallKind : int32_t {
   CALL_STATUS_EFFECTS = 1,
-  CALL_HUMANOID,
   CALL_BODY_CLASS,       // a: body class 2, 3 or 5..14
   CALL_SCRIPTED_BOSS,
   CALL_DAMAGE_FLOAT,     // value: amount; a: style; b: show; extra: the floating number's extra
@@ -22,6 +21,10 @@ enum stepCallKind : int32_t {
   CALL_MOVE_PATTERN,     // value: x; extra: y; a: state; b: phase
   CALL_USE_ITEM,         // a: the item's type id
   CALL_USE_CONSUMABLE,   // a: the item's type id
+  CALL_FINISH_SAI_USE,   // a: the busy kind
+  CALL_PICK_UP,
+  CALL_CASTING_STATES,   // a: state
+  CALL_RELEASE_SHOT,     // a: the shot kind; b: the item type id of the missile, 0 none
 };
 
 struct stepCall {

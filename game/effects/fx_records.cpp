@@ -159,3 +159,8 @@ void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chun
 void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32_t direction) {
   recordMixed(reg, 76, {x, y}, {typeIndex, direction});
 }
+void recordFxSlashSweep(Registro*, int32_t, int32_t, int32_t, uint32_t) {}
+void recordFxLevelUp(Registro*, uint32_t) {}
+void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style) {
+  recordFxFloatingNumber(reg, float(x), float(y), value, value, style, 0.0f);
+}

@@ -67,3 +67,10 @@ void recordFxPuff(Registro* reg, float x, float y, uint32_t colour, float sx, fl
 void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chunkColour, int32_t cloudColour,
                     float scale, int32_t typeIndex);
 void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32_t direction);
+
+// The sweep of a slash wave from the strike's back edge, and the level-up of a character; the
+// floating number of a gain (style 5: experience), the full record's value as both numbers.
+// Least bodies but the floating number: nothing is recorded yet.
+void recordFxSlashSweep(Registro* reg, int32_t x, int32_t y, int32_t direction, uint32_t colour);
+void recordFxLevelUp(Registro* reg, uint32_t bichoId);
+void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style);

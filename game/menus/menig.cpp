@@ -15,6 +15,28 @@ void menigWaitForRelease() {
   if (curMenig) curMenig->waitRelease = 1;
 }
 
+void menigOpen(t_menig* m, int x, int y) {
+  m->open = 1;
+  m->x = x;
+  m->y = y;
+  m->pageType = 0;
+  m->text[0] = 0;
+}
+
+void menigClosePage(t_menig* m) {
+  m->pageType = 0;
+  m->text[0] = 0;
+}
+
+void menigOpenPage(t_menig* m, int pageType) {
+  m->pageType = pageType;
+  m->text[0] = 0;
+}
+
+void menigUpdate(t_menig*) {}
+
+void menigDraw(t_menig*) {}
+
 static bool barImage(t_sprite& s, int image) {
   std::memset(&s, 0, sizeof s);
   s.init();

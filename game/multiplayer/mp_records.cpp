@@ -239,6 +239,7 @@ void clearTeamMarkers(int team) {
   int x, y, z, col, row;
   if (!findLocation(team == 1 ? 171 : 172, &x, &y, &z, &col, &row, 0)) return;
   if (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y || z < 0 || z >= MAP_LEVELS) return;
+  markMapRoom(theWorldMap, roomIndex(x, y, z));
   saiPlacementList& list = theWorldMap.sais[roomIndex(x, y, z)];
   for (int i = 0; i < list.count; i++)
     if (list.items[i].col == col && list.items[i].row == row) list.items[i].state = 0;

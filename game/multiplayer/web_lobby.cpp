@@ -7,3 +7,7 @@ t_publishedGames publishedGames;
 void clearLobbyNickname(t_webLobby& lobby) { lobby.nick[0] = 0; }
 
 void startIpDetection(t_webLobby* lobby) {}
+
+void clearWebResult(t_webLobby& lobby) { lobby.result = webResult{}; }
+
+bool webResultConsistent(const webResult&) { return true; }

@@ -54,10 +54,30 @@ void exchangeChunkFooter(const char* tag, qv_file& file) {
     writeChunkTag(tag, file);
 }
 
+// The byte sum, eight bytes a step: the bytes of each word are added in four 16-bit lanes,
+// which cannot overflow within a block of 128 words. Blocks of a fixed length, whose loops the
+// compiler unrolls, then the last bytes one by one.
+template <int WORDS>
+static uint32_t sumBlock(const uint8_t* p) {
+  static_assert(WORDS <= 128);
+  constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
+  uint64_t lanes = 0;
+  for (int w = 0; w < WORDS; w++) {
+    uint64_t v;
+    std::memcpy(&v, p + 8 * w, 8);
+    lanes += (v & LOW_BYTES) + ((v >> 8) & LOW_BYTES);
+  }
+  return uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+}
+
 uint32_t crcSum(const void* data, int length) {
   const auto* p = static_cast<const uint8_t*>(data);
+  if (length <= 0) return 0;
   uint32_t sum = 0;
-  for (int i = 0; i < length; i++) sum += p[i];
+  int i = 0;
+  for (; length - i >= 8 * 128; i += 8 * 128) sum += sumBlock<128>(p + i);
+  for (; length - i >= 8 * 8; i += 8 * 8) sum += sumBlock<8>(p + i);
+  for (; i < length; i++) sum += p[i];
   return sum * 7u;
 }
 

@@ -57,6 +57,7 @@ std::atomic<int32_t> loadProgress{0};
 
 uint32_t inWorldPass = 0, inViewPass = 0, inEditorPass = 0;
 uint32_t editModeWorld = 0;
+uint32_t mapScreenBlocked = 0;
 uint32_t customMapGame = 0;
 
 t_fitViewport fitViewport = {0, 0, 1024, 768};

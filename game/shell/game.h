@@ -50,6 +50,8 @@ extern std::atomic<int32_t> loadProgress;
 extern uint32_t inWorldPass, inViewPass, inEditorPass;
 extern uint32_t editModeWorld;
 extern uint32_t customMapGame;
+// Single player: while set the map key opens no world map. Nothing sets it yet.
+extern uint32_t mapScreenBlocked;
 
 // The window rectangle that shows the logical 1024 x 768 screen.
 struct t_fitViewport {

@@ -51,6 +51,8 @@ void initGameView(gameView* view) {
   initStaticAlphas(&view->light);
   view->camW = ROOM_VIEW_WIDTH;
   view->camH = ROOM_VIEW_HEIGHT;
+  initMapScreen(&view->mapScreen);
+  view->markedRoomX = view->markedRoomY = -1;
 }
 
 void freeGameView(gameView* view) {
@@ -363,6 +365,7 @@ void updateViewControls(gameView* view) {
   viewCanAct = view->controller.canAct != 0;
   updateControls(&gameControls, uint32_t(view->hud.quickSlotWord));
   updatePlayerController(&view->controller);
+  updateMapScreen(&view->mapScreen);
 }
 
 void sendInputMessage(gameView* view) {
@@ -423,11 +426,12 @@ void drawGameView(gameView* view) {
   setWorldView(view, 0, 0, 1);
   logViewPlacement(view);
   view->shakeX = view->shakeY = 0;
-  if (!view->mapScreen && !theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
+  if (view->mapScreen.open) drawMapScreen(&view->mapScreen);
+  else if (!theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
   float margin = gEditor.running ? 0 : 64;
   setScaledViewport(margin, 0, 1024, 768);
   setView(0, 0, 1024, 768);
   setScaledViewport(0, 0, 1024, 768);
   setView(0, 0, 1024, 768);
-  if (mouseShowTimer > 0) drawCursor(view, view->cursorKind && !viewMenuOpen && !view->mapScreen ? view->cursorKind : 0, 0, 0);
+  if (mouseShowTimer > 0) drawCursor(view, view->cursorKind && !viewMenuOpen && !view->mapScreen.open ? view->cursorKind : 0, 0, 0);
 }

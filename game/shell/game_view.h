@@ -10,6 +10,7 @@
 #include "game/characters/player_controller.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/lighting.h"
+#include "game/world/map_screen.h"
 
 constexpr int MESSAGE_LOG_LINES = 10;
 constexpr int MESSAGE_LOG_CHARS = 128;
@@ -56,7 +57,7 @@ struct gameView {
   uint32_t roomChanged;  // the new-frame flag: the room-change counter moved
   hudState hud;
   uint8_t message32[2];
-  uint32_t mapScreen;
+  t_mapScreen mapScreen;  // the world-map screen; its notes are mapNotes below
   int32_t selStartX, selStartY, selEndX, selEndY, selActive;
   int32_t selCol0, selRow0, selCol1, selRow1;
   int32_t cursorKind;
@@ -73,6 +74,8 @@ struct gameView {
   wchar* mapNotes[MAP_NOTE_ROWS * MAP_NOTE_COLS];
   wchar playerName[16];
   int32_t creditsSet;  // text set of the last message 13, -1 none
+  // The room the world-map screen marks with its marked-room icon; (-1, -1) none.
+  int32_t markedRoomX, markedRoomY;
 };
 extern gameView theGameView;
 

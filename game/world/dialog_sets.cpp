@@ -7,7 +7,9 @@
 #include "engine/core/error.h"
 #include "engine/files/file.h"
 #include "game/shell/chunk_tags.h"
+#include "game/shell/resources.h"
 #include "game/world/map_file.h"
+#include "game/world/world_map.h"
 
 void clearDialog(dialog& d) { std::memset(static_cast<void*>(&d), 0, sizeof(d)); }
 void clearDialogSet(dialogSet& set) { std::memset(static_cast<void*>(&set), 0, sizeof(set)); }
@@ -104,4 +106,64 @@ void exchangeDialogs(dialogSet& set, qv_file& file) {
     }
   }
   exchangeChunkFooter("cdlg", file);
+}
+
+void insertDialog(dialogSet& set, int i) {
+  if (i < 0 || i >= DIALOG_SET_SIZE) return;
+  freeDialog(set.dialogs[DIALOG_SET_SIZE - 1]);
+  for (int k = DIALOG_SET_SIZE - 1; k > i; k--) set.dialogs[k] = set.dialogs[k - 1];
+  clearDialog(set.dialogs[i]);
+}
+
+void removeDialog(dialogSet& set, int i) {
+  if (i < 0 || i >= DIALOG_SET_SIZE) return;
+  freeDialog(set.dialogs[i]);
+  for (int k = i; k < DIALOG_SET_SIZE - 1; k++) set.dialogs[k] = set.dialogs[k + 1];
+  clearDialog(set.dialogs[DIALOG_SET_SIZE - 1]);
+}
+
+const wchar* getDialogText(const dialogSet& set, int* i) {
+  if (!i || *i < 0 || *i >= DIALOG_SET_SIZE) return nullptr;
+  constexpr int ENGLISH = 1;
+  for (int k = *i; k < DIALOG_SET_SIZE; k++) {
+    const dialog& d = set.dialogs[k];
+    if (isDialogEmpty(d)) continue;
+    *i = k;
+    // A language index outside the slots (-1 before any is chosen) is no language at all.
+    if (languageIndex >= 0 && languageIndex < DIALOG_LANGUAGE_MAX && d.paragraphs[languageIndex])
+      return d.paragraphs[languageIndex];
+    if (d.paragraphs[ENGLISH]) return d.paragraphs[ENGLISH];
+    return getDialogParagraph(d, -1);
+  }
+  return nullptr;
+}
+
+// One line of text as UTF-16 little-endian units, whatever the machine's order.
+static void writeWideLine(qv_file& file, const wchar* text) {
+  for (const wchar* p = text; *p; p++) file.writeU16(uint16_t(*p));
+}
+
+int exportDialogTexts(qv_file& file, int x, int y, int z) {
+  bool mapSet = x == -1;
+  if (!mapSet && (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y || z < 0 || z >= MAP_LEVELS)) return 1;
+  const dialogSet& set = mapSet ? theWorldMap.mapDialogs : theWorldMap.dialogs[roomIndex(x, y, z)];
+  bool wrote = false;
+  // A paragraph holds at most 511 units; the head of the line takes well under 64.
+  static wchar line[DIALOG_PARAGRAPH_MAX + 64];
+  for (int k = 0; k < DIALOG_SET_SIZE; k++) {
+    const dialog& d = set.dialogs[k];
+    for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
+      const wchar* text = d.paragraphs[slot];
+      if (!text) continue;
+      if (mapSet)
+        wformat(line, int(sizeof line / sizeof line[0]), u">IN-TR-OD-%02d-%02d-%02d-%s\r\n", int(d.flag), k, slot, text);
+      else
+        wformat(line, int(sizeof line / sizeof line[0]), u">%02d-%02d-%02d-%02d-%02d-%02d-%s\r\n", x, y, z, int(d.flag), k,
+                slot, text);
+      writeWideLine(file, line);
+      wrote = true;
+    }
+  }
+  if (wrote) writeWideLine(file, u"\r\n");
+  return 1;
 }

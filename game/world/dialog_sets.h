@@ -39,3 +39,17 @@ void exchangeDialogs(dialogSet& set, qv_file& file);
 // The same exchange, named by the direction the caller's file was opened for.
 inline void readDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }
 inline void writeDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }
+
+// Frees dialog 11's texts, moves dialogs i..10 up one place and leaves dialog i empty; an
+// index outside 0..11 changes nothing.
+void insertDialog(dialogSet& set, int i);
+// Frees dialog i's texts, moves dialogs i+1..11 down one place and leaves dialog 11 empty; an
+// index outside 0..11 changes nothing.
+void removeDialog(dialogSet& set, int i);
+// From dialog *i on, the first dialog holding text: its text in the game's language, else in
+// English, else in its first filled slot; *i becomes that dialog. Null when *i lies outside
+// 0..11, no later dialog holds text, or i is null.
+const wchar* getDialogText(const dialogSet& set, int* i);
+// Writes the translation lines of room (x, y, z)'s set, or of the map's own set when x is -1,
+// into an open file as UTF-16 little-endian text; an empty set writes nothing. Always 1.
+int exportDialogTexts(qv_file& file, int x, int y, int z);

@@ -227,7 +227,10 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
     appError("map is damaged");
   int room = roomIndex(int(x), int(y), int(z));
   // A room named twice replaces the first record rather than leaking its lists.
-  if (reading) freeRoomLists(map, room);
+  if (reading) {
+    freeRoomLists(map, room);
+    markMapRoom(map, room);
+  }
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);
   exchangeDecoChunk(map.decos[room], file, int(y));
@@ -385,6 +388,8 @@ void loadMap(worldMap& map, qv_file& file) {
   int32_t difficulty = map.difficulty;
   freeMapContents(map);
   clearWorldMap(map);
+  // All zero now: from here the map lists each room it writes, and the next load clears those.
+  map.roomsTracked = 1;
   map.difficulty = difficulty;
   map.fileSize = file.size();
   exchangeMap(map, file);

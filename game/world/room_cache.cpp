@@ -370,6 +370,8 @@ void loadRoom(room* slot, int x, int y, int z) {
   initRoomBichoList(&slot->bichos, &slot->terrain);
   initBag(&slot->items, slot);
   clearSaiList(&slot->sais);
+  // The room's placements, record and decorations are written from here on.
+  markMapRoom(theWorldMap, roomIndex(x, y, z));
   slot->decos = &theWorldMap.decos[roomIndex(x, y, z)];
   computeNavCodes(slot);
   savedCurrentRoom saved;

@@ -27,8 +27,11 @@ void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
   display.y = y;
   display.z = z;
   copyRoomFromMap(theWorldMap, x, y, z, display.terrain);
-  if (x >= 0 && x < MAP_ROOMS_X && y >= 0 && y < MAP_ROOMS_Y && z >= 0 && z < MAP_LEVELS)
+  if (x >= 0 && x < MAP_ROOMS_X && y >= 0 && y < MAP_ROOMS_Y && z >= 0 && z < MAP_LEVELS) {
+    // The display's decorations change with the room: listed as written.
+    markMapRoom(theWorldMap, roomIndex(x, y, z));
     display.decos = &theWorldMap.decos[roomIndex(x, y, z)];
+  }
   currentTerrain = &display.terrain;
   if (!roomLight) roomLight = &theGameView.light;
   clearLights(roomLight);
@@ -57,7 +60,7 @@ bool readChangedPiezas(roomDisplay& display) {
   // is simply not listed: start from the map, or it would stay changed on this view.
   pieza before[ROOM_PIEZAS];
   std::memcpy(before, display.terrain.piezas, sizeof before);
-  copyRoomFromMap(theWorldMap, display.x, display.y, display.z, display.terrain);
+  copyRoomPiezas(theWorldMap, display.x, display.y, display.z, display.terrain);
   for (int i = 0; i < n; i++)
     display.terrain.piezas[changes[i].col * ROOM_ROWS + changes[i].row] = changes[i].value;
   buildRoomTerrain(display.terrain, display.x, display.y, display.z);

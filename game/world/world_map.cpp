@@ -1,6 +1,7 @@
 // The world map object and its cell, terrain, placement, location, water and lamp operations.
 #include "game/world/world_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -101,6 +102,7 @@ pieza getPieza(const worldMap& map, int x, int y, int z, int col, int row) {
 pieza* getPiezaPtr(worldMap& map, int x, int y, int z, int col, int row) {
   int edgeRow;
   if (!resolveCell(x, y, z, col, row, &edgeRow)) row = edgeRow;
+  markMapRoom(map, roomIndex(x, y, z));
   return &map.piezas[roomIndex(x, y, z)][col * ROOM_ROWS + row];
 }
 
@@ -112,6 +114,7 @@ void setPieza(worldMap& map, int x, int y, int z, int col, int row, pieza value)
   if (unsigned(x) >= MAP_ROOMS_X || unsigned(y) >= MAP_ROOMS_Y || unsigned(z) >= MAP_LEVELS ||
       unsigned(col) >= ROOM_COLS || unsigned(row) >= ROOM_ROWS)
     return;
+  markMapRoom(map, roomIndex(x, y, z));
   map.piezas[roomIndex(x, y, z)][col * ROOM_ROWS + row] = value;
 }
 void orCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t value) {
@@ -233,14 +236,8 @@ void computeRegions(roomTerrain& t) {
     }
 }
 
-static void buildTerrainFromMap(roomTerrain& t, const worldMap& map, int x, int y, int z) {
-  std::memset(t.solid, 0, sizeof(t.solid));
-  std::memset(t.ladder, 0, sizeof(t.ladder));
-  for (int c = 0; c < ROOM_COLS; c++) {
-    t.rowAbove[c] = y >= 1 ? map.piezas[roomIndex(x, y - 1, z)][c * ROOM_ROWS + 5] : t.piezas[c * ROOM_ROWS];
-    t.rowBelow[c] = y <= MAP_ROOMS_Y - 2 ? map.piezas[roomIndex(x, y + 1, z)][c * ROOM_ROWS] : 0;
-  }
-  // Floor completion: an open pieza over a wall or pillar stands on it.
+// Floor completion: an open pieza over a wall or pillar stands on it.
+static void completeFloors(roomTerrain& t) {
   for (int c = 0; c < ROOM_COLS; c++) {
     pieza column[ROOM_ROWS];
     std::memcpy(column, &t.piezas[c * ROOM_ROWS], sizeof(column));
@@ -250,6 +247,16 @@ static void buildTerrainFromMap(roomTerrain& t, const worldMap& map, int x, int 
         t.piezas[c * ROOM_ROWS + r] = (column[r] & ~15u) | PIEZA_FLOOR;
     }
   }
+}
+
+static void buildTerrainFromMap(roomTerrain& t, const worldMap& map, int x, int y, int z) {
+  std::memset(t.solid, 0, sizeof(t.solid));
+  std::memset(t.ladder, 0, sizeof(t.ladder));
+  for (int c = 0; c < ROOM_COLS; c++) {
+    t.rowAbove[c] = y >= 1 ? map.piezas[roomIndex(x, y - 1, z)][c * ROOM_ROWS + 5] : t.piezas[c * ROOM_ROWS];
+    t.rowBelow[c] = y <= MAP_ROOMS_Y - 2 ? map.piezas[roomIndex(x, y + 1, z)][c * ROOM_ROWS] : 0;
+  }
+  completeFloors(t);
   for (int c = 0; c < ROOM_COLS; c++) {
     int tc = 3 * c;
     for (int r = -1; r < ROOM_ROWS; r++) {
@@ -278,16 +285,14 @@ static void buildTerrainFromMap(roomTerrain& t, const worldMap& map, int x, int 
   }
   // The bottom tile row would read past the last column's regions: it takes the next column's
   // top region, and the last column none.
-  for (int tc = 0; tc < ROOM_TILE_COLS; tc++)
-    for (int tr = 0; tr < ROOM_TILE_ROWS; tr++) {
-      int pc = tc / 3, pr = tr / 5;
-      uint8_t region;
-      if (pr < ROOM_ROWS)
-        region = t.regions[pc * ROOM_ROWS + pr];
-      else
-        region = pc < ROOM_COLS - 1 ? t.regions[(pc + 1) * ROOM_ROWS] : 0;
-      t.tileType[tileIndex(tc, tr)] = region;
-    }
+  // A pieza covers 3 x 5 tiles, one tile column being 31 tiles long.
+  static_assert(ROOM_TILE_COLS == 3 * ROOM_COLS && ROOM_TILE_ROWS == 5 * ROOM_ROWS + 1);
+  for (int pc = 0; pc < ROOM_COLS; pc++) {
+    uint8_t column[ROOM_TILE_ROWS];
+    for (int pr = 0; pr < ROOM_ROWS; pr++) std::memset(column + 5 * pr, t.regions[pc * ROOM_ROWS + pr], 5);
+    column[ROOM_TILE_ROWS - 1] = pc < ROOM_COLS - 1 ? t.regions[(pc + 1) * ROOM_ROWS] : 0;
+    for (int i = 0; i < 3; i++) std::memcpy(&t.tileType[tileIndex(3 * pc + i, 0)], column, sizeof column);
+  }
 }
 
 void buildRoomTerrain(roomTerrain& terrain, int x, int y, int z) {
@@ -303,6 +308,14 @@ void copyRoomFromMap(const worldMap& map, int x, int y, int z, roomTerrain& terr
   z = clampInt(z, 0, MAP_LEVELS - 1);
   std::memcpy(terrain.piezas, map.piezas[roomIndex(x, y, z)], sizeof(terrain.piezas));
   buildTerrainFromMap(terrain, map, x, y, z);
+}
+
+void copyRoomPiezas(const worldMap& map, int x, int y, int z, roomTerrain& terrain) {
+  x = clampInt(x, 0, MAP_ROOMS_X - 1);
+  y = clampInt(y, 0, MAP_ROOMS_Y - 1);
+  z = clampInt(z, 0, MAP_LEVELS - 1);
+  std::memcpy(terrain.piezas, map.piezas[roomIndex(x, y, z)], sizeof(terrain.piezas));
+  completeFloors(terrain);
 }
 
 // ---- placements ----
@@ -389,24 +402,44 @@ void freePlacementList(saiPlacementList& list) {
 
 // ---- locations ----
 
+static void recordLocations(locationTable& t, const worldMap& map, int x, int y, int z) {
+  const pieza* grid = map.piezas[roomIndex(x, y, z)];
+  for (int c = 0; c < ROOM_COLS; c++)
+    for (int r = 0; r < ROOM_ROWS; r++) {
+      int code = piezaCodeOf(grid[c * ROOM_ROWS + r]);
+      // Codes 250..255 fit a pieza but have no entry in the table.
+      if (code == 0 || code >= LOCATION_MAX) continue;
+      t.x[code] = int8_t(x);
+      t.y[code] = int8_t(y);
+      t.z[code] = int8_t(z);
+      t.col[code] = int8_t(c);
+      t.row[code] = int8_t(r);
+    }
+}
+
+// The first four levels, level by level, then by column and row of rooms: a code met twice
+// keeps its last place.
 void rebuildLocations(worldMap& map) {
   locationTable& t = map.locations;
-  for (int z = 0; z < 4; z++)
-    for (int x = 0; x < MAP_ROOMS_X; x++)
-      for (int y = 0; y < MAP_ROOMS_Y; y++) {
-        const pieza* grid = map.piezas[roomIndex(x, y, z)];
-        for (int c = 0; c < ROOM_COLS; c++)
-          for (int r = 0; r < ROOM_ROWS; r++) {
-            int code = piezaCodeOf(grid[c * ROOM_ROWS + r]);
-            // Codes 250..255 fit a pieza but have no entry in the table.
-            if (code == 0 || code >= LOCATION_MAX) continue;
-            t.x[code] = int8_t(x);
-            t.y[code] = int8_t(y);
-            t.z[code] = int8_t(z);
-            t.col[code] = int8_t(c);
-            t.row[code] = int8_t(r);
-          }
-      }
+  if (!map.roomsTracked) {
+    for (int z = 0; z < 4; z++)
+      for (int x = 0; x < MAP_ROOMS_X; x++)
+        for (int y = 0; y < MAP_ROOMS_Y; y++) recordLocations(t, map, x, y, z);
+    return;
+  }
+  // The rooms left out hold no piezas: the written ones in the same order.
+  int order[MAP_ROOM_COUNT];
+  int n = 0;
+  for (int i = 0; i < map.trackedRoomCount; i++) {
+    int room = map.trackedRooms[i];
+    int z = room % MAP_LEVELS, xy = room / MAP_LEVELS;
+    if (z < 4) order[n++] = z * MAP_ROOMS_X * MAP_ROOMS_Y + xy;
+  }
+  std::sort(order, order + n);
+  for (int i = 0; i < n; i++) {
+    int z = order[i] / (MAP_ROOMS_X * MAP_ROOMS_Y), xy = order[i] % (MAP_ROOMS_X * MAP_ROOMS_Y);
+    recordLocations(t, map, xy / MAP_ROOMS_Y, xy % MAP_ROOMS_Y, z);
+  }
 }
 
 int findLocation(int code, int* x, int* y, int* z, int* col, int* row, int loadedOnly) {
@@ -446,8 +479,30 @@ void countMapLamps(worldMap& map, int* count, int* lit, int group) {
     }
 }
 
+void markMapRoom(worldMap& map, int room) {
+  if (room < 0 || room >= MAP_ROOM_COUNT || map.roomListed[room]) return;
+  map.roomListed[room] = 1;
+  map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
+}
+
 void clearWorldMap(worldMap& map) {
-  std::memset(static_cast<void*>(&map), 0, sizeof(map));
+  if (!map.roomsTracked) {
+    std::memset(static_cast<void*>(&map), 0, sizeof(map));
+  } else {
+    for (int i = 0; i < map.trackedRoomCount; i++) {
+      int room = map.trackedRooms[i];
+      std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
+      std::memset(map.water[room], 0, sizeof(map.water[room]));
+      std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
+      std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
+      std::memset(static_cast<void*>(&map.sais[room]), 0, sizeof(map.sais[room]));
+      std::memset(static_cast<void*>(&map.rooms[room]), 0, sizeof(map.rooms[room]));
+      std::memset(static_cast<void*>(&map.dialogs[room]), 0, sizeof(map.dialogs[room]));
+    }
+    // Everything after the per-room arrays, the list of written rooms with it.
+    auto* tail = reinterpret_cast<uint8_t*>(&map.mapDialogs);
+    std::memset(tail, 0, size_t(reinterpret_cast<uint8_t*>(&map + 1) - tail));
+  }
   clearItemTypeCounters(&itemTypes);
 }
 
@@ -456,30 +511,43 @@ void freeMapContents(worldMap& map) {
   // may still own lists. Released in the reverse of the load's order: the allocator keeps its
   // table in order and shifts every later entry down on release, so releasing the oldest blocks
   // first made unloading a full map quadratic in its block count.
-  for (int i = MAP_ROOM_COUNT - 1; i >= 0; i--) {
+  auto freeRoom = [&](int i) {
     freeDialogSet(map.dialogs[i]);
     freePlacementList(map.sais[i]);
     freePlacementList(map.bichos[i]);
     freeDecoList(map.decos[i]);
+  };
+  if (map.roomsTracked) {
+    // The rooms never written own nothing.
+    for (int i = map.trackedRoomCount - 1; i >= 0; i--) freeRoom(map.trackedRooms[i]);
+  } else {
+    for (int i = MAP_ROOM_COUNT - 1; i >= 0; i--) freeRoom(i);
   }
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   map.liftCount = 0;
 }
 
+static void buildRoomWater(worldMap& map, int room) {
+  uint32_t* block = map.water[room];
+  std::memset(block, 0, sizeof(map.water[room]));
+  for (int c = 0; c < ROOM_COLS; c++)
+    for (int r = 0; r < ROOM_ROWS; r++) {
+      if (!((map.piezas[room][c * ROOM_ROWS + r] >> 12) & 15)) continue;
+      if (block[0] >= WATER_ENTRY_MAX) continue;
+      uint32_t* entry = &block[1 + 3 * block[0]];
+      entry[0] = uint32_t(c);
+      entry[1] = uint32_t(r);
+      entry[2] = 0;
+      block[0]++;
+    }
+}
+
 void buildWaterTable(worldMap& map) {
-  std::memset(map.water, 0, sizeof(map.water));
-  for (int room = 0; room < MAP_ROOM_COUNT; room++) {
-    uint32_t* block = map.water[room];
-    for (int c = 0; c < ROOM_COLS; c++)
-      for (int r = 0; r < ROOM_ROWS; r++) {
-        if (!((map.piezas[room][c * ROOM_ROWS + r] >> 12) & 15)) continue;
-        if (block[0] >= WATER_ENTRY_MAX) continue;
-        uint32_t* entry = &block[1 + 3 * block[0]];
-        entry[0] = uint32_t(c);
-        entry[1] = uint32_t(r);
-        entry[2] = 0;
-        block[0]++;
-      }
+  if (map.roomsTracked) {
+    // A room never written holds no water and its block is zero already.
+    for (int i = 0; i < map.trackedRoomCount; i++) buildRoomWater(map, map.trackedRooms[i]);
+    return;
   }
+  for (int room = 0; room < MAP_ROOM_COUNT; room++) buildRoomWater(map, room);
 }

@@ -128,6 +128,16 @@ struct worldMap {
   int32_t bossMusic;
   int32_t customBackground;
   int32_t lastWord;
+  // While roomsTracked is set, the rooms written since the loader cleared the map, in the order
+  // they were first written: every other room is all zero (piezas, water, record, lists,
+  // dialogs), so unloading, clearing and the water table visit these alone and cost what the map
+  // holds, not its 2,560 rooms. The loader and the map's own writers (setPieza, getPiezaPtr, the
+  // room cache) list what they write; a map cleared by clearWorldMap is not tracked, as code that
+  // builds one by hand writes its arrays directly.
+  int32_t roomsTracked;
+  int32_t trackedRoomCount;
+  uint8_t roomListed[MAP_ROOM_COUNT];
+  uint16_t trackedRooms[MAP_ROOM_COUNT];
 };
 
 // The one world map of the process (about 7 MB, so never on a stack).
@@ -183,6 +193,9 @@ int tileLineCheck(int x0, int y0, int x1, int y1);
 // Builds the layers of a block whose piezas hold room (x, y, z) of the process's map.
 void buildRoomTerrain(roomTerrain& terrain, int x, int y, int z);
 void copyRoomFromMap(const worldMap& map, int x, int y, int z, roomTerrain& terrain);
+// Only the piezas that copyRoomFromMap leaves (floors completed), for a caller that changes some
+// and builds the layers once after.
+void copyRoomPiezas(const worldMap& map, int x, int y, int z, roomTerrain& terrain);
 void computeRegions(roomTerrain& terrain);
 
 // Placements.
@@ -202,6 +215,9 @@ int findLocation(int code, int* x, int* y, int* z, int* col, int* row, int loade
 
 // Other.
 void countMapLamps(worldMap& map, int* count, int* lit, int group);
+// Zeroes the whole map (on a tracked map, only the rooms written), which leaves it untracked.
 void clearWorldMap(worldMap& map);
 void freeMapContents(worldMap& map);
+// Lists room index as written (see roomsTracked); indices outside the map are ignored.
+void markMapRoom(worldMap& map, int room);
 void buildWaterTable(worldMap& map);

@@ -307,7 +307,7 @@ TEST_F(RoomPass, AFrozenBodyShattersOnAHardLanding) {
   EXPECT_FLOAT_EQ(hard->hp, 0);
   EXPECT_FLOAT_EQ(soft->hp, 50);
   EXPECT_EQ(bodySteps(hard), 0);
-  EXPECT_EQ(countStepCalls(CALL_HUMANOID, 0), 0) << "a frozen body only falls";
+  for (bicho* b : {hard, soft}) EXPECT_EQ(b->sprite.image, nullptr) << "a frozen body only falls: no humanoid step";
 }
 
 prota* protaSeen = nullptr;

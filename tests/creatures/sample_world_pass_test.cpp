@@ -62,7 +62,9 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   EXPECT_FLOAT_EQ(body->x, startX);
   EXPECT_FLOAT_EQ(body->y, startY);
   EXPECT_EQ(body->state, BICHO_IDLE);
-  EXPECT_EQ(countStepCalls(CALL_HUMANOID, body->uniqueId), FRAMES);
+  // The humanoid step ran: the standing frame is on the body's sprite.
+  EXPECT_EQ(body->weaponBoxFrame, 7);
+  EXPECT_EQ(body->sprite.image, bichoImageSets.sets[body->typeCopy.imageSet].getImage(0));
   for (int i = 0; i < cellar->bichos.count; i++) {
     const bicho* b = cellar->bichos.bichos[i];
     if (b->protaId) continue;

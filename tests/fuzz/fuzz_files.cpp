@@ -30,7 +30,8 @@ namespace {
 
 // Every creature image set opened so far, also the one a refused load left half made.
 void releaseBichoImageSets() {
-  for (int i = 0; i <= bichoImageSets.count && i < IDB_BICHO_MAX; i++) bichoImageSets.sets[i].free(true);
+  // Newest first, as the game releases: the allocation table then moves nothing.
+  for (int i = std::min(bichoImageSets.count, IDB_BICHO_MAX - 1); i >= 0; i--) bichoImageSets.sets[i].free(true);
   std::memset(static_cast<void*>(&bichoImageSets), 0, sizeof bichoImageSets);
 }
 
@@ -116,12 +117,18 @@ void idbSeeds(std::vector<fuzzBytes>& out) {
 
 // ---- dictionaries
 
+// One dictionary for the run, loaded in place as the game loads its own: the load clears it.
+qv_dictio* fuzzDictio() {
+  static std::unique_ptr<qv_dictio> d = std::make_unique<qv_dictio>();
+  return d.get();
+}
+
 fuzzOutcome dictioText(const uint8_t* data, size_t size) {
   FILE* f = std::fopen("data/fuzz_dictio.txt", "wb");
   if (!f) return FUZZ_REFUSED;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  auto d = std::make_unique<qv_dictio>();
+  qv_dictio* d = fuzzDictio();
   int ok = d->init("data/fuzz_dictio.txt", 0);
   for (uint32_t i = 0; i < d->count && i < 64; i++) (void)d->getText(int(i));
   d->free();
@@ -147,7 +154,7 @@ fuzzOutcome dictioBinary(const uint8_t* data, size_t size) {
   if (!f) return FUZZ_REFUSED;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  auto d = std::make_unique<qv_dictio>();
+  qv_dictio* d = fuzzDictio();
   int ok = 0;
   try {
     ok = d->init("data/fuzz_dictio.txt", 1);
@@ -172,6 +179,29 @@ void dictioBinarySeeds(std::vector<fuzzBytes>& out) {
 int sampleImageCount(const char* path);
 void writeSmallIdb(const char* path, int images);
 
+// The sample's creature table back after a load. The load clears the table and writes no record
+// at or past the count its file gives after the image set names, so past the larger of that
+// count and the sample's both tables are zero: only the records before it and the fields after
+// the records are copied.
+void restoreBichoTypes(const t_bichoTypes& saved, const uint8_t* body, size_t length) {
+  auto u32At = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) v |= uint32_t(body[at + i]) << (8 * i);
+    return v;
+  };
+  // A count that the body does not hold whole (the checksum footer may follow): every record.
+  uint64_t written = BICHO_TYPE_MAX;
+  if (length >= 4) {
+    uint64_t at = 4 + uint64_t(u32At(0)) * BICHO_IMAGE_SET_NAME_SIZE;
+    if (at + 4 <= length) written = u32At(size_t(at));
+  }
+  int n = int(std::min<uint64_t>(std::max<uint64_t>(written, uint64_t(std::max(saved.count, 0))), BICHO_TYPE_MAX));
+  std::memcpy(static_cast<void*>(bichoTypes.records), saved.records, sizeof(bichoType) * size_t(n));
+  auto* tail = reinterpret_cast<uint8_t*>(&bichoTypes.count);
+  const auto* from = reinterpret_cast<const uint8_t*>(&saved.count);
+  std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&bichoTypes + 1) - tail));
+}
+
 fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   static bool smallSets = false;
@@ -186,6 +216,8 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
     smallSets = true;
   }
   fuzzWriteFile("data/bichoTypes.bin", data, size);
+  const uint8_t* body = size > 0 ? data + 1 : data;
+  size_t length = size > 0 ? size - 1 : 0;
   // The sample's table, kept once: the readers of maps and streams in this process name it.
   static std::unique_ptr<t_bichoTypes> saved = std::make_unique<t_bichoTypes>(bichoTypes);
   fuzzOutcome outcome = FUZZ_ACCEPTED;
@@ -196,12 +228,24 @@ fuzzOutcome bichoTypesReader(const uint8_t* data, size_t size) {
     computeBichoTypeHitBoxes(&bichoTypes);
   } catch (...) {
     releaseBichoImageSets();
-    bichoTypes = *saved;
+    restoreBichoTypes(*saved, body, length);
     throw;
   }
   releaseBichoImageSets();
-  bichoTypes = *saved;
+  restoreBichoTypes(*saved, body, length);
   return outcome;
+}
+
+// Puts the sample's table back after a load. The load clears the table and writes no record at
+// or past the count it stores before reading them, so past the larger of that count and the
+// sample's both tables are zero: only the records before it and the fields after the records
+// are copied.
+void restoreItemTypes(const t_itemTypes& saved) {
+  int n = std::clamp(std::max(itemTypes.count, saved.count), 0, ITEM_TYPE_MAX);
+  std::memcpy(static_cast<void*>(itemTypes.records), saved.records, sizeof(itemType) * size_t(n));
+  auto* tail = reinterpret_cast<uint8_t*>(&itemTypes.count);
+  const auto* from = reinterpret_cast<const uint8_t*>(&saved.count);
+  std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&itemTypes + 1) - tail));
 }
 
 fuzzOutcome itemTypesReader(const uint8_t* data, size_t size) {
@@ -214,10 +258,10 @@ fuzzOutcome itemTypesReader(const uint8_t* data, size_t size) {
     initItemTypes(&itemTypes);
     resolveItemTypeTargets(&itemTypes);
   } catch (...) {
-    itemTypes = *saved;
+    restoreItemTypes(*saved);
     throw;
   }
-  itemTypes = *saved;
+  restoreItemTypes(*saved);
   return outcome;
 }
 
@@ -368,14 +412,21 @@ void colourSeeds(std::vector<fuzzBytes>& out) {
 // ---- "config.cfg": the early reader, the full reader, and the XML reader over a copy that
 // ends right before a page that cannot be read, so a step past the text faults at once.
 
+// The largest input the config entry takes.
+constexpr size_t CONFIG_INPUT_MAX = 65536;
+
 void parseBeforeGuardPage(const uint8_t* data, size_t size) {
-  long page = sysconf(_SC_PAGESIZE);
+  // One area for the run: room for the largest text, then the page that cannot be read.
+  static size_t page = size_t(sysconf(_SC_PAGESIZE));
+  static size_t span = (CONFIG_INPUT_MAX + XML_TEXT_PAD + page - 1) / page * page;
+  static uint8_t* base = [] {
+    void* area = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return static_cast<uint8_t*>(nullptr);
+    mprotect(static_cast<uint8_t*>(area) + span, page, PROT_NONE);
+    return static_cast<uint8_t*>(area);
+  }();
+  if (!base || size > CONFIG_INPUT_MAX) return;
   size_t need = size + XML_TEXT_PAD;
-  size_t span = (need + size_t(page) - 1) / size_t(page) * size_t(page);
-  void* area = mmap(nullptr, span + size_t(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) return;
-  auto* base = static_cast<uint8_t*>(area);
-  mprotect(base + span, size_t(page), PROT_NONE);
   uint8_t* text = base + span - need;
   std::memcpy(text, data, size);
   std::memset(text + size, 0, XML_TEXT_PAD);
@@ -384,15 +435,13 @@ void parseBeforeGuardPage(const uint8_t* data, size_t size) {
     x.readPadded(reinterpret_cast<const char*>(text));
   } catch (...) {
     x.close();
-    munmap(area, span + size_t(page));
     throw;
   }
   x.close();
-  munmap(area, span + size_t(page));
 }
 
 fuzzOutcome configReader(const uint8_t* data, size_t size) {
-  if (size > 65536) return FUZZ_REFUSED;
+  if (size > CONFIG_INPUT_MAX) return FUZZ_REFUSED;
   parseBeforeGuardPage(data, size);
   FILE* f = std::fopen("config.cfg", "wb");
   if (!f) return FUZZ_REFUSED;
@@ -443,6 +492,17 @@ void tgaSeeds(std::vector<fuzzBytes>& out) {
 
 // ---- maps (with the sample's creature and item types, which placements and overrides name)
 
+// The sample's creature types back after a map. The load starts from them and its overrides
+// change records before the count alone, so only those and the fields after the records can
+// differ from the sample's.
+void restoreSampleCreatureTypes() {
+  int n = std::clamp(std::max(bichoTypes.count, bichoTypesPristine.count), 0, BICHO_TYPE_MAX);
+  std::memcpy(static_cast<void*>(bichoTypes.records), bichoTypesPristine.records, sizeof(bichoType) * size_t(n));
+  auto* tail = reinterpret_cast<uint8_t*>(&bichoTypes.count);
+  const auto* from = reinterpret_cast<const uint8_t*>(&bichoTypesPristine.count);
+  std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&bichoTypes + 1) - tail));
+}
+
 fuzzOutcome mapReader(const uint8_t* data, size_t size) {
   fuzzLoadSampleTypes();
   fuzzWriteFile("data/fuzz_map.dat", data, size);
@@ -457,12 +517,16 @@ fuzzOutcome mapReader(const uint8_t* data, size_t size) {
   try {
     loadMapFile(*map, "data/fuzz_map.dat");
   } catch (...) {
+    // Everything the refused load holds goes before its blocks do: the map's lists and the
+    // databases a map carries, which the next load would release again.
     freeMapContents(*map);
-    restorePristineBichoTypes();
+    idbBosses.free(true);
+    idbFullBackgroundCustom.free(true);
+    restoreSampleCreatureTypes();
     throw;
   }
   // The next load releases what this one read, as the game's next load does.
-  restorePristineBichoTypes();
+  restoreSampleCreatureTypes();
   return outcome;
 }
 

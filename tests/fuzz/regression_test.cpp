@@ -165,6 +165,17 @@ TEST(FuzzRegressions, UnsoundScalesAreDamagedFiles) {
   }
 }
 
+// A map refused after its boss database was read: the refusal released that database's blocks
+// while it still named them, and the next load released them again.
+TEST(FuzzRegressions, AMapRefusedAfterItsDatabasesLeavesNothingBehind) {
+  fuzzLoadSampleTypes();
+  fuzzBytes whole = fuzzSeedFromFile("data/mapa.dat", true);
+  ASSERT_GT(whole.size(), 16u);
+  fuzzBytes cut(whole.begin(), whole.end() - 4);  // without the closing "map " tag
+  EXPECT_OUTCOME("map", cut, FUZZ_REFUSED);
+  EXPECT_OUTCOME("map", whole, FUZZ_ACCEPTED);
+}
+
 // Image rectangles whose sides overflow, or that leave their texture.
 TEST(FuzzRegressions, ImageRectanglesOutsideTheirTextureAreDamaged) {
   fuzzBytes idb = fuzzFileBytes("image/editor_water.idb");

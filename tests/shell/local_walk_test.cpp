@@ -19,7 +19,9 @@
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
+#include "game/world/room_cache.h"
 #include "tests/common/sample_content.h"
+#include "tests/shell/in_game.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -27,41 +29,11 @@ namespace {
 constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
 constexpr float FRAME = 0.04f;
 
-struct LocalWalk : SampleWorldTest {
-  t_input input{};
-  t_render savedView;
+struct LocalWalk : InGameTest {
   int messages = 0;  // input messages the view passes handed to the world
-  void SetUp() override {
-    SampleWorldTest::SetUp();
-    savedView = renderView;
-    setConfigDefaults(&config);
-    configPadMap.setDefaults();
-    gameWindow.width = 1024;
-    gameWindow.height = 768;
-    renderView.screenWidth = 1024;
-    renderView.screenHeight = 768;
-    setView(0, 0, 1024, 768);
-    initMainMenu(&mainMenu);
-    mainMenu.active = 0;
-    closeAllPopups(&popupManager);
-    resetInput(&gameControls);
-    newGameWorld(&gameCore, 0);
-    gameCore.loaded = 1;
-    gameCore.firstLoadedFrame = 0;
-  }
-  void TearDown() override {
-    closeAllPopups(&popupManager);
-    renderView = savedView;
-    gameWindow.width = gameWindow.height = 0;
-    SampleWorldTest::TearDown();
-  }
   // One frame of the game tick; true when its view pass sent an input message.
   bool frame(const std::vector<t_windowMsg>& msgs = {}) {
-    for (const t_windowMsg& m : msgs) collectInputMessage(input, m);
-    updateKeyboard(input);
-    updateMouse(input);
-    engineClock.dt = FRAME;
-    gameTick(&gameCore);
+    tick(FRAME, msgs);
     bool sent = players.seats[0].stream.data[0] != 0;
     messages += sent;
     return sent;
@@ -90,17 +62,75 @@ TEST_F(LocalWalk, RightHeldMovesTheReplicaAndTheWorldFollowsAFrameBehind) {
   EXPECT_EQ(body()->state, BICHO_IDLE);
 }
 
-TEST_F(LocalWalk, AtTheRightEdgeEveryFrameSendsTheClampedPlace) {
+TEST_F(LocalWalk, AtTheRightEdgeTheViewSendsTheClampedPlaceAndTheBodyEntersTheNextRoom) {
   body()->x = 978;
   frame();
   ASSERT_FLOAT_EQ(replica()->x, 978);
   down(VK_RIGHT);
-  for (int i = 0; i < 6; i++) {
-    EXPECT_TRUE(frame()) << i;
-    EXPECT_FLOAT_EQ(localProta.lastSentX, 984) << i;
-    EXPECT_FLOAT_EQ(replica()->x, 984) << i;
+  const prota* p = players.seats[0].protaPtr;
+  bool sentEdge = localProta.lastSentX == 984;
+  for (int i = 0; i < 20 && p->currentRoom->x == 6; i++) {
+    frame();
+    sentEdge = sentEdge || localProta.lastSentX == 984;
   }
-  EXPECT_EQ(body()->leavesRoom, 1u);
+  EXPECT_TRUE(sentEdge) << "the view stops its replica at the edge and sends that place";
+  ASSERT_EQ(p->currentRoom->x, 7);
+  EXPECT_EQ(p->currentRoom->y, 7);
+  EXPECT_EQ(p->currentRoom->z, 0);
+  EXPECT_GE(body()->x, 25);
+  EXPECT_LT(body()->x, 40);
+  EXPECT_NE(p->visited[7 * 10 + 0] & (1u << 7), 0u);
+}
+
+TEST_F(LocalWalk, TheLadderShaftRightOfTheStartLeadsDownIntoTheCellar) {
+  prota* p = players.seats[0].protaPtr;
+  body()->x = 978;
+  frame();
+  down(VK_RIGHT);
+  for (int i = 0; i < 20 && p->currentRoom->x == 6; i++) frame();
+  up(VK_RIGHT);
+  ASSERT_EQ(p->currentRoom->x, 7);
+  // Over the ladder hole of column 10, Down climbs through the floor and out of the room.
+  down(VK_RIGHT);
+  for (int i = 0; i < 200 && replica()->x < 10 * 48 + 18; i++) frame();
+  up(VK_RIGHT);
+  frame();
+  ASSERT_EQ(int(replica()->x) / 48, 10);
+  down(VK_DOWN);
+  for (int i = 0; i < 150 && p->currentRoom->y == 7; i++) frame();
+  ASSERT_EQ(p->currentRoom->y, 8) << "still at " << body()->x << ", " << body()->y << " state " << body()->state;
+  EXPECT_EQ(p->currentRoom->x, 7);
+  EXPECT_LT(body()->y, 100);
+}
+
+TEST_F(LocalWalk, SpaceWindsUpAndStrikesWithTheFist) {
+  constexpr int VK_SPACE = 32;
+  frame();
+  frame();
+  ASSERT_EQ(body()->armed, 1) << "brom is armed without a held item";
+  const prota* p = players.seats[0].protaPtr;
+  hitZoneList& zones = p->currentRoom->hitZones;
+  down(VK_SPACE);
+  bool woundUp = false, struck = false;
+  for (int i = 0; i < 30 && !struck; i++) {
+    frame();
+    woundUp = woundUp || body()->attackPhase == 1;
+    struck = body()->attackPhase == 2;
+  }
+  EXPECT_TRUE(woundUp);
+  ASSERT_TRUE(struck);
+  // The zones of the frame the strike began; the next room step starts a new list.
+  bool fist = false;
+  for (int i = 0; i < zones.count; i++) {
+    const hitZone& z = zones.zones[i];
+    if (z.ownerId != body()->uniqueId) continue;
+    fist = true;
+    EXPECT_EQ(z.flags, 0x800u);
+    EXPECT_EQ(z.top, int32_t(body()->y) - 40);
+    EXPECT_EQ(z.bottom, int32_t(body()->y) - 10);
+  }
+  EXPECT_TRUE(fist) << "no strike zone of the body among " << zones.count;
+  up(VK_SPACE);
 }
 
 TEST_F(LocalWalk, UpJumpsDownCrouchesAndTheLadderClimbs) {

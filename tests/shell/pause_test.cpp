@@ -18,44 +18,23 @@
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "tests/common/sample_content.h"
+#include "tests/shell/in_game.h"
 #include "tests/common/test_support.h"
 
 namespace {
 
 constexpr int VK_RETURN = 13, VK_RIGHT = 39, VK_F11 = 122;
 
-struct PauseKey : SampleWorldTest {
-  t_input input{};
-  t_render savedView;
+struct PauseKey : InGameTest {
   void SetUp() override {
-    SampleWorldTest::SetUp();
-    savedView = renderView;
-    setConfigDefaults(&config);
-    configPadMap.setDefaults();
-    gameWindow.width = 1024;
-    gameWindow.height = 768;
-    renderView.screenWidth = 1024;
-    renderView.screenHeight = 768;
-    setView(0, 0, 1024, 768);
-    initMainMenu(&mainMenu);
-    mainMenu.active = 0;
-    closeAllPopups(&popupManager);
-    std::memset(popupManager.results, 0, sizeof popupManager.results);
-    resetInput(&gameControls);
-    mapScreenState = 0;
-    newGameWorld(&gameCore, 0);
-    gameCore.loaded = 1;
-    gameCore.firstLoadedFrame = 0;
+    InGameTest::SetUp();
     // The audio's commands queue up without a device or thread: the test reads them.
     qbrAudio.enabled = 1;
   }
   void TearDown() override {
     takeAudioCommands();
     qbrAudio.enabled = 0;
-    closeAllPopups(&popupManager);
-    renderView = savedView;
-    gameWindow.width = gameWindow.height = 0;
-    SampleWorldTest::TearDown();
+    InGameTest::TearDown();
   }
   // The audio commands queued since the last call.
   std::vector<int> takeAudioCommands() {
@@ -69,13 +48,7 @@ struct PauseKey : SampleWorldTest {
       if (t == type) return true;
     return false;
   }
-  void frame(const std::vector<t_windowMsg>& msgs = {}) {
-    for (const t_windowMsg& m : msgs) collectInputMessage(input, m);
-    updateKeyboard(input);
-    updateMouse(input);
-    engineClock.dt = 0.03f;
-    gameTick(&gameCore);
-  }
+  void frame(const std::vector<t_windowMsg>& msgs = {}) { tick(0.03f, msgs); }
   void press(int vk) {
     frame({{MSG_KEYDOWN, vk, 0}});
     frame({{MSG_KEYUP, vk, 0}});

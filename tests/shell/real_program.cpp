@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/common/private_x_server.h"
@@ -206,4 +207,31 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
   r.err = readFileBytes("stderr.txt");
   return r;
+}
+
+std::vector<std::string> viewLines() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec || it.depth() > 3) continue;
+    if (it->path().filename() != "log_view.txt") continue;
+    std::ifstream in(it->path());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::string lastViewLine() {
+  std::vector<std::string> lines = viewLines();
+  return lines.empty() ? std::string() : lines.back();
+}
+
+bool parseViewLine(const std::string& line, viewPlacement& v) {
+  return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
+                     &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
 }

@@ -43,3 +43,17 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
 
 // The sample content folders linked into the working folder, for the program to load.
 void linkSampleContent();
+
+// The program's view log ("log_view.txt", written with MORVAK_VIEW_LOG set), wherever the
+// per-user folder put it below the working folder: every line so far in order, and the last.
+std::vector<std::string> viewLines();
+std::string lastViewLine();
+
+// Where a view line says the room and the body stand on screen.
+struct viewPlacement {
+  int rx, ry, rz, bx, by, vx, vy, vw, vh, cx, cy, cw, ch;
+  // Window pixel of room point (x, y).
+  int px(float x) const { return vx + int((x - float(cx)) * float(vw) / float(cw)); }
+  int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
+};
+bool parseViewLine(const std::string& line, viewPlacement& v);

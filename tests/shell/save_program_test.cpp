@@ -22,32 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lastViewLine() {
-  std::string last;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec || it.depth() > 3) continue;
-    if (it->path().filename() != "log_view.txt") continue;
-    std::ifstream in(it->path());
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) last = line;
-  }
-  if (!last.empty() && last.back() == '\r') last.pop_back();
-  return last;
-}
-
-struct viewPlacement {
-  int rx, ry, rz, bx, by, vx, vy, vw, vh, cx, cy, cw, ch;
-  int px(float x) const { return vx + int((x - float(cx)) * float(vw) / float(cw)); }
-  int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
-};
-
-bool parse(const std::string& line, viewPlacement& v) {
-  return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
-                     &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
-}
-
 // Presses the key until the game's first view line appears, then lets a few frames pass.
 std::string pressUntilInGame(const ShownWindow& shown, unsigned long key) {
   std::string line;
@@ -119,7 +93,7 @@ TEST(SavesOfTheProgram, LContinuesTheGameSavedInTheCellar) {
     line = lastViewLine();
   });
   viewPlacement v{};
-  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << r.err;
   EXPECT_EQ(v.rx, 7);
   EXPECT_EQ(v.ry, 8);
   EXPECT_EQ(v.rz, 0);

@@ -37,39 +37,6 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-// The last line of the program's view log, wherever the per-user folder put it.
-std::string lastViewLine() {
-  std::string last;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec || it.depth() > 3) continue;
-    if (it->path().filename() != "log_view.txt") continue;
-    std::ifstream in(it->path());
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) last = line;
-  }
-  if (!last.empty() && last.back() == '\r') last.pop_back();
-  return last;
-}
-
-// Every line of the program's view log so far, in order.
-std::vector<std::string> viewLines() {
-  std::vector<std::string> lines;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec || it.depth() > 3) continue;
-    if (it->path().filename() != "log_view.txt") continue;
-    std::ifstream in(it->path());
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
 // The body's place and state on one view line.
 struct bodyAt {
   int x = 0, y = 0, state = -1;
@@ -81,18 +48,6 @@ bodyAt bodyOf(const std::string& line) {
   if (at) std::sscanf(at, "body %d %d", &b.x, &b.y);
   if (st) std::sscanf(st, " state %d", &b.state);
   return b;
-}
-
-struct viewPlacement {
-  int rx, ry, rz, bx, by, vx, vy, vw, vh, cx, cy, cw, ch;
-  // Window pixel of room point (x, y).
-  int px(float x) const { return vx + int((x - float(cx)) * float(vw) / float(cw)); }
-  int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
-};
-
-bool parse(const std::string& line, viewPlacement& v) {
-  return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
-                     &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
 }
 
 uint32_t texel(t_idb& db, int image, int u, int v) {
@@ -164,7 +119,7 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
     line = lastViewLine();
   });
   ASSERT_TRUE(running) << r.err;
-  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << r.err;
   ASSERT_GT(shot.width, 0);
 
   // The sample world's start room; the body stands on the start marker's floor (column 4, row 5).
@@ -317,7 +272,7 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
   EXPECT_GE(walked.x, start.x + 48) << "Right does not walk";
   EXPECT_EQ(walked.y, start.y);
   viewPlacement v{};
-  ASSERT_TRUE(parse(walkedLine, v)) << walkedLine;
+  ASSERT_TRUE(parseViewLine(walkedLine, v)) << walkedLine;
   ASSERT_GT(after.width, 0);
   // Where the body now stands the picture changed, and where it stood the room shows again.
   auto changed = [&](int x, int y) {
@@ -340,6 +295,43 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
   for (const bodyAt& b : climb) seen += " (" + std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.state) + ")";
   EXPECT_TRUE(onLadder) << "Up by the wall does not take the ladder:" << seen;
   EXPECT_LE(top, byWall.y - 80) << "the ladder does not lead up";
+}
+
+// Right held from the start: the body walks off the start room's right edge and the view shows
+// the next room, (7, 7, 0), with the body just inside its left edge.
+TEST(StartRoomOnScreen, RightWalksOffTheStartRoomIntoTheNextRoom) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  using clock = std::chrono::steady_clock;
+  std::string entered;
+  bool started = false, running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock::now() + std::chrono::seconds(90);
+    while (clock::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    started = !viewLines().empty();
+    // A loaded machine draws few frames a second and the game's time runs by its frames: Right
+    // is held in short stretches until the log names the next room, within a bound.
+    auto nextRoom = [] {
+      for (const std::string& line : viewLines()) {
+        viewPlacement v{};
+        if (parseViewLine(line, v) && v.rx == 7 && v.ry == 7 && v.rz == 0) return line;
+      }
+      return std::string();
+    };
+    deadline = clock::now() + std::chrono::seconds(120);
+    while (clock::now() < deadline && shown.running() && (entered = nextRoom()).empty()) shown.holdKey(XK_Right, 150);
+    running = shown.running();
+  });
+  ASSERT_TRUE(started) << r.err;
+  ASSERT_TRUE(running) << r.err;
+  ASSERT_FALSE(entered.empty()) << "the view never showed room (7, 7, 0): " << lastViewLine();
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(entered, v)) << entered;
+  EXPECT_GE(v.bx, 25) << entered;
+  EXPECT_LE(v.bx, 80) << "the body enters at the room's left edge: " << entered;
 }
 
 // F11 in a new game shows the pause popup framed in the middle of the window; the world stands
@@ -391,8 +383,8 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   });
   ASSERT_TRUE(running) << r.err;
   viewPlacement v0{}, v1{};
-  ASSERT_TRUE(parse(before, v0)) << "view log: '" << before << "' " << r.err;
-  ASSERT_TRUE(parse(after, v1)) << "view log: '" << after << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(before, v0)) << "view log: '" << before << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(after, v1)) << "view log: '" << after << "' " << r.err;
   ASSERT_GT(paused.width, 0);
   ASSERT_GT(resumed.width, 0);
   int x, y;
@@ -441,7 +433,7 @@ TEST(StartRoomOnScreen, ThePlayerStandsWithFaceAndHands) {
   });
   ASSERT_TRUE(running) << r.err;
   viewPlacement v{};
-  ASSERT_TRUE(parse(line, v)) << "view log: '" << line << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << r.err;
   ASSERT_GT(shot.width, 0);
   auto skin = [](uint32_t c) {
     int red = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);

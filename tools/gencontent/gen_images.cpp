@@ -239,7 +239,75 @@ void draw(GenCanvas& c, int index, GenRandom& r) {
 
 // The menu bar of the misc images (9, 120 x 16) and its end caps (8, 24 x 16; 10, 24 x 40).
 namespace miscPieces {
+// ---- world-map screen pieces ----
+// White or light, so that the screen's tints show: room tiles (47 plain, 139 unexplored, 50 a
+// landmark), an arrow pointing up (62), passage strips (183 across, 184 down), seam blends (63
+// upright, 64 flat), the note mark (61), the quest marks (97 creature, 98 sai) and the icons.
+constexpr uint32_t MAP_WHITE = 0xFFFFFF, MAP_LIGHT = 0xD8D8D8, MAP_EDGE = 0xB0B0B0;
+bool mapSize(int index, int& w, int& h) {
+  switch (index) {
+    case 47: case 50: case 139: w = 24, h = 13; return true;
+    case 62: w = 7, h = 6; return true;
+    case 183: w = 4, h = 3; return true;
+    case 184: w = 3, h = 3; return true;
+    case 63: w = 4, h = 13; return true;
+    case 64: w = 24, h = 3; return true;
+    case 61: w = 5, h = 5; return true;
+    case 97: case 98: w = 5, h = 5; return true;
+    case 48: case 49: case 51: case 53: case 54: case 149: case 181: w = 7, h = 7; return true;
+    default: return false;
+  }
+}
+
+bool mapDraw(GenCanvas& c, int index) {
+  int w, h;
+  if (!mapSize(index, w, h)) return false;
+  switch (index) {
+    case 47:
+      c.fill(0, 0, w, h, MAP_WHITE);
+      c.frame(0, 0, w, h, MAP_LIGHT, 1);
+      break;
+    case 139:
+      // Unexplored: a white tile hatched with light dots.
+      c.fill(0, 0, w, h, MAP_WHITE);
+      c.frame(0, 0, w, h, MAP_EDGE, 1);
+      for (int y = 2; y < h - 2; y += 3)
+        for (int x = 2 + (y / 3) % 2 * 2; x < w - 2; x += 4)
+          if (!(x == w / 2 && y == h / 2)) c.set(x, y, MAP_LIGHT);
+      break;
+    case 50:
+      c.fill(0, 0, w, h, MAP_WHITE);
+      c.frame(0, 0, w, h, MAP_EDGE, 2);
+      break;
+    case 62:
+      // A head of three rows over a shaft.
+      for (int y = 0; y < 3; y++) c.fill(3 - y, y, 4 + y, y + 1, MAP_WHITE);
+      c.fill(2, 3, 5, h, MAP_WHITE);
+      break;
+    case 183: case 184: c.fill(0, 0, w, h, MAP_WHITE); break;
+    case 63: case 64: c.fill(0, 0, w, h, MAP_WHITE); break;
+    case 61:
+      c.fill(0, 0, w, h, MAP_WHITE);
+      c.fill(1, 1, w - 1, 2, MAP_EDGE);
+      c.fill(1, 3, w - 1, 4, MAP_EDGE);
+      break;
+    case 97:
+      for (int y = 0; y < h; y++) c.fill(y / 2, y, w - y / 2, y + 1, MAP_WHITE);
+      break;
+    case 98: c.fill(1, 0, w - 1, h, MAP_WHITE); c.fill(0, 1, w, h - 1, MAP_WHITE); break;
+    default:
+      // Icons: a light frame around a white core, each with a mark of its own.
+      c.frame(0, 0, w, h, MAP_LIGHT, 1);
+      c.fill(2, 2, w - 2, h - 2, MAP_WHITE);
+      c.set(index % 5 + 1, 1, MAP_WHITE);
+      break;
+  }
+  return true;
+}
+// ---- end of world-map screen pieces ----
+
 bool size(int index, int& w, int& h) {
+  if (mapSize(index, w, h)) return true;
   switch (index) {
     case 9: w = 120, h = 16; return true;
     case 8: w = 24, h = 16; return true;
@@ -249,6 +317,7 @@ bool size(int index, int& w, int& h) {
 }
 
 void draw(GenCanvas& c, int index, GenRandom& r) {
+  if (mapDraw(c, index)) return;
   if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
   for (int y = 0; y < c.height; y++) {
     float t = 1.0f - std::fabs(float(y) + 0.5f - float(c.height) / 2) / (float(c.height) / 2);

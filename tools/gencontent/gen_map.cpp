@@ -79,6 +79,23 @@ void placeStartMarkers(worldMap& m, int x, int y, int z, int firstCol) {
 }
 // ---- end of start positions ----
 
+// ---- world-map screen ----
+// The connection bytes (up, down, left, right) the map screen draws passages and arrows from:
+// along row 7 and between the middle room and its cellar. The cellar is an area of its own, so
+// a seam shows between it and the row; the last room has a map colour of its own.
+void connectSampleRooms(worldMap& m) {
+  enum { UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3 };
+  m.rooms[roomIndex(6, 7, 0)].connections[RIGHT] = 1;
+  m.rooms[roomIndex(7, 7, 0)].connections[LEFT] = 1;
+  m.rooms[roomIndex(7, 7, 0)].connections[RIGHT] = 1;
+  m.rooms[roomIndex(8, 7, 0)].connections[LEFT] = 1;
+  m.rooms[roomIndex(7, 7, 0)].connections[DOWN] = 1;
+  m.rooms[roomIndex(7, 8, 0)].connections[UP] = 1;
+  m.rooms[roomIndex(7, 8, 0)].lampGroup = 2;
+  m.rooms[roomIndex(8, 7, 0)].settings[0] = 11;
+}
+// ---- end of world-map screen ----
+
 // A row of rooms on level zero: walls at the ends, a ladder up by the start room's wall, a ladder
 // down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
 // stash location.
@@ -119,6 +136,9 @@ void buildSampleWorld(worldMap& m) {
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 6, 7, 0, 6);
   setDialogParagraph(m.mapDialogs.dialogs[0], u"The valley of Morvak wakes beneath your feet.", 1);
+  setDialogParagraph(m.mapDialogs.dialogs[0], u"El valle de Morvak despierta bajo tus pies.", 0);
+  setDialogParagraph(m.mapDialogs.dialogs[1], u"Light every lamp and the map shows the room whole.", 1);
+  connectSampleRooms(m);
   placeCellarCreatures(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.

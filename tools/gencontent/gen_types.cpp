@@ -297,6 +297,15 @@ void buildBichos() {
   brom.runSpeed = 220.0f;
   brom.intParam196 = 1;
   brom.team = 1;
+  // Armed without a held item: the fist strikes a rectangle in front of the chest.
+  brom.attackKind = 3;
+  brom.attackInterval = 0.3f;
+  brom.floatParam324 = 0.2f;
+  brom.attackDamageSingle = 5;
+  brom.intParam272 = 8;
+  brom.intParam276 = -40;
+  brom.intParam280 = 24;
+  brom.intParam284 = 30;
   bichoType& rat = addBicho("rata gris", BODY_SPRITE, 1, 1, 0);
   rat.hpSingle = 12;
   rat.hpMulti = 20;
@@ -409,6 +418,8 @@ constexpr int BROM_FRAMES = 30;
 constexpr int BROM_HAND_IMAGE = 12;
 constexpr int BROM_W = 24, BROM_H = 48;
 constexpr uint32_t BROM_BACK_HAND_MARK = 0xFF0088;
+constexpr uint32_t BROM_HIT_BOX_MARK = 0xFFFF00;
+constexpr uint32_t BROM_STRIKE_MARK = 0x00FFFF;
 
 struct bromPose {
   int neckY;                 // top of the torso
@@ -510,7 +521,17 @@ void writeBromImages(GenContext& ctx) {
       list.colors[0] = BROM_BACK_HAND_MARK;
       list.x[0] = p.backX;
       list.y[0] = p.backY;
-      list.count = 1;
+      // The hit box (its two corners), then the fist's reach in front of the chest.
+      const int32_t marks[4][3] = {{int32_t(BROM_HIT_BOX_MARK), 5, 2},
+                                   {int32_t(BROM_HIT_BOX_MARK), 19, BROM_H - 1},
+                                   {int32_t(BROM_STRIKE_MARK), 14, p.neckY + 2},
+                                   {int32_t(BROM_STRIKE_MARK), BROM_W - 1, p.neckY + 20}};
+      for (int m = 0; m < 4; m++) {
+        list.colors[1 + m] = uint32_t(marks[m][0]);
+        list.x[1 + m] = marks[m][1];
+        list.y[1 + m] = marks[m][2];
+      }
+      list.count = 5;
     }
     exchangeColorList(list, f);
   }

@@ -1,0 +1,59 @@
+// A new game of the sample world running through the real game tick, headless: a 1024 x 768
+// window, the default keys, no menu or popup open, and keys fed to the window's input collector
+// one frame at a time.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/view.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/popups.h"
+#include "game/shell/config.h"
+#include "game/shell/controls.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/world_build.h"
+#include "tests/common/sample_content.h"
+
+struct InGameTest : SampleWorldTest {
+  t_input input{};
+  t_render savedView;
+  void SetUp() override {
+    SampleWorldTest::SetUp();
+    savedView = renderView;
+    setConfigDefaults(&config);
+    configPadMap.setDefaults();
+    gameWindow.width = 1024;
+    gameWindow.height = 768;
+    renderView.screenWidth = 1024;
+    renderView.screenHeight = 768;
+    setView(0, 0, 1024, 768);
+    initMainMenu(&mainMenu);
+    mainMenu.active = 0;
+    closeAllPopups(&popupManager);
+    std::memset(popupManager.results, 0, sizeof popupManager.results);
+    resetInput(&gameControls);
+    mapScreenState = 0;
+    newGameWorld(&gameCore, 0);
+    gameCore.loaded = 1;
+    gameCore.firstLoadedFrame = 0;
+  }
+  void TearDown() override {
+    closeAllPopups(&popupManager);
+    renderView = savedView;
+    gameWindow.width = gameWindow.height = 0;
+    SampleWorldTest::TearDown();
+  }
+  // One game tick of dt seconds after the window messages.
+  void tick(float dt, const std::vector<t_windowMsg>& msgs = {}) {
+    for (const t_windowMsg& m : msgs) collectInputMessage(input, m);
+    updateKeyboard(input);
+    updateMouse(input);
+    engineClock.dt = dt;
+    gameTick(&gameCore);
+  }
+};

@@ -1,0 +1,128 @@
+// The real program under the X server: in a new game M opens the world-map screen over the room
+// picture, with its hint line, and M again brings the room back.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/keysym.h>
+
+namespace {
+
+uint32_t pixelAt(const Screenshot& s, int x, int y) {
+  return x < 0 || y < 0 || x >= s.width || y >= s.height ? 0xDEAD : s.at(x, y);
+}
+int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
+
+// Pixels of the hint's colour 0x6B6EFE in the box right and below (20, 472), in view units.
+int hintPixels(const Screenshot& s, const viewPlacement& v) {
+  int n = 0;
+  for (int y = v.py(466); y <= v.py(495); y++)
+    for (int x = v.px(18); x <= v.px(220); x++) {
+      uint32_t c = pixelAt(s, x, y);
+      if (c == 0xDEAD) continue;
+      if (std::abs(channel(c, 16) - 0x6B) < 24 && std::abs(channel(c, 8) - 0x6E) < 24 && std::abs(channel(c, 0) - 0xFE) < 24)
+        n++;
+    }
+  return n;
+}
+
+bool grey(uint32_t c) {
+  int r = channel(c, 16), g = channel(c, 8), b = channel(c, 0);
+  return std::abs(r - g) <= 8 && std::abs(g - b) <= 8 && std::abs(r - b) <= 8 && r >= 0x70;
+}
+bool black(uint32_t c) { return channel(c, 16) < 16 && channel(c, 8) < 16 && channel(c, 0) < 16; }
+
+struct Pictures {
+  viewPlacement v{};
+  Screenshot room, map, back;
+  bool running = false;
+  std::string err;
+};
+
+// A new game, then M, then M again, with a picture of each.
+Pictures mapAndBack() {
+  Pictures p;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    parseViewLine(lastViewLine(), p.v);
+    p.room = shown.take();
+    // A loaded machine draws few frames a second: each picture waits for what it should show.
+    auto waitFor = [&](const std::function<bool(const Screenshot&)>& done, Screenshot& into) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        into = shown.take();
+      } while (std::chrono::steady_clock::now() < until && shown.running() && !done(into));
+    };
+    shown.pressKey(XK_m);
+    waitFor([&](const Screenshot& s) { return s.width > 0 && hintPixels(s, p.v) > 0; }, p.map);
+    shown.pressKey(XK_m);
+    waitFor([&](const Screenshot& s) { return s.width > 0 && hintPixels(s, p.v) == 0; }, p.back);
+    p.running = shown.running();
+  });
+  p.err = r.err;
+  return p;
+}
+
+TEST(MapScreenOnScreen, MOpensTheMapWithItsHintAndMAgainBringsTheRoomBack) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  Pictures p = mapAndBack();
+  ASSERT_TRUE(p.running) << p.err;
+  ASSERT_GT(p.room.width, 0);
+  ASSERT_GT(p.map.width, 0);
+  ASSERT_GT(p.back.width, 0);
+  EXPECT_EQ(p.v.rx, 6);
+  EXPECT_EQ(p.v.ry, 7);
+  const viewPlacement& v = p.v;
+  auto at = [&](const Screenshot& s, float x, float y) { return pixelAt(s, v.px(x), v.py(y)); };
+
+  // The hint line, and the room picture gone: the ledge's lit floor is black under the map.
+  EXPECT_GT(hintPixels(p.map, v), 4);
+  EXPECT_EQ(hintPixels(p.room, v), 0);
+  const float ledgeX = 10 * 48 + 24, ledgeY = 80 * 3 + 88;
+  EXPECT_FALSE(black(at(p.room, ledgeX, ledgeY))) << std::hex << at(p.room, ledgeX, ledgeY);
+  EXPECT_TRUE(black(at(p.map, ledgeX, ledgeY))) << std::hex << at(p.map, ledgeX, ledgeY);
+
+  // M again: the room is back.
+  EXPECT_EQ(hintPixels(p.back, v), 0);
+  EXPECT_FALSE(black(at(p.back, ledgeX, ledgeY))) << std::hex << at(p.back, ledgeX, ledgeY);
+}
+
+// The start room's tile (6, 7) in its area's grey under the pulse, an arrow toward the middle
+// room, and nothing where the middle room's tile would be: the character's frame update marks the
+// room it stands in as visited, and the map draws only visited rooms.
+TEST(MapScreenOnScreen, TheStartRoomsTileShowsWithAnArrowTowardTheMiddleRoom) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  Pictures p = mapAndBack();
+  ASSERT_TRUE(p.running) << p.err;
+  ASSERT_GT(p.map.width, 0);
+  const viewPlacement& v = p.v;
+  auto at = [&](const Screenshot& s, float x, float y) { return pixelAt(s, v.px(x), v.py(y)); };
+  uint32_t tile = at(p.map, 400, 229);
+  EXPECT_TRUE(grey(tile)) << std::hex << tile;
+  int arrow = 0;
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++) {
+      uint32_t c = at(p.map, 432.5f + float(dx), 229.5f + float(dy));
+      arrow += channel(c, 16) > 0xE0 && channel(c, 8) > 0xE0 && channel(c, 0) > 0xE0;
+    }
+  EXPECT_GE(arrow, 3) << "no white arrow toward the middle room";
+  EXPECT_TRUE(black(at(p.map, 450, 229))) << std::hex << at(p.map, 450, 229);
+}
+
+}  // namespace
