@@ -13,6 +13,7 @@
 #include "game/characters/prota_update.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/creature_services.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/room_bichos.h"
 #include "game/creatures/spawners.h"
@@ -21,7 +22,9 @@
 #include "game/effects/fx_records.h"
 #include "game/shell/game.h"
 #include "game/shell/sound.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/world/room_cache.h"
+#include "game/world/sais.h"
 
 namespace {
 
@@ -34,7 +37,9 @@ constexpr int SOUND_SHATTER = 15, SOUND_REVIVAL = 25, SOUND_DEATH_FIRST = 57, SO
 constexpr float REMOVED_LIFE = -999.0f;
 constexpr uint32_t TYPE_FOUR_SPLASHES = 1u << 15;
 constexpr uint32_t BEHAVIOUR_BODY_PARTS = 1u << 5;
-constexpr int32_t EXTRA_EXPLODES = 13;
+constexpr int32_t EXTRA_EXPLODES = 13, EXTRA_USES_ITEM = 14, EXTRA_USES_ITEM_UNKILLED = 16;
+constexpr int BOSS_DOOR_CODE = 64;
+constexpr pieza BOSS_DOOR_OPEN = 16;
 
 int32_t typeIndexOf(const bicho* b) { return b->type ? int32_t(b->type - bichoTypes.records) : 0; }
 
@@ -146,23 +151,47 @@ void playerDies(bicho* c) {
   }
 }
 
+// A boss's death opens the room's boss doors (code 64) that are still shut.
+void openBossDoors(room* r) {
+  for (int col = 0; col < ROOM_COLS; col++) {
+    for (int row = 0; row < ROOM_ROWS; row++) {
+      pieza& p = r->terrain.piezas[col * ROOM_ROWS + row];
+      if (piezaCodeOf(p) != BOSS_DOOR_CODE || (p & BOSS_DOOR_OPEN)) continue;
+      p |= BOSS_DOOR_OPEN;
+      r->terrainChanged = 1;
+      r->layersStale = 1;
+      recordFxDebris(curRegistro, col, row, 1);
+    }
+  }
+}
+
 void creatureDies(roomBichoList* list, bicho* c) {
   const bichoType& t = c->typeCopy;
+  if (t.moveType == MOVE_TYPE_BOSS && curRoom && &curRoom->bichos == list) openBossDoors(curRoom);
+  bicho* killer = killerOf(list, c);
+  if (t.intParam340 && killer)
+    if (player* seat = playerOfBicho(killer)) queueMessageId(seat->queue, t.intParam340);
   if (c->hp > REMOVED_LIFE) {
     deathSplash(c);
     queueAt(c->state == STATE_FROZEN ? gameSound.named[SOUND_SHATTER] : t.intParam500, c);
     dropLoot(c);
     prota* rewarded = rewardedProta(list, c);
     if (rewarded && c->state != STATE_FROZEN && t.intParam156) giveKillExperience(rewarded, c);
-    if (t.attackExtra == EXTRA_EXPLODES && curHitZones) {
-      int32_t x = int32_t(c->x), y = int32_t(c->y);
-      hitZone* z = addHitZone(curHitZones, nextHitZoneId(curHitZones), x - 40, y - 40, x + 40, y + 40,
-                              t.attackDamage, 11, 5, 16, 10, 0.2f, AREA_HITS, c->uniqueId, 2, 0, 0, c->region, 0, 0);
-      if (z) z->side = 3;
-    }
-    if (t.intParam308 == 8) retos.bossEvent = 10;
   }
+  // The rest holds for a creature removed without ceremony too.
+  if (t.attackExtra == EXTRA_EXPLODES && curHitZones) {
+    int32_t x = int32_t(c->x), y = int32_t(c->y);
+    hitZone* z = addHitZone(curHitZones, nextHitZoneId(curHitZones), x - 40, y - 40, x + 40, y + 40,
+                            t.attackDamage, 11, 5, 16, 10, 0.2f, AREA_HITS, c->uniqueId, 2, 0, 0, c->region, 0, 0);
+    if (z) z->side = 3;
+  }
+  if (t.attackExtra == EXTRA_USES_ITEM || (t.attackExtra == EXTRA_USES_ITEM_UNKILLED && !killer)) {
+    c->castSpellType = t.items[0];
+    castCurrentSpell(c);
+  }
+  if (t.intParam308 == 8) retos.bossEvent = 10;
   clearEffects(c);
+  if (t.intParam344) useLinkedSais(t.intParam344);
   addKilledPlacement(c);
   freeRoomBicho(list, c->uniqueId);
 }

@@ -194,4 +194,28 @@ TEST_F(KillPass, AnExplodingDeathLeavesItsZone) {
   EXPECT_EQ(z.side, 3);
 }
 
+TEST_F(KillPass, ABossDeathOpensTheShutBossDoorsOfItsRoom) {
+  std::unique_ptr<room> r(new room{});
+  initRoomBichoList(&r->bichos, nullptr);
+  pieza door = withPiezaCode(1, 64);
+  r->terrain.piezas[3 * ROOM_ROWS + 2] = door;
+  r->terrain.piezas[4 * ROOM_ROWS + 2] = door | 16;  // already open
+  r->terrain.piezas[5 * ROOM_ROWS + 2] = withPiezaCode(1, 63);
+  type(2).moveType = MOVE_TYPE_BOSS;
+  bicho* boss = spawn(2, 300, 470);
+  addBichoToRoom(&r->bichos, boss, 0, 0);
+  boss->hp = 0;
+  room* previous = curRoom;
+  curRoom = r.get();
+  applyHitZones(zones.get(), &r->bichos);
+  curRoom = previous;
+  EXPECT_EQ(r->bichos.count, 0);
+  EXPECT_EQ(r->terrain.piezas[3 * ROOM_ROWS + 2], door | 16);
+  EXPECT_EQ(r->terrain.piezas[5 * ROOM_ROWS + 2], withPiezaCode(1, 63));
+  EXPECT_EQ(r->layersStale, 1u);
+  ASSERT_EQ(reg.count, 1);
+  EXPECT_EQ(reg.codes[0], 35);
+  EXPECT_EQ(reg.ints[0][0], 3);
+}
+
 }  // namespace
