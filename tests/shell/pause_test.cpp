@@ -93,6 +93,12 @@ TEST_F(PauseKey, PausePopupHoldsTheWorldAndItsAnswerResumesTheGameAndTheAudio) {
   EXPECT_EQ(protaSwitchPressed, 0u) << "the world goes on";
   frame();
   EXPECT_EQ(popupManager.count, 0) << "the answer's Enter does not pause again";
+
+  // The game goes on: Right now walks the body.
+  for (int i = 0; i < 20; i++) frame({{MSG_KEYDOWN, VK_RIGHT, 0}});
+  frame({{MSG_KEYUP, VK_RIGHT, 0}});
+  frame();
+  EXPECT_GT(body->x, x + 20);
 }
 
 TEST_F(PauseKey, NotWhileTheMapNoteEditorHasTheKeys) {

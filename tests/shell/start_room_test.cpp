@@ -353,7 +353,7 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
     cornerAt(s, &x, &y);
     return s.width > 0 && near(pixelAt(s, x, y), corner, 8) && near(pixelAt(s, x + 1, y + 1), mark, 8);
   };
-  std::string before, after;
+  std::string before, after, walked;
   Screenshot paused, resumed;
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
@@ -379,12 +379,18 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
       resumed = shown.take();
     }
     after = lastViewLine();
+    // The game goes on: Right walks the body.
+    shown.holdKey(XK_Right, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    walked = lastViewLine();
     running = shown.running();
   });
   ASSERT_TRUE(running) << r.err;
-  viewPlacement v0{}, v1{};
+  viewPlacement v0{}, v1{}, v2{};
   ASSERT_TRUE(parseViewLine(before, v0)) << "view log: '" << before << "' " << r.err;
   ASSERT_TRUE(parseViewLine(after, v1)) << "view log: '" << after << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(walked, v2)) << "view log: '" << walked << "' " << r.err;
+  EXPECT_GT(v2.bx, v1.bx) << "Right moves the body once the popup is answered";
   ASSERT_GT(paused.width, 0);
   ASSERT_GT(resumed.width, 0);
   int x, y;
