@@ -134,8 +134,10 @@ struct bicho {
   uint8_t meleeWeapon;      // 1 or 2
   uint8_t thrustWeapon;     // 4
   uint8_t bluntWeapon;      // 2
-  // Its map placement, whose home point a roaming type moves (originPlacement).
+  // Its map placement when its room does not respawn (a kill there is remembered), and the
+  // placement it was made from in any room, whose home point a roaming type moves.
   bichoPlacement* placement;
+  bichoPlacement* originPlacement;
   // Attack ids the creature keeps: the aura zones of effects 57/60, 94 and 59, the
   // stinking-cloud trail and the periodic shock.
   int32_t auraZoneIds[3];
