@@ -310,7 +310,14 @@ void t_sprite::updateVertices() {
   if (angle != 0) {
     float px = pivotFlag ? x0 + pivotX + 0.5f : x0 + w * 0.5f;
     float py = pivotFlag ? y0 + pivotY + 0.5f : y0 + h * 0.5f;
-    for (int i = 0; i < 4; i++) rotatePoint(px, py, angle, cornerX[i], cornerY[i]);
+    // rotatePoint's own arithmetic, with the angle's sine and cosine taken once for the corners.
+    double a = double(angle) * 2 * SPRITE_PI / 360;
+    float c = float(std::cos(a)), sn = float(std::sin(a));
+    for (int i = 0; i < 4; i++) {
+      float dx = cornerX[i] - px, dy = cornerY[i] - py;
+      cornerX[i] = px + dx * c + dy * sn;
+      cornerY[i] = py - dx * sn + dy * c;
+    }
   }
   toDevice(*this);
   dirtyGeometry = dirtyImage = dirtyScale = 0;

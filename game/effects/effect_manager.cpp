@@ -78,6 +78,10 @@ void addEffectLight(t_effectManager*, int32_t x, int32_t y, uint32_t colour, flo
   logFxCall(FXC_ADD_EFFECT_LIGHT, float(x), float(y), float(colour), fade);
 }
 void addFxLightsToRoom(t_effectManager*) { logFxCall(FXC_ADD_LIGHTS_TO_ROOM); }
+void addFxSprite(t_effectManager*, const t_sprite& sprite, int32_t list) {
+  logFxCall(FXC_FX_SPRITE, sprite.x, sprite.y, float(list), sprite.width, sprite.height);
+}
+void drawFxGlow(float x, float y, float strength, float size) { logFxCall(FXC_FX_GLOW, x, y, strength, size); }
 void drawEffectLights(t_effectManager*) { logFxCall(FXC_DRAW_EFFECT_LIGHTS); }
 
 void drawFireSprite(int32_t x, int32_t y, int32_t style, float transparency) {

@@ -58,6 +58,7 @@ enum fxCallId : int {
   FXC_MISC_PAIR, FXC_FIRE_SPARK, FXC_EMITTER_SPARK, FXC_EMITTER_MOTE, FXC_EMITTER_MOTE_SMALL, FXC_IMPLODE,
   FXC_DRAW_FIRE, FXC_PULSE_RING, FXC_PULSE_RING_ADD,
   FXC_SAVE_SPARKLE,
+  FXC_FX_SPRITE, FXC_FX_GLOW, FXC_STONE_BURST, FXC_DRIP, FXC_GLOW_BLUE, FXC_DUST, FXC_MISC_FLOAT_190, FXC_SHARD,
   FXC_COUNT,
 };
 struct fxCallRecord {
@@ -80,6 +81,10 @@ void drawEffects(t_effectManager* m, int32_t layer);
 void setFxScaleRange(effectRecord* r, float xFrom, float yFrom, float xTo, float yTo);
 void addEffectLight(t_effectManager* m, int32_t x, int32_t y, uint32_t colour, float fade);
 void addFxLightsToRoom(t_effectManager* m);
+// Copies the sprite into one of the manager's one-frame sprite lists (0..4).
+void addFxSprite(t_effectManager* m, const t_sprite& sprite, int32_t list);
+// A glow of that strength and size at (x, y), through the light object.
+void drawFxGlow(float x, float y, float strength, float size);
 void drawEffectLights(t_effectManager* m);
 
 // An animation frame of the fire images with its top-left at (x - 9, y - 30); styles 5 and 6

@@ -6,7 +6,11 @@
 
 void spawnFxFireBurst(t_effectManager*, float, float) { fxSpawnCalls.fireBurst++; }
 void spawnFxLight(t_effectManager*, float, float, float, uint32_t, float) { fxSpawnCalls.light++; }
-void spawnFxShard(t_effectManager*, float, float, float, float, float, float) { fxSpawnCalls.shard++; }
+void spawnFxShard(t_effectManager*, float x, float y, float vx, float vy, float ax, float ay) {
+  fxSpawnCalls.shard++;
+  logFxCall(FXC_SHARD, x, y, vx, vy, ax, ay);
+}
+void spawnFxStoneBurst(t_effectManager*, float x, float y) { logFxCall(FXC_STONE_BURST, x, y); }
 effectRecord* spawnFxPuff(t_effectManager*, float x, float y, uint32_t colour, float scaleX, float scaleY,
                           float delay, float startTransparency) {
   fxSpawnCalls.puff++;

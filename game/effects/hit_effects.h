@@ -10,6 +10,8 @@ struct effectRecord;
 void spawnFxFireBurst(t_effectManager* manager, float x, float y);
 // A timed light of that life, colour (0xRRGGBB) and radius.
 void spawnFxLight(t_effectManager* manager, float x, float y, float seconds, uint32_t colour, float radius);
+// A burst of stone splinters with its sound and light.
+void spawnFxStoneBurst(t_effectManager* manager, float x, float y);
 void spawnFxShard(t_effectManager* manager, float x, float y, float vx, float vy, float ax, float ay);
 // One puff; the caller may adjust the record (a scratch one until the pool exists).
 effectRecord* spawnFxPuff(t_effectManager* manager, float x, float y, uint32_t colour, float scaleX,

@@ -7,6 +7,10 @@
 void spawnFxSaveSparkle(t_effectManager*, float x, float y) { logFxCall(FXC_SAVE_SPARKLE, x, y); }
 void spawnFxDirt(t_effectManager*, float, float, int) { fxSpawnCalls.dirt++; }
 
+void spawnFxDust(t_effectManager*, int32_t x, int32_t y, int32_t direction) {
+  logFxCall(FXC_DUST, float(x), float(y), float(direction));
+}
+
 effectRecord* spawnFxEmber(t_effectManager*, int32_t x, int32_t y, int32_t layer) {
   logFxCall(FXC_EMBER, float(x), float(y), float(layer));
   return scratchEffect();

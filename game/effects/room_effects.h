@@ -12,6 +12,9 @@ void spawnFxSaveSparkle(t_effectManager* manager, float x, float y);
 // Dirt thrown up at (x, y): brown clouds and bouncing clods of the style (surface) given.
 void spawnFxDirt(t_effectManager* manager, float x, float y, int style);
 
+// A dust cloud at (x, y) blown toward direction (+1 or -1).
+void spawnFxDust(t_effectManager* m, int32_t x, int32_t y, int32_t direction);
+
 // Particles of the image markers (sprite emitters).
 effectRecord* spawnFxEmber(t_effectManager* m, int32_t x, int32_t y, int32_t layer);
 void spawnFxEmitterPuff(t_effectManager* m, float x, float y);

@@ -86,11 +86,8 @@ void downloadHumanoid(bichoClient* c) {
   c->skin = syncGetByte(b);
   if (!c->type || b->failed) return;
   if (c->type->bodyImage != 0) {
-    if (!bodyPartImagesExist(c->skin)) {
-      replicaStreamError();
-      return;
-    }
-    // The image set of a jointed body is the type's own.
+    // Any skin byte is a body: one whose parts this machine lacks is read and left undrawn by
+    // the pose, which logs it. The image set of a jointed body is the type's own.
     if (c->type->imageSet >= 0 && c->type->imageSet < IDB_BICHO_MAX)
       bindReplicaImageSet(c, c->type->imageSet);
   } else {

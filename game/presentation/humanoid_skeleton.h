@@ -1,7 +1,7 @@
 // Humanoid skeleton animation: the per-humanoid animation state kept by the room display, the
 // animation records and their playback (record start, frame advance, smoothing speed), the
-// body part images of a body, and the pose of a jointed body (least body: it poses nothing
-// until the skeleton animation is built).
+// body part images of a body, and the pose of a jointed body: record choice, smoothing of the
+// joints, the layer sprites hung on each other's hot spots, face and the frame-bound sounds.
 #pragma once
 
 #include <cstdint>
@@ -52,12 +52,22 @@ struct humanoidPoseState {
   float frontThighStretch, backThighStretch;
   float torsoWidth;
   float shownSquash;
+  // The first part image of the body drawn this frame (7b), -1 when its parts are missing.
+  int32_t partBase;
+  // 1 + the part base whose robe was last looked up (0 none yet): the lookup runs on a change.
+  int32_t robeBase;
 };
 
 // The snake bodies' records: neck angle, head angle, neck stretch.
 extern const animRecord snakeRest, snakeAim2, snakeAim1;
-// The second aiming pose of aim kind 2, whose weapon is mirrored the other way.
-extern const animRecord animAim2b;
+
+// The humanoid records; in the names 1 and 2 are the aim kinds.
+extern const animRecord animStand, animRise, animSleep, animShiver, animBusy18a, animBusy18b, animBusy14, animBusy,
+    animBusy11, animUseItem, animDrink, animReadScroll, animBusy13, animClimbA, animClimbB, animWalk, animWalkAlt,
+    animRun, animFall, animCast, animState105, animState105Lamp, animAim1a, animAim2a, animAim1b, animAim2b,
+    animAim1c, animAim2c, animAim1Beam, animAim2Beam, animAim1Bow, animAim2Bow, animAim1Bow2, animAim2Bow2,
+    animAim1Alt, animAim2Alt, animStrikeStart, animStrikeMid, animStrikeEnd, animStrikeMagicStart,
+    animStrikeMagicEnd, animStrike25;
 
 // The key value of a channel at a frame (clamped to the record); 0 past its channels.
 float animValue(const animRecord* record, int channel, int frame);
@@ -68,8 +78,14 @@ bool startAnimRecord(humanoidPoseState* pose, const animRecord* record, int32_t 
 int32_t advanceAnimFrame(humanoidPoseState* pose, float dt);
 // The smoothing speed of a record: its own, else max(4, 22 - 60 x frame seconds).
 float animSmoothingSpeed(const animRecord* record);
+// The speed of an aiming pose of a sword-like, bow or thrown weapon: the record's speed moved
+// by the held item's variant byte; a result at or below 0 gives the derived speed.
+float aimSmoothingSpeed(const animRecord* record, int32_t attackVariant, uint8_t heldVariant);
 
 // 1 when the seven part images of body image b exist.
 int bodyPartImagesExist(int32_t body);
 // Poses a jointed body (a type with a body image and movement kind 0).
 void poseHumanoid(bichoClient* replica);
+
+// Names of the records, for logs and tests ("?" for one of no name).
+const char* animRecordName(const animRecord* record);

@@ -296,6 +296,7 @@ int isLoopingSound(int soundId) {
 }
 
 void playSound(int soundId, float factor, int pan, int tag, int loop) {
+  if (soundCallHook) soundCallHook(SOUND_CALL_PLAY, soundId, int(factor * 100), pan, tag, loop);
   if (soundId == 0 || soundSettings.mute) return;
   if (soundId < 0 || soundId >= SOUND_ID_MAX) return;
   uint32_t interval = 0;

@@ -87,9 +87,10 @@ struct soundEventQueue {
   int32_t count;
 };
 
-// Called at the start of playSoundAt, stopLoopSound and playMusic with their arguments (unused
-// ones 0), so that a test sees what the view asked for. Null in the game.
-enum soundCallKind : int32_t { SOUND_CALL_PLAY_AT = 1, SOUND_CALL_STOP_LOOP, SOUND_CALL_MUSIC };
+// Called at the start of playSoundAt, stopLoopSound, playMusic and playSound with their
+// arguments (unused ones 0; playSound's factor in hundredths), so that a test sees what the view
+// asked for. Null in the game.
+enum soundCallKind : int32_t { SOUND_CALL_PLAY_AT = 1, SOUND_CALL_STOP_LOOP, SOUND_CALL_MUSIC, SOUND_CALL_PLAY };
 extern void (*soundCallHook)(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
 
 int registerSound(const char* name, bool streamed);

@@ -422,7 +422,6 @@ TEST_F(Replicas, BadRecordsAreStreamErrors) {
       {"type index past the table", [](ChunkWriter& c) { c.head(2, 1, T_COUNT, 0); }},
       {"negative type index", [](ChunkWriter& c) { c.head(4, 1, -1, 0); }},
       {"image set 32", [](ChunkWriter& c) { c.head(2, 1, T_TRAP, 32); }},
-      {"body image without part images", [](ChunkWriter& c) { c.humanoid(1, 5, 7, 9, 5, T_JOINTED, 3); }},
       {"effect slot 110", [](ChunkWriter& c) { c.humanoid(1, 5, 7, 110); }},
       {"held item past the table", [](ChunkWriter& c) { c.humanoid(1, 5, 20); }},
       {"head image 77", [](ChunkWriter& c) { c.humanoid(1, 5, 7, 9, 77); }},

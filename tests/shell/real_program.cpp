@@ -188,6 +188,8 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
             shown.take = [&] { return grabWindow(dpy, w); };
             shown.pressKey = [&](unsigned long keysym) { sendKey(dpy, w, keysym); };
             shown.holdKey = [&](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms); };
+            shown.keyDown = [&](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyPress); };
+            shown.keyUp = [&](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyRelease); };
             shown.running = [&] {
               if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
               return !exited;

@@ -31,6 +31,9 @@ struct ShownWindow {
   std::function<void(unsigned long keysym)> pressKey;
   // Holds the key down for ms milliseconds, then lets it go.
   std::function<void(unsigned long keysym, int ms)> holdKey;
+  // A key pressed and left down until keyUp, so that pictures can be taken meanwhile.
+  std::function<void(unsigned long keysym)> keyDown;
+  std::function<void(unsigned long keysym)> keyUp;
   std::function<bool()> running;
 };
 

@@ -417,14 +417,104 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   backs.free(true);
 }
 
-// The posed body: after Enter the player stands on the floor with a face on its neck (eyes and
-// skin where the head is) and a hand on each side of the body.
-TEST(StartRoomOnScreen, ThePlayerStandsWithFaceAndHands) {
+// The jointed body seen as a person sees it: after Enter the player stands, Right walks it, Up
+// makes it jump, and at the wall Up climbs the ladder. In the box around the logged body the face, shirt and trouser colours of
+// body 2 show by hue (the lights scale them) in the head, torso and leg bands, and the legs'
+// outline changes shape when the body walks and when it is in the air.
+struct figureShot {
+  Screenshot shot;
+  std::string line;
+  int state = -1;
+};
+
+int hueOf(uint32_t c, float* saturation, int* value) {
+  int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+  int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  *value = mx;
+  *saturation = mx ? float(mx - mn) / float(mx) : 0;
+  if (mx == mn) return 0;
+  float h = mx == r ? float(g - b) / float(mx - mn) : mx == g ? 2 + float(b - r) / float(mx - mn) : 4 + float(r - g) / float(mx - mn);
+  int deg = int(h * 60);
+  return deg < 0 ? deg + 360 : deg;
+}
+enum { HUE_NONE, HUE_SKIN, HUE_SHIRT, HUE_TROUSERS };
+int figureHue(uint32_t c) {
+  float s;
+  int v;
+  int h = hueOf(c, &s, &v);
+  if (s < 0.15f || v < 40) return HUE_NONE;
+  if (h <= 40) return HUE_SKIN;
+  if (h >= 45 && h <= 70) return HUE_SHIRT;
+  if (h >= 300 && h <= 345) return HUE_TROUSERS;
+  return HUE_NONE;
+}
+
+struct figureBox {
+  int count[4] = {};
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;  // the trousers' outline, room pixels
+};
+// The picture and the log line are a few frames apart while the body moves: the figure is
+// found by its shirt near the logged place, the shirt's middle lying 36 px above the feet.
+bool figureAt(const figureShot& f, viewPlacement& v, int& fx, int& fy) {
+  if (!parseViewLine(f.line, v)) return false;
+  long sx = 0, sy = 0, n = 0;
+  for (int y = v.by - 160; y <= v.by + 80; y++)
+    for (int x = v.bx - 80; x <= v.bx + 80; x++)
+      if (figureHue(pixelAt(f.shot, v.px(float(x) + 0.5f), v.py(float(y) + 0.5f))) == HUE_SHIRT) sx += x, sy += y, n++;
+  if (n < 10) return false;
+  fx = int(sx / n);
+  fy = int(sy / n) + 36;
+  return true;
+}
+// Counts the hues in a band of room rows around the figure (room x +-32).
+figureBox figureIn(const figureShot& f, int top, int bottom, bool outline) {
+  viewPlacement v{};
+  figureBox box;
+  int bx, by;
+  if (!figureAt(f, v, bx, by)) return box;
+  for (int y = by + top; y <= by + bottom; y++)
+    for (int x = bx - 32; x <= bx + 32; x++) {
+      int h = figureHue(pixelAt(f.shot, v.px(float(x) + 0.5f), v.py(float(y) + 0.5f)));
+      box.count[h]++;
+      if (outline && h == HUE_TROUSERS) {
+        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+        box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+      }
+    }
+  return box;
+}
+
+// Counts the hues around the logged place itself (room x +-40, rows -90 .. +20).
+figureBox aroundLogged(const figureShot& f) {
+  viewPlacement v{};
+  figureBox box;
+  if (!parseViewLine(f.line, v)) return box;
+  for (int y = v.by - 90; y <= v.by + 20; y++)
+    for (int x = v.bx - 40; x <= v.bx + 40; x++)
+      box.count[figureHue(pixelAt(f.shot, v.px(float(x) + 0.5f), v.py(float(y) + 0.5f)))]++;
+  return box;
+}
+
+void keepShot(const figureShot& f, const char* name) {
+  std::string keep = std::string(MORVAK_CONTENT_DIR) + "/../" + name;
+  std::ofstream out(keep, std::ios::binary);
+  out << "P6\n" << f.shot.width << " " << f.shot.height << "\n255\n";
+  for (uint32_t px : f.shot.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+}
+
+TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  std::string line;
-  Screenshot shot;
+  figureShot standing, walking, jumping, climbing;
+  std::vector<figureShot> steps;
   bool running = false;
+  auto shoot = [](const ShownWindow& shown) {
+    figureShot f;
+    f.shot = shown.take();
+    f.line = lastViewLine();
+    f.state = bodyOf(f.line).state;
+    return f;
+  };
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && shown.running()) {
@@ -432,40 +522,83 @@ TEST(StartRoomOnScreen, ThePlayerStandsWithFaceAndHands) {
       if (!lastViewLine().empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     running = shown.running();
-    shot = shown.take();
-    line = lastViewLine();
+    standing = shoot(shown);
+    shown.keyDown(XK_Right);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 5; i++) {
+      steps.push_back(shoot(shown));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    shown.keyUp(XK_Right);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    shown.keyDown(XK_Up);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    jumping = shoot(shown);
+    shown.keyUp(XK_Up);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Left to the wall, where the ladder stands, and up it.
+    shown.holdKey(XK_Left, 3500);
+    // The wall stops the body just left of the ladder's rungs (x 64 to 79): a short step right
+    // puts it before them, then Up climbs. A slow frame can make a step too long or turn Up
+    // into a jump; then the body settles and it tries again, as a person would.
+    for (int attempt = 0; attempt < 4; attempt++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 0 ? 500 : 1500));
+      int x = bodyOf(lastViewLine()).x;
+      if (x < 62) shown.holdKey(XK_Right, 60);
+      else if (x > 80) shown.holdKey(XK_Left, 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      shown.keyDown(XK_Up);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      climbing = shoot(shown);
+      shown.keyUp(XK_Up);
+      if (climbing.state == 104) break;
+    }
   });
   ASSERT_TRUE(running) << r.err;
   viewPlacement v{};
-  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << r.err;
-  ASSERT_GT(shot.width, 0);
-  auto skin = [](uint32_t c) {
-    int red = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
-    return red > 120 && red > b + 30 && red > g + 20 && g >= b;
-  };
-  auto dark = [](uint32_t c) { return (c >> 16 & 255) < 48 && (c >> 8 & 255) < 48 && (c & 255) < 48; };
-  // Counts the window pixels of a room rectangle that pass the test.
-  auto count = [&](float x0, float y0, float x1, float y1, auto test) {
-    int n = 0;
-    for (int y = v.py(y0); y <= v.py(y1); y++)
-      for (int x = v.px(x0); x <= v.px(x1); x++)
-        if (test(pixelAt(shot, x, y))) n++;
-    return n;
-  };
-  float bx = float(v.bx), by = float(v.by);
-  // The face: 16 x 16 on the neck, 34 pixels above the feet.
-  EXPECT_GE(count(bx - 7, by - 49, bx + 7, by - 36, skin), 40) << "no face on the neck";
-  EXPECT_GE(count(bx - 5, by - 44, bx + 5, by - 40, dark), 2) << "the face has no eyes";
-  // The hands, front (right) and back, on the body's hand marks.
-  EXPECT_GE(count(bx + 3, by - 23, bx + 8, by - 18, skin), 6) << "no front hand";
-  EXPECT_GE(count(bx - 11, by - 23, bx - 7, by - 18, skin), 3) << "no back hand";
+  ASSERT_TRUE(parseViewLine(standing.line, v)) << "view log: '" << standing.line << "' " << r.err;
+  EXPECT_EQ(standing.state, 0);
+  // The widest stride of the walk.
+  int widest = -1;
+  for (const figureShot& f : steps) {
+    figureBox b = figureIn(f, -34, 2, true);
+    if (f.state == 101 && b.x1 - b.x0 > widest) {
+      widest = b.x1 - b.x0;
+      walking = f;
+    }
+  }
+  ASSERT_GE(widest, 0) << "no picture of the body walking (state 101)";
+  EXPECT_TRUE(jumping.state == 102 || jumping.state == 103) << "in the air: " << jumping.line;
+  EXPECT_EQ(climbing.state, 104) << "on the ladder: " << climbing.line;
+
+  auto legs = [](const figureBox& b) { return std::make_pair(b.x1 - b.x0, b.y1 - b.y0); };
+  figureBox still = figureIn(standing, -34, 2, true);
+  const struct {
+    const char* what;
+    const figureShot* f;
+  } shots[] = {{"standing", &standing}, {"walking", &walking}, {"jumping", &jumping}};
+  for (const auto& s : shots) {
+    EXPECT_GE(figureIn(*s.f, -66, -44, false).count[HUE_SKIN], 10) << s.what << ": no face on the neck; " << s.f->line;
+    EXPECT_GE(figureIn(*s.f, -48, -24, false).count[HUE_SHIRT], 30) << s.what << ": no shirt on the torso";
+    EXPECT_GE(figureIn(*s.f, -70, 2, false).count[HUE_TROUSERS], 20) << s.what << ": no legs";
+  }
+  EXPECT_GE(figureIn(standing, -44, -10, false).count[HUE_SKIN], 4) << "no hands beside the body";
+  // On the ladder the figure is drawn too (its back view, face set 1, is checked headless); the
+  // torch's yellow flame burns beside the ladder, so the figure is not looked for by its shirt.
+  EXPECT_GE(aroundLogged(climbing).count[HUE_TROUSERS], 40) << "no legs on the ladder";
+  for (const figureShot* f : {&walking, &jumping}) {
+    auto [w, h] = legs(figureIn(*f, -34, 2, true));
+    auto [w0, h0] = legs(still);
+    EXPECT_TRUE(std::abs(w - w0) >= 6 || std::abs(h - h0) >= 6)
+        << (f == &walking ? "walking" : "jumping") << " legs " << w << " x " << h << ", standing " << w0 << " x " << h0;
+  }
   if (HasFailure()) {
-    std::string keep = std::string(MORVAK_CONTENT_DIR) + "/../posed_body_failure.ppm";
-    std::ofstream out(keep, std::ios::binary);
-    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
-    for (uint32_t px : shot.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+    keepShot(standing, "jointed_standing_failure.ppm");
+    keepShot(walking, "jointed_walking_failure.ppm");
+    keepShot(jumping, "jointed_jumping_failure.ppm");
+    keepShot(climbing, "jointed_climbing_failure.ppm");
   }
 }
 

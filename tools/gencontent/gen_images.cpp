@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/idb_writer.h"
+#include "engine/render/texture.h"
 #include "gencontent.h"
 #include "raster.h"
 #include "sheet.h"
@@ -306,8 +307,36 @@ bool mapDraw(GenCanvas& c, int index) {
 }
 // ---- end of world-map screen pieces ----
 
+// ---- the feet under a robe (69) and a fallen player's body (42, 93 with mood 9) ----
+constexpr int FOOT = 69, FALLEN = 42, FALLEN_MOOD_9 = 93;
+
+bool bodySize(int index, int& w, int& h) {
+  switch (index) {
+    case FOOT: w = 8, h = 4; return true;
+    case FALLEN: case FALLEN_MOOD_9: w = 48, h = 14; return true;
+    default: return false;
+  }
+}
+
+// Lying on its back, head to the right, in body 2's colours; mood 9 lies face down.
+bool bodyDraw(GenCanvas& c, int index) {
+  int w, h;
+  if (!bodySize(index, w, h)) return false;
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  if (index == FOOT) {
+    c.fill(0, 1, c.width, c.height, 0x402030);
+    return true;
+  }
+  c.fill(2, 6, 20, 12, 0xA03070);
+  c.fill(20, 4, 36, 13, index == FALLEN ? 0xD0B820 : 0xA08C18);
+  c.fill(36, 3, 46, 13, index == FALLEN ? 0xE0B090 : 0x3A2410);
+  return true;
+}
+// ---- end of the feet and fallen bodies ----
+
 bool size(int index, int& w, int& h) {
   if (mapSize(index, w, h)) return true;
+  if (bodySize(index, w, h)) return true;
   switch (index) {
     case 9: w = 120, h = 16; return true;
     case 8: w = 24, h = 16; return true;
@@ -318,6 +347,7 @@ bool size(int index, int& w, int& h) {
 
 void draw(GenCanvas& c, int index, GenRandom& r) {
   if (mapDraw(c, index)) return;
+  if (bodyDraw(c, index)) return;
   if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
   for (int y = 0; y < c.height; y++) {
     float t = 1.0f - std::fabs(float(y) + 0.5f - float(c.height) / 2) / (float(c.height) / 2);
@@ -346,7 +376,6 @@ const std::vector<dbSpec>& databases() {
       {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
       {"image/editor_water.idb", 16, 48, 16, placeholder, nullptr},
-      {"image/parts.idb", 64, 32, 32, placeholder, "data/cLst_parts.bin"},
       {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
       {"image/ani_fire.idb", 120, 32, 48, flame, nullptr},  // two sets of 60 frames
       {"image/ventanas.idb", 20, 64, 64, windows::draw, nullptr, windows::size},  // the panel frames of both styles
@@ -552,7 +581,132 @@ t_idbSource loadingScreen() {
   return src;
 }
 
+// ---- the jointed bodies ("image/parts.idb" and its colour lists)
+// 70 bodies of seven parts each: torso, upper arm, forearm, hand, thigh, shin, back torso,
+// facing right. A limb's near joint lies at its image's centre and hot spot 7 at its far
+// joint, so a limb centred on its parent's hot spot turns there. Every body is body 2 in hues
+// of its own but the bodies that are another's masks (body b + 1 masks body b): those are the
+// same shapes in white. Second colour lists: hot spot n at entry 32 - n, markers from entry 0,
+// every other entry (0, 0), which means no point.
+namespace parts {
+constexpr int BODIES = 70;
+constexpr int PER_BODY = 7;
+constexpr int TORSO_W = 16, TORSO_H = 40, HIPS = TORSO_H - 13;
+constexpr int LIMB_W = 6;
+constexpr int UPPER_ARM_H = 20, FOREARM_H = 18, THIGH_H = 24, SHIN_H = 24, HAND = 6;
+// The marker's row lifts the torso so that the feet of a standing figure reach its y: the
+// hips lie 7 px below the torso's centre, the knee 10.5 px below the hips, the sole 12 below.
+constexpr int LIFT_ROW = 30;
+constexpr uint32_t LIFT_MARK = 0xFF8800;
+constexpr uint32_t SKIN = 0xE0B090;
+constexpr uint32_t SHIRT = 0xD0B820, SHIRT_BACK = 0xA08C18, TROUSERS = 0xA03070, BOOTS = 0x402030;
+constexpr int MASKS[] = {3, 8, 65, 69};
+
+bool isMask(int body) {
+  for (int m : MASKS)
+    if (m == body) return true;
+  return false;
+}
+
+GenPieceSize sizeOf(int index) {
+  switch (index % PER_BODY) {
+    case 0: case 6: return {TORSO_W, TORSO_H};
+    case 1: return {LIMB_W, UPPER_ARM_H};
+    case 2: return {LIMB_W, FOREARM_H};
+    case 3: return {HAND, HAND};
+    case 4: return {LIMB_W, THIGH_H};
+    default: return {LIMB_W, SHIN_H};
+  }
+}
+
+// The hues of body b: body 2 as it is, the others turned round the colour wheel.
+uint32_t hued(uint32_t rgb, int body) {
+  if (body == 2) return rgb;
+  int turn = body % 3;
+  uint32_t r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+  if (turn == 1) return g << 16 | b << 8 | r;
+  if (turn == 2) return b << 16 | r << 8 | g;
+  return shade(rgb, 0.7f + 0.01f * float(body % 30));
+}
+
+void drawPart(GenCanvas& c, int index) {
+  int body = index / PER_BODY, part = index % PER_BODY;
+  bool mask = isMask(body);
+  auto colour = [&](uint32_t rgb) { return mask ? 0xFFFFFFu : hued(rgb, body); };
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  int mid = c.height / 2;
+  switch (part) {
+    case 0: case 6:
+      // Shirt from the neck to the hips, the trousers' waist below.
+      c.fill(3, 3, TORSO_W - 3, HIPS - 2, colour(part == 0 ? SHIRT : SHIRT_BACK));
+      c.fill(4, HIPS - 2, TORSO_W - 4, HIPS + 3, colour(TROUSERS));
+      break;
+    case 1: c.fill(1, mid, LIMB_W - 1, UPPER_ARM_H, colour(SHIRT)); break;
+    case 2:
+      c.fill(1, mid, LIMB_W - 1, FOREARM_H - 3, colour(SHIRT));
+      c.fill(1, FOREARM_H - 3, LIMB_W - 1, FOREARM_H, colour(SKIN));
+      break;
+    case 3: c.fill(0, 0, HAND, HAND, colour(SKIN)); break;
+    case 4: c.fill(0, mid, LIMB_W, THIGH_H, colour(TROUSERS)); break;
+    default:
+      c.fill(0, mid, LIMB_W, SHIN_H - 3, colour(TROUSERS));
+      c.fill(0, SHIN_H - 3, LIMB_W, SHIN_H, colour(BOOTS));
+      break;
+  }
+}
+
+void putList(GenBytes& b, const t_colorList& list) {
+  b.u32(list.count);
+  for (uint32_t v : list.colors) b.u32(v);
+  for (int32_t v : list.x) b.u32(uint32_t(v));
+  for (int32_t v : list.y) b.u32(uint32_t(v));
+}
+
+std::vector<unsigned char> colourLists() {
+  GenBytes b;
+  b.text("CLST", 5);
+  b.u32(0);
+  b.u32(uint32_t(BODIES * PER_BODY));
+  for (int i = 0; i < BODIES * PER_BODY; i++) {
+    t_colorList list{};
+    auto hotSpot = [&](int n, int x, int y) {
+      list.x[TEXTURE_COLOR_SLOTS - n] = x;
+      list.y[TEXTURE_COLOR_SLOTS - n] = y;
+    };
+    switch (i % PER_BODY) {
+      case 0: case 6:
+        hotSpot(1, TORSO_W / 2 + 2, 6);
+        hotSpot(2, TORSO_W / 2 - 2, 6);
+        hotSpot(3, TORSO_W / 2 + 2, HIPS);
+        hotSpot(4, TORSO_W / 2 - 2, HIPS);
+        hotSpot(5, TORSO_W / 2, 3);
+        list.colors[0] = LIFT_MARK;
+        list.x[0] = TORSO_W / 2;
+        list.y[0] = LIFT_ROW;
+        list.count = 1;
+        break;
+      case 1: hotSpot(7, LIMB_W / 2, UPPER_ARM_H - 2); break;
+      case 2: hotSpot(7, LIMB_W / 2, FOREARM_H - 2); break;
+      case 4: hotSpot(7, LIMB_W / 2, THIGH_H - 2); break;
+      default: break;
+    }
+    b.u32(uint32_t(i));
+    putList(b, list);
+  }
+  b.text("clst", 5);
+  return b.bytes;
+}
+
+void write(GenContext& ctx) {
+  t_idbSource src = shelfDatabase(BODIES * PER_BODY, 1024, sizeOf, drawPart);
+  genWriteFile(ctx, "image/parts.idb", writeIdbBytes(src, true));
+  genWriteFile(ctx, "data/cLst_parts.bin", colourLists());
+}
+}  // namespace parts
+// ---- end of the jointed bodies
+
 void genImages(GenContext& ctx) {
+  parts::write(ctx);
   genWriteFile(ctx, "image/load.idb", writeIdbBytes(loadingScreen(), true));
   genWriteFile(ctx, "image/tiles.idb", writeIdbBytes(tileDatabase(), true));
   for (const dbSpec& spec : databases()) {

@@ -97,6 +97,7 @@ void buildItems() {
   potion.effectParam1 = 30;
   potion.useMode = 5;
   potion.basePrice = 15;
+  potion.imageIndex = 75;  // the full small bottle: a drink shows the empty one (75's own) from frame 5
   addItem(ITEM_TYPE_EMPTY_ID, "vacio", 0);
   const char* coins[] = {"oro", "plata", "cobre", "gema roja", "gema azul", "gema verde", "perla", "rubi", "sin valor"};
   for (int i = 0; i < 9; i++) addItem(5000 + i, coins[i], 6).maxStack = 9999;
@@ -112,6 +113,22 @@ void buildItems() {
     magiaBlock.effectStacks[k] = k >= 200;
   }
 }
+
+// ---- the emptied bottles a drinking body shows once the potion is drunk
+void buildEmptyBottles() {
+  struct { int32_t id; const char* name; int32_t image, line; } bottles[] = {
+      {2033, "pocion peq vacia", 76, 37}, {2034, "pocion mediana vacia", 78, 38}};
+  for (auto& b : bottles) {
+    itemType& t = addItem(b.id, b.name, 5);
+    t.textLine = b.line;
+    t.imageIndex = b.image;
+    t.maxStack = 20;
+    t.spellFlags = 0x80;  // never random loot
+  }
+}
+// The large one comes with the player commands; it shows the image after the full bottle's.
+void showLargeEmptyBottle() { findItemTypeByName("pocion grande vacia")->imageIndex = 80; }
+// ---- end of the emptied bottles
 
 // ---- random loot: the placeholders and the types they may become ----
 // Item name lines of the types below start here, after the names of the types above.
@@ -297,6 +314,9 @@ void buildBichos() {
   brom.runSpeed = 220.0f;
   brom.intParam196 = 1;
   brom.team = 1;
+  // A jointed body: body image 2 of "image/parts.idb", untinted.
+  brom.bodyImage = 2;
+  brom.bodyColor = 0;
   // Armed without a held item: the fist strikes a rectangle in front of the chest.
   brom.attackKind = 3;
   brom.attackInterval = 0.3f;
@@ -573,8 +593,10 @@ void genTypes(GenContext& ctx) {
   buildItems();
   buildCreatureStepItems();
   buildLootTypes();
+  buildEmptyBottles();
   buildSaveItems();
   buildCommandTypes();
+  showLargeEmptyBottle();
   buildSais();
   buildBichos();
   addPetBicho();

@@ -1,0 +1,6 @@
+// Floating numbers, texts and banners. Least bodies: nothing is spawned yet.
+#include "game/effects/floating_texts.h"
+
+#include "game/effects/effect_manager.h"
+
+void spawnFxMiscFloat190(t_effectManager*, float x, float y) { logFxCall(FXC_MISC_FLOAT_190, x, y); }
