@@ -7,6 +7,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
+#include "game/menus/main_menu.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/room_bichos.h"
@@ -17,15 +18,25 @@
 
 t_players players;
 int32_t scalingPlayerCount = 1;
+int32_t lootRolls = 1;
+
+void updateLootRolls(const t_players* list) {
+  lootRolls = 1;
+  if (partida.teamMode == 1 && mainMenu.gameKind == 0 && !mainMenu.lootCopies) lootRolls = list->count;
+}
 uint32_t protaSwitchPressed = 0;
 uint32_t protaSwitchBlocked = 0;
 uint32_t protaSwitched = 0;
 
-void clearPlayers(t_players* list) { std::memset(list, 0, sizeof *list); }
+void clearPlayers(t_players* list) {
+  std::memset(list, 0, sizeof *list);
+  lootRolls = 1;
+}
 
 void freePlayers(t_players* list) {
   for (int i = 0; i < list->count; ++i) freePlayer(&list->seats[i]);
   list->count = 0;
+  updateLootRolls(list);
 }
 
 player* addPlayer(t_players* list) {
@@ -33,6 +44,7 @@ player* addPlayer(t_players* list) {
   player* seat = &list->seats[list->count];
   initPlayer(seat);
   ++list->count;
+  updateLootRolls(list);
   return seat;
 }
 
@@ -68,6 +80,7 @@ void removeSessionPlayer(t_players* list, int index) {
     if (mpPlayerRecords.seatCount > 0) --mpPlayerRecords.seatCount;
   }
   relinkPlayerProtas(list);
+  updateLootRolls(list);
 }
 
 void relinkPlayerProtas(t_players* list) {

@@ -68,6 +68,11 @@ struct t_players {
 };
 extern t_players players;
 
+// Loot shares of a kill: the number of seats in a cooperative team game of the main game (mode
+// 1, game kind 0) unless every player gets a copy of shared loot, else 1. Set whenever a seat
+// comes or goes.
+extern int32_t lootRolls;
+void updateLootRolls(const t_players* list);
 // The number of players that creature strength scales with.
 extern int32_t scalingPlayerCount;
 // Set by the local controller when the player asks for the next character (single player).

@@ -134,8 +134,10 @@ struct bicho {
   uint8_t meleeWeapon;      // 1 or 2
   uint8_t thrustWeapon;     // 4
   uint8_t bluntWeapon;      // 2
-  // Its map placement, whose home point a roaming type moves (originPlacement).
+  // Its map placement when its room does not respawn (a kill there is remembered), and the
+  // placement it was made from in any room, whose home point a roaming type moves.
   bichoPlacement* placement;
+  bichoPlacement* originPlacement;
   // Attack ids the creature keeps: the aura zones of effects 57/60, 94 and 59, the
   // stinking-cloud trail and the periodic shock.
   int32_t auraZoneIds[3];
@@ -158,6 +160,17 @@ struct bicho {
   int32_t weaponBoxFrame;   // body frame the weapon box is measured from
   float stairsTimer;        // seconds until stairs are taken again
   uint32_t padPrevious[BICHO_PAD_FLAGS];
+  // What the hit pass keeps: strikes taken while casting (state 112), the last damage dealt to
+  // it, the strike of this frame (even a dodged one) with its attacker and side, and the
+  // creature credited with the killing strike (a pool record: check its id before use).
+  int32_t poiseHits;
+  int32_t lastDamage;
+  uint32_t hitFlag;
+  uint32_t hitAttackerId;
+  int32_t hitFromSide;
+  bicho* lastAttacker;
+  uint32_t lastAttackerId;
+  float essenceDropTimer;   // seconds until the essence shield drops its items again
   uint32_t busyEnded;       // a busy state ended this frame
   uint32_t charging;        // a charged attack is being held
   uint32_t contactAttackId; // the weapon zones of the current strike; 0 none to make

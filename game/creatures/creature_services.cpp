@@ -12,3 +12,5 @@ item* launchBichoSpell(bicho* b) {
 void updateBodyImage(bicho* b) { recordStepCall(CALL_BODY_IMAGE, b); }
 
 void finishSaiUse(bicho* b) { recordStepCall(CALL_FINISH_SAI_USE, b, 0, b ? b->busyKind : 0); }
+
+void castCurrentSpell(bicho*) {}

@@ -13,3 +13,6 @@ void updateBodyImage(bicho* b);
 // The end of a timed sai use (busy state with a non-zero busyKind and no item in use). Least
 // body: nothing is finished; each call is logged with the busy kind.
 void finishSaiUse(bicho* b);
+// Uses the creature's castSpellType at once (a death that uses its item). Least body until
+// casting is built: nothing is cast.
+void castCurrentSpell(bicho* b);

@@ -53,23 +53,40 @@ struct hitZoneList {
 void clearHitZoneList(hitZoneList* list);
 // The next attack id of the list: 10, 11, ...
 int32_t nextHitZoneId(hitZoneList* list);
-// A new zone, or none when refused. Least body until the hit pass is built: the zone is stored
-// with its corners sorted and side 3, and every call is counted in hitZoneCalls.
+// A new zone, or none when refused: id 0, a full list (or full deferred part while deferring),
+// or an owner of the current room under effect 55 making a zone of kind 1..6, 17 or 18. The
+// corners are sorted; kind 18 is stored as 3 and a kind outside 0..18 as 0. The side is the
+// owner's team (4 while the owner is under effect 82), 3 without an owner in the current room.
+// Every call is counted in hitZoneCalls.
 hitZone* addHitZone(hitZoneList* list, int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                     int32_t damage, int32_t kind, int32_t effect, int32_t effectParam1,
                     int32_t effectParam2, float rehitInterval, int32_t hitsLeft, uint32_t ownerId,
                     int32_t source, int32_t direction, int32_t weaponSpecial, int32_t areaTile,
                     int32_t hitSound, uint32_t flags);
 extern int32_t hitZoneCalls;
-// Non-zero when the attack id has hit and is remembered as spent. Least body until the hit pass
-// is built: no id is spent.
+// Non-zero when the attack id has hit and is remembered as spent.
 int hitZoneIdSpent(const hitZoneList* list, int32_t id);
-// The first active zone of the attack id; none until the hit pass is built.
+// The first active zone of the attack id, null when none.
 hitZone* findHitZone(hitZoneList* list, int32_t id);
-// The impact effects and secondary zones of a zone's kind; nothing until the hit pass is built.
+// True when the zone and the rectangle overlap (edges touching count).
+bool hitZoneOverlapsRect(const hitZone* zone, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom);
+// Records the impact effects of the zone's kind into the current room's effect records and makes
+// its secondary zones in the current room's list (deferred while the hit pass runs, so they
+// strike in the next update). bichoId is the creature struck, or the owner.
 void hitZoneImpactEffects(hitZone* zone, float x, float y, int32_t unused, uint32_t bichoId,
                           int sparks);
-// Moves the zones deferred during the last hit pass into the list.
+// The zones deferred during the last hit pass become the list; last update's zones vanish.
 void commitHitZones(hitZoneList* list);
+// Removes every active zone whose id is remembered as spent.
 void removeSpentHitZones(hitZoneList* list);
+// Remembers, for 1 s of game time, the ids of zones that ran out of hits (an id already
+// remembered keeps its timer; at most 255), and ages the memory by the game delta.
 void collectSpentHitZones(hitZoneList* list);
+
+// Attack flags that make secondary zones at the impact point.
+constexpr uint32_t HIT_FLAG_BURST = 0x2;         // two 60 px zones, kinds 3 and 9
+constexpr uint32_t HIT_FLAG_STUN_WAVE = 0x20000; // a 100 px stunning zone
+constexpr uint32_t HIT_FLAG_SHOCKWAVE = 0x400000; // a 90 x 60 px zone at half damage
+constexpr int32_t HIT_KIND_MAX = 18;
+constexpr int32_t AREA_HITS = 999;

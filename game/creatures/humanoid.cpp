@@ -6,17 +6,98 @@
 
 #include "engine/core/log.h"
 #include "engine/files/file.h"
+#include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/save_slots.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/movement.h"
+#include "game/creatures/status_effects.h"
 #include "game/creatures/step_calls.h"
+#include "game/effects/fx_records.h"
+#include "game/shell/game.h"
+#include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/room_cache.h"
 
 void initHumanoidBicho(bicho*) {}
 
+namespace {
+
+constexpr int EFFECT_INVISIBLE = 51;
+constexpr int EFFECT_MERCY = 63;
+constexpr int EFFECT_STUN = 68;
+constexpr int STATE_CAST_DRAW = 102, STATE_AIR = 103, STATE_FROZEN = 116, STATE_DEAD = 118;
+constexpr uint32_t BEHAVIOUR_NO_DAMAGE = 1u << 28;
+constexpr int SOUND_FIELD_CRITICAL = 44;
+constexpr int STAT_DAMAGE_TAKEN = 5, STAT_LARGEST_DAMAGE = 19;
+
+void warnLowLife(bicho* b) {
+  if (player* seat = playerOfBicho(b)) seat->pendingSound = gameSound.named[SOUND_FIELD_CRITICAL];
+}
+
+}  // namespace
+
+int32_t damageBicho(bicho* b, int32_t damage, int32_t source, int32_t kind, int knock) {
+  if (damage < 1) return 0;
+  if (b->team == 0 && easyDamage && damage > 1) damage = int32_t(float(damage) * 0.75f);
+  b->hp -= float(damage);
+  if (b->hp < 0) b->hp = 0;
+  const bichoType& t = b->typeCopy;
+  if (t.floatParam328 != 0 && source != 2) {
+    if (t.intParam268 != 0 && damage > 1 && b->state != STATE_CAST_DRAW && b->state != STATE_AIR)
+      applyStatusEffect(b, EFFECT_STUN, gameMode != 0 ? t.floatParam328 / 4 : t.floatParam328, 0);
+    b->hurt = 1;
+  }
+  if (b->protaId != 0 && source != 2 && source != 3 && kind != 17) {
+    if (gameMode == 0 && difficulty < 3) applyStatusEffect(b, EFFECT_MERCY, float(3 - difficulty), 0);
+    if (knock && !(b->state == STATE_AIR && float(b->facing) * b->vx < 0)) {
+      b->state = STATE_AIR;
+      b->vx = -100.0f * float(b->facing);
+      b->vy = -200.0f;
+      markBichoPlayerChanged(b);
+    }
+  }
+  if (b->castSound != 0) b->castSound = -1;
+  if (b->protaId != 0) {
+    if (b->hp != 0 && b->hp < float(b->maxHp) / 4) warnLowLife(b);
+    if (prota* p = protaOfBicho(b)) {
+      p->estadisticas[STAT_DAMAGE_TAKEN] += damage;
+      if (damage > p->estadisticas[STAT_LARGEST_DAMAGE]) p->estadisticas[STAT_LARGEST_DAMAGE] = damage;
+    }
+  }
+  if (b->effectTimer[EFFECT_INVISIBLE] != 0) {
+    b->effectTimer[EFFECT_INVISIBLE] = 0;
+    countActiveEffects(b);
+  }
+  if (b->state == STATE_FROZEN || (t.behaviourFlags & BEHAVIOUR_NO_DAMAGE)) return 0;
+  return damage;
+}
+
 void damageBichoFloat(bicho* b, float amount, int32_t style, int32_t show, float extra) {
   recordStepCall(CALL_DAMAGE_FLOAT, b, amount, style, show, extra);
+  if (b->state == STATE_DEAD) return;
+  if (b->protaId != 0 && easyDamage) amount *= 0.75f;
+  int32_t old = int32_t(b->hp);
+  b->hp -= amount;
+  if (b->hp < 0) b->hp = 0;
+  if (b->protaId != 0) {
+    if (prota* p = protaOfBicho(b)) {
+      p->estadisticas[STAT_DAMAGE_TAKEN] = int32_t(float(p->estadisticas[STAT_DAMAGE_TAKEN]) + amount);
+      if (amount > float(p->estadisticas[STAT_LARGEST_DAMAGE])) p->estadisticas[STAT_LARGEST_DAMAGE] = int32_t(amount);
+    }
+    if (b->hp != 0 && b->hp < float(b->maxHp) / 4) {
+      for (int percent : {5, 10, 15, 20}) {
+        int32_t mark = b->maxHp * percent / 100;
+        if (b->hp < float(mark) && old >= mark) warnLowLife(b);
+      }
+    }
+  }
+  if (show && !(b->typeCopy.behaviourFlags & BEHAVIOUR_NO_DAMAGE)) {
+    int32_t n = int32_t(amount);
+    if (n < 1) n = 1;
+    if (style == 0) style = b->team == 0 ? 1 : 0;
+    recordFxFloatingNumber(curRegistro, b->x, float(b->boxTop), n, n, style, extra);
+  }
 }
 
 void humanoidPickUp(bicho* b) { recordStepCall(CALL_PICK_UP, b); }

@@ -7,9 +7,14 @@ struct bicho;
 
 // The humanoid set-up that initBicho runs for body class 1.
 void initHumanoidBicho(bicho* b);
+// Whole damage from a strike: source as the zone's (0 direct, 1 burst, 2 area, 3 body contact),
+// the damage kind and whether a player's body is knocked back. Flinch, stun, mercy time, the
+// low-life warning and the damage statistics follow. The damage dealt (after the easy-mode
+// scaling); 0 below 1, for a frozen creature or one whose type hides its damage.
+int32_t damageBicho(bicho* b, int32_t damage, int32_t source, int32_t kind, int knock);
 // Fractional damage (poison, acid, burning and the like): the floating number's style (0 by
-// team), whether it shows, and its extra value. Least body: the life is not touched yet; the
-// call is logged.
+// team), whether it shows, and its extra value. A player's character is warned each time its
+// life falls below 20, 15, 10 and 5 % of its maximum. Each call is logged.
 void damageBichoFloat(bicho* b, float amount, int32_t style, int32_t show, float extra);
 // A standing or walking humanoid pressed use: it picks up, opens or uses what lies before it.
 // Least body: nothing is picked up; each call is logged.

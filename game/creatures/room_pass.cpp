@@ -239,10 +239,12 @@ bool resetBoss(bicho* c) {
   ::roomTerrain* terrain = c->roomTerrain;
   int32_t roomIdx = c->roomIndex;
   bichoPlacement* placement = c->placement;
+  bichoPlacement* origin = c->originPlacement;
   initBicho(c, typeIndex, c->spawnX, c->spawnY);
   c->roomTerrain = terrain;
   c->roomIndex = roomIdx;
   c->placement = placement;
+  c->originPlacement = origin;
   if (list)
     for (int i = 0; i < list->count; i++) {
       bicho* b = list->bichos[i];
@@ -397,9 +399,9 @@ void awakeStep(bicho* c) {
     if (curSoundEvents) queueSoundEvent(curSoundEvents, c->pendingSound, pix(c->x), pix(c->y), 0);
     c->pendingSound = 0;
   }
-  if (!editModeWorld && (c->typeCopy.typeFlags & TYPE_FLAG_ROAMS_HOME) && c->placement) {
-    c->placement->homeX = pix(c->x);
-    c->placement->homeY = pix(c->y);
+  if (!editModeWorld && (c->typeCopy.typeFlags & TYPE_FLAG_ROAMS_HOME) && c->originPlacement) {
+    c->originPlacement->homeX = pix(c->x);
+    c->originPlacement->homeY = pix(c->y);
   }
 }
 

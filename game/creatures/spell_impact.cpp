@@ -27,3 +27,6 @@ bool isHarmfulEffect(int32_t effect) {
       return false;
   }
 }
+
+void spawnFireballArea(float, float, uint32_t) {}
+void spawnStinkingCloud(float, float, uint32_t) {}

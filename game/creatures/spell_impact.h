@@ -23,3 +23,8 @@ void loadMagiaBlock(qv_file& file);
 void exchangeMagiaBlock(t_magiaBlock& block, qv_file& file);
 
 bool isHarmfulEffect(int32_t effect);
+
+// The burning area around a point (a bursting projectile, the fireball), and the poisonous
+// cloud a creature leaves at death. Least bodies until the area spells are built: nothing.
+void spawnFireballArea(float x, float y, uint32_t ownerId);
+void spawnStinkingCloud(float x, float y, uint32_t ownerId);

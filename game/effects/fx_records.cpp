@@ -2,6 +2,8 @@
 // the effects.
 #include "game/effects/fx_records.h"
 
+#include <initializer_list>
+
 #include "engine/core/error.h"
 
 Registro* curRegistro = nullptr;
@@ -105,6 +107,60 @@ void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction) {
   endRegistro(reg);
 }
 
+static void recordPoint(Registro* reg, int32_t code, float x, float y) {
+  const float v[] = {x, y};
+  recordFloats(reg, code, v, 2);
+}
+
+void recordFxImpactViolet(Registro* reg, float x, float y) { recordPoint(reg, 1, x, y); }
+void recordFxImpactFire(Registro* reg, float x, float y) { recordPoint(reg, 2, x, y); }
+void recordFxImpactIce(Registro* reg, float x, float y) { recordPoint(reg, 3, x, y); }
+void recordFxImpactFlash(Registro* reg, float x, float y) { recordPoint(reg, 6, x, y); }
+void recordFxSparkViolet(Registro* reg, float x, float y) { recordPoint(reg, 37, x, y); }
+void recordFxSparkRed(Registro* reg, float x, float y) { recordPoint(reg, 38, x, y); }
+void recordFxSparkBlue(Registro* reg, float x, float y) { recordPoint(reg, 39, x, y); }
+void recordFxExplosion(Registro* reg, float x, float y) { recordPoint(reg, 23, x, y); }
+void recordFxScreenShake(Registro* reg, float x, float y) { recordPoint(reg, 49, x, y); }
+
+void recordFxRing(Registro* reg, float x, float y, float delay, uint32_t colour, float size) {
+  if (!reg) return;
+  beginRegistro(reg, 30);
+  addRegistroFloat(reg, x);
+  addRegistroFloat(reg, y);
+  addRegistroFloat(reg, delay);
+  addRegistroFloat(reg, size);
+  addRegistroInt(reg, int32_t(colour));
+  endRegistro(reg);
+}
+
+static void recordMixed(Registro* reg, int32_t code, std::initializer_list<float> f,
+                        std::initializer_list<int32_t> i) {
+  if (!reg) return;
+  beginRegistro(reg, code);
+  for (float v : f) addRegistroFloat(reg, v);
+  for (int32_t v : i) addRegistroInt(reg, v);
+  endRegistro(reg);
+}
+
+void recordFxFloatingNumber(Registro* reg, float x, float y, int32_t value, int32_t step, int32_t style,
+                            float delay) {
+  recordMixed(reg, 25, {x, y, delay}, {value, step, style});
+}
+
+void recordFxPuff(Registro* reg, float x, float y, uint32_t colour, float sx, float sy, float delay) {
+  recordMixed(reg, 7, {x, y, sx, sy, delay}, {int32_t(colour)});
+}
+
+void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chunkColour, int32_t cloudColour,
+                    float scale, int32_t typeIndex) {
+  recordMixed(reg, 22, {x, y, scale}, {image, chunkColour, cloudColour, typeIndex});
+}
+
+void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32_t direction) {
+  recordMixed(reg, 76, {x, y}, {typeIndex, direction});
+}
 void recordFxSlashSweep(Registro*, int32_t, int32_t, int32_t, uint32_t) {}
 void recordFxLevelUp(Registro*, uint32_t) {}
-void recordFxFloatingNumber(Registro*, int32_t, int32_t, int32_t, int32_t) {}
+void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style) {
+  recordFxFloatingNumber(reg, float(x), float(y), value, value, style, 0.0f);
+}

@@ -44,9 +44,33 @@ void recordFxLight(Registro* reg, float x, float y, float seconds, float colour,
 void recordFxShard(Registro* reg, float x, float y, float vx, float vy, float ax, float ay);
 void recordFxFireBurst(Registro* reg, float x, float y);
 void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction);
+// Impacts at a struck point (events 1 violet, 2 fire, 3 ice, 6 flash), sparks of an area strike
+// (37 violet, 38 red, 39 blue) and an explosion (23): x, y.
+void recordFxImpactViolet(Registro* reg, float x, float y);
+void recordFxImpactFire(Registro* reg, float x, float y);
+void recordFxImpactIce(Registro* reg, float x, float y);
+void recordFxImpactFlash(Registro* reg, float x, float y);
+void recordFxSparkViolet(Registro* reg, float x, float y);
+void recordFxSparkRed(Registro* reg, float x, float y);
+void recordFxSparkBlue(Registro* reg, float x, float y);
+void recordFxExplosion(Registro* reg, float x, float y);
+// A ring (event 30: x, y, delay, end scale; the colour 0xRRGGBB as its integer).
+void recordFxRing(Registro* reg, float x, float y, float delay, uint32_t colour, float size);
+// A screen shake (event 49: amplitude x, amplitude y).
+void recordFxScreenShake(Registro* reg, float x, float y);
+// A floating number (event 25: x, y, delay; value, step, style), a puff (7: x, y, x scale,
+// y scale, delay; colour), a death splash (22: x, y, scale; image, chunk colour, cloud colour,
+// creature type) and a creature's body parts (76: x, y; creature type, direction).
+void recordFxFloatingNumber(Registro* reg, float x, float y, int32_t value, int32_t step, int32_t style,
+                            float delay);
+void recordFxPuff(Registro* reg, float x, float y, uint32_t colour, float sx, float sy, float delay);
+void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chunkColour, int32_t cloudColour,
+                    float scale, int32_t typeIndex);
+void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32_t direction);
 
 // The sweep of a slash wave from the strike's back edge, and the level-up of a character; the
-// floating number of a gain (style 5: experience). Least bodies: nothing is recorded yet.
+// floating number of a gain (style 5: experience), the full record's value as both numbers.
+// Least bodies but the floating number: nothing is recorded yet.
 void recordFxSlashSweep(Registro* reg, int32_t x, int32_t y, int32_t direction, uint32_t colour);
 void recordFxLevelUp(Registro* reg, uint32_t bichoId);
 void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style);

@@ -195,7 +195,10 @@ void initRoomCreatures(room* r, int all) {
     if ((type.typeFlags & TYPE_FLAG_STORY_ALLY) && protas.count &&
         (protas.records[0].story.slots[STORY_SLOT_ALLIES][0] & 16))
       b->team = 0;
-    b->placement = &pl;
+    // Only kills in rooms that do not respawn are remembered: elsewhere they would fill the
+    // killed list and crowd out the kills that matter.
+    b->placement = rec.flags == ROOM_FLAGS_NO_RESPAWN ? &pl : nullptr;
+    b->originPlacement = &pl;
     if (!listNewBicho(r, b)) continue;
     if (std::strcmp(type.name, "boss yelmo") == 0) putPartnerAfter(r, b);
     if (rec.leverTrigger && b->state == BICHO_ASLEEP) b->state = BICHO_IDLE;

@@ -50,3 +50,5 @@ void clearKind27SaiOwner(uint32_t creatureId) {
       if (isStartStatue(sais.sais[i].type) && uint32_t(sais.sais[i].param) == creatureId) sais.sais[i].param = 0;
   }
 }
+
+void useLinkedSais(int32_t) {}

@@ -39,3 +39,6 @@ int findActiveLink(const saiList* list, int32_t link);
 void clearKind27SaiOwner(uint32_t creatureId);
 // One simulation step of the current room's sais.
 void updateSais(saiList* list);
+// Uses every sai of the current room linked to that value (a creature's death, a boss's fall).
+// Least body until sai links are built: nothing happens.
+void useLinkedSais(int32_t link);

@@ -471,3 +471,26 @@ TEST_F(RoomPass, TheWeaponBoxIsMeasuredOnceAndPlacedByTheFacing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A placed creature keeps its placement for the killed list only in a room that does not
+// respawn; its origin is kept everywhere.
+TEST_F(RoomPass, OnlyRoomsThatDoNotRespawnRememberTheirPlacedCreatures) {
+  constexpr int NO_RESPAWN = 4;
+  for (int flags : {0, NO_RESPAWN}) {
+    freeRooms(&rooms);
+    clearRooms(&rooms);
+    record().flags = flags;
+    bichoPlacementList& placed = theWorldMap.bichos[roomIndex(RX, RY, RZ)];
+    if (placed.count == 0) addBichoPlacement(placed, 300, 480, SPRITE_TYPE, 0);
+    room* built = getRoom(&rooms, RX, RY, RZ);
+    ASSERT_EQ(built->bichos.count, 1);
+    const bicho* b = built->bichos.bichos[0];
+    EXPECT_EQ(b->originPlacement, &placed.items[0]);
+    EXPECT_EQ(b->placement, flags == NO_RESPAWN ? &placed.items[0] : nullptr) << flags;
+  }
+  record().flags = 0;
+}
+
+}  // namespace

@@ -68,7 +68,7 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   for (int i = 0; i < cellar->bichos.count; i++) {
     const bicho* b = cellar->bichos.bichos[i];
     if (b->protaId) continue;
-    if (b->placement && (b->placement->param & 16)) {
+    if (b->originPlacement && (b->originPlacement->param & 16)) {
       EXPECT_EQ(b->state, BICHO_ASLEEP) << b->typeCopy.name;
       EXPECT_EQ(countStepCalls(CALL_BODY_CLASS, b->uniqueId), 0) << b->typeCopy.name;
     } else {

@@ -374,8 +374,13 @@ TEST_F(RoomCacheFixture, PlacementsBecomeCreaturesUnlessKilledInANoRespawnRoom) 
   EXPECT_EQ(r->bichos.bichos[1]->facing, -1);
   EXPECT_EQ(r->bichos.bichos[1]->state, BICHO_ASLEEP);
 
-  map.rooms[roomIndex(3, 3, 0)].flags = 4;
+  // Kills are remembered only in a room that does not respawn.
   addKilledPlacement(first);
+  EXPECT_EQ(killedPlacements.count, 0);
+  map.rooms[roomIndex(3, 3, 0)].flags = 4;
+  freeRooms(&rooms);
+  r = getRoom(&rooms, 3, 3, 0);
+  addKilledPlacement(r->bichos.bichos[0]);
   freeRooms(&rooms);
   r = getRoom(&rooms, 3, 3, 0);
   EXPECT_EQ(r->bichos.count, 1);
