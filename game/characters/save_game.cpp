@@ -1038,7 +1038,7 @@ int loadGame(int slot, int seatIndex, const uint8_t* buffer, int size) {
     owned = readSaveImage(name, &length, &status);
     if (!owned) {
       saveRefused = status == SAVE_IMAGE_DAMAGED;
-      if (saveRefused) logMisc.writeLinef("log_save.txt", USER_FOLDER, "%s: %s", SAVE_DAMAGED_TEXT, name);
+      if (saveRefused) logDropped("log_save.txt", USER_FOLDER, "%s: %s", SAVE_DAMAGED_TEXT, name);
       return 0;
     }
     data = owned;
@@ -1064,7 +1064,7 @@ int loadGame(int slot, int seatIndex, const uint8_t* buffer, int size) {
   if (owned) pfree2(owned, 0x6106);
   if (!ok) {
     saveRefused = 1;
-    logMisc.writeLinef("log_save.txt", USER_FOLDER, "%s (slot %d)", SAVE_DAMAGED_TEXT, slot);
+    logDropped("log_save.txt", USER_FOLDER, "%s (slot %d)", SAVE_DAMAGED_TEXT, slot);
     return 0;
   }
   applySaveContents(c.get(), seatIndex, mp);
