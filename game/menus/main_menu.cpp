@@ -50,7 +50,7 @@ void runMainMenu(t_mainMenu* menu) {
   if (inputState.pressed[KEY_VK + 'L'] && menu->startRequest == 0) menu->continueRequest = 1;
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   drawFilledBox(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT, MENU_BACKGROUND, 0);
-  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 140, MENU_BAND, 0);
+  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 160, MENU_BAND, 0);
   if (!mainFont.idb) return;
   mainFont.reset();
   mainFont.setAlignX(2);
