@@ -43,14 +43,21 @@ int32_t whole(float v) {
 }
 
 // An fx image centred at (x, y), snapped, put unlit through the light object.
-void glowSprite(float x, float y, float scale, float transparency, uint32_t colour) {
-  if (!fxImages || !fxImages->getImage(21)) return;
-  t_sprite s;
+// A sprite of the effects database's image at (x, y) with that alignment, or false when the
+// database lacks it.
+bool fxSpriteAt(t_sprite& s, int image, int alignY, float x, float y) {
+  if (!fxImages || !fxImages->getImage(image)) return false;
   s.init();
-  s.setImage(fxImages, 21);
-  s.setAlign(2, 2);
-  s.setPixelSnap(1);
+  s.setImage(fxImages, image);
+  s.setAlign(2, alignY);
   s.setPos(x, y);
+  return true;
+}
+
+void glowSprite(float x, float y, float scale, float transparency, uint32_t colour) {
+  t_sprite s;
+  if (!fxSpriteAt(s, 21, 2, x, y)) return;
+  s.setPixelSnap(1);
   s.setScale(scale);
   s.setAlpha(transparency);
   s.setColor(colour);
@@ -142,13 +149,8 @@ void drawEmitterParticles(int32_t ownerState, t_sprite& sprite, uint32_t colour,
     int32_t ix = whole(x), iy = whole(y);
     switch (list->colors[i] & 0xFFFFFF) {
       case 240:
-        if (fxImages && fxImages->getImage(0)) {
-          t_sprite s;
-          s.init();
-          s.setImage(fxImages, 0);
-          s.setAlign(2, 1);
+        if (t_sprite s; fxSpriteAt(s, 0, 1, x, y)) {
           s.setPixelSnap(1);
-          s.setPos(x, y);
           s.setScaleXY(0.1f, 0.1f + 0.01f * std::cos(x * y + 20 * g));
           drawSpriteShadow(roomLight, s);
         }
@@ -157,13 +159,8 @@ void drawEmitterParticles(int32_t ownerState, t_sprite& sprite, uint32_t colour,
         if (!transparent) addEffectLight(m, ix, iy, 0xFFFF00, 0);
         break;
       case 248:
-        if (fxImages && fxImages->getImage(47)) {
-          t_sprite s;
-          s.init();
-          s.setImage(fxImages, 47);
-          s.setAlign(2, 2);
+        if (t_sprite s; fxSpriteAt(s, 47, 2, x, y)) {
           s.setPixelSnap(1);
-          s.setPos(x, y);
           drawSpriteShadow(roomLight, s);
         }
         addEffectLight(m, ix, iy, 0xFFBB00, 0);
@@ -267,12 +264,7 @@ void drawEmitterParticles(int32_t ownerState, t_sprite& sprite, uint32_t colour,
         break;
       case 0xD71818:
         if (exclude == EMITTER_EXCLUDABLE) break;
-        if (fxImages && fxImages->getImage(29)) {
-          t_sprite s;
-          s.init();
-          s.setImage(fxImages, 29);
-          s.setAlign(2, 2);
-          s.setPos(x, y);
+        if (t_sprite s; fxSpriteAt(s, 29, 2, x, y)) {
           s.setColor(0xFFFF00);
           s.setScale(0.15f + 0.01f * std::cos(25 * T));
           s.setAlpha(0.7f);
