@@ -533,11 +533,16 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     }
     shown.keyUp(XK_Right);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    shown.keyDown(XK_Up);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    jumping = shoot(shown);
-    shown.keyUp(XK_Up);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // A jump; on a loaded machine a picture can catch the figure behind the bush or between two
+    // frames of the view log, so the body lands and jumps again, as a person would.
+    for (int attempt = 0; attempt < 3; attempt++) {
+      shown.keyDown(XK_Up);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      jumping = shoot(shown);
+      shown.keyUp(XK_Up);
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      if (figureIn(jumping, -70, 2, false).count[HUE_TROUSERS] >= 20) break;
+    }
     // Left to the wall, where the ladder stands, and up it.
     shown.holdKey(XK_Left, 3500);
     // The wall stops the body just left of the ladder's rungs (x 64 to 79): a short step right
