@@ -6,6 +6,7 @@
 #include "game/characters/item_types.h"
 #include "game/characters/prota.h"
 #include "game/menus/popups.h"
+#include "game/shell/game.h"
 #include "game/shell/resources.h"
 
 // An unlearned skill (255) spends nothing and stands at no level.
@@ -43,7 +44,9 @@ int checkCharacter(prota* p) {
   }
   if (spent + points <= budget + JOIN_SKILL_TOLERANCE) return JOIN_ACCEPTED;
   showPopup(&popupManager, gameText(DICTIO_COMMON, 939), 0, POPUP_OK, 0);
-  for (int s = 0; s < PROTA_SKILLS; s++) setSkillLevel(p, s, s < 12 ? (s == SKILL_REQUIREMENT ? 0 : 1) : 0);
+  for (int s = 0; s < PROTA_SKILLS; s++) setSkillLevel(p, s, s < 12 ? 1 : 0);
+  // The requirement skill counts for nothing here and stays fixed in multiplayer.
+  setSkillLevel(p, SKILL_REQUIREMENT, gameMode != 0 ? 99 : 0);
   computeProtaStats(p);
   for (int i = 0; i < items.count; i++) {
     item& it = items.items[i];
