@@ -135,6 +135,11 @@ bool netConnectionLive(const netPeer* peer, netConnection connection) {
   return slot >= 0 && peer->slots[slot].live && peer->host->peers[slot].state == ENET_PEER_STATE_CONNECTED;
 }
 
+void netSetTimeouts(netPeer* peer, netConnection connection, uint32_t minimumMs, uint32_t maximumMs) {
+  ENetPeer* p = enetPeerOf(peer, connection);
+  if (p) enet_peer_timeout(p, 0, minimumMs, maximumMs);
+}
+
 bool netReceive(netPeer* peer, netEvent* event) {
   std::memset(event, 0, sizeof *event);
   if (!peer || !peer->host) return false;

@@ -60,6 +60,8 @@ void netClose(netPeer* peer, netConnection connection);
 // Drops the connection at once, without telling the other side (a connect that timed out).
 void netReset(netPeer* peer, netConnection connection);
 bool netConnectionLive(const netPeer* peer, netConnection connection);
+// How long an unanswered connection lasts before it is lost (the library's own range otherwise).
+void netSetTimeouts(netPeer* peer, netConnection connection, uint32_t minimumMs, uint32_t maximumMs);
 
 // The next event, without waiting; false when none is left. A packet must be released.
 bool netReceive(netPeer* peer, netEvent* event);
