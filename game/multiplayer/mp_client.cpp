@@ -311,9 +311,9 @@ void clientHandleMessage(const uint8_t* data, int length) {
       }
       theGameView.frameLength = uint32_t(n);
       if (state == MP_CLIENT_STATE_MAP_READY) clientSendId(MPID_ROOM_REQUEST);
-      processFrameMessages(&theGameView);
-      if (theGameView.stateReceived) {
-        if (state == MP_CLIENT_STATE_MAP_READY) closeAllPopups(&popupManager);
+      // The first whole frame starts the game on this side.
+      if (processFrameMessages(&theGameView) && state == MP_CLIENT_STATE_MAP_READY) {
+        closeAllPopups(&popupManager);
         client.state = MP_CLIENT_STATE_PLAYING;
       }
       return;
