@@ -223,6 +223,12 @@ bool loadMapFromServer(mpCursor& c) {
     client.state = MP_CLIENT_STATE_ERROR;
     return fail(" Error loadMap 5: bad CRC\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
   }
+  // The host's id must be the map's own: loading it under another is no map of this game.
+  if (readMapFileId(file) != mapId) {
+    file.close();
+    client.state = MP_CLIENT_STATE_ERROR;
+    return fail(" Error loadMap 5: the map id does not match\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
+  }
   partida.mapChecksum = stored;
   clearWorldMap(theWorldMap);
   mapLoadSettings.expectedMapId = mapId;

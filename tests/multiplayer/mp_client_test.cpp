@@ -74,7 +74,7 @@ struct Client : SaveWorldTest {
     netSend(host, toClient, gMpCommon.data, gMpCommon.length);
     netFlush(host);
   }
-  void accept(const char* mapName, int mapType = 0) {
+  void accept(const char* mapName, int mapType = 0, int32_t mapId = MAP_ID_MAIN) {
     qv_file f;
     uint32_t sum = 0;
     if (f.openRead("data/mapa.dat")) {
@@ -86,7 +86,7 @@ struct Client : SaveWorldTest {
     copyString(h.fileName, sizeof h.fileName, mapName);
     h.checksum = int32_t(sum);
     h.size = 1000;
-    h.mapId = MAP_ID_MAIN;
+    h.mapId = mapId;
     h.session = 777;
     mpMsgBegin();
     mpPutByte(MPID_ACCEPT_NEW);
@@ -194,20 +194,22 @@ TEST_F(Client, TheHostsRefusalsAndMapsNotOfThisInstallation) {
     int answer;
     const char* map;
     int mapType;
+    int32_t mapId;
     int32_t state;
     bool leaves;
   } rows[] = {
-      {"a path of the host's choice", MPID_ACCEPT_NEW, "../../etc/passwd", 0, MP_CLIENT_STATE_ERROR, false},
-      {"an absolute path", MPID_ACCEPT_NEW, "/etc/hostname", 0, MP_CLIENT_STATE_ERROR, false},
-      {"a downloaded map (not yet)", MPID_ACCEPT_NEW, "maps/x.dat", 2, MP_CLIENT_STATE_ERROR, false},
-      {"a damaged save", MPID_SAVE_CORRUPTED, nullptr, 0, MP_CLIENT_STATE_ERROR_LEAVE, false},
-      {"rejected", MPID_REJECTED, nullptr, 0, MP_CLIENT_STATE_JOIN_WAIT, true},
+      {"a path of the host's choice", MPID_ACCEPT_NEW, "../../etc/passwd", 0, MAP_ID_MAIN, MP_CLIENT_STATE_ERROR, false},
+      {"an absolute path", MPID_ACCEPT_NEW, "/etc/hostname", 0, MAP_ID_MAIN, MP_CLIENT_STATE_ERROR, false},
+      {"a built-in map under another id", MPID_ACCEPT_NEW, "data/mapa.dat", 0, 5, MP_CLIENT_STATE_ERROR, false},
+      {"a downloaded map (not yet)", MPID_ACCEPT_NEW, "maps/x.dat", 2, MAP_ID_MAIN, MP_CLIENT_STATE_ERROR, false},
+      {"a damaged save", MPID_SAVE_CORRUPTED, nullptr, 0, 0, MP_CLIENT_STATE_ERROR_LEAVE, false},
+      {"rejected", MPID_REJECTED, nullptr, 0, 0, MP_CLIENT_STATE_JOIN_WAIT, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     ASSERT_FALSE(untilJoinRequest().empty());
     if (r.map) {
-      accept(r.map, r.mapType);
+      accept(r.map, r.mapType, r.mapId);
     } else {
       mpMsgBegin();
       mpPutByte(uint8_t(r.answer));
