@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +49,16 @@ uint32_t turnosSent[MP_TURNO_SEATS];
 int32_t lastTurnoLength[MP_TURNO_SEATS];
 
 static const uint32_t SYSTEM_COLOUR = 0xAE2FFF;
+
+namespace {
+// Adds the time of its scope to the host's networking time.
+struct networkTimer {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  ~networkTimer() {
+    gMpServer.networkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+}  // namespace
 static const uint32_t ERROR_COLOUR = 0xFF0000;
 
 // ---- start and stop
@@ -124,6 +135,7 @@ void serverSendId(int id, int target) {
 }
 
 void serverFlush() {
+  networkTimer timer;
   if (gMpServer.peer) netFlush(gMpServer.peer);
 }
 
@@ -195,6 +207,7 @@ void sendTurno(const uint8_t* stream, int length, int seat) {
   lastTurnoLength[seat] = length;
   t_mpServer& s = gMpServer;
   if (!s.peer || seat < 1 || seat >= players.count) return;
+  networkTimer timer;
   if (!netConnectionLive(s.peer, s.seatConnection[seat])) return;
   if (s.congested[seat]) {
     // What this pass changed is not lost: the next stream the seat gets is a full one.
@@ -329,6 +342,7 @@ void serverTick() {
   t_mpServer& s = gMpServer;
   s.frameWords = 1;
   if (!s.running || !s.peer) return;
+  networkTimer timer;
   s.pingTimer += gameDt;
   if (s.pingTimer >= MP_PING_SECONDS) {
     mpLog("Sending PING to everyone...\n");

@@ -63,6 +63,7 @@ struct t_mpServer {
   uint32_t congested[8];
   mpLobbyBinding lobby[MP_LOBBY_BINDINGS];
   int32_t droppedMessages;  // messages of peers dropped as bad
+  double networkSeconds;    // spent receiving, handling, encoding turnos, sending and flushing
 };
 extern t_mpServer gMpServer;
 

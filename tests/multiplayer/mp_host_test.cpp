@@ -1,6 +1,10 @@
 // The host's messages with seated scripted peers: map pieces, chat lengths, a removed seat's
 // connections shifting, the room request, the lag bound, senders acting for another seat, a
 // congested seat, and garbage that must leave the host running.
+#include <enet/enet.h>
+
+#include <algorithm>
+
 #include "game/world/room_cache.h"
 #include "tests/multiplayer/mp_fixture.h"
 
@@ -214,8 +218,9 @@ TEST_F(Hosted, ACongestedSeatIsSkippedAndSentWholeNext) {
   EXPECT_EQ(players.seats[1].resync, 1) << "and its next stream is a full one";
 }
 
-TEST_F(Hosted, GarbageLeavesTheHostServing) {
+TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
   seat(1);
+  const netConnection binding = gMpServer.seatConnection[1];
   ScriptedPeer* rogue = connectPeer();
   const uint8_t garbage[][8] = {{131}, {131, 1}, {131, 1, 8, 7, '['}, {131, 1, 10, '[', '9', '9', '9', '9'},
                                 {0, 1, 2}, {131, 1, 40, 1, 7, '[', '1', ']'}, {131, 1, 105, '[', '1', ']'}};
@@ -226,15 +231,61 @@ TEST_F(Hosted, GarbageLeavesTheHostServing) {
   mpPutNumber(gMpServer.session);
   mpPutNumber(0);
   rogue->send();
-  for (int i = 0; i < 2000; i++) {
+  // Spoofed turnos and quits for the seated player, ten thousand of them.
+  const int32_t received = gMpServer.packetsReceived;
+  for (int i = 0; i < 10000; i++) {
+    if (i % 100 == 0) {
+      putWithId(MPID_QUIT_REQUEST, 1001);
+      netSend(rogue->peer, rogue->connection, gMpCommon.data, gMpCommon.length);
+    }
     putWithId(MPID_TURNO, 1001);
     mpPutNumber(1);
     mpPutByte(0);
     mpPutByte('.');
-    rogue->send();
+    netSend(rogue->peer, rogue->connection, gMpCommon.data, gMpCommon.length);
+    if (i % 500 == 0) pump(0.002, [] { return false; });
   }
+  netFlush(rogue->peer);
+  ASSERT_TRUE(pump(10, [&] { return gMpServer.packetsReceived >= received + 10100; })) << "all of them are read";
+  // The save with a good footer over a bad chunk.
+  std::vector<uint8_t> content(saves[1].begin(), saves[1].end() - CRC_FOOTER_SIZE);
+  auto itms = std::search(content.begin(), content.end(), std::begin("ITMS"), std::end("ITMS") - 1);
+  ASSERT_NE(itms, content.end());
+  itms[3] = 'X';
+  JoinRequest bad = joinOf(1);
+  bad.save = withNewFooter(content);
+  auto answer = join(rogue, bad);
+  ASSERT_GE(answer.size(), 3u);
+  EXPECT_EQ(answer[2], MPID_SAVE_CORRUPTED);
+  // A raw peer sends a packet of 1 MiB, which the host's library discards.
+  ENetAddress a;
+  enet_address_set_host_ip(&a, "127.0.0.1");
+  a.port = enet_uint16(port);
+  ENetHost* raw = enet_host_create(nullptr, 1, 1, 0, 0);
+  ASSERT_TRUE(raw);
+  ENetPeer* rp = enet_host_connect(raw, &a, 1, 0);
+  std::vector<uint8_t> mib(1 << 20, 131);
+  bool rawUp = false;
+  pump(3, [&] {
+    ENetEvent e;
+    while (enet_host_service(raw, &e, 0) > 0)
+      if (e.type == ENET_EVENT_TYPE_CONNECT) rawUp = true;
+    return rawUp;
+  });
+  ASSERT_TRUE(rawUp);
+  enet_peer_send(rp, 0, enet_packet_create(mib.data(), mib.size(), ENET_PACKET_FLAG_RELIABLE));
+  pump(1.0, [&] {
+    ENetEvent e;
+    while (enet_host_service(raw, &e, 0) > 0) {
+    }
+    return false;
+  });
+  enet_host_destroy(raw);
   settle();
-  EXPECT_EQ(players.count, 2);
+  EXPECT_LT(mpLogFileBytes(), MP_LOG_FILE_MAX);
+  EXPECT_EQ(players.count, 2) << "the seated player keeps its seat";
+  EXPECT_EQ(players.seats[1].playerUniqueId, 1001);
+  EXPECT_EQ(gMpServer.seatConnection[1], binding);
   EXPECT_FALSE(rogue->has(MPID_LOBBY_LIST)) << "the leave was dropped";
   // The seated client is still served.
   mpMsgBegin();
