@@ -1,5 +1,5 @@
-// The host on loopback with a busy start room: 64 creatures of the sample world's rats around
-// the players, 100 items lying, and seven joined client seats whose characters carry 100 items
+// The host on loopback with a busy start room: 64 creatures (the sample world's rats around the
+// players), 100 items lying, and seven joined client seats whose characters carry 100 items
 // each; seven client connections in this process read every turno with the game's own frame
 // reader. Over 600 ticks it reports the turno bytes per client and tick against a full send of
 // the same seats at the same ticks (the baseline, measured in the same run), and the host's
@@ -209,16 +209,17 @@ void HostedTurnos(benchmark::State& state) {
     serviceClients(clients, nullptr);
   }
 
-  // The busy start room: 64 rats among the players and 100 items on its floor.
+  // The busy start room: rats among the players up to the room's 64 creatures, and 100 items
+  // on its floor.
   room* start = roomOfPlayer(&players.seats[0]);
   const int32_t rat = findBichoType(&bichoTypes, "rata gris", 0);
-  for (int i = 0; start && rat >= 0 && i < 64; i++) {
+  for (int i = 0; start && rat >= 0 && start->bichos.count < ROOM_BICHO_MAX; i++) {
     bicho* b = allocBicho(&bichoPool);
     if (!b) break;
     initBicho(b, rat, float(120 + (i * 13) % 760), 480);
     addBichoToRoom(&start->bichos, b, int32_t(start - rooms.slots), 0);
   }
-  for (int i = 0; start && i < 100; i++) giveItemByName(&start->items, "flecha", float(100 + 8 * i), 470, 1);
+  for (int i = 0; start && i < 100; i++) giveItemByName(&start->items, "espada 0", float(100 + 8 * i), 470, 1);
 
   int64_t deltaBytes = 0, fullBytes = 0, readBytes = 0, samples = 0;
   double worldSeconds = 0, networkSeconds = 0;
@@ -255,6 +256,8 @@ void HostedTurnos(benchmark::State& state) {
     }
   }
   state.counters["seats"] = players.count;
+  state.counters["roomCreatures"] = start ? start->bichos.count : 0;
+  state.counters["roomItems"] = start ? start->items.count : 0;
   state.counters["deltaBytesPerClientTick"] = samples ? double(deltaBytes) / double(samples) : 0;
   state.counters["fullBytesPerClientTick"] = samples ? double(fullBytes) / double(samples) : 0;
   state.counters["ratio%"] = fullBytes ? 100.0 * double(deltaBytes) / double(fullBytes) : 0;
