@@ -11,3 +11,7 @@ int32_t lobbyLineId() { return ++nextLobbyLineId; }
 void addLobbyLine(const lobbyLine&) {}
 
 void removeLobbyLine(int32_t) {}
+
+int32_t groupChatLines = 0;
+
+void addChatMessage(const wchar*, uint32_t) { groupChatLines++; }

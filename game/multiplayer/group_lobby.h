@@ -32,3 +32,6 @@ extern int32_t ownLobbyLineId;
 // Adds or updates a line; least body: nothing is kept.
 void addLobbyLine(const lobbyLine& line);
 void removeLobbyLine(int32_t id);
+// A line of the groups chat; least body: the lines are counted.
+extern int32_t groupChatLines;
+void addChatMessage(const wchar* text, uint32_t colour);

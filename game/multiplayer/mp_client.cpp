@@ -13,6 +13,7 @@
 #include "game/characters/save_slots.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
+#include "game/multiplayer/group_lobby.h"
 #include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/mp_server.h"
@@ -256,7 +257,10 @@ static void handleChat(mpCursor& c) {
     mpLog(" chat: dropped\n");
     return;
   }
-  if (scope == 1) wrapTextLines(&theGameView, text, uint32_t(colour) & 0xFFFFFF);
+  if (scope == 1)
+    wrapTextLines(&theGameView, text, uint32_t(colour) & 0xFFFFFF);
+  else
+    addChatMessage(text, uint32_t(colour) & 0xFFFFFF);
   if (beep == 1) playSound(gameSound.named[124], 1.0f, 0, 0, 0);
   chatSoundEasterEgg(text);
 }

@@ -246,7 +246,8 @@ void sendMatchResult(int team) {
   if (mainMenu.customMapEditing) return;
   partida.matchOver = 1;
   const int ownTeam = players.count > 0 ? players.seats[0].team : 0;
-  if (ownTeam != 0) playMusic(-1, 0, 0, 0);
+  // The host's own result banner comes with the HUD's banners; its music plays here.
+  if (ownTeam != 0) playMusic(gameSound.named[ownTeam == team ? 163 : 164], 0, 0, 6);
   gMpServer.countdown = 0;
   gMpServer.state = MP_SERVER_STATE_COUNTDOWN;
   for (int i = 1; i < players.count; i++) {
@@ -680,6 +681,7 @@ static void handleChat(mpCursor& c) {
   wchar text[MP_CHAT_BUFFER_UNITS + 1];
   if (!mpGetWString(c, text, MP_CHAT_BUFFER_UNITS + 1) || !mpExpectByte(c, '.')) return dropped(" chat: bad text\n");
   if (wlen(text) != length) return dropped(" chat: length does not match its text\n");
+  if (scope != 1) addChatMessage(text, uint32_t(colour) & 0xFFFFFF);
   if (beep == 1) playSound(gameSound.named[124], 1.0f, 0, 0, 0);
   chatSoundEasterEgg(text);
   sendChat(text, uint32_t(colour) & 0xFFFFFF, beep, scope);
