@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int VALLEY_MAP_ID = 24680;
 constexpr int32_t VALLEY_POTION = 2000;
 constexpr int32_t VALLEY_COINS = 9101;
 constexpr int ENGLISH = 1, SPANISH = 0;
@@ -80,7 +79,7 @@ void genValley(GenContext& ctx) {
   buildValley(m);
   allocDecoTypes(decoTypes);
   fillSampleDecoTypes(decoTypes);
-  m.mapId = VALLEY_MAP_ID;
+  m.mapId = 0;  // a custom map: no built-in id
   widen(m.name, MAP_NAME_SIZE, "Valley");
   widen(m.description, MAP_DESCRIPTION_SIZE, "A custom map of Morvak to edit.");
   mapLoadSettings.gameModeByte = 0;
