@@ -74,6 +74,8 @@ TEST_F(SampleValley, ItsReportCountsTheStoreRoom) {
   const std::string chests = report.substr(report.find("-- ITEMS IN CHESTS"));
   EXPECT_NE(chests.find(" > 3 x Healing potion\r\n"), std::string::npos) << report;
   EXPECT_NE(chests.find(" > 50 x Token\r\n"), std::string::npos) << "the coin chest (item 9101)";
+  const std::string loot = report.substr(report.find("-- ITEMS DROPPED BY MONSTER"));
+  EXPECT_NE(loot.find(" > 0.25 x Rusty sword\r\n"), std::string::npos) << "the bat's own loot on this map: " << loot;
 }
 
 }  // namespace

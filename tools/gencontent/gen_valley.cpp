@@ -18,6 +18,7 @@ namespace {
 
 constexpr int32_t VALLEY_POTION = 2000;
 constexpr int32_t VALLEY_COINS = 9101;
+constexpr int32_t VALLEY_SWORD = 1000;
 constexpr int ENGLISH = 1, SPANISH = 0;
 
 void walledRoom(worldMap& m, int x, int y, int z, bool leftWall, bool rightWall) {
@@ -34,7 +35,7 @@ void placeCreature(worldMap& m, int room, const char* typeName, int px, int py) 
 
 // The start room (6, 7, 0) holds no creature: its markers 150..153 on the floor at the left,
 // the stash location at the right. The room to its right holds three rats (their loot table
-// has a potion, gold and an enchanted weapon), a bat and two chests.
+// has a potion, gold and an enchanted weapon), a bat (a sword) and two chests.
 void buildValley(worldMap& m) {
   walledRoom(m, 6, 7, 0, true, false);
   walledRoom(m, 7, 7, 0, false, true);
@@ -68,7 +69,7 @@ void buildValley(worldMap& m) {
 
 void genValley(GenContext& ctx) {
   worldMap& m = theWorldMap;
-  if (!findItemType(VALLEY_POTION) || !findItemType(VALLEY_COINS) || findSaiTypeIndex(&saiTypes, "cofre") < 0) {
+  if (!findItemType(VALLEY_POTION) || !findItemType(VALLEY_COINS) || !findItemType(VALLEY_SWORD) || findSaiTypeIndex(&saiTypes, "cofre") < 0) {
     std::fprintf(stderr, "gencontent: the valley's chest items are missing\n");
     std::exit(1);
   }
@@ -80,6 +81,13 @@ void genValley(GenContext& ctx) {
   allocDecoTypes(decoTypes);
   fillSampleDecoTypes(decoTypes);
   m.mapId = 0;  // a custom map: no built-in id
+  // The map carries its own creature types: its bat may drop a sword (an equippable item). The
+  // sample world's bat keeps its empty loot table.
+  bichoType& bat = bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
+  const bichoType keptBat = bat;
+  bat.lootItems[0] = findItemType(VALLEY_SWORD);
+  bat.lootChance[0] = 250;
+  bat.lootMin[0] = bat.lootMax[0] = 1;
   widen(m.name, MAP_NAME_SIZE, "Valley");
   widen(m.description, MAP_DESCRIPTION_SIZE, "A custom map of Morvak to edit.");
   mapLoadSettings.gameModeByte = 0;
@@ -90,6 +98,7 @@ void genValley(GenContext& ctx) {
     std::fprintf(stderr, "gencontent: cannot write %s\n", path.c_str());
     std::exit(1);
   }
+  bat = keptBat;
   freeMapContents(m);
   clearWorldMap(m);
   freeDecoTypes(decoTypes);
