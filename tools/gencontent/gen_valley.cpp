@@ -2,6 +2,7 @@
 // of creatures and chests, so that the editor's dialog export and map report have content.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/core/random.h"
@@ -77,6 +78,8 @@ void genValley(GenContext& ctx) {
   decoTypeNum = SAMPLE_DECO_COUNT;
   freeMapContents(m);
   clearWorldMap(m);
+  // Codes that occur nowhere have no place (x -1), as on the built-in maps.
+  std::memset(m.locations.x, -1, sizeof m.locations.x);
   buildValley(m);
   allocDecoTypes(decoTypes);
   fillSampleDecoTypes(decoTypes);
