@@ -1,7 +1,7 @@
 // Whole programs on loopback: mpbot hosts the sample map and eight mpbot clients join it, each
 // in a folder of its own beside the linked content. Seven are seated and the eighth is told the
-// server is full; the seven walk right and every one sees the other six walk; one quits and the
-// others keep their seats.
+// server is full; the seven walk right once they see each other, and every one sees the other
+// six walk; one quits and the others keep their seats.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,23 +103,34 @@ TEST(Processes, EightBotsOnLoopback) {
   for (int i = 0; i < 8; i++) {
     const std::string c = "c" + std::to_string(i);
     linkContent(c);
-    std::ofstream(c + "/walk.txt") << "120 240 right\n";
+    std::ofstream(c + "/walk.txt") << "60 180 right\n";
     makers.push_back(spawn(
         c, {"--make-save", "P" + std::to_string(i + 1), "--unique-id", std::to_string(3001 + i), "--slot", "0"}, port));
   }
   for (int i = 0; i < 8; i++) ASSERT_EQ(waitFor(makers[size_t(i)], 60), 0) << fileText("c" + std::to_string(i) + "/out.txt");
-  pid_t host = spawn("host", {"--host", "data/mapa.dat", "--frames", "600"}, port);
-  for (int t = 0; t < 500 && fileText("host/out.txt").find("hosting") == std::string::npos; t++)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_NE(fileText("host/out.txt").find("hosting"), std::string::npos) << fileText("host/out.txt");
-  std::vector<pid_t> bots;
-  for (int i = 0; i < 8; i++) {
-    std::vector<std::string> args = {"--join", "127.0.0.1", "--slot", "0", "--script", "walk.txt", "--frames", "480"};
-    if (i == 0) args.insert(args.end(), {"--quit-at", "380"});
-    bots.push_back(spawn("c" + std::to_string(i), args, port));
-  }
+  pid_t host = spawn("host", {"--host", "data/mapa.dat", "--frames", "6000"}, port);
+  auto waitForText = [](const std::string& file, const char* text, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (fileText(file).find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fileText(file).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(waitForText("host/out.txt", "hosting", 30)) << fileText("host/out.txt");
+  // Every bot walks once it sees the six others; the first one in, surely seated, quits after.
+  auto join = [&](int i) {
+    std::vector<std::string> args = {"--join", "127.0.0.1", "--slot", "0", "--script", "walk.txt",
+                                     "--frames", "420", "--wait-players", "6"};
+    if (i == 0) args.insert(args.end(), {"--quit-at", "330"});
+    return spawn("c" + std::to_string(i), args, port);
+  };
+  std::vector<pid_t> bots = {join(0)};
+  EXPECT_TRUE(waitForText("c0/out.txt", "state 10", 30)) << fileText("c0/morvak_mp/save/log_0.txt");
+  for (int i = 1; i < 8; i++) bots.push_back(join(i));
   for (pid_t b : bots) EXPECT_EQ(waitFor(b, 120), 0);
-  EXPECT_EQ(waitFor(host, 120), 0);
+  // The host has seen them all go; its last count is what stayed seated.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(host, SIGTERM);
+  waitFor(host, 10);
 
   int seated = 0, full = 0;
   for (int i = 0; i < 8; i++) {
@@ -144,9 +155,11 @@ TEST(Processes, EightBotsOnLoopback) {
   EXPECT_EQ(seated, 7);
   EXPECT_EQ(full, 1);
   const std::string hostOut = fileText("host/out.txt");
-  EXPECT_NE(hostOut.find("seats 8"), std::string::npos);
-  EXPECT_NE(hostOut.find("end seats 7"), std::string::npos) << "the one that quit left, the others stayed:\n"
-                                                            << hostOut.substr(hostOut.size() > 400 ? hostOut.size() - 400 : 0);
+  EXPECT_NE(hostOut.find("seats 8"), std::string::npos) << hostOut;
+  const size_t last = hostOut.rfind("seats ");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(std::atoi(hostOut.c_str() + last + 6), 7) << "the one that quit left, the others stayed:\n"
+                                                      << hostOut.substr(hostOut.size() > 400 ? hostOut.size() - 400 : 0);
 }
 
 }  // namespace

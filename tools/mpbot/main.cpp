@@ -1,10 +1,12 @@
 // mpbot: a multiplayer host or client without a window, over the game's own code.
 //   mpbot --make-save NAME --unique-id ID --slot N   a multiplayer save made with saveGame
 //   mpbot --host MAP [--frames N]                    hosts the map; "seats %d" once a second
-//   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F]
+//   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
 //     left, up, down, space) and writes a line per frame: the room, its own body and every
-//     other player's replica (id, x, y) as its turnos showed them.
+//     other player's replica (id, x, y) as its turnos showed them. The script's frames, the
+//     quit and the N frames count from the first frame it plays, or with --wait-players from
+//     the first frame it sees K other players (at most 30 seconds later).
 // Each runs in the current folder, beside the content, which is its per-user folder too.
 #include <chrono>
 #include <cstdio>
@@ -80,7 +82,7 @@ void loadGameData() {
   setView(0, 0, 1024, 768);
   setConfigDefaults(&config);
   loadConfig(&config);
-  loadGlobalResources();
+  // No image databases: nothing is drawn, and the worlds are built as the tests build them.
   initPartida(&partida);
   screenFade.init();
   registerSounds();
@@ -161,7 +163,18 @@ int runHost(const char* map, int frames) {
   return 0;
 }
 
-int runJoin(const char* address, int slot, const char* scriptPath, int frames, int quitAt) {
+constexpr int WAIT_FRAMES_MAX = 1800;
+
+int otherPlayersShown() {
+  int n = 0;
+  for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
+    const bichoClient& b = theRoomDisplay.bichos.records[i];
+    if (b.playerId != 0 && &b != localReplica) n++;
+  }
+  return n;
+}
+
+int runJoin(const char* address, int slot, const char* scriptPath, int frames, int quitAt, int waitPlayers) {
   gameMode = 2;
   config.lastGame = slot;
   initClientWorld(&gameCore);
@@ -173,14 +186,19 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
   gMpClient.keepTrying = 1;
   auto next = std::chrono::steady_clock::now();
   int lastState = -1;
-  for (int f = 0; f < frames; f++) {
+  // The script's clock: -1 until the bot plays (and sees the players it waits for).
+  int clock = -1, waited = 0;
+  for (int f = 0; clock < frames; f++) {
+    if (clock < 0 && gMpClient.state == MP_CLIENT_STATE_PLAYING &&
+        (otherPlayersShown() >= waitPlayers || ++waited > WAIT_FRAMES_MAX))
+      clock = 0;
     frameClock();
     inViewPass = 1;
     std::memset(&inputState, 0, sizeof inputState);
     for (const scriptLine& s : script)
-      if (s.vk && f >= s.from && f < s.to) {
+      if (s.vk && clock >= s.from && clock < s.to) {
         inputState.held[KEY_VK + s.vk] = 1;
-        if (f == s.from) inputState.pressed[KEY_VK + s.vk] = 1;
+        if (clock == s.from) inputState.pressed[KEY_VK + s.vk] = 1;
       }
     curRoomGrid = &theRoomDisplay.terrain;
     clientTick();
@@ -189,7 +207,7 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
     updateViewControls(&theGameView);
     if (ownMpRecord) wcopy(ownMpRecord->name, MP_NAME_UNITS, theGameView.playerName);
     sendInputMessage(&theGameView);
-    if (f == quitAt) clientSendId(MPID_QUIT_REQUEST);
+    if (clock >= 0 && clock == quitAt) clientSendId(MPID_QUIT_REQUEST);
     clientFlush();
     updateRoomCreatures(&theRoomDisplay);
     curRoomGrid = nullptr;
@@ -209,6 +227,9 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
       std::printf("left the game\n");
       break;
     }
+    if (clock >= 0) clock++;
+    // Never joined at all: the bot gives up.
+    if (clock < 0 && f > 2 * WAIT_FRAMES_MAX) break;
     sleepFrame(next);
   }
   std::fflush(stdout);
@@ -232,12 +253,13 @@ int main(int argc, char** argv) {
   const char* slotText = argOf(argc, argv, "--slot");
   const char* framesText = argOf(argc, argv, "--frames");
   const char* quitText = argOf(argc, argv, "--quit-at");
+  const char* waitText = argOf(argc, argv, "--wait-players");
   const int slot = slotText ? std::atoi(slotText) : 0;
   const int frames = framesText ? std::atoi(framesText) : 0;
   if ((!make && !host && !join) || slot < 0 || slot >= SAVE_SLOT_COUNT) {
     std::fprintf(stderr,
                  "usage: mpbot --make-save NAME --unique-id ID --slot N | --host MAP [--frames N] |\n"
-                 "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F]\n");
+                 "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n");
     return 2;
   }
   loadGameData();
@@ -247,5 +269,5 @@ int main(int argc, char** argv) {
   }
   if (host) return runHost(host, frames);
   return runJoin(join, slot, argOf(argc, argv, "--script"), frames > 0 ? frames : 600,
-                 quitText ? std::atoi(quitText) : -1);
+                 quitText ? std::atoi(quitText) : -1, waitText ? std::atoi(waitText) : 0);
 }
