@@ -295,3 +295,51 @@ TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hosted, ALobbyLineBelongsToTheConnectionItWasGivenTo) {
+  ScriptedPeer* a = connectPeer();
+  ScriptedPeer* b = connectPeer();
+  auto lineOf = [&](ScriptedPeer* p) {
+    mpMsgBegin();
+    mpPutByte(MPID_LOBBY_REQUEST);
+    p->send();
+    std::vector<uint8_t> m;
+    EXPECT_TRUE(pump(2, [&] { return !(m = p->take(MPID_LOBBY_INFO)).empty(); }));
+    mpCursor c = mpCursorOver(m.data() + 3, int(m.size()) - 3);
+    int32_t session = 0, line = -1;
+    EXPECT_TRUE(mpGetNumber(c, &session) && mpGetNumber(c, &line));
+    EXPECT_EQ(session, gMpServer.session);
+    return line;
+  };
+  const int32_t lineA = lineOf(a), lineB = lineOf(b);
+  EXPECT_NE(lineA, lineB);
+  auto entry = [&](ScriptedPeer* p, int32_t line) {
+    mpMsgBegin();
+    mpPutByte(MPID_LOBBY_ENTRY);
+    mpPutNumber(gMpServer.session);
+    mpPutNumber(line);
+    mpPutNumber(3);
+    mpPutWString(u"nick");
+    mpPutNumber(4);
+    mpPutWString(u"Ann");
+    p->send();
+    settle();
+  };
+  entry(a, lineA);
+  EXPECT_TRUE(b->has(MPID_LOBBY_LIST)) << "its own line: the list goes to all";
+  a->inbox.clear();
+  b->inbox.clear();
+  entry(a, lineB);
+  EXPECT_FALSE(b->has(MPID_LOBBY_LIST)) << "another's line: dropped";
+  mpMsgBegin();
+  mpPutByte(MPID_LOBBY_LEAVE);
+  mpPutNumber(gMpServer.session);
+  mpPutNumber(lineB);
+  a->send();
+  settle();
+  EXPECT_FALSE(b->has(MPID_LOBBY_LIST));
+}
+
+}  // namespace
