@@ -113,12 +113,14 @@ TEST_F(Joins, PasswordsAFullSessionAvatarsAndRejoins) {
   expectAnswer(join(thief, joinOf(0)), {MPID_REJECTED, -1}, "a new connection while the old lives");
   EXPECT_EQ(gMpServer.seatConnection[1], firstBinding);
 
-  netClose(first->peer, first->connection);
-  ASSERT_TRUE(pump(5, [&] { return !netConnectionLive(gMpServer.peer, firstBinding); }));
+  // The first client goes without a word; the host loses its connection.
+  netSetTimeouts(gMpServer.peer, firstBinding, 300, 600);
+  netReset(first->peer, first->connection);
+  ASSERT_TRUE(pump(10, [&] { return !netConnectionLive(gMpServer.peer, firstBinding); }));
   JoinRequest noPassword = joinOf(0);
   noPassword.password = "";
-  expectAnswer(join(thief, noPassword), {MPID_REJECTED, -1}, "after the close, without the password");
-  expectAnswer(join(thief, joinOf(0)), {MPID_ACCEPT_EXISTING, -1}, "after the close, with the password");
+  expectAnswer(join(thief, noPassword), {MPID_REJECTED, -1}, "after the loss, without the password");
+  expectAnswer(join(thief, joinOf(0)), {MPID_ACCEPT_EXISTING, -1}, "after the loss, with the password");
   EXPECT_NE(gMpServer.seatConnection[1], firstBinding) << "the seat is bound to the new connection";
   EXPECT_EQ(players.count, 8);
 }
