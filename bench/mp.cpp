@@ -97,6 +97,18 @@ struct client {
   bool accepted;
 };
 
+// The bytes the clients read, by kind: creatures, room items, character state, match block.
+int64_t partBytes[4];
+void countPart(int kind, int bytes) {
+  switch (kind) {
+    case 101: partBytes[0] += bytes; break;
+    case 103: partBytes[1] += bytes; break;
+    case 5: partBytes[2] += bytes; break;
+    case '#': partBytes[3] += bytes; break;
+    default: break;
+  }
+}
+
 void serviceClients(std::vector<client>& clients, int64_t* turnoBytes) {
   for (client& c : clients) {
     netEvent e;
@@ -113,7 +125,9 @@ void serviceClients(std::vector<client>& clients, int64_t* turnoBytes) {
             // The client's reader: the game view's frame messages in peer mode.
             const uint32_t mode = gameMode;
             gameMode = 2;
+            if (turnoBytes) streamPartHook = countPart;
             benchmark::DoNotOptimize(processFrameMessages(&theGameView));
+            streamPartHook = nullptr;
             gameMode = mode;
           }
         }
@@ -222,6 +236,7 @@ void HostedTurnos(benchmark::State& state) {
   for (int i = 0; start && i < 100; i++) giveItemByName(&start->items, "espada 0", float(100 + 8 * i), 470, 1);
 
   int64_t deltaBytes = 0, fullBytes = 0, readBytes = 0, samples = 0;
+  std::memset(partBytes, 0, sizeof partBytes);
   double worldSeconds = 0, networkSeconds = 0;
   for (auto _ : state) {
     for (int tick = 0; tick < TICKS; tick++) {
@@ -255,6 +270,13 @@ void HostedTurnos(benchmark::State& state) {
       serviceClients(clients, &readBytes);
     }
   }
+  // The share of each kind in what the clients read, in percent; the rest is heads, effects,
+  // sais, sounds, piezas and queued texts.
+  const double read = readBytes > 0 ? double(readBytes) : 1;
+  state.counters["creatures%"] = 100.0 * double(partBytes[0]) / read;
+  state.counters["items%"] = 100.0 * double(partBytes[1]) / read;
+  state.counters["character%"] = 100.0 * double(partBytes[2]) / read;
+  state.counters["matchBlock%"] = 100.0 * double(partBytes[3]) / read;
   state.counters["seats"] = players.count;
   state.counters["roomCreatures"] = start ? start->bichos.count : 0;
   state.counters["roomItems"] = start ? start->items.count : 0;

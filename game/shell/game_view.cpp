@@ -265,6 +265,7 @@ int processFrameMessages(gameView* view) {
   }
   view->hud.eventCount = 0;
   while (!b->failed && b->cursor < b->limit && b->data[b->cursor] != 0) {
+    const int partStart = b->cursor;
     int id = syncGetByte(b);
     if (b->failed) break;
     switch (id) {
@@ -333,6 +334,7 @@ int processFrameMessages(gameView* view) {
         badFrame(view);
         break;
     }
+    if (streamPartHook && !b->failed) streamPartHook(id, b->cursor - partStart);
   }
   bool failed = b->failed != 0;
   if (failed) logDropped("log_stream.txt", USER_FOLDER, "dropped a bad frame message");
