@@ -422,6 +422,7 @@ static void logViewPlacement(const gameView* view) {
     logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
   }
   // Every other player's replica when it moves: what the other screens must show of it.
+  if (gameMode == 0) return;
   static int32_t seenId[8], seenX[8], seenY[8];
   for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
     const bichoClient& b = theRoomDisplay.bichos.records[i];
