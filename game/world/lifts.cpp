@@ -9,7 +9,6 @@
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
-#include "game/creatures/step_calls.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
@@ -143,7 +142,6 @@ lift* getLift(liftList* list, int32_t id) {
 }
 
 int32_t findLiftAt(liftList* list, float* x, float* y, int32_t left, int32_t right, int32_t id) {
-  recordStepCall(CALL_FIND_LIFT, nullptr, 0, id);
   const room* r = curRoom;
   if (!list || !r) return 0;
   if (left == 0) left = int32_t(*x);
@@ -272,7 +270,6 @@ void updatePlatforms(platformDisplay* list) {
 }
 
 int32_t findPlatformAt(platformDisplay* list, float* x, float* y, int32_t left, int32_t right, int32_t id) {
-  recordStepCall(CALL_FIND_PLATFORM, nullptr, 0, id);
   if (!list) return 0;
   if (left == 0) left = int32_t(*x);
   if (right == 0) right = int32_t(*x);

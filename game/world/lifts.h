@@ -66,7 +66,7 @@ void updateLift(lift* l);
 lift* getLift(liftList* list, int32_t id);
 // The lift under (x, y) between left and right in the column of the room being simulated, or,
 // with an id, that lift when it lies between left and right; its id, or 0. A zero left or right
-// stands for x. Nothing is written back through x and y (each call is logged for tests).
+// stands for x. Nothing is written back through x and y.
 int32_t findLiftAt(liftList* list, float* x, float* y, int32_t left, int32_t right, int32_t id);
 
 // A lift as the view knows it, in the displayed room's pixels.

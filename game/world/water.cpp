@@ -16,8 +16,6 @@
 #include "game/world/room_display.h"
 #include "game/world/world_map.h"
 
-t_waterSplashCalls waterSplashCalls;
-
 namespace {
 
 // An index that ran off an end comes back onto it, turned.
@@ -79,8 +77,6 @@ int32_t waterAtPixel(const roomDisplay* display, int32_t x, int32_t y) {
 
 void addWaterSplash(waterSurface* surface, float x, int32_t direction, float amplitude, int32_t steps) {
   if (!surface) return;
-  if (waterSplashCalls.count < WATER_SPLASH_CALL_MAX)
-    waterSplashCalls.calls[waterSplashCalls.count++] = waterSplashCall{surface, x, direction, amplitude, steps};
   const int32_t n = surface->n;
   if (n <= 0 || surface->splashCount >= WATER_SPLASH_MAX) return;
   int32_t i0 = n - 1;

@@ -12,7 +12,6 @@ constexpr int WATER_SURFACE_MAX = 8;
 // A room's widest run has 262 points; more than this is fatal.
 constexpr int WATER_POINT_MAX = 264;
 constexpr int WATER_SPLASH_MAX = 159;
-constexpr int WATER_SPLASH_CALL_MAX = 256;
 // Splashes of one direction closer than this (in points) and strong enough are one wave.
 constexpr int WATER_SPLASH_NEAR = 16;
 // A splash's wave reaches at most this many points behind its front.
@@ -67,17 +66,3 @@ void waterPoint(const waterSurface* surface, int32_t i, float* x, float* y);
 void drawWater(const waterSurface* surface, t_idb* database, int32_t image);
 // Moves and draws every water surface of the display, once per drawn frame.
 void drawWaterSurfaces(roomDisplay& display);
-
-// What addWaterSplash was asked, for the tests.
-struct waterSplashCall {
-  waterSurface* surface;
-  float x;
-  int32_t direction;
-  float amplitude;
-  int32_t steps;
-};
-struct t_waterSplashCalls {
-  int32_t count;
-  waterSplashCall calls[WATER_SPLASH_CALL_MAX];
-};
-extern t_waterSplashCalls waterSplashCalls;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int VK_LEFT = 37, VK_RIGHT = 39;
+constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39;
 constexpr float FRAME = 0.04f;
 
 struct VaultLift : InGameTest {
@@ -95,6 +95,17 @@ TEST_F(VaultLift, TheBodyWalksOntoTheLiftRidesItUpAndStepsOffOntoTheShelf) {
   EXPECT_FLOAT_EQ(replica()->y, 160) << "on the shelf";
   EXPECT_FLOAT_EQ(body()->y, 160);
   EXPECT_EQ(body()->state, BICHO_IDLE);
+}
+
+TEST_F(VaultLift, TheLadderBesideTheLiftLeadsUpOntoTheStep) {
+  enterVault(264, 480);
+  ASSERT_FLOAT_EQ(replica()->y, 480);
+  down(VK_UP);
+  for (int i = 0; i < 100 && replica()->y > 400; i++) frame();
+  up(VK_UP);
+  for (int i = 0; i < 10; i++) frame();
+  EXPECT_FLOAT_EQ(replica()->y, 400) << "state " << replica()->state;
+  EXPECT_FLOAT_EQ(body()->y, 400);
 }
 
 TEST_F(VaultLift, WalkingThroughThePoolRipplesItsSurface) {
