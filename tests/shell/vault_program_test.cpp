@@ -1,0 +1,162 @@
+// The real program under the X server in the vault, as a player would go: through the pool,
+// whose surface ripples, up the ladder onto the step beside the lift, onto the platform when it
+// waits there, up with it, and off onto the shelf. The game starts from a save in the vault,
+// right of its pool.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/creatures/room_moves.h"
+#include "tests/characters/save_fixture.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct bodyLine {
+  bool ok = false;
+  int rx = 0, x = 0, y = 0, state = 0, platform = 0;
+};
+
+bodyLine lastBody() {
+  bodyLine b;
+  std::string line = lastViewLine();
+  viewPlacement v{};
+  if (!parseViewLine(line, v)) return b;
+  b.ok = true;
+  b.rx = v.rx;
+  b.x = v.bx;
+  b.y = v.by;
+  if (const char* s = std::strstr(line.c_str(), " state ")) std::sscanf(s, " state %d", &b.state);
+  if (const char* p = std::strstr(line.c_str(), " platform ")) std::sscanf(p, " platform %d", &b.platform);
+  return b;
+}
+
+// The most splashes any "water <surface> splashes <n>" line gave, and whether the platform's
+// last line is "platform 1 y 400 speed 0": it waits at the foot of its shaft now (a line comes
+// with every change of its speed).
+int mostSplashes() {
+  int most = 0;
+  for (const std::string& line : viewLines()) {
+    int surface = 0, n = 0;
+    if (std::sscanf(line.c_str(), "water %d splashes %d", &surface, &n) == 2 && n > most) most = n;
+  }
+  return most;
+}
+
+bool platformWaitsAtTheFoot() {
+  std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("platform ", 0) == 0) return *it == "platform 1 y 400 speed 0";
+  return false;
+}
+
+template <typename F>
+bool within(int seconds, F done, const ShownWindow& shown) {
+  auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+  while (clock_type::now() < deadline && shown.running()) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  {
+    // The game's own save of a body in the vault right of its pool, in slot 1, the last game.
+    loadSampleTypes();
+    initQuestTypes(&questTypes);
+    initBichoPool(&bichoPool);
+    setConfigDefaults(&config);
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+    newGameWorld(&gameCore, 0);
+    prota* p = &protas.records[0];
+    moveBichoToRoom(p->creature, 5, 7, 0);
+    p->currentRoom = getRoom(&rooms, 5, 7, 0);
+    p->creature->x = 700;
+    p->creature->y = 480;
+    ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);
+    config.lastGame = 1;
+    saveConfig(&config, 0);
+    unloadMap();
+    gameCore.worldBuilt = 0;
+    freeBichoPool(&bichoPool);
+    freeBichoImageSets();
+  }
+  bodyLine start, atLadder, onStep, boarded, top, shelf;
+  int splashes = 0, highest = 1000, lowest = 0;
+  bool waited = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock_type::now() + std::chrono::seconds(40);
+    while (clock_type::now() < deadline && shown.running() && !lastBody().ok) {
+      shown.pressKey(XK_l);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    within(5, [] { return lastBody().ok && lastBody().rx == 5 && lastBody().state == 0; }, shown);
+    start = lastBody();
+    if (start.rx != 5) return;
+    // Left through the pool to the ladder in column 5: long steps, then short ones.
+    for (int i = 0; i < 60 && shown.running() && lastBody().x > 300; i++) shown.holdKey(XK_Left, 150);
+    for (int i = 0; i < 40 && shown.running(); i++) {
+      bodyLine b = lastBody();
+      if (b.x >= 256 && b.x <= 272) break;
+      shown.holdKey(b.x > 272 ? XK_Left : XK_Right, 40);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    splashes = mostSplashes();
+    atLadder = lastBody();
+    for (int i = 0; i < 30 && shown.running() && lastBody().y > 400; i++) shown.holdKey(XK_Up, 150);
+    within(2, [] { return lastBody().state == 0; }, shown);
+    onStep = lastBody();
+    // The lift comes down its shaft and waits at its foot.
+    waited = within(20, [] { return platformWaitsAtTheFoot(); }, shown);
+    for (int i = 0; i < 20 && shown.running() && lastBody().platform == 0; i++) shown.holdKey(XK_Left, 60);
+    boarded = lastBody();
+    // Up with the platform to the shelf's height.
+    within(12, [&] {
+      bodyLine b = lastBody();
+      if (b.platform != 0) {
+        highest = std::min(highest, b.y);
+        lowest = std::max(lowest, b.y);
+      }
+      return b.y == 160 && b.state == 0;
+    }, shown);
+    top = lastBody();
+    for (int i = 0; i < 10 && shown.running() && lastBody().x < 270; i++) shown.holdKey(XK_Right, 100);
+    within(2, [] { return lastBody().state == 0; }, shown);
+    shelf = lastBody();
+  });
+  ASSERT_TRUE(start.ok) << r.err;
+  ASSERT_EQ(start.rx, 5) << "the saved game starts in the vault";
+  EXPECT_GT(splashes, 0) << "walking through the pool ripples it";
+  EXPECT_GE(atLadder.x, 256);
+  EXPECT_LE(atLadder.x, 272);
+  EXPECT_EQ(onStep.y, 400) << "up the ladder onto the step";
+  EXPECT_TRUE(waited) << "the platform waits at the foot of its shaft";
+  EXPECT_EQ(boarded.platform, 1) << "on the platform at x " << boarded.x;
+  EXPECT_EQ(lowest, 400);
+  EXPECT_EQ(highest, 160);
+  EXPECT_EQ(top.y, 160);
+  EXPECT_GE(shelf.x, 270);
+  EXPECT_EQ(shelf.y, 160) << "on the shelf";
+  EXPECT_EQ(shelf.platform, 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
