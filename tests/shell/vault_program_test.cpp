@@ -28,12 +28,13 @@ using clock_type = std::chrono::steady_clock;
 struct bodyLine {
   bool ok = false;
   int rx = 0, x = 0, y = 0, state = 0, platform = 0;
+  viewPlacement v{};
 };
 
 bodyLine lastBody() {
   bodyLine b;
   std::string line = lastViewLine();
-  viewPlacement v{};
+  viewPlacement& v = b.v;
   if (!parseViewLine(line, v)) return b;
   b.ok = true;
   b.rx = v.rx;
@@ -61,6 +62,20 @@ bool platformWaitsAtTheFoot() {
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
     if (it->rfind("platform ", 0) == 0) return *it == "platform 1 y 400 speed 0";
   return false;
+}
+
+// Of the room points given, how many show a colour of that kind on the picture.
+template <typename F>
+int pointsShowing(const Screenshot& shot, const viewPlacement& v, const std::vector<std::pair<float, float>>& points,
+                  F kind) {
+  int n = 0;
+  for (auto [x, y] : points) {
+    int px = v.px(x), py = v.py(y);
+    if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+    uint32_t c = shot.at(px, py);
+    n += kind(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)) ? 1 : 0;
+  }
+  return n;
 }
 
 template <typename F>
@@ -100,6 +115,7 @@ TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
     freeBichoImageSets();
   }
   bodyLine start, atLadder, onStep, boarded, top, shelf;
+  Screenshot poolShot, boardShot, topShot;
   int splashes = 0, highest = 1000, lowest = 0;
   bool waited = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
@@ -120,6 +136,7 @@ TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     splashes = mostSplashes();
+    poolShot = shown.take();
     atLadder = lastBody();
     for (int i = 0; i < 30 && shown.running() && lastBody().y > 400; i++) shown.holdKey(XK_Up, 150);
     within(2, [] { return lastBody().state == 0; }, shown);
@@ -128,6 +145,7 @@ TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
     waited = within(20, [] { return platformWaitsAtTheFoot(); }, shown);
     for (int i = 0; i < 20 && shown.running() && lastBody().platform == 0; i++) shown.holdKey(XK_Left, 60);
     boarded = lastBody();
+    boardShot = shown.take();
     // Up with the platform to the shelf's height.
     within(12, [&] {
       bodyLine b = lastBody();
@@ -138,6 +156,7 @@ TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
       return b.y == 160 && b.state == 0;
     }, shown);
     top = lastBody();
+    topShot = shown.take();
     for (int i = 0; i < 10 && shown.running() && lastBody().x < 270; i++) shown.holdKey(XK_Right, 100);
     within(2, [] { return lastBody().state == 0; }, shown);
     shelf = lastBody();
@@ -157,6 +176,22 @@ TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
   EXPECT_EQ(shelf.y, 160) << "on the shelf";
   EXPECT_EQ(shelf.platform, 0);
   EXPECT_EQ(r.status, 0) << r.err;
+
+  // What the player sees: the pool's water is blue under its lamp, and the platform's planks are
+  // brown where the view log says it stands, at the shaft's foot and then at its top.
+  auto blue = [](int r, int g, int b) { return b > 60 && b > r + 20; };
+  auto wood = [](int r, int g, int b) { return r > 40 && r > g + 8 && g > b; };
+  ASSERT_GT(poolShot.width, 0);
+  EXPECT_GE(pointsShowing(poolShot, atLadder.v, {{540, 482}, {570, 486}, {600, 490}}, blue), 2)
+      << "the pool's water";
+  EXPECT_EQ(pointsShowing(poolShot, atLadder.v, {{540, 440}, {600, 440}}, blue), 0) << "above the water";
+  const std::vector<std::pair<float, float>> footPlanks = {{160, 401}, {190, 401}, {230, 401}};
+  const std::vector<std::pair<float, float>> topPlanks = {{160, 161}, {190, 161}, {230, 161}};
+  ASSERT_GT(boardShot.width, 0);
+  EXPECT_GE(pointsShowing(boardShot, boarded.v, footPlanks, wood), 2) << "the platform at the shaft's foot";
+  ASSERT_GT(topShot.width, 0);
+  EXPECT_GE(pointsShowing(topShot, top.v, topPlanks, wood), 2) << "the platform at the shaft's top";
+  EXPECT_EQ(pointsShowing(topShot, top.v, footPlanks, wood), 0) << "nothing left at the foot";
 }
 
 }  // namespace

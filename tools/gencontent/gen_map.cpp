@@ -117,9 +117,11 @@ void buildVault(worldMap& m) {
   chest->count = 10;
   for (int c = 11; c <= 12; c++) setPieza(m, x, y, z, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
   m.lifts[m.liftCount++] = liftDef{0, 144, 176, x, y, z};
-  // A hanging lamp over the pool and one by the shaft, so that the lift shows in the dark.
+  // A hanging lamp over the pool and two by the shaft, so that the lift shows in the dark at
+  // either end.
   addDeco(m.decos[roomIndex(x, y, z)], 600, 468, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(x, y, z)], 330, 250, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(x, y, z)], 100, 380, 0, SAMPLE_DECO_LAMP, 0);
 }
 // ---- end of the vault's lift and pool ----
 
