@@ -61,7 +61,7 @@ void addLift(liftList* list, int32_t x, int32_t y, int32_t roomX, int32_t roomY,
   l.kind = kind;
   l.topRoomY = float(roomY);
   l.serial = takeSoundSerial();
-  l.absY = l.top = toLiftY(float(y - 16), float(roomY));
+  l.absY = l.top = toLiftY(float(y) - 16.0f, float(roomY));
   l.bottomRoomY = l.topRoomY;
   l.bottom = l.top;
   // Down the shaft to the first pieza that is not open or that is a lift stop. A start below
