@@ -1,7 +1,7 @@
 // The real program under the X server in the vault, as a player would go: through the pool,
-// whose surface ripples, up the ladder onto the step beside the lift, onto the platform when it
-// waits there, up with it, and off onto the shelf. The game starts from a save in the vault,
-// right of its pool.
+// whose surface ripples, up the ladder onto the step beside the lift; and from the step onto the
+// platform when it waits there, up with it, and off onto the shelf. Each game starts from a save
+// in the vault.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,66 +88,104 @@ bool within(int seconds, F done, const ShownWindow& shown) {
   return done();
 }
 
-TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
+// The game's own save of a body at (x, y) in the vault, in slot 1, the configuration's last game.
+void saveInTheVault(float x, float y) {
+  loadSampleTypes();
+  initQuestTypes(&questTypes);
+  initBichoPool(&bichoPool);
+  setConfigDefaults(&config);
+  gameMode = 0;
+  gameCore.worldBuilt = 0;
+  newGameWorld(&gameCore, 0);
+  prota* p = &protas.records[0];
+  moveBichoToRoom(p->creature, 5, 7, 0);
+  p->currentRoom = getRoom(&rooms, 5, 7, 0);
+  p->creature->x = x;
+  p->creature->y = y;
+  ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);
+  config.lastGame = 1;
+  saveConfig(&config, 0);
+  unloadMap();
+  gameCore.worldBuilt = 0;
+  freeBichoPool(&bichoPool);
+  freeBichoImageSets();
+}
+
+// L on the menu continues the saved game; the body's first line in the vault, standing.
+bodyLine continueTheGame(const ShownWindow& shown) {
+  auto deadline = clock_type::now() + std::chrono::seconds(40);
+  while (clock_type::now() < deadline && shown.running() && !lastBody().ok) {
+    shown.pressKey(XK_l);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  within(5, [] { return lastBody().ok && lastBody().rx == 5 && lastBody().state == 0; }, shown);
+  return lastBody();
+}
+
+// What the player sees of the pool's water (blue under its lamp) and of the platform's planks.
+bool blue(int r, int, int b) { return b > 60 && b > r + 20; }
+bool wood(int r, int g, int b) { return r > 40 && r > g + 8 && g > b; }
+
+TEST(VaultOnScreen, ThroughThePoolAndUpTheLadderOntoTheStep) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   linkSampleContent();
-  {
-    // The game's own save of a body in the vault right of its pool, in slot 1, the last game.
-    loadSampleTypes();
-    initQuestTypes(&questTypes);
-    initBichoPool(&bichoPool);
-    setConfigDefaults(&config);
-    gameMode = 0;
-    gameCore.worldBuilt = 0;
-    newGameWorld(&gameCore, 0);
-    prota* p = &protas.records[0];
-    moveBichoToRoom(p->creature, 5, 7, 0);
-    p->currentRoom = getRoom(&rooms, 5, 7, 0);
-    p->creature->x = 700;
-    p->creature->y = 480;
-    ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);
-    config.lastGame = 1;
-    saveConfig(&config, 0);
-    unloadMap();
-    gameCore.worldBuilt = 0;
-    freeBichoPool(&bichoPool);
-    freeBichoImageSets();
-  }
-  bodyLine start, atLadder, onStep, boarded, top, shelf;
-  Screenshot poolShot, boardShot, topShot;
-  int splashes = 0, highest = 1000, lowest = 0;
-  bool waited = false;
+  saveInTheVault(700, 480);  // right of the pool
+  bodyLine start, atLadder, onStep;
+  Screenshot poolShot;
+  int splashes = 0;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
-    auto deadline = clock_type::now() + std::chrono::seconds(40);
-    while (clock_type::now() < deadline && shown.running() && !lastBody().ok) {
-      shown.pressKey(XK_l);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    within(5, [] { return lastBody().ok && lastBody().rx == 5 && lastBody().state == 0; }, shown);
-    start = lastBody();
+    start = continueTheGame(shown);
     if (start.rx != 5) return;
     // Left through the pool to the ladder in column 5: long steps, then short ones.
-    for (int i = 0; i < 60 && shown.running() && lastBody().x > 300; i++) shown.holdKey(XK_Left, 150);
+    for (int i = 0; i < 80 && shown.running() && lastBody().x > 300; i++) shown.holdKey(XK_Left, 150);
     for (int i = 0; i < 40 && shown.running(); i++) {
       bodyLine b = lastBody();
       if (b.x >= 256 && b.x <= 272) break;
       shown.holdKey(b.x > 272 ? XK_Left : XK_Right, 40);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     splashes = mostSplashes();
     poolShot = shown.take();
     atLadder = lastBody();
-    for (int i = 0; i < 30 && shown.running() && lastBody().y > 400; i++) shown.holdKey(XK_Up, 150);
-    within(2, [] { return lastBody().state == 0; }, shown);
+    for (int i = 0; i < 40 && shown.running() && lastBody().y > 400; i++) shown.holdKey(XK_Up, 150);
+    within(5, [] { return lastBody().state == 0; }, shown);
     onStep = lastBody();
-    // The lift comes down its shaft and waits at its foot.
-    waited = within(20, [] { return platformWaitsAtTheFoot(); }, shown);
-    for (int i = 0; i < 20 && shown.running() && lastBody().platform == 0; i++) shown.holdKey(XK_Left, 60);
+  });
+  ASSERT_TRUE(start.ok) << r.err;
+  ASSERT_EQ(start.rx, 5) << "the saved game starts in the vault";
+  EXPECT_GT(splashes, 0) << "walking through the pool ripples it";
+  EXPECT_GE(atLadder.x, 256);
+  EXPECT_LE(atLadder.x, 272);
+  EXPECT_EQ(onStep.y, 400) << "up the ladder onto the step";
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_GT(poolShot.width, 0);
+  EXPECT_GE(pointsShowing(poolShot, atLadder.v, {{540, 482}, {570, 486}, {600, 490}}, blue), 2)
+      << "the pool's water";
+  EXPECT_EQ(pointsShowing(poolShot, atLadder.v, {{540, 440}, {600, 440}}, blue), 0) << "above the water";
+}
+
+TEST(VaultOnScreen, OntoThePlatformAtItsFootUpWithItAndOffOntoTheShelf) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  saveInTheVault(264, 400);  // on the step at the lift's foot
+  bodyLine start, boarded, top, shelf;
+  Screenshot boardShot, topShot;
+  int highest = 1000, lowest = 0;
+  bool waited = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    start = continueTheGame(shown);
+    if (start.rx != 5) return;
+    // The lift comes down its shaft and waits at its foot: Left until the body stands on it.
+    // A loaded machine runs the game slower than the clock, so the waits are long.
+    waited = within(30, [] { return platformWaitsAtTheFoot(); }, shown);
+    auto until = clock_type::now() + std::chrono::seconds(8);
+    while (clock_type::now() < until && shown.running() && lastBody().platform == 0) shown.holdKey(XK_Left, 60);
     boarded = lastBody();
     boardShot = shown.take();
     // Up with the platform to the shelf's height.
-    within(12, [&] {
+    within(30, [&] {
       bodyLine b = lastBody();
       if (b.platform != 0) {
         highest = std::min(highest, b.y);
@@ -157,16 +195,13 @@ TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
     }, shown);
     top = lastBody();
     topShot = shown.take();
-    for (int i = 0; i < 10 && shown.running() && lastBody().x < 270; i++) shown.holdKey(XK_Right, 100);
-    within(2, [] { return lastBody().state == 0; }, shown);
+    for (int i = 0; i < 20 && shown.running() && lastBody().x < 270; i++) shown.holdKey(XK_Right, 100);
+    within(5, [] { return lastBody().state == 0; }, shown);
     shelf = lastBody();
   });
   ASSERT_TRUE(start.ok) << r.err;
   ASSERT_EQ(start.rx, 5) << "the saved game starts in the vault";
-  EXPECT_GT(splashes, 0) << "walking through the pool ripples it";
-  EXPECT_GE(atLadder.x, 256);
-  EXPECT_LE(atLadder.x, 272);
-  EXPECT_EQ(onStep.y, 400) << "up the ladder onto the step";
+  EXPECT_EQ(start.y, 400) << "on the step";
   EXPECT_TRUE(waited) << "the platform waits at the foot of its shaft";
   EXPECT_EQ(boarded.platform, 1) << "on the platform at x " << boarded.x;
   EXPECT_EQ(lowest, 400);
@@ -176,15 +211,8 @@ TEST(VaultOnScreen, ThroughThePoolUpTheLadderAndUpWithTheLiftOntoTheShelf) {
   EXPECT_EQ(shelf.y, 160) << "on the shelf";
   EXPECT_EQ(shelf.platform, 0);
   EXPECT_EQ(r.status, 0) << r.err;
-
-  // What the player sees: the pool's water is blue under its lamp, and the platform's planks are
-  // brown where the view log says it stands, at the shaft's foot and then at its top.
-  auto blue = [](int r, int g, int b) { return b > 60 && b > r + 20; };
-  auto wood = [](int r, int g, int b) { return r > 40 && r > g + 8 && g > b; };
-  ASSERT_GT(poolShot.width, 0);
-  EXPECT_GE(pointsShowing(poolShot, atLadder.v, {{540, 482}, {570, 486}, {600, 490}}, blue), 2)
-      << "the pool's water";
-  EXPECT_EQ(pointsShowing(poolShot, atLadder.v, {{540, 440}, {600, 440}}, blue), 0) << "above the water";
+  // The planks stand where the view log says the platform does: at the shaft's foot, then at
+  // its top.
   const std::vector<std::pair<float, float>> footPlanks = {{160, 401}, {190, 401}, {230, 401}};
   const std::vector<std::pair<float, float>> topPlanks = {{160, 161}, {190, 161}, {230, 161}};
   ASSERT_GT(boardShot.width, 0);
