@@ -273,6 +273,7 @@ void updateInGameFrame(t_gameCore*) {
   // A client reads the host's turnos into the frame before the view reads it.
   if (gameMode == 2) clientTick();
   processFrameMessages(&theGameView);
+  updatePlatforms(&theRoomDisplay.platforms);
   setWorldView(&theGameView, 0, 0, 1);
   updateViewControls(&theGameView);
   // This machine's own record in the multiplayer block carries its name and whether it types.

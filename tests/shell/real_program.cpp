@@ -230,9 +230,9 @@ std::vector<std::string> viewLines() {
 
 std::string lastViewLine() {
   std::vector<std::string> lines = viewLines();
-  // The lines of other players' replicas say nothing of this machine's own view.
+  // The view's own lines: other lines (other players' replicas) say nothing of it.
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->rfind("player ", 0) != 0) return *it;
+    if (it->rfind("room ", 0) == 0) return *it;
   return std::string();
 }
 
