@@ -176,9 +176,9 @@ bool isPartidaFull() {
 
 void clearPublishedGames() {
   for (publishedGame& g : publishedGames.entries)
-    for (wchar*& t : g.texts) {
-      if (t) pfree2(t, 0x6107);
-      t = nullptr;
+    for (wchar** t : {&g.nick, &g.ip, &g.customMapName, &g.desc}) {
+      if (*t) pfree2(*t, 0x6107);
+      *t = nullptr;
     }
   std::memset(&publishedGames, 0, sizeof publishedGames);
 }

@@ -1,6 +1,8 @@
 // The groups screen. Least body: initialised closed in state 2; its tick does nothing yet.
 #include "game/multiplayer/groups.h"
 
+#include "game/multiplayer/web_lobby.h"
+
 
 t_groups gGroups;
 
@@ -11,4 +13,5 @@ void initGroups(t_groups* groups) {
   initPopupManager(&groups->popups, 1);
 }
 
-void groupsTick(t_groups* groups) {}
+// The web requests' results are adopted first, every frame, whether the screen is on or not.
+void groupsTick(t_groups* groups) { pollWebResults(webLobby); }

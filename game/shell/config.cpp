@@ -195,6 +195,15 @@ static void setScreenModeFlags(t_config* cfg) {
 
 static const char* connectedPadName() { return inputState.padHeld.present ? inputState.padHeld.name : nullptr; }
 
+#ifndef MORVAK_WEB_ADDRESS
+#define MORVAK_WEB_ADDRESS ""
+#endif
+#ifndef MORVAK_IP_PROVIDER_DOMAIN
+#define MORVAK_IP_PROVIDER_DOMAIN ""
+#endif
+const char* const defaultWebAddress = MORVAK_WEB_ADDRESS;
+const char* const defaultIpProviderDomain = MORVAK_IP_PROVIDER_DOMAIN;
+
 void setConfigDefaults(t_config* cfg) {
   std::memset(cfg, 0, sizeof *cfg);
   configPadMap.setDefaults();
@@ -218,6 +227,8 @@ void setConfigDefaults(t_config* cfg) {
   copyString(cfg->padName, sizeof cfg->padName, cfg->systemPadName);
   setDefaultKeyBindings(cfg);
   cfg->padEnabled = 1;
+  copyString(cfg->webAddress, sizeof cfg->webAddress, defaultWebAddress);
+  copyString(cfg->ipProviderDomain, sizeof cfg->ipProviderDomain, defaultIpProviderDomain);
 }
 
 static void readTextInto(xmlIn& x, const char* name, char* buffer, int size) {
@@ -293,6 +304,10 @@ static void readConfigKeys(t_config* cfg, xmlIn& x) {
   cfg->grupoLocked = uint32_t(x.readInt("grupoLocked"));
   cfg->children = x.readInt("children");
   cfg->edit_lockGrid = uint32_t(x.readInt("edit_lockGrid"));
+  readTextInto(x, "webAddress", cfg->webAddress, sizeof cfg->webAddress);
+  readTextInto(x, "webCertificates", cfg->webCertificates, sizeof cfg->webCertificates);
+  readTextInto(x, "ipProviderDomain", cfg->ipProviderDomain, sizeof cfg->ipProviderDomain);
+  readTextInto(x, "serial", cfg->serial, sizeof cfg->serial);
   readIpList(cfg, x);
   readTextInto(x, "voices", cfg->voices, sizeof cfg->voices);
   readVoiceList(x);
@@ -458,6 +473,12 @@ int saveConfig(t_config* cfg, int unused) {
     }
     x.closeTag();
   }
+  // Written only when set, so that a default file keeps its bytes.
+  if (cfg->serial[0]) x.insertText("serial", cfg->serial);
+  if (cfg->webCertificates[0]) x.insertText("webCertificates", cfg->webCertificates);
+  if (std::strcmp(cfg->webAddress, defaultWebAddress) != 0) x.insertText("webAddress", cfg->webAddress);
+  if (std::strcmp(cfg->ipProviderDomain, defaultIpProviderDomain) != 0)
+    x.insertText("ipProviderDomain", cfg->ipProviderDomain);
   // The file holds the sealed passwords: owner-only from its first byte.
   bool ok = x.save("config.cfg", USER_FOLDER, true);
   x.close();

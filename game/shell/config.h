@@ -70,6 +70,13 @@ struct t_config {
   int32_t languageGroup;
   uint32_t explainBottomIcon, grupoLocked;
   t_protectedText passwordStored, serverPwdStored;
+  // The web service: base address (scheme, host, optional port), an extra PEM file of trusted
+  // certificates, the provider domain of the public address detection, the installation's
+  // serial (not a secret).
+  char webAddress[256];
+  char webCertificates[256];
+  char ipProviderDomain[128];
+  char serial[64];
 };
 
 extern t_config config;
@@ -77,6 +84,9 @@ extern t_config config;
 extern padMap configPadMap;
 
 void setConfigDefaults(t_config* cfg);
+// The build's defaults of the web service's base address and provider domain (empty unless set).
+extern const char* const defaultWebAddress;
+extern const char* const defaultIpProviderDomain;
 // Copies the volumes and the mute switch into the sound manager's settings; every load and every
 // save (which every change makes) calls it, so the two cannot drift.
 void applySoundSettings(const t_config* cfg);

@@ -331,7 +331,7 @@ void gameTick(t_gameCore* game) {
   advanceMouseTimer();
   applyBrightness();
 
-  if (popupManager.count > 0 || webLobby.busy || gGroups.open) inputReset(inputState);
+  if (popupManager.count > 0 || webRequestRunning(webLobby) || gGroups.open) inputReset(inputState);
   if (gGroups.cornerButtonOffered && !gGroups.open) {
     const t_mouse& raw = inputState.rawMouse;
     if (raw.x >= w - 16 && raw.y >= h - 16 && raw.x < w && raw.y < h) inputReset(inputState);

@@ -201,6 +201,8 @@ int gameMain(int argc, char** argv) {
     releaseLocksOfThisThread();
   }
   guardActive = 0;
+  // A web request may still run; its worker touches nothing of what the shutdown releases.
+  closeWebRequests();
 
   // A window closed during loading leaves the loading thread running; it may be waiting for
   // this thread to upload its textures, and it still uses the audio manager.

@@ -529,11 +529,15 @@ TEST_F(SaveGame, AMarkedTypeTheDatabaseNoLongerHoldsKeepsItsEntry) {
 }
 
 TEST_F(SaveGame, ANewGameClearsThePublishedGamesAndTheSharedBlock) {
-  publishedGames.entries[5].texts[1] = static_cast<wchar*>(palloc(8, "test text", true));
+  // All four texts of an entry are released, none leaks.
+  publishedGame& g = publishedGames.entries[5];
+  for (wchar** t : {&g.nick, &g.ip, &g.customMapName, &g.desc}) *t = static_cast<wchar*>(palloc(8, "test text", true));
   publishedGames.count = 6;
+  int before = allocStats().count;
   clearPublishedGames();
+  EXPECT_EQ(allocStats().count, before - 4);
   EXPECT_EQ(publishedGames.count, 0);
-  EXPECT_EQ(publishedGames.entries[5].texts[1], nullptr);
+  for (wchar* t : {g.nick, g.ip, g.customMapName, g.desc}) EXPECT_EQ(t, nullptr);
   mpPlayerRecords.seatCount = 3;
   resetSharedStateBlock();
   EXPECT_EQ(mpPlayerRecords.seatCount, 0);

@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-StandIn::StandIn(const std::string& fixturesJson, bool https) {
+StandIn::StandIn(const std::string& fixturesJson, bool tls, const std::string& serviceJson) : https(tls) {
   static int counter = 0;
   folder = (std::filesystem::temp_directory_path() / "morvak_tests" /
             ("standin_" + std::to_string(getpid()) + "_" + std::to_string(counter++)))
@@ -34,6 +34,11 @@ StandIn::StandIn(const std::string& fixturesJson, bool https) {
                                    "--log",       folder + "/requests.jsonl",
                                    "--fixtures",  folder + "/fixtures.json"};
   if (https) args.push_back("--https");
+  if (!serviceJson.empty()) {
+    writeFileBytes(folder + "/service.json", serviceJson);
+    args.push_back("--service");
+    args.push_back(folder + "/service.json");
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -65,6 +70,12 @@ StandIn::~StandIn() {
 std::string StandIn::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port) + path;
 }
+
+std::string StandIn::base() const {
+  return std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+}
+
+std::string StandIn::certificatePath() const { return folder + "/cert.pem"; }
 
 std::vector<std::string> StandIn::requests() const {
   std::vector<std::string> lines;

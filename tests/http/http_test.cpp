@@ -72,15 +72,36 @@ TEST(Http, QueryStringAndPostBodyArriveAsSent) {
   EXPECT_TRUE(recorded(lines[2], "body", "n=-42&k="));
 }
 
-TEST(Http, ReplyIsCutWhereItIsReceived) {
+TEST(Http, ReplyPastItsLimitCountsAsNone) {
   StandIn web(FIXTURES);
-  std::string pattern;
-  for (int i = 0; i < 1000; i++) pattern += "0123456789";
-  std::string big = request(web.url("/big"), HTTP_GET, nullptr, nullptr);
-  EXPECT_EQ(big, pattern.substr(0, HTTP_REPLY_MAX));
-  std::string exact = request(web.url("/exact"), HTTP_GET, nullptr, nullptr);
-  EXPECT_EQ(exact.size(), size_t(HTTP_REPLY_MAX));
-  EXPECT_EQ(exact.substr(0, 16), "abcdefghabcdefgh");
+  // Unannounced and announced, one byte past the limit: no reply, with cut set.
+  EXPECT_EQ(request(web.url("/big"), HTTP_GET, nullptr, nullptr), "(null)");
+  EXPECT_EQ(request(web.url("/exact"), HTTP_GET, nullptr, nullptr), "(null)");
+  for (const char* path : {"/big", "/exact"}) {
+    httpLock();
+    t_http http;
+    ASSERT_TRUE(http.init());
+    http.setUrl(web.url(path).c_str());
+    http.setMethod(HTTP_GET);
+    EXPECT_EQ(http.perform(), nullptr) << path;
+    EXPECT_EQ(http.cut, 1) << path;
+    httpUnlock();
+  }
+  // A larger limit takes them whole.
+  httpLock();
+  {
+    t_http http;
+    ASSERT_TRUE(http.init());
+    http.setUrl(web.url("/big").c_str());
+    http.setMethod(HTTP_GET);
+    http.setReplyLimit(65536);
+    const char* reply = http.perform();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(http.replyLength, 10000);
+    EXPECT_EQ(http.cut, 0);
+    EXPECT_EQ(std::strlen(reply), 10000u);
+  }
+  httpUnlock();
 }
 
 TEST(Http, FailuresGiveNull) {
