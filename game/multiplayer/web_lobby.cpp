@@ -180,7 +180,7 @@ char* performWebRequest(t_webRequest& request, int kind, int* length) {
       http.setMethod(HTTP_GET);
       http.setReplyLimit(request.replyLimit);
       http.secretQuery = request.secret;
-      if (config.webCertificates[0]) http.setCaFile(config.webCertificates);
+      if (request.caFile[0]) http.setCaFile(request.caFile);
       for (int i = 0; i < request.count; i++) http.addParam(request.keys[i], request.values + request.valueAt[i]);
       const char* reply = http.perform();
       if (reply && http.replyLength > 0) {
@@ -283,9 +283,7 @@ void statisticsThread(void* param) {
 
 void detectPublicIpThread(void* param) {
   t_webLobby* lobby = takeLobby(param);
-  char domain[WEB_DOMAIN_SIZE];
-  copyString(domain, sizeof domain, config.ipProviderDomain);
-  detectPublicIp(lobby, domain);
+  detectPublicIp(lobby, lobby->providerDomain);
 }
 
 // Starts a worker unless its busy word is set (checkBusy), with the lobby's address as its
@@ -414,6 +412,7 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
   const char* path = kind <= WEB_LEAVE ? "/php/lobby.php" : kind == WEB_STATISTICS ? "/php/uploadStatistics.php"
                                                                                     : "/php/publicarPartida.php";
   r.usable = webEndpoint(path, r.url, sizeof r.url);
+  copyString(r.caFile, sizeof r.caFile, config.webCertificates);
   r.secret = kind == WEB_LOGIN || kind == WEB_STATISTICS;
   // The password travels only under TLS.
   if (r.secret && !https(r.url)) r.usable = 0;
@@ -497,6 +496,8 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
 
 void startIpDetection(t_webLobby* lobby) {
   t_webLobby* param = lobby;
+  copyString(lobby->providerDomain, WEB_DOMAIN_SIZE, config.ipProviderDomain);
+  if (!lobby->providerDomain[0]) return;  // no lookup at all
   qv_threads::createThread(detectPublicIpThread, &param, int(sizeof param));
 }
 

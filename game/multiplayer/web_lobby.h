@@ -104,6 +104,7 @@ struct t_webRequest {
   int32_t secret;  // the query carries the password
   int32_t replyLimit;
   char url[HTTP_URL_SIZE];
+  char caFile[HTTP_CA_FILE_SIZE];
   int32_t count;
   const char* keys[WEB_PARAM_MAX];
   int32_t valueAt[WEB_PARAM_MAX];
@@ -120,8 +121,10 @@ struct t_webLobby {
   int32_t uploadChoice;
   std::atomic<int32_t> uploadState, uploadResult;
 
-  // The public address found by the detection worker (written before addressFound).
+  // The public address found by the detection worker (written before addressFound), and the
+  // provider domain it looks for, taken when it starts.
   char publicAddress[WEB_IP_SIZE];
+  char providerDomain[WEB_DOMAIN_SIZE];
   std::atomic<int32_t> addressFound;
 
   // Busy words: set by the starter, cleared when the result is adopted (statistics: when the

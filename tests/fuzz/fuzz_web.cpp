@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/characters/save_slots.h"
 #include "game/multiplayer/web_lobby.h"
 #include "tests/fuzz/fuzz_support.h"
 
