@@ -27,6 +27,8 @@
 #include "game/creatures/room_pass.h"
 #include "game/editors/editor.h"
 #include "game/shell/game.h"
+#include "game/world/room_dressing.h"
+#include "game/world/room_edit.h"
 #include "game/world/sai_types.h"
 
 t_rooms rooms;
@@ -40,7 +42,6 @@ bag* curRoomItems = nullptr;
 int32_t pressurePlateFrames = 0;
 hitZoneList* curHitZones = nullptr;
 soundEventQueue* curSoundEvents = nullptr;
-uint32_t roomSpawningOff = 0;
 
 // Room flag values the cache reads.
 constexpr uint32_t ROOM_FLAGS_WIDE_AWARENESS = 2;
@@ -382,10 +383,15 @@ void loadRoom(room* slot, int x, int y, int z) {
   setCurrentRoom(slot);
   rebuildRoomSais(slot);
   slot->bichos.count = 0;
-  if (!roomSpawningOff) initRoomCreatures(slot, 0);
+  if (!creaturesHidden) initRoomCreatures(slot, 0);
   addThief(slot);
   takeLostItems(slot);
   takeStash(slot);
+  // While a custom map is edited, each room is checked and dressed as it loads.
+  if (editModeWorld && players.count && players.seats[0].protaPtr) {
+    validateRoomPlacements(slot);
+    dressRoom(slot);
+  }
   restoreCurrentRoom(saved);
 }
 
@@ -510,6 +516,7 @@ void updateRoom(room* r) {
   r->wideAwareness = (theWorldMap.awareness || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
   room* previousUpdating = rooms.updating;
   rooms.updating = r;
+  if (editModeWorld && !secondPulse) fillSaiPlacementsFromItems(r);
   setCurrentRoom(r);
   commitHitZones(&r->hitZones);
   updateRoomBichos(&r->bichos);

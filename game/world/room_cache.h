@@ -88,8 +88,6 @@ void clearRoomSoundEvents(t_rooms* cache);
 // Creatures of the room from its placements; with all set, killed placements come back too.
 void initRoomCreatures(room* r, int all);
 void rebuildRoomSais(room* r);
-// The map editor's switch: rooms are built without their creatures.
-extern uint32_t roomSpawningOff;
 // The creature with that id in any loaded room, and its room; null, or fatal when asked.
 bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal);
 room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal);
