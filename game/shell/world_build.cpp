@@ -162,7 +162,10 @@ static const char* hostedMap() {
 
 void loadGameWorld(t_gameCore* game) {
   beginBuild(game);
-  worldBuiltForEditing = 0;
+  // The menu's editing switch builds the world for editing: rooms are checked and dressed as
+  // they load, from the first one on.
+  worldBuiltForEditing = mainMenu.customMapEditing ? 1 : 0;
+  editModeWorld = worldBuiltForEditing;
   killedPlacements.count = 0;
   clearWorldMap(theWorldMap);
   const char* path = hostedMap();

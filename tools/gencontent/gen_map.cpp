@@ -9,6 +9,7 @@
 #include "engine/text/wtext.h"
 #include "game/creatures/bicho_types.h"
 #include "game/world/map_file.h"
+#include "game/world/sai_types.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
 #include "gen_decos.h"
@@ -16,10 +17,15 @@
 
 namespace {
 
-// Sai type indices of the sample sai table.
-constexpr int SAMPLE_SAI_CHEST = 1;
-constexpr int SAMPLE_SAI_LAMP = 2;
-constexpr int SAMPLE_SAI_DOOR = 3;
+// The sample world's sais, by the names of their types in the sample sai table.
+int saiIndex(const char* name) {
+  const int i = findSaiTypeIndex(&saiTypes, name);
+  if (i < 0) {
+    std::fprintf(stderr, "gencontent: no sai type %s\n", name);
+    std::exit(1);
+  }
+  return i;
+}
 
 void setName(wchar* dst, int size, const char* text) { widen(dst, size, text); }
 
@@ -127,10 +133,10 @@ void buildSampleWorld(worldMap& m) {
   for (int c = 12; c <= 15; c++) setPieza(m, 8, 7, 0, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
   // A door: a wall that its sai opens into floor.
   setPieza(m, 7, 7, 0, 16, 4, 0x202);
-  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, SAMPLE_SAI_DOOR, 0);
-  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, SAMPLE_SAI_CHEST, 0);
+  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, saiIndex("palanca"), 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, saiIndex("puerta"), 0);
   chest->count = 1;
-  addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, SAMPLE_SAI_LAMP, 0);
+  addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, saiIndex("lampara"), 0);
   placeSampleDecos(m);
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
@@ -156,6 +162,80 @@ void buildTwin(worldMap& m) {
   setPieza(m, 0, 0, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 0, 0, 0, 5);
 }
+
+// ---- the editable custom map ----
+// "data/customMap.dat": a row of level-0 rooms to edit. The start room is dressed by hand (flag
+// 0x20) and lit by two lamps; right of it the mine room (style 2) shows what the dressing makes
+// of its cells: floors over rock, a tunnel of floor piezas under a wall (the mine's shaft), a
+// ladder, a door under a wall with its torches, lamps free, under a ceiling and against walls,
+// the codes that bring decorations and a torch holder; then rooms of styles 1, 4, 5 and 6 and a
+// locked one (kind 6). Every room walks on row 4, over a row of rock.
+constexpr int CUSTOM_START_X = 6, CUSTOM_Y = 7;
+constexpr uint32_t ROOM_NOT_DRESSED = 0x20;
+
+void rockFloor(worldMap& m, int x) {
+  for (int c = 0; c < ROOM_COLS; c++) {
+    setPieza(m, x, CUSTOM_Y, 0, c, 5, PIEZA_WALL);
+    setPieza(m, x, CUSTOM_Y, 0, c, 4, PIEZA_FLOOR);
+  }
+}
+
+void buildCustomMap(worldMap& m) {
+  enum { LEFT = 2, RIGHT = 3 };
+  const int last = CUSTOM_START_X + 6;
+  for (int x = CUSTOM_START_X; x <= last; x++) {
+    rockFloor(m, x);
+    roomRecord& rec = m.rooms[roomIndex(x, CUSTOM_Y, 0)];
+    if (x > CUSTOM_START_X) rec.connections[LEFT] = 1;
+    if (x < last) rec.connections[RIGHT] = 1;
+  }
+  for (int r = 0; r < 4; r++) {
+    setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 0, r, PIEZA_WALL);
+    setPieza(m, last, CUSTOM_Y, 0, 20, r, PIEZA_WALL);
+  }
+  // The start room.
+  const int start = roomIndex(CUSTOM_START_X, CUSTOM_Y, 0);
+  m.rooms[start].flags = ROOM_NOT_DRESSED;
+  setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 19, 4, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
+  setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 2, 4, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  for (int i = 0; i < 4; i++)
+    setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 18 - 2 * i, 4, withPiezaCode(PIEZA_FLOOR, 150 + i));
+  addDeco(m.decos[start], 840, 388, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[start], 400, 388, 0, SAMPLE_DECO_LAMP, 0);
+
+  // The mine room.
+  const int mx = CUSTOM_START_X + 1, mine = roomIndex(mx, CUSTOM_Y, 0);
+  m.rooms[mine].autodeco = 2;
+  for (int c = 4; c <= 9; c++) {
+    setPieza(m, mx, CUSTOM_Y, 0, c, 2, PIEZA_WALL);
+    setPieza(m, mx, CUSTOM_Y, 0, c, 3, PIEZA_FLOOR | (8u << 24));
+  }
+  for (int r = 2; r <= 4; r++) setPieza(m, mx, CUSTOM_Y, 0, 13, r, getPieza(m, mx, CUSTOM_Y, 0, 13, r) | PIEZA_LADDER);
+  setPieza(m, mx, CUSTOM_Y, 0, 13, 1, PIEZA_FLOOR);
+  setPieza(m, mx, CUSTOM_Y, 0, 17, 3, PIEZA_WALL);
+  setPieza(m, mx, CUSTOM_Y, 0, 17, 4, 0x202);
+  setPieza(m, mx, CUSTOM_Y, 0, 10, 1, PIEZA_WALL);
+  setPieza(m, mx, CUSTOM_Y, 0, 15, 1, PIEZA_WALL);
+  saiPlacementList& sais = m.sais[mine];
+  const int lamp = saiIndex("lampara");
+  addSaiPlacement(sais, 2, 3, lamp, 0);   // standing free
+  addSaiPlacement(sais, 6, 4, lamp, 0);   // under the tunnel's floor
+  addSaiPlacement(sais, 11, 1, lamp, 0);  // against a wall on its left
+  addSaiPlacement(sais, 14, 1, lamp, 0);  // against a wall on its right
+  addSaiPlacement(sais, 16, 4, saiIndex("soporte de antorcha"), 0);
+  setPieza(m, mx, CUSTOM_Y, 0, 3, 4, withPiezaCode(PIEZA_FLOOR, 164));
+  setPieza(m, mx, CUSTOM_Y, 0, 11, 4, withPiezaCode(PIEZA_FLOOR, 156));
+  setPieza(m, mx, CUSTOM_Y, 0, 15, 4, withPiezaCode(PIEZA_FLOOR, 173));
+  const int rat = findBichoType(&bichoTypes, "rata gris", 1);
+  addBichoPlacement(m.bichos[mine], 48 * 10 + 24, 160, rat, 0);  // inside a wall: validation drops it
+  addBichoPlacement(m.bichos[mine], 48 * 1 + 24, 400, rat, 1);
+
+  // Rooms of the other styles, and one that refuses every edit.
+  const int styles[] = {1, 4, 5, 6};
+  for (int i = 0; i < 4; i++) m.rooms[roomIndex(mx + 1 + i, CUSTOM_Y, 0)].autodeco = styles[i];
+  m.rooms[roomIndex(last, CUSTOM_Y, 0)].kind = 6;
+}
+// ---- end of the editable custom map ----
 
 struct BuiltInMap {
   const char* file;
@@ -213,6 +293,21 @@ void genMaps(GenContext& ctx) {
       std::fprintf(stderr, "gencontent: cannot write %s\n", path.c_str());
       std::exit(1);
     }
+  }
+  freeMapContents(m);
+  clearWorldMap(m);
+  std::memset(m.locations.x, -1, sizeof m.locations.x);
+  buildCustomMap(m);
+  allocDecoTypes(decoTypes);
+  fillSampleDecoTypes(decoTypes);
+  m.mapId = 0;
+  setName(m.name, MAP_NAME_SIZE, "Custom map");
+  setName(m.description, MAP_DESCRIPTION_SIZE, "A custom map of Morvak to edit.");
+  mapLoadSettings.gameModeByte = 0;
+  seedRnd(1000 + index);
+  if (!saveMapFile(m, ctx.out("data/customMap.dat").c_str())) {
+    std::fprintf(stderr, "gencontent: cannot write data/customMap.dat\n");
+    std::exit(1);
   }
   freeMapContents(m);
   clearWorldMap(m);

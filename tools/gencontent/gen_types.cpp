@@ -270,18 +270,34 @@ void addLootToBichos() {
 }
 // ---- end of random loot ----
 
+// The sai table. The first entries are the sample world's; the lamp variants stand at the
+// indices the room dressing chooses by a lamp's surroundings, the door opened by blows at the
+// index the edit rules place, and two plain types at the indices the dressing and the edit rules
+// name; every index between is an empty record.
 void buildSais() {
   std::memset(&saiTypes, 0, sizeof saiTypes);
-  struct { const char* name; int32_t kind, image, light; } sais[] = {
-      {"cofre", SAI_CHEST, 0, 0}, {"puerta", SAI_BLOW_DOOR, 1, 0}, {"lampara", SAI_LAMP, 2, 140}, {"palanca", SAI_LEVER, 3, 0}};
-  for (auto& s : sais) {
-    saiType& t = saiTypes.records[saiTypes.count++];
+  struct entry { int index; const char* name; int32_t kind, image, light; };
+  const entry sais[] = {
+      {0, "cofre", SAI_CHEST, 0, 0},         {1, "puerta", SAI_BLOW_DOOR, 1, 0},
+      {2, "lampara", SAI_LAMP, 2, 140},      {3, "lampara pared izquierda", SAI_LAMP, 2, 120},
+      {4, "lampara pared derecha", SAI_LAMP, 2, 120}, {5, "lampara escalera", SAI_LAMP, 2, 120},
+      {6, "lampara de pie", SAI_LAMP, 2, 140}, {7, "lampara de techo", SAI_LAMP, 2, 140},
+      {8, "palanca", SAI_LEVER, 3, 0},       {37, "farol pared izquierda", SAI_LAMP, 2, 120},
+      {38, "farol pared derecha", SAI_LAMP, 2, 120}, {39, "farol de mina", SAI_LAMP, 2, 120},
+      {41, "lampara de piedra", SAI_LAMP, 2, 140}, {43, "brasero", SAI_LAMP, 2, 160},
+      {46, "soporte de antorcha", 0, 3, 0},   {61, "farol del pantano", SAI_LAMP, 2, 120},
+      {72, "puerta de golpes", SAI_BLOW_DOOR, 1, 0}, {133, "lampara del templo", SAI_LAMP, 2, 140},
+      {135, "lampara colgante del templo", SAI_LAMP, 2, 140}, {265, "altar de ofrendas", 0, 0, 0},
+  };
+  for (const entry& s : sais) {
+    saiType& t = saiTypes.records[s.index];
     std::snprintf(t.name, sizeof t.name, "%s", s.name);
     t.kind = s.kind;
     t.image = t.editorImage = s.image;
     t.alignment = 2;
     t.lightRadius = s.light;
     t.colour = s.light ? 0xFFC060 : 0;
+    if (s.index + 1 > saiTypes.count) saiTypes.count = s.index + 1;
   }
 }
 
