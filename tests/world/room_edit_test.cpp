@@ -532,3 +532,37 @@ TEST_F(RoomEdit, TypeSixVisitsEachPlainDecorationOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomEdit, ChestsAndSwitchesTakeTheItemsLaidOnThem) {
+  itemType* coin = findItemTypeByName(&itemTypes, "coin");
+  ASSERT_TRUE(coin);
+  addSaiPlacement(sais(), 5, 4, CHEST, 0);
+  addSaiPlacement(sais(), 9, 4, LEVEL_DOOR, 0);
+  rebuildRoomSais(r);
+  auto lay = [&](int col, float dx, float y) {
+    item it;
+    initItem(&it, coin, 48.0f * float(col) + dx, y);
+    it.quantity = 7;
+    item* laid = itemAdd(&r->items, &it, it.x, it.y, -1);
+    ASSERT_TRUE(laid);
+    laid->state = 1;
+  };
+  lay(5, 24, 395);  // on the chest
+  lay(9, 2, 400);   // just outside the level door's pieza
+  fillSaiPlacementsFromItems(r);
+  EXPECT_EQ(findPlacement(sais(), 5, 4)->param, coin->id);
+  EXPECT_EQ(findPlacement(sais(), 5, 4)->count, 7);
+  EXPECT_EQ(findPlacement(sais(), 9, 4)->param2, 0);
+}
+
+TEST_F(RoomEdit, ADoorOpenedByBlowsStandsInAWall) {
+  set(7, 4, WALL);
+  texts();
+  EXPECT_EQ(placeSaiInRoom(r, 1, 7, 4, 72, -1), 1);
+  EXPECT_TRUE(findSaiPlacementOfKind(X, Y, Z, 7, 4, SAI_BLOW_DOOR, nullptr));
+  EXPECT_TRUE(texts().empty());
+}
+
+}  // namespace

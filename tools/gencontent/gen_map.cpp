@@ -118,7 +118,7 @@ void buildVault(worldMap& m) {
   setPieza(m, x, y, z, 5, 5, PIEZA_FLOOR | PIEZA_LADDER);
   setPieza(m, x, y, z, 5, 4, PIEZA_FLOOR);
   for (int c = 5; c <= 7; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
-  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, SAMPLE_SAI_CHEST, 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, saiIndex("puerta"), 0);
   chest->param = VAULT_GOLD;
   chest->count = 10;
   for (int c = 11; c <= 12; c++) setPieza(m, x, y, z, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
