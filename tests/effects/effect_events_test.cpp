@@ -186,6 +186,15 @@ TEST_F(Replay, CodeFiftySixStopsTheMusicAndCodesOutsideTheTableAreSkipped) {
   EXPECT_EQ(m->count, 0);
 }
 
+TEST_F(Replay, ANewRoomClearsThePoolAndLeavesNoManagerUntilItIsDrawn) {
+  spawnEffect(m, 1, 2, 0)->life = 1;
+  curEffectManager = m;
+  initRoomDisplay(theRoomDisplay, RX + 1, RY, RZ);
+  EXPECT_EQ(m->count, 0);
+  EXPECT_EQ(curEffectManager, nullptr);
+  EXPECT_EQ(spawnEffect(curEffectManager, 0, 0, 0), nullptr);
+}
+
 TEST_F(Replay, WhileTheWorldLoadsTheChunkIsReadButNothingShows) {
   theWorldMap.worldLoading = 1;
   recordFxExplosion(reg, 100, 100);
