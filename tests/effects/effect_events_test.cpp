@@ -33,6 +33,8 @@ struct Replay : EffectsTest {
   room* r = nullptr;
   Registro* reg = nullptr;
   bichoType savedType{};
+  uint32_t savedLines = languageDictios[DICTIO_COMMON].count;
+  wchar* savedLine = languageDictios[DICTIO_COMMON].lines[5];
 
   void SetUp() override {
     EffectsTest::SetUp();
@@ -59,6 +61,8 @@ struct Replay : EffectsTest {
     theWorldMap.worldLoading = 0;
   }
   void TearDown() override {
+    languageDictios[DICTIO_COMMON].count = savedLines;
+    languageDictios[DICTIO_COMMON].lines[5] = savedLine;
     soundCallHook = nullptr;
     bichoTypes.records[T_DUMMY] = savedType;
     theWorldMap.worldLoading = 0;
@@ -211,8 +215,8 @@ TEST_F(Replay, WhileTheWorldLoadsTheChunkIsReadButNothingShows) {
 // Every code the replay serves, from its recorder (or, for codes nothing records, a record made
 // by hand) through the room update: the records made, or the call a least body records.
 TEST_F(Replay, EveryCodeReachesItsSpawner) {
+  static wchar hi[] = u"Hi";
   languageDictios[DICTIO_COMMON].count = 6;
-  wchar hi[] = u"Hi";
   languageDictios[DICTIO_COMMON].lines[5] = hi;
   struct row {
     int code;
@@ -347,8 +351,6 @@ TEST_F(Replay, EveryCodeReachesItsSpawner) {
   EXPECT_FLOAT_EQ(m->shakeX, 3);
   EXPECT_FLOAT_EQ(m->shakeY, 4);
   EXPECT_EQ(m->listCounts[0], 1) << "the marker";
-  languageDictios[DICTIO_COMMON].lines[5] = nullptr;
-  languageDictios[DICTIO_COMMON].count = 0;
 }
 
 TEST_F(Replay, ADamagedChunkFromAPeerIsDroppedAndALocalOneStops) {
