@@ -2,6 +2,7 @@
 // through the room update into the room display's pool, and what a damaged or crafted stream
 // may not do.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -197,6 +198,17 @@ TEST_F(Replay, ANewRoomClearsThePoolAndLeavesNoManagerUntilItIsDrawn) {
   EXPECT_EQ(m->count, 0);
   EXPECT_EQ(curEffectManager, nullptr);
   EXPECT_EQ(spawnEffect(curEffectManager, 0, 0, 0), nullptr);
+}
+
+TEST_F(Replay, TheViewLogGetsALinePerReplayedEvent) {
+  TempWorkDir dir;
+  setenv("MORVAK_VIEW_LOG", "1", 1);
+  recordFxFloatingNumber(reg, 10, 20, 7, 7, 1, 0.5f);
+  recordFxBichoSparkle(reg, SEEN, 3);
+  ASSERT_EQ(send(), 1);
+  unsetenv("MORVAK_VIEW_LOG");
+  std::string log = readFileBytes("log_view.txt");
+  EXPECT_NE(log.find("fx 25 f 10 20 0.5 i 7 7 1\r\nfx 9 f i 7 3\r\n"), std::string::npos) << log;
 }
 
 TEST_F(Replay, WhileTheWorldLoadsTheChunkIsReadButNothingShows) {
