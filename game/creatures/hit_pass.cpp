@@ -423,12 +423,12 @@ bool carriesNothing(const bicho* b) { return !b->carriedItem.type || b->carriedI
 
 void killedByOwner(bicho* c, const hitZone* z, bicho* owner, prota* ownerProta, float lifeBefore) {
   const bichoType& t = c->typeCopy;
-  if (!carriesNothing(c) && curRoom) {
+  if (!carriesNothing(c) && curRoomItems) {
     item dropped = c->carriedItem;
     if (c->heldItem == &c->carriedItem) c->heldItem = nullptr;
     c->carriedItem = item{};
     dropped.state = ITEM_FALLING;
-    while (dropped.quantity > 0 && itemAdd(&curRoom->items, &dropped, c->x, c->y, -1)) {}
+    while (dropped.quantity > 0 && itemAdd(curRoomItems, &dropped, c->x, c->y, -1)) {}
   }
   if (t.intParam308 == 8) retos.bossEvent = 10;
   if (std::strcmp(t.name, "thief") == 0 && curRoom) curRoom->thievesKilled++;
