@@ -13,6 +13,7 @@
 #include "game/characters/bag.h"
 #include "game/characters/challenges.h"
 #include "game/characters/equipment.h"
+#include "game/characters/history.h"
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
@@ -37,6 +38,7 @@
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/menus/main_menu.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/world/room_cache.h"
 #include "game/world/sais.h"
@@ -46,6 +48,10 @@ namespace {
 constexpr int EFFECT_KEEP_GOOD_ON_DEATH = 25;
 constexpr int EFFECT_REVIVE = 77;
 constexpr int EFFECT_LIFE_TRANSFER = 102;
+constexpr int EFFECT_TURNED = 76, EFFECT_FOLLOWER = 75, EFFECT_DOUBLE_FAVOUR = 84;
+constexpr int SKILL_NECROMANCY = 14, SKILL_DIVINE_FAVOUR = 15;
+constexpr int STAT_MORE_FAVOUR = 11, STAT_SAVES_EQUIPMENT = 18;
+constexpr int LINE_EQUIPMENT_SAVED = 869;
 constexpr int STATE_FROZEN = 116, STATE_AIR = 103, STATE_DEAD = 118;
 constexpr int SOUND_SHATTER = 15, SOUND_REVIVAL = 25, SOUND_DEATH_FIRST = 57, SOUND_DEATH_OTHER = 58,
               SOUND_DEATH_JINGLE = 136;
@@ -136,14 +142,42 @@ bool transferLife(roomBichoList* list, bicho* c) {
   return true;
 }
 
-void playerDies(bicho* c) {
+// A multiplayer death wears the equipment down unless the items' stat 18 saves it; arcade games,
+// custom-map editing and characters of level 4 or less keep theirs.
+void wearEquipmentAtDeath(bicho* c, prota* p) {
+  if (mainMenu.customMapEditing || mainMenu.arcadeMap || !p || protaLevel(p) <= 4 || !c->bag) return;
+  if (float(rnd(100)) < sumItemStat(c->bag, STAT_SAVES_EQUIPMENT, 0, 0, 1)) {
+    recordFxFloatingText(curRegistro, LINE_EQUIPMENT_SAVED, int32_t(c->x), int32_t(c->y) - 40, 0xFFFFFF);
+    return;
+  }
+  if (mp_mode != 0 && mainMenu.mp_pvp) return;
+  for (int i = 0; i < c->bag->count; i++) {
+    item& it = c->bag->items[i];
+    if (it.state != ITEM_WORN || !it.type || it.type->subtype == 21) continue;
+    it.quality = it.quality > 4 ? it.quality - 4 : 0;
+    it.lastSentState = -1;
+  }
+}
+
+void playerDies(roomBichoList* list, bicho* c) {
+  player* seat = playerOfBicho(c);
+  bicho* killer = killerOf(list, c);
+  if (killer && killer->originPlacement && killer->originPlacement->flags && seat)
+    queueMessageId(seat->queue, killer->originPlacement->flags);
   markBichoPlayerChanged(c);
   prota* p = protaOfBicho(c);
   if (p) p->head.consumableCounter = 0;
-  if (gameMode == 0 && c->bag)
+  if (gameMode != 0) {
+    wearEquipmentAtDeath(c, p);
+  } else if (c->bag) {
     for (int i = 0; i < c->bag->count; i++) unequipItem(&c->bag->items[i]);
+  }
   deathSplash(c);
   queueAt(c->typeCopy.intParam500, c, 300);
+  if (gameMode != 0 && seat && mainMenu.mp_pvp && (seat->team == 1 || seat->team == 2)) {
+    (seat->team == 1 ? pvpCounters.team1Deaths : pvpCounters.team2Deaths)++;
+    if (mp_mode == 2) clearTeamMarkers(seat->team);
+  }
   if (c->effectTimer[EFFECT_KEEP_GOOD_ON_DEATH] == 0) {
     clearEffects(c);
   } else {
@@ -155,7 +189,6 @@ void playerDies(bicho* c) {
   c->stateTimer = 0;
   c->itemInUse = nullptr;
   c->state = STATE_DEAD;
-  player* seat = playerOfBicho(c);
   bool first = seat == &players.seats[0];
   int32_t sound = gameSound.named[first ? SOUND_DEATH_FIRST : SOUND_DEATH_OTHER];
   if (gameMode == 0) {
@@ -163,6 +196,44 @@ void playerDies(bicho* c) {
     playSoundAt(sound, int(c->x), int(c->y), 0, 0);
   } else {
     queueAt(sound, c);
+  }
+}
+
+bool isUndeadKind(int32_t kind) { return kind == 6 || kind == 11; }
+
+// "favor divino" for every player's creature of the room whose character serves the gods.
+void giveDivineFavour(roomBichoList* list, const bicho* c) {
+  for (int i = 0; i < list->count; i++) {
+    bicho* b = list->bichos[i];
+    prota* p = b->protaId ? protaOfBicho(b) : nullptr;
+    if (!p || !b->bag) continue;
+    int32_t skill = skillLevel(p, SKILL_DIVINE_FAVOUR);
+    if (gameMode != 0 && skill <= 0) continue;
+    if (skill >= 99) continue;
+    int32_t n = (c->effectTimer[EFFECT_DOUBLE_FAVOUR] != 0 ? 4 : 1) + int32_t(sumItemStat(b->bag, STAT_MORE_FAVOUR, 0, 0, 1));
+    giveItemByName(b->bag, "favor divino", b->x, b->y, n);
+  }
+}
+
+// A creature turned to a team rises as a skeleton for its killer's character: of its side while
+// the killer leads few enough skeletons.
+void raiseSkeleton(roomBichoList* list, const bicho* c, bicho* killer) {
+  prota* p = protaOfBicho(killer);
+  if (!p) return;
+  int32_t led = 0;
+  for (int i = 0; i < list->count; i++) {
+    const bicho* o = list->bichos[i];
+    if (o->masterId == killer->uniqueId && o->typeCopy.monsterKind == 6) led++;
+  }
+  int32_t type = findBichoType(&bichoTypes, "esqueleto 2", 0);
+  if (type >= bichoTypes.count || std::strcmp(bichoTypes.records[type].name, "esqueleto 2") != 0) return;
+  bicho* s = addNewBicho(list, int32_t(c->x), int32_t(c->y), type);
+  if (!s) return;
+  s->roomIndex = killer->roomIndex;
+  if (led <= skillLevel(p, SKILL_NECROMANCY) / 5) {
+    s->team = c->effectStrength[EFFECT_TURNED];
+    applyStatusEffect(s, EFFECT_FOLLOWER, 9999.0f, 1);
+    s->masterId = killer->uniqueId;
   }
 }
 
@@ -192,6 +263,13 @@ void creatureDies(roomBichoList* list, bicho* c) {
     dropLoot(c);
     prota* rewarded = rewardedProta(list, c);
     if (rewarded && c->state != STATE_FROZEN && t.intParam156) giveKillExperience(rewarded, c);
+    if (isUndeadKind(t.monsterKind)) giveDivineFavour(list, c);
+    if (rewarded) countQuestKill(rewarded, c->type);
+    if (lastLootDrop.type)
+      worldLogf("death %u %s rewarded %d loot %s %d at %d %d", c->uniqueId, t.name, rewarded ? rewarded->id : 0,
+                lastLootDrop.type->name, lastLootDrop.quantity, int32_t(lastLootDrop.x), int32_t(lastLootDrop.y));
+    else
+      worldLogf("death %u %s rewarded %d loot none", c->uniqueId, t.name, rewarded ? rewarded->id : 0);
   }
   // The rest holds for a creature removed without ceremony too.
   if (t.attackExtra == EXTRA_EXPLODES && curHitZones) {
@@ -205,6 +283,7 @@ void creatureDies(roomBichoList* list, bicho* c) {
     castCurrentSpell(c);
   }
   if (t.intParam308 == 8) retos.bossEvent = 10;
+  if (c->effectTimer[EFFECT_TURNED] != 0 && killer) raiseSkeleton(list, c, killer);
   clearEffects(c);
   if (t.intParam344) useLinkedSais(t.intParam344);
   addKilledPlacement(c);
@@ -236,7 +315,7 @@ void killPass(roomBichoList* list) {
           i++;
           continue;
         }
-        playerDies(c);
+        playerDies(list, c);
       }
       i++;
       continue;
