@@ -51,6 +51,8 @@ void linkSampleContent();
 // per-user folder put it below the working folder: every line so far in order, and the last.
 std::vector<std::string> viewLines();
 std::string lastViewLine();
+// The lines of any log of the per-user folder, "log_world.txt" (MORVAK_WORLD_LOG) among them.
+std::vector<std::string> logLines(const char* fileName);
 
 // Where a view line says the room and the body stand on screen.
 struct viewPlacement {
