@@ -93,4 +93,17 @@ TEST_F(TrainingRoom, StrikesTakeTheDummysLifeAndItsGoldIsPickedUp) {
   EXPECT_EQ(goldIn(p->items), goldBefore + 3);
 }
 
+TEST_F(TrainingRoom, AStartSettingThatNamesNoPlaceIsIgnored) {
+  for (const char* bad : {"9 7", "16 7 0 100 480", "9 7 0 5000 480", "9 7 0 nan 480"}) {
+    SCOPED_TRACE(bad);
+    setenv("MORVAK_TEST_START", bad, 1);
+    newGameWorld(&gameCore, 0);
+    const prota* p = players.seats[0].protaPtr;
+    ASSERT_NE(p->currentRoom, nullptr);
+    EXPECT_EQ(p->currentRoom->x, 6) << "the character starts on its marker";
+    unloadMap();
+    gameCore.worldBuilt = 0;
+  }
+}
+
 }  // namespace

@@ -213,6 +213,11 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
 
 std::vector<std::string> viewLines() { return logLines("log_view.txt"); }
 
+std::string startInRoom(int roomX, int roomY, int roomZ, int x, int y) {
+  return "MORVAK_TEST_START=" + std::to_string(roomX) + " " + std::to_string(roomY) + " " + std::to_string(roomZ) +
+         " " + std::to_string(x) + " " + std::to_string(y);
+}
+
 std::vector<std::string> logLines(const char* fileName) {
   namespace fs = std::filesystem;
   std::vector<std::string> lines;
