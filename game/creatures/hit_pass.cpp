@@ -842,6 +842,8 @@ void applyAttackExtra(bicho* v, bicho* a) {
 
 void bichoHit(bicho* c, hitZone* z) {
   z->reflected = 0;
+  // Kinds index the resistances: addHitZone keeps them in range, a caller's own record may not.
+  if (z->kind < 0 || z->kind > HIT_KIND_MAX) return;
   if (!bossHitAllowed(c, z)) return;
   const bichoType& t = c->typeCopy;
   const int32_t kind = z->kind;

@@ -515,6 +515,50 @@ TEST_F(HitPass, ThievesAndTheGiftOfExtraTwelve) {
   EXPECT_NE(findItemByName(&heroBag, "oro"), nullptr);
 }
 
+TEST_F(HitPass, ABossAtItsLifeFloorWithASaiLinkTakesItsTeamDown) {
+  type(3).moveType = MOVE_TYPE_BOSS;
+  type(3).bodyClass = 5;
+  type(3).intParam344 = 7;
+  bicho* boss = placed(3, 0, 300);
+  bicho* minion = placed(1, 0, 400);
+  bicho* other = placed(1, 2, 500);
+  bicho* hero = placed(2, 1, 50);
+  auto onBoss = [](hitZone* z) {
+    z->left = 290;
+    z->right = 310;
+  };
+  boss->hp = 50;
+  boss->lastSentState = 0;
+  onBoss(zone(hero->uniqueId, 10, 1, 999, 0));
+  run();  // the boss's hit step (nothing yet) leaves it above its floor: nobody falls
+  EXPECT_FLOAT_EQ(minion->hp, 100.0f);
+  boss->hp = 1.0f;
+  boss->lastSentState = 90;  // already falling: no second team kill
+  clearZones();
+  onBoss(zone(hero->uniqueId, 10, 1, 999, 0));
+  run();
+  EXPECT_NE(getRoomBicho(&list, minion->uniqueId, 0), nullptr);
+  boss->lastSentState = 0;
+  uint32_t minionId = minion->uniqueId;
+  clearZones();
+  onBoss(zone(hero->uniqueId, 10, 1, 999, 0));
+  run();
+  EXPECT_EQ(getRoomBicho(&list, minionId, 0), nullptr) << "its team dies in the kill pass";
+  EXPECT_NE(getRoomBicho(&list, other->uniqueId, 0), nullptr);
+  EXPECT_NE(getRoomBicho(&list, boss->uniqueId, 0), nullptr);
+}
+
+TEST_F(HitPass, MercyTimeTakesNoDamageButStillMarksTheStrike) {
+  bicho* h = hero(300);
+  bicho* foe = placed(2, 0, 100);
+  h->effectTimer[63] = 1;
+  countActiveEffects(h);
+  zone(foe->uniqueId, 10);
+  run();
+  EXPECT_FLOAT_EQ(h->hp, float(h->maxHp));
+  EXPECT_EQ(h->hitAttackerId, foe->uniqueId);
+}
+
 TEST_F(HitPass, AKillByAnOwnerDropsTheCarriedItemAndCreditsTheKiller) {
   bicho* h = hero(50);
   bicho* c = placed(1, 0, 300);
@@ -525,6 +569,7 @@ TEST_F(HitPass, AKillByAnOwnerDropsTheCarriedItemAndCreditsTheKiller) {
   zone(h->uniqueId, 20);
   run();
   EXPECT_EQ(list.count, 1);
+  EXPECT_GT(protaOfBicho(h)->estadisticas[4], 0) << "the damage dealt is counted";
   bool ring = false;
   for (int i = 0; i < roomItems.count; i++) ring |= roomItems.items[i].type == &itemTypes.records[3];
   EXPECT_TRUE(ring);
