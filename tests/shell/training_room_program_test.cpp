@@ -87,10 +87,36 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
       viewPlacement v{};
       return parseViewLine(lastViewLine(), v) && v.rx == rx && v.ry == 7 && v.bx >= minX;
     };
+    auto bodyNow = [&] {
+      viewPlacement v{};
+      parseViewLine(lastViewLine(), v);
+      return v;
+    };
+    auto settle = [&] {
+      // Until the body stands still for a while (a loaded machine draws few frames a second).
+      std::string last;
+      for (int i = 0; i < 30; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string now = lastViewLine();
+        if (now == last) break;
+        last = now;
+      }
+    };
+    // The ladder hole into the cellar (column 10 of the next room, x 480 to 528) is jumped
+    // over from a standstill at its edge: the body stops short of it, steps up to it in taps and
+    // jumps with Right held.
     shown.keyDown(XK_Right);
-    // The ladder hole into the cellar (column 10 of the next room) is jumped over.
-    waitFor([&] { return inRoom(7, 458); }, 40);
-    shown.holdKey(XK_Up, 150);
+    waitFor([&] { return inRoom(7, 380); }, 40);
+    shown.keyUp(XK_Right);
+    settle();
+    for (int i = 0; i < 30 && inRoom(7, 0) && !inRoom(7, 462); i++) {
+      shown.holdKey(XK_Right, 40);
+      settle();
+    }
+    shown.keyDown(XK_Right);
+    shown.keyDown(XK_Up);
+    waitFor([&] { viewPlacement v = bodyNow(); return v.rx != 7 || v.by < 460 || v.bx > 540; }, 10);
+    shown.keyUp(XK_Up);
     waitFor([&] { return inTraining(150); }, 40);
     shown.keyUp(XK_Right);
     for (int i = 0; i < 12 && inTraining(0) && !inTraining(213); i++) {
