@@ -291,6 +291,7 @@ int processFrameMessages(gameView* view) {
         }
         break;
       case 20: readHudEvents(view); break;
+      case STREAM_LIFTS: readPlatforms(&theRoomDisplay.platforms); break;
       case 37: {
         int sound = int32_t(syncGetInt(b));
         // Ids outside the registry come from nowhere we know: nothing plays.
@@ -414,11 +415,12 @@ static void logViewPlacement(const gameView* view) {
   drawnCreatureLog.count = 0;
   if (!wanted || !localReplica) return;
   char line[1024];
-  int n = std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d",
+  int n = std::snprintf(line, sizeof line,
+                        "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
                         theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x),
                         int(localReplica->y), renderView.viewportX, renderView.viewportY, renderView.viewportWidth,
                         renderView.viewportHeight, int(view->camX), int(view->camY), int(view->camW),
-                        int(view->camH), localReplica->state);
+                        int(view->camH), localReplica->state, int(localReplica->platform));
   // Then every creature drawn in the last frame: its type name and where it stands.
   for (int i = 0; i < drawn.count && n > 0 && n < int(sizeof line) - 80; i++)
     n += std::snprintf(line + n, sizeof line - size_t(n), " creature %.40s %d %d", drawn.names[i], drawn.x[i],

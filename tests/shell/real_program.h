@@ -52,7 +52,9 @@ std::string startInRoom(int roomX, int roomY, int roomZ, int x, int y);
 void linkSampleContent();
 
 // The program's view log ("log_view.txt", written with MORVAK_VIEW_LOG set), wherever the
-// per-user folder put it below the working folder: every line so far in order, and the last.
+// per-user folder put it below the working folder: every line so far in order, and the last
+// line of the room and the body (the log's other lines, of platforms, water and missing
+// pictures, are passed over).
 std::vector<std::string> viewLines();
 std::string lastViewLine();
 // The lines of any log of the per-user folder, "log_world.txt" (MORVAK_WORLD_LOG) among them.
