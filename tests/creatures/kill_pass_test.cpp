@@ -258,6 +258,18 @@ TEST_F(KillPass, DivineFavourAndTheRisenSkeleton) {
   EXPECT_EQ(following, 2) << "with 0 and 1 skeletons led it takes the next, with 2 not";
 }
 
+TEST_F(KillPass, APetsKillRewardsItsMaster) {
+  bicho* h = hero(100);
+  bicho* pet = placed(2, 0, 150);
+  pet->masterId = h->uniqueId;
+  bicho* dead = placed(1, 1);
+  dead->hp = 0;
+  dead->lastAttackerId = pet->uniqueId;
+  run();
+  const int32_t afterPet = protaOfBicho(h)->head.experience;
+  EXPECT_GT(afterPet, 0) << "the pet's master is rewarded";
+}
+
 TEST_F(KillPass, AKillerFromAPlacementWithADialogTellsTheDyingPlayer) {
   bicho* h = hero();
   bicho* foe = placed(1, 1, 300);
