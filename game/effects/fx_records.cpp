@@ -164,3 +164,11 @@ void recordFxLevelUp(Registro*, uint32_t) {}
 void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style) {
   recordFxFloatingNumber(reg, float(x), float(y), value, value, style, 0.0f);
 }
+
+t_idleRingsCalls idleRingsCalls;
+
+void recordFxIdleRings(Registro*, float x, float y) {
+  idleRingsCalls.count++;
+  idleRingsCalls.x = x;
+  idleRingsCalls.y = y;
+}

@@ -74,3 +74,12 @@ void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32
 void recordFxSlashSweep(Registro* reg, int32_t x, int32_t y, int32_t direction, uint32_t colour);
 void recordFxLevelUp(Registro* reg, uint32_t bichoId);
 void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style);
+
+// The rings of an idle pause at a point of the creature's sprite. Least body: the calls are
+// counted and the last point kept, nothing is recorded yet.
+void recordFxIdleRings(Registro* reg, float x, float y);
+struct t_idleRingsCalls {
+  int32_t count;
+  float x, y;
+};
+extern t_idleRingsCalls idleRingsCalls;
