@@ -27,3 +27,5 @@ void healBicho(bicho* b, float amount) {
 }
 
 void updateStatusEffects(bicho* b) { recordStepCall(CALL_STATUS_EFFECTS, b); }
+
+bool canApplyEffect(const bicho*, int32_t) { return true; }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/core/error.h"
+#include "game/creatures/bicho_types.h"
 
 Registro* curRegistro = nullptr;
 
@@ -171,4 +172,29 @@ void recordFxIdleRings(Registro*, float x, float y) {
   idleRingsCalls.count++;
   idleRingsCalls.x = x;
   idleRingsCalls.y = y;
+}
+
+void recordFxBichoSparkle(Registro* reg, uint32_t bichoId, uint32_t colour) {
+  const int32_t v[] = {int32_t(bichoId), int32_t(colour)};
+  recordInts(reg, 9, v, 2);
+}
+
+// The middle of the type's hit box in y relative to the feet, halved toward zero.
+static int32_t hitBoxMiddle(const bichoType* type) {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  if (type) bichoTypeHitBox(type, 0, 0, &left, &top, &right, &bottom);
+  return (top + bottom) / 2;
+}
+
+void recordFxBichoAura(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour) {
+  const int32_t v[] = {int32_t(bichoId), hitBoxMiddle(type), int32_t(colour)};
+  recordInts(reg, 64, v, 3);
+}
+
+void recordFxBichoTypeBurst(Registro* reg, float x, float y, int32_t kind, int32_t typeIndex, int32_t direction) {
+  recordMixed(reg, 40, {x, y}, {kind, typeIndex, direction});
+}
+
+void recordFxChunks(Registro* reg, float x, float y, int32_t count, uint32_t colour, float scale, int32_t flag) {
+  recordMixed(reg, 41, {x, y, scale}, {count, int32_t(colour), flag});
 }

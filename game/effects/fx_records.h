@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct bichoType;
+
 constexpr int REGISTRO_SLOTS = 64;
 constexpr int REGISTRO_VALUES = 8;
 
@@ -83,3 +85,11 @@ struct t_idleRingsCalls {
   float x, y;
 };
 extern t_idleRingsCalls idleRingsCalls;
+// A creature's sparkle (event 9: id, colour) and aura (event 64: id, the middle of its type's hit
+// box in y relative to the feet, colour).
+void recordFxBichoSparkle(Registro* reg, uint32_t bichoId, uint32_t colour);
+void recordFxBichoAura(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour);
+// The burst of a physical strike on a creature (event 40: x, y; kind, creature type index,
+// direction) and flying chunks (event 41: x, y, scale; count, colour, flag).
+void recordFxBichoTypeBurst(Registro* reg, float x, float y, int32_t kind, int32_t typeIndex, int32_t direction);
+void recordFxChunks(Registro* reg, float x, float y, int32_t count, uint32_t colour, float scale, int32_t flag);

@@ -114,6 +114,22 @@ void buildItems() {
   }
 }
 
+// ---- the items the hit and kill passes make by name: the essence shield's drops, the gods'
+// favour for a slain undead, the candy of effect 91's loot
+void buildKillItems() {
+  struct { int32_t id; const char* name; int32_t line; } kills[] = {
+      {5020, "esencia magica", 34}, {5021, "favor divino", 35}, {2050, "caramelo", 36}};
+  for (auto& k : kills) {
+    itemType& t = addItem(k.id, k.name, 6);
+    t.textLine = k.line;
+    t.maxStack = 999;
+    t.spellFlags = 0x80;  // never random loot
+  }
+  // The sword's blow is heard.
+  findItemTypeByName("espada 0")->hitSound = 3;
+}
+// ---- end of the kill items
+
 // ---- the emptied bottles a drinking body shows once the potion is drunk
 void buildEmptyBottles() {
   struct { int32_t id; const char* name; int32_t image, line; } bottles[] = {
@@ -252,6 +268,18 @@ void buildCommandTypes() {
 }
 
 // The bat that the pet whistle calls: a bat of the player's side that goes with its master.
+// The skeleton a creature turned to a team rises as at its death: a humanoid drawn as "brom".
+void addRisenSkeleton() {
+  bichoType& s = bichoTypes.records[bichoTypes.count++];
+  s = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
+  std::snprintf(s.name, sizeof s.name, "esqueleto 2");
+  std::snprintf(s.name2, sizeof s.name2, "esqueleto 2");
+  s.monsterKind = 6;
+  s.team = 0;
+  s.hpSingle = s.hpMulti = 40;
+  s.intParam196 = 0;
+}
+
 void addPetBicho() {
   bichoType& pet = bichoTypes.records[bichoTypes.count++];
   pet = bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
@@ -641,12 +669,14 @@ void genTypes(GenContext& ctx) {
   buildCreatureStepItems();
   buildLootTypes();
   buildEmptyBottles();
+  buildKillItems();
   buildSaveItems();
   buildCommandTypes();
   showLargeEmptyBottle();
   buildSais();
   buildBichos();
   addPetBicho();
+  addRisenSkeleton();
   addLootToBichos();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
