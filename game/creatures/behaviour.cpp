@@ -732,7 +732,7 @@ bool canTarget(bicho* v, bicho* t) {
   if (!v || !t) return false;
   if (!(v->x >= 16 && v->x <= 1000 && v->y >= 16 && v->y <= 500)) return false;
   roomBichoList* list = listOf(v);
-  if (!list || !getRoomBicho(list, t->uniqueId, 0) || getRoomBicho(list, t->uniqueId, 0) != t) return false;
+  if (!list || getRoomBicho(list, t->uniqueId, 0) != t) return false;
   if (t->state == BICHO_FALLEN || t->state == BICHO_ASLEEP) return false;
   if ((effectOn(t, EFFECT_INVISIBLE) || t->typeCopy.invisible) && t != v &&
       !(effectOn(v, EFFECT_SEES_INVISIBLE) || v->typeCopy.seesInvisible))
