@@ -230,7 +230,10 @@ std::vector<std::string> viewLines() {
 
 std::string lastViewLine() {
   std::vector<std::string> lines = viewLines();
-  return lines.empty() ? std::string() : lines.back();
+  // The view's own lines: other lines (other players' replicas) say nothing of it.
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("room ", 0) == 0) return *it;
+  return std::string();
 }
 
 bool parseViewLine(const std::string& line, viewPlacement& v) {
