@@ -515,7 +515,8 @@ void updateRooms(t_rooms* cache) {
 
 void updateRoom(room* r) {
   const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
-  r->wideAwareness = (theWorldMap.awareness || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
+  // Wide sight: the room's own flag, or the game option a new game sets at difficulties 2 and 3.
+  r->wideAwareness = (wideSight || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
   room* previousUpdating = rooms.updating;
   rooms.updating = r;
   if (editModeWorld && !secondPulse) fillSaiPlacementsFromItems(r);

@@ -132,8 +132,7 @@ TEST_F(RoomPass, TheStepRunsItsPartsInOrderAndEffect40StopsOnlyTheBody) {
   std::vector<int32_t> kinds;
   for (int i = 0; i < stepCalls.count; i++)
     if (stepCalls.calls[i].bichoId == b->uniqueId) kinds.push_back(stepCalls.calls[i].kind);
-  EXPECT_EQ(kinds, (std::vector<int32_t>{CALL_STATUS_EFFECTS, CALL_BODY_CLASS, CALL_LAUNCH_SPELL, CALL_CREATURE_AI,
-                                          CALL_SPAWNER}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{CALL_STATUS_EFFECTS, CALL_BODY_CLASS, CALL_LAUNCH_SPELL, CALL_SPAWNER}));
   EXPECT_EQ(lastStepCall(CALL_BODY_CLASS, b->uniqueId)->a, 3);
 
   // Invisible creatures and unknown classes have no body step.
@@ -156,17 +155,21 @@ TEST_F(RoomPass, TheStepRunsItsPartsInOrderAndEffect40StopsOnlyTheBody) {
   EXPECT_FLOAT_EQ(gameDt, 0.05f) << "the game delta comes back after the body step";
   EXPECT_EQ(countStepCalls(CALL_LAUNCH_SPELL, b->uniqueId), 0) << "effect 40 also stops casting";
 
-  // Effect 67 skips the behaviour, the stun of effect 68 does not.
+  // Effect 67 skips the behaviour, the stun of effect 68 does not: a quick turner's timer shows
+  // whether its behaviour ran.
   b->effectTimer[40] = 0;
+  b->typeCopy.aiAttackMode = 0;
+  b->typeCopy.aiDefaultMode = 7;
+  b->aiTimer = 0;
   clearStepCalls();
   runEffect(b, 67, 5, 5, 1);
   pass();
-  EXPECT_EQ(countStepCalls(CALL_CREATURE_AI, b->uniqueId), 0);
+  EXPECT_FLOAT_EQ(b->aiTimer, 0);
   EXPECT_EQ(countStepCalls(CALL_SPAWNER, b->uniqueId), 1);
   b->effectTimer[67] = 0;
   runEffect(b, 68, 5, 5, 1);
   pass();
-  EXPECT_EQ(countStepCalls(CALL_CREATURE_AI, b->uniqueId), 1);
+  EXPECT_FLOAT_EQ(b->aiTimer, 0.05f);
 }
 
 TEST_F(RoomPass, SlowingEffectsScaleTheBodyStepsDelta) {

@@ -436,6 +436,33 @@ void buildBichos() {
   dummy.lootItems[0] = findItemTypeByName("oro");
   dummy.lootChance[0] = 1000;
   dummy.lootMin[0] = dummy.lootMax[0] = 3;
+  // The hunting room's guard: a humanoid of brom's body in another colour that patrols, then
+  // chases whoever it sees along the floor, up ladders and over platforms, and strikes.
+  bichoType& guard = addBicho("guardia", BODY_HUMANOID, 0, 0, 0);
+  guard.bodyImage = 2;
+  guard.bodyColor = 0x8A5A3C;
+  guard.team = 0;
+  guard.hpSingle = guard.hpMulti = 40;
+  guard.walkSpeed = 80.0f;
+  guard.runSpeed = 130.0f;
+  guard.intParam192 = 1;
+  guard.intParam196 = 1;
+  guard.aiAttackMode = 2;
+  guard.aiDefaultMode = 1;
+  guard.patternMode = 0;
+  guard.attackKind = 3;
+  guard.intParam272 = 10;
+  guard.intParam276 = -40;
+  guard.intParam280 = 30;
+  guard.intParam284 = 30;
+  guard.attackDamage = guard.attackDamageSingle = 4;
+  guard.intParam256 = 1;
+  guard.attackInterval = 0.5f;
+  guard.floatParam324 = 0.2f;
+  guard.rangedDelay = 1.0f;
+  guard.monsterKind = 2;
+  guard.level = 1;
+  guard.intParam156 = 1;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
