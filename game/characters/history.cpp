@@ -128,3 +128,5 @@ void removeActiveQuest(questLog* log, int32_t id) {
 }
 
 void updateHistory(prota*) {}
+
+activeQuest* firstNewQuest(questLog*) { return nullptr; }

@@ -9,3 +9,5 @@ void runCreatureAi(bicho* b) { recordStepCall(CALL_CREATURE_AI, b); }
 bool canTarget(const bicho* b, const bicho* target) {
   return b && target && target != b && target->roomIndex == b->roomIndex;
 }
+
+void resetAi(bicho* b) { recordStepCall(CALL_RESET_AI, b); }

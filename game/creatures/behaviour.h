@@ -10,3 +10,6 @@ void runCreatureAi(bicho* b);
 // Whether the creature may attack the target (range, sight, team). Least body: any other
 // creature of its room.
 bool canTarget(const bicho* b, const bicho* target);
+// Back to the creature's default behaviour: whatever it was chasing or fleeing is forgotten.
+// Least body: each call is logged.
+void resetAi(bicho* b);

@@ -179,6 +179,7 @@ struct bicho {
   float handX, handY;       // mask point 10 of the body sprite in room pixels, -1 none
   float missileX, missileY; // where missiles leave the weapon
   t_sprite weaponSprite;
+  int32_t summonCount;      // creatures it summoned of its own spawn type
 };
 
 struct t_bichoPool {

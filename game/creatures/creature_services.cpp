@@ -14,3 +14,6 @@ void updateBodyImage(bicho* b) { recordStepCall(CALL_BODY_IMAGE, b); }
 void finishSaiUse(bicho* b) { recordStepCall(CALL_FINISH_SAI_USE, b, 0, b ? b->busyKind : 0); }
 
 void castCurrentSpell(bicho*) {}
+
+bicho* findCompanion(const bicho*) { return nullptr; }
+bicho* findChargeTarget(const bicho*, int32_t) { return nullptr; }

@@ -15,6 +15,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/creature_services.h"
 #include "game/creatures/hit_zones.h"
+#include "game/creatures/humanoid.h"
 #include "game/creatures/room_bichos.h"
 #include "game/creatures/spawners.h"
 #include "game/creatures/spell_impact.h"
@@ -234,4 +235,9 @@ void killPass(roomBichoList* list) {
 
 void applyHitZones(hitZoneList*, roomBichoList* bichos) {
   if (bichos) killPass(bichos);
+}
+
+void bossHit(bicho* b, hitZone* zone) {
+  if (!b || !zone) return;
+  damageBicho(b, zone->damage, zone->source, zone->kind, 0);
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/core/error.h"
+#include "game/creatures/bicho_types.h"
 
 Registro* curRegistro = nullptr;
 
@@ -49,7 +50,10 @@ void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t kind) {
   recordInts(reg, 35, v, 3);
 }
 
-void recordFxDirt(Registro*, int32_t, int32_t, int32_t) {}
+void recordFxDirt(Registro* reg, int32_t x, int32_t y, int32_t value) {
+  const int32_t v[] = {x, y, value};
+  recordInts(reg, 61, v, 3);
+}
 
 void recordFxFloatingText(Registro* reg, int32_t line, int32_t x, int32_t y, uint32_t colour) {
   const int32_t v[] = {line, x, y, int32_t(colour)};
@@ -160,7 +164,85 @@ void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32
   recordMixed(reg, 76, {x, y}, {typeIndex, direction});
 }
 void recordFxSlashSweep(Registro*, int32_t, int32_t, int32_t, uint32_t) {}
-void recordFxLevelUp(Registro*, uint32_t) {}
+void recordFxLevelUp(Registro* reg, uint32_t bichoId) {
+  const int32_t v[] = {int32_t(bichoId)};
+  recordInts(reg, 29, v, 1);
+}
 void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style) {
   recordFxFloatingNumber(reg, float(x), float(y), value, value, style, 0.0f);
+}
+
+void recordFxBichoSparkle(Registro* reg, uint32_t bichoId, uint32_t colour) {
+  const int32_t v[] = {int32_t(bichoId), int32_t(colour)};
+  recordInts(reg, 9, v, 2);
+}
+
+// The middle of the type's hit box in y relative to the feet, halved toward zero.
+static int32_t hitBoxMiddle(const bichoType* type) {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  if (type) bichoTypeHitBox(type, 0, 0, &left, &top, &right, &bottom);
+  return (top + bottom) / 2;
+}
+
+void recordFxBichoAuraSpin(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour) {
+  const int32_t v[] = {int32_t(bichoId), hitBoxMiddle(type), int32_t(colour)};
+  recordInts(reg, 11, v, 3);
+}
+
+void recordFxBichoAura(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour) {
+  const int32_t v[] = {int32_t(bichoId), hitBoxMiddle(type), int32_t(colour)};
+  recordInts(reg, 64, v, 3);
+}
+
+void recordFxBichoFlash(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour) {
+  recordMixed(reg, 31, {x, y}, {int32_t(bichoId), int32_t(colour)});
+}
+void recordFxHitRings(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour) {
+  recordMixed(reg, 15, {x, y}, {int32_t(bichoId), int32_t(colour)});
+}
+void recordFxHitGlowSpin(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour) {
+  recordMixed(reg, 16, {x, y}, {int32_t(bichoId), int32_t(colour)});
+}
+void recordFxHitStars(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour) {
+  recordMixed(reg, 17, {x, y}, {int32_t(bichoId), int32_t(colour)});
+}
+void recordFxHitGlows(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour) {
+  recordMixed(reg, 18, {x, y}, {int32_t(bichoId), int32_t(colour)});
+}
+void recordFxHitSparks(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour) {
+  recordMixed(reg, 51, {x, y}, {int32_t(bichoId), int32_t(colour)});
+}
+
+void recordFxSpiral(Registro* reg, uint32_t bichoId, uint32_t colour) {
+  const int32_t v[] = {int32_t(bichoId), int32_t(colour)};
+  recordInts(reg, 44, v, 2);
+}
+void recordFxStarBurst(Registro* reg, int32_t x, int32_t y) {
+  const int32_t v[] = {x, y};
+  recordInts(reg, 50, v, 2);
+}
+void recordFxBichoBlueSparks(Registro* reg, uint32_t bichoId) {
+  const int32_t v[] = {int32_t(bichoId)};
+  recordInts(reg, 58, v, 1);
+}
+void recordFxBichoGoldRing(Registro* reg, int32_t x, int32_t y, uint32_t bichoId) {
+  const int32_t v[] = {x, y, int32_t(bichoId)};
+  recordInts(reg, 62, v, 3);
+}
+void recordFxGreenBurst(Registro* reg, int32_t x, int32_t y) {
+  const int32_t v[] = {x, y};
+  recordInts(reg, 63, v, 2);
+}
+void recordFxRingBurst(Registro* reg, int32_t x, int32_t y, int32_t colourSet) {
+  const int32_t v[] = {x, y, colourSet};
+  recordInts(reg, 66, v, 3);
+}
+void recordFxSlashSweepWide(Registro* reg, int32_t limitX, int32_t startX, int32_t y, int32_t direction,
+                            uint32_t colour) {
+  const int32_t v[] = {limitX, startX, y, direction, int32_t(colour)};
+  recordInts(reg, 74, v, 5);
+}
+void recordFxSmokeColumn(Registro* reg, int32_t x, int32_t y, int32_t value) {
+  const int32_t v[] = {x, y, value};
+  recordInts(reg, 75, v, 3);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct bichoType;
+
 constexpr int REGISTRO_SLOTS = 64;
 constexpr int REGISTRO_VALUES = 8;
 
@@ -70,7 +72,31 @@ void recordFxBodyParts(Registro* reg, float x, float y, int32_t typeIndex, int32
 
 // The sweep of a slash wave from the strike's back edge, and the level-up of a character; the
 // floating number of a gain (style 5: experience), the full record's value as both numbers.
-// Least bodies but the floating number: nothing is recorded yet.
+// The sweep is a least body: nothing is recorded yet.
 void recordFxSlashSweep(Registro* reg, int32_t x, int32_t y, int32_t direction, uint32_t colour);
 void recordFxLevelUp(Registro* reg, uint32_t bichoId);
 void recordFxFloatingNumber(Registro* reg, int32_t value, int32_t x, int32_t y, int32_t style);
+
+// What status effects and effect actions show on a creature (by its unique id) or at a point.
+// A sparkle (event 9), a spinning aura (11) and an aura (64) at a height relative to the feet,
+// a flash (31), the hit visuals (15 rings, 16 spinning glow, 17 stars, 18 glows, 51 sparks), a
+// spiral (44), a star burst (50), blue sparks (58), a gold ring (62), a green burst (63), a ring
+// burst (66, colour set 0 or 2), a wide slash sweep (74) and a smoke column (75).
+void recordFxBichoSparkle(Registro* reg, uint32_t bichoId, uint32_t colour);
+void recordFxBichoAuraSpin(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour);
+void recordFxBichoAura(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour);
+void recordFxBichoFlash(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour);
+void recordFxHitRings(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour);
+void recordFxHitGlowSpin(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour);
+void recordFxHitStars(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour);
+void recordFxHitGlows(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour);
+void recordFxHitSparks(Registro* reg, float x, float y, uint32_t bichoId, uint32_t colour);
+void recordFxSpiral(Registro* reg, uint32_t bichoId, uint32_t colour);
+void recordFxStarBurst(Registro* reg, int32_t x, int32_t y);
+void recordFxBichoBlueSparks(Registro* reg, uint32_t bichoId);
+void recordFxBichoGoldRing(Registro* reg, int32_t x, int32_t y, uint32_t bichoId);
+void recordFxGreenBurst(Registro* reg, int32_t x, int32_t y);
+void recordFxRingBurst(Registro* reg, int32_t x, int32_t y, int32_t colourSet);
+void recordFxSlashSweepWide(Registro* reg, int32_t limitX, int32_t startX, int32_t y, int32_t direction,
+                            uint32_t colour);
+void recordFxSmokeColumn(Registro* reg, int32_t x, int32_t y, int32_t value);
