@@ -686,8 +686,11 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
     case 229: {
       if (!owner) return;
       prota* op = protaOfBicho(owner);
-      int32_t limit = 0;
-      if (op) limit = owner->bag ? int32_t(sumItemStat(owner->bag, STAT_SKELETONS, 0, 0, 0)) : skillLevel(op, SKILL_NECROMANCY) / 5;
+      if (!op) return;
+      // The necromancy skill and the worn items' bonus both raise the limit.
+      int32_t necromancy = skillLevel(op, SKILL_NECROMANCY);
+      int32_t limit = necromancy == SKILL_UNLEARNED ? 0 : necromancy / 5;
+      if (owner->bag) limit += int32_t(sumItemStat(owner->bag, STAT_SKELETONS, 0, 0, 0));
       int32_t following = 0;
       roomBichoList* list = currentRoomBichos;
       for (int i = 0; list && i < list->count; i++) {
@@ -765,7 +768,7 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
       applyStatusEffect(b, 75, PERMANENT, 1);
       return;
     case 243:
-      if (refusedBy(17)) return;
+      if (refusedBy(17) || b->typeCopy.bodyClass != BODY_HUMANOID) return;
       b->state = BICHO_IN_AIR;
       b->vx = float(p1);
       b->vy = -3.0f * float(std::abs(p1));
