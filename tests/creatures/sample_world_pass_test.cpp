@@ -7,7 +7,11 @@
 #include "engine/core/clock.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/item_types.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
+#include "game/creatures/effect_apply.h"
+#include "game/creatures/status_effects.h"
 #include "game/creatures/step_calls.h"
 #include "game/shell/game.h"
 #include "game/shell/world_build.h"
@@ -75,6 +79,61 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
       EXPECT_EQ(countStepCalls(CALL_BODY_CLASS, b->uniqueId), FRAMES) << b->typeCopy.name;
     }
   }
+}
+
+TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {
+  const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  EXPECT_EQ(rat.attackExtra, 1) << "a poisonous bite";
+  EXPECT_GE(rat.attackExtraChance, 2) << "that always bites";
+  newGameWorld(&gameCore, 0);
+  difficulty = 0;
+  bicho* body = players.seats[0].protaPtr->creature;
+  ASSERT_NE(body, nullptr);
+  body->maxHp = 130;
+  body->hp = 130;
+
+  // The first poison of the rat's bite: 30 s at strength 4.
+  applyStatusEffect(body, 1, 30, 4);
+  ASSERT_FLOAT_EQ(body->effectTimer[1], 30);
+  ASSERT_EQ(body->effectStrength[1], 4);
+  float life = body->hp;
+  int ticks = 0;
+  bool resentAtTheEnd = false;
+  for (int frame = 0; frame < 31 * 20; frame++) {
+    gameDt = engineClock.dt = 0.05f;
+    gameTime += gameDt;
+    advanceGameClock();
+    inWorldPass = 1;
+    updateWorld();
+    inWorldPass = 0;
+    if (body->hp < life) {
+      EXPECT_NE(secondPulse, 0.0f) << "the poison bites on the one-second tick only, frame " << frame;
+      ticks++;
+      life = body->hp;
+    }
+    if (body->effectTimer[1] == 0 && !resentAtTheEnd) {
+      // The frame the slot ends: the body's record goes out with the stream of that pass.
+      for (int i = 0; i < bichoPool.updatedCount; i++) resentAtTheEnd |= bichoPool.updated[i] == body;
+      EXPECT_GE(frame, 29 * 20) << "not before its 30 s";
+    }
+  }
+  EXPECT_GE(ticks, 29);
+  EXPECT_LE(ticks, 30);
+  EXPECT_FLOAT_EQ(body->effectTimer[1], 0) << "the slot is free again";
+  EXPECT_EQ(body->effectCount, 0);
+  EXPECT_TRUE(resentAtTheEnd);
+  EXPECT_LT(body->hp, 130);
+
+  body->hp = 70;
+  itemType* potion = findItemTypeByName("pocion curacion de heridas");
+  EXPECT_EQ(potion->effectId, 205);
+  body->attackTargetId = body->uniqueId;
+  ASSERT_GE(body->roomIndex, 0);
+  roomBichoList* previous = currentRoomBichos;
+  currentRoomBichos = &rooms.slots[body->roomIndex].bichos;
+  EXPECT_EQ(applyItemAttack(body, potion, 1), 1);
+  currentRoomBichos = previous;
+  EXPECT_FLOAT_EQ(body->hp, 100);
 }
 
 }  // namespace
