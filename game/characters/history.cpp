@@ -130,3 +130,4 @@ void removeActiveQuest(questLog* log, int32_t id) {
 void updateHistory(prota*) {}
 
 activeQuest* firstNewQuest(questLog*) { return nullptr; }
+void countQuestKill(prota*, const bichoType*) {}

@@ -57,6 +57,10 @@ void writeQuestChunk(const questLog* log, qv_file& file);
 int readQuestChunk(questLog* log, qv_file& file);
 
 struct prota;
+struct bichoType;
+// A kill of a creature of that type counts for the character's active quests that ask for it.
+// Least body until the quests are built: no quest counts.
+void countQuestKill(prota* p, const bichoType* type);
 // The character's story scripts and quests for this pass. Least body until the story is
 // built: nothing advances.
 void updateHistory(prota* p);

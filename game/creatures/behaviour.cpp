@@ -10,4 +10,10 @@ bool canTarget(const bicho* b, const bicho* target) {
   return b && target && target != b && target->roomIndex == b->roomIndex;
 }
 
-void resetAi(bicho* b) { recordStepCall(CALL_RESET_AI, b); }
+void resetAi(bicho* b) {
+  b->aiState = 0;
+  b->pursuing = 0;
+  b->targetId = 0;
+}
+
+void bounceOffZone(bicho*, const hitZone*) {}

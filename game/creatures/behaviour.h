@@ -3,6 +3,7 @@
 #pragma once
 
 struct bicho;
+struct hitZone;
 
 // One tick of behaviour of a creature of a simulated room. Least body: no behaviour yet; each
 // call is logged.
@@ -10,6 +11,8 @@ void runCreatureAi(bicho* b);
 // Whether the creature may attack the target (range, sight, team). Least body: any other
 // creature of its room.
 bool canTarget(const bicho* b, const bicho* target);
-// Back to the creature's default behaviour: whatever it was chasing or fleeing is forgotten.
-// Least body: each call is logged.
+// The behaviour's sub-states and target back to 0. Least body: the AI state, the pursuit and
+// the target.
 void resetAi(bicho* b);
+// How a moving sprite creature bounces off a zone that hits it. Least body: nothing.
+void bounceOffZone(bicho* b, const hitZone* zone);

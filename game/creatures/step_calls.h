@@ -25,7 +25,6 @@ enum stepCallKind : int32_t {
   CALL_PICK_UP,
   CALL_CASTING_STATES,   // a: state
   CALL_RELEASE_SHOT,     // a: the shot kind; b: the item type id of the missile, 0 none
-  CALL_RESET_AI,
 };
 
 struct stepCall {

@@ -246,3 +246,11 @@ void recordFxSmokeColumn(Registro* reg, int32_t x, int32_t y, int32_t value) {
   const int32_t v[] = {x, y, value};
   recordInts(reg, 75, v, 3);
 }
+
+void recordFxBichoTypeBurst(Registro* reg, float x, float y, int32_t kind, int32_t typeIndex, int32_t direction) {
+  recordMixed(reg, 40, {x, y}, {kind, typeIndex, direction});
+}
+
+void recordFxChunks(Registro* reg, float x, float y, int32_t count, uint32_t colour, float scale, int32_t flag) {
+  recordMixed(reg, 41, {x, y, scale}, {count, int32_t(colour), flag});
+}

@@ -100,3 +100,7 @@ void recordFxRingBurst(Registro* reg, int32_t x, int32_t y, int32_t colourSet);
 void recordFxSlashSweepWide(Registro* reg, int32_t limitX, int32_t startX, int32_t y, int32_t direction,
                             uint32_t colour);
 void recordFxSmokeColumn(Registro* reg, int32_t x, int32_t y, int32_t value);
+// The burst of a physical strike on a creature (event 40: x, y; kind, creature type index,
+// direction) and flying chunks (event 41: x, y, scale; count, colour, flag).
+void recordFxBichoTypeBurst(Registro* reg, float x, float y, int32_t kind, int32_t typeIndex, int32_t direction);
+void recordFxChunks(Registro* reg, float x, float y, int32_t count, uint32_t colour, float scale, int32_t flag);

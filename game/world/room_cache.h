@@ -40,6 +40,7 @@ struct room {
   uint32_t silent;  // built or refreshed and no trigger pass yet: pieza changes show no effect
   uint32_t piezasSent;
   uint32_t wideAwareness;
+  int32_t thievesKilled;  // creatures of the type "thief" killed here
   uint32_t navCodes[ROOM_PIEZAS];
 };
 

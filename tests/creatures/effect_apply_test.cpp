@@ -8,7 +8,7 @@
 
 #include "engine/core/random.h"
 #include "game/creatures/behaviour.h"
-#include "game/creatures/effect_apply.h"
+#include "game/creatures/hit_effect.h"
 #include "game/world/world_map.h"
 #include "tests/creatures/effect_fixture.h"
 
@@ -82,9 +82,9 @@ TEST_F(EffectApply, RepeatsEndsAndStacksOfTheirOwn) {
   boss->typeCopy.intParam296 = 6;
   hit(boss, 1, 4, 10);
   EXPECT_FLOAT_EQ(boss->effectTimer[1], 0) << "a boss ignores poison";
-  float before = boss->hp;
+  clearRegistro(reg.get());
   hit(boss, 240, 28, 0);
-  EXPECT_FLOAT_EQ(boss->hp, before - 28) << "and takes 240";
+  EXPECT_EQ(countRecords(62), 1) << "and takes 240 (the strike goes to its class's hit step)";
 }
 
 TEST_F(EffectApply, TheRandomEffectGivesOnlyItsElevenWithTheirTimes) {
@@ -146,11 +146,14 @@ TEST_F(EffectApply, ConfusionReachesTheRegionOnceEach) {
   bicho* third = standing(PLAIN, 500, 0);
   bicho* away = standing(PLAIN, 600);
   away->region = 3;
+  for (bicho* c : {b, other, third, away}) c->aiState = 2, c->targetId = 99;
   hit(b, 82, 2, 10);
   for (bicho* c : {b, other, third}) {
     EXPECT_FLOAT_EQ(c->effectTimer[82], 10);
-    EXPECT_EQ(countStepCalls(CALL_RESET_AI, c->uniqueId), 1);
+    EXPECT_EQ(c->effectStrength[82], 2) << "once: the effect is not handed on again";
+    EXPECT_EQ(c->aiState, 0) << "its AI reset";
   }
+  EXPECT_EQ(away->aiState, 2);
   EXPECT_FLOAT_EQ(away->effectTimer[82], 0);
   EXPECT_EQ(countRecords(66), 1) << "one ring burst";
 
@@ -494,7 +497,7 @@ roomBichoList* hookList = nullptr;
 uint32_t leaverId = 0;
 // An ally taken out of the room by the effect it gets (as a teleport into another room does).
 void leaveOnReset(const stepCall& call, bicho*) {
-  if (call.kind == CALL_RESET_AI && call.bichoId == leaverId && getRoomBicho(hookList, leaverId, 0))
+  if (call.kind == CALL_DAMAGE_FLOAT && call.bichoId == leaverId && getRoomBicho(hookList, leaverId, 0))
     removeRoomBicho(hookList, leaverId);
 }
 
@@ -511,19 +514,28 @@ TEST_F(EffectApply, AnAllySpellReachesEveryAllyOfTheRegion) {
   blessing->effectParam2 = 30;
   blessing->useMode = 8;
   user->attackTargetId = foe->uniqueId;
+  EXPECT_EQ(castItemAtTarget(user, blessing, 1), 1);
+  EXPECT_FLOAT_EQ(user->effectTimer[45], 30);
+  EXPECT_FLOAT_EQ(ally->effectTimer[45], 30);
+  EXPECT_FLOAT_EQ(second->effectTimer[45], 30);
+  EXPECT_FLOAT_EQ(far->effectTimer[45], 0);
+  EXPECT_FLOAT_EQ(foe->effectTimer[45], 0);
+  EXPECT_EQ(user->attackTargetId, foe->uniqueId) << "its own target comes back";
+
+  // An ally that the effect takes out of the room (a teleport would): the next still gets it.
+  blessing->effectId = 223;  // a drain of the allies' life into the user
+  blessing->effectParam1 = 5;
+  user->hp = 50;
   hookList = &list;
   leaverId = ally->uniqueId;
   stepCallHook = leaveOnReset;
   EXPECT_EQ(castItemAtTarget(user, blessing, 1), 1);
   stepCallHook = nullptr;
-  EXPECT_FLOAT_EQ(user->effectTimer[45], 30);
-  EXPECT_FLOAT_EQ(ally->effectTimer[45], 30);
   EXPECT_EQ(getRoomBicho(&list, ally->uniqueId, 0), nullptr);
-  EXPECT_FLOAT_EQ(second->effectTimer[45], 30) << "the ally after the one that left";
-  EXPECT_FLOAT_EQ(far->effectTimer[45], 0);
-  EXPECT_FLOAT_EQ(foe->effectTimer[45], 0);
-  EXPECT_EQ(user->attackTargetId, foe->uniqueId) << "its own target comes back";
+  EXPECT_LT(ally->hp, 100);
+  EXPECT_LT(second->hp, 100) << "the ally after the one that left";
   addBichoToRoom(&list, ally, 0, 0);
+  blessing->effectId = 45;
 
   blessing->useMode = 1;
   EXPECT_EQ(castItemAtTarget(user, blessing, 1), 0) << "one target: the answer is 0";

@@ -120,6 +120,8 @@ TEST_F(StatusEffects, TheEndOfASlot) {
   run(b, 82, 0.04f, 1);
   run(b, 45, 0.04f, 1);
   b->forceSync = 0;
+  b->aiState = 3;
+  b->targetId = 77;
   updateStatusEffects(b);
   EXPECT_EQ(b->effectCount, 0);
   EXPECT_EQ(b->forceSync, 1u);
@@ -127,7 +129,8 @@ TEST_F(StatusEffects, TheEndOfASlot) {
   EXPECT_EQ(recordInts(11)[0], int32_t(b->uniqueId));
   EXPECT_EQ(recordInts(11)[1], -41) << "the middle of the hit box: (-61 + -21) / 2";
   EXPECT_EQ(recordInts(11)[2], 0x123456);
-  EXPECT_EQ(countStepCalls(CALL_RESET_AI, b->uniqueId), 1) << "the end of 82 resets the AI";
+  EXPECT_EQ(b->aiState, 0) << "the end of 82 resets the AI";
+  EXPECT_EQ(b->targetId, 0u);
 }
 
 TEST_F(StatusEffects, TheWerewolfCurseEndsInAWerewolf) {

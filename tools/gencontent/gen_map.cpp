@@ -40,6 +40,10 @@ void floorRow(worldMap& m, int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
 }
 
+// The training room east of the last room: the dummy stands on the floor facing left, towards
+// whoever comes in through the opened wall.
+void placeTrainingDummy(worldMap& m) { placeBicho(m, 9, 7, 0, "espantapajaros", 232, 480, 0); }
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -55,6 +59,8 @@ void placeSampleDecos(worldMap& m) {
   addDeco(m.decos[roomIndex(7, 7, 0)], 600, 470, 0, SAMPLE_DECO_BLUE_LAMP, 0)->flags = 0x10;
   addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
+  // The training room's lamp hangs over the dummy.
+  addDeco(m.decos[roomIndex(9, 7, 0)], 232, 420, 0, SAMPLE_DECO_LAMP, 0);
 }
 // ---- random loot ----
 // The placeholder type of a random weapon.
@@ -81,7 +87,7 @@ void placeStartMarkers(worldMap& m, int x, int y, int z, int firstCol) {
 
 // ---- world-map screen ----
 // The connection bytes (up, down, left, right) the map screen draws passages and arrows from:
-// along row 7 and between the middle room and its cellar. The cellar is an area of its own, so
+// along row 7 (to the training room) and between the middle room and its cellar. The cellar is an area of its own, so
 // a seam shows between it and the row; the last room has a map colour of its own.
 void connectSampleRooms(worldMap& m) {
   enum { UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3 };
@@ -89,6 +95,8 @@ void connectSampleRooms(worldMap& m) {
   m.rooms[roomIndex(7, 7, 0)].connections[LEFT] = 1;
   m.rooms[roomIndex(7, 7, 0)].connections[RIGHT] = 1;
   m.rooms[roomIndex(8, 7, 0)].connections[LEFT] = 1;
+  m.rooms[roomIndex(8, 7, 0)].connections[RIGHT] = 1;
+  m.rooms[roomIndex(9, 7, 0)].connections[LEFT] = 1;
   m.rooms[roomIndex(7, 7, 0)].connections[DOWN] = 1;
   m.rooms[roomIndex(7, 8, 0)].connections[UP] = 1;
   m.rooms[roomIndex(7, 8, 0)].lampGroup = 2;
@@ -100,13 +108,15 @@ void connectSampleRooms(worldMap& m) {
 // down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
 // stash location.
 void buildSampleWorld(worldMap& m) {
-  for (int x = 6; x <= 8; x++) {
+  for (int x = 6; x <= 9; x++) {
     floorRow(m, x, 7, 0);
     m.rooms[roomIndex(x, 7, 0)].lampGroup = 1;
   }
+  // The last room's right wall stands above an opening into the training room, walled at its end.
   for (int r = 0; r < ROOM_ROWS; r++) {
     setPieza(m, 6, 7, 0, 0, r, PIEZA_WALL);
-    setPieza(m, 8, 7, 0, 20, r, PIEZA_WALL);
+    if (r < 2) setPieza(m, 8, 7, 0, 20, r, PIEZA_WALL);
+    setPieza(m, 9, 7, 0, 20, r, PIEZA_WALL);
   }
   // A raised ledge with stairs of floor piezas in the first room.
   for (int c = 8; c <= 12; c++) setPieza(m, 6, 7, 0, c, 3, PIEZA_FLOOR);
@@ -140,6 +150,7 @@ void buildSampleWorld(worldMap& m) {
   setDialogParagraph(m.mapDialogs.dialogs[1], u"Light every lamp and the map shows the room whole.", 1);
   connectSampleRooms(m);
   placeCellarCreatures(m);
+  placeTrainingDummy(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

@@ -114,6 +114,22 @@ void buildItems() {
   }
 }
 
+// ---- the items the hit and kill passes make by name: the essence shield's drops, the gods'
+// favour for a slain undead, the candy of effect 91's loot
+void buildKillItems() {
+  struct { int32_t id; const char* name; int32_t line; } kills[] = {
+      {5020, "esencia magica", 34}, {5021, "favor divino", 35}, {2050, "caramelo", 36}};
+  for (auto& k : kills) {
+    itemType& t = addItem(k.id, k.name, 6);
+    t.textLine = k.line;
+    t.maxStack = 999;
+    t.spellFlags = 0x80;  // never random loot
+  }
+  // The sword's blow is heard.
+  findItemTypeByName("espada 0")->hitSound = 3;
+}
+// ---- end of the kill items
+
 // ---- the emptied bottles a drinking body shows once the potion is drunk
 void buildEmptyBottles() {
   struct { int32_t id; const char* name; int32_t image, line; } bottles[] = {
@@ -252,6 +268,18 @@ void buildCommandTypes() {
 }
 
 // The bat that the pet whistle calls: a bat of the player's side that goes with its master.
+// The skeleton a creature turned to a team rises as at its death: a humanoid drawn as "brom".
+void addRisenSkeleton() {
+  bichoType& s = bichoTypes.records[bichoTypes.count++];
+  s = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
+  std::snprintf(s.name, sizeof s.name, "esqueleto 2");
+  std::snprintf(s.name2, sizeof s.name2, "esqueleto 2");
+  s.monsterKind = 6;
+  s.team = 0;
+  s.hpSingle = s.hpMulti = 40;
+  s.intParam196 = 0;
+}
+
 void addPetBicho() {
   bichoType& pet = bichoTypes.records[bichoTypes.count++];
   pet = bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
@@ -356,6 +384,17 @@ void buildBichos() {
   spikes.monsterKind = 7;
   spikes.attackDamage = spikes.attackDamageSingle = 5;
   spikes.hpSingle = spikes.hpMulti = 1;
+  // The training room's dummy: an enemy that neither moves nor attacks and leaves three gold.
+  bichoType& dummy = addBicho("espantapajaros", BODY_SPRITE, 4, 1, 3);
+  dummy.team = 0;
+  dummy.aiDefaultMode = dummy.aiAttackMode = 0;
+  dummy.attackKind = 0;
+  dummy.hpSingle = dummy.hpMulti = 30;
+  dummy.intParam156 = 1;
+  dummy.intParam500 = 17;  // "fx_blow.wav"
+  dummy.lootItems[0] = findItemTypeByName("oro");
+  dummy.lootChance[0] = 1000;
+  dummy.lootMin[0] = dummy.lootMax[0] = 3;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
@@ -619,21 +658,30 @@ void writeBromImages(GenContext& ctx) {
 void writeImageSets(GenContext& ctx) {
   writeBromImages(ctx);
 
-  // Beasts: a rat, a bat and a row of spikes, each with its hit-box markers.
+  // Beasts: a rat, a bat, a row of spikes and the training dummy, each with its hit-box markers.
   t_idbSource beasts;
-  Canvas c(128, 32);
+  Canvas c(128, 128);
   c.fill(2, 8, 28, 20, 0x808080);   // rat body
   c.fill(24, 6, 30, 12, 0x909090);  // head
   c.fill(40, 10, 56, 18, 0x302030); // bat body
   c.fill(32, 4, 40, 14, 0x402840);  // wings
   c.fill(56, 4, 64, 14, 0x402840);
   for (int s = 0; s < 4; s++) c.fill(66 + 8 * s, 4, 70 + 8 * s, 12, 0xC0C0C8);
-  beasts.addTexture(128, 32, 4, c.px);
+  // The straw dummy, 24 x 48 below the rest: a post, a cross-bar of arms and a sack of a head.
+  c.fill(10, 44, 14, 80, 0x6A4A28);   // post
+  c.fill(6, 52, 18, 70, 0xD8B848);    // straw body
+  c.fill(0, 54, 24, 58, 0xC8A838);    // arms
+  c.fill(7, 38, 17, 50, 0xE0C890);    // head sack
+  c.fill(9, 42, 11, 44, 0x302010);    // eyes
+  c.fill(13, 42, 15, 44, 0x302010);
+  beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
   beasts.addImage(0, 64, 0, 96, 12);
+  beasts.addImage(0, 0, 32, 24, 80);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
-  writeColourLists(ctx.out("data/cLst_b_bestias.bin"), {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}});
+  writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
+                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
 }
 
 // ---- the save sparkle ----
@@ -651,12 +699,14 @@ void genTypes(GenContext& ctx) {
   buildCreatureStepItems();
   buildLootTypes();
   buildEmptyBottles();
+  buildKillItems();
   buildSaveItems();
   buildCommandTypes();
   showLargeEmptyBottle();
   buildSais();
   buildBichos();
   addPetBicho();
+  addRisenSkeleton();
   addLootToBichos();
   buildEffectTypes();
   buildQuests();

@@ -1,6 +1,6 @@
 // Effect application: the action of every effect id on its creature and the visual of the
 // magia tables, the random effect, the summon, and the use of an item's effect on a target.
-#include "game/creatures/effect_apply.h"
+#include "game/creatures/hit_effect.h"
 
 #include <cmath>
 #include <cstdlib>
