@@ -867,18 +867,19 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
       return;
     }
     case 259: {
+      // A boss awake or a creature that cannot be led away keeps it in its room.
+      roomBichoList* list = currentRoomBichos;
+      for (int k = 0; list && k < list->count; k++) {
+        const bicho* c = list->bichos[k];
+        if ((isBoss(c) && c->state != BICHO_BOSS_ASLEEP) || (c->typeCopy.behaviourFlags & BEHAVIOUR_UNCONVERTIBLE))
+          return;
+      }
       for (int i = 0; i < players.count; i++) {
         bicho* body = bichoOfPlayer(&players.seats[i]);
         if (!body || body == b || body->state != BICHO_CROUCHING) continue;
-        roomBichoList* list = currentRoomBichos;
-        bool barred = false;
-        for (int k = 0; list && k < list->count; k++) {
-          const bicho* c = list->bichos[k];
-          if ((isBoss(c) && c->state != BICHO_BOSS_ASLEEP) || (c->typeCopy.behaviourFlags & BEHAVIOUR_UNCONVERTIBLE))
-            barred = true;
-        }
-        if (barred) continue;
-        placeAt(b, body->x, body->y - 20);
+        const room* there = body->roomIndex >= 0 && body->roomIndex < rooms.count ? &rooms.slots[body->roomIndex] : nullptr;
+        if (there) teleportToRoom(b, there->x, there->y, there->z, body->x, body->y - 20);
+        else placeAt(b, body->x, body->y - 20);
       }
       return;
     }
