@@ -9,6 +9,8 @@
 #include "engine/core/random.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/hit_effect.h"
+#include "game/shell/sound.h"
+#include "game/world/room_cache.h"
 #include "game/world/world_map.h"
 #include "tests/creatures/effect_fixture.h"
 
@@ -491,6 +493,55 @@ TEST_F(EffectApply, ItemAttacksOnTheUsersTarget) {
   applyItemAttack(body, wand, 0);
   EXPECT_FLOAT_EQ(foe->effectTimer[49], float(10 + 10 * percent / 100));
   EXPECT_EQ(foe->effectStrength[49], 3);
+}
+
+TEST_F(EffectApply, ItemAttackSoundsAndCriticals) {
+  soundEventQueue sounds{};
+  curSoundEvents = &sounds;
+  const int32_t soundCount = gameSound.soundCount;
+  gameSound.soundCount = 100;
+  bicho* user = standing(PLAIN, 100, 0);
+  bicho* foe = standing(PLAIN, 300, 1);
+  user->attackTargetId = foe->uniqueId;
+  itemType* wand = addItemType(82, "varita", 9);
+  wand->effectId = 45;
+  wand->useMode = 1;
+  wand->swingSound = 41;
+  wand->swingSound2 = 42;
+  const struct { int32_t subtype, effect; int16_t sound, x, y; } rows[] = {
+      {9, 45, 41, 100, 400}, {45, 45, 42, 100, 380}, {46, 45, 42, 100, 380}, {51, 45, 42, 100, 380},
+      {9, 201, 41, 0, 0},
+  };
+  for (auto r : rows) {
+    sounds.count = 0;
+    wand->subtype = r.subtype;
+    wand->effectId = r.effect;
+    EXPECT_EQ(applyItemAttack(user, wand, 0), 1);
+    ASSERT_EQ(sounds.count, 1) << r.subtype;
+    EXPECT_EQ(sounds.events[0].soundId, r.sound) << r.subtype;
+    EXPECT_EQ(sounds.events[0].x, r.x) << r.subtype;
+    EXPECT_EQ(sounds.events[0].y, r.y) << r.subtype;
+  }
+  curSoundEvents = nullptr;
+  gameSound.soundCount = soundCount;
+
+  // Without bit 25 a critical adds 70..99 % of p1 when the roll is below the class's chance.
+  bicho* body = hero(150);
+  prota* p = protaOfBicho(body);
+  body->attackTargetId = foe->uniqueId;
+  wand->subtype = 9;
+  wand->effectId = 46;
+  wand->effectParam1 = 100;
+  wand->effectParam2 = 10;
+  wand->damageClass = 6;
+  wand->flightFlags = 1 << 24;
+  p->head.critChance[criticalIndexOfClass(6)] = 100;
+  int32_t flat = flatDamageOfClass(p, 6), percent = damagePercentOfClass(p, 6);
+  ASSERT_GE(criticalChanceOfClass(p, 6), 100);
+  int32_t base = 100 + 100 * percent / 100 + flat;
+  applyItemAttack(body, wand, 0);
+  EXPECT_GE(foe->effectStrength[46], base + 70 * base / 100);
+  EXPECT_LE(foe->effectStrength[46], base + 99 * base / 100);
 }
 
 roomBichoList* hookList = nullptr;
