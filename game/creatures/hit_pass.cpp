@@ -409,9 +409,7 @@ int32_t criticalChance(const prota* p, int32_t kind) {
     case 0: case 10: case 12: case 13: return 0;
     default: break;
   }
-  if (kind < 0 || kind > HIT_KIND_MAX) return 0;
-  int32_t index = criticalIndexOfClass(kind);
-  return index >= 0 && index < PROTA_DAMAGE_SLOTS ? p->head.critChance[index] : 0;
+  return kind < 0 || kind > HIT_KIND_MAX ? 0 : criticalChanceOfClass(p, kind);
 }
 
 // A strike made for one creature alone (a cursed weapon's or a returning shield's): a zone

@@ -318,7 +318,7 @@ TEST_F(HitPass, CriticalsFromBehindAndCertain) {
       bicho* c = placed(1, 0, 300);
       c->typeCopy.bodyClass = r.victimBody;
       c->facing = r.victimFacing;
-      p->head.critChance[0] = int16_t(r.chance);
+      p->head.critChance[damageSlotOfClass(1)] = int16_t(r.chance);
       h->effectTimer[101] = 10;
       h->effectStrength[101] = 3;
       hitZone* z = zone(h->uniqueId, 20, 1, 1, 1, r.flags);
@@ -336,7 +336,7 @@ TEST_F(HitPass, CriticalsFromBehindAndCertain) {
 
 TEST_F(HitPass, APlayersStrikeOfKindsOutsideTheCriticalTableHasNoCritical) {
   bicho* h = hero(50);
-  protaOfBicho(h)->head.critChance[0] = 100;
+  protaOfBicho(h)->head.critChance[damageSlotOfClass(1)] = 100;
   for (int32_t kind : {10, 12, 13}) {
     SCOPED_TRACE(kind);
     bicho* c = placed(1, 0, 300);
@@ -352,7 +352,7 @@ TEST_F(HitPass, APlayersStrikeOfKindsOutsideTheCriticalTableHasNoCritical) {
 TEST_F(HitPass, TemporaryZonesOnAFullListResolveNothing) {
   bicho* h = hero(50);
   h->bag = &heroBag;
-  protaOfBicho(h)->head.critChance[0] = 100;
+  protaOfBicho(h)->head.critChance[damageSlotOfClass(1)] = 100;
   itemType& cursed = itemTypes.records[4];
   cursed.bonusKind[0] = 12;
   cursed.bonusValue[0] = 100;
