@@ -211,8 +211,6 @@ void teleportToRoom(bicho* b, int32_t rx, int32_t ry, int32_t rz, float x, float
   if (b->roomIndex != oldRoom || b->region != oldRegion) queueAt(gameSound.named[SOUND_FIELD_TELEPORT], b->x, b->y);
 }
 
-int32_t typeIndexOf(const bichoType* t) { return t ? int32_t(t - bichoTypes.records) : 0; }
-
 void summon(bicho* b, int32_t p1) {
   int32_t typeIndex = p1;
   if (p1 == -1) {

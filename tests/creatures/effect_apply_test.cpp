@@ -105,10 +105,9 @@ TEST_F(EffectApply, TheRandomEffectGivesOnlyItsElevenWithTheirTimes) {
       active++;
       seen.insert({s, b->effectTimer[s]});
       EXPECT_TRUE(allowed.count({s, b->effectTimer[s]})) << s << " " << b->effectTimer[s];
-      if (s == 1 || s == 56) EXPECT_EQ(b->effectStrength[s], 4);
-      if (s == 41) EXPECT_EQ(b->effectStrength[s], 75);
-      if (s == 46) EXPECT_EQ(b->effectStrength[s], 50);
-      if (s == 45) EXPECT_EQ(b->effectStrength[s], 7) << "the strength stays p1 where none is named";
+      // 32 and 40 start at strength 0 whatever p1 says.
+      const int32_t strength = s == 1 || s == 56 ? 4 : s == 41 ? 75 : s == 46 ? 50 : s == 32 || s == 40 ? 0 : 7;
+      EXPECT_EQ(b->effectStrength[s], strength) << s << ": the strength stays p1 where none is named";
     }
     EXPECT_EQ(active, 1);
   }
