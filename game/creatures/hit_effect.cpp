@@ -282,15 +282,14 @@ void summon(bicho* b, int32_t p1) {
   if (!list || !addBichoToRoom(list, s, b->roomIndex, 0)) freeBicho(&bichoPool, s);
 }
 
-// Coins thrown out of the creature.
-item* dropCoins(const bicho* b, float x, float y, int32_t quantity, float vy) {
+// Coins thrown up out of a creature at (x, y).
+item* dropCoins(float x, float y, int32_t quantity, float vy) {
   if (!curRoomItems || quantity < 1) return nullptr;
   item* it = giveItemByName(curRoomItems, "coin", x, y, quantity);
   if (it) {
     it->state = ITEM_FALLING;
     it->vy = vy;
   }
-  (void)b;
   return it;
 }
 
@@ -634,7 +633,7 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
       bossHit(b, &z);
       if (id == 240) {
         int32_t coins = int32_t((before - b->hp) / 14.0f);
-        dropCoins(b, cx, cy, coins, -100);
+        dropCoins(cx, cy, coins, -100);
         recordFxBichoGoldRing(curRegistro, 0, px(cy - b->y), b->uniqueId);
       }
       return;
@@ -675,7 +674,7 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
       bossHit(b, &z);
       if (b->hp <= 0) {
         for (int i = 0; i < formerMax / 20; i++) {
-          item* it = dropCoins(b, cx, cy, 1, -100.0f - float(rnd(200)));
+          item* it = dropCoins(cx, cy, 1, -100.0f - float(rnd(200)));
           if (it) it->vx = float(rnd(200) - 100);
         }
       }
@@ -966,8 +965,8 @@ void recordVisual(bicho* b, int32_t id, int guard) {
 
 }  // namespace
 
-void applyHitEffect(bicho* b, int32_t effectId, int32_t p1, int32_t p2, int32_t soundId, uint32_t ownerId) {
-  (void)soundId;
+// The sound of the effect's source plays with its strike or use; the actions queue their own.
+void applyHitEffect(bicho* b, int32_t effectId, int32_t p1, int32_t p2, int32_t, uint32_t ownerId) {
   if (!b) return;
   if (isBoss(b) && isHarmfulEffect(effectId) && effectId != 240) return;
   prota* p = b->protaId ? protaOfBicho(b) : nullptr;
@@ -1017,8 +1016,8 @@ int applyItemAttack(bicho* user, const itemType* type, int check) {
   return 1;
 }
 
-int castItemAtTarget(bicho* user, const itemType* type, int check) {
-  (void)check;
+// The check flag of the call does not carry over: one target is always checked, allies never.
+int castItemAtTarget(bicho* user, const itemType* type, int) {
   if (!user || !type) return 0;
   if (type->useMode != 8) {
     applyItemAttack(user, type, 1);
