@@ -290,6 +290,7 @@ int processFrameMessages(gameView* view) {
         }
         break;
       case 20: readHudEvents(view); break;
+      case STREAM_LIFTS: readPlatforms(&theRoomDisplay.platforms); break;
       case 37: {
         int sound = int32_t(syncGetInt(b));
         // Ids outside the registry come from nowhere we know: nothing plays.
@@ -411,10 +412,11 @@ static void logViewPlacement(const gameView* view) {
   static char last[256];
   if (!wanted || !localReplica) return;
   char line[256];
-  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d",
+  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
                 theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
                 renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
-                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state);
+                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state,
+                int(localReplica->platform));
   if (std::strcmp(line, last) == 0) return;
   std::memcpy(last, line, sizeof last);
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);

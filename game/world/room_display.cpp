@@ -35,7 +35,7 @@ void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
   currentTerrain = &display.terrain;
   if (!roomLight) roomLight = &theGameView.light;
   clearLights(roomLight);
-  buildWaterSurfaces(display.water, x, y, z);
+  buildWaterSurfaces(display);
   stopLoopSounds();
 }
 
