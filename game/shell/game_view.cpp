@@ -265,6 +265,7 @@ int processFrameMessages(gameView* view) {
   }
   view->hud.eventCount = 0;
   while (!b->failed && b->cursor < b->limit && b->data[b->cursor] != 0) {
+    const int partStart = b->cursor;
     int id = syncGetByte(b);
     if (b->failed) break;
     switch (id) {
@@ -334,6 +335,7 @@ int processFrameMessages(gameView* view) {
         badFrame(view);
         break;
     }
+    if (streamPartHook && !b->failed) streamPartHook(id, b->cursor - partStart);
   }
   bool failed = b->failed != 0;
   if (failed) logDropped("log_stream.txt", USER_FOLDER, "dropped a bad frame message");
@@ -417,9 +419,29 @@ static void logViewPlacement(const gameView* view) {
                 renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
                 int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state,
                 int(localReplica->platform));
-  if (std::strcmp(line, last) == 0) return;
-  std::memcpy(last, line, sizeof last);
-  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  if (std::strcmp(line, last) != 0) {
+    std::memcpy(last, line, sizeof last);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
+  // Every other player's replica when it moves: what the other screens must show of it.
+  if (gameMode == 0) return;
+  static int32_t seenId[8], seenX[8], seenY[8];
+  for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
+    const bichoClient& b = theRoomDisplay.bichos.records[i];
+    if (b.playerId == 0 || &b == localReplica) continue;
+    int slot = -1;
+    for (int k = 0; k < 8 && slot < 0; k++)
+      if (seenId[k] == b.playerId) slot = k;
+    for (int k = 0; k < 8 && slot < 0; k++)
+      if (seenId[k] == 0) slot = k;
+    if (slot < 0) continue;
+    if (seenId[slot] == b.playerId && seenX[slot] == int32_t(b.x) && seenY[slot] == int32_t(b.y)) continue;
+    seenId[slot] = b.playerId;
+    seenX[slot] = int32_t(b.x);
+    seenY[slot] = int32_t(b.y);
+    std::snprintf(line, sizeof line, "player %d %d %d", b.playerId, seenX[slot], seenY[slot]);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
 }
 
 void drawGameView(gameView* view) {

@@ -23,6 +23,8 @@
 #include "game/creatures/bicho_types.h"
 #include "game/menus/popups.h"
 #include "game/effects/hud_services.h"
+#include "game/characters/join_check.h"
+#include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/mp_server.h"
 #include "game/presentation/local_controls.h"
@@ -189,6 +191,8 @@ void loadGameWorld(t_gameCore* game) {
   mapLoadSettings.expectedMapId = partida.mapId;
   loadMap(theWorldMap, file);
   file.close();
+  // The clients download the file as it stands.
+  loadServedMap(path);
   seedWorld();
   makeItemLists(false);
   clearRooms(&rooms);
@@ -196,6 +200,9 @@ void loadGameWorld(t_gameCore* game) {
   resetSharedStateBlock();
   clearPlayers(&players);
   addPlayer(&players);
+  // Every client seat goes with its binding; the connections stay, and each client's join
+  // seats it again.
+  std::memset(gMpServer.seatConnection, 0, sizeof gMpServer.seatConnection);
   clearWorldCreatures();
   findStartPositions();
   clearProtas(&protas);
@@ -219,6 +226,10 @@ void loadGameWorld(t_gameCore* game) {
   } else {
     loadGame(config.lastGame, 0, nullptr, 0);
   }
+  localUniqueId = players.seats[0].playerUniqueId ? players.seats[0].playerUniqueId : slot.uniqueId;
+  // The host's own character passes the check every joining one passes.
+  if (checkCharacter(first) != JOIN_ACCEPTED) mpLog("The host's own character did not pass the check.\n");
+  computeProtaStats(first);
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
@@ -235,6 +246,9 @@ void initClientWorld(t_gameCore* game) {
   initGameView(&theGameView);
   resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
+  // The name this player's record carries to the host and the other players.
+  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT)
+    wcopy(theGameView.playerName, 16, mpSaveSlots.slots[config.lastGame].name);
 }
 
 // The pause key of the last view pass opens the pause popup, which holds the game until it is
@@ -266,11 +280,14 @@ void updateWorld() {
   updateRooms(&rooms);
   updateProtas();
   syncPlayers(&players);
+  if (gameMode == 1) serverFlush();
   clearRoomSoundEvents(&rooms);
 }
 
 void updateInGameFrame(t_gameCore*) {
   curRoomGrid = &theRoomDisplay.terrain;
+  // A client reads the host's turnos into the frame before the view reads it.
+  if (gameMode == 2) clientTick();
   processFrameMessages(&theGameView);
   updatePlatforms(&theRoomDisplay.platforms);
   setWorldView(&theGameView, 0, 0, 1);
@@ -282,6 +299,7 @@ void updateInGameFrame(t_gameCore*) {
     ownMpRecord->chatOpen = uint8_t(chatOpen != 0);
   }
   sendInputMessage(&theGameView);
+  if (gameMode == 2) clientFlush();
   drawGameView(&theGameView);
   curRoomGrid = nullptr;
   updateGameSounds();

@@ -93,6 +93,7 @@ int downloadRoomDisplay(roomDisplay& display) {
   }
   for (;;) {
     if (b->cursor >= b->limit || b->data[b->cursor] == 0) return syncStreamError(b, "bad end of room download");
+    const int partStart = b->cursor;
     int id = syncGetByte(b);
     if (syncFailed(b)) return 0;
     bool ok = true;
@@ -121,5 +122,6 @@ int downloadRoomDisplay(roomDisplay& display) {
         return syncStreamError(b, "unknown chunk in roomDisplay::download");
     }
     if (!ok || syncFailed(b)) return 0;
+    if (streamPartHook) streamPartHook(100 + id, b->cursor - partStart);
   }
 }

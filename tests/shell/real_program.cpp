@@ -230,6 +230,7 @@ std::vector<std::string> viewLines() {
 
 std::string lastViewLine() {
   std::vector<std::string> lines = viewLines();
+  // The view's own lines: other lines (other players' replicas) say nothing of it.
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
     if (it->rfind("room ", 0) == 0) return *it;
   return std::string();

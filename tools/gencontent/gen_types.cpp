@@ -694,8 +694,18 @@ void buildSaveItems() {
 }
 // ---- end of the save sparkle ----
 
+// ---- the joining check's items ----
+// Types 515 and 315 are taken from a joining character; the charm refuses it (loot flag 0x8000).
+void buildJoinCheckItems() {
+  addItem(515, "viejo 515", 3).spellFlags = 0x80;
+  addItem(315, "viejo 315", 3).spellFlags = 0x80;
+  addItem(9501, "mp forbidden charm", 3).spellFlags = 0x8000 | 0x80;
+}
+// ---- end of the joining check's items ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
+  buildJoinCheckItems();
   buildCreatureStepItems();
   buildLootTypes();
   buildEmptyBottles();
