@@ -193,6 +193,7 @@ struct bicho {
   float attackCooldown;
   uint32_t engaged;
   uint32_t followId;
+  int32_t summonCount;      // creatures it summoned of its own spawn type
 };
 
 struct t_bichoPool {

@@ -97,3 +97,5 @@ int32_t lightExposure(bicho* b) {
   b->lightExposure = best;
   return best;
 }
+bicho* findCompanion(const bicho*) { return nullptr; }
+bicho* findChargeTarget(const bicho*, int32_t) { return nullptr; }

@@ -24,3 +24,9 @@ void castCurrentSpell(bicho* b);
 // its own region. Computed on the first call of a frame (the creature pass marks it -1) and
 // kept in the creature's lightExposure.
 int32_t lightExposure(bicho* b);
+// The first creature of the room whose type is a companion (type special 4); null when none.
+// Least body until the creature services are built: none.
+bicho* findCompanion(const bicho* b);
+// The first creature within reach px in the creature's facing that a charge would stop at;
+// null when none. Least body: none.
+bicho* findChargeTarget(const bicho* b, int32_t reach);

@@ -645,6 +645,8 @@ static void slowingRule(room* r, int col, int row) {
     if (!standsOn(b, col, row) || b->effectTimer[EFFECT_SLOWED] >= 4.0f) continue;
     applyStatusEffect(b, EFFECT_SLOWED, 6.0f, 1);
     b->forceSync = 1;
+    // The slowing's power is reckoned against 3 s: a fresh pieza slows at full strength.
+    b->effectDuration[EFFECT_SLOWED] = 3.0f;
   }
 }
 

@@ -793,3 +793,5 @@ void fillSaiPlacementsFromItems(room* r) {
     rebuildRoomSais(r);
   }
 }
+
+void applyPreparedWallRect(room*) {}
