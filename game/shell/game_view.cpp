@@ -17,6 +17,7 @@
 #include "game/editors/editor.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
+#include "game/presentation/bicho_draw.h"
 #include "game/shell/game_utils.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
@@ -407,18 +408,25 @@ void sendInputMessage(gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or state, or the room picture's viewport and camera change: what a screenshot
-// of the program must show, and where.
+// body's place or state, the room picture's viewport and camera, or the creatures drawn (type
+// name and place) change: what a screenshot of the program must show, and where.
 static void logViewPlacement(const gameView* view) {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
-  static char last[256];
+  static char last[1024];
+  drawnCreatures drawn = drawnCreatureLog;
+  drawnCreatureLog.count = 0;
   if (!wanted || !localReplica) return;
-  char line[256];
-  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
-                theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
-                renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
-                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state,
-                int(localReplica->platform));
+  char line[1024];
+  int n = std::snprintf(line, sizeof line,
+                        "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
+                        theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x),
+                        int(localReplica->y), renderView.viewportX, renderView.viewportY, renderView.viewportWidth,
+                        renderView.viewportHeight, int(view->camX), int(view->camY), int(view->camW),
+                        int(view->camH), localReplica->state, int(localReplica->platform));
+  // Then every creature drawn in the last frame: its type name and where it stands.
+  for (int i = 0; i < drawn.count && n > 0 && n < int(sizeof line) - 80; i++)
+    n += std::snprintf(line + n, sizeof line - size_t(n), " creature %.40s %d %d", drawn.names[i], drawn.x[i],
+                       drawn.y[i]);
   if (std::strcmp(line, last) != 0) {
     std::memcpy(last, line, sizeof last);
     logMisc.writeLine(line, "log_view.txt", USER_FOLDER);

@@ -2,6 +2,7 @@
 // pass and the view pass.
 #include "game/shell/world_build.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,6 +98,20 @@ static void roomOfStart(const prota* p, int* x, int* y, int* z) {
   }
 }
 
+// For tests of the real program that look at a room far from the start: with MORVAK_TEST_START
+// set to "room-x room-y room-z x y", a new game's character begins there. A value that does not
+// name a room of the map and a place inside it is ignored: the character starts on its marker.
+static prota* createPlayerForTest(int32_t typeIndex) {
+  const char* at = std::getenv("MORVAK_TEST_START");
+  if (!at) return nullptr;
+  int rx = 0, ry = 0, rz = 0;
+  float x = 0, y = 0;
+  if (std::sscanf(at, "%d %d %d %f %f", &rx, &ry, &rz, &x, &y) != 5) return nullptr;
+  if (rx < 0 || rx >= MAP_ROOMS_X || ry < 0 || ry >= MAP_ROOMS_Y || rz < 0 || rz >= MAP_LEVELS) return nullptr;
+  if (!(x >= 24 && x <= 984 && y >= 7 && y <= 507)) return nullptr;
+  return createPlayer(typeIndex, mainMenu.newGameName, rx, ry, rz, x, y);
+}
+
 void newGameWorld(t_gameCore* game, int skipMap) {
   beginBuild(game);
   worldBuiltForEditing = 0;
@@ -122,7 +137,8 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   clearProtas(&protas);
   debugLastStep("init protas 1");
   int32_t brom = findBichoType(&bichoTypes, "brom", 1);
-  prota* first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
+  prota* first = createPlayerForTest(brom);
+  if (!first) first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
   if (!first) appError("Error: prota no encontrado");
   debugLastStep("init protas 2");
   if (players.count) bindPlayerProta(&players.seats[0], first);
@@ -164,7 +180,10 @@ static const char* hostedMap() {
 
 void loadGameWorld(t_gameCore* game) {
   beginBuild(game);
-  worldBuiltForEditing = 0;
+  // The menu's editing switch builds the world for editing: rooms are checked and dressed as
+  // they load, from the first one on.
+  worldBuiltForEditing = mainMenu.customMapEditing ? 1 : 0;
+  editModeWorld = worldBuiltForEditing;
   killedPlacements.count = 0;
   clearWorldMap(theWorldMap);
   const char* path = hostedMap();
