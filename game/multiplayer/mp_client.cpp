@@ -1,5 +1,6 @@
 // The client session. Least bodies: the state words move as the client would move them.
 #include "game/multiplayer/mp_client.h"
+#include "engine/text/wtext.h"
 
 #include <cstring>
 
@@ -35,4 +36,13 @@ void clientSendTurno(const uint8_t* message, int length) {
   std::memcpy(clientLastTurno, message, size_t(length));
   clientLastTurnoLength = length;
   clientTurnosSent++;
+}
+
+sentChatLine lastClientChat;
+
+void clientSendColouredChat(const char16_t* text, int scope, int which) {
+  wcopy(lastClientChat.text, 256, text);
+  lastClientChat.scope = scope;
+  lastClientChat.colour = which == 0 ? CHAT_COLOUR_YELLOW : CHAT_COLOUR_GREEN;
+  lastClientChat.count++;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/multiplayer/mp_server.h"
+
 constexpr int MP_ADDRESS_SIZE = 16;
 constexpr int MP_CLIENT_STATE_LEAVING = 6;
 
@@ -35,3 +37,9 @@ extern uint8_t clientLastTurno[MP_CLIENT_MESSAGE_MAX];
 extern int32_t clientLastTurnoLength;
 extern uint32_t clientTurnosSent;
 void clientSendTurno(const uint8_t* message, int length);
+
+
+// Sends a chat line to the host, yellow (which 0) or green. Least body: the line, its scope and
+// its colour are recorded in lastClientChat.
+extern sentChatLine lastClientChat;
+void clientSendColouredChat(const char16_t* text, int scope, int which);

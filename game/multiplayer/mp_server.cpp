@@ -1,5 +1,6 @@
 // The multiplayer host. Least body: the result is kept so the match rules stop scoring.
 #include "game/multiplayer/mp_server.h"
+#include "engine/text/wtext.h"
 
 #include "game/characters/player_input.h"
 #include "game/characters/players.h"
@@ -37,3 +38,12 @@ void serverTick() {
 }
 
 void sendSave(int, const uint8_t*, int) {}
+
+sentChatLine lastServerChat;
+
+void serverSendColouredChat(const char16_t* text, int scope, int which) {
+  wcopy(lastServerChat.text, 256, text);
+  lastServerChat.scope = scope;
+  lastServerChat.colour = which == 0 ? CHAT_COLOUR_GREEN : CHAT_COLOUR_YELLOW;
+  lastServerChat.count++;
+}

@@ -43,3 +43,16 @@ void serverTick();
 // A client's save, built by the host, sent to that client as a whole file. Least body: nothing
 // is sent.
 void sendSave(int seat, const uint8_t* bytes, int size);
+
+// A chat line as the last sender call gave it: text, scope and colour, and the calls made.
+struct sentChatLine {
+  char16_t text[256];
+  int32_t scope;
+  uint32_t colour;
+  int32_t count;
+};
+constexpr uint32_t CHAT_COLOUR_GREEN = 0x8AFF00, CHAT_COLOUR_YELLOW = 0xFFFF00;
+// Sends a chat line of the host to every client, green (which 0) or yellow. Least body: the
+// line, its scope and its colour are recorded in lastServerChat.
+extern sentChatLine lastServerChat;
+void serverSendColouredChat(const char16_t* text, int scope, int which);

@@ -59,6 +59,9 @@ struct t_fitViewport {
 };
 extern t_fitViewport fitViewport;
 extern uint32_t smallScreen;
+// The special play mode of the editor's test: the second shortcut set and its own portrait. Set by
+// nothing yet.
+extern uint32_t specialPlayFlag;
 
 // The mouse movement since the last tick, while the left button is held (view units).
 extern float mouseDragDelta[2];

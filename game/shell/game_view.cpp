@@ -30,6 +30,8 @@
 #include "game/multiplayer/mp_client.h"
 #include "game/presentation/local_controls.h"
 #include "game/characters/players.h"
+#include "game/effects/hud_services.h"
+#include "game/menus/menig.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -42,10 +44,15 @@ constexpr float ZOOM_WIDTH = 756, ZOOM_HEIGHT = 372;
 constexpr float CAMERA_RATE = 12, CAMERA_SNAP = 0.01f;
 // Field of the named sound table that a message in the refusal colour buzzes with.
 constexpr int SOUND_FIELD_BUZZ = 22;
+// The common line the chat help names.
+constexpr int TEXT_CHAT_HELP = 743;
 
 void initGameView(gameView* view) {
   std::memset(view, 0, sizeof(*view));
-  view->hud.selectedEntry = -1;
+  initHudState(&view->hud);
+  chatOpen = 0;
+  chatTimer = 0;
+  hudFade = 1;
   view->creditsSet = -1;
   clearCompactItemList(&view->items);
   initStaticAlphas(&view->light);
@@ -53,6 +60,11 @@ void initGameView(gameView* view) {
   view->camH = ROOM_VIEW_HEIGHT;
   initMapScreen(&view->mapScreen);
   view->markedRoomX = view->markedRoomY = -1;
+  if (gameMode != 0) {
+    wchar help[256];
+    wformat(help, 256, languageIndex == 0 ? u"/dado -> %ls" : u"/dice -> %ls", gameText(DICTIO_COMMON, TEXT_CHAT_HELP));
+    wrapTextLines(view, help, 0xFFFF00);
+  }
 }
 
 void freeGameView(gameView* view) {
@@ -69,7 +81,7 @@ void wrapTextLines(gameView* view, const wchar* text, uint32_t colour) {
   static wchar lines[SPLIT_LINES * MESSAGE_LOG_CHARS];
   std::memset(lines, 0, sizeof lines);
   resetMainFont();
-  int n = mainFont.drawTextBoxSimple(text, 220 + hud.panelOffset, lines, SPLIT_LINES, MESSAGE_LOG_CHARS);
+  int n = mainFont.drawTextBoxSimple(text, 220 + float(hud.gap), lines, SPLIT_LINES, MESSAGE_LOG_CHARS);
   if (n < 0) n = 0;
   if (n > SPLIT_LINES) n = SPLIT_LINES;
   for (int i = 0; i < hud.logCount; i++) hud.logNewLine[i] = 0;
@@ -210,12 +222,13 @@ static void badFrame(gameView* view) {
   b->failed = 1;
 }
 
-// One HUD event record (after its id 20): 21, short value, byte kind, 'E'.
+// One HUD event record (after its id 20): 21, short line, byte source, 'E'. It asks the dialog
+// box to start that line.
 static void readHudEvents(gameView* view) {
   syncBuffer* b = &view->frame;
   int sub = syncGetByte(b);
-  int32_t value = int16_t(syncGetShort(b));
-  int kind = syncGetByte(b);
+  int32_t line = int16_t(syncGetShort(b));
+  int source = syncGetByte(b);
   bool ended = syncExpectEnd(b);
   if (b->failed) return;
   if (sub != 21 || !ended) {
@@ -223,12 +236,10 @@ static void readHudEvents(gameView* view) {
     return;
   }
   hudState& hud = view->hud;
-  if (kind == 21) hud.timedMessage = 1;
-  if (hud.eventCount < HUD_EVENT_MAX) {
-    hud.eventValue[hud.eventCount] = value;
-    hud.eventKind[hud.eventCount] = kind;
-    hud.eventCount++;
-  }
+  hud.dialogState = 1;
+  hud.dialogLine = line;
+  hud.dialogSource = source;
+  hud.dialogLineCopy = line;
 }
 
 static void emptyFrame(gameView* view) {
@@ -263,7 +274,6 @@ int processFrameMessages(gameView* view) {
       view->roomChanged = 1;
     }
   }
-  view->hud.eventCount = 0;
   while (!b->failed && b->cursor < b->limit && b->data[b->cursor] != 0) {
     int id = syncGetByte(b);
     if (b->failed) break;
@@ -315,9 +325,10 @@ int processFrameMessages(gameView* view) {
           badFrame(view);
           break;
         }
-        // The queue is full: later notices are dropped.
-        if (view->hud.noticeCount < NOTICE_QUEUE_MAX) view->hud.notices[view->hud.noticeCount++] = uint8_t(notice);
-        view->hud.noticeFlag = 1;
+        // The queue is full: later announcements are dropped. A new one restarts the banner.
+        hudState& hud = view->hud;
+        if (hud.bannerCount < BANNER_QUEUE_MAX) hud.bannerQueue[hud.bannerCount++] = notice;
+        hud.bannerState = 1;
         break;
       }
       case 40: {
@@ -363,9 +374,32 @@ void drawCursor() {
 void updateViewControls(gameView* view) {
   roomLight = &view->light;
   viewCanAct = view->controller.canAct != 0;
-  updateControls(&gameControls, uint32_t(view->hud.quickSlotWord));
+  hudState& hud = view->hud;
+  selectQuickSlot(&hud);
+  updateControls(&gameControls, uint32_t(hud.pickerCategory));
   updatePlayerController(&view->controller);
+  if (config.backF1 && view->command.command != 0) hud.pickerCategory = 0;
+  // While the dialog box shows a line the zoom and the menus wait.
+  if (gameControls.zoomKey && hud.dialogState == 0) view->zoomToggle ^= 1;
+  if (hud.dialogState == 0 && curMenig) menigUpdate(curMenig);
+  if (gameMode != 0) updateChatInput(&hud);
   updateMapScreen(&view->mapScreen);
+}
+
+void drawTextPlate(const wchar* text, float x, float y) {
+  if (miscImages && miscImages->getImage(140)) {
+    t_sprite s;
+    s.init();
+    s.setImage(miscImages, 140);
+    s.setPos(x, y);
+    putSprite(s);
+  }
+  resetMainFont();
+  mainFont.setColor(0x000000);
+  mainFont.setAlignX(2);
+  mainFont.setAlignY(2);
+  mainFont.drawText(text, x + 9, y + 9);
+  resetMainFont();
 }
 
 void sendInputMessage(gameView* view) {
@@ -428,6 +462,7 @@ void drawGameView(gameView* view) {
   view->shakeX = view->shakeY = 0;
   if (view->mapScreen.open) drawMapScreen(&view->mapScreen);
   else if (!theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
+  drawHud(&view->hud);
   float margin = gEditor.running ? 0 : 64;
   setScaledViewport(margin, 0, 1024, 768);
   setView(0, 0, 1024, 768);

@@ -104,25 +104,24 @@ TEST_F(FrameMessages, SmallMessagesAreKept) {
   syncPutByte(b, 20); syncPutByte(b, 21); syncPutShort(b, -3); syncPutByte(b, 21); syncPutByte(b, 'E');
   syncPutByte(b, 37); syncPutInt(b, 100000);  // outside the registry: nothing plays
   EXPECT_EQ(finish(), 1);
-  EXPECT_EQ(view->hud.noticeCount, 1);
-  EXPECT_EQ(view->hud.notices[0], 7);
-  EXPECT_EQ(view->hud.noticeFlag, 1);
+  EXPECT_EQ(view->hud.bannerCount, 1);
+  EXPECT_EQ(view->hud.bannerQueue[0], 7);
+  EXPECT_EQ(view->hud.bannerState, 1);
   EXPECT_EQ(view->zoomBlock, 1u);
   EXPECT_EQ(view->message32[0], 4);
   EXPECT_EQ(view->message32[1], 5);
   EXPECT_EQ(view->creditsSet, 2);
-  EXPECT_EQ(view->hud.eventCount, 1);
-  EXPECT_EQ(view->hud.eventValue[0], -3);
-  EXPECT_EQ(view->hud.timedMessage, 1);
+  EXPECT_EQ(view->hud.dialogState, 1);
+  EXPECT_EQ(view->hud.dialogLine, -3);
   EXPECT_EQ(view->frame.data[0], 0);  // the stream is emptied
 
   // Notices past the queue's capacity are dropped.
-  for (int i = 0; i < NOTICE_QUEUE_MAX + 5; i++) {
+  for (int i = 0; i < BANNER_QUEUE_MAX + 5; i++) {
     b = begin();
     syncPutByte(b, 34); syncPutByte(b, uint8_t(i)); syncPutByte(b, 'E');
     finish();
   }
-  EXPECT_EQ(view->hud.noticeCount, NOTICE_QUEUE_MAX);
+  EXPECT_EQ(view->hud.bannerCount, BANNER_QUEUE_MAX);
 }
 
 TEST_F(FrameMessages, UnknownIdIsAStreamError) {
