@@ -211,10 +211,7 @@ static void drawSlotBackground(hudState* hud, int s) {
   }
 }
 
-void drawHud(hudState* hud) {
-  if (gEditor.running) return;
-  drawHudStatusBar(hud);
-  layoutHud(hud);
+float placeBottomBar(hudState* hud) {
   const int W = hudLogicalWidth();
   float margin = std::trunc(float(W - hud->totalWidth) * 0.5f);
   hud->stretch = 1;
@@ -222,33 +219,52 @@ void drawHud(hudState* hud) {
     margin = 0;
     hud->stretch = float(W) / float(hud->totalWidth);
   }
+  return margin;
+}
+
+int drawHudSlot(hudState* hud, int s) {
+  auto here = [&](int kind) { return hud->slotOfKind[kind] == s; };
+  int shown = -1;
+  if (here(PANEL_CENTRAL)) {
+    hud->centralViewport[0] = renderView.viewportX;
+    hud->centralViewport[1] = renderView.viewportY;
+    hud->centralViewport[2] = renderView.viewportWidth;
+    hud->centralViewport[3] = renderView.viewportHeight;
+    if (padAlternativeSetHeld()) drawShortcutSlots(hud);
+    else drawQuickItemPicker(hud);
+    shown = PANEL_CENTRAL;
+  }
+  auto mark = [&](int kind) {
+    hud->drawn[s] = 1;
+    shown = kind;
+  };
+  if (here(PANEL_ITEM_DESCRIPTION) && (hud->hoveredEntry >= 0 || hud->selectedTypeId != 0)) {
+    drawItemDescriptionPanel(hud);
+    mark(PANEL_ITEM_DESCRIPTION);
+  }
+  if (!hud->drawn[s] && here(PANEL_EFFECTS) && drawEffectsPanel(hud)) mark(PANEL_EFFECTS);
+  if (!hud->drawn[s] && here(PANEL_QUEST) && drawQuestTracker(hud, -1)) mark(PANEL_QUEST);
+  if (!hud->drawn[s]) {
+    if (here(PANEL_MATERIALS)) {
+      drawMaterialsPanel(hud);
+      mark(PANEL_MATERIALS);
+    } else if (here(PANEL_LOG)) {
+      drawMessageLog(hud);
+      mark(PANEL_LOG);
+    }
+  }
+  return shown;
+}
+
+void drawHud(hudState* hud) {
+  if (gEditor.running) return;
+  drawHudStatusBar(hud);
+  layoutHud(hud);
+  const float margin = placeBottomBar(hud);
   for (int s = 0; s < hud->panelCount; s++) {
     setHudPanelViewport(hud, float(hud->panelX[s]) + margin, float(hud->panelWidth[s] + 10), 0);
     drawSlotBackground(hud, s);
-    auto here = [&](int kind) { return hud->slotOfKind[kind] == s; };
-    if (here(PANEL_CENTRAL)) {
-      hud->centralViewport[0] = renderView.viewportX;
-      hud->centralViewport[1] = renderView.viewportY;
-      hud->centralViewport[2] = renderView.viewportWidth;
-      hud->centralViewport[3] = renderView.viewportHeight;
-      if (padAlternativeSetHeld()) drawShortcutSlots(hud);
-      else drawQuickItemPicker(hud);
-    }
-    if (here(PANEL_ITEM_DESCRIPTION) && (hud->hoveredEntry >= 0 || hud->selectedTypeId != 0)) {
-      drawItemDescriptionPanel(hud);
-      hud->drawn[s] = 1;
-    }
-    if (!hud->drawn[s] && here(PANEL_EFFECTS) && drawEffectsPanel(hud)) hud->drawn[s] = 1;
-    if (!hud->drawn[s] && here(PANEL_QUEST) && drawQuestTracker(hud, -1)) hud->drawn[s] = 1;
-    if (!hud->drawn[s]) {
-      if (here(PANEL_MATERIALS)) {
-        drawMaterialsPanel(hud);
-        hud->drawn[s] = 1;
-      } else if (here(PANEL_LOG)) {
-        drawMessageLog(hud);
-        hud->drawn[s] = 1;
-      }
-    }
+    drawHudSlot(hud, s);
   }
   drawChatLine(hud);
   if (gameMode != 0 && (mp_mode == 2 || mp_mode == 3)) drawPvpScoreBar(hud);

@@ -106,10 +106,15 @@ void initHudState(hudState* hud);
 // The bottom bar for this frame's window width; W is trunc(window width / panel scale).
 void layoutHud(hudState* hud);
 int32_t hudLogicalWidth();
+// The bar's left margin; sets the stretch that squeezes a bar wider than the window.
+float placeBottomBar(hudState* hud);
 // The top strip: view 0, 0, window width / scale, 64.
 void setHudTopViewport();
 // One bottom panel: view 0, 0, width, 209 at x (HUD units) along the bottom of the window.
 void setHudPanelViewport(hudState* hud, float x, float width, float yOffset);
+// The panels of one slot, the first that applies of: item description, effects, quest,
+// materials, message log (the central panel in its own slot). The kind drawn, -1 none.
+int drawHudSlot(hudState* hud, int slot);
 // Once per frame from the view's drawing, after the world.
 void drawHud(hudState* hud);
 // The brightness of a log line: 1 for new lines during 10 s, down to 0.5 over the next 2.

@@ -132,7 +132,8 @@ static float fillEnd(float x, float width, float value, float maximum, float lim
   if (maximum == 0 || limit == 0) return x + 13;
   float L = width - 26;
   float s = limit != -1 ? maximum / limit : 1;
-  return x + 13 + std::trunc(value / maximum * L * s);
+  float fill = std::trunc(value / maximum * L * s);
+  return x + 13 + (fill > 0 ? fill : 0);
 }
 
 static bool pressedIn(float x0, float x1, float y0, float y1) {
