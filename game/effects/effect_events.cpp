@@ -4,6 +4,6 @@
 
 #include "game/shell/sync_buffer.h"
 
-bool playRegistroEffects(syncBuffer* b, effectReplayState&) {
-  return syncStreamError(b, "effect events not readable");
+bool playRegistroEffects(t_effectManager*) {
+  return syncStreamError(currentSyncBuffer, "effect events not readable");
 }

@@ -3,4 +3,4 @@
 
 #include "game/effects/effect_manager.h"
 
-void spawnFxMiscFloat190(t_effectManager*, float x, float y) { logFxCall(FXC_MISC_FLOAT_190, x, y); }
+void spawnFxMiscFloat190(t_effectManager*, float, float) {}

@@ -5,7 +5,7 @@
 #include "game/effects/effect_manager.h"
 
 void spawnFxSaveSparkle(t_effectManager*, float x, float y) { logFxCall(FXC_SAVE_SPARKLE, x, y); }
-void spawnFxDirt(t_effectManager*, float, float, int) { fxSpawnCalls.dirt++; }
+void spawnFxDirt(t_effectManager*, float x, float y, int style) { logFxCall(FXC_DIRT, x, y, float(style)); }
 
 void spawnFxDust(t_effectManager*, int32_t x, int32_t y, int32_t direction) {
   logFxCall(FXC_DUST, float(x), float(y), float(direction));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/error.h"
+#include "game/effects/effect_events.h"
 #include "game/multiplayer/mp_client.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
@@ -37,6 +38,8 @@ void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
   clearLights(roomLight);
   buildWaterSurfaces(display.water, x, y, z);
   stopLoopSounds();
+  // The old room's effects went with the display; nothing spawns until the next drawing.
+  curEffectManager = nullptr;
 }
 
 bool readChangedPiezas(roomDisplay& display) {
@@ -104,7 +107,7 @@ int downloadRoomDisplay(roomDisplay& display) {
         ok = readRoomItems(b, display.items);
         break;
       case CHUNK_EFFECT_EVENTS:
-        ok = playRegistroEffects(b, display.effects);
+        ok = playRegistroEffects(&display.effects);
         break;
       case CHUNK_SAIS:
         ok = readRoomSais(b, display.sais);
