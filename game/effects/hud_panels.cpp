@@ -155,8 +155,11 @@ bool drawQuestTracker(hudState* hud, int questSlot) {
     }
     if (f.timer != 0) {
       if (!spriteCaptureList) {
-        float weight = f.timer < 2 - f.timer ? f.timer : 2 - f.timer; (void)weight;
-        /*I41*/ (void)0; // drawTextBubble(label, labelX, y + 1, 1, weight);
+        float weight = f.timer < 2 - f.timer ? f.timer : 2 - f.timer;
+        hudFont(0, WHITE, scale);
+        drawTextBubble(&mainFont, label, labelX, y + 1, WHITE, weight, 1);
+        hudFont(0, WHITE, scale);
+        hudTextFit(label, labelX, y, a - labelX - 4);
       }
       f.timer -= gameDt;
       if (f.timer < 0) f.timer = 0;
@@ -533,7 +536,12 @@ bool drawNotificationBanner(hudState* hud, int) {
     if (t > 1.5f) drawTexts();
     if (t < 2) {
       float weight = t <= 1.5f ? 2 * (t - 1) : 2 - 2 * (t - 1);
-      for (int i = 0; i < count; i++) { (void)weight; /*I41*/ } // drawTextBubble(shown[i].text, cx, shown[i].y, 2, weight);
+      for (int i = 0; i < count; i++) {
+        hudFont(2, WHITE, HUD_TEXT_SCALE);
+        mainFont.setSpacing(-1);
+        drawTextBubble(&mainFont, shown[i].text, cx, shown[i].y, WHITE, weight, 2);
+      }
+      drawTexts();
     }
   }
   if (t >= 5.5f && cycle50ms == 0) {
