@@ -5,6 +5,7 @@
 
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
+#include "game/shell/game_utils.h"
 
 bool hudImageExists(t_idb* db, int index) { return db && index >= 0 && db->getImage(index) != nullptr; }
 
@@ -43,3 +44,10 @@ void hudFont(int alignX, uint32_t colour, float scale) {
 }
 
 void hudTextFit(const wchar* text, float x, float y, float maxWidth) { mainFont.drawTextFit(text, x, y, maxWidth); }
+
+void hudValueBar(int kind, float x, float y, float width, float value, float maximum, float limit, int segments,
+                 uint32_t flags) {
+  for (int i = 32; i <= 40; i++)
+    if (!hudImageExists(miscImages, i)) return;
+  drawValueBar(kind, x, y, width, value, maximum, limit, segments, flags);
+}

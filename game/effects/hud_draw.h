@@ -31,3 +31,6 @@ const wchar* hudLine(dictioKind kind, int line);
 void hudFont(int alignX, uint32_t colour, float scale);
 void hudTextFit(const wchar* text, float x, float y, float maxWidth);
 
+// drawValueBar when the misc images hold the bar's pieces (32 to 40); nothing otherwise.
+void hudValueBar(int kind, float x, float y, float width, float value, float maximum, float limit, int segments,
+                 uint32_t flags);

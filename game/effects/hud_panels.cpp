@@ -456,7 +456,7 @@ void drawBossBar() {
   hudFont(2, YELLOW, 1.0f);
   mainFont.drawText(bossNameOf(0), 526, 16);
   float maximum = boss->maxHp != 0 ? float(boss->maxHp) : bossMaxLife(boss->type, difficulty);
-  drawValueBar(2, 620, 8, 360, float(boss->hp), maximum, -1, 0, 0);
+  hudValueBar(2, 620, 8, 360, float(boss->hp), maximum, -1, 0, 0);
 }
 
 // ---- announcement banner

@@ -279,22 +279,22 @@ void drawHudStatusBar(hudState* hud) {
   if (!(lifeTarget < full)) lifeTarget = full;
   hud->lifeShown = hud->barsReset ? int32_t(lifeTarget) : int32_t(approachValue(lifeTarget, float(hud->lifeShown), 4));
   drawBarLabel(TEXT_LIFE, float(l.p2 + 16), lifeY + 1);
-  drawValueBar(2, barX, lifeY, float(w), float(hud->lifeShown), float(w) * float(maxLife), full, 0, 0);
+  hudValueBar(2, barX, lifeY, float(w), float(hud->lifeShown), float(w) * float(maxLife), full, 0, 0);
   if (mana) {
     int32_t charges = head.consumableCounter;
     float target = float(charges) * float(w);
     hud->manaShown = hud->barsReset ? int32_t(target) : int32_t(approachValue(target, float(hud->manaShown), 4));
     drawBarLabel(TEXT_MANA, float(l.p2 + 16), 24);
-    drawValueBar(4, barX, 23, float(w), float(hud->manaShown), float(STATUS_KILL_CHARGES_MAX * w), -1, 5, 0);
+    hudValueBar(4, barX, 23, float(w), float(hud->manaShown), float(STATUS_KILL_CHARGES_MAX * w), -1, 5, 0);
     if (charges / 5 != 0)
-      drawValueBar(5, barX, 23, float(w), float(charges / 5) * float(w), float(5 * w), -1, 5, 1);
+      hudValueBar(5, barX, 23, float(w), float(charges / 5) * float(w), float(5 * w), -1, 5, 1);
   }
   const float xpY = mana ? 39 : 34;
   const int32_t xp = head.experience, nextXp = head.nextLevelExperience;
   if (xp < hud->xpShown || hud->barsReset) hud->xpShown = xp;
   hud->xpShown = int32_t(approachValue(float(xp), float(hud->xpShown), 4));
   drawBarLabel(TEXT_XP, float(l.p2 + 16), xpY + 1);
-  if (nextXp != 0) drawValueBar(3, barX, xpY, float(w), float(hud->xpShown), float(nextXp), -1, 0, 0);
+  if (nextXp != 0) hudValueBar(3, barX, xpY, float(w), float(hud->xpShown), float(nextXp), -1, 0, 0);
   hud->barsReset = 0;
   lastStatusBar = {1, int32_t(life), maxLife, xp, nextXp, hud->lifeShown, hud->xpShown, hud->manaShown, barX,
                    float(w), fillEnd(barX, float(w), float(hud->lifeShown), float(w) * float(maxLife), full),
@@ -322,7 +322,7 @@ void drawHudStatusBar(hudState* hud) {
     if (icon != 0) hudImage(iconsImages, icon, float(l.p4), 16);
     hudFont(2, BAR_LABEL, HUD_TEXT_SCALE);
     hudTextFit(hudLine(DICTIO_COMMON, TEXT_LIFE), float(l.p5 + 16), 17, 27);
-    if (t) drawValueBar(2, float(l.p5 + 32), 16, float(l.bars - 36), float(pet->hp), float(t->hp), -1, 0, 0);
+    if (t) hudValueBar(2, float(l.p5 + 32), 16, float(l.bars - 36), float(pet->hp), float(t->hp), -1, 0, 0);
   }
   drawCategoryButtons(hud, l);
   resetMainFont();
