@@ -75,6 +75,22 @@ TEST_F(QuestTracker, ACompletedRequirementIsHighlightedForTwoSeconds) {
   EXPECT_FALSE(drawQuestTracker(hud, -1));
 }
 
+TEST_F(QuestTracker, NoHighlightIsDrawnIntoTheCaptureList) {
+  loadResources();
+  drawQuestTracker(hud, -1);
+  theGameView.items.entries[0].quantity = 3;
+  t_spriteCapture capture{};
+  spriteCaptureList = &capture;
+  drawQuestTracker(hud, -1);
+  spriteCaptureList = nullptr;
+  t_img* bubble = miscImages->getImage(10);
+  int bubbles = 0;
+  for (int i = 0; i < capture.count; i++) bubbles += capture.sprites[i].image == bubble;
+  EXPECT_EQ(bubbles, 0);
+  EXPECT_GT(capture.count, 0);
+  EXPECT_GT(hud->questFlashes[1].timer, 1.9f);  // the highlight runs, unseen
+}
+
 TEST_F(HudTest, EffectsShowTheirBarsAndValues) {
   loadResources();
   bichoClient* r = placeLocalReplica();

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/render/view.h"
+#include "game/effects/dialog_box.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
@@ -122,6 +123,47 @@ TEST_F(FrameMessages, SmallMessagesAreKept) {
     finish();
   }
   EXPECT_EQ(view->hud.bannerCount, BANNER_QUEUE_MAX);
+}
+
+TEST_F(FrameMessages, HudEventsAskTheDialogBoxToStartTheirLine) {
+  for (int source : {2, 4}) {
+    SCOPED_TRACE(source);
+    initGameView(view);
+    syncBuffer* b = begin();
+    syncPutByte(b, 20); syncPutByte(b, 21); syncPutShort(b, 1443); syncPutByte(b, uint8_t(source)); syncPutByte(b, 'E');
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(view->hud.dialogState, 1);
+    EXPECT_EQ(view->hud.dialogLine, 1443);
+    EXPECT_EQ(view->hud.dialogSource, source);
+    EXPECT_EQ(view->hud.dialogLineCopy, 1443);
+  }
+  // The dialog box takes the request at once and posts its closing command once.
+  view->command = {};
+  EXPECT_EQ(showDialogLine(&view->hud), 0);
+  EXPECT_EQ(view->command.command, 5);
+  EXPECT_EQ(view->hud.dialogState, 0);
+  view->command = {};
+  showDialogLine(&view->hud);
+  EXPECT_EQ(view->command.command, 0);
+}
+
+TEST_F(FrameMessages, APeersHudRecordOfAnotherKindIsDroppedAndLogged) {
+  syncBuffer* b = begin();
+  syncPutByte(b, 20); syncPutByte(b, 22); syncPutShort(b, 7); syncPutByte(b, 0); syncPutByte(b, 'E');
+  int length = b->cursor;
+  b->data[length] = 0;
+  syncReceiveInPlace(b, length + 1);
+  EXPECT_EQ(processFrameMessages(view), 0);
+  EXPECT_EQ(view->hud.dialogState, 0);
+  EXPECT_NE(readFileBytes("log_stream.txt").find("dropped"), std::string::npos);
+  // Two announcements queue two ids and restart the banner.
+  b = begin();
+  syncPutByte(b, 34); syncPutByte(b, 16); syncPutByte(b, 'E');
+  syncPutByte(b, 34); syncPutByte(b, 17); syncPutByte(b, 'E');
+  finish();
+  EXPECT_EQ(view->hud.bannerCount, 2);
+  EXPECT_EQ(view->hud.bannerQueue[1], 17);
+  EXPECT_EQ(view->hud.bannerState, 1);
 }
 
 TEST_F(FrameMessages, UnknownIdIsAStreamError) {
