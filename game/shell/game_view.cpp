@@ -31,6 +31,7 @@
 #include "game/presentation/local_controls.h"
 #include "game/characters/players.h"
 #include "game/effects/hud_services.h"
+#include "game/effects/hud_status_bar.h"
 #include "game/menus/menig.h"
 
 gameView theGameView;
@@ -438,17 +439,35 @@ void sendInputMessage(gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or state, or the room picture's viewport and camera change: what a screenshot
-// of the program must show, and where.
-static void logViewPlacement(const gameView* view) {
+// body's place or state, the room picture's viewport and camera, or the status bar's own bars
+// change: what a screenshot of the program must show, and where. The placement is taken where
+// the room picture is placed, the status bar once the HUD has drawn it.
+static bool viewLogWanted() {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
-  static char last[256];
-  if (!wanted || !localReplica) return;
-  char line[256];
-  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d",
-                theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
-                renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
-                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state);
+  return wanted;
+}
+static char viewPlacementLine[256];
+
+static void logViewPlacement(const gameView* view) {
+  viewPlacementLine[0] = 0;
+  if (!viewLogWanted() || !localReplica) return;
+  std::snprintf(viewPlacementLine, sizeof viewPlacementLine,
+                "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d", theRoomDisplay.x,
+                theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y), renderView.viewportX,
+                renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight, int(view->camX),
+                int(view->camY), int(view->camW), int(view->camH), localReplica->state);
+}
+
+static void writeViewLog() {
+  static char last[512];
+  if (!viewPlacementLine[0]) return;
+  char line[512];
+  const statusBarShown& b = lastStatusBar;
+  if (b.drawn)
+    std::snprintf(line, sizeof line, "%s status life %d %d xp %d %d fill %.2f %.2f width %.2f", viewPlacementLine,
+                  b.life, b.maxLife, b.xp, b.nextXp, double(b.lifeFillEnd), double(b.xpFillEnd), double(b.viewWidth));
+  else
+    std::snprintf(line, sizeof line, "%s", viewPlacementLine);
   if (std::strcmp(line, last) == 0) return;
   std::memcpy(last, line, sizeof last);
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
@@ -463,6 +482,7 @@ void drawGameView(gameView* view) {
   if (view->mapScreen.open) drawMapScreen(&view->mapScreen);
   else if (!theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
   drawHud(&view->hud);
+  writeViewLog();
   float margin = gEditor.running ? 0 : 64;
   setScaledViewport(margin, 0, 1024, 768);
   setView(0, 0, 1024, 768);

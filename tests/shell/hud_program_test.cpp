@@ -1,0 +1,127 @@
+// The real program under the X server: a new game shows the HUD's status bar across the top,
+// with its background and portrait at their places and the life and experience fills ending
+// where the view log's values put them, also after walking.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/effects/hud_status_bar.h"
+#include "game/shell/game.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/keysym.h>
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+  for (int s : {16, 8, 0})
+    if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > tolerance) return false;
+  return true;
+}
+
+// The status bar's part of a view line.
+struct statusLine {
+  int life = 0, maxLife = 0, xp = 0, nextXp = 0;
+  float lifeEnd = 0, xpEnd = 0, width = 0;
+  bool valid = false;
+};
+statusLine statusOf(const std::string& line) {
+  statusLine s;
+  const char* at = std::strstr(line.c_str(), " status ");
+  if (at)
+    s.valid = std::sscanf(at, " status life %d %d xp %d %d fill %f %f width %f", &s.life, &s.maxLife, &s.xp,
+                          &s.nextXp, &s.lifeEnd, &s.xpEnd, &s.width) == 7;
+  return s;
+}
+
+constexpr uint32_t LIFE = 0xD82020, XP = 0x30C040, BAR_BACK = 0x181818, STATUS_BACK = 0x2A3242, SKIN_26 = 0x90C080;
+
+// The picture's status bar against its view line: the fills end where the values say.
+struct statusProbe {
+  const Screenshot& shot;
+  statusLine s;
+  float sx, sy;
+  statusProbe(const Screenshot& picture, const statusLine& line) : shot(picture), s(line) {
+    sx = float(shot.width) / s.width;
+    float scale = sx;
+    sy = float(int(64 * scale)) / 64;
+  }
+  uint32_t at(float x, float y) const {
+    int px = int(x * sx), py = int(y * sy);
+    return px < 0 || py < 0 || px >= shot.width || py >= shot.height ? 0xDEAD : shot.at(px, py);
+  }
+  void expectFillEnds(const char* when) const {
+    SCOPED_TRACE(when);
+    // Within a pixel either side of the end.
+    const float oneLeft = 1.5f / sx, oneRight = 1.5f / sx;
+    if (s.lifeEnd - oneLeft > 0 && s.life > 0) {
+      EXPECT_TRUE(near(at(s.lifeEnd - oneLeft, 21), LIFE, 12)) << std::hex << at(s.lifeEnd - oneLeft, 21);
+    }
+    EXPECT_TRUE(near(at(s.lifeEnd + oneRight, 21), BAR_BACK, 12)) << std::hex << at(s.lifeEnd + oneRight, 21);
+    if (s.xp > 0) {
+      EXPECT_TRUE(near(at(s.xpEnd - oneLeft, 39), XP, 12)) << std::hex << at(s.xpEnd - oneLeft, 39);
+    }
+    EXPECT_TRUE(near(at(s.xpEnd + oneRight, 39), BAR_BACK, 12)) << std::hex << at(s.xpEnd + oneRight, 39);
+  }
+};
+
+TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPutsThem) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  Screenshot first, later;
+  std::string firstLine, laterLine;
+  bool running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock::now() + std::chrono::seconds(90);
+    while (clock::now() < deadline && shown.running() && !statusOf(lastViewLine()).valid) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // The bars ease into place within a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    first = shown.take();
+    firstLine = lastViewLine();
+    // Walking right for a while: the bars follow whatever the world sends.
+    for (int i = 0; i < 10 && shown.running(); i++) shown.holdKey(XK_Right, 150);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    later = shown.take();
+    laterLine = lastViewLine();
+    running = shown.running();
+  });
+  ASSERT_TRUE(running) << r.err;
+  statusLine s = statusOf(firstLine);
+  ASSERT_TRUE(s.valid) << "view log: '" << firstLine << "' " << r.err;
+  ASSERT_GT(first.width, 0);
+  statusProbe p(first, s);
+  EXPECT_GT(s.maxLife, 0);
+  EXPECT_EQ(s.nextXp > 0, true);
+
+  // The background where no content lies, and portrait 26 beside the corner buttons.
+  gameMode = 0;
+  statusBarLayout l;
+  layoutStatusBar(s.width, 1, &l);
+  EXPECT_TRUE(near(p.at(130, 60), STATUS_BACK, 10)) << std::hex << p.at(130, 60);
+  EXPECT_TRUE(near(p.at(float(l.p0 + 20), 7 + 38), SKIN_26, 10)) << std::hex << p.at(float(l.p0 + 20), 45);
+  // The fill: the life over the full scale of 550 (or the maximum above it), eased into place.
+  const float w = float(l.left - 36), full = 550 * w > float(s.maxLife) * w ? 550 * w : float(s.maxLife) * w;
+  float target = std::trunc(w * float(s.life));
+  if (target > full) target = full;
+  const float maximum = w * float(s.maxLife);
+  EXPECT_FLOAT_EQ(s.lifeEnd, float(l.p2 + 32 + 13) + std::trunc(target / maximum * (w - 26) * (maximum / full)));
+  p.expectFillEnds("the first picture");
+
+  statusLine l2 = statusOf(laterLine);
+  ASSERT_TRUE(l2.valid) << laterLine;
+  statusProbe(later, l2).expectFillEnds("after walking");
+}
+
+}  // namespace
