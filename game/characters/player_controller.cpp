@@ -116,17 +116,7 @@ void readPlayerStateMsg(playerController* c) {
         c->health = syncGetFloat(b);
         break;
       case PROTA_SUB_QUEST_LOG: readQuestLog(b, c); break;
-      case PROTA_SUB_HEAD: {
-        syncGetBytes(b, c->protaHead, PROTA_HEAD_SIZE);
-        if (b->failed) break;
-        // A whole head carries the life as the world last sent it: a full send has no
-        // sub-message 11 of its own.
-        protaHead head;
-        unpackProtaHead(&head, c->protaHead);
-        c->maxHealth = head.lastSentMaxHealth;
-        c->health = head.lastSentHealth;
-        break;
-      }
+      case PROTA_SUB_HEAD: syncGetBytes(b, c->protaHead, PROTA_HEAD_SIZE); break;
       case PROTA_SUB_ESTADISTICAS: syncGetBytes(b, c->statistics, STATISTICS_SIZE); break;
       case PROTA_SUB_TRAP: {
         // A spring threw the character: its replica flies up at once, not a frame later.

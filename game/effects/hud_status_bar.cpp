@@ -271,8 +271,10 @@ void drawHudStatusBar(hudState* hud) {
   const bool mana = head.consumableFlag != 0;
   const float barX = float(l.p2 + 32);
   const float lifeY = mana ? 7 : 16;
-  const float life = c.health;
-  const int32_t maxLife = c.maxHealth;
+  // The head's copy: every health message comes with the head, and a full send carries the
+  // life in the head alone.
+  const float life = head.lastSentHealth;
+  const int32_t maxLife = head.lastSentMaxHealth;
   float full = STATUS_BAR_LIFE_FULL * float(w);
   if (maxLife > STATUS_BAR_LIFE_FULL) full = float(maxLife) * float(w);
   float lifeTarget = std::trunc(float(w) * life);

@@ -23,8 +23,9 @@ struct HudOnScreen : HudTest {
     head.experience = 50;
     head.nextLevelExperience = 100;
     setHead(head);
-    theGameView.controller.health = 160;
-    theGameView.controller.maxHealth = 130;
+    head.lastSentHealth = 160;
+    head.lastSentMaxHealth = 130;
+    setHead(head);
   }
   void TearDown() override {
     if (!IsSkipped()) closeTestFrame();
@@ -59,7 +60,8 @@ TEST_F(HudOnScreen, TheStatusBarsFillsEndWhereTheirValuesPutThem) {
   expectTop(130, 58, STATUS_BACK, "the status bar's background");
 
   // At life 65 the eased fill ends at trunc(65 / 550 x 162) = 19 units past the cap.
-  theGameView.controller.health = 65;
+  head.lastSentHealth = 65;
+  setHead(head);
   t_spriteCapture capture{};
   for (int i = 0; i < 80; i++) {
     capture.count = 0;

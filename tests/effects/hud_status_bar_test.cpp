@@ -108,8 +108,9 @@ struct StatusBar : HudTest {
     head.experience = 50;
     head.nextLevelExperience = 100;
     setHead(head);
-    theGameView.controller.health = 160;
-    theGameView.controller.maxHealth = 130;
+    head.lastSentHealth = 160;
+    head.lastSentMaxHealth = 130;
+    setHead(head);
   }
   void draw() {
     setHead(head);
@@ -134,8 +135,8 @@ TEST_F(StatusBar, TheLifeFillFollowsLifeOverTheFullScale) {
   const row rows[] = {{300, 300, std::trunc(300.0f / 550 * 162)}, {600, 600, 162}, {65, 130, 19}, {-4, 130, 0}};
   for (const row& r : rows) {
     statusBarReset();
-    theGameView.controller.health = r.life;
-    theGameView.controller.maxHealth = r.maximum;
+    head.lastSentHealth = r.life;
+    head.lastSentMaxHealth = r.maximum;
     draw();
     EXPECT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 188 + r.fill) << r.life << " of " << r.maximum;
   }
@@ -144,7 +145,7 @@ TEST_F(StatusBar, TheLifeFillFollowsLifeOverTheFullScale) {
 TEST_F(StatusBar, ShownValuesEaseAndJump) {
   draw();  // the first frame's width is new: the bars jump
   EXPECT_EQ(hud->lifeShown, 188 * 160);
-  theGameView.controller.health = 60;
+  head.lastSentHealth = 60;
   draw();
   // One frame of 0.04 s moves 16 % of the way.
   EXPECT_EQ(hud->lifeShown, int32_t(188 * 160 + (188 * 60 - 188 * 160) * 0.16f));
