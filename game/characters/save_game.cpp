@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -323,14 +324,14 @@ bool readSaveBody(qv_file& file, int mp, saveContents* c) {
       for (int w : STAT_ORDER_B) c->stats[w] = int32_t(saveU32(file));
     uint32_t n = saveU32(file);
     if (!saveNeed(file, int64_t(n) * 8)) return false;
-    int32_t killSum = 0;
+    uint32_t killSum = 0;  // an old save's kill total; counts of a damaged file wrap, never overflow
     for (uint32_t i = 0; i < n && !file.damaged; i++) {
       uint32_t type = saveU32(file), kills = saveU32(file);
       if (type >= uint32_t(STAT_TYPE_MAX) || type >= uint32_t(bichoTypes.count)) file.damaged = 1;
       else c->stats[ESTADISTICAS_KILLS + type] = int32_t(kills);
-      killSum += int32_t(kills);
+      killSum += kills;
     }
-    if (v <= 35) c->stats[7] = killSum;
+    if (v <= 35) c->stats[7] = int32_t(killSum);
     saveTag(file, "stad");
   }
   if (!mp) {
@@ -977,6 +978,19 @@ bool parseSave(const uint8_t* data, int length, int mp, saveContents* c) {
   if (!ok) saveVersion = previousVersion;
   return ok;
 }
+// The staging record of loadGame: large, so each thread keeps one and clears it in place for
+// every load rather than mapping fresh zeroed pages each time (a joining client's save, or a
+// stream of them, loads one after another).
+saveContents* stagingContents() {
+  thread_local std::unique_ptr<saveContents> kept;
+  if (!kept) {
+    kept.reset(new saveContents());
+  } else {
+    kept->~saveContents();
+    new (kept.get()) saveContents();
+  }
+  return kept.get();
+}
 }  // namespace
 
 int readSaveFileHeader(const char* fileName, int multiplayer, saveHeader* out) {
@@ -1059,14 +1073,14 @@ int loadGame(int slot, int seatIndex, const uint8_t* buffer, int size) {
     if (owned) pfree2(owned, 0x6106);
     return 0;
   }
-  std::unique_ptr<saveContents> c(new saveContents());
-  bool ok = parseSave(data, length, mp, c.get());
+  saveContents* c = stagingContents();
+  bool ok = parseSave(data, length, mp, c);
   if (owned) pfree2(owned, 0x6106);
   if (!ok) {
     saveRefused = 1;
     logDropped("log_save.txt", USER_FOLDER, "%s (slot %d)", SAVE_DAMAGED_TEXT, slot);
     return 0;
   }
-  applySaveContents(c.get(), seatIndex, mp);
+  applySaveContents(c, seatIndex, mp);
   return 1;
 }

@@ -257,6 +257,25 @@ void logFxCall(fxCallId id, float a0, float a1, float a2, float a3, float a4, fl
   for (int i = 0; i < 8; i++) r.args[i] = a[i];
 }
 
+t_fxPendingCalls fxPendingCalls;
+
+void logFxPendingCall(const char* spawner, std::initializer_list<double> args) {
+  int n = fxPendingCalls.count++;
+  if (n >= FX_PENDING_CALL_MAX) return;
+  fxPendingCall& c = fxPendingCalls.calls[n];
+  c.spawner = spawner;
+  c.argCount = 0;
+  for (double v : args)
+    if (c.argCount < 8) c.args[c.argCount++] = v;
+}
+
+const fxPendingCall* lastFxPendingCall(const char* spawner) {
+  int n = fxPendingCalls.count < FX_PENDING_CALL_MAX ? fxPendingCalls.count : FX_PENDING_CALL_MAX;
+  for (int i = n - 1; i >= 0; i--)
+    if (std::strcmp(fxPendingCalls.calls[i].spawner, spawner) == 0) return &fxPendingCalls.calls[i];
+  return nullptr;
+}
+
 effectRecord* scratchEffect() {
   std::memset(static_cast<void*>(&scratch), 0, sizeof scratch);
   return &scratch;

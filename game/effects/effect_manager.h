@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/render/sprite.h"
 #include "engine/text/wtext.h"
@@ -157,5 +158,21 @@ extern fxCallRecord fxCallLog[FXC_COUNT];
 void clearFxCallLog();
 void logFxCall(fxCallId id, float a0 = 0, float a1 = 0, float a2 = 0, float a3 = 0, float a4 = 0, float a5 = 0,
                float a6 = 0, float a7 = 0);
+// The spawners still to come (their least bodies) record each call by name with its arguments,
+// in call order; past the capacity further calls are only counted.
+constexpr int FX_PENDING_CALL_MAX = 256;
+struct fxPendingCall {
+  const char* spawner;
+  int32_t argCount;
+  double args[8];
+};
+struct t_fxPendingCalls {
+  int32_t count;  // every call, also those past the capacity
+  fxPendingCall calls[FX_PENDING_CALL_MAX];
+};
+extern t_fxPendingCalls fxPendingCalls;
+void logFxPendingCall(const char* spawner, std::initializer_list<double> args);
+// The last recorded call of that spawner, or none.
+const fxPendingCall* lastFxPendingCall(const char* spawner);
 // The record the least-body spawners hand back (nothing is spawned), cleared on every call.
 effectRecord* scratchEffect();

@@ -626,7 +626,7 @@ void spawnFxLightningBolt(t_effectManager* m, int32_t x1, int32_t y1, int32_t x2
   if (!m) return;
   if (colour == 0 || colour == 0xFFFFFF) colour = 0xE0F4FF;
   int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
-  int64_t n = int64_t(std::sqrt(double(dx * dx + dy * dy)) / 20);
+  int64_t n = int64_t(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)) / 20);
   if (n < 1) return;
   if (n > FX_LIGHTNING_SEGMENTS_MAX) n = FX_LIGHTNING_SEGMENTS_MAX;
   int64_t px = x1, py = y1;

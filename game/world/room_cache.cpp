@@ -737,7 +737,10 @@ static void shrineRule(room* r, int col, int row, bool pulse) {
     if (!p || skill >= PROTA_SKILLS) continue;
     int32_t level = skillLevel(p, skill);
     if (level != 0 && level != SKILL_UNLEARNED) continue;
-    if (pulse) recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), int32_t(b->uniqueId), 0);
+    // The burst shows only to the player concerned: the view compares the seat's unique id.
+    player* seat = findPlayerOfProta(p);
+    int32_t seatId = seat ? seat->playerUniqueId : 0;
+    if (pulse) recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), 0, seatId);
     if (!standsOn(b, col, row)) continue;
     int32_t top = 0;
     for (int s = 0; s < PROTA_SKILLS; s++) {
@@ -745,9 +748,8 @@ static void shrineRule(room* r, int col, int row, bool pulse) {
       if (v != SKILL_UNLEARNED && v > top) top = v;
     }
     setSkillLevel(p, skill, top + 1 < SKILL_UNLEARNED ? top + 1 : SKILL_UNLEARNED - 1);
-    if (player* seat = findPlayerOfProta(p))
-      queueMessageText(seat->queue, skillDescription(&languageDictios[DICTIO_COMMON], skill), 0xFCFF00);
-    recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), int32_t(b->uniqueId), 1);
+    if (seat) queueMessageText(seat->queue, skillDescription(&languageDictios[DICTIO_COMMON], skill), 0xFCFF00);
+    recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), 1, seatId);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/room_bichos.h"
+#include "game/effects/fx_records.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/game.h"
@@ -142,6 +143,19 @@ void roomSeeds(std::vector<fuzzBytes>& out) {
     syncPutByte(b, 2);
     syncPutInt(b, 0);
     writeSampleCreatures(b, true);
+    syncPutByte(b, ROOM_UPDATE_END);
+  }));
+  // The effect events of a strike and a death: the spark, the number, the splash, the parts.
+  out.push_back(fuzzStreamBytes([](syncBuffer* b) {
+    roomUpdateHead(b);
+    static Registro reg;
+    clearRegistro(&reg);
+    recordFxBichoTypeBurst(&reg, 300, 440, 0, 1, 1);
+    recordFxFloatingNumber(&reg, 300, 420, 7, 30, 1, 0);
+    recordFxSplash(&reg, 300, 440, 38, 0xA01010, 0x602020, 1, 116);
+    recordFxBodyParts(&reg, 300, 440, 1, -1);
+    recordFxLocalBurst(&reg, 300, 440, 1, 4242);
+    writeRegistro(&reg);
     syncPutByte(b, ROOM_UPDATE_END);
   }));
 }

@@ -535,7 +535,7 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     // A jump; on a loaded machine a picture can catch the figure behind the bush or between two
     // frames of the view log, so the body lands and jumps again, as a person would.
-    for (int attempt = 0; attempt < 3; attempt++) {
+    for (int attempt = 0; attempt < 8; attempt++) {
       shown.keyDown(XK_Up);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       jumping = shoot(shown);

@@ -4,6 +4,7 @@
 // that carry marker points.
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,46 @@ void particle(GenCanvas& c, int index, GenRandom&) {
       float a = 1 - d;
       if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * a * a));
     }
+}
+
+// The effect images, white so that every tint shows: rings, a star, streaks, flame tongues and
+// small blobs where the effects need that shape, soft particles elsewhere.
+void effectImage(GenCanvas& c, int index, GenRandom& r) {
+  auto in = [&](std::initializer_list<int> list) {
+    for (int v : list)
+      if (v == index) return true;
+    return false;
+  };
+  float cx = float(c.width) / 2, cy = float(c.height) / 2;
+  auto each = [&](const std::function<float(float, float)>& alpha) {
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++) {
+        float dx = (float(x) + 0.5f - cx) / cx, dy = (float(y) + 0.5f - cy) / cy;
+        float a = alpha(dx, dy);
+        if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * (a > 1 ? 1 : a)));
+      }
+  };
+  if (in({25, 26, 33, 43, 54, 81})) {
+    each([](float dx, float dy) { return 1 - std::fabs(std::sqrt(dx * dx + dy * dy) - 0.8f) * 8; });
+  } else if (index == 24) {
+    each([](float dx, float dy) {
+      float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+      float reach = 0.35f + 0.6f * std::pow(std::fabs(std::cos(2.5f * a)), 3.0f);
+      return (reach - d) * 4;
+    });
+  } else if (in({45, 77, 99, 100})) {
+    each([](float dx, float dy) { return (1 - std::fabs(dx) * 5) * (1 - dy * dy); });
+  } else if (in({14, 15, 18})) {
+    // A tongue: wide and round at the bottom, narrowing to a tip at the top.
+    each([](float dx, float dy) {
+      float half = 0.55f * (dy + 1) / 2;
+      return half > 0 ? (1 - std::fabs(dx) / half) * (1 - std::fabs(dy) * 0.4f) : 0.0f;
+    });
+  } else if (in({8, 22, 35, 38, 39, 53, 61, 62, 63})) {
+    each([](float dx, float dy) { return (0.5f - std::sqrt(dx * dx + dy * dy)) * 10; });
+  } else {
+    particle(c, index, r);
+  }
 }
 
 void face(GenCanvas& c, int index, GenRandom&) {
@@ -496,7 +537,7 @@ const std::vector<dbSpec>& databases() {
       {"image/ventanas.idb", 20, 64, 64, windows::draw, nullptr, windows::size},  // the panel frames of both styles
       {"image/retos.idb", 64, 48, 48, icon, nullptr},
       {"image/misc.idb", 300, 32, 32, miscPieces::draw, nullptr, miscPieces::size},
-      {"image/fx.idb", 400, 32, 32, particle, nullptr},
+      {"image/fx.idb", 400, 32, 32, effectImage, nullptr},
       {"image/caras.idb", 4 * FACES_PER_SET, 16, 16, creatureFace, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
       {"image/weapons.idb", 400, 32, 64, placeholder, "data/cLst_weapons.bin"},

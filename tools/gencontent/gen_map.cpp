@@ -193,6 +193,9 @@ void genMaps(GenContext& ctx) {
   for (const BuiltInMap& b : BUILT_IN_MAPS) {
     freeMapContents(m);
     clearWorldMap(m);
+    // Codes that occur nowhere have no place (x -1): a cleared table would put every one of
+    // them at room (0, 0, 0), col 0, row 0, where the twins' room stands.
+    std::memset(m.locations.x, -1, sizeof m.locations.x);
     if (index == 0)
       buildSampleWorld(m);
     else

@@ -2,6 +2,7 @@
 // creature image sets with their colour lists.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,30 @@ void addLootToBichos() {
   rat.lootMin[2] = rat.lootMax[2] = 1;
 }
 // ---- end of random loot ----
+
+// The death splashes (chunk image, chunk colour, cloud colour) of the sample creatures, and the
+// guard's falling apart into its parts; a type the sample does not hold is left out.
+void addDeathSplashes() {
+  auto named = [](const char* name) -> bichoType* {
+    bichoType& t = bichoTypes.records[findBichoType(&bichoTypes, name, 0)];
+    return strcasecmp(t.name, name) == 0 ? &t : nullptr;
+  };
+  const struct {
+    const char* name;
+    int32_t image, chunkColour, cloudColour;
+  } splashes[] = {{"espantapajaros", 35, 0xD8B040, 0x806030}, {"rata gris", 38, 0xA01010, 0x602020}};
+  for (const auto& s : splashes) {
+    bichoType* t = named(s.name);
+    if (!t) continue;
+    t->intParam632 = s.image;
+    t->intParam636 = s.chunkColour;
+    t->intParam640 = s.cloudColour;
+  }
+  if (bichoType* guard = named("guardia")) {
+    guard->behaviourFlags |= 1u << 5;
+    if (guard->headImage == 0) guard->headImage = 2;
+  }
+}
 
 void buildSais() {
   std::memset(&saiTypes, 0, sizeof saiTypes);
@@ -601,6 +626,7 @@ void genTypes(GenContext& ctx) {
   buildBichos();
   addPetBicho();
   addLootToBichos();
+  addDeathSplashes();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
