@@ -3,10 +3,14 @@
 #include "game/effects/dialog_box.h"
 
 #include "game/effects/hud.h"
+#include "game/shell/game.h"
 #include "game/shell/game_view.h"
 
 int showDialogLine(hudState* hud) {
-  if (hud->dialogState == 0) return 0;
+  if (hud->dialogState == 0) {
+    introDialogFlag = 0;
+    return 0;
+  }
   hud->dialogState = 0;
   hud->dialogTimer = 0;
   hud->dialogStarting = 0;

@@ -143,8 +143,10 @@ TEST_F(FrameMessages, HudEventsAskTheDialogBoxToStartTheirLine) {
   EXPECT_EQ(view->command.command, 5);
   EXPECT_EQ(view->hud.dialogState, 0);
   view->command = {};
+  introDialogFlag = 1;
   showDialogLine(&view->hud);
   EXPECT_EQ(view->command.command, 0);
+  EXPECT_EQ(introDialogFlag, 0u);  // idle, the box lets the room show again
 }
 
 TEST_F(FrameMessages, APeersHudRecordOfAnotherKindIsDroppedAndLogged) {
