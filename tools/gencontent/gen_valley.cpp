@@ -1,0 +1,113 @@
+// The sample custom map "maps/valley.dat": a start room with its dialogs and, beside it, a room
+// of creatures and chests, so that the editor's dialog export and map report have content.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/random.h"
+#include "engine/text/wtext.h"
+#include "game/characters/item_types.h"
+#include "game/creatures/bicho_types.h"
+#include "game/world/map_file.h"
+#include "game/world/sai_types.h"
+#include "game/world/world_map.h"
+#include "gen_decos.h"
+#include "gencontent.h"
+
+namespace {
+
+constexpr int32_t VALLEY_POTION = 2000;
+constexpr int32_t VALLEY_COINS = 9101;
+constexpr int32_t VALLEY_SWORD = 1000;
+constexpr int ENGLISH = 1, SPANISH = 0;
+
+void walledRoom(worldMap& m, int x, int y, int z, bool leftWall, bool rightWall) {
+  for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    if (leftWall) setPieza(m, x, y, z, 0, r, PIEZA_WALL);
+    if (rightWall) setPieza(m, x, y, z, 20, r, PIEZA_WALL);
+  }
+}
+
+void placeCreature(worldMap& m, int room, const char* typeName, int px, int py) {
+  addBichoPlacement(m.bichos[room], px, py, findBichoType(&bichoTypes, typeName, 1), 1);
+}
+
+// The start room (6, 7, 0) holds no creature: its markers 150..153 on the floor at the left,
+// the stash location at the right. The room to its right holds three rats (their loot table
+// has a potion, gold and an enchanted weapon), a bat (a sword) and two chests.
+void buildValley(worldMap& m) {
+  walledRoom(m, 6, 7, 0, true, false);
+  walledRoom(m, 7, 7, 0, false, true);
+  m.rooms[roomIndex(6, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(7, 7, 0)].connections[2] = 1;
+  for (int i = 0; i < 4; i++) {
+    int col = 1 + 2 * i;
+    setPieza(m, 6, 7, 0, col, 5, withPiezaCode(PIEZA_FLOOR, 150 + i));
+  }
+  setPieza(m, 6, 7, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+
+  setDialogParagraph(m.mapDialogs.dialogs[0], u"Welcome to the valley. The rats below keep its chests.", ENGLISH);
+  setDialogParagraph(m.mapDialogs.dialogs[0], u"Bienvenido al valle. Las ratas guardan sus cofres.", SPANISH);
+  dialog& start = m.dialogs[roomIndex(6, 7, 0)].dialogs[0];
+  setDialogParagraph(start, u"The path east leads to the old store room.", ENGLISH);
+  start.flag = 3;
+
+  const int store = roomIndex(7, 7, 0);
+  const int chest = findSaiTypeIndex(&saiTypes, "cofre");
+  placeCreature(m, store, "rata gris", 300, 480);
+  placeCreature(m, store, "rata gris", 520, 480);
+  placeCreature(m, store, "rata gris", 700, 480);
+  placeCreature(m, store, "murcielago", 450, 320);
+  saiPlacement* potions = addSaiPlacement(m.sais[store], 14, 5, chest, 0);
+  potions->param = VALLEY_POTION;
+  potions->count = 3;
+  saiPlacement* coins = addSaiPlacement(m.sais[store], 17, 5, chest, 0);
+  coins->param = VALLEY_COINS;
+  coins->count = 50;
+}
+
+void genValley(GenContext& ctx) {
+  worldMap& m = theWorldMap;
+  if (!findItemType(VALLEY_POTION) || !findItemType(VALLEY_COINS) || !findItemType(VALLEY_SWORD) || findSaiTypeIndex(&saiTypes, "cofre") < 0) {
+    std::fprintf(stderr, "gencontent: the valley's chest items are missing\n");
+    std::exit(1);
+  }
+  int keptTypeNum = decoTypeNum;
+  decoTypeNum = SAMPLE_DECO_COUNT;
+  freeMapContents(m);
+  clearWorldMap(m);
+  // Codes that occur nowhere have no place (x -1), as on the built-in maps.
+  std::memset(m.locations.x, -1, sizeof m.locations.x);
+  buildValley(m);
+  allocDecoTypes(decoTypes);
+  fillSampleDecoTypes(decoTypes);
+  m.mapId = 0;  // a custom map: no built-in id
+  // The map carries its own creature types: its bat may drop a sword (an equippable item). The
+  // sample world's bat keeps its empty loot table.
+  bichoType& bat = bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
+  const bichoType keptBat = bat;
+  bat.lootItems[0] = findItemType(VALLEY_SWORD);
+  bat.lootChance[0] = 250;
+  bat.lootMin[0] = bat.lootMax[0] = 1;
+  widen(m.name, MAP_NAME_SIZE, "Valley");
+  widen(m.description, MAP_DESCRIPTION_SIZE, "A custom map of Morvak to edit.");
+  mapLoadSettings.gameModeByte = 0;
+  // The packing's key comes from the random table: seeded, the bytes never change.
+  seedRnd(2000);
+  std::string path = ctx.out("maps/valley.dat");
+  if (!saveMapFile(m, path.c_str())) {
+    std::fprintf(stderr, "gencontent: cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+  bat = keptBat;
+  freeMapContents(m);
+  clearWorldMap(m);
+  freeDecoTypes(decoTypes);
+  decoTypeNum = keptTypeNum;
+}
+
+}  // namespace
+
+static GenStep step("61_valley", genValley);
