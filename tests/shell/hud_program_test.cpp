@@ -1,6 +1,6 @@
 // The real program under the X server: a new game shows the HUD's status bar across the top,
 // with its background and portrait at their places and the life and experience fills ending
-// where the view log's values put them, also after walking.
+// where the view log's values put them, also after walking; F3 lights its category button.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -77,7 +77,7 @@ struct statusProbe {
 TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPutsThem) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  Screenshot first, later;
+  Screenshot first, picked, later;
   std::string firstLine, laterLine;
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
@@ -90,6 +90,10 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     first = shown.take();
     firstLine = lastViewLine();
+    // F3 opens the picker's category 2, which lights its button.
+    shown.pressKey(XK_F3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    picked = shown.take();
     // Walking right for a while: the bars follow whatever the world sends.
     for (int i = 0; i < 10 && shown.running(); i++) shown.holdKey(XK_Right, 150);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -119,6 +123,17 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
   const float maximum = w * float(s.maxLife);
   EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + std::trunc(target / maximum * (w - 26) * (maximum / full)), 3);
   p.expectFillEnds("the first picture");
+
+  // The category buttons: F1's lit while the picker is closed, F3's once F3 opened category 2.
+  auto buttonBack = [&](const Screenshot& shot, int k) {
+    return statusProbe(shot, s).at(float(l.r + 19 + 38 * (k - 1) - 15), 50);
+  };
+  constexpr uint32_t BUTTON = 0x2A3242, BUTTON_LIT = 0x6A5A20;
+  EXPECT_TRUE(near(buttonBack(first, 1), BUTTON_LIT, 10)) << std::hex << buttonBack(first, 1);
+  EXPECT_TRUE(near(buttonBack(first, 3), BUTTON, 10)) << std::hex << buttonBack(first, 3);
+  ASSERT_GT(picked.width, 0);
+  EXPECT_TRUE(near(buttonBack(picked, 3), BUTTON_LIT, 10)) << std::hex << buttonBack(picked, 3);
+  EXPECT_TRUE(near(buttonBack(picked, 1), BUTTON, 10)) << std::hex << buttonBack(picked, 1);
 
   statusLine l2 = statusOf(laterLine);
   ASSERT_TRUE(l2.valid) << laterLine;
