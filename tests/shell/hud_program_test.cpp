@@ -90,10 +90,22 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     first = shown.take();
     firstLine = lastViewLine();
-    // F3 opens the picker's category 2, which lights its button.
-    shown.pressKey(XK_F3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    picked = shown.take();
+    // F3 opens the picker's category 2, which lights its button. A loaded machine draws few
+    // frames a second: the key is held long enough for a frame to see it, and pressed again
+    // (F3 only ever opens category 2) until the picture shows it.
+    {
+      statusLine now = statusOf(lastViewLine());
+      gameMode = 0;
+      statusBarLayout l;
+      layoutStatusBar(now.width, 1, &l);
+      auto until = clock::now() + std::chrono::seconds(15);
+      do {
+        shown.holdKey(XK_F3, 250);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        picked = shown.take();
+      } while (clock::now() < until && shown.running() && picked.width > 0 &&
+               !near(statusProbe(picked, now).at(float(l.r + 19 + 76 - 15), 50), 0x6A5A20, 10));
+    }
     // Walking right for a while: the bars follow whatever the world sends.
     for (int i = 0; i < 10 && shown.running(); i++) shown.holdKey(XK_Right, 150);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
