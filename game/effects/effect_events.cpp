@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/render/idb.h"
@@ -193,10 +194,11 @@ void replay(t_effectManager* m, const fxEvent& e) {
   }
 }
 
-// With MORVAK_VIEW_LOG set: one line per replayed event, its code and values.
-void logEvent(const fxEvent& e) {
-  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
-  if (!wanted) return;
+// With MORVAK_VIEW_LOG set: one line per replayed event, its code and values, the chunk's lines
+// written to the file together.
+bool viewLogWanted() { return std::getenv("MORVAK_VIEW_LOG") != nullptr; }
+
+void logEvent(std::string& lines, const fxEvent& e) {
   char line[512];
   int n = std::snprintf(line, sizeof line, "fx %d f", e.code);
   for (int k = 0; k < e.floatCount && n < int(sizeof line) - 32; k++)
@@ -204,7 +206,8 @@ void logEvent(const fxEvent& e) {
   n += std::snprintf(line + n, sizeof line - size_t(n), " i");
   for (int k = 0; k < e.intCount && n < int(sizeof line) - 32; k++)
     n += std::snprintf(line + n, sizeof line - size_t(n), " %d", e.i[k]);
-  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  if (!lines.empty()) lines += "\r\n";
+  lines += line;
 }
 
 }  // namespace
@@ -232,11 +235,13 @@ bool playRegistroEffects(t_effectManager* m) {
   }
   // While the world loads its opening dialog the chunk is read, but nothing shows.
   if (theWorldMap.worldLoading) return true;
+  std::string lines;
   for (int k = 0; k < n; k++) {
     const fxEvent& e = events[k];
     if (e.code < FX_EVENT_CODE_MIN || e.code > FX_EVENT_CODE_MAX) continue;
-    logEvent(e);
+    if (viewLogWanted()) logEvent(lines, e);
     if (valuesOk(e)) replay(m, e);
   }
+  if (!lines.empty()) logMisc.writeLine(lines.c_str(), "log_view.txt", USER_FOLDER);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine/core/error.h"
+#include "engine/core/utils.h"
 #include "game/creatures/bicho_types.h"
 #include "game/shell/sync_buffer.h"
 
@@ -67,10 +68,9 @@ void recordPoint(Registro* reg, int32_t code, float x, float y) { record(reg, co
 void recordIntPoint(Registro* reg, int32_t code, int32_t x, int32_t y) { record(reg, code, {}, {x, y}); }
 
 // The middle height of the type's hit box placed at (0, 0).
-int32_t auraHeight(int32_t typeIndex) {
-  if (typeIndex < 0 || typeIndex >= BICHO_TYPE_MAX) return 0;
+int32_t auraHeight(const bichoType* type) {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bichoTypeHitBox(&bichoTypes.records[typeIndex], 0, 0, &left, &top, &right, &bottom);
+  if (type) bichoTypeHitBox(type, 0, 0, &left, &top, &right, &bottom);
   return (top + bottom) / 2;
 }
 
@@ -108,11 +108,11 @@ void recordFxBichoGlitter(Registro* reg, uint32_t bichoId, uint32_t colour) {
 void recordFxSpiral(Registro* reg, uint32_t bichoId, uint32_t colour) {
   record(reg, 44, {}, {int32_t(bichoId), int32_t(colour)});
 }
-void recordFxBichoAuraSpin(Registro* reg, uint32_t bichoId, int32_t typeIndex, uint32_t colour) {
-  if (reg) record(reg, 11, {}, {int32_t(bichoId), auraHeight(typeIndex), int32_t(colour)});
+void recordFxBichoAuraSpin(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour) {
+  if (reg) record(reg, 11, {}, {int32_t(bichoId), auraHeight(type), int32_t(colour)});
 }
-void recordFxBichoAura(Registro* reg, uint32_t bichoId, int32_t typeIndex, uint32_t colour) {
-  if (reg) record(reg, 64, {}, {int32_t(bichoId), auraHeight(typeIndex), int32_t(colour)});
+void recordFxBichoAura(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour) {
+  if (reg) record(reg, 64, {}, {int32_t(bichoId), auraHeight(type), int32_t(colour)});
 }
 void recordFxBichoBlueSparks(Registro* reg, uint32_t bichoId) { record(reg, 58, {}, {int32_t(bichoId)}); }
 void recordFxLevelUp(Registro* reg, uint32_t bichoId) { record(reg, 29, {}, {int32_t(bichoId)}); }
@@ -132,8 +132,8 @@ void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chun
   record(reg, 22, {x, y, scale}, {image, chunkColour, cloudColour, state});
 }
 
-void recordFxChunks(Registro* reg, float x, float y, int32_t image, int32_t colour, float scale, int32_t state) {
-  record(reg, 41, {x, y, scale}, {image, colour, state});
+void recordFxChunks(Registro* reg, float x, float y, int32_t image, uint32_t colour, float scale, int32_t state) {
+  record(reg, 41, {x, y, scale}, {image, int32_t(colour), state});
 }
 
 void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction) { record(reg, 24, {x, y}, {direction}); }
@@ -173,9 +173,9 @@ void recordFxSaiCollapse(Registro* reg, int32_t x, int32_t y, int32_t saiImage) 
 void recordFxSaiGlow(Registro* reg, int32_t x, int32_t y, int32_t saiImage, int32_t style) {
   record(reg, 54, {}, {x, y, saiImage, style});
 }
-void recordFxBichoTypeBurst(Registro* reg, int32_t x, int32_t y, int32_t ignored, int32_t typeIndex,
-                            int32_t direction) {
-  record(reg, 40, {}, {x, y, ignored, typeIndex, direction});
+void recordFxBichoTypeBurst(Registro* reg, float x, float y, int32_t ignored, int32_t typeIndex, int32_t direction) {
+  int32_t ix = floatToIntClamped(x, INT32_MIN, INT32_MAX), iy = floatToIntClamped(y, INT32_MIN, INT32_MAX);
+  record(reg, 40, {}, {ix, iy, ignored, typeIndex, direction});
 }
 
 void recordFxVioletFlash(Registro* reg, int32_t x, int32_t y) { recordIntPoint(reg, 43, x, y); }

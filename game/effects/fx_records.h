@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct bichoType;
+
 constexpr int REGISTRO_SLOTS = 64;
 constexpr int REGISTRO_VALUES = 8;
 // Only 63 of the slots are ever used.
@@ -57,8 +59,8 @@ void recordFxShard(Registro* reg, float x, float y, float vx, float vy, float ax
 void recordFxBichoSparkle(Registro* reg, uint32_t bichoId, uint32_t colour);
 void recordFxBichoGlitter(Registro* reg, uint32_t bichoId, uint32_t colour);
 void recordFxSpiral(Registro* reg, uint32_t bichoId, uint32_t colour);
-void recordFxBichoAuraSpin(Registro* reg, uint32_t bichoId, int32_t typeIndex, uint32_t colour);
-void recordFxBichoAura(Registro* reg, uint32_t bichoId, int32_t typeIndex, uint32_t colour);
+void recordFxBichoAuraSpin(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour);
+void recordFxBichoAura(Registro* reg, uint32_t bichoId, const bichoType* type, uint32_t colour);
 void recordFxBichoBlueSparks(Registro* reg, uint32_t bichoId);
 void recordFxLevelUp(Registro* reg, uint32_t bichoId);
 // The hit styles at a struck point (15 rings, 16 spinning glow, 17 stars, 18 glows, 51 sparks).
@@ -73,7 +75,7 @@ void recordFxLight(Registro* reg, float x, float y, float seconds, float colour,
 // chunks (41: x, y, scale; image, colour, the creature's state).
 void recordFxSplash(Registro* reg, float x, float y, int32_t image, int32_t chunkColour, int32_t cloudColour,
                     float scale, int32_t state);
-void recordFxChunks(Registro* reg, float x, float y, int32_t image, int32_t colour, float scale, int32_t state);
+void recordFxChunks(Registro* reg, float x, float y, int32_t image, uint32_t colour, float scale, int32_t state);
 // A launch glow (24: x, y; direction +1 or -1).
 void recordFxLaunchGlow(Registro* reg, float x, float y, int32_t direction);
 // A floating number (25: x, y, delay; value, step, style).
@@ -96,10 +98,9 @@ void recordFxDebris(Registro* reg, int32_t col, int32_t row, int32_t style);
 void recordFxSaiBreak(Registro* reg, int32_t col, int32_t row, int32_t style);
 void recordFxSaiCollapse(Registro* reg, int32_t x, int32_t y, int32_t saiImage);
 void recordFxSaiGlow(Registro* reg, int32_t x, int32_t y, int32_t saiImage, int32_t style);
-// The spark of a plain hit from the creature type's effect image and colour (40: x, y, an
-// ignored value, creature type, direction).
-void recordFxBichoTypeBurst(Registro* reg, int32_t x, int32_t y, int32_t ignored, int32_t typeIndex,
-                            int32_t direction);
+// The spark of a plain hit from the creature type's effect image and colour (40: x and y
+// truncated, a value the replay ignores, creature type, direction; all integers).
+void recordFxBichoTypeBurst(Registro* reg, float x, float y, int32_t ignored, int32_t typeIndex, int32_t direction);
 // Point effects of integer positions: a violet flash (43), a star burst (50), a stinger (55), a
 // dark rise (60), a green burst (63), a glint (65), a deco burst (67), a falling spark (68), a
 // twinkle (70).

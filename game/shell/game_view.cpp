@@ -301,6 +301,7 @@ int processFrameMessages(gameView* view) {
         }
         break;
       case 20: readHudEvents(view); break;
+      case STREAM_LIFTS: readPlatforms(&theRoomDisplay.platforms); break;
       case 37: {
         int sound = int32_t(syncGetInt(b));
         // Ids outside the registry come from nowhere we know: nothing plays.
@@ -452,10 +453,11 @@ static void logViewPlacement(const gameView* view) {
   viewPlacementLine[0] = 0;
   if (!viewLogWanted() || !localReplica) return;
   std::snprintf(viewPlacementLine, sizeof viewPlacementLine,
-                "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d", theRoomDisplay.x,
-                theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y), renderView.viewportX,
-                renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight, int(view->camX),
-                int(view->camY), int(view->camW), int(view->camH), localReplica->state);
+                "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
+                theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
+                renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
+                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state,
+                int(localReplica->platform));
 }
 
 static void writeViewLog() {

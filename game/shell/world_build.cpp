@@ -256,6 +256,7 @@ void updateWorld() {
 void updateInGameFrame(t_gameCore*) {
   curRoomGrid = &theRoomDisplay.terrain;
   processFrameMessages(&theGameView);
+  updatePlatforms(&theRoomDisplay.platforms);
   setWorldView(&theGameView, 0, 0, 1);
   updateViewControls(&theGameView);
   // This machine's own record in the multiplayer block carries its name and whether it types.

@@ -501,6 +501,8 @@ int allLampsLit(const room* r) {
 // ---- the room step ----
 
 void updateRooms(t_rooms* cache) {
+  // The lifts move first, whichever rooms are loaded: bodies on them ride this pass's height.
+  updateLifts(&cache->lifts);
   // A room loaded by a room's step lands in a later slot and takes its first step this pass.
   for (int i = 0; i < cache->count; i++) updateRoom(&cache->slots[i]);
 }

@@ -36,7 +36,7 @@ void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
   currentTerrain = &display.terrain;
   if (!roomLight) roomLight = &theGameView.light;
   clearLights(roomLight);
-  buildWaterSurfaces(display.water, x, y, z);
+  buildWaterSurfaces(display);
   stopLoopSounds();
   // The old room's effects went with the display; nothing spawns until the next drawing.
   curEffectManager = nullptr;

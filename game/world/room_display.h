@@ -25,10 +25,6 @@ enum : uint8_t {
   ROOM_UPDATE_END = 99,
 };
 
-struct platformDisplay {
-  int32_t count;
-};
-
 struct roomDisplay {
   bichoClientList bichos;
   roomItemList items;

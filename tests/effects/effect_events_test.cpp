@@ -2,6 +2,7 @@
 // through the room update into the room display's pool, and what a damaged or crafted stream
 // may not do.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -33,6 +34,8 @@ struct Replay : EffectsTest {
   room* r = nullptr;
   Registro* reg = nullptr;
   bichoType savedType{};
+  uint32_t savedLines = languageDictios[DICTIO_COMMON].count;
+  wchar* savedLine = languageDictios[DICTIO_COMMON].lines[5];
 
   void SetUp() override {
     EffectsTest::SetUp();
@@ -59,6 +62,8 @@ struct Replay : EffectsTest {
     theWorldMap.worldLoading = 0;
   }
   void TearDown() override {
+    languageDictios[DICTIO_COMMON].count = savedLines;
+    languageDictios[DICTIO_COMMON].lines[5] = savedLine;
     soundCallHook = nullptr;
     bichoTypes.records[T_DUMMY] = savedType;
     theWorldMap.worldLoading = 0;
@@ -195,6 +200,17 @@ TEST_F(Replay, ANewRoomClearsThePoolAndLeavesNoManagerUntilItIsDrawn) {
   EXPECT_EQ(spawnEffect(curEffectManager, 0, 0, 0), nullptr);
 }
 
+TEST_F(Replay, TheViewLogGetsALinePerReplayedEvent) {
+  TempWorkDir dir;
+  setenv("MORVAK_VIEW_LOG", "1", 1);
+  recordFxFloatingNumber(reg, 10, 20, 7, 7, 1, 0.5f);
+  recordFxBichoSparkle(reg, SEEN, 3);
+  ASSERT_EQ(send(), 1);
+  unsetenv("MORVAK_VIEW_LOG");
+  std::string log = readFileBytes("log_view.txt");
+  EXPECT_NE(log.find("fx 25 f 10 20 0.5 i 7 7 1\r\nfx 9 f i 7 3\r\n"), std::string::npos) << log;
+}
+
 TEST_F(Replay, WhileTheWorldLoadsTheChunkIsReadButNothingShows) {
   theWorldMap.worldLoading = 1;
   recordFxExplosion(reg, 100, 100);
@@ -211,8 +227,8 @@ TEST_F(Replay, WhileTheWorldLoadsTheChunkIsReadButNothingShows) {
 // Every code the replay serves, from its recorder (or, for codes nothing records, a record made
 // by hand) through the room update: the records made, or the call a least body records.
 TEST_F(Replay, EveryCodeReachesItsSpawner) {
+  static wchar hi[] = u"Hi";
   languageDictios[DICTIO_COMMON].count = 6;
-  wchar hi[] = u"Hi";
   languageDictios[DICTIO_COMMON].lines[5] = hi;
   struct row {
     int code;
@@ -240,7 +256,7 @@ TEST_F(Replay, EveryCodeReachesItsSpawner) {
       {7, [](Registro* g) { recordFxPuff(g, 10, 20, 0xFF, 1, 1, 0); }, 1, 0, 17, 0, 0, nullptr, {}},
       {8, [](Registro* g) { recordFxShard(g, 10, 20, 1, 1, 0, 4); }, 1, 0, 22, 0, 0, nullptr, {}},
       {9, [](Registro* g) { recordFxBichoSparkle(g, SEEN, 0x123); }, -1, 0, 0, 0, 0, "spawnFxBichoSparkle", {7, 0x123}},
-      {11, [](Registro* g) { recordFxBichoAuraSpin(g, SEEN, 0, 0x456); }, -1, 0, 0, 0, 0, "spawnFxBichoAuraSpin", {7}},
+      {11, [](Registro* g) { recordFxBichoAuraSpin(g, SEEN, &bichoTypes.records[0], 0x456); }, -1, 0, 0, 0, 0, "spawnFxBichoAuraSpin", {7}},
       {15, [](Registro* g) { recordFxHitRings(g, 10, 20, SEEN, 0xFF); }, 11, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
       {16, [](Registro* g) { recordFxHitGlowSpin(g, 10, 20, SEEN, 0xFF); }, 7, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
       {17, [](Registro* g) { recordFxHitStars(g, 10, 20, SEEN, 0xFF); }, 11, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
@@ -278,7 +294,7 @@ TEST_F(Replay, EveryCodeReachesItsSpawner) {
       {60, [](Registro* g) { recordFxDarkRise(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxDarkRise", {1, 2}},
       {62, [](Registro* g) { recordFxBichoGoldRing(g, 1, 2, SEEN); }, -1, 0, 0, 0, 0, "spawnFxBichoGoldRing", {1, 2, 7}},
       {63, [](Registro* g) { recordFxGreenBurst(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxGreenBurst", {1, 2}},
-      {64, [](Registro* g) { recordFxBichoAura(g, SEEN, 0, 3); }, -1, 0, 0, 0, 0, "spawnFxBichoAura", {7}},
+      {64, [](Registro* g) { recordFxBichoAura(g, SEEN, nullptr, 3); }, -1, 0, 0, 0, 0, "spawnFxBichoAura", {7}},
       {65, [](Registro* g) { recordFxGlint(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxGlint", {1, 2}},
       {66, [](Registro* g) { recordFxRingBurst(g, 1, 2, 4); }, -1, 0, 0, 0, 0, "spawnFxRingBurst", {1, 2, 4}},
       {67, [](Registro* g) { recordFxDecoBurst(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxDecoBurst", {1, 2}},
@@ -347,8 +363,6 @@ TEST_F(Replay, EveryCodeReachesItsSpawner) {
   EXPECT_FLOAT_EQ(m->shakeX, 3);
   EXPECT_FLOAT_EQ(m->shakeY, 4);
   EXPECT_EQ(m->listCounts[0], 1) << "the marker";
-  languageDictios[DICTIO_COMMON].lines[5] = nullptr;
-  languageDictios[DICTIO_COMMON].count = 0;
 }
 
 TEST_F(Replay, ADamagedChunkFromAPeerIsDroppedAndALocalOneStops) {

@@ -12,8 +12,13 @@
 namespace {
 
 struct FloatingTexts : EffectsTest {
+  qv_dictio& common = languageDictios[DICTIO_COMMON];
+  uint32_t savedCount = common.count;
+  wchar* savedLines[3] = {common.lines[0], common.lines[1], common.lines[2]};
   void TearDown() override {
     easyDamage = 0;
+    common.count = savedCount;
+    for (int i = 0; i < 3; i++) common.lines[i] = savedLines[i];
     EffectsTest::TearDown();
   }
 };
@@ -110,8 +115,8 @@ TEST_F(FloatingTexts, ANumberKeepsToItsEightGlyphs) {
 }
 
 TEST_F(FloatingTexts, TextsUpToThirtyOneCharactersRise) {
-  qv_dictio& d = languageDictios[DICTIO_COMMON];
-  std::u16string longest(31, u'a'), tooLong(32, u'a');
+  qv_dictio& d = common;
+  static std::u16string longest(31, u'a'), tooLong(32, u'a');
   d.count = 3;
   d.lines[1] = longest.data();
   d.lines[2] = tooLong.data();
@@ -124,8 +129,6 @@ TEST_F(FloatingTexts, TextsUpToThirtyOneCharactersRise) {
   clearEffectManager(m);
   spawnFxFloatingText(m, 2, 200, 100, 0x123456);
   EXPECT_EQ(m->count, 0);
-  d.lines[1] = d.lines[2] = nullptr;
-  d.count = 0;
 }
 
 TEST_F(FloatingTexts, TheBannerOfAWonMatch) {

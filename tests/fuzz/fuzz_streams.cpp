@@ -199,6 +199,12 @@ void frameSeeds(std::vector<fuzzBytes>& out) {
     syncPutByte(b, 34);
     syncPutByte(b, 2);
     syncPutByte(b, SYNC_RECORD_END);
+    syncPutByte(b, 30);       // the lifts: one platform
+    syncPutByte(b, 1);
+    syncPutByte(b, 1);
+    for (float v : {144.0f, 300.0f, 160.0f, 400.0f, 100.0f}) syncPutFloat(b, v);
+    syncPutByte(b, 0);
+    syncPutShort(b, 12);
   }));
 }
 

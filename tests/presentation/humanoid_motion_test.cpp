@@ -102,7 +102,7 @@ struct HumanoidMotion : ::testing::Test {
     gameSound.named[DEATH_MUSIC] = DEATH_MUSIC;
     sounds.clear();
     soundCallHook = recordSound;
-    waterSplashCalls.count = 0;
+    std::memset(&theRoomDisplay.water, 0, sizeof theRoomDisplay.water);
     curEffectManager = fx();
     clearEffectManager(fx());
   }
@@ -255,14 +255,21 @@ TEST_F(HumanoidMotion, TheStairsLoopStartsOnceAndStopsOnEveryWayOut) {
 TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
   water(6, 5, 3, 1);  // x 288..335 on surface 0
   build();
+  buildWaterSurfaces(theRoomDisplay);
   waterSurface* surface = &theRoomDisplay.water.surfaces[0];
+  // The point a wave of four steps starts at: three points on from the first point right of x.
+  auto frontOf = [&](float x, int direction) {
+    int i0 = 0;
+    while (i0 < surface->n - 1 && surface->x[i0] <= x) i0++;
+    return i0 + 3 * direction;
+  };
   struct Walker {
     int playerId;
     int facing;
     float splashX, left, right;
   } walkers[] = {{0, 1, 316, 1.0f, 3.0f}, {2, 1, 316, 1.0f, 3.0f}, {0, -1, 284, 3.0f, 1.0f}};
   for (const Walker& w : walkers) {
-    waterSplashCalls.count = 0;
+    surface->splashCount = 0;
     clearEffectManager(fx());
     c->playerId = w.playerId;
     c->facing = w.facing;
@@ -272,11 +279,11 @@ TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
     c->y = 479;
     cycle100ms = 0.05f;
     passes(1);
-    ASSERT_EQ(waterSplashCalls.count, 2) << "local " << w.playerId << " facing " << w.facing;
-    const waterSplashCall& a = waterSplashCalls.calls[0];
-    const waterSplashCall& b = waterSplashCalls.calls[1];
-    EXPECT_EQ(a.surface, surface);
-    EXPECT_FLOAT_EQ(a.x, w.splashX);
+    ASSERT_EQ(surface->splashCount, 2) << "local " << w.playerId << " facing " << w.facing;
+    const waterSplash& a = surface->splashes[0];
+    const waterSplash& b = surface->splashes[1];
+    EXPECT_EQ(a.index, frontOf(w.splashX, -1));
+    EXPECT_EQ(b.index, frontOf(w.splashX, 1));
     EXPECT_EQ(a.direction, -1);
     EXPECT_FLOAT_EQ(a.amplitude, w.left);
     EXPECT_EQ(a.steps, 4);
@@ -299,27 +306,27 @@ TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
   c->facing = 1;
   cycle100ms = 0.05f;
   sounds.clear();
-  waterSplashCalls.count = 0;
+  surface->splashCount = 0;
   clearEffectManager(fx());
   c->previousState = 0;
   c->state = 103;
   passes(1);
-  ASSERT_EQ(waterSplashCalls.count, 2);
-  EXPECT_FLOAT_EQ(waterSplashCalls.calls[0].x, 300);
-  EXPECT_FLOAT_EQ(waterSplashCalls.calls[0].amplitude, 2.0f);
-  EXPECT_EQ(waterSplashCalls.calls[1].direction, 1);
+  ASSERT_EQ(surface->splashCount, 2);
+  EXPECT_EQ(surface->splashes[0].index, frontOf(300, -1));
+  EXPECT_FLOAT_EQ(surface->splashes[0].amplitude, 2.0f);
+  EXPECT_EQ(surface->splashes[1].direction, 1);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_JUMP), 1);
   ASSERT_EQ(fx()->count, 8) << "a splash";
   EXPECT_FLOAT_EQ(effectAt(fx(), 0)->y, 479);
   EXPECT_FLOAT_EQ(effectAt(fx(), 0)->scaleXFrom, 0.5f);
   passes(2);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_JUMP), 1) << "once per state change";
-  waterSplashCalls.count = 0;
+  surface->splashCount = 0;
   clearEffectManager(fx());
   c->state = 0;
   passes(1);
-  ASSERT_EQ(waterSplashCalls.count, 2);
-  EXPECT_FLOAT_EQ(waterSplashCalls.calls[0].amplitude, 3.0f);
+  ASSERT_EQ(surface->splashCount, 2);
+  EXPECT_FLOAT_EQ(surface->splashes[0].amplitude, 3.0f);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_LAND), 1);
   ASSERT_EQ(fx()->count, 8);
   EXPECT_FLOAT_EQ(effectAt(fx(), 0)->y, 463);
@@ -330,7 +337,7 @@ TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
   // spawns, no waves.
   theRoomDisplay.water.piezaSurface[6 * ROOM_ROWS + 5] = 0;
   sounds.clear();
-  waterSplashCalls.count = 0;
+  surface->splashCount = 0;
   clearEffectManager(fx());
   c->state = 103;
   passes(1);
@@ -339,7 +346,7 @@ TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
   c->state = c->previousState = 101;
   cycle100ms = 0;
   passes(1);
-  EXPECT_EQ(waterSplashCalls.count, 0);
+  EXPECT_EQ(surface->splashCount, 0);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_JUMP), 1);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_LAND), 1);
   EXPECT_EQ(fx()->count, 8 + 8 + 4) << "two splashes and the drops";

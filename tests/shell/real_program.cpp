@@ -230,7 +230,9 @@ std::vector<std::string> viewLines() {
 
 std::string lastViewLine() {
   std::vector<std::string> lines = viewLines();
-  return lines.empty() ? std::string() : lines.back();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("room ", 0) == 0) return *it;
+  return std::string();
 }
 
 bool parseViewLine(const std::string& line, viewPlacement& v) {

@@ -48,7 +48,9 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
 void linkSampleContent();
 
 // The program's view log ("log_view.txt", written with MORVAK_VIEW_LOG set), wherever the
-// per-user folder put it below the working folder: every line so far in order, and the last.
+// per-user folder put it below the working folder: every line so far in order, and the last
+// line of the room and the body (the log's other lines, of platforms, water and missing
+// pictures, are passed over).
 std::vector<std::string> viewLines();
 std::string lastViewLine();
 

@@ -685,6 +685,7 @@ TEST_F(RoomCacheFixture, TheShrineTeachesItsSkillToAPlayerStandingOnIt) {
   std::memset(p->head.skills, SKILL_UNLEARNED, sizeof p->head.skills);
   p->head.skills[0] = 2;
   p->head.skills[5] = 5;
+  players.seats[0].playerUniqueId = 4242;
   runRoomTriggers(r);
   EXPECT_EQ(skillLevel(p, 3), SKILL_UNLEARNED) << "not on the shrine";
   body->x = 4 * 48 + 10;
@@ -693,6 +694,8 @@ TEST_F(RoomCacheFixture, TheShrineTeachesItsSkillToAPlayerStandingOnIt) {
   EXPECT_EQ(players.seats[0].queue.extras[0], 0xFCFF00);
   ASSERT_EQ(r->registro.count, 1);
   EXPECT_EQ(r->registro.codes[0], 77);
+  EXPECT_EQ(r->registro.ints[0][2], 1) << "the learning burst's style";
+  EXPECT_EQ(r->registro.ints[0][3], players.seats[0].playerUniqueId) << "shown to that player only";
 }
 
 TEST_F(RoomCacheFixture, AGlintMarksTheEditorsPiezaEveryTenthOfASecond) {

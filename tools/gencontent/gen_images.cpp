@@ -54,6 +54,30 @@ void placeholder(GenCanvas& c, int index, GenRandom&) {
     if (index >> bit & 1) c.fill(4 + (bit % 5) * 3, 4 + (bit / 5) * 3, 6 + (bit % 5) * 3, 6 + (bit / 5) * 3, 0xFFFFFF);
 }
 
+// "image/lifts.idb": the first five are the platform's planks, 96 wide, boards on two beams;
+// the rest stay numbered placeholders.
+void liftPlank(GenCanvas& c, int index, GenRandom& r) {
+  if (index > 4) return placeholder(c, index, r);
+  uint32_t wood = shade(0x9A6A3A, 0.8f + 0.1f * float(index));
+  c.fill(0, 0, c.width, c.height, wood);
+  for (int x = 0; x < c.width; x += 16) c.fill(x, 0, x + 1, c.height, shade(wood, 0.55f));
+  c.fill(0, 0, c.width, 2, shade(wood, 1.3f));
+  c.fill(0, c.height - 3, c.width, c.height, shade(wood, 0.45f));
+  for (int x = 6; x < c.width; x += 32) c.fill(x, 6, x + 2, 8, 0x303030);
+}
+
+// "image/editor_water.idb": one picture per water level, translucent, darker and more opaque
+// toward the bottom, with a light line at the surface.
+void waterPicture(GenCanvas& c, int index, GenRandom& r) {
+  uint32_t top = shade(index < 5 ? 0x3A78D0 : index < 10 ? 0x30A090 : 0x7050B0, 1.1f);
+  for (int y = 0; y < c.height; y++) {
+    float t = float(y) / float(c.height - 1);
+    for (int x = 0; x < c.width; x++)
+      c.set(x, y, shade(top, (1.0f - 0.6f * t) * (0.95f + 0.1f * r.unit())), uint8_t(130 + int(100 * t)));
+  }
+  c.fill(0, 0, c.width, 2, shade(top, 1.6f), 200);
+}
+
 void stone(GenCanvas& c, int index, GenRandom& r) {
   uint32_t base = shade(hueColor(index, 0.6f), 0.8f);
   for (int y = 0; y < c.height; y++)
@@ -529,9 +553,9 @@ const std::vector<dbSpec>& databases() {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
       {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
-      {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
+      {"image/lifts.idb", 32, 96, 16, liftPlank, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
-      {"image/editor_water.idb", 16, 48, 16, placeholder, nullptr},
+      {"image/editor_water.idb", 15, 64, 32, waterPicture, nullptr},
       {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
       {"image/ani_fire.idb", 120, 32, 48, flame, nullptr},  // two sets of 60 frames
       {"image/ventanas.idb", 20, 64, 64, windows::draw, nullptr, windows::size},  // the panel frames of both styles

@@ -96,6 +96,35 @@ void connectSampleRooms(worldMap& m) {
 }
 // ---- end of world-map screen ----
 
+// ---- the vault's lift and pool ----
+// The vault west of the start room: walls down its left side and a floor; a lift (kind 0,
+// columns 3 and 4) runs from the shelf's height (top 160) down to the floor piezas under its
+// shaft (bottom 400); a ladder and a step at its foot, so a body reaches its bottom without a
+// jump; a shelf at its top with a chest of ten gold coins; a pool of two piezas.
+constexpr int VAULT_X = 5, VAULT_Y = 7, VAULT_Z = 0;
+constexpr int32_t VAULT_GOLD = 5000;
+
+void buildVault(worldMap& m) {
+  const int x = VAULT_X, y = VAULT_Y, z = VAULT_Z;
+  for (int c = 1; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, y, z, 0, r, PIEZA_WALL);
+  m.rooms[roomIndex(x, y, z)].lampGroup = 1;
+  setPieza(m, x, y, z, 5, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  setPieza(m, x, y, z, 5, 4, PIEZA_FLOOR);
+  for (int c = 5; c <= 7; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, SAMPLE_SAI_CHEST, 0);
+  chest->param = VAULT_GOLD;
+  chest->count = 10;
+  for (int c = 11; c <= 12; c++) setPieza(m, x, y, z, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
+  m.lifts[m.liftCount++] = liftDef{0, 144, 176, x, y, z};
+  // A hanging lamp over the pool and two by the shaft, so that the lift shows in the dark at
+  // either end.
+  addDeco(m.decos[roomIndex(x, y, z)], 600, 468, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(x, y, z)], 330, 250, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(x, y, z)], 100, 380, 0, SAMPLE_DECO_LAMP, 0);
+}
+// ---- end of the vault's lift and pool ----
+
 // A row of rooms on level zero: walls at the ends, a ladder up by the start room's wall, a ladder
 // down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
 // stash location.
@@ -132,6 +161,7 @@ void buildSampleWorld(worldMap& m) {
   chest->count = 1;
   addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, SAMPLE_SAI_LAMP, 0);
   placeSampleDecos(m);
+  buildVault(m);
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 6, 7, 0, 6);
