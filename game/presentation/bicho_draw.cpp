@@ -43,6 +43,17 @@ constexpr int TYPING_MARK_IMAGE = 186;
 constexpr uint32_t NAME_TAG_TEAM_2 = 0xFF8686;
 constexpr uint32_t NAME_TAG_OTHER = 0x8697FF;
 
+drawnCreatures drawnCreatureLog;
+
+static void noteDrawn(const bichoClient* c) {
+  drawnCreatures& d = drawnCreatureLog;
+  if (d.count >= DRAWN_CREATURE_MAX) return;
+  d.names[d.count] = c->type->name;
+  d.x[d.count] = int32_t(c->x);
+  d.y[d.count] = int32_t(c->y);
+  d.count++;
+}
+
 int bichoLayer(const bichoClient* c) {
   return c->type && (c->type->displayFlags & DISPLAY_LAYER_2) ? 2 : 0;
 }
@@ -151,6 +162,7 @@ void drawRoomBichos(roomDisplay& display, int layer) {
     if (visible) {
       renderReplica(c);
       spawnTrails(c);
+      if (mainPass) noteDrawn(c);
     }
     if (roomLight) {
       roomLight->creatureTransparency = 0;

@@ -17,6 +17,7 @@
 #include "game/editors/editor.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
+#include "game/presentation/bicho_draw.h"
 #include "game/shell/game_utils.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
@@ -276,6 +277,7 @@ int processFrameMessages(gameView* view) {
     }
   }
   while (!b->failed && b->cursor < b->limit && b->data[b->cursor] != 0) {
+    const int partStart = b->cursor;
     int id = syncGetByte(b);
     if (b->failed) break;
     switch (id) {
@@ -346,6 +348,7 @@ int processFrameMessages(gameView* view) {
         badFrame(view);
         break;
     }
+    if (streamPartHook && !b->failed) streamPartHook(id, b->cursor - partStart);
   }
   bool failed = b->failed != 0;
   if (failed) logDropped("log_stream.txt", USER_FOLDER, "dropped a bad frame message");
@@ -440,39 +443,67 @@ void sendInputMessage(gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or state, the room picture's viewport and camera, or the status bar's own bars
-// change: what a screenshot of the program must show, and where. The placement is taken where
-// the room picture is placed, the status bar once the HUD has drawn it.
+// body's place or state, the room picture's viewport and camera, the creatures drawn (type
+// name and place) or the status bar's own bars change: what a screenshot of the program must
+// show, and where. The placement is taken where the room picture is placed, the status bar once
+// the HUD has drawn it.
 static bool viewLogWanted() {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
   return wanted;
 }
-static char viewPlacementLine[256];
+static char viewPlacementLine[1024];
 
 static void logViewPlacement(const gameView* view) {
+  drawnCreatures drawn = drawnCreatureLog;
+  drawnCreatureLog.count = 0;
   viewPlacementLine[0] = 0;
   if (!viewLogWanted() || !localReplica) return;
-  std::snprintf(viewPlacementLine, sizeof viewPlacementLine,
-                "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
-                theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
-                renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
-                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state,
-                int(localReplica->platform));
+  char* line = viewPlacementLine;
+  const int size = int(sizeof viewPlacementLine) - 160;  // room for the status bar's part
+  int n = std::snprintf(line, size_t(size),
+                        "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
+                        theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x),
+                        int(localReplica->y), renderView.viewportX, renderView.viewportY, renderView.viewportWidth,
+                        renderView.viewportHeight, int(view->camX), int(view->camY), int(view->camW),
+                        int(view->camH), localReplica->state, int(localReplica->platform));
+  // Then every creature drawn in the last frame: its type name and where it stands.
+  for (int i = 0; i < drawn.count && n > 0 && n < size - 80; i++)
+    n += std::snprintf(line + n, size_t(size - n), " creature %.40s %d %d", drawn.names[i], drawn.x[i], drawn.y[i]);
 }
 
 static void writeViewLog() {
-  static char last[512];
+  static char last[1024];
   if (!viewPlacementLine[0]) return;
-  char line[512];
+  char line[1024];
   const statusBarShown& b = lastStatusBar;
   if (b.drawn)
     std::snprintf(line, sizeof line, "%s status life %d %d xp %d %d fill %.2f %.2f width %.2f", viewPlacementLine,
                   b.life, b.maxLife, b.xp, b.nextXp, double(b.lifeFillEnd), double(b.xpFillEnd), double(b.viewWidth));
   else
     std::snprintf(line, sizeof line, "%s", viewPlacementLine);
-  if (std::strcmp(line, last) == 0) return;
-  std::memcpy(last, line, sizeof last);
-  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  if (std::strcmp(line, last) != 0) {
+    std::memcpy(last, line, sizeof last);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
+  // Every other player's replica when it moves: what the other screens must show of it.
+  if (gameMode == 0) return;
+  static int32_t seenId[8], seenX[8], seenY[8];
+  for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
+    const bichoClient& c = theRoomDisplay.bichos.records[i];
+    if (c.playerId == 0 || &c == localReplica) continue;
+    int slot = -1;
+    for (int k = 0; k < 8 && slot < 0; k++)
+      if (seenId[k] == c.playerId) slot = k;
+    for (int k = 0; k < 8 && slot < 0; k++)
+      if (seenId[k] == 0) slot = k;
+    if (slot < 0) continue;
+    if (seenId[slot] == c.playerId && seenX[slot] == int32_t(c.x) && seenY[slot] == int32_t(c.y)) continue;
+    seenId[slot] = c.playerId;
+    seenX[slot] = int32_t(c.x);
+    seenY[slot] = int32_t(c.y);
+    std::snprintf(line, sizeof line, "player %d %d %d", c.playerId, seenX[slot], seenY[slot]);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
 }
 
 void drawGameView(gameView* view) {

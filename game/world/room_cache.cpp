@@ -27,6 +27,8 @@
 #include "game/creatures/room_pass.h"
 #include "game/editors/editor.h"
 #include "game/shell/game.h"
+#include "game/world/room_dressing.h"
+#include "game/world/room_edit.h"
 #include "game/world/sai_types.h"
 
 t_rooms rooms;
@@ -40,7 +42,6 @@ bag* curRoomItems = nullptr;
 int32_t pressurePlateFrames = 0;
 hitZoneList* curHitZones = nullptr;
 soundEventQueue* curSoundEvents = nullptr;
-uint32_t roomSpawningOff = 0;
 
 // Room flag values the cache reads.
 constexpr uint32_t ROOM_FLAGS_WIDE_AWARENESS = 2;
@@ -382,10 +383,15 @@ void loadRoom(room* slot, int x, int y, int z) {
   setCurrentRoom(slot);
   rebuildRoomSais(slot);
   slot->bichos.count = 0;
-  if (!roomSpawningOff) initRoomCreatures(slot, 0);
+  if (!creaturesHidden) initRoomCreatures(slot, 0);
   addThief(slot);
   takeLostItems(slot);
   takeStash(slot);
+  // While a custom map is edited, each room is checked and dressed as it loads.
+  if (editModeWorld && players.count && players.seats[0].protaPtr) {
+    validateRoomPlacements(slot);
+    dressRoom(slot);
+  }
   restoreCurrentRoom(saved);
 }
 
@@ -509,9 +515,11 @@ void updateRooms(t_rooms* cache) {
 
 void updateRoom(room* r) {
   const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
-  r->wideAwareness = (theWorldMap.awareness || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
+  // Wide sight: the room's own flag, or the game option a new game sets at difficulties 2 and 3.
+  r->wideAwareness = (wideSight || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
   room* previousUpdating = rooms.updating;
   rooms.updating = r;
+  if (editModeWorld && !secondPulse) fillSaiPlacementsFromItems(r);
   setCurrentRoom(r);
   commitHitZones(&r->hitZones);
   updateRoomBichos(&r->bichos);
@@ -637,6 +645,8 @@ static void slowingRule(room* r, int col, int row) {
     if (!standsOn(b, col, row) || b->effectTimer[EFFECT_SLOWED] >= 4.0f) continue;
     applyStatusEffect(b, EFFECT_SLOWED, 6.0f, 1);
     b->forceSync = 1;
+    // The slowing's power is reckoned against 3 s: a fresh pieza slows at full strength.
+    b->effectDuration[EFFECT_SLOWED] = 3.0f;
   }
 }
 

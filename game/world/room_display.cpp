@@ -96,6 +96,7 @@ int downloadRoomDisplay(roomDisplay& display) {
   }
   for (;;) {
     if (b->cursor >= b->limit || b->data[b->cursor] == 0) return syncStreamError(b, "bad end of room download");
+    const int partStart = b->cursor;
     int id = syncGetByte(b);
     if (syncFailed(b)) return 0;
     bool ok = true;
@@ -124,5 +125,6 @@ int downloadRoomDisplay(roomDisplay& display) {
         return syncStreamError(b, "unknown chunk in roomDisplay::download");
     }
     if (!ok || syncFailed(b)) return 0;
+    if (streamPartHook) streamPartHook(100 + id, b->cursor - partStart);
   }
 }

@@ -335,6 +335,17 @@ void drawSaiPass(roomDisplay* d, int pass) {
 
 }  // namespace
 
+void updateRoomCreatures(roomDisplay* d) {
+  if (!d->valid) return;
+  roomTerrain* worldTerrain = currentTerrain;
+  currentTerrain = &d->terrain;
+  curEffectManager = &d->effects;
+  roomUpdatePass = 1;
+  drawCreatures(d, 0);
+  roomUpdatePass = 0;
+  currentTerrain = worldTerrain;
+}
+
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
   if (!roomLight) roomLight = &theGameView.light;

@@ -7,6 +7,7 @@
 #include "game/effects/hud_items.h"
 #include "game/effects/hud_panels.h"
 #include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_server.h"
 #include "tests/effects/hud_fixture.h"
 
@@ -155,9 +156,31 @@ struct ChatTest : HudTest {
     protaHead head{};
     std::memcpy(head.name, u"Ana", 8);
     setHead(head);
-    lastServerChat = {};
-    lastClientChat = {};
+    initMpCommon(&gMpCommon);
     config.keys[16] = 'T';
+  }
+  void TearDown() override {
+    freeMpCommon(&gMpCommon);
+    HudTest::TearDown();
+  }
+  // The chat message the last send built (no peer takes it in a test): scope, colour, text.
+  struct sentChat {
+    bool sent = false;
+    int32_t scope = -1, colour = -1;
+    std::u16string text;
+  };
+  sentChat lastSent() {
+    sentChat r;
+    if (gMpCommon.length <= 2) return r;
+    mpCursor c = mpCursorOver(gMpCommon.data + 2, gMpCommon.length - 2);  // after the packet id and sequence
+    int32_t id = 0, length = 0, beep = 0;
+    wchar text[256] = {};
+    r.sent = mpExpectByte(c, MPID_CHAT);
+    r.scope = mpGetByte(c);
+    r.sent = r.sent && mpExpectByte(c, MPID_PLAYER_ID) && mpGetNumber(c, &id) && mpGetNumber(c, &length) &&
+             mpGetNumber(c, &r.colour) && mpGetNumber(c, &beep) && mpGetWString(c, text, 256);
+    r.text = text;
+    return r;
   }
   void frame(int typed = 0) {
     inputState.pressed[KEY_CHAR] = uint32_t(typed);
@@ -211,38 +234,38 @@ TEST_F(ChatTest, LinesGoToTheSenderOfTheirMachine) {
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << "mode " << r.mode << " " << std::string(r.typed, r.typed + wlen(r.typed)));
     gameMode = r.mode;
-    lastServerChat = {};
-    lastClientChat = {};
+    gMpCommon.length = 0;
+    hud->logCount = 0;
     open();
     type(r.typed);
     send();
     EXPECT_EQ(chatOpen, 0u);
-    const sentChatLine& sent = r.mode == 1 ? lastServerChat : lastClientChat;
-    const sentChatLine& other = r.mode == 1 ? lastClientChat : lastServerChat;
-    EXPECT_EQ(sent.count, 1);
-    EXPECT_EQ(other.count, 0);
+    sentChat sent = lastSent();
+    ASSERT_TRUE(sent.sent);
     EXPECT_EQ(sent.scope, 1);
-    std::u16string text(sent.text);
     if (r.roll) {
       std::u16string prefix = std::u16string(u"Ana ") + gameText(DICTIO_COMMON, 742) + u" ";
-      ASSERT_EQ(text.substr(0, prefix.size()), prefix);
-      int n = std::stoi(std::string(text.begin() + long(prefix.size()), text.end()));
+      ASSERT_EQ(sent.text.substr(0, prefix.size()), prefix);
+      int n = std::stoi(std::string(sent.text.begin() + long(prefix.size()), sent.text.end()));
       EXPECT_GE(n, 1);
       EXPECT_LE(n, 100);
-      // The second of the sender's two colours.
-      EXPECT_EQ(sent.colour, r.mode == 1 ? CHAT_COLOUR_YELLOW : CHAT_COLOUR_GREEN);
+      // The second of the sender's two colours: the host's yellow, a client's green.
+      EXPECT_EQ(uint32_t(sent.colour), r.mode == 1 ? 0xFFFF00u : 0x8AFF00u);
     } else {
-      EXPECT_EQ(text, std::u16string(u"Ana: ") + r.typed);
-      EXPECT_EQ(sent.colour, r.mode == 1 ? CHAT_COLOUR_GREEN : CHAT_COLOUR_YELLOW);
+      EXPECT_EQ(sent.text, std::u16string(u"Ana: ") + r.typed);
+      EXPECT_EQ(uint32_t(sent.colour), r.mode == 1 ? 0x8AFF00u : 0xFFFF00u);
     }
+    // The host's own line goes into its own log as well; a client's comes back from the host.
+    EXPECT_EQ(hud->logCount, r.mode == 1 ? 1 : 0);
   }
 }
 
 TEST_F(ChatTest, AnEmptyLineEscapeAndAnInsertChatKeyCloseWithoutSending) {
   open();
+  gMpCommon.length = 0;
   send();
   EXPECT_EQ(chatOpen, 0u);
-  EXPECT_EQ(lastServerChat.count, 0);
+  EXPECT_FALSE(lastSent().sent);
 
   open();
   type(u"abc");
@@ -259,7 +282,7 @@ TEST_F(ChatTest, AnEmptyLineEscapeAndAnInsertChatKeyCloseWithoutSending) {
   gameControls.chatKey = 1;
   frame();
   EXPECT_EQ(chatOpen, 0u);
-  EXPECT_EQ(lastServerChat.count, 0);
+  EXPECT_FALSE(lastSent().sent);
 }
 
 TEST_F(ChatTest, ALongNameAndLineAreCutToTheBuffer) {
@@ -269,7 +292,7 @@ TEST_F(ChatTest, ALongNameAndLineAreCutToTheBuffer) {
   open();
   for (int i = 0; i < 123; i++) frame('w');
   send();
-  std::u16string text(lastServerChat.text);
+  std::u16string text = lastSent().text;
   EXPECT_EQ(text.substr(0, 18), std::u16string(16, u'N') + u": ");
   EXPECT_EQ(text.size(), 16u + 2 + 123);
 }

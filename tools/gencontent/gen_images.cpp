@@ -2,6 +2,7 @@
 // procedurally (panels, frames, icons, particles, stone and sky where the game says what an
 // image shows; numbered plain placeholders elsewhere), with the colour lists of the databases
 // that carry marker points.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int TEXTURE_SIDE = 2048;
 constexpr uint32_t MARKER_A = 0xFF00FF, MARKER_B = 0x00FFFF;
+constexpr uint32_t MINE_ROCK_COLOUR = 0x6A4A30;
 
 using drawFn = std::function<void(GenCanvas&, int index, GenRandom&)>;
 
@@ -89,7 +91,19 @@ void stone(GenCanvas& c, int index, GenRandom& r) {
   }
 }
 
+// The mine's background (full image 0, the rooms of background 3): brown rock with darker
+// stones, no sky.
+void mineRock(GenCanvas& c, GenRandom& r) {
+  c.fill(0, 0, c.width, c.height, MINE_ROCK_COLOUR);
+  for (int i = 0; i < 400; i++) {
+    const int x = int(r.unit() * float(c.width)), y = int(r.unit() * float(c.height));
+    const int w = 8 + int(r.unit() * 24), h = 6 + int(r.unit() * 14);
+    c.fill(x, y, std::min(c.width, x + w), std::min(c.height, y + h), shade(MINE_ROCK_COLOUR, 0.75f));
+  }
+}
+
 void sky(GenCanvas& c, int index, GenRandom& r) {
+  if (index == 0 && c.width == 1024) return mineRock(c, r);
   float h1 = r.unit() * 6.28f, h2 = r.unit() * 6.28f;
   for (int y = 0; y < c.height; y++) {
     float t = float(y) / float(c.height);
