@@ -463,7 +463,7 @@ TEST_F(EffectApply, ItemAttacksOnTheUsersTarget) {
   foe->typeCopy.bodyClass = BODY_FIXED;
   EXPECT_EQ(applyItemAttack(user, wand, 1), 0) << "a refused target";
   foe->typeCopy.bodyClass = BODY_INVISIBLE;
-  foe->roomIndex = 5;
+  foe->x = 800;  // 700 px away, beyond sight in a room without wide sight
   EXPECT_EQ(applyItemAttack(user, wand, 1), 0) << "the check asks canTarget";
   EXPECT_EQ(applyItemAttack(user, wand, 0), 1);
   wand->useMode = 7;
