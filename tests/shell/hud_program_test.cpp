@@ -152,4 +152,84 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
   statusProbe(later, l2).expectFillEnds("after walking");
 }
 
+
+std::vector<std::string> worldLinesStarting(const char* start) {
+  std::vector<std::string> out;
+  for (const std::string& l : logLines("log_world.txt"))
+    if (l.rfind(start, 0) == 0) out.push_back(l);
+  return out;
+}
+
+// Started beside the training room's dummy: Space strikes it down and the experience fill grows;
+// then Right into the hunting room, where the guard's strike lowers the logged life, and the
+// fills end where the log puts them in every picture.
+TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  Screenshot start, killed, struck;
+  std::string startLine, killedLine, struckLine, strikeOnBrom;
+  bool died = false, running = false;
+  int lifeBefore = -1, lowestAfter = -1;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_TEST_START=9 7 0 216 480"}, true,
+                        [&](const ShownWindow& shown) {
+    auto deadline = clock::now() + std::chrono::seconds(60);
+    while (clock::now() < deadline && shown.running() && !statusOf(lastViewLine()).valid) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    start = shown.take();
+    startLine = lastViewLine();
+    for (int presses = 0; presses < 12 && shown.running() && worldLinesStarting("death ").empty(); presses++) {
+      shown.pressKey(XK_space);
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    died = !worldLinesStarting("death ").empty();
+    // The experience fill eases toward its new length.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    killed = shown.take();
+    killedLine = lastViewLine();
+    // Right into the hunting room until the guard strikes the body.
+    auto strikeOn = [&] {
+      for (const std::string& l : worldLinesStarting("strike "))
+        if (l.find(" brom ") != std::string::npos) return l;
+      return std::string();
+    };
+    deadline = clock::now() + std::chrono::seconds(30);
+    size_t before = 0;
+    while (clock::now() < deadline && shown.running() && strikeOn().empty()) {
+      before = viewLines().size();
+      shown.holdKey(XK_Right, 150);
+    }
+    strikeOnBrom = strikeOn();
+    // The life as the view logged it before the strike, and its lowest since: the character
+    // regenerates, so the dip is looked for line by line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::vector<std::string> lines = viewLines();
+    for (size_t i = 0; i < lines.size(); i++) {
+      statusLine l = statusOf(lines[i]);
+      if (!l.valid) continue;
+      if (i < before) lifeBefore = l.life;
+      else if (lowestAfter < 0 || l.life < lowestAfter) lowestAfter = l.life;
+    }
+    struck = shown.take();
+    struckLine = lastViewLine();
+    running = shown.running();
+  });
+  ASSERT_TRUE(running) << r.err;
+  statusLine a = statusOf(startLine), k = statusOf(killedLine), h = statusOf(struckLine);
+  ASSERT_TRUE(a.valid && k.valid) << startLine << " / " << killedLine << " " << r.err;
+  ASSERT_TRUE(died) << "the dummy never died";
+  EXPECT_GT(k.xp, a.xp);
+  EXPECT_GT(k.xpEnd, a.xpEnd) << killedLine;
+  statusProbe(start, a).expectFillEnds("beside the dummy");
+  statusProbe(killed, k).expectFillEnds("after the dummy's death");
+
+  ASSERT_FALSE(strikeOnBrom.empty()) << "the guard never struck; last line: " << struckLine;
+  ASSERT_TRUE(h.valid) << struckLine;
+  ASSERT_GT(lifeBefore, 0);
+  EXPECT_LT(lowestAfter, lifeBefore) << strikeOnBrom;
+  statusProbe(struck, h).expectFillEnds("after the guard's strike");
+}
+
 }  // namespace
