@@ -66,7 +66,9 @@ struct statusProbe {
     if (s.lifeEnd - oneLeft > 0 && s.life > 0) {
       EXPECT_TRUE(near(at(s.lifeEnd - oneLeft, 21), LIFE, 12)) << std::hex << at(s.lifeEnd - oneLeft, 21);
     }
-    EXPECT_TRUE(near(at(s.lifeEnd + oneRight, 21), BAR_BACK, 12)) << std::hex << at(s.lifeEnd + oneRight, 21);
+    // Past the end the bar's back, or the white mark of the maximum where the life is full.
+    const uint32_t past = at(s.lifeEnd + oneRight, 21);
+    EXPECT_TRUE(near(past, BAR_BACK, 12) || near(past, 0xFFFFFF, 12)) << std::hex << past;
     if (s.xp > 0) {
       EXPECT_TRUE(near(at(s.xpEnd - oneLeft, 39), XP, 12)) << std::hex << at(s.xpEnd - oneLeft, 39);
     }
