@@ -30,6 +30,15 @@ bool numberColour(uint32_t c) {
   return std::abs(r - 0xF0) <= 40 && std::abs(g - 0xF0) <= 40 && std::abs(b - 0x40) <= 40;
 }
 
+// Pixels of the number's colour in the 40 x 24 box at its place.
+int numberPixels(const Screenshot& shot, const viewPlacement& v, float nx, float ny) {
+  int n = 0;
+  for (int y = v.py(ny - 6); y <= v.py(ny + 18); y++)
+    for (int x = v.px(nx - 20); x <= v.px(nx + 20); x++)
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && numberColour(shot.at(x, y))) n++;
+  return n;
+}
+
 TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -52,8 +61,19 @@ TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!seen) return;
-    shot = shown.take();
-    line = lastViewLine();
+    // The line is logged when the frame reads the stream; the picture of that frame comes once
+    // it is drawn, a few hundredths of a second later on a loaded machine: a few pictures are
+    // taken and the one that shows most of the number is kept.
+    int best = -1;
+    for (int k = 0; k < 6 && shown.running(); k++) {
+      Screenshot s = shown.take();
+      std::string l = lastViewLine();
+      viewPlacement w{};
+      if (s.width == 0 || !parseViewLine(l, w)) continue;
+      int n = numberPixels(s, w, nx, ny);
+      if (n > best) best = n, shot = s, line = l;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
   });
   ASSERT_TRUE(seen) << "no floating number in the view log; " << r.err;
   viewPlacement v{};
@@ -61,10 +81,7 @@ TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
   ASSERT_GT(shot.width, 0);
   EXPECT_EQ(v.rx, 9);
   // The 40 x 24 box at the number's place: its glyphs hang from it, and it has begun to rise.
-  int n = 0;
-  for (int y = v.py(ny - 6); y <= v.py(ny + 18); y++)
-    for (int x = v.px(nx - 20); x <= v.px(nx + 20); x++)
-      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && numberColour(shot.at(x, y))) n++;
+  int n = numberPixels(shot, v, nx, ny);
   EXPECT_GE(n, 20) << "number at (" << nx << ", " << ny << "), " << line;
 }
 

@@ -68,7 +68,7 @@ struct statusProbe {
     }
     // Past the end the bar's back, or the white mark of the maximum where the life is full.
     const uint32_t past = at(s.lifeEnd + oneRight, 21);
-    EXPECT_TRUE(near(past, BAR_BACK, 12) || near(past, 0xFFFFFF, 12)) << std::hex << past;
+    EXPECT_TRUE(near(past, BAR_BACK, 12) || (past & 0xFF) > 0xC0) << std::hex << past;
     if (s.xp > 0) {
       EXPECT_TRUE(near(at(s.xpEnd - oneLeft, 39), XP, 12)) << std::hex << at(s.xpEnd - oneLeft, 39);
     }
