@@ -508,10 +508,16 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
   figureShot standing, walking, jumping, climbing;
   std::vector<figureShot> steps;
   bool running = false;
+  // A picture and the view line of the frame it shows: taken again while the line changes
+  // around the picture (the body moved on between them).
   auto shoot = [](const ShownWindow& shown) {
     figureShot f;
-    f.shot = shown.take();
-    f.line = lastViewLine();
+    for (int i = 0; i < 5; i++) {
+      std::string before = lastViewLine();
+      f.shot = shown.take();
+      f.line = lastViewLine();
+      if (f.line == before) break;
+    }
     f.state = bodyOf(f.line).state;
     return f;
   };
