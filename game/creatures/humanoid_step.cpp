@@ -600,7 +600,7 @@ void updateHumanoidBicho(bicho* b) {
   if ((b->state == BICHO_IDLE || b->state == BICHO_WALKING) && b->attackPhase == 0 && b->padPressed[PAD_USE])
     humanoidPickUp(b);
   if (b->state == BICHO_CASTING || b->state == BICHO_CAST_FOLLOW_UP || b->state == BICHO_CAST_REPEAT)
-    updateHumanoidCasting(b);
+    updateHumanoidCasting(b, &shot.kind);
   drawBody(b);
   drawWeapon(b);
   bodyContactZone(b);
