@@ -52,3 +52,9 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
                    float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir);
 // The items of the display: their update in the update pass, their drawing otherwise.
 void drawRoomItems(roomItemList& items);
+// One item of the display: nothing for an unused record; its step in the update pass; else,
+// outside the shadow pass, its sprite when its type has a picture.
+void updateRoomItem(roomItem& record);
+// The view's motion step: a flying item moves on (a flight ending at a wall frees the record),
+// a fixed one stays, any other falls until it lands on a solid tile. The flight bits.
+int32_t stepRoomItem(roomItem& record);
