@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/clock.h"
 #include "engine/core/utils.h"
@@ -383,4 +384,28 @@ void drawRoomItems(roomItemList& items) {
   if (curEffectManager) curEffectManager->drawPass = 2;
   const int32_t count = items.count < ROOM_ITEM_DISPLAY_MAX ? items.count : ROOM_ITEM_DISPLAY_MAX;
   for (int32_t i = 0; i < count; i++) updateRoomItem(items.records[i]);
+}
+
+void drawItemIcon(const itemType* type, float x, float y, uint32_t flags) {
+  if (!type || !iconsImages || type->iconIndex < 0 || !iconsImages->getImage(type->iconIndex)) return;
+  float scale = 1;
+  if (flags & 2) scale = 0.5f;
+  if (flags & 4) scale = 0.72f;
+  if (flags & 16) scale = 2.0f;
+  if (flags & 32) scale = 1.28f;
+  t_sprite s;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  s.setImage(iconsImages, type->iconIndex);
+  s.setPixelSnap(1);
+  s.setScale(scale);
+  s.setPos(x, y);
+  if (flags & 1) s.setColor(0x808080);
+  putSprite(s);
+  if (type->layerColour != 0 && iconsImages->getImage(type->iconIndex + 1)) {
+    s.setImage(iconsImages, type->iconIndex + 1);
+    uint32_t c = uint32_t(type->layerColour);
+    s.setColor(flags & 1 ? (c >> 1) & 0x7F7F7F : c);
+    putSprite(s);
+  }
 }

@@ -58,3 +58,7 @@ void updateRoomItem(roomItem& record);
 // The view's motion step: a flying item moves on (a flight ending at a wall frees the record),
 // a fixed one stays, any other falls until it lands on a solid tile. The flight bits.
 int32_t stepRoomItem(roomItem& record);
+// The icon of an item type at (x, y): bit 0 greys it, bits 1, 2, 4 and 5 scale it by 0.5, 0.72,
+// 2 and 1.28 (a later bit wins); a layer colour puts the next icon over it in that colour.
+// Nothing for a null type or an icon the database lacks.
+void drawItemIcon(const itemType* type, float x, float y, uint32_t flags);
