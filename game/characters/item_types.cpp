@@ -71,6 +71,7 @@ int exchangeItemType(itemType& r, qv_file& file, t_itemTypes* types) {
   file.exchange(r.pickUpSound);
   file.exchange(r.castSound);
   file.exchange(r.spriteScale);
+  file.exchange(r.spreadAngle);
   file.exchangeBytes(r.shortText, ITEM_SHORT_TEXT_SIZE);
   file.exchange(r.unique);
   file.exchange(r.bundleSize);

@@ -13,7 +13,7 @@ constexpr int ITEM_TYPE_MAX = 1664;
 constexpr int ITEM_TYPE_RECORD_SIZE = 420;   // bytes of one record in the file
 constexpr int ITEM_NAME_SIZE = 64;
 constexpr int ITEM_TARGET_NAME_SIZE = 32;
-constexpr int ITEM_SHORT_TEXT_SIZE = 12;
+constexpr int ITEM_SHORT_TEXT_SIZE = 8;     // after spreadAngle, in the 12 bytes at 220
 constexpr int ITEM_TEXT_SIZE = DICTIO_TEXT_MAX + 1;  // one part of an itemNames line
 constexpr int ITEM_MODIFIER_ROWS = 30;       // modifier numbers 0..29
 constexpr int ITEM_MODIFIER_COLUMNS = 16;    // equipment categories 0..15
@@ -29,8 +29,8 @@ constexpr int ITEM_EFFECT_SAI_TARGET = 255;  // effect kind whose target name is
 // slots: repeats (148), castTime (152), repeatInterval (160), hitSound (200),
 // pickUpSound (208), spriteScale (216), swingSound2 (240), imageIndex, standOffset,
 // lieOffset (356..364), trailKind, trailParam1, trailParam2 (400..408), wearLimit (416).
-// spreadAngle, the three item properties (kind and value) and the target item type have no
-// slot left and are not part of the record.
+// spreadAngle takes the first four bytes of the short text (220). The three item properties
+// (kind and value) and the target item type have no slot left and are not part of the record.
 struct itemType {
   int32_t id;                    //   0 type id: 9999 empty, 9000..9041 random loot, 5000..5008 and 9101 currencies
   char name[ITEM_NAME_SIZE];     //   4 internal name (lookups, scripts, loot rules)
@@ -72,7 +72,8 @@ struct itemType {
   int32_t pickUpSound;           // 208 (slot)
   int32_t castSound;             // 212 impact sound: a flying or dropped item lands
   float spriteScale;             // 216 (slot)
-  char shortText[ITEM_SHORT_TEXT_SIZE];  // 220
+  float spreadAngle;             // 220 degrees between the missiles of a fanned volley
+  char shortText[ITEM_SHORT_TEXT_SIZE];  // 224
   int32_t unique;                // 232 non-zero: one per single-player game
   int32_t bundleSize;            // 236 units per price with itemFlags 0x2000
   int32_t swingSound2;           // 240 (slot)

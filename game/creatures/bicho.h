@@ -109,6 +109,11 @@ struct bicho {
   item* secondItem;
   uint32_t carriesLight;
   itemType* castSpellType;
+  // A volley of the casting states: the attack id its missiles share when released at once,
+  // the seconds to the next release and the releases still to come.
+  uint32_t repeatAttackId;
+  float repeatTimer;
+  int32_t repeatsLeft;
   int32_t boxLeft, boxTop, boxRight, boxBottom;
   float spawnTimer;
   // What the stream last carried (refreshed only after every player's stream of a frame).

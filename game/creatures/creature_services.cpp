@@ -3,6 +3,7 @@
 #include "game/creatures/creature_services.h"
 
 #include "game/creatures/bicho.h"
+#include "game/creatures/spell_impact.h"
 #include "game/creatures/step_calls.h"
 
 #include <cmath>
@@ -24,7 +25,10 @@ void updateBodyImage(bicho* b) { recordStepCall(CALL_BODY_IMAGE, b); }
 
 void finishSaiUse(bicho* b) { recordStepCall(CALL_FINISH_SAI_USE, b, 0, b ? b->busyKind : 0); }
 
-void castCurrentSpell(bicho*) {}
+int32_t castCurrentSpell(bicho* b, int32_t param) {
+  if (!b || !b->castSpellType) return 0;
+  return spellImpact(b->castSpellType, int32_t(b->x), int32_t(b->y), b, param);
+}
 
 namespace {
 

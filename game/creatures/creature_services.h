@@ -16,9 +16,9 @@ void updateBodyImage(bicho* b);
 // The end of a timed sai use (busy state with a non-zero busyKind and no item in use). Least
 // body: nothing is finished; each call is logged with the busy kind.
 void finishSaiUse(bicho* b);
-// Uses the creature's castSpellType at once (a death that uses its item). Least body until
-// casting is built: nothing is cast.
-void castCurrentSpell(bicho* b);
+// The creature's castSpellType goes off at its position (spellImpact): 1 when the spell is a
+// missile the creature must release, else 0 (also without a spell).
+int32_t castCurrentSpell(bicho* b, int32_t param = 0);
 // How lit the creature is, 0..100: 100 when it carries a light; else the strongest of the
 // creatures carrying a light or casting, the decoration lights and the lit sais of its room in
 // its own region. Computed on the first call of a frame (the creature pass marks it -1) and

@@ -337,8 +337,9 @@ void drawWeapon(bicho* b) {
   t_sprite& w = b->weaponSprite;
   w.reset();
   w.setFlipX(b->facing == -1);
-  // Without the weapon pictures (or a type without one) the sprite stays empty.
-  if (!weaponImages || t->imageIndex < 0) return;
+  // Without the weapon pictures (a world without a view loads none) or a type without one the
+  // sprite stays empty.
+  if (!weaponImages || t->imageIndex < 0 || !weaponImages->getImage(t->imageIndex)) return;
   w.setImage(weaponImages, t->imageIndex);
   w.setAlign(2, 2);
   w.setPixelSnap(1);
@@ -600,7 +601,7 @@ void updateHumanoidBicho(bicho* b) {
   if ((b->state == BICHO_IDLE || b->state == BICHO_WALKING) && b->attackPhase == 0 && b->padPressed[PAD_USE])
     humanoidPickUp(b);
   if (b->state == BICHO_CASTING || b->state == BICHO_CAST_FOLLOW_UP || b->state == BICHO_CAST_REPEAT)
-    updateHumanoidCasting(b);
+    updateHumanoidCasting(b, &shot.kind);
   drawBody(b);
   drawWeapon(b);
   bodyContactZone(b);

@@ -21,8 +21,6 @@ enum stepCallKind : int32_t {
   CALL_USE_CONSUMABLE,   // a: the item's type id
   CALL_FINISH_SAI_USE,   // a: the busy kind
   CALL_PICK_UP,
-  CALL_CASTING_STATES,   // a: state
-  CALL_RELEASE_SHOT,     // a: the shot kind; b: the item type id of the missile, 0 none
 };
 
 struct stepCall {

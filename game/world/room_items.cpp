@@ -1,4 +1,4 @@
-// Items of the room display and the flying-object physics.
+// Items of the room display: their motion and their pictures, and the flying-object physics.
 #include "game/world/room_items.h"
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "engine/core/utils.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
-#include "game/shell/resources.h"
 #include "game/characters/item.h"
 #include "game/characters/item_types.h"
 #include "game/effects/effect_manager.h"
@@ -17,8 +16,12 @@
 #include "game/effects/room_effects.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
+#include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
+#include "game/world/lighting.h"
+#include "game/world/lit_sprites.h"
+#include "game/world/room_draw.h"
 #include "game/world/world_map.h"
 
 namespace {
@@ -250,8 +253,138 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
   return flags;
 }
 
-// Least body until the room items are drawn: nothing is shown.
-void drawRoomItems(roomItemList&) {}
+namespace {
+
+constexpr int32_t FLIGHT_LIGHT = 0x1;
+constexpr int32_t FLIGHT_BOBS = 1 << 13;
+constexpr int32_t FLIGHT_ROLLS = 1 << 28;
+constexpr int32_t FLIGHT_SQUEEZES = 1 << 14;
+constexpr int32_t FLIGHT_PULSES = 1 << 15;
+constexpr int32_t FLIGHT_UNLIT = 1 << 18;
+constexpr int32_t SPELL_UNLIT = 1 << 16;
+constexpr float ITEM_FALL_ACCELERATION = 1000.0f;
+
+bool solidUnder(float x, float y) {
+  return currentTerrain && tileAt(*currentTerrain, int(x / 16.0f), int(y / 16.0f)) != 0;
+}
+
+bool isFallingGold(const roomItem& r) {
+  return r.state == ITEM_FALLING && r.type->id >= ITEM_TYPE_GOLD && r.type->id <= ITEM_TYPE_GOLD + 7;
+}
+
+bool drawnUnlit(const itemType* t) {
+  const int32_t d = t->damageType;
+  return d == 7 || d == 8 || d == 9 || d == 14 || (t->flightFlags & FLIGHT_UNLIT) || (t->spellFlags & SPELL_UNLIT);
+}
+
+// The sprite of an item with a picture: where it stands, how it turns and its scale.
+void drawRoomItem(roomItem& r) {
+  const itemType* t = r.type;
+  r.hitW = 20;
+  r.hitH = 6;
+  if (!weaponImages || !weaponImages->getImage(t->imageIndex)) return;
+  const float time = float(engineClock.total);
+  t_sprite s;
+  s.reset();
+  s.setImage(weaponImages, t->imageIndex);
+  s.setAlign(2, 1);
+  s.setPixelSnap(1);
+  float drawnY = r.y;
+  if (t->flightFlags & FLIGHT_BOBS) {
+    drawnY = r.y + 3.0f * std::cos(5.0f * time + r.x);
+    s.setPixelSnap(0);
+  }
+  float angle = std::trunc(r.angle);
+  if (t->flightFlags & FLIGHT_ROLLS) {
+    angle = std::trunc(2.0f * r.x);
+    if (r.vx < 0) {
+      s.setFlipX(1);
+      angle = std::trunc(-2.0f * r.x);
+    }
+  }
+  if (t->trailParam1 == 5) drawnY = r.y + 8.0f * std::cos(10.0f * time);
+  float drawnAngle = angle;
+  if (r.state == ITEM_FLYING || r.state == ITEM_FIXED) {
+    s.setAlign(2, 2);
+    s.setPos(r.x, drawnY);
+    if ((t->subtype == 32 || t->subtype == 50) && !(t->flightFlags & FLIGHT_ROLLS)) {
+      const float a = angleOfVector(r.vx, -r.vy);
+      drawnAngle = a - 90.0f;
+      if (a > -90.0f && a < 90.0f) s.setFlipX(1);
+    } else if (r.vx <= 0) {
+      drawnAngle = angle + 90.0f;
+    } else {
+      drawnAngle = -90.0f - angle;
+      s.setFlipY(1);
+    }
+  } else if (t->standOffset != 0) {
+    s.setPos(r.x, s.height + drawnY - float(t->standOffset));
+  } else {
+    s.setFlipY(1);
+    s.setPos(r.x, drawnY + float(t->lieOffset));
+  }
+  if (drawnAngle != 0) s.setAngle(drawnAngle);
+  float sx = t->spriteScale, sy = t->spriteScale;
+  if (t->flightFlags & FLIGHT_SQUEEZES) sx *= std::cos(10.0f * time);
+  if (t->flightFlags & FLIGHT_PULSES) {
+    sx *= std::cos(20.0f * time);
+    sy *= std::cos(20.0f * time);
+  }
+  s.setScaleXY(sx, sy);
+  s.updateVertices();
+  // Falling gold glints in place of its sprite; the glint is the room-items effects' own.
+  if (isFallingGold(r)) return;
+  if (drawnUnlit(t)) drawSpriteShadow(roomLight, s);
+  else drawSpriteLit(roomLight, s, 0);
+}
+
+}  // namespace
+
+int32_t stepRoomItem(roomItem& r) {
+  switch (r.state) {
+    case ITEM_FLYING: {
+      const int32_t flags = moveFlying(&r.x, &r.y, &r.vx, &r.vy, r.type, &r.timer1, &r.timer2, &r.state, &r.hitW,
+                                       &r.hitH, r.dir);
+      if ((flags & FLIGHT_HIT) && (r.type->flightFlags & FLIGHT_LIGHT) && inViewPass)
+        spawnFxLight(curEffectManager, r.x - r.vx * gameDt, r.y, 1.5f, float(r.type->glowColour), 100.0f);
+      if (flags & FLIGHT_WALL) r.used = 0;
+      return flags;
+    }
+    case ITEM_FIXED:
+      return 0;
+    default:
+      if (!r.type->passesWalls && solidUnder(r.x, r.y)) {
+        if (r.state == ITEM_FALLING) {
+          r.state = ITEM_LANDED;
+          if (r.type->castSound > 0) playSound(r.type->castSound, 1.0f, 0, 0, 0);
+        } else {
+          r.state = ITEM_LYING;
+        }
+        r.y = float(int32_t(r.y) / 16 * 16);
+      } else {
+        r.state = ITEM_FALLING;
+        r.y += r.vy * gameDt;
+        r.vy += ITEM_FALL_ACCELERATION * gameDt;
+      }
+      return 0;
+  }
+}
+
+void updateRoomItem(roomItem& r) {
+  if (!r.used || !r.type) return;
+  if (roomUpdatePass) {
+    stepRoomItem(r);
+    return;
+  }
+  if (silhouettePass || r.type->imageIndex == -1) return;
+  drawRoomItem(r);
+}
+
+void drawRoomItems(roomItemList& items) {
+  if (curEffectManager) curEffectManager->drawPass = 2;
+  const int32_t count = items.count < ROOM_ITEM_DISPLAY_MAX ? items.count : ROOM_ITEM_DISPLAY_MAX;
+  for (int32_t i = 0; i < count; i++) updateRoomItem(items.records[i]);
+}
 
 void drawItemIcon(const itemType* type, float x, float y, uint32_t flags) {
   if (!type || !iconsImages || type->iconIndex < 0 || !iconsImages->getImage(type->iconIndex)) return;

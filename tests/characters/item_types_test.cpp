@@ -26,7 +26,8 @@ std::string itemRecord(int i, int count) {
   r.textAt(4, ITEM_NAME_SIZE, i == 0 ? "Espada Larga" : "flecha");
   for (int f : {120, 136, 140, 152, 156, 160, 216, 352}) r.floatAt(f);
   r.setI32(124, 40 + i);  // effect kind
-  r.textAt(220, ITEM_SHORT_TEXT_SIZE, "short");
+  r.floatAt(220);
+  r.textAt(224, ITEM_SHORT_TEXT_SIZE, "short");
   r.textAt(280, ITEM_TARGET_NAME_SIZE, "lobo");
   r.setI32(332, (i + 1) % count);
   r.setI32(336, -1);
@@ -92,7 +93,7 @@ TEST_F(ItemTypesTest, FieldsSitAtTheirFileOffsetsAndSaveBackUnchanged) {
   for (auto& c : ints) EXPECT_EQ(c.value, 100000 + c.offset) << "offset " << c.offset;
   struct { int offset; float value; } floats[] = {{120, t.hitFactor}, {140, t.speed}, {152, t.castTime},
                                                   {156, t.flightTime}, {160, t.repeatInterval},
-                                                  {216, t.spriteScale}, {352, t.pricePerCharge}};
+                                                  {216, t.spriteScale}, {220, t.spreadAngle}, {352, t.pricePerCharge}};
   for (auto& c : floats) EXPECT_EQ(c.value, float(c.offset) + 0.25f) << "offset " << c.offset;
   EXPECT_EQ(t.effectId, 40);
   EXPECT_STREQ(t.targetName, "lobo");

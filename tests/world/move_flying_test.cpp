@@ -9,6 +9,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/world/room_display.h"
 #include "game/shell/game.h"
+#include "game/world/room_draw.h"
 #include "game/world/room_items.h"
 #include "game/world/world_map.h"
 #include "tests/common/test_support.h"
@@ -130,6 +131,66 @@ TEST_F(Flight, EffectsAreSpawnedOnlyInTheViewPass) {
   EXPECT_EQ(light.kind, FX_KIND_LIGHT);
   EXPECT_EQ(light.lightColor, 0xF85500u);
   EXPECT_FLOAT_EQ(light.life, 1.4f);
+}
+
+// ---- the view's item step ----
+
+struct RoomItemStep : Flight {
+  roomItem r{};
+  void SetUp() override {
+    Flight::SetUp();
+    r = {};
+    r.used = 1;
+    r.type = &type;
+    r.x = 100;
+    r.y = 200;
+    r.dir = 1;
+  }
+};
+
+TEST_F(RoomItemStep, AFlyingItemMovesOnAndAFlightEndingAtAWallFreesTheRecord) {
+  r.state = ITEM_FLYING;
+  r.vx = -200;
+  stepRoomItem(r);
+  EXPECT_FLOAT_EQ(r.x, 92);
+  EXPECT_EQ(r.used, 1u);
+  wall(5, 12);
+  stepRoomItem(r);
+  EXPECT_EQ(r.used, 0u);
+  // Drawing passes and unused records do nothing.
+  roomItemList list{};
+  list.records[0] = r;
+  list.records[0].used = 0;
+  list.records[1] = r;
+  list.records[1].used = 1;
+  list.records[1].x = 300;
+  list.records[1].y = 100;
+  list.count = 2;
+  roomUpdatePass = 1;
+  drawRoomItems(list);
+  roomUpdatePass = 0;
+  EXPECT_FLOAT_EQ(list.records[0].x, r.x);
+  EXPECT_FLOAT_EQ(list.records[1].x, 292);
+}
+
+TEST_F(RoomItemStep, AFallingItemLandsOnASolidTileAtItsRowAndAFixedOneStays) {
+  wall(6, 15);
+  r.state = ITEM_LYING;
+  r.y = 230;
+  int frames = 0;
+  while (r.state != ITEM_LANDED && frames < 50) stepRoomItem(r), frames++;
+  EXPECT_EQ(r.state, ITEM_LANDED);
+  EXPECT_FLOAT_EQ(r.y, 240);
+  stepRoomItem(r);
+  EXPECT_EQ(r.state, ITEM_LYING) << "a landed item lies";
+  // Walls do not hold an item that passes them.
+  type.passesWalls = 1;
+  stepRoomItem(r);
+  EXPECT_EQ(r.state, ITEM_FALLING);
+  r.state = ITEM_FIXED;
+  r.y = 10;
+  stepRoomItem(r);
+  EXPECT_FLOAT_EQ(r.y, 10);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int TEXTURE_SIDE = 2048;
 constexpr uint32_t MARKER_A = 0xFF00FF, MARKER_B = 0x00FFFF;
+constexpr uint32_t MISSILE_MARK = 0xFF88FF;
+constexpr int WEAPON_BOW_IMAGE = 2;
 constexpr uint32_t MINE_ROCK_COLOUR = 0x6A4A30;
 
 using drawFn = std::function<void(GenCanvas&, int index, GenRandom&)>;
@@ -674,9 +677,15 @@ std::vector<unsigned char> colorListFile(const dbSpec& spec) {
     b.u32(uint32_t(i));
     putColorBlock(b, MARKER_A, spec.width / 2, spec.height / 2);
   }
-  b.u32(1);
+  // The bow's picture (weapon image 2) carries the missile mark where its arrows leave it.
+  const bool weapons = std::strcmp(spec.file, "image/weapons.idb") == 0;
+  b.u32(weapons ? 2 : 1);
   b.u32(0);
   putColorBlock(b, MARKER_B, 1, 1);
+  if (weapons) {
+    b.u32(WEAPON_BOW_IMAGE);
+    putColorBlock(b, MISSILE_MARK, spec.width / 2, spec.height / 2);
+  }
   b.text("clst", 5);
   return b.bytes;
 }

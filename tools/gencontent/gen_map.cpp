@@ -60,10 +60,25 @@ void buildHuntingRoom(worldMap& m) {
   for (int c = 12; c <= 18; c++) setPieza(m, 10, 7, 0, c, 3, PIEZA_FLOOR);
   setPieza(m, 10, 7, 0, 18, 4, PIEZA_LADDER);
   setPieza(m, 10, 7, 0, 18, 5, PIEZA_FLOOR | PIEZA_LADDER);
-  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 10, 7, 0, 20, r, PIEZA_WALL);
+  // Its right wall stands only above the opening into the archer's room.
+  for (int r = 0; r < 2; r++) setPieza(m, 10, 7, 0, 20, r, PIEZA_WALL);
   addDeco(m.decos[roomIndex(10, 7, 0)], 400, 420, 0, SAMPLE_DECO_LAMP, 0);
   placeBicho(m, 10, 7, 0, "guardia", 216, 480, 1);
 }
+
+// ---- the archer's room ----
+// East of the hunting room: a floor walled at its end, and the archer on the floor at column 8
+// facing left, toward whoever comes in. Nothing else stands on its floor: the arrows strike
+// every team.
+void buildArcherRoom(worldMap& m) {
+  floorRow(m, 11, 7, 0);
+  m.rooms[roomIndex(11, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 11, 7, 0, 20, r, PIEZA_WALL);
+  placeBicho(m, 11, 7, 0, "arquero", 408, 480, 0);
+  m.rooms[roomIndex(10, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(11, 7, 0)].connections[2] = 1;
+}
+// ---- end of the archer's room ----
 
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
@@ -207,6 +222,7 @@ void buildSampleWorld(worldMap& m) {
   placeCellarCreatures(m);
   placeTrainingDummy(m);
   buildHuntingRoom(m);
+  buildArcherRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

@@ -60,6 +60,47 @@ void buildCreatureStepItems() {
   ray.spellFlags = 0x80;
 }
 
+// ---- missiles and casting ----
+// The arrows the bow's effects and enchantments shoot in place of a plain arrow, the fire column
+// of a modifier-25 weapon and the burning items of the fire burst's area. The bow's picture
+// carries the missile mark (the weapon images), where its arrows leave it.
+void buildMissileTypes() {
+  const itemType& arrow = *findItemTypeByName("flecha");
+  struct { int32_t id; const char* name; int32_t damageType, effectId; } arrows[] = {
+      {1032, "flecha espiritu", 9, 0}, {1033, "flecha venenosa", 1, 1}, {1034, "flecha acida", 10, 0},
+      {1035, "flecha fuego", 2, 72}};
+  for (auto& a : arrows) {
+    itemType& t = addItem(a.id, a.name, 4);
+    t.classWord = arrow.classWord;
+    t.maxStack = arrow.maxStack;
+    t.damageType = a.damageType;
+    t.damage = arrow.damage;
+    t.speed = arrow.speed;
+    t.flightTime = arrow.flightTime;
+    t.imageIndex = arrow.imageIndex;
+    t.effectId = a.effectId;
+    t.effectParam1 = a.effectId ? 3 : 0;
+    t.effectParam2 = a.effectId ? 4 : 0;
+    t.spellFlags = 0x80;  // never random loot
+  }
+  itemType& column = addItem(2102, "columna de fuego", 0);
+  column.damageType = 2;
+  column.damage = 8;
+  column.speed = 1.0f;
+  column.flightTime = 1.0f;
+  column.spellFlags = 0x80;
+  itemType& area = addItem(2103, "area de bola de fuego", 0);
+  area.damageType = 2;
+  area.damage = 2;
+  area.effectId = 72;  // burning
+  area.effectParam1 = 3;
+  area.effectParam2 = 3;
+  area.flightTime = 3.0f;
+  area.passesWalls = 1;  // set by the area too: host and clients predict its items alike
+  area.spellFlags = 0x80;
+}
+// ---- end of missiles and casting ----
+
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
@@ -463,6 +504,18 @@ void buildBichos() {
   guard.monsterKind = 2;
   guard.level = 1;
   guard.intParam156 = 1;
+  // The archer's room beyond the hunting room: the guard's body with a bow, which stands and
+  // shoots whoever it sees; a bow strikes nothing in melee.
+  bichoType& archer = addBicho("arquero", BODY_HUMANOID, 0, 0, 0);
+  archer = guard;
+  std::snprintf(archer.name, sizeof archer.name, "arquero");
+  std::snprintf(archer.name2, sizeof archer.name2, "arquero");
+  archer.weapon = findItemTypeByName("arco 0");
+  archer.attackKind = 1;
+  archer.intParam272 = archer.intParam276 = archer.intParam280 = archer.intParam284 = 0;
+  archer.aiAttackMode = 5;
+  archer.aiDefaultMode = 0;
+  archer.rangedDelay = 1.5f;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
@@ -775,6 +828,7 @@ void genTypes(GenContext& ctx) {
   buildItems();
   buildJoinCheckItems();
   buildCreatureStepItems();
+  buildMissileTypes();
   buildLootTypes();
   buildEmptyBottles();
   buildKillItems();
