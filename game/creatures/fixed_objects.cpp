@@ -1,6 +1,8 @@
 // Fixed objects, sprite creatures and invisible creatures. The sprite creature's frame: the
 // watch over its region, following a master, its movement pattern, the target pickers of the
-// chasing patterns and its contact zone. Fixed objects are still least bodies.
+// chasing patterns and its contact zone. The fixed object's frame: its trigger box and the
+// three-phase cycle of armed, striking and recovering, with the shooter's and the springboard
+// trigger's firing.
 #include "game/creatures/fixed_objects.h"
 
 #include <cmath>
@@ -9,7 +11,12 @@
 
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
+#include "game/characters/item.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
 #include "game/creatures/behaviour.h"
+#include "game/creatures/movement.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/move_patterns.h"
@@ -18,6 +25,8 @@
 #include "game/creatures/step_calls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
+#include "game/effects/fx_records.h"
+#include "game/shell/sound.h"
 #include "game/world/room_cache.h"
 #include "game/world/world_map.h"
 
@@ -206,7 +215,161 @@ void initBodyClass3(bicho* b) {
   if ((mt == 9 || mt == 10 || mt == 14) && rnd(2) != 0) b->vx = -b->vx;
 }
 
-void updateBodyClass2(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 2); }
+namespace {
+
+constexpr int32_t SPRINGBOARD_PAD_CODE = 164;
+constexpr int32_t SPRINGBOARD_SOUND = 17;  // "fx_blow.wav"
+
+void queueAt(int32_t id, float x, float y, int range) {
+  if (curSoundEvents && id > 0) queueSoundEvent(curSoundEvents, id, pixelOf(x), pixelOf(y), range);
+}
+
+// A creature the object may hit stands in its box at exactly its height.
+bool fixedTriggered(bicho* c) {
+  if (!currentRoomBichos) return false;
+  const int32_t mt = c->typeCopy.moveType;
+  const float w = mt == 25 ? 8.0f : (mt == 26 || mt == 27) ? 16.0f : 40.0f;
+  const float h = mt == 25 || mt == 26 || mt == 27 ? 4.0f : 40.0f;
+  bicho** slot = nullptr;
+  while ((slot = findRoomBichoInRect(currentRoomBichos, c->x - w, c->y - h, c->x + w, c->y + 2, slot))) {
+    bicho* o = *slot;
+    if (o != c && o->y == c->y && teamRelation(c, o)) return true;
+  }
+  return false;
+}
+
+void launchFromPads(bicho* c) {
+  if (!c->roomTerrain || !currentRoomBichos) return;
+  for (int col = 0; col < ROOM_COLS; col++)
+    for (int row = 0; row < ROOM_ROWS; row++) {
+      if (piezaCode(c->roomTerrain->piezas, col, row) != SPRINGBOARD_PAD_CODE) continue;
+      const float px = float(48 * col + 24), py = float(80 * row + 80);
+      recordFxFountain(curRegistro, int32_t(px), int32_t(py - 16), 0x759468, 0x406132);
+      queueAt(SPRINGBOARD_SOUND, px, py - 16, 300);
+      const int32_t r = tileTypeAtPixel(*c->roomTerrain, int32_t(px), int32_t(py));
+      for (int i = 0; i < currentRoomBichos->count; i++) {
+        bicho* o = currentRoomBichos->bichos[i];
+        if (o->region != r || !(o->x > px - 8 && o->x < px + 8) || o->y > py) continue;
+        if (o->typeCopy.bodyClass != BODY_HUMANOID || !springLaunch(&o->state, &o->vy)) continue;
+        o->lastSentState = -1;
+        if (gameMode == 0 || o->protaId == 0) continue;
+        player* p = playerOfBicho(o);
+        if (!p) continue;
+        if (p == &players.seats[0]) {
+          markBichoPlayerChanged(o);
+        } else if (prota* pr = protaOfBicho(o)) {
+          pr->pendingTrapEvent = 1;
+        }
+      }
+    }
+  c->attackPhase = 1;
+  c->attackPhaseTimer = 1.75f;
+}
+
+// A shooter fires out of the wall behind it. Finding no wall it stays armed and tries again
+// next frame; with no step to walk (speedParam3 truncating to 0) it never fires.
+void fireShooter(bicho* c) {
+  const bichoType& t = c->typeCopy;
+  int32_t step = int32_t(t.speedParam3);
+  if (step == 0) return;
+  if (((t.behaviourFlags >> 3) & 1) && c->facing == 1) step = -step;
+  const int32_t cx = floatToIntClamped(c->x / 16, -1000, 1000);
+  const int32_t row = floatToIntClamped(c->y / 16, -1000, 1000) - 1;
+  int32_t col = cx;
+  while (col >= 0 && col <= 62 && !(c->roomTerrain && tileAt(*c->roomTerrain, col, row))) col -= step;
+  if (col < 0 || col > 62) return;
+  if (curRoomItems) {
+    item* it = spawnMovingItem(curRoomItems, t.weapon->name, (col + step) * 16, pixelOf(c->y + t.speedParam4), step,
+                               c->uniqueId, 0);
+    if (it) {
+      it->hitValue = t.weapon->damage;
+      it->side = 3;
+      queueAt(t.intParam496, it->x, it->y, 0);
+      if ((t.displayFlags >> 15) & 1) recordFxDust(curRegistro, pixelOf(it->x), pixelOf(it->y), step > 0 ? 1 : -1);
+    }
+  }
+  c->attackPhase = 1;
+}
+
+void strike(bicho* c) {
+  const bichoType& t = c->typeCopy;
+  c->attackPhase = 2;
+  queueAt(t.intParam496, c->x, c->y, 0);
+  c->attackPhaseTimer = 1.0f;
+  c->sprite.setPos(c->x, c->y);
+  if (!c->sprite.image || !curHitZones) return;
+  float x1, y1, x2, y2;
+  spriteColorSpot(c->sprite, MARK_ZONE, &x1, &y1, 0);
+  spriteColorSpot(c->sprite, MARK_ZONE, &x2, &y2, 1);
+  if (t.moveType == 21 || t.moveType == 22) {
+    x1 -= 12;
+    x2 += 12;
+  }
+  if (t.moveType == 23 || t.moveType == 24) y1 -= 30;
+  if (c->bodyContactAttackId == 0) c->bodyContactAttackId = uint32_t(nextHitZoneId(curHitZones));
+  addHitZone(curHitZones, int32_t(c->bodyContactAttackId), pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2),
+             t.attackDamageSingle, t.intParam256, 0, 0, 0, 1.0f, 1, c->uniqueId, 0, c->facing, 0, c->region,
+             t.intParam496, 0x400);
+}
+
+void fire(bicho* c) {
+  if (c->typeCopy.moveType == 27)
+    launchFromPads(c);
+  else if (c->typeCopy.weapon)
+    fireShooter(c);
+  else
+    strike(c);
+}
+
+}  // namespace
+
+void updateBodyClass2(bicho* c) {
+  recordStepCall(CALL_BODY_CLASS, c, 0, 2);
+  const bichoType& t = c->typeCopy;
+  const float dt = gameDt;
+  t_sprite& s = c->sprite;
+  s.reset();
+  s.setPixelSnap(1);
+  s.setAlign(2, 1);
+  if (t.imageSet >= 0 && t.imageSet < bichoImageSets.count && bichoImageSets.sets[t.imageSet].getImage(t.imageIndex))
+    s.setImage(&bichoImageSets.sets[t.imageSet], t.imageIndex);
+  switch (c->attackPhase) {
+    case 0:
+      s.setPos(c->x, c->y + 40);
+      if (c->attackPhaseTimer == 0) {
+        if (!fixedTriggered(c)) break;
+        queueAt(t.spawnSound, c->x, c->y, 0);
+        c->attackPhaseTimer = t.moveType == 25 ? 0.001f : 0.3f;
+        c->lastSentState = -1;
+        break;
+      }
+      c->attackPhaseTimer -= dt;
+      if (c->attackPhaseTimer > 0) break;
+      fire(c);
+      break;
+    case 1:
+      s.setPos(c->x, c->y + 20 * c->attackPhaseTimer);
+      c->attackPhaseTimer += dt;
+      if (c->attackPhaseTimer >= 2.0f) {
+        if (fixedTriggered(c)) {
+          c->attackPhaseTimer = 2.0f;
+        } else {
+          c->attackPhase = 0;
+          c->attackPhaseTimer = 0;
+        }
+      }
+      break;
+    case 2:
+      s.setPos(c->x, c->y);
+      c->attackPhaseTimer -= dt;
+      if (c->attackPhaseTimer <= 0) {
+        c->attackPhase = 1;
+        c->attackPhaseTimer = 0;
+      }
+      break;
+    default: break;
+  }
+}
 
 void updateBodyClass3(bicho* c) {
   recordStepCall(CALL_BODY_CLASS, c, 0, 3);

@@ -8,6 +8,7 @@
 
 #include "engine/render/idb.h"
 #include "engine/render/view.h"
+#include "game/characters/item_types.h"
 #include "game/creatures/fixed_objects.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/status_effects.h"
@@ -227,6 +228,100 @@ TEST_F(SpriteCreatures, TheContactZoneFollowsTheMarksSpeedAndScale) {
   s->effectTimer[40] = 1;
   updateBodyClass3(s);
   EXPECT_EQ(zoneCount(s->contactAttackId), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct FixedObjects : SpriteCreatures {
+  bicho* object(int32_t moveType, float x = 200, float y = 480) {
+    type(2).bodyClass = BODY_FIXED;
+    type(2).moveType = moveType;
+    type(2).attackDamageSingle = 5;
+    type(2).intParam256 = 1;
+    return placed(2, x, y, teamA);
+  }
+  int teamA = 0, teamB = 0;
+  void SetUp() override {
+    SpriteCreatures::SetUp();
+    hostileTeams(&teamA, &teamB);
+  }
+  // Frames until the object leaves the armed phase, at most n.
+  int framesToFire(bicho* c, int n) {
+    for (int i = 1; i <= n; i++) {
+      updateBodyClass2(c);
+      if (c->attackPhase != 0) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(FixedObjects, TheTriggerCycleByKind) {
+  gameDt = 0.01f;
+  struct Case {
+    int32_t moveType;
+    float foeDy;
+    int firesAfter;  // frames after the trigger frame, -1 never within 100
+  };
+  const Case cases[] = {
+      {21, 0, 30}, {21, -1, -1}, {21, 1, -1}, {25, 0, 1}, {26, 0, 30},
+  };
+  for (const Case& k : cases) {
+    releaseRoomBichos(&bichos);
+    bicho* c = object(k.moveType);
+    placed(1, 200, 480 + k.foeDy, teamB);
+    updateBodyClass2(c);  // the trigger frame
+    if (k.firesAfter < 0) {
+      EXPECT_EQ(c->attackPhaseTimer, 0) << k.moveType << " " << k.foeDy;
+      EXPECT_EQ(framesToFire(c, 100), -1) << k.moveType << " " << k.foeDy;
+      continue;
+    }
+    EXPECT_GT(c->attackPhaseTimer, 0) << k.moveType;
+    EXPECT_NEAR(framesToFire(c, 100), k.firesAfter, 1) << k.moveType;
+  }
+}
+
+TEST_F(FixedObjects, AStrikerHoldsWhileAFoeStandsInItsBoxAndZonesOnlyInItsFiringFrame) {
+  gameDt = 0.1f;
+  bicho* c = object(21);
+  bicho* foe = placed(1, 200, 480, teamB);
+  updateBodyClass2(c);
+  ASSERT_GT(framesToFire(c, 10), 0);
+  EXPECT_EQ(c->attackPhase, 2);
+  const int zonesNow = zones->count;
+  EXPECT_EQ(zonesNow, 1);
+  const hitZone& z = zones->zones[0];
+  EXPECT_EQ(z.flags, 0x400u);
+  EXPECT_EQ(z.hitsLeft, 1);
+  // Widened 12 px each side of the marks.
+  EXPECT_NEAR(z.right - z.left, 20 + 24, 1);
+  clearHitZoneList(zones.get());
+  for (int i = 0; i < 60; i++) updateBodyClass2(c);
+  EXPECT_EQ(zones->count, 0) << "no zone outside the firing frame";
+  EXPECT_EQ(c->attackPhase, 1);
+  EXPECT_FLOAT_EQ(c->attackPhaseTimer, 2.0f);
+  foe->x = 400;
+  updateBodyClass2(c);
+  EXPECT_EQ(c->attackPhase, 0);
+  EXPECT_FLOAT_EQ(c->attackPhaseTimer, 0);
+}
+
+TEST_F(FixedObjects, AShooterWithoutAWallOrAStepNeverFires) {
+  gameDt = 0.1f;
+  itemType arrow;
+  std::memset(&arrow, 0, sizeof arrow);
+  for (float step : {1.0f, 0.4f}) {
+    releaseRoomBichos(&bichos);
+    type(2).weapon = &arrow;
+    type(2).speedParam3 = step;
+    bicho* c = object(26);
+    placed(1, 200, 480, teamB);
+    for (int i = 0; i < 20; i++) updateBodyClass2(c);
+    EXPECT_EQ(c->attackPhase, 0) << step;
+    EXPECT_LE(c->attackPhaseTimer, 0) << step << ": it stays ready to fire";
+  }
+  type(2).weapon = nullptr;
 }
 
 }  // namespace
