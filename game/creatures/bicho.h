@@ -199,6 +199,10 @@ struct bicho {
   uint32_t engaged;
   uint32_t followId;
   int32_t summonCount;      // creatures it summoned of its own spawn type
+  // What a sprite creature keeps: a creature it may hit stands in its region (refreshed once a
+  // second when its type watches), and a timed creature is in the harmless part of its cycle.
+  uint32_t foeInRegion;
+  uint32_t contactPaused;
 };
 
 struct t_bichoPool {

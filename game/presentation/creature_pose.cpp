@@ -370,7 +370,7 @@ void drawSpriteCreatureBody(bichoClient* c) {
                         ? int32_t(c - list->records)
                         : 0;
     runMovePattern(type, &c->state, &c->x, &c->y, &c->anchorX, &c->anchorY, &c->vx, &c->vy, &c->stateTimer,
-                   &c->motionExtra1, type->walkSpeed, &theRoomDisplay.terrain, &c->sprite, index, c->effectTimer,
+                   &c->motionExtra1, float(type->patternRate), &theRoomDisplay.terrain, &c->sprite, index, c->effectTimer,
                    0, nullptr, nullptr);
     return;
   }

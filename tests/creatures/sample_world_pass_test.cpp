@@ -53,6 +53,14 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   EXPECT_EQ(bats, 1);
   EXPECT_EQ(spikes, 1);
   ASSERT_EQ(dormant, 1);
+  // Where the awake rat starts: its walk moves it along the floor.
+  const bicho* walker = nullptr;
+  for (int i = 0; i < cellar->bichos.count; i++) {
+    const bicho* b = cellar->bichos.bichos[i];
+    if (!std::strcmp(b->typeCopy.name, "rata gris") && b->state != BICHO_ASLEEP) walker = b;
+  }
+  ASSERT_NE(walker, nullptr);
+  const float walkerX = walker->x, walkerY = walker->y;
 
   clearStepCalls();
   for (int frame = 0; frame < FRAMES; frame++) {
@@ -81,6 +89,9 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
       EXPECT_EQ(countStepCalls(CALL_BODY_CLASS, b->uniqueId), FRAMES) << b->typeCopy.name;
     }
   }
+  // The awake rat walked its floor: it moved along it and stays on it.
+  EXPECT_NE(walker->x, walkerX);
+  EXPECT_FLOAT_EQ(walker->y, walkerY);
 }
 
 TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {

@@ -436,7 +436,10 @@ void buildBichos() {
   brom.intParam276 = -40;
   brom.intParam280 = 24;
   brom.intParam284 = 30;
-  bichoType& rat = addBicho("rata gris", BODY_SPRITE, 1, 1, 0);
+  // A ledge walker: it walks the floor at 40 px/s and turns at walls and edges, facing its way.
+  bichoType& rat = addBicho("rata gris", BODY_SPRITE, 10, 1, 0);
+  rat.speedParam3 = 40.0f;
+  rat.displayFlags |= 1u << 12;
   rat.hpSingle = 12;
   rat.hpMulti = 20;
   rat.level = 1;
@@ -453,7 +456,12 @@ void buildBichos() {
   rat.lootChance[1] = 800;
   rat.lootMin[1] = 1;
   rat.lootMax[1] = 5;
-  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 5, 1, 1);
+  // A bat: it rests until a foe enters its region, then flies between floor and ceiling at
+  // 80 and 60 px/s and lands again.
+  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 7, 1, 1);
+  bat.speedParam3 = 80.0f;
+  bat.speedParam4 = 60.0f;
+  bat.intParam332 = 1;
   bat.hpSingle = 8;
   bat.hpMulti = 14;
   bat.level = 2;
