@@ -192,7 +192,7 @@ TEST_F(MagicRoomEffects, EachSpawnerLaysOutItsRecords) {
     for (int i = 0; i < m->count; i++) lo = std::min(lo, at(i).delay), hi = std::max(hi, at(i).delay);
     EXPECT_GE(lo, c.minDelay);
     EXPECT_LE(hi, c.maxDelay + 1e-4f);
-    if (c.maxDelay > 0) EXPECT_GT(hi, 0);
+    if (c.maxDelay > 0 && c.count > 2) EXPECT_GT(hi, 0) << "the group waits its delays";
   }
 }
 

@@ -52,6 +52,7 @@ TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!seen) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     shot = shown.take();
     line = lastViewLine();
   });
