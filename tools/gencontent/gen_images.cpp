@@ -189,8 +189,8 @@ void effectImage(GenCanvas& c, int index, GenRandom& r) {
     // The aura: a ring with eight spokes, so that its turn shows.
     each([](float dx, float dy) {
       float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
-      float ring = 1 - std::fabs(d - 0.8f) * 8;
-      float spoke = d > 0.35f && d < 0.95f ? 1 - std::fabs(std::sin(4 * a)) * d * 6 : 0;
+      float ring = 1.5f - std::fabs(d - 0.78f) * 8;
+      float spoke = d > 0.3f && d < 0.95f ? 1.5f - std::fabs(std::sin(4 * a)) * d * 5 : 0;
       return std::max(ring, spoke);
     });
   } else if (in({99, 100})) {
