@@ -142,12 +142,8 @@ void drawPulseRingAdd(int32_t x, int32_t y, float phase, uint32_t colour);
 // The spawners and immediate draws that are still least bodies record their calls here, by
 // function, with their last arguments; tests read them.
 enum fxCallId : int {
-  FXC_ORB, FXC_EMBER, FXC_EMITTER_PUFF,
-  FXC_FLAME_YELLOW, FXC_FLAME_WHITE, FXC_FLAKE, FXC_EMITTER_GLOW, FXC_FIREFLY, FXC_EMITTER_CLOUD, FXC_GLOW_OLIVE,
-  FXC_MISC_PAIR, FXC_FIRE_SPARK, FXC_EMITTER_SPARK, FXC_EMITTER_MOTE, FXC_EMITTER_MOTE_SMALL, FXC_IMPLODE,
   FXC_DRAW_FIRE, FXC_PULSE_RING, FXC_PULSE_RING_ADD,
-  FXC_SAVE_SPARKLE,
-  FXC_FX_GLOW, FXC_DRIP, FXC_GLOW_BLUE, FXC_DUST, FXC_DIRT,
+  FXC_FX_GLOW,
   FXC_COUNT,
 };
 struct fxCallRecord {

@@ -1,12 +1,15 @@
 // Creature-bound and magic effects: level-ups, auras, rings, orbs, slashes, bursts and flashes
-// around creatures and spells. The creature type burst (the spark of every plain hit) is built;
-// the others are least bodies until they are, recording each call and its arguments in
-// fxPendingCalls (or, for the three the renderers call, fxCallLog).
+// around creatures and spells. Records that follow a creature hold its unique id and a position
+// relative to its replica; they end when it leaves the replica list.
 #pragma once
 
 #include <cstdint>
 
 struct t_effectManager;
+struct effectRecord;
+
+// The most records one wide slash makes (a room's width takes 53).
+constexpr int FX_SLASH_WIDE_MAX = 64;
 
 // Two sparks of the creature type's effect image and colour, thrown toward the direction; a
 // type without an effect image shows nothing.
@@ -51,6 +54,20 @@ void spawnFxWingPair(t_effectManager* m, int32_t x, int32_t y, int32_t ignored);
 void spawnFxImageFlash(t_effectManager* m, int32_t x, int32_t y, int32_t size, int32_t ignored);
 void spawnFxFlare103(t_effectManager* m, int32_t x, int32_t y, int32_t ignored, int32_t floorLine);
 void spawnFxSpark106(t_effectManager* m, int32_t x, int32_t y, int32_t ignored);
+
+void spawnFxBichoSteam(t_effectManager* m, int32_t x, int32_t y, uint32_t bichoId, uint32_t colour);
+// Styles 0..2; others make nothing.
+void spawnFxBichoAuraColors(t_effectManager* m, int32_t ignored1, int32_t ignored2, uint32_t bichoId, int32_t style);
+void spawnFxOrbitMote(t_effectManager* m, uint32_t bichoId);
+void spawnFxGlowViolet(t_effectManager* m, int32_t x, int32_t y);
+void spawnFxGlowShrink(t_effectManager* m, int32_t x, int32_t y);
+void spawnFxDarkRing(t_effectManager* m, int32_t x, int32_t y);
+void spawnFxSwirl(t_effectManager* m, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void spawnFxRingsAndGlow(t_effectManager* m, int32_t x, int32_t y, float duration);
+void spawnFxDarkRiseAt(t_effectManager* m, int32_t x, int32_t y, float delay);
+// One ray of an image flash; none when the size is 0 or less.
+effectRecord* spawnFxImageFlashAt(t_effectManager* m, int32_t x, int32_t y, float angle, float life, float size,
+                                  int32_t style, int32_t ignored);
 
 // A rising orb at (x, y) after delay seconds.
 void spawnFxOrb(t_effectManager* m, int32_t x, int32_t y, float delay);

@@ -1,5 +1,6 @@
-// Room, sai and emitter effects. Least bodies until the effects are built: the emitter
-// spawners record their calls in the effect manager's call log.
+// Room, sai and emitter effects: debris, doors and sais, dirt, scripted flourishes, and the
+// particles the room's decorated images emit. The emitter spawners read the room display's first
+// frame, so that a room shows already populated.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,6 @@ void spawnFxDirt(t_effectManager* manager, float x, float y, int style);
 // A dust cloud at (x, y) blown toward direction (+1 or -1).
 void spawnFxDust(t_effectManager* m, int32_t x, int32_t y, int32_t direction);
 
-// The room and sai effects the effect events replay; least bodies recording their calls in
-// fxPendingCalls.
 void spawnFxConfetti(t_effectManager* m, int32_t x, int32_t y, int32_t direction, int32_t speed);
 // Styles 1 and 2 take a pieza column and row, 3 to 5 pixels.
 void spawnFxDebris(t_effectManager* m, int32_t a, int32_t b, int32_t style);
@@ -31,8 +30,12 @@ void spawnFxDecoBurst(t_effectManager* m, int32_t x, int32_t y);
 void spawnFxFountain(t_effectManager* m, int32_t x, int32_t y, uint32_t colourA, uint32_t colourB);
 void spawnFxSmokeColumn(t_effectManager* m, int32_t x, int32_t y, int32_t ignored);
 
-// Particles of the image markers (sprite emitters).
+// Particles of the image markers (sprite emitters). The ember's layer -1 takes the manager's
+// drawing pass: creatures 4, items 3, sais 5.
 effectRecord* spawnFxEmber(t_effectManager* m, int32_t x, int32_t y, int32_t layer);
+void spawnFxSteam(t_effectManager* m, int32_t x, int32_t y, int32_t ignored, uint32_t colour);
+// A glint of the colour (white one time in four) on a room item; the fourth value is not used.
+void spawnFxItemGlint(t_effectManager* m, int32_t x, int32_t y, uint32_t colour, float ignored);
 void spawnFxEmitterPuff(t_effectManager* m, float x, float y);
 void spawnFxEmitterFlameYellow(t_effectManager* m, float x, float y);
 void spawnFxEmitterFlameWhite(t_effectManager* m, float x, float y);

@@ -12,6 +12,7 @@
 #include "game/characters/player_controller.h"
 #include "game/characters/players.h"
 #include "game/creatures/bicho_types.h"
+#include "game/effects/magic_effects.h"
 #include "game/presentation/body_replicas.h"
 #include "game/presentation/boss_replicas.h"
 #include "game/presentation/humanoid_replica.h"
@@ -19,6 +20,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
+#include "game/world/room_display.h"
 #include "game/world/room_draw.h"
 #include "game/world/world_map.h"
 
@@ -305,6 +307,7 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   bindArrays(list);
   bool multiplayer = gameMode != 0;
   bool keepLocal = false;
+  uint32_t knownTarget = localTargetId;
   if (multiplayer && !theGameView.roomChanged) {
     for (int i = 0; i < list->count; i++) {
       if (isLocalPlayerId(list->records[i].playerId)) {
@@ -404,6 +407,14 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   theGameView.controller.localReplica = localReplica;
   relinkPoseStates(list);
   replicaBuffer = nullptr;
+  // A new target gets its rings, in the display's own manager: on the frame of a room change
+  // there is no current one yet.
+  if (localTargetId != knownTarget && localTargetId) {
+    if (bichoClient* target = findClientBicho(list, localTargetId)) {
+      int32_t raise = target->type && target->type->alignY == 1 ? target->type->hitBoxHeight / 2 : 0;
+      spawnFxMiscRings71(&theRoomDisplay.effects, 0, -raise, target->id);
+    }
+  }
   return true;
 }
 

@@ -34,6 +34,7 @@
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/shell/world_build.h"
+#include "game/world/room_display.h"
 
 t_gameCore gameCore;
 
@@ -233,7 +234,7 @@ static void saveSinglePlayerGame(uint32_t request) {
   }
   item* sparkle = findItemByTypeId(&first->items, ITEM_TYPE_SAVE_SPARKLE);
   if (sparkle && sparkle->state == ITEM_WORN && first->creature)
-    spawnFxSaveSparkle(curEffectManager, first->creature->x, first->creature->y - 32);
+    spawnFxSaveSparkle(&theRoomDisplay.effects, first->creature->x, first->creature->y - 32);
 }
 
 // A save that cannot be read is not the player's fault to end the program with: the message

@@ -16,6 +16,7 @@
 #include "game/world/room_cache.h"
 #include "game/world/room_sync.h"
 #include "game/world/world_map.h"
+#include "game/shell/config.h"
 #include "tests/effects/effects_fixture.h"
 
 namespace {
@@ -65,6 +66,7 @@ struct Replay : EffectsTest {
     languageDictios[DICTIO_COMMON].count = savedLines;
     languageDictios[DICTIO_COMMON].lines[5] = savedLine;
     soundCallHook = nullptr;
+    config.uniqueId = 0;
     bichoTypes.records[T_DUMMY] = savedType;
     theWorldMap.worldLoading = 0;
     freeRooms(&rooms);
@@ -158,8 +160,8 @@ TEST_F(Replay, SixtyThreeEventsArriveInOrderAndTheSixtyFourthIsDropped) {
   for (int k = 0; k < 64; k++) recordFxBichoSparkle(reg, uint32_t(k + 1), 0);
   EXPECT_EQ(reg->count, REGISTRO_USED);
   ASSERT_EQ(send(), 1);
-  ASSERT_EQ(fxPendingCalls.count, REGISTRO_USED);
-  for (int k = 0; k < REGISTRO_USED; k++) EXPECT_EQ(fxPendingCalls.calls[k].args[0], double(k + 1));
+  ASSERT_EQ(m->count, 4 * REGISTRO_USED) << "four records a sparkle";
+  for (int k = 0; k < REGISTRO_USED; k++) EXPECT_EQ(at(4 * k).bichoId, uint32_t(k + 1));
   EXPECT_EQ(reg->count, 0) << "nothing carries over";
   recordFxBichoSparkle(nullptr, 1, 2);  // a null Registro records nothing
 }
@@ -255,8 +257,8 @@ TEST_F(Replay, EveryCodeReachesItsSpawner) {
       {6, [](Registro* g) { recordFxImpactFlash(g, 10, 20); }, 5, 0, 6, 0, 0, nullptr, {}},
       {7, [](Registro* g) { recordFxPuff(g, 10, 20, 0xFF, 1, 1, 0); }, 1, 0, 17, 0, 0, nullptr, {}},
       {8, [](Registro* g) { recordFxShard(g, 10, 20, 1, 1, 0, 4); }, 1, 0, 22, 0, 0, nullptr, {}},
-      {9, [](Registro* g) { recordFxBichoSparkle(g, SEEN, 0x123); }, -1, 0, 0, 0, 0, "spawnFxBichoSparkle", {7, 0x123}},
-      {11, [](Registro* g) { recordFxBichoAuraSpin(g, SEEN, &bichoTypes.records[0], 0x456); }, -1, 0, 0, 0, 0, "spawnFxBichoAuraSpin", {7}},
+      {9, [](Registro* g) { recordFxBichoSparkle(g, SEEN, 0x123); }, 4, 0, 17, 0, SEEN, nullptr, {}},
+      {11, [](Registro* g) { recordFxBichoAuraSpin(g, SEEN, &bichoTypes.records[0], 0x456); }, 1, 0, 81, 0, SEEN, nullptr, {}},
       {15, [](Registro* g) { recordFxHitRings(g, 10, 20, SEEN, 0xFF); }, 11, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
       {16, [](Registro* g) { recordFxHitGlowSpin(g, 10, 20, SEEN, 0xFF); }, 7, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
       {17, [](Registro* g) { recordFxHitStars(g, 10, 20, SEEN, 0xFF); }, 11, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
@@ -264,66 +266,66 @@ TEST_F(Replay, EveryCodeReachesItsSpawner) {
       {21, [](Registro* g) { recordFxLight(g, 10, 20, 1, float(0xF85500), 100); }, 1, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
       {22, [](Registro* g) { recordFxSplash(g, 10, 20, 35, 0xD8B040, 0x806030, 1, 0); }, 20, FX_KIND_GLOW, 5, 4, 0, nullptr, {}},
       {23, [](Registro* g) { recordFxExplosion(g, 100, 20); }, 29, 0, 18, 2, 0, nullptr, {}},
-      {24, [](Registro* g) { recordFxLaunchGlow(g, 10, 20, -1); }, -1, 0, 0, 0, 0, "spawnFxLaunchGlow", {10, 20, -1}},
+      {24, [](Registro* g) { recordFxLaunchGlow(g, 10, 20, -1); }, 1, 0, 21, 0, 0, nullptr, {}},
       {25, [](Registro* g) { recordFxFloatingNumber(g, 10, 20, 7, 7, 1, 0); }, 1, 0, '7' - 32, -1, 0, nullptr, {}},
-      {26, [](Registro* g) { recordFxIdleRings(g, 10, 20); }, -1, 0, 0, 0, 0, "spawnFxIdleRings", {10, 20}},
+      {26, [](Registro* g) { recordFxIdleRings(g, 10, 20); }, 2, 0, 5, 0, 0, nullptr, {}},
       {28, [](Registro* g) { recordFxDrops(g, 10, 20, 3, 0xA01010); }, 3, FX_KIND_CHUNK, 39, 2, 0, nullptr, {}},
-      {29, [](Registro* g) { recordFxLevelUp(g, SEEN); }, -1, 0, 0, 0, 0, "spawnFxLevelUp", {7}},
+      {29, [](Registro* g) { recordFxLevelUp(g, SEEN); }, 360, 0, 45, 0, SEEN, nullptr, {}},
       {30, [](Registro* g) { recordFxRing(g, 10, 20, 0, 0xFFFFFF, 1); }, 1, 0, 26, 0, 0, nullptr, {}},
       {31, [](Registro* g) { recordFxBichoFlash(g, 0, -20, SEEN, 0xFFFFFF); }, 1, 0, 17, 0, SEEN, nullptr, {}},
-      {32, [](Registro* g) { recordFxBichoGlitter(g, SEEN, 5); }, -1, 0, 0, 0, 0, "spawnFxBichoGlitter", {7, 5}},
-      {34, [](Registro* g) { recordFxConfetti(g, 1, 2, -1, 4); }, -1, 0, 0, 0, 0, "spawnFxConfetti", {1, 2, -1, 4}},
-      {35, [](Registro* g) { recordFxDebris(g, 3, 4, 1); }, -1, 0, 0, 0, 0, "spawnFxDebris", {3, 4, 1}},
-      {36, [](Registro* g) { recordFxSaiBreak(g, 3, 4, 1); }, -1, 0, 0, 0, 0, "spawnFxSaiBreak", {3, 4, 1}},
+      {32, [](Registro* g) { recordFxBichoGlitter(g, SEEN, 5); }, 120, 0, 45, 0, SEEN, nullptr, {}},
+      {34, [](Registro* g) { recordFxConfetti(g, 1, 2, -1, 4); }, 12, 0, 50, 0, 0, nullptr, {}},
+      {35, [](Registro* g) { recordFxDebris(g, 3, 4, 1); }, 41, 0, 50, 0, 0, nullptr, {}},
+      {36, [](Registro* g) { recordFxSaiBreak(g, 3, 4, 1); }, 33, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
       {37, [](Registro* g) { recordFxSparkViolet(g, 10, 20); }, 1, 0, 10, 0, 0, nullptr, {}},
       {38, [](Registro* g) { recordFxSparkRed(g, 10, 20); }, 1, 0, 21, 2, 0, nullptr, {}},
       {39, [](Registro* g) { recordFxSparkBlue(g, 10, 20); }, 1, 0, 21, 2, 0, nullptr, {}},
       {40, [](Registro* g) { recordFxBichoTypeBurst(g, 10, 20, 0, T_DUMMY, 1); }, 2, 0, 40, 2, 0, nullptr, {}},
       {41, [](Registro* g) { recordFxChunks(g, 10, 20, 38, 0xA01010, 1, 0); }, 6, FX_KIND_CHUNK, 38, 2, 0, nullptr, {}},
-      {43, [](Registro* g) { recordFxVioletFlash(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxVioletFlash", {1, 2}},
-      {44, [](Registro* g) { recordFxSpiral(g, SEEN, 9); }, -1, 0, 0, 0, 0, "spawnFxSpiral", {7, 9}},
-      {45, [](Registro* g) { recordFxScriptFlash(g, 1, 2, 1); }, -1, 0, 0, 0, 0, "spawnFxScriptFlash", {1, 2, 1}},
-      {46, [](Registro* g) { recordFxMistLine(g, 1, 2, 300); }, -1, 0, 0, 0, 0, "spawnFxMistLine", {1, 2, 300}},
-      {50, [](Registro* g) { recordFxStarBurst(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxStarBurst", {1, 2}},
+      {43, [](Registro* g) { recordFxVioletFlash(g, 1, 2); }, 34, 0, 26, 0, 0, nullptr, {}},
+      {44, [](Registro* g) { recordFxSpiral(g, SEEN, 9); }, 1, FX_KIND_SPIRAL, 50, 0, SEEN, nullptr, {}},
+      {45, [](Registro* g) { recordFxScriptFlash(g, 1, 2, 1); }, 5, 0, 182, 0, 0, nullptr, {}},
+      {46, [](Registro* g) { recordFxMistLine(g, 1, 2, 300); }, 16, 0, 17, 2, 0, nullptr, {}},
+      {50, [](Registro* g) { recordFxStarBurst(g, 1, 2); }, 17, 0, 26, 0, 0, nullptr, {}},
       {51, [](Registro* g) { recordFxHitSparks(g, 10, 20, 99, 0xFF); }, 11, FX_KIND_LIGHT, -1, 0, 0, nullptr, {}},
-      {52, [](Registro* g) { recordFxSaiCollapse(g, 1, 2, 6); }, -1, 0, 0, 0, 0, "spawnFxSaiCollapse", {1, 2, 6}},
-      {54, [](Registro* g) { recordFxSaiGlow(g, 1, 2, 6, 1); }, -1, 0, 0, 0, 0, "spawnFxSaiGlow", {1, 2, 6, 1}},
-      {55, [](Registro* g) { recordFxStinger(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxStinger", {1, 2}},
+      {52, [](Registro* g) { recordFxSaiCollapse(g, 1, 2, 6); }, 3, 0, -1, 4, 0, nullptr, {}},
+      {54, [](Registro* g) { recordFxSaiGlow(g, 1, 2, 6, 1); }, 1, 0, 12, 4, 0, nullptr, {}},
+      {55, [](Registro* g) { recordFxStinger(g, 1, 2); }, 3, 0, 122, 3, 0, nullptr, {}},
       {57, [](Registro* g) { recordFxFloatingText(g, 5, 100, 50, 0xFF00); }, 2, 0, 'H' - 32, -1, 0, nullptr, {}},
-      {58, [](Registro* g) { recordFxBichoBlueSparks(g, SEEN); }, -1, 0, 0, 0, 0, "spawnFxBichoBlueSparks", {7}},
-      {60, [](Registro* g) { recordFxDarkRise(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxDarkRise", {1, 2}},
-      {62, [](Registro* g) { recordFxBichoGoldRing(g, 1, 2, SEEN); }, -1, 0, 0, 0, 0, "spawnFxBichoGoldRing", {1, 2, 7}},
-      {63, [](Registro* g) { recordFxGreenBurst(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxGreenBurst", {1, 2}},
-      {64, [](Registro* g) { recordFxBichoAura(g, SEEN, nullptr, 3); }, -1, 0, 0, 0, 0, "spawnFxBichoAura", {7}},
-      {65, [](Registro* g) { recordFxGlint(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxGlint", {1, 2}},
-      {66, [](Registro* g) { recordFxRingBurst(g, 1, 2, 4); }, -1, 0, 0, 0, 0, "spawnFxRingBurst", {1, 2, 4}},
-      {67, [](Registro* g) { recordFxDecoBurst(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxDecoBurst", {1, 2}},
-      {68, [](Registro* g) { recordFxSparkFall(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxSparkFall", {1, 2}},
-      {69, [](Registro* g) { recordFxOrbRow(g, 1, 2, 3); }, -1, 0, 0, 0, 0, "spawnFxOrbRow", {1, 2, 3}},
-      {70, [](Registro* g) { recordFxTwinkle(g, 1, 2); }, -1, 0, 0, 0, 0, "spawnFxTwinkle", {1, 2}},
-      {71, [](Registro* g) { recordFxOrbBurst(g, 1, 2, 3); }, -1, 0, 0, 0, 0, "spawnFxOrbBurst", {1, 2, 3}},
-      {72, [](Registro* g) { recordFxFountain(g, 1, 2, 3, 4); }, -1, 0, 0, 0, 0, "spawnFxFountain", {1, 2, 3, 4}},
-      {73, [](Registro* g) { recordFxSlashSweep(g, 1, 2, -1, 5); }, -1, 0, 0, 0, 0, "spawnFxSlashSweep", {1, 2, -1, 5}},
-      {74, [](Registro* g) { recordFxSlashSweepWide(g, 1, 2, 3, -1, 5); }, -1, 0, 0, 0, 0, "spawnFxSlashSweepWide", {1, 2, 3, -1, 5}},
-      {75, [](Registro* g) { recordFxSmokeColumn(g, 1, 2, 3); }, -1, 0, 0, 0, 0, "spawnFxSmokeColumn", {1, 2, 3}},
+      {58, [](Registro* g) { recordFxBichoBlueSparks(g, SEEN); }, 60, 0, 52, 0, SEEN, nullptr, {}},
+      {60, [](Registro* g) { recordFxDarkRise(g, 1, 2); }, 64, 0, 45, 0, 0, nullptr, {}},
+      {62, [](Registro* g) { recordFxBichoGoldRing(g, 1, 2, SEEN); }, 1, 0, 26, 0, SEEN, nullptr, {}},
+      {63, [](Registro* g) { recordFxGreenBurst(g, 1, 2); }, 8, 0, 50, 0, 0, nullptr, {}},
+      {64, [](Registro* g) { recordFxBichoAura(g, SEEN, nullptr, 3); }, 1, 0, 81, 0, SEEN, nullptr, {}},
+      {65, [](Registro* g) { recordFxGlint(g, 1, 2); }, 1, 0, 50, -1, 0, nullptr, {}},
+      {66, [](Registro* g) { recordFxRingBurst(g, 1, 2, 4); }, 2, 0, 26, 0, 0, nullptr, {}},
+      {67, [](Registro* g) { recordFxDecoBurst(g, 1, 2); }, 7, 0, 26, 0, 0, nullptr, {}},
+      {68, [](Registro* g) { recordFxSparkFall(g, 1, 2); }, 1, 0, 50, 0, 0, nullptr, {}},
+      {69, [](Registro* g) { recordFxOrbRow(g, 1, 2, 3); }, 8, 0, 64, 0, 0, nullptr, {}},
+      {70, [](Registro* g) { recordFxTwinkle(g, 1, 2); }, 1, 0, 24, -1, 0, nullptr, {}},
+      {71, [](Registro* g) { recordFxOrbBurst(g, 1, 2, 3); }, 7, 0, 64, 0, 0, nullptr, {}},
+      {72, [](Registro* g) { recordFxFountain(g, 1, 2, 3, 4); }, 18, 0, 6, 5, 0, nullptr, {}},
+      {73, [](Registro* g) { recordFxSlashSweep(g, 1, 2, -1, 5); }, 5, 0, 92, 0, 0, nullptr, {}},
+      {74, [](Registro* g) { recordFxSlashSweepWide(g, 1, 2, 3, -1, 5); }, 1, 0, 93, 0, 0, nullptr, {}},
+      {75, [](Registro* g) { recordFxSmokeColumn(g, 1, 2, 3); }, 4, 0, 17, 0, 0, nullptr, {}},
       {76, [](Registro* g) { recordFxBodyParts(g, 100, 300, T_DUMMY, -1); }, 10, 0, 1, 2, 0, nullptr, {}},
-      {77, [](Registro* g) { recordFxLocalBurst(g, 1, 2, 1, 4242); }, -1, 0, 0, 0, 0, "spawnFxLocalBurst", {1, 2, 1, 4242}},
+      {77, [](Registro* g) { config.uniqueId = 4242, recordFxLocalBurst(g, 1, 2, 1, 4242); }, 3, 0, 26, 0, 0, nullptr, {}},
       // Codes nothing records yet: the replay serves them all the same.
-      {10, raw(10, {}, {7, 8, 9}), -1, 0, 0, 0, 0, "spawnFxBichoRing", {7, 8, 9}},
-      {12, raw(12, {1, 2}, {3}), -1, 0, 0, 0, 0, "spawnFxRingYellow", {1, 2, 3}},
-      {13, raw(13, {1, 2}, {}), -1, 0, 0, 0, 0, "spawnFxSparkleViolet", {1, 2}},
-      {14, raw(14, {1, 2}, {3}), -1, 0, 0, 0, 0, "spawnFxSparkleTinted", {1, 2, 3}},
+      {10, raw(10, {}, {7, 8, 9}), 1, 0, 26, 0, SEEN, nullptr, {}},
+      {12, raw(12, {1, 2}, {3}), 1, 0, 25, 0, 0, nullptr, {}},
+      {13, raw(13, {1, 2}, {}), 1, 0, 26, 0, 0, nullptr, {}},
+      {14, raw(14, {1, 2}, {3}), 1, 0, 24, 0, 0, nullptr, {}},
       {19, raw(19, {10, 20}, {}), 3, 0, 26, 0, 0, nullptr, {}},
-      {20, raw(20, {1, 2, 3, 4}, {9, 5}), -1, 0, 0, 0, 0, "spawnFxDrift", {1, 2, 3, 9, 4, 5}},
-      {27, raw(27, {1, 2}, {}), -1, 0, 0, 0, 0, "spawnFxRingBlue", {1, 2}},
-      {42, raw(42, {}, {1, 2}), -1, 0, 0, 0, 0, "spawnFxDecoRise", {1, 2}},
-      {47, raw(47, {}, {1, 2, 7}), -1, 0, 0, 0, 0, "spawnFxMiscRings71", {1, 2, 7}},
-      {48, raw(48, {}, {1, 2, 7}), -1, 0, 0, 0, 0, "spawnFxMiscFlare74", {1, 2, 7}},
-      {59, raw(59, {}, {7}), -1, 0, 0, 0, 0, "spawnFxFeathers", {7}},
-      {78, raw(78, {}, {1, 2, 3}), -1, 0, 0, 0, 0, "spawnFxWingPair", {1, 2, 3}},
-      {79, raw(79, {}, {1, 2, 3, 4}), -1, 0, 0, 0, 0, "spawnFxImageFlash", {1, 2, 3, 4}},
-      {80, raw(80, {}, {1, 2, 3, 4}), -1, 0, 0, 0, 0, "spawnFxFlare103", {1, 2, 3, 4}},
-      {81, raw(81, {}, {1, 2, 3}), -1, 0, 0, 0, 0, "spawnFxSpark106", {1, 2, 3}},
+      {20, raw(20, {1, 2, 3, 4}, {9, 5}), 1, 0, 9, 0, 0, nullptr, {}},
+      {27, raw(27, {1, 2}, {}), 1, 0, 26, 0, 0, nullptr, {}},
+      {42, raw(42, {}, {1, 2}), 1, 0, 208, 0, 0, nullptr, {}},
+      {47, raw(47, {}, {1, 2, 7}), 3, 0, 71, 0, SEEN, nullptr, {}},
+      {48, raw(48, {}, {1, 2, 7}), 9, 0, 74, 0, SEEN, nullptr, {}},
+      {59, raw(59, {}, {7}), 20, 0, 44, 0, SEEN, nullptr, {}},
+      {78, raw(78, {}, {1, 2, 3}), 2, 0, 4, 0, 0, nullptr, {}},
+      {79, raw(79, {}, {1, 2, 3, 4}), 12, 0, 100, 0, 0, nullptr, {}},
+      {80, raw(80, {}, {1, 2, 3, 4}), 7, FX_KIND_FLARE, 103, 0, 0, nullptr, {}},
+      {81, raw(81, {}, {1, 2, 3}), 10, 0, 106, 0, 0, nullptr, {}},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.code);
@@ -354,10 +356,12 @@ TEST_F(Replay, EveryCodeReachesItsSpawner) {
   raw(5, {10, 20}, {})(reg);
   raw(53, {}, {30, 40})(reg);
   ASSERT_EQ(send(), 1);
-  EXPECT_EQ(fxCallLog[FXC_DUST].calls, 1);
-  EXPECT_EQ(fxCallLog[FXC_DUST].args[2], -1);
-  EXPECT_EQ(fxCallLog[FXC_DIRT].calls, 1);
-  EXPECT_EQ(fxCallLog[FXC_DIRT].args[2], 3);
+  ASSERT_EQ(m->count, 6 + 8) << "six dust puffs, two dirt clouds and six clods";
+  EXPECT_EQ(imageOf(at(0)), 52);
+  EXPECT_LT(at(0).vx, 0) << "blown toward -1";
+  EXPECT_EQ(imageOf(at(6)), 17);
+  EXPECT_FLOAT_EQ(at(6).x, 7);
+  EXPECT_FLOAT_EQ(at(7).y, 8 - 30) << "style 3's second cloud";
   EXPECT_EQ(fxCallLog[FXC_FX_GLOW].calls, 1);
   EXPECT_EQ(fxCallLog[FXC_FX_GLOW].args[3], 1) << "size 1";
   EXPECT_FLOAT_EQ(m->shakeX, 3);

@@ -42,8 +42,9 @@ struct EffectImages {
 };
 
 struct EffectsTest : ::testing::Test {
-  EffectImages fx{128}, misc{256}, faces{8}, parts{64}, digits{96, 8, 16};
+  EffectImages fx{128}, misc{256}, faces{8}, parts{64}, digits{96, 8, 16}, deco{256}, sais{16, 35, 48};
   t_idb *keptFx = nullptr, *keptMisc = nullptr, *keptFaces = nullptr, *keptParts = nullptr;
+  t_idb *keptDeco = nullptr, *keptSais = nullptr;
   t_font keptNumberFont{}, keptMainFont{};
   t_render savedView{};
   std::unique_ptr<t_spriteCapture> capture = std::make_unique<t_spriteCapture>();
@@ -65,6 +66,10 @@ struct EffectsTest : ::testing::Test {
     miscImages = &misc.db;
     facesImages = &faces.db;
     partsImages = &parts.db;
+    keptDeco = decoImages;
+    keptSais = saisImages;
+    decoImages = &deco.db;
+    saisImages = &sais.db;
     setFont(numberFont);
     setFont(mainFont);
     clearEffectManager(m);
@@ -92,6 +97,8 @@ struct EffectsTest : ::testing::Test {
     miscImages = keptMisc;
     facesImages = keptFaces;
     partsImages = keptParts;
+    decoImages = keptDeco;
+    saisImages = keptSais;
     numberFont = keptNumberFont;
     mainFont = keptMainFont;
     inViewPass = 0;

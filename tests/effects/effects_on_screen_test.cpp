@@ -2,11 +2,13 @@
 // replayed into the pool and drawn by layer, with the sample content's images and number font.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/render/font.h"
 #include "engine/render/idb.h"
 #include "game/creatures/bicho_types.h"
 #include "game/effects/effect_events.h"
+#include "game/presentation/bicho_client.h"
 #include "game/effects/effect_manager.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/game.h"
@@ -91,6 +93,45 @@ TEST_F(EffectsOnScreen, ANumberABurstAndARingShowWhereTheyHappen) {
   EXPECT_GE(red, 8) << "the red 7 over its point";
   EXPECT_GE(pixelsNear(HIT_X, HIT_Y, 12, 12, BURST, 40), 3) << "the burst in its type's colour at the hit";
   EXPECT_EQ(pixelsNear(HIT_X + 60, HIT_Y, 12, 12, BURST, 40), 0) << "and nowhere else";
+}
+
+// A crafted aura (code 64) and a crafted level-up (code 29) on replicas of the room display.
+TEST_F(EffectsOnScreen, AnAuraRingsItsCreatureAndALevelUpRisesAboveIt) {
+  constexpr uint32_t AURA = 0x40D040, AURA_ID = 21, RISE_ID = 22;
+  constexpr float AX = 64, AY = 90, LX = 180, LY = 110;
+  std::vector<bichoClient> replicas(2);
+  std::memset(static_cast<void*>(replicas.data()), 0, sizeof(bichoClient) * replicas.size());
+  replicas[0].id = AURA_ID, replicas[0].x = AX, replicas[0].y = AY;
+  replicas[1].id = RISE_ID, replicas[1].x = LX, replicas[1].y = LY;
+  theRoomDisplay.bichos.records = replicas.data();
+  theRoomDisplay.bichos.count = 2;
+  Registro reg{};
+  recordFxBichoAura(&reg, AURA_ID, nullptr, AURA);
+  recordFxLevelUp(&reg, RISE_ID);
+  resetSyncBuffer(stream.get());
+  ASSERT_EQ(writeRegistro(&reg), 1);
+  resetSyncBuffer(stream.get());
+  ASSERT_EQ(syncGetByte(stream.get()), 4);
+  ASSERT_TRUE(playRegistroEffects(&theRoomDisplay.effects));
+  ASSERT_EQ(theRoomDisplay.effects.count, 1 + 360);
+  for (int f = 0; f < 8; f++) updateEffects(&theRoomDisplay.effects);
+  drawEffects(&theRoomDisplay.effects, 0);
+  closeTestFrame();
+  theRoomDisplay.bichos.records = nullptr;
+  theRoomDisplay.bichos.count = 0;
+  auto green = [](float cx, float cy, int w, int h) {
+    int n = 0;
+    for (int y = int(cy) - h / 2; y < int(cy) + h / 2; y++)
+      for (int x = int(cx) - w / 2; x < int(cx) + w / 2; x++) {
+        uint32_t p = testPixel(x, y);
+        if ((p >> 8 & 0xFF) > 150 && (p >> 16 & 0xFF) < 120 && (p & 0xFF) < 120) n++;
+      }
+    return n;
+  };
+  EXPECT_GE(green(AX, AY, 40, 40), 20) << "the green ring around the creature";
+  EXPECT_EQ(green(AX + 70, AY - 40, 30, 30), 0) << "and nowhere else";
+  EXPECT_GE(pixelsNear(LX, LY - 20, 30, 60, 0xFFFF80, 60), 10) << "the column of sparks above it";
+  EXPECT_EQ(pixelsNear(LX, LY + 40, 30, 20, 0xFFFF80, 60), 0) << "none below";
 }
 
 }  // namespace

@@ -575,8 +575,13 @@ TEST_F(Skeleton, FrameEventsOncePerFrameChange) {
     }
   }
   EXPECT_EQ(countSound(SOUND_CALL_PLAY, soundOf(0)), 1);
-  EXPECT_EQ(fxCallLog[FXC_DRIP].calls, 1);
-  EXPECT_EQ(fxCallLog[FXC_DRIP].args[2], float(0xAA2020));
+  int drips = 0;
+  for (int i = 0; i < theRoomDisplay.effects.count; i++) {
+    const effectRecord* e = effectAt(&theRoomDisplay.effects, i);
+    bool red = std::lround(e->sprite.colorR[0] * 255) == 0xAA && std::lround(e->sprite.colorG[0] * 255) == 0x20;
+    if (e->vy == 4 && e->alphaFrom == -2 && red) drips++;
+  }
+  EXPECT_EQ(drips, 1) << "one drop of the potion's colour";
   // An item of image 232 opens silently; a bottle type the table lacks leaves the potion.
   reset();
   c->state = 109;

@@ -11,6 +11,7 @@
 #include "game/creatures/room_moves.h"
 #include "game/effects/effect_manager.h"
 #include "game/menus/popups.h"
+#include "game/world/room_display.h"
 #include "tests/characters/save_fixture.h"
 #include "tests/common/test_support.h"
 
@@ -80,11 +81,14 @@ TEST_F(SaveTick, TheBodyInTheCellarIsSavedAndReloadedThere) {
 TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   newGame();
   config.lastGame = 0;
+  t_effectManager* shown = &theRoomDisplay.effects;
+  clearEffectManager(shown);
+  curEffectManager = nullptr;  // as on the frame of a room change
   saveGameRequest = 2;
   requestTick();
   ASSERT_GE(players.seats[0].queue.count, 1);
   EXPECT_EQ(players.seats[0].queue.values[0], 150);
-  EXPECT_EQ(fxCallLog[FXC_SAVE_SPARKLE].calls, 0) << "no charm worn";
+  EXPECT_EQ(shown->count, 0) << "no charm worn";
 
   item* charm = giveItemByName(&first()->items, "amuleto del guardado", 0, 0, 1);
   ASSERT_NE(charm, nullptr);
@@ -93,9 +97,9 @@ TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   ASSERT_EQ(charm->state, ITEM_WORN);
   saveGameRequest = 1;
   requestTick();
-  EXPECT_EQ(fxCallLog[FXC_SAVE_SPARKLE].calls, 1);
-  EXPECT_FLOAT_EQ(fxCallLog[FXC_SAVE_SPARKLE].args[0], first()->creature->x);
-  EXPECT_FLOAT_EQ(fxCallLog[FXC_SAVE_SPARKLE].args[1], first()->creature->y - 32);
+  ASSERT_EQ(shown->count, 33) << "the ring and its sparkles, in the display's own manager";
+  EXPECT_FLOAT_EQ(effectAt(shown, 0)->x, first()->creature->x);
+  EXPECT_FLOAT_EQ(effectAt(shown, 0)->y, first()->creature->y - 32);
 }
 
 TEST_F(SaveTick, ARefusedReloadSaysSoAndGoesBackToTheMenu) {

@@ -57,28 +57,30 @@ struct Emitters : LightFixture {
 };
 
 TEST_F(Emitters, EachMarkerActsOnItsCycle) {
+  // The records each marker's spawner makes on its cycle, and the first one's FX image (-1: one
+  // the fixture's 64 images lack, or a record without an image).
   struct {
     uint32_t colour;
     float* cycle;  // null: the second pulse
-    fxCallId call;
+    int records, image, layer;
   } cases[] = {
-      {0x002FC7, &cycle100ms, FXC_FLAME_WHITE},  {0x00FF96, &cycle500ms, FXC_GLOW_OLIVE},
-      {0x19304E, &cycle100ms, FX_RECORDS},         {0x33B3E8, &cycle500ms, FXC_EMITTER_MOTE_SMALL},
-      {0x53CB1D, &cycle50ms, FXC_IMPLODE},       {0x5575DD, &cycle500ms, FXC_FLAKE},
-      {0x75529A, &cycle250ms, FXC_ORB},          {0x7EDB99, &cycle100ms, FX_RECORDS},
-      {0x9661CD, &cycle100ms, FX_RECORDS}, {0xCB00BF, &cycle500ms, FXC_FIREFLY},
-      {0xD0AB00, &cycle100ms, FX_RECORDS},         {0xE10303, &cycle100ms, FXC_FLAME_YELLOW},
-      {0xEF39DC, &cycle500ms, FXC_EMITTER_SPARK}, {0xF80000, &cycle50ms, FXC_EMBER},
-      {0xFF00F6, &cycle100ms, FXC_EMITTER_PUFF}, {0xD71818, &cycle50ms, FXC_FIRE_SPARK},
-      {0xD18A8A, nullptr, FXC_EMITTER_MOTE},     {0xD18A8E, nullptr, FXC_EMITTER_MOTE},
-      {0xD50019, nullptr, FXC_MISC_PAIR},
+      {0x002FC7, &cycle100ms, 1, 50, 4},  {0x00FF96, &cycle500ms, 1, 29, 3}, {0x19304E, &cycle100ms, 1, -2, -9},
+      {0x33B3E8, &cycle500ms, 1, 52, 0},  {0x53CB1D, &cycle50ms, 1, 50, 4},  {0x5575DD, &cycle500ms, 1, -1, 4},
+      {0x75529A, &cycle250ms, 1, -1, 0},  {0x7EDB99, &cycle100ms, 1, -2, -9}, {0x9661CD, &cycle100ms, 1, -2, -9},
+      {0xCB00BF, &cycle500ms, 1, 21, 0},  {0xD0AB00, &cycle100ms, 1, -2, -9}, {0xE10303, &cycle100ms, 1, 50, 4},
+      {0xEF39DC, &cycle500ms, 1, -1, 4},  {0xF80000, &cycle50ms, 1, 21, 4},  {0xFF00F6, &cycle100ms, 1, 7, 4},
+      {0xD71818, &cycle50ms, 1, -1, 0},   {0xD18A8A, nullptr, 1, 52, 2},     {0xD18A8E, nullptr, 1, 52, 2},
+      {0xD50019, nullptr, 2, -2, -9},
   };
   for (const auto& c : cases) {
     quiet();
-    EXPECT_EQ(particles(c.colour, c.call), 0) << std::hex << c.colour << " off its cycle";
+    EXPECT_EQ(particles(c.colour, FX_RECORDS), 0) << std::hex << c.colour << " off its cycle";
     if (c.cycle) *c.cycle = 0;
     else secondPulse = 1;
-    EXPECT_EQ(particles(c.colour, c.call), 1) << std::hex << c.colour << " on its cycle";
+    ASSERT_EQ(particles(c.colour, FX_RECORDS), c.records) << std::hex << c.colour << " on its cycle";
+    const effectRecord* e = effectAt(&theRoomDisplay.effects, 0);
+    if (c.image != -2) EXPECT_EQ(e->sprite.image ? fx.indexOf(e->sprite.image) : -1, c.image) << std::hex << c.colour;
+    if (c.layer != -9) EXPECT_EQ(e->layer, c.layer) << std::hex << c.colour;
   }
   quiet();
   struct {
@@ -103,7 +105,7 @@ TEST_F(Emitters, NothingInTheUpdateOrSilhouettePass) {
   for (uint32_t* pass : {&roomUpdatePass, &silhouettePass}) {
     *pass = 1;
     EXPECT_EQ(particles(250, FXC_DRAW_FIRE), 0);
-    EXPECT_EQ(particles(0xF80000, FXC_EMBER), 0);
+    EXPECT_EQ(particles(0xF80000, FX_RECORDS), 0);
     marked.markers[0].count = 0;
     marked.mark(0, 251, 4, 6);
     t_sprite s = sprite(300, 200);
@@ -117,8 +119,8 @@ TEST_F(Emitters, NothingInTheUpdateOrSilhouettePass) {
 TEST_F(Emitters, AFrozenOwnerPutsTheFireOutAndTheFirstFrameStartsSomeAtOnce) {
   cycle50ms = 0;
   EXPECT_EQ(particles(250, FXC_DRAW_FIRE, EMITTER_OWNER_FROZEN), 0);
-  EXPECT_EQ(particles(0xF80000, FXC_EMBER, EMITTER_OWNER_FROZEN), 0);
-  EXPECT_EQ(particles(0xF80000, FXC_EMBER, 101), 1);
+  EXPECT_EQ(particles(0xF80000, FX_RECORDS, EMITTER_OWNER_FROZEN), 0);
+  EXPECT_EQ(particles(0xF80000, FX_RECORDS, 101), 1);
   marked.markers[0].count = 0;
   marked.mark(0, 251, 4, 6);
   t_sprite torch = sprite(300, 200);
@@ -133,15 +135,41 @@ TEST_F(Emitters, AFrozenOwnerPutsTheFireOutAndTheFirstFrameStartsSomeAtOnce) {
   EXPECT_EQ(theRoomDisplay.effects.lightColour[0], 0xF19801u);
 
   quiet();
-  EXPECT_EQ(particles(0xD71818, FXC_FIRE_SPARK), 0);
+  EXPECT_EQ(particles(0xD71818, FX_RECORDS), 0);
   cycle50ms = 0;
-  EXPECT_EQ(particles(0xD71818, FXC_FIRE_SPARK, 0, EMITTER_EXCLUDABLE), 0) << "excluded";
+  EXPECT_EQ(particles(0xD71818, FX_RECORDS, 0, EMITTER_EXCLUDABLE), 0) << "excluded";
   quiet();
+  // In a room's first frame fireflies, clouds and motes are already in place: no delay, no
+  // fade-in, lives in their random ranges; the next frame's wait their delays.
+  const struct {
+    uint32_t colour;
+    float lifeFrom, lifeTo;
+  } populated[] = {{0xD18A8B, 1, 2}, {0xCB00BF, 0, 2}, {0x232E7B, 2, 6}};
+  for (const auto& c : populated) {
+    theRoomDisplay.firstFrame = 1;
+    ASSERT_EQ(particles(c.colour, FX_RECORDS), 1) << std::hex << c.colour;
+    const effectRecord* e = effectAt(&theRoomDisplay.effects, 0);
+    EXPECT_EQ(e->delay, 0);
+    EXPECT_EQ(e->fadeIn, 0);
+    EXPECT_GE(e->life, c.lifeFrom);
+    EXPECT_LT(e->life, c.lifeTo);
+    EXPECT_EQ(e->life, e->totalLife);
+    theRoomDisplay.firstFrame = 0;
+    float delays = 0;
+    for (int k = 0; k < 20; k++) {
+      secondPulse = 1;
+      cycle500ms = 0;
+      if (particles(c.colour, FX_RECORDS) == 1) {
+        e = effectAt(&theRoomDisplay.effects, 0);
+        EXPECT_GT(e->fadeIn, 0) << std::hex << c.colour;
+        delays += e->delay;
+      }
+    }
+    EXPECT_GT(delays, 0) << std::hex << c.colour << " waits its delays after the first frame";
+    quiet();
+  }
   theRoomDisplay.firstFrame = 1;
-  EXPECT_EQ(particles(0xD18A8B, FXC_EMITTER_MOTE), 1);
-  EXPECT_EQ(particles(0xCB00BF, FXC_FIREFLY), 1);
-  EXPECT_EQ(particles(0x232E7B, FXC_EMITTER_CLOUD), 1);
-  EXPECT_EQ(particles(0x5575DD, FXC_FLAKE), 0) << "not every marker";
+  EXPECT_EQ(particles(0x5575DD, FX_RECORDS), 0) << "not every marker";
 }
 
 TEST_F(Emitters, MarkersFollowTheSpritesTransform) {
@@ -158,10 +186,11 @@ TEST_F(Emitters, MarkersFollowTheSpritesTransform) {
   s.pointToScreen(x, y);
   cycle500ms = 0;
   drawEmitterParticles(0, s, 0, 0);
-  EXPECT_EQ(fxCallLog[FXC_GLOW_OLIVE].calls, 1);
-  EXPECT_EQ(fxCallLog[FXC_GLOW_OLIVE].args[0], std::trunc(x));
-  EXPECT_EQ(fxCallLog[FXC_GLOW_OLIVE].args[1], std::trunc(y));
-  EXPECT_NE(fxCallLog[FXC_GLOW_OLIVE].args[0], 304.0f) << "mirrored and scaled";
+  ASSERT_EQ(theRoomDisplay.effects.count, 1);
+  const effectRecord* e = effectAt(&theRoomDisplay.effects, 0);
+  EXPECT_EQ(e->x, std::trunc(x));
+  EXPECT_EQ(e->y, std::trunc(y));
+  EXPECT_NE(e->x, 304.0f) << "mirrored and scaled";
 }
 
 TEST_F(Emitters, TheSpriteColumnReachesTheRoomsTop) {

@@ -186,15 +186,37 @@ void effectImage(GenCanvas& c, int index, GenRandom& r) {
         if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * (a > 1 ? 1 : a)));
       }
   };
-  if (in({25, 26, 33, 43, 54, 81})) {
+  if (in({25, 26, 33, 43, 54})) {
     each([](float dx, float dy) { return 1 - std::fabs(std::sqrt(dx * dx + dy * dy) - 0.8f) * 8; });
+  } else if (index == 81) {
+    // The aura: a ring with eight spokes, so that its turn shows.
+    each([](float dx, float dy) {
+      float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+      float ring = 1.5f - std::fabs(d - 0.78f) * 8;
+      float spoke = d > 0.3f && d < 0.95f ? 1.5f - std::fabs(std::sin(4 * a)) * d * 5 : 0;
+      return std::max(ring, spoke);
+    });
+  } else if (in({99, 100})) {
+    // A ray from the middle of the left edge, thinning to the right.
+    each([index](float dx, float dy) {
+      float along = (dx + 1) / 2, half = (index == 100 ? 0.3f : 0.18f) * (1 - along);
+      return half > 0 ? (1 - std::fabs(dy) / half) * (1 - along * 0.5f) : 0.0f;
+    });
+  } else if (in({92, 93})) {
+    // A slash: the upper arc of a circle, thickest in its middle.
+    each([index](float dx, float dy) {
+      float d = std::sqrt(dx * dx + (dy + 0.4f) * (dy + 0.4f));
+      float width = index == 93 ? 0.2f : 0.12f;
+      float arc = 1 - std::fabs(d - 0.85f) / width;
+      return dy < 0.5f ? arc * (1 - std::fabs(dx) * 0.6f) : 0.0f;
+    });
   } else if (index == 24) {
     each([](float dx, float dy) {
       float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
       float reach = 0.35f + 0.6f * std::pow(std::fabs(std::cos(2.5f * a)), 3.0f);
       return (reach - d) * 4;
     });
-  } else if (in({45, 77, 99, 100})) {
+  } else if (in({45, 77})) {
     each([](float dx, float dy) { return (1 - std::fabs(dx) * 5) * (1 - dy * dy); });
   } else if (in({14, 15, 18})) {
     // A tongue: wide and round at the bottom, narrowing to a tip at the top.
@@ -484,14 +506,39 @@ bool size(int index, int& w, int& h) {
     case 9: w = 120, h = 16; return true;
     case 8: w = 24, h = 16; return true;
     case 10: w = 24, h = 40; return true;
+    case 122: w = 128, h = 40; return true;
     default: return false;
   }
+}
+
+// The target rings (71) and the banner a stinger unrolls (122).
+bool effectPieceDraw(GenCanvas& c, int index) {
+  if (index == 71) {
+    float cx = float(c.width) / 2, cy = float(c.height) / 2;
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++) {
+        float dx = (float(x) + 0.5f - cx) / cx, dy = (float(y) + 0.5f - cy) / cy;
+        float a = 1 - std::fabs(std::sqrt(dx * dx + dy * dy) - 0.8f) * 10;
+        if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * (a > 1 ? 1 : a)));
+      }
+    return true;
+  }
+  if (index == 122) {
+    c.fill(0, 0, c.width, c.height, 0, 0);
+    c.fill(0, 0, c.width, 6, 0x604020);
+    c.fill(4, 6, c.width - 4, c.height - 4, 0xA02020);
+    c.frame(4, 6, c.width - 4, c.height - 4, 0xE0C040, 2);
+    for (int x = 8; x < c.width - 8; x += 12) c.fill(x, c.height - 4, x + 6, c.height, 0xA02020);
+    return true;
+  }
+  return false;
 }
 
 void draw(GenCanvas& c, int index, GenRandom& r) {
   if (mapDraw(c, index)) return;
   if (bodyDraw(c, index)) return;
   if (hudDraw(c, index)) return;
+  if (effectPieceDraw(c, index)) return;
   if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
   for (int y = 0; y < c.height; y++) {
     float t = 1.0f - std::fabs(float(y) + 0.5f - float(c.height) / 2) / (float(c.height) / 2);

@@ -154,6 +154,9 @@ void buildItems() {
     magiaBlock.effectColour[k] = int32_t((k * 0x3A5F17u) & 0xFFFFFF);
     magiaBlock.effectStacks[k] = k >= 200;
   }
+  // Poison turns a green aura around the body it takes.
+  magiaBlock.effectVisual[1] = 9;
+  magiaBlock.effectColour[1] = 0x40D040;
 }
 
 // ---- the items the hit and kill passes make by name: the essence shield's drops, the gods'
