@@ -339,7 +339,7 @@ void updateRoomCreatures(roomDisplay* d) {
   if (!d->valid) return;
   roomTerrain* worldTerrain = currentTerrain;
   currentTerrain = &d->terrain;
-  curEffectManager = &roomEffects;
+  curEffectManager = &d->effects;
   roomUpdatePass = 1;
   drawCreatures(d, 0);
   roomUpdatePass = 0;

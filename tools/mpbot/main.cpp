@@ -203,6 +203,12 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
     curRoomGrid = &theRoomDisplay.terrain;
     clientTick();
     if (!gMpClient.connected) break;
+    // A map's intro dialog would hold the bot's input: it reads nothing and closes it.
+    if (introDialogFlag && theGameView.hud.dialogState) {
+      theGameView.hud.dialogState = 0;
+      introDialogFlag = 0;
+      std::printf("intro closed\n");
+    }
     processFrameMessages(&theGameView);
     updateViewControls(&theGameView);
     if (ownMpRecord) wcopy(ownMpRecord->name, MP_NAME_UNITS, theGameView.playerName);
