@@ -316,10 +316,10 @@ struct Whole : Client {
     hostSends();
   }
   // Serves the whole map as the host does, one piece per request.
-  void serve(const std::vector<uint8_t>& map) {
-    for (;;) {
+  int serve(const std::vector<uint8_t>& map) {
+    for (int pieces = 0;; pieces++) {
       const int32_t offset = nextRequest();
-      if (offset < 0) return;
+      if (offset < 0) return pieces;
       sendPiece(map, offset, std::min<int32_t>(4096, int32_t(map.size()) - offset));
     }
   }
@@ -413,8 +413,9 @@ TEST_F(Whole, ACustomMapArrivesPieceByPieceWithItsProgress) {
   std::vector<uint8_t> map = valley(&sum, &id);
   ASSERT_FALSE(untilJoinRequest().empty());
   theGameView.hud.dialogState = 0;
+  EXPECT_GE(map.size(), 9000u);
   acceptCustom(int32_t(map.size()), int32_t(sum), id);
-  serve(map);
+  EXPECT_GE(serve(map), 3);
   ASSERT_TRUE(pump(3, [&] { return gMpClient.state == MP_CLIENT_STATE_MAP_READY; }));
   EXPECT_EQ(partida.mapChecksum, sum);
   EXPECT_FALSE(isDialogSetEmpty(theWorldMap.mapDialogs));
