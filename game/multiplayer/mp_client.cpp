@@ -208,6 +208,7 @@ bool loadMapNonFatal(qv_file& file, int32_t mapId) {
   const AppErrorHook previous = appErrorHook();
   setAppErrorHook(refuseMap);
   const uint64_t mark = allocSerial();
+  const int32_t keptExpectedId = mapLoadSettings.expectedMapId;
   bool ok = true;
   try {
     if (readMapFileId(file) != mapId) {
@@ -227,6 +228,7 @@ bool loadMapNonFatal(qv_file& file, int32_t mapId) {
     clearWorldMap(theWorldMap);
   }
   setAppErrorHook(previous);
+  mapLoadSettings.expectedMapId = keptExpectedId;
   return ok;
 }
 
