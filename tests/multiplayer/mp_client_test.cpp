@@ -723,4 +723,23 @@ TEST_F(Whole, AJoinWordOnAnOpenConnectionJoins) {
   EXPECT_TRUE(pump(3, [&] { return !takeFromClient(MPID_JOIN_REQUEST).empty(); }));
 }
 
+
+TEST_F(Whole, ALostConnectionConnectsAgainAndJoins) {
+  joinedPlaying();
+  // The host drops the connection without a word: the client times out and joins again.
+  netSetTimeouts(gMpClient.peer, gMpClient.connection, 200, 600);
+  netReset(host, toClient);
+  toClient = 0;
+  ASSERT_TRUE(pump(10, [&] { return !takeFromClient(MPID_SESSION_REQUEST).empty(); }));
+  EXPECT_EQ(gMpClient.joinWord, 1u);
+  mpMsgBegin();
+  mpPutByte(MPID_SESSION_ID);
+  mpPutNumber(778);
+  hostSends();
+  std::vector<uint8_t> request;
+  ASSERT_TRUE(pump(5, [&] { return !(request = takeFromClient(MPID_JOIN_REQUEST)).empty(); }));
+  EXPECT_EQ(gMpClient.state, MP_CLIENT_STATE_JOIN_WAIT);
+  EXPECT_EQ(gMpClient.session, 778);
+}
+
 }  // namespace
