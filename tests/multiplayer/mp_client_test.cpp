@@ -1,6 +1,9 @@
 // The client against a scripted host on loopback: connect, session id, the join with the
 // slot's save, the accept that loads a built-in map by its name, turnos into the game view,
 // input, chat and pings; the host's refusals; a host that never answers.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/core/log.h"
 #include "engine/files/packed.h"
 #include "game/multiplayer/group_lobby.h"
@@ -522,11 +525,13 @@ TEST_F(Whole, TheHostsDisconnectReasons) {
       ASSERT_TRUE(pump(3, [&] { return backToMenuRequest != 0; }));
       if (r.text) EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_COMMON, r.text)));
     } else {
+      const t_popup* prompt = nullptr;
       ASSERT_TRUE(pump(3, [&] {
         for (int i = 0; i < popupManager.count; i++)
-          if (popupManager.records[i].action == MP_POPUP_PASSWORD) return true;
-        return false;
+          if (popupManager.records[i].action == MP_POPUP_PASSWORD) prompt = &popupManager.records[i];
+        return prompt != nullptr;
       }));
+      EXPECT_EQ(prompt->inputSize, 16) << "15 characters, the host's limit, and the terminator";
       EXPECT_EQ(gameCore.clientWanted, 0u);
       if (r.text) EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_COMMON, r.text)));
       EXPECT_EQ(gMpClient.pendingNotice, 0);
@@ -543,8 +548,6 @@ TEST_F(Whole, TheHostsDisconnectReasons) {
     }
     reset();
   }
-  // The prompt's buffer holds the host's 15 characters and no more.
-  EXPECT_EQ(MP_PASSWORD_UNITS - 1, PARTIDA_PASSWORD_SIZE - 1);
 }
 
 TEST_F(Whole, RefusalsBeforeTheSeatLeaveOnTheirAnswer) {
@@ -651,6 +654,19 @@ TEST_F(Whole, SavesFromTheHostAreCheckedThenStored) {
   ASSERT_EQ(readSaveFileHeader(name, 1, &h), SAVE_IMAGE_OK);
   EXPECT_STREQ(h.name, "Cli");
 
+  // A slot that cannot be written: the host hears of it, the file stays.
+  {
+    char path[FILE_NAME_MAX];
+    qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, sizeof path);
+    const std::string kept = std::string(path) + ".kept";
+    ASSERT_EQ(std::rename(path, kept.c_str()), 0);
+    ASSERT_EQ(mkdir(path, 0755), 0);
+    sendSaveBytes(savedLevel7);
+    EXPECT_TRUE(pump(3, [&] { return !takeFromClient(MPID_SAVE_DISK_ERROR).empty(); }));
+    EXPECT_TRUE(takeFromClient(MPID_SAVE_ACK).empty());
+    rmdir(path);
+    ASSERT_EQ(std::rename(kept.c_str(), path), 0);
+  }
   // Save and exit: the save, then the quit cycle.
   clientRequestSaveAndExit();
   ASSERT_TRUE(pump(2, [&] { return !takeFromClient(MPID_SAVE_REQUEST).empty(); }));
