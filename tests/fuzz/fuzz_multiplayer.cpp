@@ -338,6 +338,12 @@ void downloadSeeds(std::vector<fuzzBytes>& out) {
 // The slot in use holds the sample world's first character, which this client plays.
 void readySaveOwner() {
   fuzzLoadSampleWorld();
+  // A character to save: the sample world's first, built once when no other entry built it.
+  if (players.count < 1 || !players.seats[0].protaPtr) {
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+    newGameWorld(&gameCore, 0);
+  }
   players.seats[0].playerUniqueId = 4242;
   localUniqueId = 4242;
   const int slot = config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT ? config.lastGame : 0;
