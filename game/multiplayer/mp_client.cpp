@@ -214,7 +214,7 @@ bool loadMapNonFatal(qv_file& file, int32_t mapId) {
     if (readMapFileId(file) != mapId) {
       ok = false;
     } else {
-      clearWorldMap(theWorldMap);
+      // The load releases the map it replaces.
       mapLoadSettings.expectedMapId = mapId;
       loadMap(theWorldMap, file);
     }
@@ -344,7 +344,7 @@ bool loadMapFromServer(mpCursor& c) {
     return fail(" Error loadMap 5: the map id does not match\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
   }
   partida.mapChecksum = stored;
-  clearWorldMap(theWorldMap);
+  // The load releases the map it replaces; clearing it first would lose its lists.
   mapLoadSettings.expectedMapId = mapId;
   loadMap(theWorldMap, file);
   file.close();
