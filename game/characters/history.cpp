@@ -129,4 +129,5 @@ void removeActiveQuest(questLog* log, int32_t id) {
 
 void updateHistory(prota*) {}
 
+activeQuest* firstNewQuest(questLog*) { return nullptr; }
 void countQuestKill(prota*, const bichoType*) {}

@@ -38,6 +38,9 @@ void clearQuestLog(questLog* log);
 // The active quest of that id leaves the log (later ones move up); when it was tracked, the last
 // remaining one becomes tracked. Fatal "Quest no existe" for a quest that is not active.
 void removeActiveQuest(questLog* log, int32_t id);
+// The quest the character has not been shown yet; none when none. Least body until the quest
+// service is built: none.
+activeQuest* firstNewQuest(questLog* log);
 
 struct qv_file;
 

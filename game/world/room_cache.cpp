@@ -51,10 +51,6 @@ constexpr int LOCATION_THIEF = 26;
 constexpr uint32_t TYPE_FLAG_STORY_ALLY = 0x20000;
 constexpr int STORY_SLOT_ALLIES = 17;
 
-static int saiKindOf(int32_t type) {
-  return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1;
-}
-
 int roomSlotIndex(const room* r) { return int(r - rooms.slots); }
 
 void setCurrentRoom(room* r) {
@@ -332,7 +328,7 @@ void rebuildRoomSais(room* r) {
   bool multi = gameMode != 0;
   for (int i = 0; i < list.count && list.items && r->sais.count < ROOM_SAI_MAX; i++) {
     const saiPlacement& pl = list.items[i];
-    int kind = saiKindOf(pl.type);
+    int kind = saiTypeKind(pl.type);
     int32_t type = kind == 23 ? 279 : pl.type;
     sai& s = r->sais.sais[r->sais.count];
     initSai(&s, type, pl.col, pl.row);
@@ -500,7 +496,7 @@ int allLampsLit(const room* r) {
   const saiPlacementList* list = r->saiPlacements;
   if (!list || !list->items || list->count == 0) return 0;
   for (int i = 0; i < list->count; i++)
-    if (saiKindOf(list->items[i].type) == SAI_LAMP && list->items[i].state == 0) return 0;
+    if (saiTypeKind(list->items[i].type) == SAI_LAMP && list->items[i].state == 0) return 0;
   return 1;
 }
 
@@ -515,7 +511,8 @@ void updateRooms(t_rooms* cache) {
 
 void updateRoom(room* r) {
   const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
-  r->wideAwareness = (theWorldMap.awareness || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
+  // Wide sight: the room's own flag, or the game option a new game sets at difficulties 2 and 3.
+  r->wideAwareness = (wideSight || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
   room* previousUpdating = rooms.updating;
   rooms.updating = r;
   if (editModeWorld && !secondPulse) fillSaiPlacementsFromItems(r);
@@ -600,7 +597,7 @@ static void computeConditions(room* r, triggerConditions& c) {
   }
   c.L = true;
   for (int i = 0; i < r->sais.count; i++)
-    if (saiKindOf(r->sais.sais[i].type) == SAI_LAMP && r->sais.sais[i].state == 0) c.L = false;
+    if (saiTypeKind(r->sais.sais[i].type) == SAI_LAMP && r->sais.sais[i].state == 0) c.L = false;
   const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
   c.R1 = rec.dialogTrigger != 0;
   c.R2 = rec.leverTrigger != 0;
@@ -644,6 +641,8 @@ static void slowingRule(room* r, int col, int row) {
     if (!standsOn(b, col, row) || b->effectTimer[EFFECT_SLOWED] >= 4.0f) continue;
     applyStatusEffect(b, EFFECT_SLOWED, 6.0f, 1);
     b->forceSync = 1;
+    // The slowing's power is reckoned against 3 s: a fresh pieza slows at full strength.
+    b->effectDuration[EFFECT_SLOWED] = 3.0f;
   }
 }
 

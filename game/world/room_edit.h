@@ -29,6 +29,9 @@ int placeSaiInRoom(room* r, int apply, int col, int row, int saiType, int skipIn
 int placeFigureInRoom(room* r, int apply, int col, int row, int facing, int code);
 // While a custom map is edited: chests, switches and level doors take the items laid on them.
 void fillSaiPlacementsFromItems(room* r);
+// Raises the wall rectangle a builder prepared (effect 253 with kind 31), cell by cell. The map
+// editor marks that rectangle; until it does, there is none and nothing changes.
+void applyPreparedWallRect(room* r);
 
 // Pieza checks on the world map; with show set a refusal queues its text.
 void syncBorderColumns(int x, int y, int z);

@@ -29,6 +29,8 @@ struct HitPass : BichoWorld {
 
   void SetUp() override {
     BichoWorld::SetUp();
+    // A fixed object takes no status effects.
+    for (int i = 0; i < bichoTypes.count; i++) type(i).bodyClass = BODY_INVISIBLE;
     std::memset(static_cast<void*>(&itemTypes), 0, sizeof itemTypes);
     std::memset(&magiaBlock, 0, sizeof magiaBlock);
     const char* names[] = {"oro", "esencia magica", "armadura", "anillo", "espada", "favor divino"};
@@ -182,6 +184,7 @@ TEST_F(HitPass, ResistancesKindSeventeenAndTheHitsOfAnAreaZone) {
   hitZone* poison = zone(0, 0, 0, 999, 0, 0, 1);
   poison->effectParam1 = 4;
   poison->effectParam2 = 10;
+  difficulty = 0;  // the poison's time as given
   run();
   EXPECT_EQ(poison->hitsLeft, 997);
   EXPECT_FLOAT_EQ(plain->effectTimer[1], 10.0f);
@@ -436,6 +439,7 @@ TEST_F(HitPass, AttackExtras) {
       {15, 2, 43, 40, 1}, {8, 2, 72, 15, 10}, {9, 2, 83, 30, 1}, {10, 2, 85, 1, 1},
   };
   bicho* a = placed(2, 1, 50);
+  difficulty = 0;  // the poisons' times as given
   for (const Row& r : rows) {
     SCOPED_TRACE(r.extra);
     bicho* v = placed(1, 0, 300);

@@ -608,6 +608,7 @@ TEST_F(RoomCacheFixture, TheSlowingPiezaRenewsEffect52BeforeItRunsOut) {
   slowed->effectTimer[52] = 5.0f;
   runRoomTriggers(r);
   EXPECT_FLOAT_EQ(fresh->effectTimer[52], 6.0f);
+  EXPECT_FLOAT_EQ(fresh->effectDuration[52], 3.0f) << "the further value, set after the effect";
   EXPECT_EQ(fresh->forceSync, 1u);
   EXPECT_FLOAT_EQ(slowed->effectTimer[52], 5.0f);
   EXPECT_FLOAT_EQ(away->effectTimer[52], 0.0f);

@@ -50,6 +50,21 @@ void floorRow(worldMap& m, int x, int y, int z) {
 // whoever comes in through the opened wall.
 void placeTrainingDummy(worldMap& m) { placeBicho(m, 9, 7, 0, "espantapajaros", 232, 480, 0); }
 
+// The hunting room east of the training room: a floor, a platform of floor piezas over its right
+// part (columns 12 to 18 of row 3) and a ladder up to it at column 18 (an open ladder pieza in
+// row 4 over a floor ladder pieza in row 5), walled at its end. The guard stands on the floor at
+// column 4 facing right, away from the other showcases.
+void buildHuntingRoom(worldMap& m) {
+  floorRow(m, 10, 7, 0);
+  m.rooms[roomIndex(10, 7, 0)].lampGroup = 1;
+  for (int c = 12; c <= 18; c++) setPieza(m, 10, 7, 0, c, 3, PIEZA_FLOOR);
+  setPieza(m, 10, 7, 0, 18, 4, PIEZA_LADDER);
+  setPieza(m, 10, 7, 0, 18, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 10, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(10, 7, 0)], 400, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeBicho(m, 10, 7, 0, "guardia", 216, 480, 1);
+}
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -104,6 +119,8 @@ void connectSampleRooms(worldMap& m) {
   m.rooms[roomIndex(8, 7, 0)].connections[LEFT] = 1;
   m.rooms[roomIndex(8, 7, 0)].connections[RIGHT] = 1;
   m.rooms[roomIndex(9, 7, 0)].connections[LEFT] = 1;
+  m.rooms[roomIndex(9, 7, 0)].connections[RIGHT] = 1;
+  m.rooms[roomIndex(10, 7, 0)].connections[LEFT] = 1;
   m.rooms[roomIndex(7, 7, 0)].connections[DOWN] = 1;
   m.rooms[roomIndex(7, 8, 0)].connections[UP] = 1;
   m.rooms[roomIndex(7, 8, 0)].lampGroup = 2;
@@ -152,7 +169,8 @@ void buildSampleWorld(worldMap& m) {
   for (int r = 0; r < ROOM_ROWS; r++) {
     setPieza(m, 6, 7, 0, 0, r, PIEZA_WALL);
     if (r < 2) setPieza(m, 8, 7, 0, 20, r, PIEZA_WALL);
-    setPieza(m, 9, 7, 0, 20, r, PIEZA_WALL);
+    // The training room's right wall, too, stands only above the opening into the hunting room.
+    if (r < 2) setPieza(m, 9, 7, 0, 20, r, PIEZA_WALL);
   }
   // A raised ledge with stairs of floor piezas in the first room.
   for (int c = 8; c <= 12; c++) setPieza(m, 6, 7, 0, c, 3, PIEZA_FLOOR);
@@ -188,6 +206,7 @@ void buildSampleWorld(worldMap& m) {
   connectSampleRooms(m);
   placeCellarCreatures(m);
   placeTrainingDummy(m);
+  buildHuntingRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

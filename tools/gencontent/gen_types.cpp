@@ -436,10 +436,94 @@ void buildBichos() {
   dummy.lootItems[0] = findItemTypeByName("oro");
   dummy.lootChance[0] = 1000;
   dummy.lootMin[0] = dummy.lootMax[0] = 3;
+  // The hunting room's guard: a humanoid of brom's body in another colour that patrols, then
+  // chases whoever it sees along the floor, up ladders and over platforms, and strikes.
+  bichoType& guard = addBicho("guardia", BODY_HUMANOID, 0, 0, 0);
+  guard.bodyImage = 2;
+  guard.bodyColor = 0x8A5A3C;
+  guard.team = 0;
+  guard.hpSingle = guard.hpMulti = 40;
+  guard.walkSpeed = 80.0f;
+  guard.runSpeed = 130.0f;
+  guard.intParam192 = 1;
+  guard.intParam196 = 1;
+  guard.aiAttackMode = 2;
+  guard.aiDefaultMode = 1;
+  guard.patternMode = 0;
+  guard.attackKind = 3;
+  guard.intParam272 = 10;
+  guard.intParam276 = -40;
+  guard.intParam280 = 30;
+  guard.intParam284 = 30;
+  guard.attackDamage = guard.attackDamageSingle = 4;
+  guard.intParam256 = 1;
+  guard.attackInterval = 0.5f;
+  guard.floatParam324 = 0.2f;
+  guard.rangedDelay = 1.0f;
+  guard.monsterKind = 2;
+  guard.level = 1;
+  guard.intParam156 = 1;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
   bichoImageSets.count = 2;
+}
+
+// What effects make by name or compare by id: the plastic hammer (209) and the tutu (251)
+// that replace a held or worn item, the elven darts of 244, the chicken of effect 30 and the
+// werewolf that ends the werewolf's curse. The healing potion heals, the rat's bite poisons.
+void buildEffectTypes() {
+  itemType& hammer = addItem(901, "martillo de plastico", 1);
+  hammer.textLine = 30;
+  hammer.classWord = 2;
+  hammer.subtype = 2;
+  hammer.damageClass = 2;
+  hammer.damageType = 1;
+  hammer.damage = 1;
+  hammer.castTime = 0.4f;
+  hammer.imageIndex = 1;
+  hammer.spellFlags = 0x80;  // never random loot
+  itemType& tutu = addItem(4061, "tutu", 1);
+  tutu.textLine = 31;
+  tutu.classWord = 256;
+  tutu.wornBodyImage = 0;
+  tutu.spellFlags = 0x80;
+  itemType& dart = addItem(1031, "dardo de luz elfica", 4);
+  const itemType& arrow = *findItemTypeByName("flecha");
+  dart.textLine = 32;
+  dart.classWord = arrow.classWord;
+  dart.maxStack = arrow.maxStack;
+  dart.damageType = arrow.damageType;
+  dart.damage = arrow.damage;
+  dart.speed = arrow.speed;
+  dart.flightTime = arrow.flightTime;
+  dart.imageIndex = arrow.imageIndex;
+  dart.spellFlags = 0x80;
+
+  itemType& potion = *findItemTypeByName("pocion curacion de heridas");
+  potion.effectId = 205;
+  potion.effectParam1 = 30;
+
+  const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  bichoType& chicken = addBicho("gallina", BODY_SPRITE, 4, rat.imageSet, rat.imageIndex);
+  chicken.hpSingle = chicken.hpMulti = 5;
+  chicken.level = 1;
+  chicken.monsterKind = 4;
+  chicken.walkSpeed = 40.0f;
+  chicken.team = 3;  // harmless
+  bichoType& wolf = bichoTypes.records[bichoTypes.count++];
+  wolf = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
+  std::snprintf(wolf.name, sizeof wolf.name, "werewolf cota");
+  std::snprintf(wolf.name2, sizeof wolf.name2, "werewolf cota");
+  wolf.team = 0;  // an enemy
+  wolf.hpSingle = wolf.hpMulti = 60;
+  wolf.level = 3;
+  wolf.monsterKind = 4;
+  wolf.intParam156 = 1;
+
+  bichoType& biter = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  biter.attackExtra = 1;  // a poisonous bite
+  biter.attackExtraChance = 2;
 }
 
 void buildQuests() {
@@ -703,6 +787,7 @@ void genTypes(GenContext& ctx) {
   addRisenSkeleton();
   addLootToBichos();
   addDeathSplashes();
+  buildEffectTypes();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
