@@ -37,7 +37,6 @@
 t_mpClient gMpClient;
 int32_t clientLastSentId = 0;
 int32_t clientSentIds = 0;
-int32_t introDialogFlag = 0;
 int32_t matchBannerShown = -1;
 
 static const uint32_t SYSTEM_COLOUR = 0xAE2FFF;
@@ -275,6 +274,7 @@ static void startIntroDialog() {
   hud.dialogLine = 0;
   hud.dialogSource = 0;
   hud.dialogState = 1;
+  hud.dialogLineCopy = 0;
   introDialogFlag = 1;
   playMusic(-1, 0, 0, 0);
   playMusic(gameSound.named[155], 0, 0, 6);

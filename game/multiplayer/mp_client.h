@@ -130,8 +130,6 @@ bool receivedSaveIsSound(const uint8_t* bytes, int size);
 bool loadMapNonFatal(qv_file& file, int32_t mapId);
 // Frees the download buffer (every way out of a download).
 void freeMapDownload(t_mpClient* client);
-// Set while the intro dialog of a newly loaded world shows (recorded effects wait meanwhile).
-extern int32_t introDialogFlag;
 // The last match banner a match result showed: 0 won, 1 lost, 2 completed (tests).
 extern int32_t matchBannerShown;
 // Whether a map name from the host names one of this installation's own maps.
