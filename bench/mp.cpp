@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/alloc.h"
@@ -33,6 +34,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/room_bichos.h"
 #include "game/menus/main_menu.h"
+#include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_server.h"
 #include "game/shell/chunk_tags.h"
@@ -137,10 +139,12 @@ void serviceClients(std::vector<client>& clients, int64_t* turnoBytes) {
   }
 }
 
-void HostedTurnos(benchmark::State& state) {
+// The work folder and the types, once for every benchmark of the run.
+void prepareOnce() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
   enterWorkFolder();
-  const int port = freePort();
-  setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
   setConfigDefaults(&config);
   initItemTypes(&itemTypes);
   initSaiTypes(&saiTypes);
@@ -152,6 +156,12 @@ void HostedTurnos(benchmark::State& state) {
   initPartida(&partida);
   initMainMenu(&mainMenu);
   initMpCommon(&gMpCommon);
+}
+
+void HostedTurnos(benchmark::State& state) {
+  prepareOnce();
+  const int port = freePort();
+  setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
 
   // Seven characters with 100 items each, saved by the game's own saveGame.
   std::vector<std::vector<uint8_t>> saves;
@@ -291,6 +301,64 @@ void HostedTurnos(benchmark::State& state) {
   stopServer(&gMpServer);
 }
 BENCHMARK(HostedTurnos)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A 1 MiB custom map from the host to the game's own client over loopback, one piece asked for
+// at a time, both sides ticking at 60 frames a second. The baseline is the pieces themselves:
+// a frame per piece is the least the one-piece-per-request download can take.
+void CustomMapDownload(benchmark::State& state) {
+  prepareOnce();
+  const int port = freePort();
+  setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
+  hostWorld();
+  startServer(&gMpServer);
+  gMpServer.state = MP_SERVER_STATE_RUNNING;
+  // The served bytes: what the host read from its map file, here a full megabyte.
+  if (gMpServer.servedMap) pfree2(gMpServer.servedMap, 0);
+  gMpServer.servedMapSize = MP_DOWNLOAD_MAX;
+  gMpServer.servedMap = static_cast<uint8_t*>(palloc(MP_DOWNLOAD_MAX, "bench served map", false));
+  for (int i = 0; i < MP_DOWNLOAD_MAX; i++) gMpServer.servedMap[i] = uint8_t(i * 131 + (i >> 9));
+  gameMode = 2;
+  std::memset(&gMpClient, 0, sizeof gMpClient);
+  clientConnectTo(&gMpClient, "127.0.0.1", 1);
+  gameDt = float(FRAME_SECONDS);
+  auto frame = [&] {
+    serverTick();
+    serverFlush();
+    clientTick();
+    clientFlush();
+  };
+  auto until = steady::now() + std::chrono::seconds(10);
+  while (gMpClient.state != MP_CLIENT_STATE_CONNECTED_IDLE && steady::now() < until) frame();
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    gMpClient.download = static_cast<uint8_t*>(palloc(MP_DOWNLOAD_MAX, "buffer map", false));
+    gMpClient.downloadTotal = MP_DOWNLOAD_MAX;
+    gMpClient.downloadReceived = 0;
+    gMpClient.state = MP_CLIENT_STATE_NEXT_PIECE;
+    const auto t0 = steady::now();
+    auto next = t0;
+    while ((gMpClient.state == MP_CLIENT_STATE_NEXT_PIECE || gMpClient.state == MP_CLIENT_STATE_PIECE_WAIT) &&
+           steady::now() - t0 < std::chrono::seconds(60)) {
+      frame();
+      frames++;
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+    seconds += std::chrono::duration<double>(steady::now() - t0).count();
+    freeMapDownload(&gMpClient);
+  }
+  const double runs = double(state.iterations());
+  const double pieces = double((MP_DOWNLOAD_MAX + MP_DOWNLOAD_PIECE_MAX - 1) / MP_DOWNLOAD_PIECE_MAX);
+  state.counters["seconds"] = seconds / runs;
+  state.counters["frames"] = double(frames) / runs;
+  state.counters["pieces"] = pieces;
+  state.counters["framesPerPiece"] = double(frames) / runs / pieces;
+  clientDisconnect(&gMpClient);
+  gameMode = 1;
+  stopServer(&gMpServer);
+}
+BENCHMARK(CustomMapDownload)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@ static AppErrorHook errorHook = nullptr;
 static AppErrorShutdown errorShutdown = nullptr;
 
 void setAppErrorHook(AppErrorHook hook) { errorHook = hook; }
+AppErrorHook appErrorHook() { return errorHook; }
 void setAppErrorShutdown(AppErrorShutdown fn) { errorShutdown = fn; }
 
 void appError(const char* format, ...) {

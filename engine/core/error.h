@@ -11,6 +11,7 @@ extern int audioDiagnostics;
 // Tests replace the exit by a hook (which throws); when the hook returns, the process exits.
 using AppErrorHook = void (*)(const char* text);
 void setAppErrorHook(AppErrorHook hook);
+AppErrorHook appErrorHook();
 
 // The box of a fatal error ("App error", a warning) or of a diagnostic (a stop sign). Core names
 // no platform code: the platform layer defines this (engine/platform/msgbox.cpp).

@@ -1007,6 +1007,16 @@ int readSaveFileHeader(const char* fileName, int multiplayer, saveHeader* out) {
   return ok ? SAVE_IMAGE_OK : SAVE_IMAGE_DAMAGED;
 }
 
+bool checkSaveImage(const uint8_t* data, int size, int multiplayer, saveHeader* out) {
+  if (!data || size <= 0) return false;
+  saveContents* c = stagingContents();
+  const int32_t previousVersion = saveVersion;
+  const bool ok = parseSave(data, size, multiplayer, c);
+  saveVersion = previousVersion;
+  if (ok && out) *out = c->header;
+  return ok;
+}
+
 // ---- the two entry points ----
 
 int saveGame(int slot, int seatIndex, int keepInMemory) {

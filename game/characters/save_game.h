@@ -64,6 +64,9 @@ bool readSaveHeader(qv_file& file, int multiplayer, saveHeader* out);
 // The header of a slot's file of the mode (0 single player, 1 multiplayer), when the whole save
 // reads well: SAVE_IMAGE_*.
 int readSaveFileHeader(const char* fileName, int multiplayer, saveHeader* out);
+// Whether an unpacked image (its checksum footer already tested and cut off) reads whole, as
+// loadGame would take it, without applying anything; its header goes into out.
+bool checkSaveImage(const uint8_t* data, int size, int multiplayer, saveHeader* out);
 
 // Writes the seat's character. keepInMemory keeps the packed bytes in the game core; slot -1
 // sends them to the seat's client; otherwise the slot's file is written. SAVE_DONE, SAVE_FAILED,

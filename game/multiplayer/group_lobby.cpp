@@ -3,6 +3,7 @@
 
 t_lobbyLines lobbyLines;
 int32_t ownLobbyLineId = 0;
+lobbyLine ownLobbyLine;
 
 static int32_t nextLobbyLineId = 0;
 

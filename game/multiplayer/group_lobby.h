@@ -29,6 +29,8 @@ extern t_lobbyLines lobbyLines;
 int32_t lobbyLineId();
 // The host's own line id (belongs to no connection); 0 until the lobby makes one.
 extern int32_t ownLobbyLineId;
+// This machine's own line in a lobby it joined (its id from the host's lobby info).
+extern lobbyLine ownLobbyLine;
 // Adds or updates a line; least body: nothing is kept.
 void addLobbyLine(const lobbyLine& line);
 void removeLobbyLine(int32_t id);

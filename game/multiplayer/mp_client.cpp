@@ -7,10 +7,13 @@
 #include <cstring>
 
 #include "engine/core/alloc.h"
+#include "engine/core/error.h"
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
+#include "engine/files/packed.h"
 #include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
+#include "game/effects/floating_texts.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
 #include "game/multiplayer/group_lobby.h"
@@ -26,14 +29,18 @@
 #include "game/shell/startup.h"
 #include "game/shell/sync_buffer.h"
 #include "game/shell/world_build.h"
+#include "game/world/dialog_sets.h"
 #include "game/world/map_file.h"
+#include "game/world/room_display.h"
 #include "game/world/world_map.h"
 
 t_mpClient gMpClient;
 int32_t clientLastSentId = 0;
 int32_t clientSentIds = 0;
+int32_t matchBannerShown = -1;
 
 static const uint32_t SYSTEM_COLOUR = 0xAE2FFF;
+static const uint32_t ERROR_COLOUR = 0xFF0000;
 
 static void messageLine(int textId, uint32_t colour = SYSTEM_COLOUR) {
   wrapTextLines(&theGameView, gameText(DICTIO_COMMON, textId), colour);
@@ -56,7 +63,14 @@ void clientConnectTo(t_mpClient* client, const char* address, int automatic) {
   client->state = MP_CLIENT_STATE_START;
 }
 
+void freeMapDownload(t_mpClient* client) {
+  if (client->download) pfree2(client->download, 0);
+  client->download = nullptr;
+  client->downloadTotal = client->downloadReceived = 0;
+}
+
 void clientDisconnect(t_mpClient* client) {
+  freeMapDownload(client);
   if (!client->connected) return;
   if (client->peer) netDestroy(client->peer);
   client->peer = nullptr;
@@ -139,8 +153,9 @@ static void sendJoinRequest() {
   if (!image) {
     mpLog(" Error: save not found.\n");
     closeAllPopups(&popupManager);
-    popupOf(DICTIO_MENU, 271, 0, POPUP_OK);
-    c.state = MP_CLIENT_STATE_ERROR;
+    // No seat was asked for: the answer leaves at once.
+    popupOf(DICTIO_MENU, 271, MP_POPUP_ERROR, POPUP_OK);
+    c.state = MP_CLIENT_STATE_ERROR_LEAVE;
     return;
   }
   // The image goes with its checksum footer: the host tests it.
@@ -162,6 +177,77 @@ static void sendJoinRequest() {
   clientSend();
 }
 
+// ---- reading what a peer sent without any fatal path
+
+namespace {
+struct mapRefused {};
+[[noreturn]] void refuseMap(const char*) { throw mapRefused{}; }
+
+// A packed buffer of a peer's: a new unpacked block of at most max bytes, or null. The packed
+// layer's own caps hold (the stream's inflation ratio, a block inside the buffer).
+uint8_t* unpackFromPeer(const uint8_t* bytes, int size, int max, int* outLength) {
+  if (!hasPackedTail(bytes, size) || size < PACKED_MIN_BYTES) return nullptr;
+  uint8_t* copy = static_cast<uint8_t*>(palloc(size, "peer's packed bytes", false));
+  std::memcpy(copy, bytes, size_t(size));
+  int blockLength = 0;
+  uint8_t* out = nullptr;
+  // The declared size is looked at before anything is inflated.
+  if (unscrambleBytes(copy, size - 4, &blockLength) && blockLength >= ZIP_FRAME_BYTES && copy[0] == 'd') {
+    const uint32_t declared = uint32_t(copy[1]) | uint32_t(copy[2]) << 8 | uint32_t(copy[3]) << 16 |
+                              uint32_t(copy[4]) << 24;
+    int error = 0;
+    if (declared >= 1 && declared <= uint32_t(max)) out = unzipBlob(copy, blockLength, outLength, "peer's bytes", &error);
+  }
+  pfree2(copy, 0);
+  return out;
+}
+}  // namespace
+
+bool loadMapNonFatal(qv_file& file, int32_t mapId) {
+  const AppErrorHook previous = appErrorHook();
+  setAppErrorHook(refuseMap);
+  const uint64_t mark = allocSerial();
+  const int32_t keptExpectedId = mapLoadSettings.expectedMapId;
+  bool ok = true;
+  try {
+    if (readMapFileId(file) != mapId) {
+      ok = false;
+    } else {
+      // The load releases the map it replaces.
+      mapLoadSettings.expectedMapId = mapId;
+      loadMap(theWorldMap, file);
+    }
+  } catch (const mapRefused&) {
+    ok = false;
+    // What the refused load holds goes, as the next load would release it.
+    freeMapContents(theWorldMap);
+    idbBosses.free(true);
+    idbFullBackgroundCustom.free(true);
+    allocReleaseSince(mark);
+    clearWorldMap(theWorldMap);
+  }
+  setAppErrorHook(previous);
+  mapLoadSettings.expectedMapId = keptExpectedId;
+  return ok;
+}
+
+bool receivedSaveIsSound(const uint8_t* bytes, int size) {
+  int length = 0;
+  uint8_t* image = unpackFromPeer(bytes, size, MP_DOWNLOAD_UNPACKED_MAX, &length);
+  if (!image) return false;
+  bool ok = length > CRC_FOOTER_SIZE && crcFileCheck(image, length);
+  saveHeader h{};
+  if (ok) ok = checkSaveImage(image, length - CRC_FOOTER_SIZE, 1, &h);
+  pfree2(image, 0);
+  if (!ok) return false;
+  // Only this client's own character replaces the slot's file.
+  const int slot = config.lastGame;
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT || h.uniqueId != localUniqueId) return false;
+  char name[SAVE_HEADER_NAME_SIZE + 1];
+  narrow(name, sizeof name, mpSaveSlots.slots[slot].name);
+  return name[0] && std::strcmp(name, h.name) == 0;
+}
+
 // ---- the map
 
 static const char* const BUILTIN_MAPS[] = {
@@ -179,6 +265,19 @@ bool isKnownMapName(const char* name) {
   const char* file = name + 6;
   if (!file[0] || std::strchr(file, '/') || std::strchr(file, '\\') || std::strstr(file, "..")) return false;
   return true;
+}
+
+// The intro of a newly loaded world: the map's own dialogs, when it has any.
+static void startIntroDialog() {
+  if (isDialogSetEmpty(theWorldMap.mapDialogs)) return;
+  hudState& hud = theGameView.hud;
+  hud.dialogLine = 0;
+  hud.dialogSource = 0;
+  hud.dialogState = 1;
+  hud.dialogLineCopy = 0;
+  introDialogFlag = 1;
+  playMusic(-1, 0, 0, 0);
+  playMusic(gameSound.named[155], 0, 0, 6);
 }
 
 bool loadMapFromServer(mpCursor& c) {
@@ -201,12 +300,26 @@ bool loadMapFromServer(mpCursor& c) {
     mpLog(" ERROR: mp_mode or mp_pvp error");
     return false;
   }
-  if (type != 0 && type != 1) return fail(" Error loadMap 10: undefined map type\n", DICTIO_MENU, 272, 0);
+  if (type < 0 || type > 3) return fail(" Error loadMap 10: undefined map type\n", DICTIO_MENU, 272, 0);
   copyString(partida.mapName, PARTIDA_MAP_NAME_SIZE, name);
   partida.mapId = mapId;
   mp_mode = mode;
   mainMenu.mp_pvp = pvp;
   mainMenu.mapChoice = index;
+  if (type >= 2) {
+    // A custom map comes in pieces into memory; its name never becomes a path here.
+    freeMapDownload(&client);
+    if (size < 1 || size > MP_DOWNLOAD_MAX) {
+      client.state = MP_CLIENT_STATE_ERROR;
+      return fail(" Error loadMap 11: wrong size of map\n", DICTIO_MENU, 272, MP_POPUP_ERROR);
+    }
+    client.download = static_cast<uint8_t*>(palloc(size, "buffer map", false));
+    client.downloadTotal = size;
+    client.downloadReceived = 0;
+    client.downloadChecksum = checksum;
+    client.downloadMapId = mapId;
+    return true;
+  }
   // Only a map of this installation is opened, never a path the host chose.
   qv_file file;
   if (!isKnownMapName(name) || !file.openRead(name)) {
@@ -231,11 +344,55 @@ bool loadMapFromServer(mpCursor& c) {
     return fail(" Error loadMap 5: the map id does not match\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
   }
   partida.mapChecksum = stored;
-  clearWorldMap(theWorldMap);
+  // The load releases the map it replaces; clearing it first would lose its lists.
   mapLoadSettings.expectedMapId = mapId;
   loadMap(theWorldMap, file);
   file.close();
   mpLog(" map successfully loaded: %s\n", name);
+  return true;
+}
+
+bool loadDownloadedMap() {
+  t_mpClient& client = gMpClient;
+  auto fail = [&](const char* text, dictioKind kind, int popup) {
+    mpLog("%s", text);
+    freeMapDownload(&client);
+    closeAllPopups(&popupManager);
+    popupOf(kind, popup, MP_POPUP_ERROR, POPUP_OK);
+    client.state = MP_CLIENT_STATE_ERROR;
+    return false;
+  };
+  const uint8_t* data = client.download;
+  int length = client.downloadTotal;
+  uint8_t* unpacked = nullptr;
+  if (!data || length < 1) return fail(" Error loadMap 4\n", DICTIO_COMMON, 274);
+  // The sum lies inside the packing, as the host's file keeps it.
+  if (hasPackedTail(data, length)) {
+    unpacked = unpackFromPeer(data, length, MP_DOWNLOAD_UNPACKED_MAX, &length);
+    if (!unpacked) return fail(" Error loadMap 12: map is damaged\n", DICTIO_MENU, 272);
+    data = unpacked;
+  }
+  uint32_t stored = 0;
+  if (!crcFileCheck(data, length, &stored)) {
+    if (unpacked) pfree2(unpacked, 0);
+    return fail(" Error loadMap 4\n", DICTIO_COMMON, 274);
+  }
+  if (int32_t(stored) != client.downloadChecksum) {
+    if (unpacked) pfree2(unpacked, 0);
+    return fail(" Error loadMap 5: bad CRC\n", DICTIO_COMMON, 274);
+  }
+  qv_file file;
+  qv_bufferFile::openForRead(file, data, length - CRC_FOOTER_SIZE);
+  const bool loaded = loadMapNonFatal(file, client.downloadMapId);
+  file.close();
+  if (unpacked) pfree2(unpacked, 0);
+  if (!loaded) return fail(" Error loadMap 12: map is damaged\n", DICTIO_MENU, 272);
+  freeMapDownload(&client);
+  partida.mapChecksum = stored;
+  mpLog(" map successfully downloaded: %s\n", partida.mapName);
+  client.state = MP_CLIENT_STATE_MAP_READY;
+  closeAllPopups(&popupManager);
+  startIntroDialog();
   return true;
 }
 
@@ -282,17 +439,153 @@ static void handleDisconnect(mpCursor& c) {
     if (r.reason == reason) {
       mpLog("%s", r.log);
       showError(DICTIO_COMMON, r.text);
+      freeMapDownload(&gMpClient);
       backToMenuRequest = 1;
       return;
     }
   if (reason == 5 || reason == 6) {
     mpLog(" server needs password.\n");
+    freeMapDownload(&gMpClient);
     if (reason == 6) gMpClient.pendingNotice = 576;
     gMpClient.state = MP_CLIENT_STATE_PASSWORD;
     return;
   }
   mpLog(" confirmed by server.\n");
+  freeMapDownload(&gMpClient);
   backToMenuRequest = 1;
+}
+
+bool checkServerSessionId(mpCursor& c) {
+  int32_t session;
+  if (!mpGetNumber(c, &session)) {
+    mpLog("ERROR: serverSessionId corrupted\n");
+    return false;
+  }
+  if (session == gMpClient.session) return true;
+  gMpClient.state = MP_CLIENT_STATE_ERROR_LEAVE;
+  if (!gMpClient.automatic) {
+    closeAllPopups(&popupManager);
+    popupOf(DICTIO_MENU, 272, MP_POPUP_ERROR, POPUP_OK);
+  }
+  return false;
+}
+
+void sendLobbyEntry() {
+  mpMsgBegin();
+  mpPutByte(MPID_LOBBY_ENTRY);
+  mpPutNumber(gMpClient.session);
+  mpPutNumber(ownLobbyLine.id);
+  mpPutNumber(ownLobbyLine.statusTextId);
+  mpPutWString(ownLobbyLine.nick);
+  mpPutNumber(ownLobbyLine.level);
+  mpPutWString(ownLobbyLine.characterName);
+  clientSend();
+}
+
+void clientRequestQuit() {
+  gMpClient.state = MP_CLIENT_STATE_QUITTING;
+  gMpClient.timer = 0;
+  gMpClient.tries = 0;
+}
+
+void clientRequestSaveAndExit() {
+  mpLog("\nRequesting save and exit... ");
+  gMpClient.timer = 0;
+  gMpClient.tries = 0;
+  gMpClient.state = MP_CLIENT_STATE_SAVE_AND_LEAVE;
+}
+
+void clientRequestSave() {
+  gMpClient.timer = 0;
+  gMpClient.tries = 0;
+  gMpClient.state = MP_CLIENT_STATE_ASK_SAVE;
+}
+
+// The host's save of this client's seat: written to the slot in use only when it is whole and
+// this character's; the host hears whether it was stored.
+static void handleSave(mpCursor& c, int state) {
+  t_mpClient& client = gMpClient;
+  if (state != MP_CLIENT_STATE_PLAYING && state != MP_CLIENT_STATE_ASK_SAVE && state != MP_CLIENT_STATE_SAVE_AND_LEAVE)
+    return mpLog(" [save game] ");
+  mpLog("Request from server: save game... ");
+  int32_t size;
+  if (!mpGetNumber(c, &size)) return mpLog("ERROR: size corrupted\n");
+  if (size < 5 || size > mpBytesLeft(c)) return mpLog("ERROR: size beyond the message, dropped\n");
+  if (!receivedSaveIsSound(c.at, size)) {
+    messageLine(462, ERROR_COLOUR);
+    mpLog("Error: CRC missmatch.\n");
+    // Asked for again; a host that keeps sending bad ones still gets at most five requests,
+    // and a save-and-exit keeps its exit.
+    if (state == MP_CLIENT_STATE_PLAYING) {
+      client.state = MP_CLIENT_STATE_ASK_SAVE;
+      client.timer = 0;
+      client.tries = 0;
+    }
+    return;
+  }
+  const int slot = config.lastGame;
+  if (!saveGameToFile(c.at, size, slot)) {
+    messageLine(463, ERROR_COLOUR);
+    clientSendId(MPID_SAVE_DISK_ERROR);
+    mpLog("Error: could not save to disk.\n");
+    return;
+  }
+  readSaveSlotHeader(&mpSaveSlots, slot);
+  messageLine(459);
+  clientSendId(MPID_SAVE_ACK);
+  mpLog(" sending ACK... ");
+  client.timer = 0;
+  client.tries = 0;
+  client.state = state == MP_CLIENT_STATE_SAVE_AND_LEAVE ? MP_CLIENT_STATE_QUITTING : MP_CLIENT_STATE_PLAYING;
+}
+
+// One piece of the custom map: only the one asked for, whole, within the map and its packet.
+static void handleMapPiece(mpCursor& c, int state) {
+  t_mpClient& client = gMpClient;
+  if (state != MP_CLIENT_STATE_PIECE_WAIT || !client.download) return mpLog(" [map piece] ");
+  auto fail = [&](const char* text) {
+    mpLog("%s", text);
+    // The download stays where it was; answering the popup leaves.
+    closeAllPopups(&popupManager);
+    popupOf(DICTIO_MENU, 272, MP_POPUP_ERROR, POPUP_OK);
+    client.state = MP_CLIENT_STATE_ERROR;
+  };
+  int32_t offset, size;
+  if (!mpGetNumber(c, &offset) || !mpGetNumber(c, &size)) return fail(" Error loadMapPiece 1\n");
+  if (offset != client.downloadReceived) return fail("Error loadMapPiece 2: MapPiece is not the expected one\n");
+  if (size <= 0 || size > MP_DOWNLOAD_PIECE_MAX) return fail(" Error loadMapPiece 5: wrong size of piece\n");
+  if (size > client.downloadTotal - client.downloadReceived)
+    return fail("Error loadMapPiece 3: The piece went out of mother\n");
+  if (size > mpBytesLeft(c)) return fail(" Error loadMapPiece 1\n");
+  mpCursor after = c;
+  after.at += size;
+  int32_t footer;
+  if (!mpGetNumber(after, &footer) || footer != 69) return fail(" Error loadMapPiece 4: footer is wrong\n");
+  std::memcpy(client.download + client.downloadReceived, c.at, size_t(size));
+  client.downloadReceived += size;
+  if (client.downloadReceived < client.downloadTotal) {
+    client.state = MP_CLIENT_STATE_NEXT_PIECE;
+    return;
+  }
+  loadDownloadedMap();
+}
+
+// The lobby's lines from the host, taken whole or not at all.
+static void handleLobbyList(mpCursor& c) {
+  if (!checkServerSessionId(c)) return mpLog(" lobby list: session\n");
+  t_lobbyLines list{};
+  int32_t count;
+  if (!mpGetNumber(c, &count) || count < 0 || count > LOBBY_LINE_MAX) return mpLog(" lobby list: dropped\n");
+  for (int i = 0; i < count; i++) {
+    lobbyLine& l = list.lines[i];
+    if (!mpExpectByte(c, MPID_LOBBY_LINE) || !mpGetWString(c, l.nick, LOBBY_TEXT_UNITS) || !mpGetNumber(c, &l.id) ||
+        !mpGetNumber(c, &l.statusTextId) || !mpGetWString(c, l.characterName, LOBBY_TEXT_UNITS))
+      return mpLog(" lobby list: dropped\n");
+  }
+  list.count = count;
+  list.flag = mpGetByte(c);
+  if (c.failed || !mpGetNumber(c, &list.value)) return mpLog(" lobby list: dropped\n");
+  lobbyLines = list;
 }
 
 void clientHandleMessage(const uint8_t* data, int length) {
@@ -336,8 +629,9 @@ void clientHandleMessage(const uint8_t* data, int length) {
       mpLog(fresh ? " Accepted as new character\n" : " Accepted as existing character\n");
       mpLog("Attempt to load map... ");
       if (!loadMapFromServer(c)) {
+        // Its own popup replaces the function's; answering it leaves.
         closeAllPopups(&popupManager);
-        popupOf(DICTIO_MENU, 272, 0, POPUP_OK);
+        popupOf(DICTIO_MENU, 272, MP_POPUP_ERROR, POPUP_OK);
         client.state = MP_CLIENT_STATE_ERROR;
         return;
       }
@@ -345,9 +639,13 @@ void clientHandleMessage(const uint8_t* data, int length) {
       client.state = client.mapType >= 2 ? MP_CLIENT_STATE_NEXT_PIECE : MP_CLIENT_STATE_MAP_READY;
       theGameView.frameLength = 0;
       int32_t session;
-      if (!mpGetNumber(c, &session)) return mpLog(" ERROR: session Id corrupted");
-      client.session = session;
-      mpLog("SessionId from server = %d\n\n", int(session));
+      if (!mpGetNumber(c, &session)) {
+        mpLog(" ERROR: session Id corrupted");
+      } else {
+        client.session = session;
+        mpLog("SessionId from server = %d\n\n", int(session));
+      }
+      if (client.mapType < 2) startIntroDialog();
       return;
     }
     case MPID_SESSION_ID: {
@@ -366,11 +664,12 @@ void clientHandleMessage(const uint8_t* data, int length) {
       backToMenuRequest = 1;
       return;
     case MPID_DISCONNECT: return handleDisconnect(c);
-    case MPID_SAVEGAME: return mpLog(" [save game] ");
+    case MPID_SAVEGAME: return handleSave(c, state);
     case MPID_SAVE_CORRUPTED:
       if (state != MP_CLIENT_STATE_JOIN_WAIT) return mpLog(" [MPID_SAVE_CORRUPTED] ");
       mpLog(" Error: save was corrupted");
-      popupOf(DICTIO_MENU, 272, 0, POPUP_OK);
+      closeAllPopups(&popupManager);
+      popupOf(DICTIO_MENU, 272, MP_POPUP_ERROR, POPUP_OK);
       client.state = MP_CLIENT_STATE_ERROR_LEAVE;
       return;
     case MPID_CHAT: return handleChat(c);
@@ -381,13 +680,51 @@ void clientHandleMessage(const uint8_t* data, int length) {
       if (session != client.session) {
         mpLog("Ping received ... ERROR: session missmatch. Client: %d, Server: %d\n", int(client.session),
               int(session));
-        popupOf(DICTIO_MENU, 272, 0, POPUP_OK);
+        closeAllPopups(&popupManager);
+        popupOf(DICTIO_MENU, 272, MP_POPUP_ERROR, POPUP_OK);
         client.state = MP_CLIENT_STATE_ERROR_LEAVE;
         return;
       }
       clientSendId(MPID_PING_ACK);
       return;
     }
+    case MPID_MAP_PIECE: return handleMapPiece(c, state);
+    case MPID_GAME_ENDED:
+      freeMapDownload(&client);
+      closeAllPopups(&popupManager);
+      popupOf(DICTIO_MENU, 293, MP_POPUP_GAME_ENDED, POPUP_CANCEL);
+      client.state = MP_CLIENT_STATE_GAME_ENDED;
+      return;
+    case MPID_MATCH_RESULT: {
+      const int result = mpGetByte(c);
+      const int banner = result == 'W' ? 0 : result == 'L' ? 1 : result == 'C' ? 2 : -1;
+      if (banner < 0) return mpLog(" match result: dropped\n");
+      matchBannerShown = banner;
+      spawnFxMatchBanner(&theRoomDisplay.effects, banner);
+      playMusic(gameSound.named[163 + banner], 0, 0, 6);
+      return;
+    }
+    case MPID_REJOIN:
+      // The host rebuilt its world: the join goes again and seats this character anew.
+      freeMapDownload(&client);
+      client.state = MP_CLIENT_STATE_JOIN;
+      closeAllPopups(&popupManager);
+      showWaitPopup(&popupManager, gameText(DICTIO_MENU, 292), 0, 0);
+      return;
+    case MPID_SAVE_AND_EXIT: return clientRequestSaveAndExit();
+    case MPID_QUIT: return clientRequestQuit();
+    case MPID_LOBBY_INFO: {
+      int32_t session, line;
+      if (!mpGetNumber(c, &session) || session != client.session || !mpGetNumber(c, &line))
+        return mpLog(" lobby info: dropped\n");
+      ownLobbyLine.id = line;
+      return;
+    }
+    case MPID_LOBBY_LIST: return handleLobbyList(c);
+    case MPID_KICK:
+      // The groups screen goes back to its group list when it is built.
+      mpLog(" kicked from the group.\n");
+      return;
     default: return;
   }
 }
@@ -411,11 +748,20 @@ static void receiveLoop() {
           popupOf(DICTIO_COMMON, 448, MP_POPUP_WAITING, 0);
         }
         break;
-      case NET_EVENT_LOST:
+      case NET_EVENT_LOST: {
         messageLine(452);
+        // A client that had joined connects again and joins on the new connection: the host
+        // keeps the seat of a lost connection and takes the character back.
+        const int s = client.state;
+        if ((s >= MP_CLIENT_STATE_JOIN_WAIT && s <= MP_CLIENT_STATE_SAVE_AND_LEAVE) ||
+            s == MP_CLIENT_STATE_NEXT_PIECE || s == MP_CLIENT_STATE_PIECE_WAIT)
+          client.joinWord = 1;
+        freeMapDownload(&client);
+        client.connection = 0;
         client.state = MP_CLIENT_STATE_PREPARE;
         mpLog("SYSTEM: connection lost");
         break;
+      }
       case NET_EVENT_CLOSED: mpLog("SYSTEM: We have been disconnected.\n"); break;
       case NET_EVENT_PACKET:
         if (e.length >= 1 && e.data[0] == MP_PACKET_ID) clientHandleMessage(e.data, e.length);
@@ -431,11 +777,70 @@ static void receiveLoop() {
 // A popup of that action was answered this frame.
 static bool answered(int action) { return popupAnswered(&popupManager, action); }
 
+// The save and quit request cycles: a request every 5 s, at most five.
+static void requestCycle(const char* logText, int textId, int messageId, int failText, const char* failLog) {
+  t_mpClient& client = gMpClient;
+  client.timer -= gameDt;
+  if (client.timer >= 0) return;
+  client.tries++;
+  if (client.tries <= MP_REQUEST_TRIES) {
+    client.timer = MP_REQUEST_INTERVAL;
+    mpLog("%s", logText);
+    messageLine(textId);
+    clientSendId(messageId);
+  } else {
+    client.state = MP_CLIENT_STATE_PLAYING;
+    messageLine(failText, ERROR_COLOUR);
+    mpLog("%s", failLog);
+  }
+}
+
+static void showPieceProgress() {
+  t_mpClient& client = gMpClient;
+  closeAllPopups(&popupManager);
+  if (client.downloadReceived + MP_DOWNLOAD_PIECE_MAX >= client.downloadTotal) {
+    showWaitPopup(&popupManager, gameText(DICTIO_COMMON, 502), MP_POPUP_WAITING, 0);
+    return;
+  }
+  wchar text[256];
+  const int percent = int(int64_t(client.downloadReceived) * 100 / client.downloadTotal);
+  wformat(text, 256, u"%s (%d%%)", gameText(DICTIO_COMMON, 501), percent);
+  showPopup(&popupManager, text, MP_POPUP_WAITING, POPUP_CANCEL, POPUP_FLAG_OWN_TEXT);
+}
+
+// The password prompt's answer: a typed password joins again on a new connection.
+static bool passwordAnswered() {
+  t_mpClient& client = gMpClient;
+  if (popupAnsweredFirst(&popupManager, MP_POPUP_PASSWORD)) {
+    narrow(partida.password, PARTIDA_PASSWORD_SIZE, client.password);
+    if (!client.connected) {
+      char address[MP_ADDRESS_SIZE];
+      copyString(address, sizeof address, client.address);
+      clientConnectTo(&client, address, 0);
+    }
+    gameCore.clientWanted = 1;
+    client.joinWord = 1;
+    return true;
+  }
+  if (popupAnsweredSecond(&popupManager, MP_POPUP_PASSWORD)) {
+    backToMenuRequest = 1;
+    return true;
+  }
+  return false;
+}
+
 void clientTick() {
   t_mpClient& client = gMpClient;
   client.frameWords = 1;
   if (answered(MP_POPUP_CONNECTING)) {
     backToMenuRequest = 1;
+    mpLog(" Cancelled by user.\n");
+  }
+  if (passwordAnswered()) return;
+  if ((client.state == MP_CLIENT_STATE_NEXT_PIECE || client.state == MP_CLIENT_STATE_PIECE_WAIT) &&
+      answered(MP_POPUP_WAITING)) {
+    backToMenuRequest = 1;
+    freeMapDownload(&client);
     mpLog(" Cancelled by user.\n");
   }
   switch (client.state) {
@@ -483,6 +888,13 @@ void clientTick() {
         }
       }
       break;
+    case MP_CLIENT_STATE_CONNECTED_IDLE:
+      // A connection already open (a lobby's) joins a game.
+      if (client.joinWord) {
+        client.joinWord = 0;
+        client.state = MP_CLIENT_STATE_JOIN;
+      }
+      break;
     case MP_CLIENT_STATE_JOIN: sendJoinRequest(); break;
     case MP_CLIENT_STATE_JOIN_WAIT:
       client.timer += gameDt;
@@ -501,21 +913,36 @@ void clientTick() {
     case MP_CLIENT_STATE_ERROR_LEAVE:
       if (answered(MP_POPUP_ERROR)) backToMenuRequest = 1;
       break;
+    case MP_CLIENT_STATE_ASK_SAVE:
+    case MP_CLIENT_STATE_SAVE_AND_LEAVE:
+      requestCycle("Sending request to save... ", 464, MPID_SAVE_REQUEST, 465,
+                   "Error: 5 attempts and the game was not saved\n");
+      break;
     case MP_CLIENT_STATE_QUITTING:
-      client.timer -= gameDt;
-      if (client.timer < 0) {
-        client.tries++;
-        if (client.tries <= 5) {
-          client.timer = 5.0f;
-          mpLog("Sending request to quit... ");
-          messageLine(476);
-          clientSendId(MPID_QUIT_REQUEST);
-        } else {
-          client.state = MP_CLIENT_STATE_PLAYING;
-          messageLine(477, 0xFF0000);
-          mpLog("Error: 5 attempts and the game was not quitted\n");
-        }
+      requestCycle("Sending request to quit... ", 476, MPID_QUIT_REQUEST, 477,
+                   "Error: 5 attempts and the game was not quitted\n");
+      break;
+    case MP_CLIENT_STATE_PASSWORD:
+      // The game tick closes this connection unless the groups screen still needs it; the
+      // join goes again on a new one once a password is typed.
+      gameCore.clientWanted = 0;
+      removeClosedPopups(&popupManager);
+      widen(client.password, MP_PASSWORD_UNITS, partida.password);
+      showInputPopup(&popupManager, gameText(DICTIO_COMMON, 577), client.password, MP_PASSWORD_UNITS,
+                     MP_POPUP_PASSWORD, 0);
+      if (client.pendingNotice == 576) {
+        client.pendingNotice = 0;
+        popupOf(DICTIO_COMMON, 576, 0, POPUP_OK);
       }
+      client.state = MP_CLIENT_STATE_CONNECTED_IDLE;
+      break;
+    case MP_CLIENT_STATE_NEXT_PIECE:
+      mpMsgBegin();
+      mpPutByte(MPID_MAP_PIECE);
+      mpPutNumber(client.downloadReceived);
+      clientSend();
+      client.state = MP_CLIENT_STATE_PIECE_WAIT;
+      showPieceProgress();
       break;
     case MP_CLIENT_STATE_GAME_ENDED:
       if (answered(MP_POPUP_GAME_ENDED)) {

@@ -8,9 +8,19 @@
 #include "engine/text/wtext.h"
 
 struct mpCursor;
+struct qv_file;
 
 constexpr int MP_ADDRESS_SIZE = 16;
 constexpr float MP_CLIENT_TIMEOUT = 3.0f;
+// The save and quit requests: tries and the seconds between them.
+constexpr int MP_REQUEST_TRIES = 5;
+constexpr float MP_REQUEST_INTERVAL = 5.0f;
+// A downloaded map: its size as served, a piece, and what its unpacking may make of it.
+constexpr int MP_DOWNLOAD_MAX = 1048576;
+constexpr int MP_DOWNLOAD_PIECE_MAX = 4096;
+constexpr int MP_DOWNLOAD_UNPACKED_MAX = 16 * 1024 * 1024;
+// The password prompt's buffer: the host reads at most 15 characters.
+constexpr int MP_PASSWORD_UNITS = 16;
 
 enum : int32_t {
   MP_CLIENT_STATE_IDLE = 0,
@@ -65,6 +75,14 @@ struct t_mpClient {
   uint32_t automatic;
   uint32_t keepTrying;
   int32_t mapType;           // of the last accept
+  int32_t tickNumber;        // ticks since the peer started (tests)
+  // The custom map being downloaded ("buffer map"), with what the accept's header said of it.
+  uint8_t* download;
+  int32_t downloadTotal;
+  int32_t downloadReceived;
+  int32_t downloadChecksum;
+  int32_t downloadMapId;
+  wchar password[MP_PASSWORD_UNITS];  // the prompt's text
 };
 extern t_mpClient gMpClient;
 
@@ -91,5 +109,28 @@ void clientSendColouredChat(const wchar* text, int scope, int which);
 // One message of the host (the packet whole, its identifier byte first).
 void clientHandleMessage(const uint8_t* data, int length);
 bool loadMapFromServer(mpCursor& c);
+// The menus' leave game: the quit request cycle (state 22).
+void clientRequestQuit();
+// The menus' save and exit, and the host's end countdown: the save, then the quit cycle.
+void clientRequestSaveAndExit();
+// The in-game menu's save: the save request cycle (state 13).
+void clientRequestSave();
+// This player's own lobby line to the host.
+void sendLobbyEntry();
+// The session id of a host's message: false (state 21 for another one) unless it is ours.
+bool checkServerSessionId(mpCursor& c);
+// The finished download: the sum, the unpacking and the map read without any fatal path. On
+// failure the popup (action 27) shows and the client waits in state 20.
+bool loadDownloadedMap();
+// A save the host sent (the packed file): whether it may replace the slot's file. It must
+// unpack within the packed layer's caps, pass its checksum, read whole and belong to this
+// client's character.
+bool receivedSaveIsSound(const uint8_t* bytes, int size);
+// The map read in a mode where every damaged-file text is a refusal: false, nothing kept.
+bool loadMapNonFatal(qv_file& file, int32_t mapId);
+// Frees the download buffer (every way out of a download).
+void freeMapDownload(t_mpClient* client);
+// The last match banner a match result showed: 0 won, 1 lost, 2 completed (tests).
+extern int32_t matchBannerShown;
 // Whether a map name from the host names one of this installation's own maps.
 bool isKnownMapName(const char* name);

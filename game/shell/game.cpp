@@ -270,7 +270,11 @@ static void singlePlayerRequests() {
 static void multiplayerRequests() {
   if (saveGameRequest) {
     // Every seat saves its own character: the host's at once, the others through their clients.
-    for (int i = 0; i < players.count && i < PLAYER_MAX; i++) players.seats[i].saveState = SEAT_SAVE_NOW;
+    // A client asks the host for its own.
+    if (gameMode == 2)
+      clientRequestSave();
+    else
+      for (int i = 0; i < players.count && i < PLAYER_MAX; i++) players.seats[i].saveState = SEAT_SAVE_NOW;
     saveGameRequest = 0;
   }
   if (rebuildWorldRequest) {

@@ -203,7 +203,14 @@ void joinSeeds(std::vector<fuzzBytes>& out) {
   if (!r.empty()) out.push_back(r);
 }
 
-// ---- the client in states 8, 9 and 10
+// ---- the client in states 8, 9, 10, 13, 14, 30 and 31
+
+const int32_t CLIENT_STATES[] = {MP_CLIENT_STATE_JOIN_WAIT, MP_CLIENT_STATE_MAP_READY,  MP_CLIENT_STATE_PLAYING,
+                                 MP_CLIENT_STATE_ASK_SAVE,  MP_CLIENT_STATE_SAVE_AND_LEAVE,
+                                 MP_CLIENT_STATE_NEXT_PIECE, MP_CLIENT_STATE_PIECE_WAIT};
+constexpr int CLIENT_STATE_COUNT = 7;
+// The download a client in states 30 and 31 is in: 9,000 bytes, the first piece asked for.
+constexpr int FUZZ_DOWNLOAD_SIZE = 9000;
 
 fuzzOutcome clientMessage(const uint8_t* data, size_t size) {
   if (size < 1) return FUZZ_REFUSED;
@@ -217,11 +224,18 @@ fuzzOutcome clientMessage(const uint8_t* data, size_t size) {
   gameMode = 2;
   gMpClient.peer = nullptr;
   gMpClient.session = 777;
-  gMpClient.state = MP_CLIENT_STATE_JOIN_WAIT + data[0] % 3;
+  const int32_t state = CLIENT_STATES[data[0] % CLIENT_STATE_COUNT];
+  gMpClient.state = state;
+  if (state == MP_CLIENT_STATE_NEXT_PIECE || state == MP_CLIENT_STATE_PIECE_WAIT) {
+    gMpClient.download = static_cast<uint8_t*>(palloc(FUZZ_DOWNLOAD_SIZE, "buffer map", true));
+    gMpClient.downloadTotal = FUZZ_DOWNLOAD_SIZE;
+    gMpClient.downloadReceived = 0;
+  }
   fuzzBytes packet(data, data + size);
   packet[0] = MP_PACKET_ID;
   clientHandleMessage(packet.data(), int(packet.size()));
-  const bool moved = gMpClient.state != MP_CLIENT_STATE_JOIN_WAIT + data[0] % 3;
+  const bool moved = gMpClient.state != state;
+  freeMapDownload(&gMpClient);
   gameMode = 0;
   backToMenuRequest = 0;
   gMpClient.state = 0;
@@ -256,6 +270,104 @@ void clientSeeds(std::vector<fuzzBytes>& out) {
   fuzzBytes ping = messageBytes();
   ping[0] = 2;  // state 10
   out.push_back(ping);
+  fuzzBytes bytes(4096, 0x41);
+  mpMsgBegin();
+  mpPutByte(MPID_MAP_PIECE);
+  mpPutNumber(0);
+  mpPutNumber(4096);
+  mpPutBytes(bytes.data(), 4096);
+  mpPutNumber(69);
+  fuzzBytes piece = messageBytes();
+  piece[0] = 6;  // state 31
+  out.push_back(piece);
+  mpMsgBegin();
+  mpPutByte(MPID_LOBBY_LIST);
+  mpPutNumber(777);
+  mpPutNumber(1);
+  mpPutByte(MPID_LOBBY_LINE);
+  mpPutWString(u"Ann");
+  mpPutNumber(1);
+  mpPutNumber(0);
+  mpPutWString(u"Char");
+  mpPutByte(1);
+  mpPutNumber(3);
+  fuzzBytes lobby = messageBytes();
+  lobby[0] = 2;
+  out.push_back(lobby);
+}
+
+// ---- the finished download: the bytes as served, checked and loaded without a fatal path.
+// An odd first byte appends the checksum footer to the rest, and the accept names its sum,
+// so that the fuzzer reaches the map reader.
+
+fuzzOutcome downloadedMap(const uint8_t* data, size_t size) {
+  if (size < 1) return FUZZ_REFUSED;
+  readyCodec();
+  fuzzLoadSampleWorld();
+  fuzzBytes bytes(data + 1, data + size);
+  int32_t sum = 1;
+  if (data[0] & 1) {
+    const uint32_t s = crcSum(bytes.data(), int(bytes.size()));
+    sum = int32_t(s);
+    const uint8_t tail[CRC_FOOTER_SIZE] = {0xA9, 0xC4, uint8_t(s), uint8_t(s >> 8), uint8_t(s >> 16), uint8_t(s >> 24)};
+    bytes.insert(bytes.end(), tail, tail + CRC_FOOTER_SIZE);
+  }
+  if (bytes.empty() || bytes.size() > size_t(MP_DOWNLOAD_MAX)) return FUZZ_REFUSED;
+  gameMode = 2;
+  gMpClient.peer = nullptr;
+  gMpClient.download = static_cast<uint8_t*>(palloc(int64_t(bytes.size()), "buffer map", false));
+  std::memcpy(gMpClient.download, bytes.data(), bytes.size());
+  gMpClient.downloadTotal = gMpClient.downloadReceived = int32_t(bytes.size());
+  gMpClient.downloadChecksum = sum;
+  gMpClient.downloadMapId = 0;
+  const bool loaded = loadDownloadedMap();
+  freeMapDownload(&gMpClient);
+  gameMode = 0;
+  gMpClient.state = 0;
+  return loaded ? FUZZ_ACCEPTED : FUZZ_REFUSED;
+}
+
+void downloadSeeds(std::vector<fuzzBytes>& out) {
+  // The sample custom map unpacked, without its footer: the entry appends it.
+  fuzzBytes v = fuzzSeedFromFile((std::string(MORVAK_CONTENT_DIR) + "/maps/valley.dat").c_str(), true);
+  if (!v.empty()) out.push_back(v);
+}
+
+// ---- a save the host sent: whether it may replace the slot's file
+
+// The slot in use holds the sample world's first character, which this client plays.
+void readySaveOwner() {
+  fuzzLoadSampleWorld();
+  // A character to save: the sample world's first, built once when no other entry built it.
+  if (players.count < 1 || !players.seats[0].protaPtr) {
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+    newGameWorld(&gameCore, 0);
+  }
+  players.seats[0].playerUniqueId = 4242;
+  localUniqueId = 4242;
+  const int slot = config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT ? config.lastGame : 0;
+  config.lastGame = slot;
+  if (players.seats[0].protaPtr)
+    wcopy(mpSaveSlots.slots[slot].name, SAVE_NAME_SIZE, players.seats[0].protaPtr->head.name);
+}
+
+fuzzOutcome receivedSave(const uint8_t* data, size_t size) {
+  readyCodec();
+  readySaveOwner();
+  return receivedSaveIsSound(data, int(size)) ? FUZZ_ACCEPTED : FUZZ_REFUSED;
+}
+
+void receivedSaveSeeds(std::vector<fuzzBytes>& out) {
+  readySaveOwner();
+  const int keptMode = gameMode;
+  gameMode = 2;
+  if (saveGame(0, 0, 1) == SAVE_DONE && gameCore.keptSave) {
+    out.emplace_back(gameCore.keptSave, gameCore.keptSave + gameCore.keptSaveSize);
+    pfree2(gameCore.keptSave, 0);
+    gameCore.keptSave = nullptr;
+  }
+  gameMode = keptMode;
 }
 
 }  // namespace
@@ -264,3 +376,5 @@ FUZZ_PEER_ENTRY(mp_codec, codec, codecSeeds);
 FUZZ_PEER_ENTRY(mp_host_messages, hostMessage, hostSeeds);
 FUZZ_PEER_ENTRY(mp_join_request, joinRequest, joinSeeds);
 FUZZ_PEER_ENTRY(mp_client_messages, clientMessage, clientSeeds);
+FUZZ_PEER_ENTRY(mp_downloaded_map, downloadedMap, downloadSeeds);
+FUZZ_PEER_ENTRY(mp_received_save, receivedSave, receivedSaveSeeds);

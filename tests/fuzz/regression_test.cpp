@@ -17,6 +17,7 @@
 #include "game/world/room_display.h"
 #include "game/world/world_map.h"
 #include "tests/common/test_support.h"
+#include "engine/core/alloc.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -249,3 +250,20 @@ TEST(FuzzRegressions, BadMessagesFromAPeerKeepTheLogSmall) {
 }
 
 }  // namespace
+
+// An accept of a built-in map, again and again: each load released the map before it only after
+// its lists had been cleared away, so every accept kept the last map's blocks.
+TEST(FuzzRegressions, AcceptsOfAMapKeepNothingOfTheMapBefore) {
+  std::ifstream in(fs::path(MORVAK_SOURCE_DIR) / "tests/fuzz/regressions/mp_client_messages/accepted-accept-of-the-main-map",
+                   std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string bytes = ss.str();
+  ASSERT_FALSE(bytes.empty());
+  const fuzzEntry* e = findFuzzEntry("mp_client_messages");
+  ASSERT_NE(e, nullptr);
+  fuzzRun(*e, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const int after = allocStats().count;
+  for (int i = 0; i < 10; i++) fuzzRun(*e, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ(allocStats().count, after);
+}

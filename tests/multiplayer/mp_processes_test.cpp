@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/characters/save_game.h"
 #include "tests/common/free_port.h"
 #include "tests/common/test_support.h"
 
@@ -160,6 +162,66 @@ TEST(Processes, EightBotsOnLoopback) {
   ASSERT_NE(last, std::string::npos);
   EXPECT_EQ(std::atoi(hostOut.c_str() + last + 6), 7) << "the one that quit left, the others stayed:\n"
                                                       << hostOut.substr(hostOut.size() > 400 ? hostOut.size() - 400 : 0);
+}
+
+
+// One bot on the host: the host saves its seat, and the bot's slot file takes the save; then
+// the host drops the bot's connection without a word, and the bot connects again and is taken
+// back as the existing character, which walks again.
+TEST(Processes, ASeatSaveReachesTheSlotAndALostBotComesBack) {
+  TempWorkDir dir;
+  const int port = freeUdpPort();
+  linkContent("host");
+  linkContent("c0");
+  {
+    std::ofstream walk("c0/walk.txt");
+    for (int f = 30; f < 2400; f += 160) walk << f << " " << f + 80 << " right\n" << f + 80 << " " << f + 160 << " left\n";
+  }
+  ASSERT_EQ(waitFor(spawn("c0", {"--make-save", "Keeper", "--unique-id", "3101", "--slot", "0"}, port), 60), 0)
+      << fileText("c0/out.txt");
+  const std::string slotFile = "c0/save/game_mp_0.sav";
+  const std::string before = fileText(slotFile);
+  ASSERT_FALSE(before.empty()) << "the made save is at " << slotFile;
+  pid_t host = spawn("host", {"--host", "data/mapa.dat", "--frames", "4800", "--save-at", "120", "--cut-at", "480"}, port);
+  pid_t bot = spawn("c0", {"--join", "127.0.0.1", "--slot", "0", "--script", "walk.txt", "--frames", "1500",
+                           "--lost-after", "1500"},
+                    port);
+  EXPECT_EQ(waitFor(bot, 120), 0);
+  kill(host, SIGTERM);
+  waitFor(host, 10);
+  const std::string out = fileText("c0/out.txt");
+  const std::string log = fileText("c0/morvak_mp/save/log_0.txt");
+  const std::string hostOut = fileText("host/out.txt");
+  // The save: written, acknowledged, the seat's state back to 0.
+  EXPECT_NE(log.find(" sending ACK... "), std::string::npos) << log;
+  EXPECT_NE(fileText(slotFile), before) << "the slot's file took the host's save";
+  saveHeader h{};
+  ASSERT_EQ(readSaveFileHeader("c0/save/game_mp_0.sav", 1, &h), SAVE_IMAGE_OK);
+  EXPECT_STREQ(h.name, "Keeper");
+  const size_t states = hostOut.rfind("save states ");
+  ASSERT_NE(states, std::string::npos) << hostOut;
+  EXPECT_EQ(hostOut.compare(states, 14, "save states 0\n"), 0) << hostOut.substr(states, 40);
+  // The lost connection: connected again, taken back as existing, playing and walking again.
+  EXPECT_NE(log.find("SYSTEM: connection lost"), std::string::npos) << log;
+  const size_t back = log.find(" Accepted as existing character");
+  ASSERT_NE(back, std::string::npos) << log;
+  const size_t replay = out.rfind("state 10");
+  ASSERT_NE(replay, std::string::npos);
+  EXPECT_NE(out.find("state 2"), std::string::npos);
+  EXPECT_LT(out.find("state 2"), replay);
+  std::istringstream lines(out.substr(replay));
+  std::string line;
+  int least = 1 << 30, most = -(1 << 30);
+  while (std::getline(lines, line)) {
+    const size_t at = line.find(" body ");
+    if (at == std::string::npos) continue;
+    const int x = std::atoi(line.c_str() + at + 6);
+    least = std::min(least, x);
+    most = std::max(most, x);
+  }
+  EXPECT_GT(most - least, 40) << "it walks again after coming back:\n" << out.substr(replay, 600);
+  const size_t end = hostOut.rfind("end seats ");
+  if (end != std::string::npos) EXPECT_EQ(std::atoi(hostOut.c_str() + end + 10), 2) << "the seat is the same";
 }
 
 }  // namespace

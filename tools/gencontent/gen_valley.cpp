@@ -9,6 +9,7 @@
 #include "engine/text/wtext.h"
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho_types.h"
+#include "game/world/dialog_sets.h"
 #include "game/world/map_file.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
@@ -53,6 +54,24 @@ void buildValley(worldMap& m) {
   dialog& start = m.dialogs[roomIndex(6, 7, 0)].dialogs[0];
   setDialogParagraph(start, u"The path east leads to the old store room.", ENGLISH);
   start.flag = 3;
+
+  // The rune room (5, 7, 0), walled and reached from nowhere: its twelve dialogs are inscriptions in
+  // runes, both language slots. They make the map large enough as served (about 10 KB) to
+  // come to a joining client in three pieces or more.
+  walledRoom(m, 5, 7, 0, true, true);
+  uint32_t seed = 0x56A11E7;
+  dialogSet& runes = m.dialogs[roomIndex(5, 7, 0)];
+  for (int d = 0; d < DIALOG_SET_SIZE; d++)
+    for (int slot : {ENGLISH, SPANISH}) {
+      wchar text[DIALOG_PARAGRAPH_MAX + 1];
+      const int length = 300;
+      for (int i = 0; i < length; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        text[i] = wchar(0x16A0 + (seed >> 16) % 75);
+      }
+      text[length] = 0;
+      setDialogParagraph(runes.dialogs[d], text, slot);
+    }
 
   const int store = roomIndex(7, 7, 0);
   const int chest = findSaiTypeIndex(&saiTypes, "cofre");

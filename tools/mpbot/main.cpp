@@ -1,12 +1,17 @@
 // mpbot: a multiplayer host or client without a window, over the game's own code.
 //   mpbot --make-save NAME --unique-id ID --slot N   a multiplayer save made with saveGame
-//   mpbot --host MAP [--frames N]                    hosts the map; "seats %d" once a second
+//   mpbot --host MAP [--frames N] [--save-at F] [--cut-at F]
+//     hosts the map; "seats %d" once a second. F frames after the first client is seated it
+//     saves every client seat ("save states" once a second after), or drops seat 1's
+//     connection without a word.
 //   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
+//         [--lost-after MS]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
 //     left, up, down, space) and writes a line per frame: the room, its own body and every
 //     other player's replica (id, x, y) as its turnos showed them. The script's frames, the
 //     quit and the N frames count from the first frame it plays, or with --wait-players from
-//     the first frame it sees K other players (at most 30 seconds later).
+//     the first frame it sees K other players (at most 30 seconds later). --lost-after gives up
+//     a silent connection after MS milliseconds (the library's own wait is far longer).
 // Each runs in the current folder, beside the content, which is its per-user folder too.
 #include <chrono>
 #include <cstdio>
@@ -133,7 +138,7 @@ int makeSave(const char* name, int32_t uniqueId, int slot) {
   return result == SAVE_DONE ? 0 : 1;
 }
 
-int runHost(const char* map, int frames) {
+int runHost(const char* map, int frames, int saveAt, int cutAt) {
   hostMap(map);
   localUniqueId = players.seats[0].playerUniqueId;
   startServer(&gMpServer);
@@ -145,6 +150,7 @@ int runHost(const char* map, int frames) {
   std::printf("hosting %s on port %d\n", map, mpPort());
   std::fflush(stdout);
   auto next = std::chrono::steady_clock::now();
+  int seatedAt = -1;
   for (int f = 0; frames <= 0 || f < frames; f++) {
     frameClock();
     inWorldPass = 1;
@@ -152,8 +158,22 @@ int runHost(const char* map, int frames) {
     inWorldPass = 0;
     // The host's own view takes its stream, as the view pass would.
     processFrameMessages(&theGameView);
+    if (seatedAt < 0 && players.count >= 2) seatedAt = f;
+    if (seatedAt >= 0 && f - seatedAt == saveAt) {
+      for (int i = 1; i < players.count; i++) players.seats[i].saveState = SEAT_SAVE_NOW;
+      std::printf("save asked\n");
+    }
+    if (seatedAt >= 0 && f - seatedAt == cutAt && players.count >= 2) {
+      netReset(gMpServer.peer, gMpServer.seatConnection[1]);
+      std::printf("cut seat 1\n");
+    }
     if (f % 60 == 0) {
-      std::printf("frame %d seats %d\n", f, players.count);
+      std::printf("frame %d seats %d", f, players.count);
+      if (saveAt >= 0 && seatedAt >= 0 && f - seatedAt > saveAt) {
+        std::printf(" save states");
+        for (int i = 1; i < players.count; i++) std::printf(" %d", int(players.seats[i].saveState));
+      }
+      std::printf("\n");
       std::fflush(stdout);
     }
     sleepFrame(next);
@@ -174,7 +194,8 @@ int otherPlayersShown() {
   return n;
 }
 
-int runJoin(const char* address, int slot, const char* scriptPath, int frames, int quitAt, int waitPlayers) {
+int runJoin(const char* address, int slot, const char* scriptPath, int frames, int quitAt, int waitPlayers,
+            int lostAfterMs) {
   gameMode = 2;
   config.lastGame = slot;
   initClientWorld(&gameCore);
@@ -188,6 +209,7 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
   int lastState = -1;
   // The script's clock: -1 until the bot plays (and sees the players it waits for).
   int clock = -1, waited = 0;
+  netConnection timedConnection = 0;
   for (int f = 0; clock < frames; f++) {
     if (clock < 0 && gMpClient.state == MP_CLIENT_STATE_PLAYING &&
         (otherPlayersShown() >= waitPlayers || ++waited > WAIT_FRAMES_MAX))
@@ -203,6 +225,16 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
     curRoomGrid = &theRoomDisplay.terrain;
     clientTick();
     if (!gMpClient.connected) break;
+    if (lostAfterMs > 0 && gMpClient.connection && gMpClient.connection != timedConnection) {
+      timedConnection = gMpClient.connection;
+      netSetTimeouts(gMpClient.peer, timedConnection, uint32_t(lostAfterMs) / 4, uint32_t(lostAfterMs));
+    }
+    // A map's intro dialog would hold the bot's input: it reads nothing and closes it.
+    if (introDialogFlag && theGameView.hud.dialogState) {
+      theGameView.hud.dialogState = 0;
+      introDialogFlag = 0;
+      std::printf("intro closed\n");
+    }
     processFrameMessages(&theGameView);
     updateViewControls(&theGameView);
     if (ownMpRecord) wcopy(ownMpRecord->name, MP_NAME_UNITS, theGameView.playerName);
@@ -254,12 +286,17 @@ int main(int argc, char** argv) {
   const char* framesText = argOf(argc, argv, "--frames");
   const char* quitText = argOf(argc, argv, "--quit-at");
   const char* waitText = argOf(argc, argv, "--wait-players");
+  const char* saveText = argOf(argc, argv, "--save-at");
+  const char* cutText = argOf(argc, argv, "--cut-at");
+  const char* lostText = argOf(argc, argv, "--lost-after");
   const int slot = slotText ? std::atoi(slotText) : 0;
   const int frames = framesText ? std::atoi(framesText) : 0;
   if ((!make && !host && !join) || slot < 0 || slot >= SAVE_SLOT_COUNT) {
     std::fprintf(stderr,
-                 "usage: mpbot --make-save NAME --unique-id ID --slot N | --host MAP [--frames N] |\n"
-                 "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n");
+                 "usage: mpbot --make-save NAME --unique-id ID --slot N |\n"
+                 "       mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] |\n"
+                 "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n"
+                 "             [--lost-after MS]\n");
     return 2;
   }
   loadGameData();
@@ -267,7 +304,8 @@ int main(int argc, char** argv) {
     const char* id = argOf(argc, argv, "--unique-id");
     return makeSave(make, id ? std::atoi(id) : 1, slot);
   }
-  if (host) return runHost(host, frames);
+  if (host) return runHost(host, frames, saveText ? std::atoi(saveText) : -1, cutText ? std::atoi(cutText) : -1);
   return runJoin(join, slot, argOf(argc, argv, "--script"), frames > 0 ? frames : 600,
-                 quitText ? std::atoi(quitText) : -1, waitText ? std::atoi(waitText) : 0);
+                 quitText ? std::atoi(quitText) : -1, waitText ? std::atoi(waitText) : 0,
+                 lostText ? std::atoi(lostText) : 0);
 }
