@@ -366,6 +366,12 @@ void updateViewControls(gameView* view) {
   updateControls(&gameControls, uint32_t(view->hud.quickSlotWord));
   updatePlayerController(&view->controller);
   updateMapScreen(&view->mapScreen);
+  if (!view->mapScreen.open) {
+    view->menu.mode = MENIG_IN_GAME;
+    menigUpdate(&view->menu);
+    view->menu.mode = MENIG_IN_GAME;
+  }
+  viewMenuOpen = isMenuOpen(&view->menu) ? 1 : 0;
 }
 
 void sendInputMessage(gameView* view) {
@@ -433,5 +439,14 @@ void drawGameView(gameView* view) {
   setView(0, 0, 1024, 768);
   setScaledViewport(0, 0, 1024, 768);
   setView(0, 0, 1024, 768);
+  if (isMenuOpen(&view->menu)) {
+    // The bands above and below the menus are darkened.
+    setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
+    setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
+    drawFilledBox(0, 0, float(renderView.screenWidth), 64, 0, 0.5f);
+    menigDraw(&view->menu);
+    setScaledViewport(0, 0, 1024, 768);
+    setView(0, 0, 1024, 768);
+  }
   if (mouseShowTimer > 0) drawCursor(view, view->cursorKind && !viewMenuOpen && !view->mapScreen.open ? view->cursorKind : 0, 0, 0);
 }
