@@ -279,9 +279,9 @@ int menuPageInput(menuPage* page, int up, int down, int left, int right, int act
                   int withSounds) {
   if (page->kind == MENU_KIND_GRID) {
     int act = activate;
+    page->activated = -1;  // a drop onto a HUD box names the dragged item here
     menuPageGridInput(page, up, down, left, right, &act, pressMode);
     activate = act;
-    page->activated = -1;
     if (activate) {
       if (page->selected < 0) page->selected = 0;
       page->activated = page->selected;
