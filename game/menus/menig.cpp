@@ -53,8 +53,6 @@ bool anyMouseHeld() { return inputState.mouse.leftHeld || inputState.mouse.right
 
 }  // namespace
 
-int numberPromptValue();
-
 qv_dictio* menuDictionary() { return &languageDictios[DICTIO_MENU]; }
 
 void menigWaitForRelease() {
@@ -249,8 +247,9 @@ static void captureBinding(t_menig* m) {
   const menuPage* controls = rows->parent;
   if (controls && controls->type == 102 && selectedMenuItemId(controls) == 447) {
     for (int button : PAD_BINDABLE) {
-      const uint8_t logical = configPadMap.entry[button];
-      if (!inputState.padPressed.active[logical]) continue;
+      padBinding probe;
+      setPadBinding(&probe, button, 0);
+      if (!padBindingPressed(&probe)) continue;
       int holder = -1;
       for (int r = 0; r < KEY_BINDING_COUNT; r++)
         if (r != row && config.pads[r].id == button) holder = r;
@@ -263,7 +262,7 @@ static void captureBinding(t_menig* m) {
     return;
   }
   for (int vk = 1; vk <= 255; vk++) {
-    if (!inputState.pressed[KEY_VK + vk] || virtualKeyToKeyNameIndex(vk) < 0) continue;
+    if (!inputState.pressed[KEY_VK + vk] || virtualKeyToKeyNameIndex(vk) <= 0) continue;
     const int old = config.keys[row];
     for (int r = 0; r < KEY_BINDING_COUNT; r++) {
       if (r == row || config.keys[r] != vk) continue;

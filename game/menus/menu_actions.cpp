@@ -26,7 +26,6 @@ constexpr int POPUP_ACTION_CONFIRM = 5;
 constexpr int POPUP_ACTION_NUMBER = 14;
 constexpr int POPUP_ACTION_RESET_KEYS = 39;
 constexpr int ITEM_TYPE_CELL_TOOL = 7804;
-wchar numberPrompt[16];
 
 int parentId(t_menig* m) {
   menuPage* top = m->topPage;
@@ -59,6 +58,8 @@ int languageOfAction(int id) {
 }
 
 }  // namespace
+
+wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
 
 void gameCommand(int32_t command, int32_t a0, int32_t a1, int32_t a2, int32_t a3) {
   gameCommandWord& w = theGameView.command;
@@ -230,8 +231,8 @@ bool runMenuAction(t_menig* m, int id) {
     }
     case 313: mainMenu.flowState = 110; return true;
     case 315:
-      numberPrompt[0] = 0;
-      showInputPopup(&popupManager, gameText(DICTIO_COMMON, 488), numberPrompt, 8, POPUP_ACTION_NUMBER, 2);
+      menuNumberPrompt[0] = 0;
+      showInputPopup(&popupManager, gameText(DICTIO_COMMON, 488), menuNumberPrompt, MENU_NUMBER_PROMPT_SIZE, POPUP_ACTION_NUMBER, 2);
       return true;
     case 335: case 336: case 420: case 447: menigPushPage(m, 531); return true;
     case 338: gameCommand(25); return true;
@@ -288,6 +289,6 @@ bool runMenuIdBlock(t_menig* m, int id) {
 
 int numberPromptValue() {
   int v = 0;
-  for (const wchar* p = numberPrompt; *p >= u'0' && *p <= u'9'; p++) v = v * 10 + (*p - u'0');
+  for (const wchar* p = menuNumberPrompt; *p >= u'0' && *p <= u'9'; p++) v = v * 10 + (*p - u'0');
   return v;
 }

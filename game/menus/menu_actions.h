@@ -3,9 +3,17 @@
 
 #include <cstdint>
 
+#include "engine/text/wtext.h"
+
 struct t_menig;
 
 constexpr int MENU_ACTION_MAX = 565;
+constexpr int MENU_NUMBER_PROMPT_SIZE = 9;  // 8 characters and the end mark
+
+// The field the number prompt (action 315) edits.
+extern wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
+// The typed number of the prompt, 0 when it holds none.
+int numberPromptValue();
 
 // Posts a command with its arguments for the world pass (the view's pending command).
 void gameCommand(int32_t command, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0);
