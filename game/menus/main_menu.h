@@ -41,6 +41,8 @@ struct t_mainMenu {
   wchar publishedName[128];
   char serverPassword[16];
   wchar customMapName[32], customMapAuthor[32], customMapDescription[256];
+  char customMapPath[256];    // "maps/<name>.dat" of a new custom map
+  wchar dialogParagraph[512]; // the paragraph typed for the dialog row being edited
   t_menig menu;               // the front end's stack (mode 0)
 };
 extern t_mainMenu mainMenu;

@@ -368,6 +368,7 @@ void menigProcessInput(t_menig* m) {
     return;
   }
   if (popupAnsweredSecond(&popupManager, POPUP_ACTION_CONFIRM)) m->pendingAction = 0;
+  if (takeTextAnswers(m)) return;
   if (popupAnsweredFirst(&popupManager, POPUP_ACTION_RESET_KEYS)) {
     setDefaultKeyBindings(&config);
     saveConfig(&config, 0);

@@ -2,6 +2,7 @@
 // blocks of list choices. Every request to the simulation goes through gameCommand.
 #include "game/menus/menu_actions.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/platform/input.h"
@@ -60,6 +61,55 @@ int languageOfAction(int id) {
 }  // namespace
 
 wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
+wchar menuTextPrompt[MENU_TEXT_PROMPT_SIZE];
+
+void openTextPrompt(const wchar* line, int length, int popupAction, uint32_t flags, const wchar* prefill) {
+  if (length + 1 > MENU_TEXT_PROMPT_SIZE) length = MENU_TEXT_PROMPT_SIZE - 1;
+  wcopy(menuTextPrompt, length + 1, prefill ? prefill : u"");
+  showInputPopup(&popupManager, line, menuTextPrompt, length + 1, popupAction, flags);
+}
+
+bool takeTextAnswers(t_menig* m) {
+  t_popupManager* pm = &popupManager;
+  const wchar* text = menuTextPrompt;
+  if (popupAnsweredFirst(pm, 16)) wcopy(mainMenu.publishedName, 128, text);
+  if (popupAnsweredFirst(pm, 18)) narrow(mainMenu.serverPassword, sizeof mainMenu.serverPassword, text);
+  if (popupAnsweredFirst(pm, 19)) {
+    narrow(mainMenu.serverPassword, sizeof mainMenu.serverPassword, text);
+    mainMenu.flowState = 52;
+    return true;
+  }
+  if (popupAnsweredFirst(pm, 29)) {
+    wcopy(mainMenu.customMapName, 32, text);
+    return true;
+  }
+  if (popupAnsweredFirst(pm, 30)) {
+    wcopy(mainMenu.customMapAuthor, 32, text);
+    return true;
+  }
+  if (popupAnsweredFirst(pm, 45)) {
+    wcopy(mainMenu.customMapDescription, 256, text);
+    return true;
+  }
+  if (popupAnsweredFirst(pm, 31)) {
+    char name[MENU_TEXT_PROMPT_SIZE];
+    narrow(name, sizeof name, text);
+    char path[sizeof mainMenu.customMapPath];
+    const int n = std::snprintf(path, sizeof path, "%s%s.dat", "maps/", name);
+    if (n < 0 || size_t(n) >= sizeof path) {
+      // A name that does not fit the map path is refused.
+      showMessage(pm, gameText(DICTIO_COMMON, 498), gameText(DICTIO_COMMON, 499));
+      return true;
+    }
+    std::memcpy(mainMenu.customMapPath, path, size_t(n) + 1);
+    mainMenu.flowState = 72;
+  }
+  if (popupAnsweredFirst(pm, 33)) {
+    wcopy(mainMenu.dialogParagraph, 512, text);
+    m->rebuildRequest = 1;
+  }
+  return false;
+}
 
 void gameCommand(int32_t command, int32_t a0, int32_t a1, int32_t a2, int32_t a3) {
   gameCommandWord& w = theGameView.command;
@@ -234,6 +284,18 @@ bool runMenuAction(t_menig* m, int id) {
       menuNumberPrompt[0] = 0;
       showInputPopup(&popupManager, gameText(DICTIO_COMMON, 488), menuNumberPrompt, MENU_NUMBER_PROMPT_SIZE, POPUP_ACTION_NUMBER, 2);
       return true;
+    case 325: openTextPrompt(gameText(DICTIO_COMMON, 563), 128, 16, 4, mainMenu.publishedName); return true;
+    case 343: case 345: {
+      wchar password[17];
+      widen(password, 17, mainMenu.serverPassword);
+      openTextPrompt(gameText(DICTIO_COMMON, 578), 16, id == 343 ? 18 : 19, 0, password);
+      return true;
+    }
+    case 344: mainMenu.serverPassword[0] = 0; mainMenu.flowState = 52; return true;
+    case 352: openTextPrompt(dictioEditor.getText(53), 32, 29, 0, mainMenu.customMapName); return true;
+    case 353: openTextPrompt(dictioEditor.getText(53), 32, 30, 0, mainMenu.customMapAuthor); return true;
+    case 355: openTextPrompt(dictioEditor.getText(54), 32, 31, 18, nullptr); return true;
+    case 424: openTextPrompt(dictioEditor.getText(60), 256, 45, 0, mainMenu.customMapDescription); return true;
     case 335: case 336: case 420: case 447: menigPushPage(m, 531); return true;
     case 338: gameCommand(25); return true;
     case 396: gameCommand(26, parent); popAndRebuild(m, 1); return true;

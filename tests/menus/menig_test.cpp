@@ -545,3 +545,36 @@ TEST_F(Stack, PagesLayOutBesideTheirParents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stack, TextAnswersStayInsideTheirFields) {
+  std::u16string longText(1000, u'n');
+  wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, longText.c_str());
+  popupManager.results[16] = POPUP_OK;
+  popupManager.results[18] = POPUP_OK;
+  popupManager.results[45] = POPUP_OK;
+  menigUpdate(m);
+  menigUpdate(m);
+  EXPECT_EQ(wlen(mainMenu.publishedName), 127);
+  EXPECT_EQ(std::strlen(mainMenu.serverPassword), 15u);
+  EXPECT_EQ(wlen(mainMenu.customMapDescription), 255);
+  // A map name that does not fit the map path is refused with a message.
+  mainMenu.flowState = 0;
+  mainMenu.customMapPath[0] = 0;
+  std::u16string name(300, u'm');
+  wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, name.c_str());
+  popupManager.results[31] = POPUP_OK;
+  menigUpdate(m);
+  EXPECT_EQ(mainMenu.flowState, 0);
+  EXPECT_EQ(mainMenu.customMapPath[0], 0);
+  EXPECT_EQ(popupManager.count, 1);
+  closeAllPopups(&popupManager);
+  wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, u"lake");
+  popupManager.results[31] = POPUP_OK;
+  menigUpdate(m);
+  EXPECT_EQ(mainMenu.flowState, 72);
+  EXPECT_STREQ(mainMenu.customMapPath, "maps/lake.dat");
+}
+
+}  // namespace
