@@ -14,6 +14,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/characters/item_types.h"
 #include "game/editors/editor.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
@@ -426,7 +427,31 @@ static void logViewPlacement(const gameView* view) {
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
 }
 
+// With MORVAK_VIEW_LOG set, a "menu" line whenever the in-game menu's open pages, the top page's
+// selected id or the local bag entries' states change.
+static void logViewMenu(const gameView* view) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[1024];
+  if (!wanted) return;
+  char line[1024];
+  int n = std::snprintf(line, sizeof line, "menu pages");
+  const t_menig& m = view->menu;
+  if (isMenuOpen(&m))
+    for (int i = 0; i < m.pageCount && n < int(sizeof line) - 16; i++)
+      n += std::snprintf(line + n, sizeof line - size_t(n), " %d", m.pages[i].type);
+  n += std::snprintf(line + n, sizeof line - size_t(n), " selected %d bag",
+                     isMenuOpen(&m) ? selectedMenuItemId(m.topPage) : -1);
+  for (int i = 0; i < view->items.count && n < int(sizeof line) - 48; i++) {
+    const compactItem& e = view->items.entries[i];
+    n += std::snprintf(line + n, sizeof line - size_t(n), " %s=%d", e.type ? e.type->name : "-", e.state);
+  }
+  if (std::strcmp(line, last) == 0) return;
+  std::memcpy(last, line, sizeof last);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+}
+
 void drawGameView(gameView* view) {
+  logViewMenu(view);
   resetMainFont();
   lightingOn = 1;
   setWorldView(view, 0, 0, 1);
