@@ -530,6 +530,17 @@ int writeWholeFile(const char* fileName, const char* subfolder, const void* data
   return ok;
 }
 
+int appendWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool truncate) {
+  char path[FILE_NAME_MAX];
+  getAppDataFilename(fileName, subfolder, path, sizeof path);
+  makeParentFolder(path);
+  FILE* f = std::fopen(path, truncate ? "wb" : "ab");
+  if (!f) return 0;
+  bool ok = length <= 0 || std::fwrite(data, 1, size_t(length), f) == size_t(length);
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
 int openRead(qv_file& file, const char* fileName) {
   if (file.openFlag) appError("file already opened");
   char resolved[FILE_NAME_MAX];

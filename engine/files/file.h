@@ -120,6 +120,9 @@ int writeWholeFile(const char* fileName, const char* subfolder, const void* data
 // Called (when set) with the temporary file's path once it is created, before any data goes
 // in: tests look at the file there, while the write waits.
 extern void (*writeWholeFileHook)(const char* tempPath);
+// Appends to the file (made with its folders when missing; emptied first with truncate): a log
+// that writes as it fills. True when every byte went.
+int appendWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool truncate);
 }  // namespace qv_fileHard
 
 int deleteAppDataFile(const char* fileName);

@@ -118,10 +118,11 @@ int t_font::drawText(const wchar* text, float x, float y, t_sprite* out, int* co
   }
   float penX = sx, penY = sy;
   int n = 0;
-  for (const wchar* p = text; *p; p++, n++) {
+  for (const wchar* p = text; *p; p++) {
     if (*p < 32) continue;
     int g = glyphOf(*p);
     if (g < 0) continue;
+    n++;
     t_sprite spr;
     spr.init();
     spr.setPixelSnap(option);

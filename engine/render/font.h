@@ -55,8 +55,9 @@ struct t_font {
   int glyphOf(wchar c) const;
   float lineHeight() const;
   float textWidth(const wchar* text);
-  // Draws one line; with out the glyph sprites are only computed into it. Result: the advance
-  // for left alignment, its negation for right, 0 for centre.
+  // Draws one line; with out the glyph sprites are only computed into it, and count (when given)
+  // grows by the number of glyphs written there. Result: the advance for left alignment, its
+  // negation for right, 0 for centre.
   int drawText(const wchar* text, float x, float y, t_sprite* out = nullptr, int* count = nullptr);
   int drawNarrowText(const char* text, float x, float y, t_sprite* out = nullptr);
   int drawInt(int n, float x, float y, t_sprite* out = nullptr);

@@ -128,3 +128,6 @@ void removeActiveQuest(questLog* log, int32_t id) {
 }
 
 void updateHistory(prota*) {}
+
+activeQuest* firstNewQuest(questLog*) { return nullptr; }
+void countQuestKill(prota*, const bichoType*) {}

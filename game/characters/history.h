@@ -38,6 +38,9 @@ void clearQuestLog(questLog* log);
 // The active quest of that id leaves the log (later ones move up); when it was tracked, the last
 // remaining one becomes tracked. Fatal "Quest no existe" for a quest that is not active.
 void removeActiveQuest(questLog* log, int32_t id);
+// The quest the character has not been shown yet; none when none. Least body until the quest
+// service is built: none.
+activeQuest* firstNewQuest(questLog* log);
 
 struct qv_file;
 
@@ -54,6 +57,10 @@ void writeQuestChunk(const questLog* log, qv_file& file);
 int readQuestChunk(questLog* log, qv_file& file);
 
 struct prota;
+struct bichoType;
+// A kill of a creature of that type counts for the character's active quests that ask for it.
+// Least body until the quests are built: no quest counts.
+void countQuestKill(prota* p, const bichoType* type);
 // The character's story scripts and quests for this pass. Least body until the story is
 // built: nothing advances.
 void updateHistory(prota* p);

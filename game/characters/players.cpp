@@ -134,9 +134,11 @@ static void updateSeatSave(player* seat, int index) {
     if (index == 0) {
       if (saveGame(config.lastGame, 0, 0) != SAVE_FAILED) seat->saveState = SEAT_SAVE_IDLE;
     } else {
-      // The host builds the client's save and sends it; the answer brings the state back to 0.
+      // The host builds the client's save and sends it; the answer brings the state back to 0
+      // (a save too large to send does at once).
       seat->saveTimer = 0;
       seat->saveState = SEAT_SAVE_SENT;
+      if (saveGame(-1, index, 0) == SAVE_NOTHING) seat->saveState = SEAT_SAVE_IDLE;
     }
   } else if (seat->saveState == SEAT_SAVE_SENT) {
     seat->saveTimer += gameDt;

@@ -179,6 +179,21 @@ struct bicho {
   float handX, handY;       // mask point 10 of the body sprite in room pixels, -1 none
   float missileX, missileY; // where missiles leave the weapon
   t_sprite weaponSprite;
+  // What the behaviour keeps: the default behaviour's sub-state (and the one an idle pause
+  // saved), the way being followed, the chat and idle-pause timers, the look-around turns, a
+  // chaser's failed sight checks and attack delay, whether it is engaged with an enemy, and the
+  // creature it follows in place of its default behaviour (0 none).
+  int32_t idleState;
+  int32_t savedIdleState;
+  int32_t pathMove;
+  float chatCooldown;
+  float idleTimer;
+  int32_t idleCounter;
+  int32_t lostSightCount;
+  float attackCooldown;
+  uint32_t engaged;
+  uint32_t followId;
+  int32_t summonCount;      // creatures it summoned of its own spawn type
 };
 
 struct t_bichoPool {

@@ -381,10 +381,52 @@ static bool listDiffersFromSent(const roomBichoList* list) {
   return false;
 }
 
+int bichoSyncRecordBound(const bicho* b) {
+  int active = 0;
+  for (int slot = 0; slot < BICHO_EFFECT_SLOTS; slot++)
+    if (b->effectTimer[slot] != 0.0f) active++;
+  // The id (6) and the flag (3) come first, the effect count (3) before the slots.
+  return 9 + BICHO_SYNC_RECORD_BASE_MAX + 3 + BICHO_SYNC_EFFECT_BYTES * active;
+}
+
+// Which creatures may write a record this pass: all when their bounds fit the budget, else as
+// many as fit from the list's scan start on, in list order round to the start. The first one
+// left out becomes the next pass's scan start.
+static void chooseSentBichos(roomBichoList* list, bool* allowed) {
+  int bounds[ROOM_BICHO_MAX];
+  int total = 0;
+  for (int i = 0; i < list->count; i++) {
+    bounds[i] = bichoSyncRecordBound(list->bichos[i]);
+    total += bounds[i];
+    allowed[i] = true;
+  }
+  if (total <= BICHO_SYNC_BUDGET) {
+    list->syncScanStart = 0;
+    return;
+  }
+  int start = list->syncScanStart >= 0 && list->syncScanStart < list->count ? list->syncScanStart : 0;
+  int used = 0, nextStart = -1;
+  for (int k = 0; k < list->count; k++) {
+    int i = (start + k) % list->count;
+    // Every creature still to come keeps room for its id and flag.
+    int idsLeft = 9 * (list->count - k - 1);
+    if (nextStart < 0 && used + bounds[i] + idsLeft <= BICHO_SYNC_BUDGET) {
+      used += bounds[i];
+    } else {
+      allowed[i] = false;
+      used += 9;
+      if (nextStart < 0) nextStart = i;
+    }
+  }
+  list->syncScanStart = nextStart < 0 ? 0 : nextStart;
+}
+
 int writeRoomBichosSync(roomBichoList* list) {
   syncBuffer* s = out();
   int chunkStart = s->cursor;
   bool mustSend = forceFullSync || listDiffersFromSent(list);
+  bool allowed[ROOM_BICHO_MAX];
+  chooseSentBichos(list, allowed);
   syncPutByte(s, ROOM_CHUNK_BICHOS);
   syncPutByte(s, uint8_t(list->count));
   uint8_t sum = 0;
@@ -393,6 +435,12 @@ int writeRoomBichosSync(roomBichoList* list) {
     syncPutInt(s, b->uniqueId);
     int flagAt = s->cursor;
     syncPutByte(s, 0);
+    // A record left out is due again whatever the pass refreshes (the list's ids, a full send
+    // that ends), as a deferred item is.
+    if (!allowed[i]) {
+      b->lastSentState = -1;
+      continue;
+    }
     int result = writeRecordOf(b, list->lastSentIds[i]);
     if (result) {
       int end = s->cursor;

@@ -17,9 +17,20 @@ extern uint32_t forceFullSync;
 extern const player* syncViewer;
 
 constexpr uint8_t ROOM_CHUNK_BICHOS = 1;
+// The bytes the creature chunk may take of a 64 KB stream, leaving room for the item chunks'
+// own limits, the sound and effect events and the character state. A record that would not fit
+// is left out of the pass (the creature stays listed, its replica unchanged) and goes out in a
+// following one.
+constexpr int BICHO_SYNC_BUDGET = 24576;
+// Most bytes of a record beside its status-effect block, for any body class.
+constexpr int BICHO_SYNC_RECORD_BASE_MAX = 256;
+// One active effect in the block: slot, timer, duration and strength with their tags.
+constexpr int BICHO_SYNC_EFFECT_BYTES = 19;
 constexpr int BICHO_DISGUISE_EFFECT = 65;
 
-// Writes chunk 1 into currentSyncBuffer, or nothing. Answers the sum (mod 256) of the record
+// The most bytes the creature's id, flag and record can take.
+int bichoSyncRecordBound(const bicho* b);
+// Writes chunk 1 into currentSyncBuffer, or nothing, within BICHO_SYNC_BUDGET. Answers the sum (mod 256) of the record
 // flags, and at least 1 when the chunk went out only because the list differs from the one
 // last sent (so a removed creature disappears on the view); 0 when nothing was written.
 int writeRoomBichosSync(roomBichoList* list);

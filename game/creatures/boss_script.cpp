@@ -24,3 +24,5 @@ void scriptedBossInit(bicho* b) {
 }
 
 void scriptedBossStep(bicho* b) { recordStepCall(CALL_SCRIPTED_BOSS, b); }
+
+void scriptedBossHit(bicho*, hitZone*) {}

@@ -35,8 +35,11 @@ extern bossSkin bossSkins[BOSS_SKIN_MAX];
 void exchangeBossStep(bossStep& step, qv_file& file, int version);
 
 struct bicho;
+struct hitZone;
 
 // Set-up of a scripted boss (body class 15): it waits asleep until its script wakes it.
 void scriptedBossInit(bicho* b);
 // One frame of the scripted boss. Least body: the boss waits; each call is logged.
 void scriptedBossStep(bicho* b);
+// What a strike does to a scripted boss. Least body: nothing.
+void scriptedBossHit(bicho* b, hitZone* z);

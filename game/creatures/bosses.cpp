@@ -14,3 +14,9 @@ void updateBodyClass6(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 6); }
 void updateBodyClass7(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 7); }
 void updateBodyClass8(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 8); }
 void updateBodyClass9(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 9); }
+
+void hitBodyClass5(bicho*, hitZone*) {}
+void hitBodyClass6(bicho*, hitZone*) {}
+void hitBodyClass7(bicho*, hitZone*) {}
+void hitBodyClass8(bicho*, hitZone*) {}
+void hitBodyClass9(bicho*, hitZone*) {}

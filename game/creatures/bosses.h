@@ -2,6 +2,7 @@
 #pragma once
 
 struct bicho;
+struct hitZone;
 
 void initBodyClass5(bicho* b);
 void initBodyClass6(bicho* b);
@@ -15,3 +16,9 @@ void updateBodyClass6(bicho* b);
 void updateBodyClass7(bicho* b);
 void updateBodyClass8(bicho* b);
 void updateBodyClass9(bicho* b);
+// What a strike does to these bosses. Least bodies: nothing.
+void hitBodyClass5(bicho* b, hitZone* z);
+void hitBodyClass6(bicho* b, hitZone* z);
+void hitBodyClass7(bicho* b, hitZone* z);
+void hitBodyClass8(bicho* b, hitZone* z);
+void hitBodyClass9(bicho* b, hitZone* z);

@@ -14,3 +14,9 @@ void updateBodyClass11(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 11); }
 void updateBodyClass12(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 12); }
 void updateBodyClass13(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 13); }
 void updateBodyClass14(bicho* b) { recordStepCall(CALL_BODY_CLASS, b, 0, 14); }
+
+void hitBodyClass10(bicho*, hitZone*) {}
+void hitBodyClass11(bicho*, hitZone*) {}
+void hitBodyClass12(bicho*, hitZone*) {}
+void hitBodyClass13(bicho*, hitZone*) {}
+void hitBodyClass14(bicho*, hitZone*) {}

@@ -9,3 +9,5 @@ void initBodyClass3(bicho* b);
 // Least bodies: nothing moves yet; each call is logged.
 void updateBodyClass2(bicho* b);
 void updateBodyClass3(bicho* b);
+// A sprite creature freezing: it stops where it is.
+void freezeBodyClass3(bicho* b);

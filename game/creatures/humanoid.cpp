@@ -1,25 +1,45 @@
-// The humanoid body (least bodies: the set-up leaves the record as initBicho made it, damage
-// is only logged) and the adoption of a player's state record.
+// The humanoid body: its set-up, damage, picking up and the adoption of a player's state record.
 #include "game/creatures/humanoid.h"
 
 #include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/files/file.h"
+#include "engine/text/wtext.h"
+#include "game/characters/bag.h"
+#include "game/characters/equipment.h"
+#include "game/characters/history.h"
+#include "game/characters/item.h"
+#include "game/characters/item_types.h"
 #include "game/characters/players.h"
+#include "game/characters/quest_types.h"
 #include "game/characters/prota.h"
 #include "game/characters/save_slots.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/item_use.h"
+#include "game/creatures/world_log.h"
 #include "game/creatures/movement.h"
 #include "game/creatures/status_effects.h"
 #include "game/creatures/step_calls.h"
 #include "game/effects/fx_records.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
+#include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/room_cache.h"
 
-void initHumanoidBicho(bicho*) {}
+void initHumanoidBicho(bicho* b) {
+  const bichoType& t = b->typeCopy;
+  if (t.weapon) {
+    initItem(&b->weaponItem, t.weapon, 0, 0);
+  } else if (t.weaponKind != 0) {
+    if (itemType* drawn = randomItemTypeOfKind(&itemTypes, t.weaponKind, t.weaponLevel))
+      initItem(&b->weaponItem, drawn, 0, 0);
+  }
+  if (t.item2) initItem(&b->extraItem, t.item2, 0, 0);
+  b->facing = 1;
+}
 
 namespace {
 
@@ -100,7 +120,109 @@ void damageBichoFloat(bicho* b, float amount, int32_t style, int32_t show, float
   }
 }
 
-void humanoidPickUp(bicho* b) { recordStepCall(CALL_PICK_UP, b); }
+namespace {
+
+constexpr int32_t ITEM_SHARED_COINS = 9101;
+constexpr int32_t ERROR_UNIQUE_HELD = 80;
+constexpr int LINE_QUEST_ITEM = 270, LINE_TIMES = 410;
+constexpr int PICK_UP_WIDTH = 20;
+constexpr int32_t TEXT_SIZE = 256;
+
+const wchar* commonLine(int line) { return languageDictios[DICTIO_COMMON].getText(line); }
+
+uint32_t pickUpColour(const item* m) {
+  const itemType* t = m->type;
+  uint32_t colour = 0xFFFF00;
+  if (m->modifier != 0) colour = 0x44FF;
+  if (m->modifier >= 30 || (t->spellFlags & 0x40)) colour = 0xBB00;
+  if (t->unique) colour = 0xECB41E;
+  if ((t->itemFlags & 0x4) || (m->flags & 1)) colour = 0x37A9C6;
+  return colour;
+}
+
+// The coins of a cooperative game go to every seat: each sees the number, each other seat's
+// character gets as many.
+void shareCoins(const bicho* taker, const itemType* coins, int32_t n) {
+  for (int i = 0; i < players.count; i++) {
+    player& seat = players.seats[i];
+    prota* p = seat.protaPtr;
+    bicho* body = p ? p->creature : nullptr;
+    if (!body) continue;
+    Registro* reg = p->currentRoom ? &p->currentRoom->registro : curRegistro;
+    recordFxFloatingNumber(reg, body->x, body->y - 40, n, n, 6, 0.0f);
+    if (body == taker) continue;
+    item gift;
+    initItem(&gift, const_cast<itemType*>(coins), 0, 0);
+    gift.quantity = n;
+    if (itemAdd(&p->items, &gift, 0, 0, -1)) seat.resync = 1;
+  }
+}
+
+}  // namespace
+
+void humanoidPickUp(bicho* b) {
+  recordStepCall(CALL_PICK_UP, b);
+  bag* floor = curRoomItems;
+  item* it = floor ? findItemAt(floor->items, floor->count, int32_t(b->x), int32_t(b->y), PICK_UP_WIDTH, 1, b->uniqueId)
+               : nullptr;
+  if (!it) {
+    startSaiUse(b);
+    return;
+  }
+  if (!b->bag) return;
+  player* seat = playerOfBicho(b);
+  const itemType* type = it->type;
+  const int32_t n = it->quantity;
+  int32_t err = 0;
+  if (gameMode != 0 && type && type->unique) {
+    if (findItemByTypeId(b->bag, type->id)) err = ERROR_UNIQUE_HELD;
+    if (seat)
+      for (int i = 0; i < seat->safeItems.count; i++)
+        if (seat->safeItems.items[i].type && seat->safeItems.items[i].type->id == type->id) err = ERROR_UNIQUE_HELD;
+  }
+  if (err != 0) {
+    if (seat && b->protaId) queueMessageText(seat->queue, gameText(DICTIO_ERROR, err), 0xFF8080);
+    return;
+  }
+  item* m = moveItemToBag(floor, it, b->bag, 0);
+  if (!m) return;
+  const int32_t slot = int32_t(m - b->bag->items);
+  m->x = float(30 * slot + 50);
+  m->y = 580;
+  m->state = ITEM_CARRIED;
+  if (curSoundEvents && type->pickUpSound > 0)
+    queueSoundEvent(curSoundEvents, type->pickUpSound, int(b->x), int(b->y), 0);
+  b->state = BICHO_CROUCHING;
+  if (gameMode != 0) markBichoPlayerChanged(b);
+  worldLogf("take %s %d by %u", type->name, n, b->uniqueId);
+  const int32_t total = countItemsOfType(b->bag, m->type, m->modifier, -1);
+  const wchar* name = itemDisplayName(m);
+  wchar text[TEXT_SIZE];
+  if (n > 1) wformat(text, TEXT_SIZE, u"%s %s%d (%d)", name, commonLine(LINE_TIMES), n, total);
+  else wformat(text, TEXT_SIZE, u"%s (%d)", name, total);
+  uint32_t colour = pickUpColour(m);
+  if (prota* p = protaOfBicho(b)) {
+    int32_t wanted = 0;
+    const questLog& log = p->story.log;
+    for (int q = 0; q < log.activeCount && q < QUEST_ACTIVE_MAX; q++) {
+      const questType* quest = log.active[q].type;
+      int k = 0;
+      if (quest && questHasItemSlot(quest, type, &k)) wanted = quest->needAmount[k];
+    }
+    if (wanted > 0) {
+      colour = m->quantity >= wanted ? 0x7CFB6F : 0x6FDCFB;
+      if (n > 1) wformat(text, TEXT_SIZE, u"%s %s%d (%d/%d)", name, commonLine(LINE_TIMES), n, total, wanted);
+      else wformat(text, TEXT_SIZE, u"%s (%d/%d)", name, total, wanted);
+      recordFxFloatingText(curRegistro, LINE_QUEST_ITEM, int32_t(b->x), int32_t(b->y) - 40, 0xFFFFFF);
+    }
+    updateEquipment(b);
+  }
+  if (seat) {
+    queueMessageText(seat->queue, text, colour);
+    seat->resync = 1;
+  }
+  if (gameMode != 0 && mp_mode == 0 && type->id == ITEM_SHARED_COINS) shareCoins(b, type, n);
+}
 
 // ---- the player's state record
 

@@ -16,8 +16,8 @@ int32_t damageBicho(bicho* b, int32_t damage, int32_t source, int32_t kind, int 
 // team), whether it shows, and its extra value. A player's character is warned each time its
 // life falls below 20, 15, 10 and 5 % of its maximum. Each call is logged.
 void damageBichoFloat(bicho* b, float amount, int32_t style, int32_t show, float extra);
-// A standing or walking humanoid pressed use: it picks up, opens or uses what lies before it.
-// Least body: nothing is picked up; each call is logged.
+// A standing or walking humanoid pressed use: it picks up the item at its feet (within 20 px),
+// or, with none there, uses the sai beside it. Each call is logged.
 void humanoidPickUp(bicho* b);
 // The body of a player's character adopts the state record of its player's view from the
 // current stream (the input message). A record naming another room than the character's, or

@@ -493,6 +493,8 @@ void strikeZones(bicho* b) {
   int32_t d = t.attackDamageSingle;
   if (b->protaId != 0) {
     if (const prota* p = protaOfBicho(b)) d = int32_t(p->head.weaponDamage);
+    // The character's weapon damage is that of no weapon: the bare hand strikes as its type's.
+    if (d == 0 && !armedStrike) d = t.attackDamageSingle;
   } else if (h && h == &b->carriedItem) {
     d = h->type->damage;
   }

@@ -10,3 +10,5 @@ static int32_t typeIdOf(const item* it) { return it && it->type ? it->type->id :
 void bichoUseItem(bicho* b, item* it) { recordStepCall(CALL_USE_ITEM, b, 0, typeIdOf(it)); }
 
 void useConsumable(bicho* b, item* it) { recordStepCall(CALL_USE_CONSUMABLE, b, 0, typeIdOf(it)); }
+
+void startSaiUse(bicho*) {}

@@ -10,3 +10,5 @@ struct item;
 void bichoUseItem(bicho* b, item* it);
 // The effect of using the item. Least body: nothing happens; each call is logged.
 void useConsumable(bicho* b, item* it);
+// The creature starts using the sai next to it. Least body: nothing is used.
+void startSaiUse(bicho* b);

@@ -17,6 +17,9 @@ struct roomBichoList {
   bicho* bichos[ROOM_BICHO_MAX];
   uint32_t lastSentIds[ROOM_BICHO_MAX];  // written only by the refresh after a send
   int32_t lastSentCount;                 // the count that went with lastSentIds
+  // The slot whose record the stream's creature budget serves first: records left out of a
+  // pass go out first in the next.
+  int32_t syncScanStart;
   roomTerrain* roomGrid;                 // every creature added takes it as its room grid
 };
 

@@ -3,9 +3,40 @@
 
 #include "game/creatures/bicho.h"
 #include "game/creatures/room_bichos.h"
+#include "game/creatures/behaviour.h"
+#include "game/creatures/path_search.h"
 #include "game/world/room_cache.h"
 
-void moveFollowers(bicho*) {}
+namespace {
+constexpr int32_t COMPANION_SPECIAL = 4;
+}
+
+void placeFollower(bicho* leader, bicho* follower) {
+  resetAi(follower);
+  follower->attackPhase = 0;
+  follower->anchorX = follower->x = leader->x;
+  follower->anchorY = follower->y = leader->y;
+  if (follower->typeCopy.intParam296 == COMPANION_SPECIAL) follower->y -= 40;
+  if (follower->typeCopy.bodyClass != BODY_HUMANOID) return;
+  switch (leader->state) {
+    case BICHO_IDLE:
+    case BICHO_WALKING:
+    case BICHO_FALLING_OFF:
+    case BICHO_IN_AIR:
+    case BICHO_ON_LADDER: follower->state = leader->state; break;
+    default: break;
+  }
+  if (leader->state == BICHO_ON_LADDER) follower->pathMove = leader->y < 300 ? MOVE_CLIMB_UP : MOVE_CLIMB_DOWN;
+}
+
+void moveFollowers(bicho* leader) {
+  if (leader->roomIndex < 0 || leader->roomIndex >= rooms.count) return;
+  roomBichoList& list = rooms.slots[leader->roomIndex].bichos;
+  for (int i = 0; i < list.count; i++) {
+    bicho* b = list.bichos[i];
+    if (b != leader && b->masterId == leader->uniqueId) placeFollower(leader, b);
+  }
+}
 
 void moveBichoToRoom(bicho* b, int32_t rx, int32_t ry, int32_t rz) {
   if (b->roomIndex < 0 || b->roomIndex >= rooms.count) return;

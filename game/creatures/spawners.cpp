@@ -78,7 +78,10 @@ void spawnerStep(bicho* b) {
   }
 }
 
+lootDrop lastLootDrop;
+
 void dropLoot(bicho* b) {
+  lastLootDrop = lootDrop{};
   int32_t r = std::rand() % 1000;
   bag* items = curRoomItems;
   if (!items) return;
@@ -130,5 +133,6 @@ void dropLoot(bicho* b) {
     it->side = b->team;
     it->vy = 0;
   }
+  lastLootDrop = lootDrop{it->type, it->quantity, it->x, it->y};
   addLootForEachPlayer(items, it, share);
 }

@@ -1,17 +1,35 @@
-// Status effects of creatures: putting an effect into its slot. Least body until the effects are
-// built: refusals, the shared slots of kinds 1 and 5 and the sparkles are still to come.
+// Status effects of creatures: the 110 effect slots (putting an effect in, ageing them, counting
+// them), healing, and the checks of whether an item or spell may be used on a creature and on
+// which one.
 #pragma once
 
 #include <cstdint>
 
 struct bicho;
+struct itemType;
 
 // Effect 52 keeps creatures on a slowing pieza.
 constexpr int32_t EFFECT_SLOWED = 52;
+// Timers at or above this never run down.
+constexpr float EFFECT_PERMANENT = 999.0f;
 
+// Starts or strengthens an effect. Kinds 1 and 5 share four slots each (poison 1..4, acid
+// 5..8); a weaker or shorter application never weakens or shortens what runs.
 void applyStatusEffect(bicho* b, int32_t kind, float duration, int32_t strength);
-// Heals up to the maximum life. Least body: no healing bonuses or effects yet.
-void healBicho(bicho* b, float amount);
-// One frame of ageing of the effect timers. Least body: nothing ages yet; the call is logged
-// with the game delta it was given.
+// One frame of ageing of the effect timers, and what the end of a slot does.
 void updateStatusEffects(bicho* b);
+// Active slots whose kind is harmful; 0 when none is active.
+int32_t countHarmfulEffects(const bicho* b);
+// Heals up to the maximum life, counts a player's healed points and shows the amount.
+void healBicho(bicho* b, float amount);
+// Whether an effect id may be laid on the creature at all.
+bool canApplyEffect(const bicho* b, int32_t effectId);
+// Whether the item (or spell) may be used on the target by the user (null: no user).
+bool canUseItemOn(const bicho* target, const itemType* type, const bicho* user);
+// Whether the target suits the item's target mode for the user, no farther than *bestDistance;
+// on acceptance *bestDistance becomes its distance.
+bool isValidItemTarget(const bicho* user, const bicho* target, const itemType* type, int32_t* bestDistance);
+// Sets the creature's attackTargetId to the target it would use the item on, 0 for none.
+void pickTarget(bicho* b, const itemType* type);
+// The team table's value for a's team (row) against b's team (column); 0 outside the table.
+uint32_t teamRelation(const bicho* a, const bicho* b);

@@ -16,8 +16,6 @@ enum stepCallKind : int32_t {
   CALL_BODY_IMAGE,
   CALL_CREATURE_AI,
   CALL_SPAWNER,
-  CALL_FIND_LIFT,        // a: the id asked for
-  CALL_FIND_PLATFORM,
   CALL_MOVE_PATTERN,     // value: x; extra: y; a: state; b: phase
   CALL_USE_ITEM,         // a: the item's type id
   CALL_USE_CONSUMABLE,   // a: the item's type id

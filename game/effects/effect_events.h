@@ -1,14 +1,12 @@
-// Effect-event records and their replay on the view side. Least body until the effects are
-// built.
+// The replay of a room's effect-event records on the view side: chunk 4 of the room update,
+// read from the current stream and spawned into an effect manager.
 #pragma once
 
 #include <cstdint>
 
-struct syncBuffer;
+struct t_effectManager;
 
-struct effectReplayState {
-  int32_t lastSerial;
-};
-
-// Reads chunk 4 after its id and spawns its effects; false when it could not be read.
-bool playRegistroEffects(syncBuffer* b, effectReplayState& state);
+// Reads chunk 4 after its chunk byte from the current stream and spawns its effects into the
+// manager (nothing while the world is loading). False when the chunk was damaged: a local
+// stream stops the program, a peer's update is dropped and logged.
+bool playRegistroEffects(t_effectManager* m);

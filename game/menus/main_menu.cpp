@@ -1,6 +1,6 @@
 // The main menu object. Until the front end is built, the menu shows a plain page (a title and
 // three lines of text) so that the end of loading is visible; Enter starts a new game from it,
-// L continues the last one.
+// L continues the last one, E opens the sample custom map for editing.
 #include "game/menus/main_menu.h"
 
 #include <cstring>
@@ -11,8 +11,10 @@
 #include "engine/render/font.h"
 #include "engine/render/view.h"
 #include "game/characters/save_slots.h"
+#include "game/shell/game.h"
 #include "game/shell/game_utils.h"
 #include "game/shell/resources.h"
+#include "game/shell/world_build.h"
 
 t_mainMenu mainMenu;
 
@@ -44,8 +46,24 @@ static void postNewGame(t_mainMenu* menu) {
   menu->startRequest = slot + 1;
 }
 
+// What the front end's custom-map page posts to edit a map: a hosted game of kind 2 (custom
+// map), custom-map kind 0, with the editing switch on; no hosted map is named, so the world
+// build falls back to the kind's own file, "data/customMap.dat".
+static void postCustomMapEditing(t_mainMenu* menu) {
+  gameMode = 1;
+  menu->gameKind = 2;
+  menu->customMapKind = 0;
+  menu->customMapEditing = 1;
+  hostedGameKind = 2;
+  hostedCustomMapKind = 0;
+  partida.mapName[0] = 0;
+  if (menu->newGameName[0] == 0) wcopy(menu->newGameName, MENU_NAME_SIZE, u"Brom");
+  menu->startRequest = 1;
+}
+
 void runMainMenu(t_mainMenu* menu) {
   if (inputState.pressed[KEY_ENTER] && menu->startRequest == 0) postNewGame(menu);
+  if (inputState.pressed[KEY_VK + 'E'] && menu->startRequest == 0) postCustomMapEditing(menu);
   // L continues the last-used slot, as the real menu's "continue" does.
   if (inputState.pressed[KEY_VK + 'L'] && menu->startRequest == 0) menu->continueRequest = 1;
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
@@ -62,5 +80,6 @@ void runMainMenu(t_mainMenu* menu) {
   mainFont.drawText(u"The menus are on their way.", LOGICAL_SCREEN_WIDTH / 2, 390);
   mainFont.drawText(u"Press Enter to start a new game.", LOGICAL_SCREEN_WIDTH / 2, 410);
   mainFont.drawText(u"Press L to continue the last game.", LOGICAL_SCREEN_WIDTH / 2, 430);
+  mainFont.drawText(u"Press E to edit the sample custom map.", LOGICAL_SCREEN_WIDTH / 2, 450);
   mainFont.reset();
 }

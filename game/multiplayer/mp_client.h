@@ -1,37 +1,95 @@
-// The multiplayer client session. Least body until the client is built: its state words, with
-// no network behind them.
+// The multiplayer client: its connection to the host, the state machine that joins a game, the
+// messages of the host, and the input and chat it sends.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/platform/net.h"
+#include "engine/text/wtext.h"
+
+struct mpCursor;
+
 constexpr int MP_ADDRESS_SIZE = 16;
-constexpr int MP_CLIENT_STATE_LEAVING = 6;
+constexpr float MP_CLIENT_TIMEOUT = 3.0f;
+
+enum : int32_t {
+  MP_CLIENT_STATE_IDLE = 0,
+  MP_CLIENT_STATE_START = 1,
+  MP_CLIENT_STATE_PREPARE = 2,
+  MP_CLIENT_STATE_CONNECT = 3,
+  MP_CLIENT_STATE_CONNECTING = 4,
+  MP_CLIENT_STATE_SESSION = 5,
+  // Connected and idle: where a back-to-menu request leaves a client, and where a lobby
+  // connection stays.
+  MP_CLIENT_STATE_CONNECTED_IDLE = 6,
+  MP_CLIENT_STATE_JOIN = 7,
+  MP_CLIENT_STATE_JOIN_WAIT = 8,
+  MP_CLIENT_STATE_MAP_READY = 9,
+  MP_CLIENT_STATE_PLAYING = 10,
+  MP_CLIENT_STATE_ASK_SAVE = 13,
+  MP_CLIENT_STATE_SAVE_AND_LEAVE = 14,
+  MP_CLIENT_STATE_ERROR = 20,
+  MP_CLIENT_STATE_ERROR_LEAVE = 21,
+  MP_CLIENT_STATE_QUITTING = 22,
+  MP_CLIENT_STATE_GAME_ENDED = 23,
+  MP_CLIENT_STATE_PASSWORD = 26,
+  MP_CLIENT_STATE_NEXT_PIECE = 30,
+  MP_CLIENT_STATE_PIECE_WAIT = 31,
+};
+
+// Popup actions of the client.
+enum : int32_t {
+  MP_POPUP_PASSWORD = 17,
+  MP_POPUP_CONNECTING = 25,
+  MP_POPUP_GAME_ENDED = 26,
+  MP_POPUP_ERROR = 27,
+  MP_POPUP_WAITING = 28,
+};
 
 struct t_mpClient {
-  int32_t state;  // 0 not connected
-  uint32_t connected;
-  uint32_t joinWord;
+  int32_t state;
+  uint32_t connected;        // peer started
+  uint32_t joinWord;         // reconnect: the join request goes as soon as the session id arrives
   uint32_t connectedByMenu;
   char address[MP_ADDRESS_SIZE];
-  uint32_t frameWords;  // cleared by every game tick
+  uint32_t frameWords;       // ticked: cleared by every game tick
+  netPeer* peer;
+  netConnection connection;
+  int32_t packetsReceived;
+  int32_t messagesSent;
+  float timer;
+  int32_t tries;
+  int32_t pendingNotice;
+  uint32_t accepted;
+  int32_t session;
+  uint32_t automatic;
+  uint32_t keepTrying;
+  int32_t mapType;           // of the last accept
 };
 extern t_mpClient gMpClient;
 
-// Stores the address and starts connecting (state 1).
+// Stores the address (15 characters) and starts connecting (state 1).
 void clientConnectTo(t_mpClient* client, const char* address, int automatic);
-// When connected: state 0.
+// When the peer is started: closes the connection, state 0, closes the log.
 void clientDisconnect(t_mpClient* client);
+// Once per frame while this machine plays as a client.
+void clientTick();
+// Every send of the frame goes out (after the view pass's input).
+void clientFlush();
 
-// The last id sent with clientSendId and how many were sent, until the client sends them.
+// The last id sent with clientSendId and how many were sent (tests).
 extern int32_t clientLastSentId;
 extern int32_t clientSentIds;
 
-// Sends a message id to the host; 80 asks for a full send.
+void clientSend();
+// Sends a message id with this player's id; 80 asks for a full send.
 void clientSendId(int id);
-
-// Sends the client's input message to the host. Least body: the message is kept, not sent.
-constexpr int MP_CLIENT_MESSAGE_MAX = 65536;
-extern uint8_t clientLastTurno[MP_CLIENT_MESSAGE_MAX];
-extern int32_t clientLastTurnoLength;
-extern uint32_t clientTurnosSent;
+// The client's input message to the host; only while playing (state 10).
 void clientSendTurno(const uint8_t* message, int length);
+void clientSendChat(const wchar* text, uint32_t colour, int beep, int scope);
+void clientSendColouredChat(const wchar* text, int scope, int which);
+// One message of the host (the packet whole, its identifier byte first).
+void clientHandleMessage(const uint8_t* data, int length);
+bool loadMapFromServer(mpCursor& c);
+// Whether a map name from the host names one of this installation's own maps.
+bool isKnownMapName(const char* name);

@@ -7,6 +7,8 @@
 #include "engine/render/sprite.h"
 #include "game/creatures/bicho_types.h"
 #include "game/editors/editor.h"
+#include "game/effects/effect_manager.h"
+#include "game/effects/hit_effects.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/body_replicas.h"
 #include "game/presentation/boss_replicas.h"
@@ -22,6 +24,11 @@
 
 constexpr uint32_t DISPLAY_NO_SHADOW = 1u << 9;
 constexpr uint32_t DISPLAY_LAYER_2 = 1u << 20;
+constexpr uint32_t DISPLAY_TRAIL_BLUE = 1u << 28;
+constexpr uint32_t DISPLAY_TRAIL_VIOLET = 1u << 31;
+constexpr uint32_t TYPE_TRAIL_YELLOW = 1u << 7;
+constexpr uint32_t TRAIL_VIOLET = 0x8A60D7;
+constexpr float TRAIL_FADE_IN = 0.05f;
 
 // Status-effect slots the loop reads.
 enum {
@@ -35,6 +42,17 @@ constexpr float TYPING_MARK_RISE = 40;
 constexpr int TYPING_MARK_IMAGE = 186;
 constexpr uint32_t NAME_TAG_TEAM_2 = 0xFF8686;
 constexpr uint32_t NAME_TAG_OTHER = 0x8697FF;
+
+drawnCreatures drawnCreatureLog;
+
+static void noteDrawn(const bichoClient* c) {
+  drawnCreatures& d = drawnCreatureLog;
+  if (d.count >= DRAWN_CREATURE_MAX) return;
+  d.names[d.count] = c->type->name;
+  d.x[d.count] = int32_t(c->x);
+  d.y[d.count] = int32_t(c->y);
+  d.count++;
+}
 
 int bichoLayer(const bichoClient* c) {
   return c->type && (c->type->displayFlags & DISPLAY_LAYER_2) ? 2 : 0;
@@ -99,8 +117,27 @@ static void renderReplica(bichoClient* c) {
   }
 }
 
+// The puffs a trailing creature leaves between its trail point and its feet; a creature at rest
+// keeps a short trail, its point moved 4 px back on the quarter-second pulse.
+static void spawnTrails(bichoClient* c) {
+  const bichoType* t = c->type;
+  bool blue = t->displayFlags & DISPLAY_TRAIL_BLUE, violet = t->displayFlags & DISPLAY_TRAIL_VIOLET;
+  bool yellow = t->typeFlags & TYPE_TRAIL_YELLOW;
+  if (!blue && !yellow && !violet) return;
+  int32_t px = int32_t(c->trailX), py = int32_t(c->trailY);
+  int32_t x = int32_t(c->x), y = int32_t(c->y);
+  int64_t dx = int64_t(x) - px, dy = int64_t(y) - py;
+  if (cycle250ms == 0 && dx * dx + dy * dy <= 16) px -= 4;
+  if (blue) spawnFxTrailBlue(curEffectManager, &px, &py, x, y, TRAIL_FADE_IN);
+  if (yellow) spawnFxTrailYellow(curEffectManager, &px, &py, x, y, TRAIL_FADE_IN);
+  if (violet) spawnFxTrail(curEffectManager, &px, &py, x, y, TRAIL_FADE_IN, TRAIL_VIOLET);
+  c->trailX = float(px);
+  c->trailY = float(py);
+}
+
 void drawRoomBichos(roomDisplay& display, int layer) {
   bichoClientList* list = &display.bichos;
+  if (curEffectManager) curEffectManager->drawPass = 1;
   if (!list->records) return;
   for (int i = 0; i < list->count; i++) {
     bichoClient* c = &list->records[i];
@@ -122,7 +159,11 @@ void drawRoomBichos(roomDisplay& display, int layer) {
       roomLight->creatureTransparency = t;
       roomLight->secondShadow = c->type->invisible == 2;
     }
-    if (visible) renderReplica(c);
+    if (visible) {
+      renderReplica(c);
+      spawnTrails(c);
+      if (mainPass) noteDrawn(c);
+    }
     if (roomLight) {
       roomLight->creatureTransparency = 0;
       roomLight->secondShadow = 0;

@@ -2,6 +2,8 @@
 // main and sense passes by its body class; the players' name tags.
 #pragma once
 
+#include <cstdint>
+
 struct bichoClient;
 struct roomDisplay;
 
@@ -17,3 +19,13 @@ float bichoTransparency(const bichoClient* replica);
 // What a body class without its renderer shows: image imageIndex of the type's image set,
 // standing at the feet, facing its way. Nothing in the update pass.
 void drawReplicaLeastBody(bichoClient* replica);
+
+// The creatures the main pass drew since the view log last took them: type name and place in
+// room pixels (the log's viewport and camera put them on screen).
+constexpr int DRAWN_CREATURE_MAX = 16;
+struct drawnCreatures {
+  int32_t count;
+  const char* names[DRAWN_CREATURE_MAX];
+  int32_t x[DRAWN_CREATURE_MAX], y[DRAWN_CREATURE_MAX];
+};
+extern drawnCreatures drawnCreatureLog;

@@ -277,7 +277,7 @@ static void multiplayerRequests() {
   if (backToMenuRequest) {
     playMusic(-1, 0, 0, 0);
     if (gameMode == 2) {
-      gMpClient.state = MP_CLIENT_STATE_LEAVING;
+      gMpClient.state = MP_CLIENT_STATE_CONNECTED_IDLE;
       gameCore.clientWanted = 0;
     } else {
       gameCore.hostWanted = 0;

@@ -18,6 +18,7 @@
 #include "game/editors/editor.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
+#include "game/presentation/bicho_draw.h"
 #include "game/shell/game_utils.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
@@ -266,6 +267,7 @@ int processFrameMessages(gameView* view) {
   }
   view->hud.eventCount = 0;
   while (!b->failed && b->cursor < b->limit && b->data[b->cursor] != 0) {
+    const int partStart = b->cursor;
     int id = syncGetByte(b);
     if (b->failed) break;
     switch (id) {
@@ -291,6 +293,7 @@ int processFrameMessages(gameView* view) {
         }
         break;
       case 20: readHudEvents(view); break;
+      case STREAM_LIFTS: readPlatforms(&theRoomDisplay.platforms); break;
       case 37: {
         int sound = int32_t(syncGetInt(b));
         // Ids outside the registry come from nowhere we know: nothing plays.
@@ -334,6 +337,7 @@ int processFrameMessages(gameView* view) {
         badFrame(view);
         break;
     }
+    if (streamPartHook && !b->failed) streamPartHook(id, b->cursor - partStart);
   }
   bool failed = b->failed != 0;
   if (failed) logDropped("log_stream.txt", USER_FOLDER, "dropped a bad frame message");
@@ -411,20 +415,48 @@ void sendInputMessage(gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or state, or the room picture's viewport and camera change: what a screenshot
-// of the program must show, and where.
+// body's place or state, the room picture's viewport and camera, or the creatures drawn (type
+// name and place) change: what a screenshot of the program must show, and where.
 static void logViewPlacement(const gameView* view) {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
-  static char last[256];
+  static char last[1024];
+  drawnCreatures drawn = drawnCreatureLog;
+  drawnCreatureLog.count = 0;
   if (!wanted || !localReplica) return;
-  char line[256];
-  std::snprintf(line, sizeof line, "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d",
-                theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x), int(localReplica->y),
-                renderView.viewportX, renderView.viewportY, renderView.viewportWidth, renderView.viewportHeight,
-                int(view->camX), int(view->camY), int(view->camW), int(view->camH), localReplica->state);
-  if (std::strcmp(line, last) == 0) return;
-  std::memcpy(last, line, sizeof last);
-  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  char line[1024];
+  int n = std::snprintf(line, sizeof line,
+                        "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
+                        theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x),
+                        int(localReplica->y), renderView.viewportX, renderView.viewportY, renderView.viewportWidth,
+                        renderView.viewportHeight, int(view->camX), int(view->camY), int(view->camW),
+                        int(view->camH), localReplica->state, int(localReplica->platform));
+  // Then every creature drawn in the last frame: its type name and where it stands.
+  for (int i = 0; i < drawn.count && n > 0 && n < int(sizeof line) - 80; i++)
+    n += std::snprintf(line + n, sizeof line - size_t(n), " creature %.40s %d %d", drawn.names[i], drawn.x[i],
+                       drawn.y[i]);
+  if (std::strcmp(line, last) != 0) {
+    std::memcpy(last, line, sizeof last);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
+  // Every other player's replica when it moves: what the other screens must show of it.
+  if (gameMode == 0) return;
+  static int32_t seenId[8], seenX[8], seenY[8];
+  for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
+    const bichoClient& b = theRoomDisplay.bichos.records[i];
+    if (b.playerId == 0 || &b == localReplica) continue;
+    int slot = -1;
+    for (int k = 0; k < 8 && slot < 0; k++)
+      if (seenId[k] == b.playerId) slot = k;
+    for (int k = 0; k < 8 && slot < 0; k++)
+      if (seenId[k] == 0) slot = k;
+    if (slot < 0) continue;
+    if (seenId[slot] == b.playerId && seenX[slot] == int32_t(b.x) && seenY[slot] == int32_t(b.y)) continue;
+    seenId[slot] = b.playerId;
+    seenX[slot] = int32_t(b.x);
+    seenY[slot] = int32_t(b.y);
+    std::snprintf(line, sizeof line, "player %d %d %d", b.playerId, seenX[slot], seenY[slot]);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
 }
 
 // With MORVAK_VIEW_LOG set, a "menu" line whenever the in-game menu's open pages, the top page's

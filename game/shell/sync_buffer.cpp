@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/files/file.h"
 
+void (*streamPartHook)(int kind, int bytes) = nullptr;
+
 syncBuffer* currentSyncBuffer = nullptr;
 uint32_t syncResetCount = 0;
 

@@ -31,6 +31,11 @@ struct syncBuffer {
   uint8_t failed;   // sticky until the next reset; every read then gives 0
 };
 
+// Called (when set) by the frame reader after each part it read: a frame message by its id, a
+// room-update chunk by 100 + its id, with the bytes the part took. The benchmarks split the
+// streams by kind with it.
+extern void (*streamPartHook)(int kind, int bytes);
+
 // The buffer most recently reset; record writers and readers take it from here.
 extern syncBuffer* currentSyncBuffer;
 extern uint32_t syncResetCount;

@@ -2,6 +2,7 @@
 // pass and the view pass.
 #include "game/shell/world_build.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,8 @@
 #include "game/creatures/bicho_types.h"
 #include "game/menus/popups.h"
 #include "game/effects/hud_services.h"
+#include "game/characters/join_check.h"
+#include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/mp_server.h"
 #include "game/presentation/local_controls.h"
@@ -95,6 +98,20 @@ static void roomOfStart(const prota* p, int* x, int* y, int* z) {
   }
 }
 
+// For tests of the real program that look at a room far from the start: with MORVAK_TEST_START
+// set to "room-x room-y room-z x y", a new game's character begins there. A value that does not
+// name a room of the map and a place inside it is ignored: the character starts on its marker.
+static prota* createPlayerForTest(int32_t typeIndex) {
+  const char* at = std::getenv("MORVAK_TEST_START");
+  if (!at) return nullptr;
+  int rx = 0, ry = 0, rz = 0;
+  float x = 0, y = 0;
+  if (std::sscanf(at, "%d %d %d %f %f", &rx, &ry, &rz, &x, &y) != 5) return nullptr;
+  if (rx < 0 || rx >= MAP_ROOMS_X || ry < 0 || ry >= MAP_ROOMS_Y || rz < 0 || rz >= MAP_LEVELS) return nullptr;
+  if (!(x >= 24 && x <= 984 && y >= 7 && y <= 507)) return nullptr;
+  return createPlayer(typeIndex, mainMenu.newGameName, rx, ry, rz, x, y);
+}
+
 void newGameWorld(t_gameCore* game, int skipMap) {
   beginBuild(game);
   worldBuiltForEditing = 0;
@@ -120,7 +137,8 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   clearProtas(&protas);
   debugLastStep("init protas 1");
   int32_t brom = findBichoType(&bichoTypes, "brom", 1);
-  prota* first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
+  prota* first = createPlayerForTest(brom);
+  if (!first) first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
   if (!first) appError("Error: prota no encontrado");
   debugLastStep("init protas 2");
   if (players.count) bindPlayerProta(&players.seats[0], first);
@@ -162,7 +180,10 @@ static const char* hostedMap() {
 
 void loadGameWorld(t_gameCore* game) {
   beginBuild(game);
-  worldBuiltForEditing = 0;
+  // The menu's editing switch builds the world for editing: rooms are checked and dressed as
+  // they load, from the first one on.
+  worldBuiltForEditing = mainMenu.customMapEditing ? 1 : 0;
+  editModeWorld = worldBuiltForEditing;
   killedPlacements.count = 0;
   clearWorldMap(theWorldMap);
   const char* path = hostedMap();
@@ -173,6 +194,8 @@ void loadGameWorld(t_gameCore* game) {
   mapLoadSettings.expectedMapId = partida.mapId;
   loadMap(theWorldMap, file);
   file.close();
+  // The clients download the file as it stands.
+  loadServedMap(path);
   seedWorld();
   makeItemLists(false);
   clearRooms(&rooms);
@@ -180,6 +203,9 @@ void loadGameWorld(t_gameCore* game) {
   resetSharedStateBlock();
   clearPlayers(&players);
   addPlayer(&players);
+  // Every client seat goes with its binding; the connections stay, and each client's join
+  // seats it again.
+  std::memset(gMpServer.seatConnection, 0, sizeof gMpServer.seatConnection);
   clearWorldCreatures();
   findStartPositions();
   clearProtas(&protas);
@@ -203,6 +229,10 @@ void loadGameWorld(t_gameCore* game) {
   } else {
     loadGame(config.lastGame, 0, nullptr, 0);
   }
+  localUniqueId = players.seats[0].playerUniqueId ? players.seats[0].playerUniqueId : slot.uniqueId;
+  // The host's own character passes the check every joining one passes.
+  if (checkCharacter(first) != JOIN_ACCEPTED) mpLog("The host's own character did not pass the check.\n");
+  computeProtaStats(first);
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
@@ -219,6 +249,9 @@ void initClientWorld(t_gameCore* game) {
   initGameView(&theGameView);
   resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
+  // The name this player's record carries to the host and the other players.
+  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT)
+    wcopy(theGameView.playerName, 16, mpSaveSlots.slots[config.lastGame].name);
 }
 
 // The pause key of the last view pass opens the pause popup, which holds the game until it is
@@ -250,12 +283,16 @@ void updateWorld() {
   updateRooms(&rooms);
   updateProtas();
   syncPlayers(&players);
+  if (gameMode == 1) serverFlush();
   clearRoomSoundEvents(&rooms);
 }
 
 void updateInGameFrame(t_gameCore*) {
   curRoomGrid = &theRoomDisplay.terrain;
+  // A client reads the host's turnos into the frame before the view reads it.
+  if (gameMode == 2) clientTick();
   processFrameMessages(&theGameView);
+  updatePlatforms(&theRoomDisplay.platforms);
   setWorldView(&theGameView, 0, 0, 1);
   updateViewControls(&theGameView);
   // This machine's own record in the multiplayer block carries its name and whether it types.
@@ -265,6 +302,7 @@ void updateInGameFrame(t_gameCore*) {
     ownMpRecord->chatOpen = uint8_t(chatOpen != 0);
   }
   sendInputMessage(&theGameView);
+  if (gameMode == 2) clientFlush();
   drawGameView(&theGameView);
   curRoomGrid = nullptr;
   updateGameSounds();

@@ -1,11 +1,13 @@
-// Lifts: the definitions of the world map as the map file stores them, and the simulated list
-// of the loaded world that the room cache builds from them.
+// Lifts: the definitions of the world map as the map file stores them, the simulated list of the
+// loaded world that the room cache builds from them, their stream record, and the view's moving
+// platforms read from it.
 #pragma once
 
 #include <cstdint>
 
 struct qv_file;
 struct t_rooms;
+struct worldMap;
 
 constexpr int LIFT_DEF_MAX = 16;
 
@@ -18,6 +20,13 @@ struct liftDef {
 
 constexpr int LIFT_MAX = 16;
 constexpr int LIFT_WIDTH = 96;
+
+// Seconds a lift waits at either end, and its speed in pixels per second.
+constexpr float LIFT_WAIT = 4.0f;
+constexpr float LIFT_SPEED = 100.0f;
+constexpr int LIFT_KIND_SILENT = 4;
+// Tag of the lifts in a player's stream (and of the view's frame message).
+constexpr uint8_t STREAM_LIFTS = 30;
 
 // One simulated lift; y values are absolute over the map column (y + room y * 480).
 struct lift {
@@ -43,15 +52,21 @@ struct liftList {
 inline float toLiftY(float y, float roomY) { return y + roomY * 480.0f; }
 inline float fromLiftY(float absY, float roomY) { return absY - roomY * 480.0f; }
 void clearLiftList(liftList* list);
+// Removes definition i of the map: the last one takes its slot.
+void removeLiftDef(worldMap& map, int i);
 // Appends the lift starting at (x, y) of room (roomX, roomY, roomZ), its bottom found down the
 // shaft; ignored when the list is full.
 void addLift(liftList* list, int32_t x, int32_t y, int32_t roomX, int32_t roomY, int32_t roomZ, int32_t kind);
 
+// Every lift one step on, in list order, by gameDt; first in every world pass.
+void updateLifts(liftList* list);
+// The state machine: wait at the top, down, wait at the bottom, up.
+void updateLift(lift* l);
 // The lift of that id; fatal "lift does not exist" when none has it.
 lift* getLift(liftList* list, int32_t id);
 // The lift under (x, y) between left and right in the column of the room being simulated, or,
-// with an id, that lift when it lies between left and right; its id, or 0. Least body until
-// lifts move: none is found (each call is logged for tests).
+// with an id, that lift when it lies between left and right; its id, or 0. A zero left or right
+// stands for x. Nothing is written back through x and y.
 int32_t findLiftAt(liftList* list, float* x, float* y, int32_t left, int32_t right, int32_t id);
 
 // A lift as the view knows it, in the displayed room's pixels.
@@ -63,9 +78,24 @@ struct platform {
   float minY, maxY;
   int32_t serial;
 };
-struct platformDisplay;
-// The view's platforms, as findLiftAt and getLift on the world's lifts. Least bodies until the
-// view reads its platforms: none is found.
+// Seconds a platform's stop sound stays blocked once it played: longer than a wait at an end, so
+// it sounds once at each arrival.
+constexpr float PLATFORM_STOP_BLOCK = 5.0f;
+constexpr int PLATFORM_SOUND_RANGE = 300;
+// The named sound fields of a platform: its moving loop and its stop.
+constexpr int SOUND_FIELD_LIFT_MOVE = 27;
+constexpr int SOUND_FIELD_LIFT_STOP = 28;
+
+// The view's platforms, replaced by every tag-30 message, and their stop-sound blocks by id - 1.
+struct platformDisplay {
+  int32_t count;
+  platform platforms[LIFT_MAX];
+  float stopBlock[LIFT_MAX];
+  float loggedSpeed[LIFT_MAX];  // the view log's last line of each id
+  uint8_t logged[LIFT_MAX];
+};
+
+// The view's platforms, as findLiftAt and getLift on the world's lifts.
 int32_t findPlatformAt(platformDisplay* list, float* x, float* y, int32_t left, int32_t right, int32_t id);
 platform* getPlatform(platformDisplay* list, int32_t id);
 
@@ -73,10 +103,21 @@ platform* getPlatform(platformDisplay* list, int32_t id);
 void exchangeLiftDef(liftDef& lift, qv_file& file);
 
 // Tag 30 into the current stream: the lifts whose shaft passes through the current room, when
-// force is set or one of them changed; 1 when written. Until the lifts are simulated no lift
-// exists, so nothing is written.
+// force is set or one of them changed; 1 when written.
 int writeRoomLiftsSync(t_rooms* cache, int force);
+// One record of tag 30, its heights relative to the current room.
+void writeLiftRecord(const lift* l);
 
-struct platformDisplay;
-// The view's moving platforms: drawn lit at their places.
+// Tag 30 after its id from the current stream: the list is replaced. A count above 16, an id
+// outside 1..16 or a height or speed that is not finite is a stream error (a peer's message is
+// dropped, a local stream stops); the list is then left as it was. False on any failure.
+bool readPlatforms(platformDisplay* list);
+bool readPlatform(platform* p);
+// The view's own step: each platform goes on at its last speed between its ends, with its stop
+// and moving sounds; right after the frame messages, so it stands where its lift will stand.
+void updatePlatforms(platformDisplay* list);
+void updatePlatform(platformDisplay* list, platform* p);
+
+// The view's moving platforms: drawn lit at their places, then their emitter points.
 void drawPlatforms(platformDisplay& platforms);
+void drawPlatform(platform* p);

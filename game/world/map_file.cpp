@@ -399,6 +399,23 @@ void loadMap(worldMap& map, qv_file& file) {
 
 void saveMap(worldMap& map, qv_file& file) { exchangeMap(map, file); }
 
+int32_t readMapFileId(qv_file& file) {
+  file.rewind();
+  readChunkHeader("MAP ", file, 0);
+  int32_t version = 0;
+  file.exchange(version);
+  if (version >= 14) {
+    int8_t locked = 0;
+    file.exchange(locked);
+  }
+  uint8_t difficultyByte = 0;
+  file.exchange(difficultyByte);
+  int32_t id = 0;
+  if (version >= 9) file.exchange(id);
+  file.rewind();
+  return id;
+}
+
 int loadMapFile(worldMap& map, const char* path) {
   qv_file file;
   if (!file.openRead(path)) return 0;

@@ -30,6 +30,8 @@ extern t_idb idbFullBackgroundCustom;
 
 // Reads a map body from an open file into map; every failure is fatal.
 void loadMap(worldMap& map, qv_file& file);
+// The map id the file's head carries; the file is left at its start.
+int32_t readMapFileId(qv_file& file);
 // Writes version 37 and every chunk; the caller adds the footer and packs.
 void saveMap(worldMap& map, qv_file& file);
 

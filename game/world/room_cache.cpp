@@ -27,6 +27,8 @@
 #include "game/creatures/room_pass.h"
 #include "game/editors/editor.h"
 #include "game/shell/game.h"
+#include "game/world/room_dressing.h"
+#include "game/world/room_edit.h"
 #include "game/world/sai_types.h"
 
 t_rooms rooms;
@@ -40,7 +42,6 @@ bag* curRoomItems = nullptr;
 int32_t pressurePlateFrames = 0;
 hitZoneList* curHitZones = nullptr;
 soundEventQueue* curSoundEvents = nullptr;
-uint32_t roomSpawningOff = 0;
 
 // Room flag values the cache reads.
 constexpr uint32_t ROOM_FLAGS_WIDE_AWARENESS = 2;
@@ -382,10 +383,15 @@ void loadRoom(room* slot, int x, int y, int z) {
   setCurrentRoom(slot);
   rebuildRoomSais(slot);
   slot->bichos.count = 0;
-  if (!roomSpawningOff) initRoomCreatures(slot, 0);
+  if (!creaturesHidden) initRoomCreatures(slot, 0);
   addThief(slot);
   takeLostItems(slot);
   takeStash(slot);
+  // While a custom map is edited, each room is checked and dressed as it loads.
+  if (editModeWorld && players.count && players.seats[0].protaPtr) {
+    validateRoomPlacements(slot);
+    dressRoom(slot);
+  }
   restoreCurrentRoom(saved);
 }
 
@@ -501,15 +507,19 @@ int allLampsLit(const room* r) {
 // ---- the room step ----
 
 void updateRooms(t_rooms* cache) {
+  // The lifts move first, whichever rooms are loaded: bodies on them ride this pass's height.
+  updateLifts(&cache->lifts);
   // A room loaded by a room's step lands in a later slot and takes its first step this pass.
   for (int i = 0; i < cache->count; i++) updateRoom(&cache->slots[i]);
 }
 
 void updateRoom(room* r) {
   const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
-  r->wideAwareness = (theWorldMap.awareness || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
+  // Wide sight: the room's own flag, or the game option a new game sets at difficulties 2 and 3.
+  r->wideAwareness = (wideSight || rec.flags == ROOM_FLAGS_WIDE_AWARENESS) ? 1 : 0;
   room* previousUpdating = rooms.updating;
   rooms.updating = r;
+  if (editModeWorld && !secondPulse) fillSaiPlacementsFromItems(r);
   setCurrentRoom(r);
   commitHitZones(&r->hitZones);
   updateRoomBichos(&r->bichos);
@@ -635,6 +645,8 @@ static void slowingRule(room* r, int col, int row) {
     if (!standsOn(b, col, row) || b->effectTimer[EFFECT_SLOWED] >= 4.0f) continue;
     applyStatusEffect(b, EFFECT_SLOWED, 6.0f, 1);
     b->forceSync = 1;
+    // The slowing's power is reckoned against 3 s: a fresh pieza slows at full strength.
+    b->effectDuration[EFFECT_SLOWED] = 3.0f;
   }
 }
 
@@ -737,7 +749,10 @@ static void shrineRule(room* r, int col, int row, bool pulse) {
     if (!p || skill >= PROTA_SKILLS) continue;
     int32_t level = skillLevel(p, skill);
     if (level != 0 && level != SKILL_UNLEARNED) continue;
-    if (pulse) recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), int32_t(b->uniqueId), 0);
+    // The burst shows only to the player concerned: the view compares the seat's unique id.
+    player* seat = findPlayerOfProta(p);
+    int32_t seatId = seat ? seat->playerUniqueId : 0;
+    if (pulse) recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), 0, seatId);
     if (!standsOn(b, col, row)) continue;
     int32_t top = 0;
     for (int s = 0; s < PROTA_SKILLS; s++) {
@@ -745,9 +760,8 @@ static void shrineRule(room* r, int col, int row, bool pulse) {
       if (v != SKILL_UNLEARNED && v > top) top = v;
     }
     setSkillLevel(p, skill, top + 1 < SKILL_UNLEARNED ? top + 1 : SKILL_UNLEARNED - 1);
-    if (player* seat = findPlayerOfProta(p))
-      queueMessageText(seat->queue, skillDescription(&languageDictios[DICTIO_COMMON], skill), 0xFCFF00);
-    recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), int32_t(b->uniqueId), 1);
+    if (seat) queueMessageText(seat->queue, skillDescription(&languageDictios[DICTIO_COMMON], skill), 0xFCFF00);
+    recordFxLocalBurst(&r->registro, int32_t(b->x), int32_t(b->y), 1, seatId);
   }
 }
 

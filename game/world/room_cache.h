@@ -40,6 +40,7 @@ struct room {
   uint32_t silent;  // built or refreshed and no trigger pass yet: pieza changes show no effect
   uint32_t piezasSent;
   uint32_t wideAwareness;
+  int32_t thievesKilled;  // creatures of the type "thief" killed here
   uint32_t navCodes[ROOM_PIEZAS];
 };
 
@@ -88,8 +89,6 @@ void clearRoomSoundEvents(t_rooms* cache);
 // Creatures of the room from its placements; with all set, killed placements come back too.
 void initRoomCreatures(room* r, int all);
 void rebuildRoomSais(room* r);
-// The map editor's switch: rooms are built without their creatures.
-extern uint32_t roomSpawningOff;
 // The creature with that id in any loaded room, and its room; null, or fatal when asked.
 bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal);
 room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/error.h"
+#include "game/effects/effect_events.h"
 #include "game/multiplayer/mp_client.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
@@ -35,8 +36,10 @@ void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
   currentTerrain = &display.terrain;
   if (!roomLight) roomLight = &theGameView.light;
   clearLights(roomLight);
-  buildWaterSurfaces(display.water, x, y, z);
+  buildWaterSurfaces(display);
   stopLoopSounds();
+  // The old room's effects went with the display; nothing spawns until the next drawing.
+  curEffectManager = nullptr;
 }
 
 bool readChangedPiezas(roomDisplay& display) {
@@ -93,6 +96,7 @@ int downloadRoomDisplay(roomDisplay& display) {
   }
   for (;;) {
     if (b->cursor >= b->limit || b->data[b->cursor] == 0) return syncStreamError(b, "bad end of room download");
+    const int partStart = b->cursor;
     int id = syncGetByte(b);
     if (syncFailed(b)) return 0;
     bool ok = true;
@@ -104,7 +108,7 @@ int downloadRoomDisplay(roomDisplay& display) {
         ok = readRoomItems(b, display.items);
         break;
       case CHUNK_EFFECT_EVENTS:
-        ok = playRegistroEffects(b, display.effects);
+        ok = playRegistroEffects(&display.effects);
         break;
       case CHUNK_SAIS:
         ok = readRoomSais(b, display.sais);
@@ -121,5 +125,6 @@ int downloadRoomDisplay(roomDisplay& display) {
         return syncStreamError(b, "unknown chunk in roomDisplay::download");
     }
     if (!ok || syncFailed(b)) return 0;
+    if (streamPartHook) streamPartHook(100 + id, b->cursor - partStart);
   }
 }

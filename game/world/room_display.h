@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/effects/effect_events.h"
+#include "game/effects/effect_manager.h"
 #include "game/presentation/bicho_client.h"
 #include "game/world/room_items.h"
 #include "game/world/sai_display.h"
@@ -25,10 +25,6 @@ enum : uint8_t {
   ROOM_UPDATE_END = 99,
 };
 
-struct platformDisplay {
-  int32_t count;
-};
-
 struct roomDisplay {
   bichoClientList bichos;
   roomItemList items;
@@ -41,7 +37,7 @@ struct roomDisplay {
   uint32_t staticDirty;  // the static tile layers must be rebuilt
   roomTerrain terrain;
   decoList* decos;  // the map's
-  effectReplayState effects;
+  t_effectManager effects;  // cleared with the display
 };
 
 extern roomDisplay theRoomDisplay;

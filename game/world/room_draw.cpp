@@ -319,21 +319,32 @@ void drawDecoLayer(roomDisplay* d, int layer) {
 }
 
 void drawItems(roomDisplay* d) {
-  roomEffects.drawPass = 2;
+  d->effects.drawPass = 2;
   drawRoomItems(d->items);
 }
 
 void drawCreatures(roomDisplay* d, int layer) {
-  roomEffects.drawPass = 1;
+  d->effects.drawPass = 1;
   drawRoomBichos(*d, layer);
 }
 
 void drawSaiPass(roomDisplay* d, int pass) {
-  roomEffects.drawPass = 3;
+  d->effects.drawPass = 3;
   drawSais(d->sais, pass);
 }
 
 }  // namespace
+
+void updateRoomCreatures(roomDisplay* d) {
+  if (!d->valid) return;
+  roomTerrain* worldTerrain = currentTerrain;
+  currentTerrain = &d->terrain;
+  curEffectManager = &d->effects;
+  roomUpdatePass = 1;
+  drawCreatures(d, 0);
+  roomUpdatePass = 0;
+  currentTerrain = worldTerrain;
+}
 
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
@@ -343,8 +354,8 @@ void drawRoom(roomDisplay* d) {
   // gets its own terrain back afterwards.
   roomTerrain* worldTerrain = currentTerrain;
   currentTerrain = &d->terrain;
-  curEffectManager = &roomEffects;
-  roomEffects.lightCount = 0;
+  curEffectManager = &d->effects;
+  d->effects.lightCount = 0;
   if (gEditor.running != lastEditorShown) d->staticDirty = 1;
   lastEditorShown = gEditor.running;
   float scale = renderView.viewWidth > 0 ? float(renderView.viewportWidth) / renderView.viewWidth : 0;
@@ -358,8 +369,8 @@ void drawRoom(roomDisplay* d) {
   drawCreatures(d, 0);
   drawItems(d);
   updateSaiDisplay(d->sais);
-  addFxLightsToRoom(&roomEffects);
-  updateEffects(&roomEffects);
+  addFxLightsToRoom(&d->effects);
+  updateEffects(&d->effects);
   if (d->decos) addDecoLights(*d->decos);
   updateLights(lm);
   updateLoopSounds();
@@ -404,13 +415,13 @@ void drawRoom(roomDisplay* d) {
   drawEditorMarks(d, 0);
   frontPass = 0;
 
-  drawEffects(&roomEffects, 5);
+  drawEffects(&d->effects, 5);
   drawSaiPass(d, 1);
-  drawEffects(&roomEffects, 4);
+  drawEffects(&d->effects, 4);
   drawCreatures(d, 0);
-  drawEffects(&roomEffects, 3);
+  drawEffects(&d->effects, 3);
   drawItems(d);
-  drawEffects(&roomEffects, 2);
+  drawEffects(&d->effects, 2);
   drawDecoLayer(d, 2);
 
   drawPlatforms(d->platforms);
@@ -419,9 +430,9 @@ void drawRoom(roomDisplay* d) {
 
   drawDecoLayer(d, 3);
   drawWaterSurfaces(*d);
-  drawEffectLights(&roomEffects);
+  drawEffectLights(&d->effects);
   drawCreatures(d, 2);
-  drawEffects(&roomEffects, 0);
+  drawEffects(&d->effects, 0);
 
   frontPass = 1;
   drawDecoLayer(d, 4);
@@ -432,7 +443,7 @@ void drawRoom(roomDisplay* d) {
   frontPass = 1;
   drawDecoLayer(d, 5);
   frontPass = 0;
-  drawEffects(&roomEffects, -1);
+  drawEffects(&d->effects, -1);
   if (localReplica && clientEffectActive(localReplica, 49)) {
     highlightPass = 1;
     drawCreatures(d, 0);

@@ -15,6 +15,9 @@ extern uint32_t highlightPass;   // creatures redrawn tinted 0xFFBBBB
 extern uint32_t seasonal;
 
 void drawRoom(roomDisplay* display);
+// Only the creatures' update pass (motion, timers, animation), nothing drawn: a program without
+// a window that plays a client.
+void updateRoomCreatures(roomDisplay* display);
 void drawBackground(roomDisplay* display, int pass);
 void drawBackTiles(roomDisplay* display);
 void drawExtraTiles(roomDisplay* display);

@@ -228,7 +228,7 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
         }
       }
       if (view && motion == 11 && *timer2 > 0.2f) {
-        if (effectRecord* splash = spawnEffect(curEffectManager, nx, ny - float(std::rand() % 8), 0, 0)) {
+        if (effectRecord* splash = spawnEffect(curEffectManager, nx, ny - float(std::rand() % 8), 0)) {
           splash->colorFrom = splash->colorTo = 0x92A0FF;
           setFxScaleFromTo(splash, 0.8f, 1.0f);
           splash->vx = -(randomUpTo(2.0f) + 3.0f) * float(dir);

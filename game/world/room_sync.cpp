@@ -6,6 +6,7 @@
 #include "engine/core/error.h"
 #include "game/characters/item_stream.h"
 #include "game/creatures/bicho_sync.h"
+#include "game/effects/fx_records.h"
 #include "game/creatures/room_bichos.h"
 #include "game/shell/sound.h"
 #include "game/shell/sync_buffer.h"
@@ -88,6 +89,7 @@ int writeRoomUpdate(room* r) {
   any |= writeRoomBichosSync(&r->bichos) != 0;
   currentRoomBichos = previous;
   any |= writeBagSync(&r->items) != 0;
+  any |= writeRegistro(&r->registro) != 0;
   any |= writeChangedPiezas(r);
   any |= writeSoundEvents(&r->sounds) != 0;
   if (!any) {

@@ -117,7 +117,6 @@ struct worldMap {
   wchar description[MAP_DESCRIPTION_SIZE];
   int32_t settingA, settingB, settingC;  // B: initial level of characters on a custom map
   int32_t editLocked;
-  int32_t awareness;  // kept in the save game, not the map file
   int32_t difficulty;
   int32_t defaultKit;
   int32_t startText;

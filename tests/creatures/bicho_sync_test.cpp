@@ -402,15 +402,16 @@ TEST_F(BichoSyncTest, ADisguisedPlayerWearsTheLookOfAnotherSidesPlayer) {
   own->effectCount = 1;
   syncViewer = &players.seats[2];
 
-  // Not its own side, not the player this stream goes to: the fourth player's look.
+  // Not its own side, not the player this stream goes to: the fourth player's look (a humanoid
+  // set up facing right).
   std::string start = B(1) + B(1) + I(own->uniqueId) + B(1) + B(1) + I(own->uniqueId) + S(1) + B(33) +
-                      I(0x400000) + B(10) + B(0) + B(0) + B(24);
+                      I(0x400000) + B(10) + B(0) + B(1) + B(24);
   EXPECT_EQ(pass().substr(0, start.size()), start);
 
   own->effectTimer[BICHO_DISGUISE_EFFECT] = 0;
   forceFullSync = 1;
   start = B(1) + B(1) + I(own->uniqueId) + B(1) + B(1) + I(own->uniqueId) + S(1) + B(30) + I(0x100000) +
-          B(10) + B(0) + B(0) + B(21);
+          B(10) + B(0) + B(1) + B(21);
   EXPECT_EQ(pass().substr(0, start.size()), start);
   clearProtas(&protas);
 }

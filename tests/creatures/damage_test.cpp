@@ -13,6 +13,8 @@ namespace {
 struct Damage : BichoWorld {
   void SetUp() override {
     BichoWorld::SetUp();
+    // A fixed object takes no status effects: these creatures are invisible bodies.
+    for (int i = 0; i < bichoTypes.count; i++) type(i).bodyClass = BODY_INVISIBLE;
     clearProtas(&protas);
     easyDamage = 0;
     gameSound.named[44] = 321;

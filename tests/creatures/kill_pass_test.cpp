@@ -10,6 +10,7 @@
 #include "game/characters/prota.h"
 #include "game/creatures/hit_pass.h"
 #include "game/creatures/hit_zones.h"
+#include "game/multiplayer/mp_records.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {
@@ -216,6 +217,72 @@ TEST_F(KillPass, ABossDeathOpensTheShutBossDoorsOfItsRoom) {
   ASSERT_EQ(reg.count, 1);
   EXPECT_EQ(reg.codes[0], 35);
   EXPECT_EQ(reg.ints[0][0], 3);
+}
+
+TEST_F(KillPass, DivineFavourAndTheRisenSkeleton) {
+  itemType& favour = itemTypes.records[itemTypes.count++];
+  favour.id = 2;
+  std::snprintf(favour.name, sizeof favour.name, "favor divino");
+  favour.kind = 6;
+  favour.level = favour.levelMulti = 1;
+  favour.maxStack = 99;
+  static bag heroBag;
+  initBag(&heroBag, nullptr);
+  std::snprintf(type(5).name, sizeof type(5).name, "esqueleto 2");
+  type(5).monsterKind = 6;
+  type(1).monsterKind = 6;
+  bicho* h = hero();
+  h->bag = &heroBag;
+  prota* p = protaOfBicho(h);
+  setSkillLevel(p, 15, 1);
+  setSkillLevel(p, 14, 5);  // leads one skeleton at most
+  for (int round = 0; round < 3; round++) {
+    bicho* dead = placed(1, 1, 300 + 10 * round);
+    dead->hp = 0;
+    dead->lastAttacker = h;
+    dead->effectTimer[76] = 5;
+    dead->effectStrength[76] = 1;
+    if (round == 0) dead->effectTimer[84] = 5;
+    run();
+  }
+  item* got = findItemByName(&heroBag, "favor divino");
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->quantity, 4 + 1 + 1);
+  int risen = 0, following = 0;
+  for (int i = 0; i < list.count; i++) {
+    if (list.bichos[i]->type != &type(5)) continue;
+    risen++;
+    following += list.bichos[i]->masterId == h->uniqueId;
+  }
+  EXPECT_EQ(risen, 3);
+  EXPECT_EQ(following, 2) << "with 0 and 1 skeletons led it takes the next, with 2 not";
+}
+
+TEST_F(KillPass, APetsKillRewardsItsMaster) {
+  bicho* h = hero(100);
+  bicho* pet = placed(2, 0, 150);
+  pet->masterId = h->uniqueId;
+  bicho* dead = placed(1, 1);
+  dead->hp = 0;
+  dead->lastAttackerId = pet->uniqueId;
+  run();
+  const int32_t afterPet = protaOfBicho(h)->head.experience;
+  EXPECT_GT(afterPet, 0) << "the pet's master is rewarded";
+}
+
+TEST_F(KillPass, AKillerFromAPlacementWithADialogTellsTheDyingPlayer) {
+  bicho* h = hero();
+  bicho* foe = placed(1, 1, 300);
+  bichoPlacement speaking{};
+  speaking.flags = 321;
+  foe->originPlacement = &speaking;
+  h->hp = 0;
+  h->lastAttacker = foe;
+  run();
+  const playerMessageQueue& q = playerOfBicho(h)->queue;
+  ASSERT_GE(q.count, 1);
+  EXPECT_EQ(q.values[0], 321);
+  EXPECT_EQ(h->state, 118);
 }
 
 }  // namespace

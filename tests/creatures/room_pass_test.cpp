@@ -103,9 +103,11 @@ struct RoomPass : ::testing::Test {
 TEST_F(RoomPass, DormantCreaturesWaitForTheRoomOrTheirTimer) {
   bicho* sleeper = add(SPRITE_TYPE);
   sleeper->state = BICHO_ASLEEP;
+  runEffect(sleeper, 45, 5, 5, 1);
+  countActiveEffects(sleeper);
   for (int i = 0; i < 5; i++) pass();
   EXPECT_EQ(sleeper->state, BICHO_ASLEEP);
-  EXPECT_EQ(countStepCalls(CALL_STATUS_EFFECTS, sleeper->uniqueId), 0);
+  EXPECT_FLOAT_EQ(sleeper->effectTimer[45], 5) << "a dormant creature's effects do not age";
   EXPECT_EQ(bodySteps(sleeper), 0);
 
   record().leverTrigger = 1;
@@ -128,45 +130,56 @@ TEST_F(RoomPass, DormantCreaturesWaitForTheRoomOrTheirTimer) {
 
 TEST_F(RoomPass, TheStepRunsItsPartsInOrderAndEffect40StopsOnlyTheBody) {
   bicho* b = add(SPRITE_TYPE);
+  runEffect(b, 45, 5, 5, 1);
+  countActiveEffects(b);
   pass();
   std::vector<int32_t> kinds;
   for (int i = 0; i < stepCalls.count; i++)
     if (stepCalls.calls[i].bichoId == b->uniqueId) kinds.push_back(stepCalls.calls[i].kind);
-  EXPECT_EQ(kinds, (std::vector<int32_t>{CALL_STATUS_EFFECTS, CALL_BODY_CLASS, CALL_LAUNCH_SPELL, CALL_CREATURE_AI,
-                                          CALL_SPAWNER}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{CALL_BODY_CLASS, CALL_LAUNCH_SPELL, CALL_SPAWNER}));
+  EXPECT_FLOAT_EQ(b->effectTimer[45], 4.95f) << "the step ages the effects";
+  b->effectTimer[45] = 0;
+  countActiveEffects(b);
   EXPECT_EQ(lastStepCall(CALL_BODY_CLASS, b->uniqueId)->a, 3);
 
   // Invisible creatures and unknown classes have no body step.
   clearStepCalls();
   bicho* invisible = add(SPRITE_TYPE);
   invisible->typeCopy.bodyClass = BODY_INVISIBLE;
+  runEffect(invisible, 45, 5, 5, 1);
+  countActiveEffects(invisible);
   bicho* unknown = add(SPRITE_TYPE);
   unknown->typeCopy.bodyClass = 16;
   pass();
-  EXPECT_EQ(countStepCalls(CALL_STATUS_EFFECTS, invisible->uniqueId), 1);
+  EXPECT_FLOAT_EQ(invisible->effectTimer[45], 4.95f);
   EXPECT_EQ(countStepCalls(CALL_BODY_CLASS, invisible->uniqueId) + countStepCalls(CALL_BODY_CLASS, unknown->uniqueId), 0);
   freeRoomBicho(&r->bichos, invisible->uniqueId);
   freeRoomBicho(&r->bichos, unknown->uniqueId);
 
   clearStepCalls();
   runEffect(b, 40, 5, 5, 1);
+  countActiveEffects(b);
   pass();
   EXPECT_FLOAT_EQ(lastStepCall(CALL_BODY_CLASS, b->uniqueId)->delta, 0);
-  EXPECT_FLOAT_EQ(lastStepCall(CALL_STATUS_EFFECTS, b->uniqueId)->delta, 0.05f);
+  EXPECT_FLOAT_EQ(b->effectTimer[40], 4.95f) << "effects age by the whole game delta";
   EXPECT_FLOAT_EQ(gameDt, 0.05f) << "the game delta comes back after the body step";
   EXPECT_EQ(countStepCalls(CALL_LAUNCH_SPELL, b->uniqueId), 0) << "effect 40 also stops casting";
 
-  // Effect 67 skips the behaviour, the stun of effect 68 does not.
+  // Effect 67 skips the behaviour, the stun of effect 68 does not: a quick turner's timer shows
+  // whether its behaviour ran.
   b->effectTimer[40] = 0;
+  b->typeCopy.aiAttackMode = 0;
+  b->typeCopy.aiDefaultMode = 7;
+  b->aiTimer = 0;
   clearStepCalls();
   runEffect(b, 67, 5, 5, 1);
   pass();
-  EXPECT_EQ(countStepCalls(CALL_CREATURE_AI, b->uniqueId), 0);
+  EXPECT_FLOAT_EQ(b->aiTimer, 0);
   EXPECT_EQ(countStepCalls(CALL_SPAWNER, b->uniqueId), 1);
   b->effectTimer[67] = 0;
   runEffect(b, 68, 5, 5, 1);
   pass();
-  EXPECT_EQ(countStepCalls(CALL_CREATURE_AI, b->uniqueId), 1);
+  EXPECT_FLOAT_EQ(b->aiTimer, 0.05f);
 }
 
 TEST_F(RoomPass, SlowingEffectsScaleTheBodyStepsDelta) {

@@ -7,7 +7,13 @@
 #include "engine/core/clock.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/item_types.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
+#include "game/creatures/hit_zones.h"
+#include "game/creatures/room_bichos.h"
+#include "game/creatures/hit_effect.h"
+#include "game/creatures/status_effects.h"
 #include "game/creatures/step_calls.h"
 #include "game/shell/game.h"
 #include "game/shell/world_build.h"
@@ -75,6 +81,80 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
       EXPECT_EQ(countStepCalls(CALL_BODY_CLASS, b->uniqueId), FRAMES) << b->typeCopy.name;
     }
   }
+}
+
+TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {
+  const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  EXPECT_EQ(rat.attackExtra, 1) << "a poisonous bite";
+  EXPECT_GE(rat.attackExtraChance, 2) << "that always bites";
+  newGameWorld(&gameCore, 0);
+  difficulty = 0;
+  bicho* body = players.seats[0].protaPtr->creature;
+  ASSERT_NE(body, nullptr);
+  body->maxHp = 130;
+  body->hp = 130;
+
+  // A strike of the sample rat on the hero: its extra attack poisons, 30 s at strength 4.
+  ASSERT_GE(body->roomIndex, 0);
+  room* r = &rooms.slots[body->roomIndex];
+  bicho* biter = addNewBicho(&r->bichos, int32_t(body->x) + 200, int32_t(body->y),
+                             findBichoType(&bichoTypes, "rata gris", 1));
+  ASSERT_NE(biter, nullptr);
+  biter->roomIndex = body->roomIndex;
+  biter->state = BICHO_ASLEEP;  // it keeps still; its strike is the zone below
+  // A zone made between updates waits in the deferred part, as one made in a step does.
+  auto frame = [] {
+    gameDt = engineClock.dt = 0.05f;
+    advanceGameClock();
+    inWorldPass = 1;
+    updateWorld();
+    inWorldPass = 0;
+  };
+  frame();
+  roomBichoList* kept = currentRoomBichos;
+  currentRoomBichos = &r->bichos;
+  ASSERT_NE(addHitZone(&r->hitZones, nextHitZoneId(&r->hitZones), int32_t(body->x) - 20, int32_t(body->y) - 60,
+                       int32_t(body->x) + 20, int32_t(body->y), 1, 0, 0, 0, 0, 0.4f, 1, biter->uniqueId, 0, -1, 0,
+                       body->region, 0, 0),
+            nullptr);
+  currentRoomBichos = kept;
+  for (int i = 0; i < 3 && body->effectTimer[1] == 0; i++) frame();
+  ASSERT_GT(body->effectTimer[1], 29.8f);
+  ASSERT_EQ(body->effectStrength[1], 4);
+  body->hp = 130;
+  float life = body->hp;
+  int ticks = 0;
+  bool ended = false, resentAtTheEnd = false;
+  for (int f = 0; f < 31 * 20; f++) {
+    frame();
+    if (body->hp < life) {
+      EXPECT_NE(secondPulse, 0.0f) << "the poison bites on the one-second tick only, frame " << f;
+      ticks++;
+      life = body->hp;
+    }
+    if (body->effectTimer[1] == 0 && !ended) {
+      // The frame the slot ends: the body's record goes out with the stream of that pass.
+      ended = true;
+      for (int i = 0; i < bichoPool.updatedCount; i++) resentAtTheEnd |= bichoPool.updated[i] == body;
+      EXPECT_GE(f, 29 * 20) << "not before its 30 s";
+    }
+  }
+  EXPECT_GE(ticks, 29);
+  EXPECT_LE(ticks, 30);
+  EXPECT_FLOAT_EQ(body->effectTimer[1], 0) << "the slot is free again";
+  EXPECT_EQ(body->effectCount, 0);
+  EXPECT_TRUE(resentAtTheEnd);
+  EXPECT_LT(body->hp, 130);
+
+  body->hp = 70;
+  itemType* potion = findItemTypeByName("pocion curacion de heridas");
+  EXPECT_EQ(potion->effectId, 205);
+  body->attackTargetId = body->uniqueId;
+  roomBichoList* previous = currentRoomBichos;
+  currentRoomBichos = &rooms.slots[body->roomIndex].bichos;
+  EXPECT_EQ(applyItemAttack(body, potion, 1), 1);
+  currentRoomBichos = previous;
+  EXPECT_FLOAT_EQ(body->hp, 100);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/room_bichos.h"
+#include "game/effects/fx_records.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/game.h"
@@ -144,6 +145,19 @@ void roomSeeds(std::vector<fuzzBytes>& out) {
     writeSampleCreatures(b, true);
     syncPutByte(b, ROOM_UPDATE_END);
   }));
+  // The effect events of a strike and a death: the spark, the number, the splash, the parts.
+  out.push_back(fuzzStreamBytes([](syncBuffer* b) {
+    roomUpdateHead(b);
+    static Registro reg;
+    clearRegistro(&reg);
+    recordFxBichoTypeBurst(&reg, 300, 440, 0, 1, 1);
+    recordFxFloatingNumber(&reg, 300, 420, 7, 30, 1, 0);
+    recordFxSplash(&reg, 300, 440, 38, 0xA01010, 0x602020, 1, 116);
+    recordFxBodyParts(&reg, 300, 440, 1, -1);
+    recordFxLocalBurst(&reg, 300, 440, 1, 4242);
+    writeRegistro(&reg);
+    syncPutByte(b, ROOM_UPDATE_END);
+  }));
 }
 
 fuzzOutcome frameMessages(const uint8_t* data, size_t size) {
@@ -185,6 +199,12 @@ void frameSeeds(std::vector<fuzzBytes>& out) {
     syncPutByte(b, 34);
     syncPutByte(b, 2);
     syncPutByte(b, SYNC_RECORD_END);
+    syncPutByte(b, 30);       // the lifts: one platform
+    syncPutByte(b, 1);
+    syncPutByte(b, 1);
+    for (float v : {144.0f, 300.0f, 160.0f, 400.0f, 100.0f}) syncPutFloat(b, v);
+    syncPutByte(b, 0);
+    syncPutShort(b, 12);
   }));
 }
 

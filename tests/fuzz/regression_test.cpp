@@ -130,6 +130,37 @@ TEST(FuzzRegressions, UnsoundPlacesMakeTheCreatureRecordBad) {
   }
 }
 
+// A host's lift records reached the view's sixteen platforms and their block counters unchecked.
+TEST(FuzzRegressions, LiftRecordsOutsideTheirTableAreDropped) {
+  struct Case {
+    const char* what;
+    int count, id;
+    float y;
+    fuzzOutcome outcome;
+  } cases[] = {{"a sound record", 1, 16, 300, FUZZ_ACCEPTED},
+               {"seventeen", 17, 1, 300, FUZZ_REFUSED},
+               {"id 0", 1, 0, 300, FUZZ_REFUSED},
+               {"id 17", 1, 17, 300, FUZZ_REFUSED},
+               {"a NaN y", 1, 1, std::nanf(""), FUZZ_REFUSED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fuzzBytes frame = fuzzStreamBytes([&](syncBuffer* b) {
+      syncPutByte(b, 1);
+      syncPutInt(b, 9);
+      syncPutByte(b, 30);
+      syncPutByte(b, uint8_t(c.count));
+      for (int i = 0; i < c.count; i++) {
+        syncPutByte(b, uint8_t(i == 0 ? c.id : i + 1));
+        for (float v : {144.0f, c.y, 160.0f, 400.0f, 100.0f}) syncPutFloat(b, v);
+        syncPutByte(b, 0);
+        syncPutShort(b, 12);
+      }
+    });
+    frame.push_back(0);
+    EXPECT_OUTCOME("frame_messages", frame, c.outcome);
+  }
+}
+
 // The sample's creature types with the first record's scale replaced.
 fuzzBytes bichoTypesWithScale(float scale) {
   fuzzBytes seed = fuzzSeedFromFile("data/bichoTypes.bin", true);

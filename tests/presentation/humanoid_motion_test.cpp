@@ -102,9 +102,13 @@ struct HumanoidMotion : ::testing::Test {
     gameSound.named[DEATH_MUSIC] = DEATH_MUSIC;
     sounds.clear();
     soundCallHook = recordSound;
-    waterSplashCalls.count = 0;
-    liquidFxCalls.count = 0;
+    std::memset(&theRoomDisplay.water, 0, sizeof theRoomDisplay.water);
+    curEffectManager = fx();
+    clearEffectManager(fx());
   }
+  static t_effectManager* fx() { return &theRoomDisplay.effects; }
+  // The blue of the water row of the liquid colours, on record i.
+  static float blueOf(int i) { return effectAt(fx(), i)->sprite.colorB[0]; }
   void TearDown() override {
     soundCallHook = nullptr;
     soundSettings = t_soundSettings();
@@ -251,15 +255,22 @@ TEST_F(HumanoidMotion, TheStairsLoopStartsOnceAndStopsOnEveryWayOut) {
 TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
   water(6, 5, 3, 1);  // x 288..335 on surface 0
   build();
+  buildWaterSurfaces(theRoomDisplay);
   waterSurface* surface = &theRoomDisplay.water.surfaces[0];
+  // The point a wave of four steps starts at: three points on from the first point right of x.
+  auto frontOf = [&](float x, int direction) {
+    int i0 = 0;
+    while (i0 < surface->n - 1 && surface->x[i0] <= x) i0++;
+    return i0 + 3 * direction;
+  };
   struct Walker {
     int playerId;
     int facing;
     float splashX, left, right;
   } walkers[] = {{0, 1, 316, 1.0f, 3.0f}, {2, 1, 316, 1.0f, 3.0f}, {0, -1, 284, 3.0f, 1.0f}};
   for (const Walker& w : walkers) {
-    waterSplashCalls.count = 0;
-    liquidFxCalls.count = 0;
+    surface->splashCount = 0;
+    clearEffectManager(fx());
     c->playerId = w.playerId;
     c->facing = w.facing;
     c->state = c->previousState = 101;
@@ -268,26 +279,26 @@ TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
     c->y = 479;
     cycle100ms = 0.05f;
     passes(1);
-    ASSERT_EQ(waterSplashCalls.count, 2) << "local " << w.playerId << " facing " << w.facing;
-    const waterSplashCall& a = waterSplashCalls.calls[0];
-    const waterSplashCall& b = waterSplashCalls.calls[1];
-    EXPECT_EQ(a.surface, surface);
-    EXPECT_FLOAT_EQ(a.x, w.splashX);
+    ASSERT_EQ(surface->splashCount, 2) << "local " << w.playerId << " facing " << w.facing;
+    const waterSplash& a = surface->splashes[0];
+    const waterSplash& b = surface->splashes[1];
+    EXPECT_EQ(a.index, frontOf(w.splashX, -1));
+    EXPECT_EQ(b.index, frontOf(w.splashX, 1));
     EXPECT_EQ(a.direction, -1);
     EXPECT_FLOAT_EQ(a.amplitude, w.left);
     EXPECT_EQ(a.steps, 4);
     EXPECT_EQ(b.direction, 1);
     EXPECT_FLOAT_EQ(b.amplitude, w.right);
-    EXPECT_EQ(liquidFxCalls.count, 0) << "drops only on the pulse";
+    EXPECT_EQ(fx()->count, 0) << "drops only on the pulse";
     cycle100ms = 0;
     passes(1);
-    ASSERT_EQ(liquidFxCalls.count, 1);
-    const liquidFxCall& d = liquidFxCalls.calls[0];
-    EXPECT_EQ(d.kind, LIQUID_FX_DROPS);
-    EXPECT_FLOAT_EQ(d.x, 300);
+    ASSERT_EQ(fx()->count, 4) << "four drops";
+    const effectRecord& d = *effectAt(fx(), 1);
+    EXPECT_GE(d.x, 298);
+    EXPECT_LT(d.x, 302);
     EXPECT_FLOAT_EQ(d.y, 471);
-    EXPECT_EQ(d.liquidKind, 3);
-    EXPECT_FLOAT_EQ(d.value, float(w.facing));
+    EXPECT_FLOAT_EQ(blueOf(1), 128 / 255.0f) << "water";
+    EXPECT_FLOAT_EQ(d.vx, 4.0f * float(w.facing));
   }
 
   // Jumping in and landing, on a local body so that only the state change counts.
@@ -295,37 +306,39 @@ TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
   c->facing = 1;
   cycle100ms = 0.05f;
   sounds.clear();
-  waterSplashCalls.count = liquidFxCalls.count = 0;
+  surface->splashCount = 0;
+  clearEffectManager(fx());
   c->previousState = 0;
   c->state = 103;
   passes(1);
-  ASSERT_EQ(waterSplashCalls.count, 2);
-  EXPECT_FLOAT_EQ(waterSplashCalls.calls[0].x, 300);
-  EXPECT_FLOAT_EQ(waterSplashCalls.calls[0].amplitude, 2.0f);
-  EXPECT_EQ(waterSplashCalls.calls[1].direction, 1);
+  ASSERT_EQ(surface->splashCount, 2);
+  EXPECT_EQ(surface->splashes[0].index, frontOf(300, -1));
+  EXPECT_FLOAT_EQ(surface->splashes[0].amplitude, 2.0f);
+  EXPECT_EQ(surface->splashes[1].direction, 1);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_JUMP), 1);
-  ASSERT_EQ(liquidFxCalls.count, 1);
-  EXPECT_EQ(liquidFxCalls.calls[0].kind, LIQUID_FX_SPLASH);
-  EXPECT_FLOAT_EQ(liquidFxCalls.calls[0].y, 479);
-  EXPECT_FLOAT_EQ(liquidFxCalls.calls[0].value, 0.5f);
+  ASSERT_EQ(fx()->count, 8) << "a splash";
+  EXPECT_FLOAT_EQ(effectAt(fx(), 0)->y, 479);
+  EXPECT_FLOAT_EQ(effectAt(fx(), 0)->scaleXFrom, 0.5f);
   passes(2);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_JUMP), 1) << "once per state change";
-  waterSplashCalls.count = liquidFxCalls.count = 0;
+  surface->splashCount = 0;
+  clearEffectManager(fx());
   c->state = 0;
   passes(1);
-  ASSERT_EQ(waterSplashCalls.count, 2);
-  EXPECT_FLOAT_EQ(waterSplashCalls.calls[0].amplitude, 3.0f);
+  ASSERT_EQ(surface->splashCount, 2);
+  EXPECT_FLOAT_EQ(surface->splashes[0].amplitude, 3.0f);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_LAND), 1);
-  ASSERT_EQ(liquidFxCalls.count, 1);
-  EXPECT_FLOAT_EQ(liquidFxCalls.calls[0].y, 463);
-  EXPECT_EQ(liquidFxCalls.calls[0].liquidKind, 3);
-  EXPECT_FLOAT_EQ(liquidFxCalls.calls[0].value, 1.0f);
+  ASSERT_EQ(fx()->count, 8);
+  EXPECT_FLOAT_EQ(effectAt(fx(), 0)->y, 463);
+  EXPECT_FLOAT_EQ(blueOf(0), 128 / 255.0f);
+  EXPECT_FLOAT_EQ(effectAt(fx(), 0)->scaleXFrom, 1.0f);
 
   // A pool without a surface (past the eighth run, or before surfaces are built): sounds and
   // spawns, no waves.
   theRoomDisplay.water.piezaSurface[6 * ROOM_ROWS + 5] = 0;
   sounds.clear();
-  waterSplashCalls.count = liquidFxCalls.count = 0;
+  surface->splashCount = 0;
+  clearEffectManager(fx());
   c->state = 103;
   passes(1);
   c->state = 0;
@@ -333,10 +346,10 @@ TEST_F(HumanoidMotion, WaterSplashesSoundsAndDrops) {
   c->state = c->previousState = 101;
   cycle100ms = 0;
   passes(1);
-  EXPECT_EQ(waterSplashCalls.count, 0);
+  EXPECT_EQ(surface->splashCount, 0);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_JUMP), 1);
   EXPECT_EQ(countSounds(SOUND_CALL_PLAY_AT, WATER_LAND), 1);
-  EXPECT_EQ(liquidFxCalls.count, 3);
+  EXPECT_EQ(fx()->count, 8 + 8 + 4) << "two splashes and the drops";
 }
 
 TEST_F(HumanoidMotion, AimTimerAndTheElementsFade) {

@@ -18,6 +18,7 @@
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho_types.h"
 #include "game/effects/effect_manager.h"
+#include "game/effects/hit_effects.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/bicho_lights.h"
 #include "game/presentation/bicho_overlays.h"
@@ -116,7 +117,8 @@ struct Skeleton : ::testing::Test {
     sounds.clear();
     soundCallHook = recordSound;
     clearFxCallLog();
-    curEffectManager = &roomEffects;
+    curEffectManager = &theRoomDisplay.effects;
+    clearEffectManager(curEffectManager);
     statusIconCalls = {};
     heldItemEffectCalls = {};
 
@@ -598,9 +600,9 @@ TEST_F(Skeleton, FrameEventsOncePerFrameChange) {
   pose(80, 0.05f);
   EXPECT_EQ(countSound(SOUND_CALL_PLAY, soundOf(36)), 1);
   EXPECT_EQ(countSound(SOUND_CALL_PLAY, soundOf(54)), 1);
-  EXPECT_EQ(fxCallLog[FXC_STONE_BURST].calls, 1);
-  EXPECT_GT(fxCallLog[FXC_FX_SPRITE].calls, 0) << "the scroll between the hands";
-  EXPECT_EQ(fxCallLog[FXC_FX_SPRITE].args[2], 3);
+  EXPECT_EQ(countSound(SOUND_CALL_PLAY_AT, soundOf(8)), 1) << "the stone burst's sound";
+  EXPECT_EQ(theRoomDisplay.effects.count, 1 + 16) << "its light and sixteen splinters";
+  EXPECT_GT(theRoomDisplay.effects.listCounts[3], 0) << "the scroll between the hands";
 
   // Entering the ladder's first record: one stair sound.
   reset();

@@ -53,6 +53,10 @@ TEST_F(FontFixture, RightAlignedTextEndsAtItsPoint) {
   EXPECT_EQ(font.drawText(u"ab", 500, 0, glyphs, &count), -40);
   EXPECT_EQ(count, 2);
   EXPECT_FLOAT_EQ(glyphs[1].cornerX[1], 500);
+  // The count is of glyphs written: a character below 32 leaves no record.
+  count = 0;
+  font.drawText(u"a\tb", 0, 0, glyphs, &count);
+  EXPECT_EQ(count, 2);
   font.setAlignX(0);
   EXPECT_EQ(font.drawText(u"ab", 0, 0, glyphs), 40);
   EXPECT_EQ(font.drawText(u"", 0, 0, glyphs), 0);

@@ -67,9 +67,9 @@ Pictures mapAndBack() {
         into = shown.take();
       } while (std::chrono::steady_clock::now() < until && shown.running() && !done(into));
     };
-    shown.pressKey(XK_m);
+    shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
     waitFor([&](const Screenshot& s) { return s.width > 0 && hintPixels(s, p.v) > 0; }, p.map);
-    shown.pressKey(XK_m);
+    shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
     waitFor([&](const Screenshot& s) { return s.width > 0 && hintPixels(s, p.v) == 0; }, p.back);
     p.running = shown.running();
   });

@@ -211,14 +211,21 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
   return r;
 }
 
-std::vector<std::string> viewLines() {
+std::vector<std::string> viewLines() { return logLines("log_view.txt"); }
+
+std::string startInRoom(int roomX, int roomY, int roomZ, int x, int y) {
+  return "MORVAK_TEST_START=" + std::to_string(roomX) + " " + std::to_string(roomY) + " " + std::to_string(roomZ) +
+         " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+std::vector<std::string> logLines(const char* fileName) {
   namespace fs = std::filesystem;
   std::vector<std::string> lines;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(".", fs::directory_options::follow_directory_symlink, ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec || it.depth() > 3) continue;
-    if (it->path().filename() != "log_view.txt") continue;
+    if (it->path().filename() != fileName) continue;
     std::ifstream in(it->path());
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -230,7 +237,10 @@ std::vector<std::string> viewLines() {
 
 std::string lastViewLine() {
   std::vector<std::string> lines = viewLines();
-  return lines.empty() ? std::string() : lines.back();
+  // The view's own lines: other lines (other players' replicas) say nothing of it.
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("room ", 0) == 0) return *it;
+  return std::string();
 }
 
 bool parseViewLine(const std::string& line, viewPlacement& v) {

@@ -44,13 +44,21 @@ struct ShownWindow {
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
                   const std::function<void(const ShownWindow&)>& whileShown = {});
 
+// The environment setting (for runGame's env) that begins a new game with the character in that
+// room of the sample world, at (x, y): tests of showcases far from the start need not walk there.
+std::string startInRoom(int roomX, int roomY, int roomZ, int x, int y);
+
 // The sample content folders linked into the working folder, for the program to load.
 void linkSampleContent();
 
 // The program's view log ("log_view.txt", written with MORVAK_VIEW_LOG set), wherever the
-// per-user folder put it below the working folder: every line so far in order, and the last.
+// per-user folder put it below the working folder: every line so far in order, and the last
+// line of the room and the body (the log's other lines, of platforms, water and missing
+// pictures, are passed over).
 std::vector<std::string> viewLines();
 std::string lastViewLine();
+// The lines of any log of the per-user folder, "log_world.txt" (MORVAK_WORLD_LOG) among them.
+std::vector<std::string> logLines(const char* fileName);
 
 // Where a view line says the room and the body stand on screen.
 struct viewPlacement {

@@ -10,6 +10,10 @@
 
 namespace {
 
+// What the filled spawners leave: records in the room display's pool, or light points.
+constexpr fxCallId FX_RECORDS = fxCallId(-1);
+constexpr fxCallId FX_LIGHT_POINTS = fxCallId(-2);
+
 struct Emitters : LightFixture {
   FixtureImages marked, fx;
   t_idb* keptFx = nullptr;
@@ -18,11 +22,15 @@ struct Emitters : LightFixture {
     keptFx = fxImages;
     fxImages = &fx.db;
     clearFxCallLog();
+    curEffectManager = &theRoomDisplay.effects;
+    clearEffectManager(curEffectManager);
     quiet();
     theRoomDisplay.firstFrame = 0;
   }
   void TearDown() override {
     fxImages = keptFx;
+    clearEffectManager(&theRoomDisplay.effects);
+    curEffectManager = nullptr;
     cycle50ms = cycle100ms = cycle250ms = cycle500ms = secondPulse = 0;
     theRoomDisplay.firstFrame = 0;
     LightFixture::TearDown();
@@ -39,7 +47,11 @@ struct Emitters : LightFixture {
     t_sprite s = sprite(300, 200);
     s.setImage(&marked.db, 0);
     clearFxCallLog();
+    t_effectManager* m = &theRoomDisplay.effects;
+    clearEffectManager(m);
     drawEmitterParticles(owner, s, 0, exclude);
+    if (id == FX_RECORDS) return m->count;
+    if (id == FX_LIGHT_POINTS) return m->lightCount;
     return fxCallLog[id].calls;
   }
 };
@@ -51,11 +63,11 @@ TEST_F(Emitters, EachMarkerActsOnItsCycle) {
     fxCallId call;
   } cases[] = {
       {0x002FC7, &cycle100ms, FXC_FLAME_WHITE},  {0x00FF96, &cycle500ms, FXC_GLOW_OLIVE},
-      {0x19304E, &cycle100ms, FXC_PUFF},         {0x33B3E8, &cycle500ms, FXC_EMITTER_MOTE_SMALL},
+      {0x19304E, &cycle100ms, FX_RECORDS},         {0x33B3E8, &cycle500ms, FXC_EMITTER_MOTE_SMALL},
       {0x53CB1D, &cycle50ms, FXC_IMPLODE},       {0x5575DD, &cycle500ms, FXC_FLAKE},
-      {0x75529A, &cycle250ms, FXC_ORB},          {0x7EDB99, &cycle100ms, FXC_PUFF},
-      {0x9661CD, &cycle100ms, FXC_SET_SCALE_RANGE}, {0xCB00BF, &cycle500ms, FXC_FIREFLY},
-      {0xD0AB00, &cycle100ms, FXC_PUFF},         {0xE10303, &cycle100ms, FXC_FLAME_YELLOW},
+      {0x75529A, &cycle250ms, FXC_ORB},          {0x7EDB99, &cycle100ms, FX_RECORDS},
+      {0x9661CD, &cycle100ms, FX_RECORDS}, {0xCB00BF, &cycle500ms, FXC_FIREFLY},
+      {0xD0AB00, &cycle100ms, FX_RECORDS},         {0xE10303, &cycle100ms, FXC_FLAME_YELLOW},
       {0xEF39DC, &cycle500ms, FXC_EMITTER_SPARK}, {0xF80000, &cycle50ms, FXC_EMBER},
       {0xFF00F6, &cycle100ms, FXC_EMITTER_PUFF}, {0xD71818, &cycle50ms, FXC_FIRE_SPARK},
       {0xD18A8A, nullptr, FXC_EMITTER_MOTE},     {0xD18A8E, nullptr, FXC_EMITTER_MOTE},
@@ -73,15 +85,14 @@ TEST_F(Emitters, EachMarkerActsOnItsCycle) {
     uint32_t colour;
     fxCallId call;
     int calls;
-  } everyFrame[] = {{250, FXC_DRAW_FIRE, 1},      {250, FXC_ADD_EFFECT_LIGHT, 1}, {248, FXC_ADD_EFFECT_LIGHT, 1},
-                    {241, FXC_ADD_EFFECT_LIGHT, 1}, {0x9C9CFF, FXC_DRAW_FIRE, 1}, {0xCCCC01, FXC_PULSE_RING_ADD, 1},
+  } everyFrame[] = {{250, FXC_DRAW_FIRE, 1},      {250, FX_LIGHT_POINTS, 1}, {248, FX_LIGHT_POINTS, 1},
+                    {241, FX_LIGHT_POINTS, 1}, {0x9C9CFF, FXC_DRAW_FIRE, 1}, {0xCCCC01, FXC_PULSE_RING_ADD, 1},
                     {0xFFF600, FXC_PULSE_RING, 17}, {0xCCCC02, FXC_PULSE_RING_ADD, 0}};
   for (const auto& c : everyFrame)
     EXPECT_EQ(particles(c.colour, c.call), c.calls) << std::hex << c.colour;
   lm->creatureTransparency = 0.5f;
-  EXPECT_EQ(particles(241, FXC_ADD_EFFECT_LIGHT), 0) << "no light while the room's sprites are transparent";
+  EXPECT_EQ(particles(241, FX_LIGHT_POINTS), 0) << "no light while the room's sprites are transparent";
   lm->creatureTransparency = 0;
-  EXPECT_EQ(fxCallLog[FXC_ADD_EFFECT_LIGHT].args[2], 0.0f);
   particles(0xCCCC00, FXC_PULSE_RING_ADD);
   EXPECT_EQ(uint32_t(fxCallLog[FXC_PULSE_RING_ADD].args[3]), 0xB5F5FFu) << "the ring's own colour";
 }
@@ -115,10 +126,11 @@ TEST_F(Emitters, AFrozenOwnerPutsTheFireOutAndTheFirstFrameStartsSomeAtOnce) {
   clearFxCallLog();
   drawEmitterGlows(EMITTER_OWNER_FROZEN, torch, 0);
   EXPECT_EQ(fxCallLog[FXC_DRAW_FIRE].calls, 0);
-  EXPECT_EQ(fxCallLog[FXC_ADD_EFFECT_LIGHT].calls, 0);
+  EXPECT_EQ(theRoomDisplay.effects.lightCount, 0);
   drawEmitterGlows(0, torch, 0);
   EXPECT_EQ(fxCallLog[FXC_DRAW_FIRE].calls, 1);
-  EXPECT_EQ(uint32_t(fxCallLog[FXC_ADD_EFFECT_LIGHT].args[2]), 0xF19801u);
+  ASSERT_EQ(theRoomDisplay.effects.lightCount, 1);
+  EXPECT_EQ(theRoomDisplay.effects.lightColour[0], 0xF19801u);
 
   quiet();
   EXPECT_EQ(particles(0xD71818, FXC_FIRE_SPARK), 0);

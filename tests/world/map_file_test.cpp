@@ -504,6 +504,7 @@ TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
 
 TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
   saiTypes.count = SAI_TYPE_MAX;
+  bichoTypes.count = bichoTypesPristine.count = BICHO_TYPE_MAX;  // every type index the map names
   ASSERT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/mapa.dat"), 1);
   int found = 0;
   for (int z = 0; z < 4; z++)

@@ -6,6 +6,8 @@
 #include "game/characters/item.h"
 #include "game/characters/item_types.h"
 #include "game/effects/effect_manager.h"
+#include "game/effects/hit_effects.h"
+#include "game/world/room_display.h"
 #include "game/shell/game.h"
 #include "game/world/room_items.h"
 #include "game/world/world_map.h"
@@ -24,11 +26,13 @@ struct Flight : ::testing::Test {
     gameDt = 0.04f;
     engineClock.dt = 0.04f;
     inViewPass = 0;
-    fxSpawnCalls = t_fxSpawnCalls{};
+    curEffectManager = &theRoomDisplay.effects;
+    clearEffectManager(curEffectManager);
   }
   void TearDown() override {
     currentTerrain = nullptr;
     inViewPass = 0;
+    curEffectManager = nullptr;
   }
   static void wall(int col, int row) { setSolidTile(terrain, 1, col, row); }
   int32_t step() { return moveFlying(&x, &y, &vx, &vy, &type, &timer1, &timer2, &state, &hitW, &hitH, dir); }
@@ -107,19 +111,25 @@ TEST_F(Flight, EffectsAreSpawnedOnlyInTheViewPass) {
   vx = 1;
   timer1 = 999;
   step();
-  EXPECT_EQ(fxSpawnCalls.fireBurst + fxSpawnCalls.light + fxSpawnCalls.effect, 0);
+  EXPECT_EQ(theRoomDisplay.effects.count, 0);
   EXPECT_EQ(timer1, 0) << "the hop is taken in both passes";
   EXPECT_FLOAT_EQ(x, 100 + 0.04f + 24);
   inViewPass = 1;
   timer1 = 999;
   step();
-  EXPECT_EQ(fxSpawnCalls.fireBurst, 1);
+  ASSERT_EQ(theRoomDisplay.effects.count, 5) << "a fire burst";
+  EXPECT_FLOAT_EQ(effectAt(&theRoomDisplay.effects, 0)->y, 200 + 30);
+  clearEffectManager(&theRoomDisplay.effects);
   // Over the edge of the floor the fire goes out.
   x = 400;
   timer1 = 999;
   step();
   EXPECT_EQ(state, ITEM_GONE);
-  EXPECT_EQ(fxSpawnCalls.light, 1);
+  ASSERT_EQ(theRoomDisplay.effects.count, 1);
+  const effectRecord& light = *effectAt(&theRoomDisplay.effects, 0);
+  EXPECT_EQ(light.kind, FX_KIND_LIGHT);
+  EXPECT_EQ(light.lightColor, 0xF85500u);
+  EXPECT_FLOAT_EQ(light.life, 1.4f);
 }
 
 }  // namespace

@@ -608,6 +608,7 @@ TEST_F(RoomCacheFixture, TheSlowingPiezaRenewsEffect52BeforeItRunsOut) {
   slowed->effectTimer[52] = 5.0f;
   runRoomTriggers(r);
   EXPECT_FLOAT_EQ(fresh->effectTimer[52], 6.0f);
+  EXPECT_FLOAT_EQ(fresh->effectDuration[52], 3.0f) << "the further value, set after the effect";
   EXPECT_EQ(fresh->forceSync, 1u);
   EXPECT_FLOAT_EQ(slowed->effectTimer[52], 5.0f);
   EXPECT_FLOAT_EQ(away->effectTimer[52], 0.0f);
@@ -685,6 +686,7 @@ TEST_F(RoomCacheFixture, TheShrineTeachesItsSkillToAPlayerStandingOnIt) {
   std::memset(p->head.skills, SKILL_UNLEARNED, sizeof p->head.skills);
   p->head.skills[0] = 2;
   p->head.skills[5] = 5;
+  players.seats[0].playerUniqueId = 4242;
   runRoomTriggers(r);
   EXPECT_EQ(skillLevel(p, 3), SKILL_UNLEARNED) << "not on the shrine";
   body->x = 4 * 48 + 10;
@@ -693,6 +695,8 @@ TEST_F(RoomCacheFixture, TheShrineTeachesItsSkillToAPlayerStandingOnIt) {
   EXPECT_EQ(players.seats[0].queue.extras[0], 0xFCFF00);
   ASSERT_EQ(r->registro.count, 1);
   EXPECT_EQ(r->registro.codes[0], 77);
+  EXPECT_EQ(r->registro.ints[0][2], 1) << "the learning burst's style";
+  EXPECT_EQ(r->registro.ints[0][3], players.seats[0].playerUniqueId) << "shown to that player only";
 }
 
 TEST_F(RoomCacheFixture, AGlintMarksTheEditorsPiezaEveryTenthOfASecond) {

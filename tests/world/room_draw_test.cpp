@@ -45,7 +45,7 @@ struct RoomPicture : ::testing::Test {
     mapLoadSettings = {MAP_ID_MAIN, 0, 0};
     editModeWorld = 0;
     decoTypeNum = 0;
-    bichoTypes.count = bichoTypesPristine.count = 10;
+    bichoTypes.count = bichoTypesPristine.count = BICHO_TYPE_MAX;  // every type index the map names
     saiTypes.count = SAI_TYPE_MAX;
     ASSERT_EQ(loadMapFile(theWorldMap, "data/mapa.dat"), 1);
     ASSERT_EQ(chdir(previous), 0);

@@ -29,6 +29,15 @@ decoShape shapeOf(int index) {
     case SAMPLE_DECO_BUSH: return {48, 40};
     case SAMPLE_DECO_MUSHROOM: return {24, 24};
     case SAMPLE_DECO_BRAZIER: return {32, 32};
+    case DECO_TORCH_PAIR: case DECO_TORCH_HOLDER: return {16, 24};
+    case DECO_BEAM: return {48, 12};
+    case DECO_POST: return {10, 80};
+    case DECO_SIDE: return {32, 16};
+    case DECO_SUPPORT: return {16, 16};
+    case DECO_PLANK: return {48, 8};
+    case DECO_CORNER: return {24, 24};
+    case DECO_STRUT: case DECO_DRIP: return {24, 16};
+    case DECO_LINTEL: return {16, 24};
     default: return {16, 16};
   }
 }
@@ -76,6 +85,21 @@ void drawDeco(GenCanvas& c, int index) {
       c.fill(14, 22, 18, 32, 0x383838);
       c.fill(8, 30, 24, 32, 0x383838);
       break;
+    case DECO_TORCH_PAIR:
+    case DECO_TORCH_HOLDER:
+      c.fill(6, 8, 10, 24, 0x6A4020);
+      c.fill(3, 1, 13, 9, 0xFF8020);
+      c.fill(6, 2, 10, 7, 0xFFD040);
+      break;
+    case DECO_BEAM: case DECO_POST: case DECO_SIDE: case DECO_PLANK: case DECO_LINTEL:
+      c.fill(0, 0, c.width, c.height, 0x6A4A2A);
+      c.frame(0, 0, c.width, c.height, 0x3A2614, 1);
+      break;
+    case DECO_SUPPORT: case DECO_CORNER: case DECO_STRUT: case DECO_DRIP:
+      // The mine's supports: pale timber in front of the rock.
+      c.fill(0, 0, c.width, c.height, MINE_SUPPORT_COLOUR);
+      c.frame(0, 0, c.width, c.height, 0x8A6A30, 1);
+      break;
     default: {
       uint32_t base = 0x406080 + uint32_t(index % 7) * 0x101008;
       c.fill(0, 0, c.width, c.height, base);
@@ -95,6 +119,8 @@ const marker MARKERS[] = {
     {SAMPLE_DECO_LAMP, 240, 12, 44},
     {SAMPLE_DECO_TORCH, 251, 8, 4},
     {SAMPLE_DECO_BRAZIER, 250, 16, 9},
+    {DECO_TORCH_PAIR, 251, 8, 4},
+    {DECO_TORCH_HOLDER, 251, 8, 4},
 };
 
 void putColorBlock(GenBytes& b, uint32_t color, int x, int y) {
@@ -153,6 +179,16 @@ void fillSampleDecoTypes(decoTypeTable& table) {
   type(SAMPLE_DECO_BLUE_LAMP, 2, 4, 5, 0);
   type(SAMPLE_DECO_MUSHROOM, 2, 4, 4, 0);
   type(SAMPLE_DECO_BRAZIER, 2, 0, 6, 2);
+  // What the room dressing and the generators place: timber behind the bodies, supports and
+  // webs in front of them, the two torches with their flames.
+  for (int t : {DECO_BEAM, DECO_POST, DECO_SIDE, DECO_PLANK, DECO_LINTEL, 119, 195, 229, 230, 250, 274, 279, 329, 347})
+    type(t, 1, 0, 0, 0);
+  for (int t : {DECO_SUPPORT, DECO_CORNER, DECO_STRUT, DECO_DRIP, 135, 136, 138, 235, 236, 237}) type(t, 4, 0, 0, 0);
+  for (int t : {22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 35, 40, 41, 42, 43, 106, 108, 109, 110, 111, 112, 113, 116,
+                146, 147, 148, 149, 154, 234})
+    type(t, 2, 0, 0, 0);
+  type(DECO_TORCH_PAIR, 2, 0, 2, 0);
+  type(DECO_TORCH_HOLDER, 2, 0, 2, 0);
 }
 
 static GenStep step("41_decos", genDecos);

@@ -12,6 +12,12 @@ constexpr int SAMPLE_DECO_BUSH = 3;         // green bush in front of the creatu
 constexpr int SAMPLE_DECO_BLUE_LAMP = 4;    // hanging lamp of the blinking light
 constexpr int SAMPLE_DECO_MUSHROOM = 5;     // glowing mushroom, dim light (kind 4)
 constexpr int SAMPLE_DECO_BRAZIER = 6;      // brazier, wide light (kind 6)
+// The types the room dressing and the mine generator place.
+constexpr int DECO_BEAM = 99, DECO_POST = 100, DECO_SIDE = 101, DECO_SUPPORT = 102, DECO_LINTEL = 103;
+constexpr int DECO_PLANK = 104, DECO_CORNER = 220, DECO_STRUT = 221, DECO_DRIP = 222;
+constexpr int DECO_TORCH_PAIR = 196;    // beside a door, its flame marker 251 (light kind 2)
+constexpr int DECO_TORCH_HOLDER = 197;  // over a torch holder's sai, the same torch
+constexpr unsigned MINE_SUPPORT_COLOUR = 0xE0D0A0;
 
 // Fills a table of SAMPLE_DECO_COUNT records: the named types above, every other type zero.
 void fillSampleDecoTypes(decoTypeTable& table);

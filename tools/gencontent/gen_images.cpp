@@ -2,8 +2,10 @@
 // procedurally (panels, frames, icons, particles, stone and sky where the game says what an
 // image shows; numbered plain placeholders elsewhere), with the colour lists of the databases
 // that carry marker points.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int TEXTURE_SIDE = 2048;
 constexpr uint32_t MARKER_A = 0xFF00FF, MARKER_B = 0x00FFFF;
+constexpr uint32_t MINE_ROCK_COLOUR = 0x6A4A30;
 
 using drawFn = std::function<void(GenCanvas&, int index, GenRandom&)>;
 
@@ -53,6 +56,30 @@ void placeholder(GenCanvas& c, int index, GenRandom&) {
     if (index >> bit & 1) c.fill(4 + (bit % 5) * 3, 4 + (bit / 5) * 3, 6 + (bit % 5) * 3, 6 + (bit / 5) * 3, 0xFFFFFF);
 }
 
+// "image/lifts.idb": the first five are the platform's planks, 96 wide, boards on two beams;
+// the rest stay numbered placeholders.
+void liftPlank(GenCanvas& c, int index, GenRandom& r) {
+  if (index > 4) return placeholder(c, index, r);
+  uint32_t wood = shade(0x9A6A3A, 0.8f + 0.1f * float(index));
+  c.fill(0, 0, c.width, c.height, wood);
+  for (int x = 0; x < c.width; x += 16) c.fill(x, 0, x + 1, c.height, shade(wood, 0.55f));
+  c.fill(0, 0, c.width, 2, shade(wood, 1.3f));
+  c.fill(0, c.height - 3, c.width, c.height, shade(wood, 0.45f));
+  for (int x = 6; x < c.width; x += 32) c.fill(x, 6, x + 2, 8, 0x303030);
+}
+
+// "image/editor_water.idb": one picture per water level, translucent, darker and more opaque
+// toward the bottom, with a light line at the surface.
+void waterPicture(GenCanvas& c, int index, GenRandom& r) {
+  uint32_t top = shade(index < 5 ? 0x3A78D0 : index < 10 ? 0x30A090 : 0x7050B0, 1.1f);
+  for (int y = 0; y < c.height; y++) {
+    float t = float(y) / float(c.height - 1);
+    for (int x = 0; x < c.width; x++)
+      c.set(x, y, shade(top, (1.0f - 0.6f * t) * (0.95f + 0.1f * r.unit())), uint8_t(130 + int(100 * t)));
+  }
+  c.fill(0, 0, c.width, 2, shade(top, 1.6f), 200);
+}
+
 void stone(GenCanvas& c, int index, GenRandom& r) {
   uint32_t base = shade(hueColor(index, 0.6f), 0.8f);
   for (int y = 0; y < c.height; y++)
@@ -64,7 +91,19 @@ void stone(GenCanvas& c, int index, GenRandom& r) {
   }
 }
 
+// The mine's background (full image 0, the rooms of background 3): brown rock with darker
+// stones, no sky.
+void mineRock(GenCanvas& c, GenRandom& r) {
+  c.fill(0, 0, c.width, c.height, MINE_ROCK_COLOUR);
+  for (int i = 0; i < 400; i++) {
+    const int x = int(r.unit() * float(c.width)), y = int(r.unit() * float(c.height));
+    const int w = 8 + int(r.unit() * 24), h = 6 + int(r.unit() * 14);
+    c.fill(x, y, std::min(c.width, x + w), std::min(c.height, y + h), shade(MINE_ROCK_COLOUR, 0.75f));
+  }
+}
+
 void sky(GenCanvas& c, int index, GenRandom& r) {
+  if (index == 0 && c.width == 1024) return mineRock(c, r);
   float h1 = r.unit() * 6.28f, h2 = r.unit() * 6.28f;
   for (int y = 0; y < c.height; y++) {
     float t = float(y) / float(c.height);
@@ -125,6 +164,46 @@ void particle(GenCanvas& c, int index, GenRandom&) {
       float a = 1 - d;
       if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * a * a));
     }
+}
+
+// The effect images, white so that every tint shows: rings, a star, streaks, flame tongues and
+// small blobs where the effects need that shape, soft particles elsewhere.
+void effectImage(GenCanvas& c, int index, GenRandom& r) {
+  auto in = [&](std::initializer_list<int> list) {
+    for (int v : list)
+      if (v == index) return true;
+    return false;
+  };
+  float cx = float(c.width) / 2, cy = float(c.height) / 2;
+  auto each = [&](const std::function<float(float, float)>& alpha) {
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++) {
+        float dx = (float(x) + 0.5f - cx) / cx, dy = (float(y) + 0.5f - cy) / cy;
+        float a = alpha(dx, dy);
+        if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * (a > 1 ? 1 : a)));
+      }
+  };
+  if (in({25, 26, 33, 43, 54, 81})) {
+    each([](float dx, float dy) { return 1 - std::fabs(std::sqrt(dx * dx + dy * dy) - 0.8f) * 8; });
+  } else if (index == 24) {
+    each([](float dx, float dy) {
+      float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+      float reach = 0.35f + 0.6f * std::pow(std::fabs(std::cos(2.5f * a)), 3.0f);
+      return (reach - d) * 4;
+    });
+  } else if (in({45, 77, 99, 100})) {
+    each([](float dx, float dy) { return (1 - std::fabs(dx) * 5) * (1 - dy * dy); });
+  } else if (in({14, 15, 18})) {
+    // A tongue: wide and round at the bottom, narrowing to a tip at the top.
+    each([](float dx, float dy) {
+      float half = 0.55f * (dy + 1) / 2;
+      return half > 0 ? (1 - std::fabs(dx) / half) * (1 - std::fabs(dy) * 0.4f) : 0.0f;
+    });
+  } else if (in({8, 22, 35, 38, 39, 53, 61, 62, 63})) {
+    each([](float dx, float dy) { return (0.5f - std::sqrt(dx * dx + dy * dy)) * 10; });
+  } else {
+    particle(c, index, r);
+  }
 }
 
 void face(GenCanvas& c, int index, GenRandom&) {
@@ -373,15 +452,15 @@ const std::vector<dbSpec>& databases() {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
       {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
-      {"image/lifts.idb", 32, 48, 16, placeholder, "data/cLst_lifts.bin"},
+      {"image/lifts.idb", 32, 96, 16, liftPlank, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
-      {"image/editor_water.idb", 16, 48, 16, placeholder, nullptr},
+      {"image/editor_water.idb", 15, 64, 32, waterPicture, nullptr},
       {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
       {"image/ani_fire.idb", 120, 32, 48, flame, nullptr},  // two sets of 60 frames
       {"image/ventanas.idb", 20, 64, 64, windows::draw, nullptr, windows::size},  // the panel frames of both styles
       {"image/retos.idb", 64, 48, 48, icon, nullptr},
       {"image/misc.idb", 300, 32, 32, miscPieces::draw, nullptr, miscPieces::size},
-      {"image/fx.idb", 400, 32, 32, particle, nullptr},
+      {"image/fx.idb", 400, 32, 32, effectImage, nullptr},
       {"image/caras.idb", 4 * FACES_PER_SET, 16, 16, creatureFace, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
       {"image/weapons.idb", 400, 32, 64, placeholder, "data/cLst_weapons.bin"},

@@ -9,6 +9,7 @@
 #include "engine/text/wtext.h"
 #include "game/creatures/bicho_types.h"
 #include "game/world/map_file.h"
+#include "game/world/sai_types.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
 #include "gen_decos.h"
@@ -16,10 +17,15 @@
 
 namespace {
 
-// Sai type indices of the sample sai table.
-constexpr int SAMPLE_SAI_CHEST = 1;
-constexpr int SAMPLE_SAI_LAMP = 2;
-constexpr int SAMPLE_SAI_DOOR = 3;
+// The sample world's sais, by the names of their types in the sample sai table.
+int saiIndex(const char* name) {
+  const int i = findSaiTypeIndex(&saiTypes, name);
+  if (i < 0) {
+    std::fprintf(stderr, "gencontent: no sai type %s\n", name);
+    std::exit(1);
+  }
+  return i;
+}
 
 void setName(wchar* dst, int size, const char* text) { widen(dst, size, text); }
 
@@ -40,6 +46,25 @@ void floorRow(worldMap& m, int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
 }
 
+// The training room east of the last room: the dummy stands on the floor facing left, towards
+// whoever comes in through the opened wall.
+void placeTrainingDummy(worldMap& m) { placeBicho(m, 9, 7, 0, "espantapajaros", 232, 480, 0); }
+
+// The hunting room east of the training room: a floor, a platform of floor piezas over its right
+// part (columns 12 to 18 of row 3) and a ladder up to it at column 18 (an open ladder pieza in
+// row 4 over a floor ladder pieza in row 5), walled at its end. The guard stands on the floor at
+// column 4 facing right, away from the other showcases.
+void buildHuntingRoom(worldMap& m) {
+  floorRow(m, 10, 7, 0);
+  m.rooms[roomIndex(10, 7, 0)].lampGroup = 1;
+  for (int c = 12; c <= 18; c++) setPieza(m, 10, 7, 0, c, 3, PIEZA_FLOOR);
+  setPieza(m, 10, 7, 0, 18, 4, PIEZA_LADDER);
+  setPieza(m, 10, 7, 0, 18, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 10, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(10, 7, 0)], 400, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeBicho(m, 10, 7, 0, "guardia", 216, 480, 1);
+}
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -55,6 +80,8 @@ void placeSampleDecos(worldMap& m) {
   addDeco(m.decos[roomIndex(7, 7, 0)], 600, 470, 0, SAMPLE_DECO_BLUE_LAMP, 0)->flags = 0x10;
   addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
+  // The training room's lamp hangs over the dummy.
+  addDeco(m.decos[roomIndex(9, 7, 0)], 232, 420, 0, SAMPLE_DECO_LAMP, 0);
 }
 // ---- random loot ----
 // The placeholder type of a random weapon.
@@ -81,14 +108,19 @@ void placeStartMarkers(worldMap& m, int x, int y, int z, int firstCol) {
 
 // ---- world-map screen ----
 // The connection bytes (up, down, left, right) the map screen draws passages and arrows from:
-// along row 7 and between the middle room and its cellar. The cellar is an area of its own, so
-// a seam shows between it and the row; the last room has a map colour of its own.
+// along row 7 (on to the training room) and between the middle room and its cellar. The cellar
+// is an area of its own, so a seam shows between it and the row; (8, 7, 0) has a map colour of
+// its own.
 void connectSampleRooms(worldMap& m) {
   enum { UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3 };
   m.rooms[roomIndex(6, 7, 0)].connections[RIGHT] = 1;
   m.rooms[roomIndex(7, 7, 0)].connections[LEFT] = 1;
   m.rooms[roomIndex(7, 7, 0)].connections[RIGHT] = 1;
   m.rooms[roomIndex(8, 7, 0)].connections[LEFT] = 1;
+  m.rooms[roomIndex(8, 7, 0)].connections[RIGHT] = 1;
+  m.rooms[roomIndex(9, 7, 0)].connections[LEFT] = 1;
+  m.rooms[roomIndex(9, 7, 0)].connections[RIGHT] = 1;
+  m.rooms[roomIndex(10, 7, 0)].connections[LEFT] = 1;
   m.rooms[roomIndex(7, 7, 0)].connections[DOWN] = 1;
   m.rooms[roomIndex(7, 8, 0)].connections[UP] = 1;
   m.rooms[roomIndex(7, 8, 0)].lampGroup = 2;
@@ -96,17 +128,49 @@ void connectSampleRooms(worldMap& m) {
 }
 // ---- end of world-map screen ----
 
+// ---- the vault's lift and pool ----
+// The vault west of the start room: walls down its left side and a floor; a lift (kind 0,
+// columns 3 and 4) runs from the shelf's height (top 160) down to the floor piezas under its
+// shaft (bottom 400); a ladder and a step at its foot, so a body reaches its bottom without a
+// jump; a shelf at its top with a chest of ten gold coins; a pool of two piezas.
+constexpr int VAULT_X = 5, VAULT_Y = 7, VAULT_Z = 0;
+constexpr int32_t VAULT_GOLD = 5000;
+
+void buildVault(worldMap& m) {
+  const int x = VAULT_X, y = VAULT_Y, z = VAULT_Z;
+  for (int c = 1; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, y, z, 0, r, PIEZA_WALL);
+  m.rooms[roomIndex(x, y, z)].lampGroup = 1;
+  setPieza(m, x, y, z, 5, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  setPieza(m, x, y, z, 5, 4, PIEZA_FLOOR);
+  for (int c = 5; c <= 7; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, saiIndex("puerta"), 0);
+  chest->param = VAULT_GOLD;
+  chest->count = 10;
+  for (int c = 11; c <= 12; c++) setPieza(m, x, y, z, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
+  m.lifts[m.liftCount++] = liftDef{0, 144, 176, x, y, z};
+  // A hanging lamp over the pool and two by the shaft, so that the lift shows in the dark at
+  // either end.
+  addDeco(m.decos[roomIndex(x, y, z)], 600, 468, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(x, y, z)], 330, 250, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(x, y, z)], 100, 380, 0, SAMPLE_DECO_LAMP, 0);
+}
+// ---- end of the vault's lift and pool ----
+
 // A row of rooms on level zero: walls at the ends, a ladder up by the start room's wall, a ladder
 // down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
 // stash location.
 void buildSampleWorld(worldMap& m) {
-  for (int x = 6; x <= 8; x++) {
+  for (int x = 6; x <= 9; x++) {
     floorRow(m, x, 7, 0);
     m.rooms[roomIndex(x, 7, 0)].lampGroup = 1;
   }
+  // The last room's right wall stands above an opening into the training room, walled at its end.
   for (int r = 0; r < ROOM_ROWS; r++) {
     setPieza(m, 6, 7, 0, 0, r, PIEZA_WALL);
-    setPieza(m, 8, 7, 0, 20, r, PIEZA_WALL);
+    if (r < 2) setPieza(m, 8, 7, 0, 20, r, PIEZA_WALL);
+    // The training room's right wall, too, stands only above the opening into the hunting room.
+    if (r < 2) setPieza(m, 9, 7, 0, 20, r, PIEZA_WALL);
   }
   // A raised ledge with stairs of floor piezas in the first room.
   for (int c = 8; c <= 12; c++) setPieza(m, 6, 7, 0, c, 3, PIEZA_FLOOR);
@@ -127,11 +191,12 @@ void buildSampleWorld(worldMap& m) {
   for (int c = 12; c <= 15; c++) setPieza(m, 8, 7, 0, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
   // A door: a wall that its sai opens into floor.
   setPieza(m, 7, 7, 0, 16, 4, 0x202);
-  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, SAMPLE_SAI_DOOR, 0);
-  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, SAMPLE_SAI_CHEST, 0);
+  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, saiIndex("palanca"), 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, saiIndex("puerta"), 0);
   chest->count = 1;
-  addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, SAMPLE_SAI_LAMP, 0);
+  addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, saiIndex("lampara"), 0);
   placeSampleDecos(m);
+  buildVault(m);
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 6, 7, 0, 6);
@@ -140,6 +205,8 @@ void buildSampleWorld(worldMap& m) {
   setDialogParagraph(m.mapDialogs.dialogs[1], u"Light every lamp and the map shows the room whole.", 1);
   connectSampleRooms(m);
   placeCellarCreatures(m);
+  placeTrainingDummy(m);
+  buildHuntingRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;
@@ -156,6 +223,80 @@ void buildTwin(worldMap& m) {
   setPieza(m, 0, 0, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 0, 0, 0, 5);
 }
+
+// ---- the editable custom map ----
+// "data/customMap.dat": a row of level-0 rooms to edit. The start room is dressed by hand (flag
+// 0x20) and lit by two lamps; right of it the mine room (style 2) shows what the dressing makes
+// of its cells: floors over rock, a tunnel of floor piezas under a wall (the mine's shaft), a
+// ladder, a door under a wall with its torches, lamps free, under a ceiling and against walls,
+// the codes that bring decorations and a torch holder; then rooms of styles 1, 4, 5 and 6 and a
+// locked one (kind 6). Every room walks on row 4, over a row of rock.
+constexpr int CUSTOM_START_X = 6, CUSTOM_Y = 7;
+constexpr uint32_t ROOM_NOT_DRESSED = 0x20;
+
+void rockFloor(worldMap& m, int x) {
+  for (int c = 0; c < ROOM_COLS; c++) {
+    setPieza(m, x, CUSTOM_Y, 0, c, 5, PIEZA_WALL);
+    setPieza(m, x, CUSTOM_Y, 0, c, 4, PIEZA_FLOOR);
+  }
+}
+
+void buildCustomMap(worldMap& m) {
+  enum { LEFT = 2, RIGHT = 3 };
+  const int last = CUSTOM_START_X + 6;
+  for (int x = CUSTOM_START_X; x <= last; x++) {
+    rockFloor(m, x);
+    roomRecord& rec = m.rooms[roomIndex(x, CUSTOM_Y, 0)];
+    if (x > CUSTOM_START_X) rec.connections[LEFT] = 1;
+    if (x < last) rec.connections[RIGHT] = 1;
+  }
+  for (int r = 0; r < 4; r++) {
+    setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 0, r, PIEZA_WALL);
+    setPieza(m, last, CUSTOM_Y, 0, 20, r, PIEZA_WALL);
+  }
+  // The start room.
+  const int start = roomIndex(CUSTOM_START_X, CUSTOM_Y, 0);
+  m.rooms[start].flags = ROOM_NOT_DRESSED;
+  setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 19, 4, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
+  setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 2, 4, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  for (int i = 0; i < 4; i++)
+    setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 18 - 2 * i, 4, withPiezaCode(PIEZA_FLOOR, 150 + i));
+  addDeco(m.decos[start], 840, 388, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[start], 400, 388, 0, SAMPLE_DECO_LAMP, 0);
+
+  // The mine room.
+  const int mx = CUSTOM_START_X + 1, mine = roomIndex(mx, CUSTOM_Y, 0);
+  m.rooms[mine].autodeco = 2;
+  for (int c = 4; c <= 9; c++) {
+    setPieza(m, mx, CUSTOM_Y, 0, c, 2, PIEZA_WALL);
+    setPieza(m, mx, CUSTOM_Y, 0, c, 3, PIEZA_FLOOR | (8u << 24));
+  }
+  for (int r = 2; r <= 4; r++) setPieza(m, mx, CUSTOM_Y, 0, 13, r, getPieza(m, mx, CUSTOM_Y, 0, 13, r) | PIEZA_LADDER);
+  setPieza(m, mx, CUSTOM_Y, 0, 13, 1, PIEZA_FLOOR);
+  setPieza(m, mx, CUSTOM_Y, 0, 17, 3, PIEZA_WALL);
+  setPieza(m, mx, CUSTOM_Y, 0, 17, 4, 0x202);
+  setPieza(m, mx, CUSTOM_Y, 0, 10, 1, PIEZA_WALL);
+  setPieza(m, mx, CUSTOM_Y, 0, 15, 1, PIEZA_WALL);
+  saiPlacementList& sais = m.sais[mine];
+  const int lamp = saiIndex("lampara");
+  addSaiPlacement(sais, 2, 3, lamp, 0);   // standing free
+  addSaiPlacement(sais, 6, 4, lamp, 0);   // under the tunnel's floor
+  addSaiPlacement(sais, 11, 1, lamp, 0);  // against a wall on its left
+  addSaiPlacement(sais, 14, 1, lamp, 0);  // against a wall on its right
+  addSaiPlacement(sais, 16, 4, saiIndex("soporte de antorcha"), 0);
+  setPieza(m, mx, CUSTOM_Y, 0, 3, 4, withPiezaCode(PIEZA_FLOOR, 164));
+  setPieza(m, mx, CUSTOM_Y, 0, 11, 4, withPiezaCode(PIEZA_FLOOR, 156));
+  setPieza(m, mx, CUSTOM_Y, 0, 15, 4, withPiezaCode(PIEZA_FLOOR, 173));
+  const int rat = findBichoType(&bichoTypes, "rata gris", 1);
+  addBichoPlacement(m.bichos[mine], 48 * 10 + 24, 160, rat, 0);  // inside a wall: validation drops it
+  addBichoPlacement(m.bichos[mine], 48 * 1 + 24, 400, rat, 1);
+
+  // Rooms of the other styles, and one that refuses every edit.
+  const int styles[] = {1, 4, 5, 6};
+  for (int i = 0; i < 4; i++) m.rooms[roomIndex(mx + 1 + i, CUSTOM_Y, 0)].autodeco = styles[i];
+  m.rooms[roomIndex(last, CUSTOM_Y, 0)].kind = 6;
+}
+// ---- end of the editable custom map ----
 
 struct BuiltInMap {
   const char* file;
@@ -213,6 +354,21 @@ void genMaps(GenContext& ctx) {
       std::fprintf(stderr, "gencontent: cannot write %s\n", path.c_str());
       std::exit(1);
     }
+  }
+  freeMapContents(m);
+  clearWorldMap(m);
+  std::memset(m.locations.x, -1, sizeof m.locations.x);
+  buildCustomMap(m);
+  allocDecoTypes(decoTypes);
+  fillSampleDecoTypes(decoTypes);
+  m.mapId = 0;
+  setName(m.name, MAP_NAME_SIZE, "Custom map");
+  setName(m.description, MAP_DESCRIPTION_SIZE, "A custom map of Morvak to edit.");
+  mapLoadSettings.gameModeByte = 0;
+  seedRnd(1000 + index);
+  if (!saveMapFile(m, ctx.out("data/customMap.dat").c_str())) {
+    std::fprintf(stderr, "gencontent: cannot write data/customMap.dat\n");
+    std::exit(1);
   }
   freeMapContents(m);
   clearWorldMap(m);

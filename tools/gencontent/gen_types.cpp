@@ -2,6 +2,7 @@
 // creature image sets with their colour lists.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,22 @@ void buildItems() {
     magiaBlock.effectStacks[k] = k >= 200;
   }
 }
+
+// ---- the items the hit and kill passes make by name: the essence shield's drops, the gods'
+// favour for a slain undead, the candy of effect 91's loot
+void buildKillItems() {
+  struct { int32_t id; const char* name; int32_t line; } kills[] = {
+      {5020, "esencia magica", 34}, {5021, "favor divino", 35}, {2050, "caramelo", 36}};
+  for (auto& k : kills) {
+    itemType& t = addItem(k.id, k.name, 6);
+    t.textLine = k.line;
+    t.maxStack = 999;
+    t.spellFlags = 0x80;  // never random loot
+  }
+  // The sword's blow is heard.
+  findItemTypeByName("espada 0")->hitSound = 3;
+}
+// ---- end of the kill items
 
 // ---- the emptied bottles a drinking body shows once the potion is drunk
 void buildEmptyBottles() {
@@ -252,6 +269,18 @@ void buildCommandTypes() {
 }
 
 // The bat that the pet whistle calls: a bat of the player's side that goes with its master.
+// The skeleton a creature turned to a team rises as at its death: a humanoid drawn as "brom".
+void addRisenSkeleton() {
+  bichoType& s = bichoTypes.records[bichoTypes.count++];
+  s = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
+  std::snprintf(s.name, sizeof s.name, "esqueleto 2");
+  std::snprintf(s.name2, sizeof s.name2, "esqueleto 2");
+  s.monsterKind = 6;
+  s.team = 0;
+  s.hpSingle = s.hpMulti = 40;
+  s.intParam196 = 0;
+}
+
 void addPetBicho() {
   bichoType& pet = bichoTypes.records[bichoTypes.count++];
   pet = bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
@@ -270,18 +299,58 @@ void addLootToBichos() {
 }
 // ---- end of random loot ----
 
+// The death splashes (chunk image, chunk colour, cloud colour) of the sample creatures, and the
+// guard's falling apart into its parts; a type the sample does not hold is left out.
+void addDeathSplashes() {
+  auto named = [](const char* name) -> bichoType* {
+    bichoType& t = bichoTypes.records[findBichoType(&bichoTypes, name, 0)];
+    return strcasecmp(t.name, name) == 0 ? &t : nullptr;
+  };
+  const struct {
+    const char* name;
+    int32_t image, chunkColour, cloudColour;
+  } splashes[] = {{"espantapajaros", 35, 0xD8B040, 0x806030}, {"rata gris", 38, 0xA01010, 0x602020}};
+  for (const auto& s : splashes) {
+    bichoType* t = named(s.name);
+    if (!t) continue;
+    t->intParam632 = s.image;
+    t->intParam636 = s.chunkColour;
+    t->intParam640 = s.cloudColour;
+  }
+  if (bichoType* guard = named("guardia")) {
+    guard->behaviourFlags |= 1u << 5;
+    if (guard->headImage == 0) guard->headImage = 2;
+  }
+}
+
+// The sai table. The first entries are the sample world's; the lamp variants stand at the
+// indices the room dressing chooses by a lamp's surroundings, the door opened by blows at the
+// index the edit rules place, and two plain types at the indices the dressing and the edit rules
+// name; every index between is an empty record.
 void buildSais() {
   std::memset(&saiTypes, 0, sizeof saiTypes);
-  struct { const char* name; int32_t kind, image, light; } sais[] = {
-      {"cofre", SAI_CHEST, 0, 0}, {"puerta", SAI_BLOW_DOOR, 1, 0}, {"lampara", SAI_LAMP, 2, 140}, {"palanca", SAI_LEVER, 3, 0}};
-  for (auto& s : sais) {
-    saiType& t = saiTypes.records[saiTypes.count++];
+  struct entry { int index; const char* name; int32_t kind, image, light; };
+  const entry sais[] = {
+      {0, "cofre", SAI_CHEST, 0, 0},         {1, "puerta", SAI_BLOW_DOOR, 1, 0},
+      {2, "lampara", SAI_LAMP, 2, 140},      {3, "lampara pared izquierda", SAI_LAMP, 2, 120},
+      {4, "lampara pared derecha", SAI_LAMP, 2, 120}, {5, "lampara escalera", SAI_LAMP, 2, 120},
+      {6, "lampara de pie", SAI_LAMP, 2, 140}, {7, "lampara de techo", SAI_LAMP, 2, 140},
+      {8, "palanca", SAI_LEVER, 3, 0},       {37, "farol pared izquierda", SAI_LAMP, 2, 120},
+      {38, "farol pared derecha", SAI_LAMP, 2, 120}, {39, "farol de mina", SAI_LAMP, 2, 120},
+      {41, "lampara de piedra", SAI_LAMP, 2, 140}, {43, "brasero", SAI_LAMP, 2, 160},
+      {46, "soporte de antorcha", 0, 3, 0},   {61, "farol del pantano", SAI_LAMP, 2, 120},
+      {72, "puerta de golpes", SAI_BLOW_DOOR, 1, 0}, {133, "lampara del templo", SAI_LAMP, 2, 140},
+      {135, "lampara colgante del templo", SAI_LAMP, 2, 140}, {265, "altar de ofrendas", 0, 0, 0},
+  };
+  for (const entry& s : sais) {
+    saiType& t = saiTypes.records[s.index];
     std::snprintf(t.name, sizeof t.name, "%s", s.name);
     t.kind = s.kind;
     t.image = t.editorImage = s.image;
     t.alignment = 2;
     t.lightRadius = s.light;
     t.colour = s.light ? 0xFFC060 : 0;
+    if (s.index + 1 > saiTypes.count) saiTypes.count = s.index + 1;
   }
 }
 
@@ -356,10 +425,105 @@ void buildBichos() {
   spikes.monsterKind = 7;
   spikes.attackDamage = spikes.attackDamageSingle = 5;
   spikes.hpSingle = spikes.hpMulti = 1;
+  // The training room's dummy: an enemy that neither moves nor attacks and leaves three gold.
+  bichoType& dummy = addBicho("espantapajaros", BODY_SPRITE, 4, 1, 3);
+  dummy.team = 0;
+  dummy.aiDefaultMode = dummy.aiAttackMode = 0;
+  dummy.attackKind = 0;
+  dummy.hpSingle = dummy.hpMulti = 30;
+  dummy.intParam156 = 1;
+  dummy.intParam500 = 17;  // "fx_blow.wav"
+  dummy.lootItems[0] = findItemTypeByName("oro");
+  dummy.lootChance[0] = 1000;
+  dummy.lootMin[0] = dummy.lootMax[0] = 3;
+  // The hunting room's guard: a humanoid of brom's body in another colour that patrols, then
+  // chases whoever it sees along the floor, up ladders and over platforms, and strikes.
+  bichoType& guard = addBicho("guardia", BODY_HUMANOID, 0, 0, 0);
+  guard.bodyImage = 2;
+  guard.bodyColor = 0x8A5A3C;
+  guard.team = 0;
+  guard.hpSingle = guard.hpMulti = 40;
+  guard.walkSpeed = 80.0f;
+  guard.runSpeed = 130.0f;
+  guard.intParam192 = 1;
+  guard.intParam196 = 1;
+  guard.aiAttackMode = 2;
+  guard.aiDefaultMode = 1;
+  guard.patternMode = 0;
+  guard.attackKind = 3;
+  guard.intParam272 = 10;
+  guard.intParam276 = -40;
+  guard.intParam280 = 30;
+  guard.intParam284 = 30;
+  guard.attackDamage = guard.attackDamageSingle = 4;
+  guard.intParam256 = 1;
+  guard.attackInterval = 0.5f;
+  guard.floatParam324 = 0.2f;
+  guard.rangedDelay = 1.0f;
+  guard.monsterKind = 2;
+  guard.level = 1;
+  guard.intParam156 = 1;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
   bichoImageSets.count = 2;
+}
+
+// What effects make by name or compare by id: the plastic hammer (209) and the tutu (251)
+// that replace a held or worn item, the elven darts of 244, the chicken of effect 30 and the
+// werewolf that ends the werewolf's curse. The healing potion heals, the rat's bite poisons.
+void buildEffectTypes() {
+  itemType& hammer = addItem(901, "martillo de plastico", 1);
+  hammer.textLine = 30;
+  hammer.classWord = 2;
+  hammer.subtype = 2;
+  hammer.damageClass = 2;
+  hammer.damageType = 1;
+  hammer.damage = 1;
+  hammer.castTime = 0.4f;
+  hammer.imageIndex = 1;
+  hammer.spellFlags = 0x80;  // never random loot
+  itemType& tutu = addItem(4061, "tutu", 1);
+  tutu.textLine = 31;
+  tutu.classWord = 256;
+  tutu.wornBodyImage = 0;
+  tutu.spellFlags = 0x80;
+  itemType& dart = addItem(1031, "dardo de luz elfica", 4);
+  const itemType& arrow = *findItemTypeByName("flecha");
+  dart.textLine = 32;
+  dart.classWord = arrow.classWord;
+  dart.maxStack = arrow.maxStack;
+  dart.damageType = arrow.damageType;
+  dart.damage = arrow.damage;
+  dart.speed = arrow.speed;
+  dart.flightTime = arrow.flightTime;
+  dart.imageIndex = arrow.imageIndex;
+  dart.spellFlags = 0x80;
+
+  itemType& potion = *findItemTypeByName("pocion curacion de heridas");
+  potion.effectId = 205;
+  potion.effectParam1 = 30;
+
+  const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  bichoType& chicken = addBicho("gallina", BODY_SPRITE, 4, rat.imageSet, rat.imageIndex);
+  chicken.hpSingle = chicken.hpMulti = 5;
+  chicken.level = 1;
+  chicken.monsterKind = 4;
+  chicken.walkSpeed = 40.0f;
+  chicken.team = 3;  // harmless
+  bichoType& wolf = bichoTypes.records[bichoTypes.count++];
+  wolf = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
+  std::snprintf(wolf.name, sizeof wolf.name, "werewolf cota");
+  std::snprintf(wolf.name2, sizeof wolf.name2, "werewolf cota");
+  wolf.team = 0;  // an enemy
+  wolf.hpSingle = wolf.hpMulti = 60;
+  wolf.level = 3;
+  wolf.monsterKind = 4;
+  wolf.intParam156 = 1;
+
+  bichoType& biter = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  biter.attackExtra = 1;  // a poisonous bite
+  biter.attackExtraChance = 2;
 }
 
 void buildQuests() {
@@ -562,21 +726,30 @@ void writeBromImages(GenContext& ctx) {
 void writeImageSets(GenContext& ctx) {
   writeBromImages(ctx);
 
-  // Beasts: a rat, a bat and a row of spikes, each with its hit-box markers.
+  // Beasts: a rat, a bat, a row of spikes and the training dummy, each with its hit-box markers.
   t_idbSource beasts;
-  Canvas c(128, 32);
+  Canvas c(128, 128);
   c.fill(2, 8, 28, 20, 0x808080);   // rat body
   c.fill(24, 6, 30, 12, 0x909090);  // head
   c.fill(40, 10, 56, 18, 0x302030); // bat body
   c.fill(32, 4, 40, 14, 0x402840);  // wings
   c.fill(56, 4, 64, 14, 0x402840);
   for (int s = 0; s < 4; s++) c.fill(66 + 8 * s, 4, 70 + 8 * s, 12, 0xC0C0C8);
-  beasts.addTexture(128, 32, 4, c.px);
+  // The straw dummy, 24 x 48 below the rest: a post, a cross-bar of arms and a sack of a head.
+  c.fill(10, 44, 14, 80, 0x6A4A28);   // post
+  c.fill(6, 52, 18, 70, 0xD8B848);    // straw body
+  c.fill(0, 54, 24, 58, 0xC8A838);    // arms
+  c.fill(7, 38, 17, 50, 0xE0C890);    // head sack
+  c.fill(9, 42, 11, 44, 0x302010);    // eyes
+  c.fill(13, 42, 15, 44, 0x302010);
+  beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
   beasts.addImage(0, 64, 0, 96, 12);
+  beasts.addImage(0, 0, 32, 24, 80);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
-  writeColourLists(ctx.out("data/cLst_b_bestias.bin"), {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}});
+  writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
+                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
 }
 
 // ---- the save sparkle ----
@@ -589,18 +762,32 @@ void buildSaveItems() {
 }
 // ---- end of the save sparkle ----
 
+// ---- the joining check's items ----
+// Types 515 and 315 are taken from a joining character; the charm refuses it (loot flag 0x8000).
+void buildJoinCheckItems() {
+  addItem(515, "viejo 515", 3).spellFlags = 0x80;
+  addItem(315, "viejo 315", 3).spellFlags = 0x80;
+  addItem(9501, "mp forbidden charm", 3).spellFlags = 0x8000 | 0x80;
+}
+// ---- end of the joining check's items ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
+  buildJoinCheckItems();
   buildCreatureStepItems();
   buildLootTypes();
   buildEmptyBottles();
+  buildKillItems();
   buildSaveItems();
   buildCommandTypes();
   showLargeEmptyBottle();
   buildSais();
   buildBichos();
   addPetBicho();
+  addRisenSkeleton();
   addLootToBichos();
+  addDeathSplashes();
+  buildEffectTypes();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");

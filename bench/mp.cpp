@@ -1,0 +1,297 @@
+// The host on loopback with a busy start room: 64 creatures (the sample world's rats around the
+// players), 100 items lying, and seven joined client seats whose characters carry 100 items
+// each; seven client connections in this process read every turno with the game's own frame
+// reader. Over 600 ticks it reports the turno bytes per client and tick against a full send of
+// the same seats at the same ticks (the baseline, measured in the same run), and the host's
+// frame: the world pass and, apart, its networking, as shares of a 16.7 ms frame.
+#include <benchmark/benchmark.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/alloc.h"
+#include "engine/core/clock.h"
+#include "engine/platform/net.h"
+#include "game/characters/bag.h"
+#include "game/characters/item_types.h"
+#include "game/characters/player_sync.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/quest_types.h"
+#include "game/characters/save_game.h"
+#include "game/characters/save_slots.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
+#include "game/creatures/bicho_types.h"
+#include "game/creatures/room_bichos.h"
+#include "game/menus/main_menu.h"
+#include "game/multiplayer/mp_common.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/shell/chunk_tags.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/startup.h"
+#include "game/shell/sync_buffer.h"
+#include "game/shell/world_build.h"
+#include "game/world/map_file.h"
+#include "game/world/room_cache.h"
+#include "game/world/sai_types.h"
+#include "game/world/world_map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using steady = std::chrono::steady_clock;
+
+constexpr int CLIENTS = 7;
+constexpr int TICKS = 600;
+constexpr double FRAME_SECONDS = 1.0 / 60;
+
+int freePort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    socklen_t n = sizeof a;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) port = ntohs(a.sin_port);
+  }
+  if (fd >= 0) close(fd);
+  return port;
+}
+
+// A folder of its own beside the linked content: the saves go there, not into the build.
+void enterWorkFolder() {
+  fs::path dir = fs::temp_directory_path() / ("morvak_bench_mp_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const char* d : {"data", "image", "mask", "sound"}) {
+    fs::path from = fs::path(MORVAK_CONTENT_DIR) / d;
+    if (fs::exists(from) && !fs::exists(dir / d)) fs::create_symlink(from, dir / d);
+  }
+  fs::current_path(dir);
+}
+
+void hostWorld() {
+  gameMode = 1;
+  setPartidaMap("data/mapa.dat", MAP_ID_MAIN);
+  partida.newCharacter = 1;
+  partida.startLevel = 1;
+  partida.playerLimit = 8;
+  loadGameWorld(&gameCore);
+}
+
+struct client {
+  netPeer* peer;
+  netConnection connection;
+  bool up;
+  bool accepted;
+};
+
+// The bytes the clients read, by kind: creatures, room items, character state, match block.
+int64_t partBytes[4];
+void countPart(int kind, int bytes) {
+  switch (kind) {
+    case 101: partBytes[0] += bytes; break;
+    case 103: partBytes[1] += bytes; break;
+    case 5: partBytes[2] += bytes; break;
+    case '#': partBytes[3] += bytes; break;
+    default: break;
+  }
+}
+
+void serviceClients(std::vector<client>& clients, int64_t* turnoBytes) {
+  for (client& c : clients) {
+    netEvent e;
+    while (netReceive(c.peer, &e)) {
+      if (e.kind == NET_EVENT_CONNECTED) c.up = true;
+      if (e.kind == NET_EVENT_PACKET && e.length >= 3) {
+        if (e.data[2] == MPID_ACCEPT_NEW || e.data[2] == MPID_ACCEPT_EXISTING) c.accepted = true;
+        if (e.data[2] == MPID_TURNO) {
+          mpCursor cur = mpCursorOver(e.data + 3, e.length - 3);
+          syncBuffer* frame = &theGameView.frame;
+          int n = getBuffer(cur, frame->data, MP_STREAM_MAX);
+          if (n > 0 && syncReceiveInPlace(frame, n)) {
+            if (turnoBytes) *turnoBytes += n;
+            // The client's reader: the game view's frame messages in peer mode.
+            const uint32_t mode = gameMode;
+            gameMode = 2;
+            if (turnoBytes) streamPartHook = countPart;
+            benchmark::DoNotOptimize(processFrameMessages(&theGameView));
+            streamPartHook = nullptr;
+            gameMode = mode;
+          }
+        }
+      }
+      netReleaseEvent(&e);
+    }
+  }
+}
+
+void HostedTurnos(benchmark::State& state) {
+  enterWorkFolder();
+  const int port = freePort();
+  setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
+  setConfigDefaults(&config);
+  initItemTypes(&itemTypes);
+  initSaiTypes(&saiTypes);
+  initBichoTypes(&bichoTypes);
+  keepPristineBichoTypes();
+  resolveItemTypeTargets(&itemTypes);
+  initQuestTypes(&questTypes);
+  initBichoPool(&bichoPool);
+  initPartida(&partida);
+  initMainMenu(&mainMenu);
+  initMpCommon(&gMpCommon);
+
+  // Seven characters with 100 items each, saved by the game's own saveGame.
+  std::vector<std::vector<uint8_t>> saves;
+  for (int i = 0; i < CLIENTS; i++) {
+    hostWorld();
+    prota* p = players.seats[0].protaPtr;
+    players.seats[0].playerUniqueId = 6001 + i;
+    wchar name[8];
+    wformat(name, 8, u"B%d", i + 1);
+    wcopy(p->head.name, PROTA_NAME_MAX + 1, name);
+    for (int k = 0; k < 100; k++) giveItemByName(&p->items, k % 2 ? "espada 0" : "flecha", 0, 0, 1);
+    saveGame(i, 0, 0);
+    char file[64];
+    saveSlotFileName(1, i, file, sizeof file);
+    int size = 0, status = 0;
+    uint8_t* image = readSaveImage(file, &size, &status);
+    saves.emplace_back(image, image + (image ? size + CRC_FOOTER_SIZE : 0));
+    if (image) pfree2(image, 0);
+  }
+  hostWorld();
+  localUniqueId = 999;
+  players.seats[0].playerUniqueId = 999;
+  startServer(&gMpServer);
+  gMpServer.state = MP_SERVER_STATE_RUNNING;
+
+  std::vector<client> clients(CLIENTS);
+  for (client& c : clients) {
+    c.peer = netStartClient();
+    c.connection = netConnect(c.peer, "127.0.0.1", port);
+  }
+  gameDt = 0.001f;
+  auto until = steady::now() + std::chrono::seconds(10);
+  auto allUp = [&] {
+    for (const client& c : clients)
+      if (!c.up) return false;
+    return true;
+  };
+  while (!allUp() && steady::now() < until) {
+    serverTick();
+    serverFlush();
+    serviceClients(clients, nullptr);
+  }
+  for (int i = 0; i < CLIENTS; i++) {
+    mpMsgBegin();
+    mpPutByte(MPID_JOIN_REQUEST);
+    mpPutNumber(versionNumber);
+    mpPutByte(1);
+    mpPutString("");
+    mpPutNumber(6001 + i);
+    char name[8];
+    std::snprintf(name, sizeof name, "B%d", i + 1);
+    mpPutString(name);
+    mpPutByte(MPID_SAVEGAME);
+    mpPutNumber(int32_t(saves[size_t(i)].size()));
+    mpPutBytes(saves[size_t(i)].data(), int(saves[size_t(i)].size()));
+    mpPutByte('.');
+    netSend(clients[size_t(i)].peer, clients[size_t(i)].connection, gMpCommon.data, gMpCommon.length);
+    netFlush(clients[size_t(i)].peer);
+  }
+  auto allIn = [&] {
+    for (const client& c : clients)
+      if (!c.accepted) return false;
+    return true;
+  };
+  until = steady::now() + std::chrono::seconds(10);
+  while (!allIn() && steady::now() < until) {
+    serverTick();
+    serverFlush();
+    serviceClients(clients, nullptr);
+  }
+
+  // The busy start room: rats among the players up to the room's 64 creatures, and 100 items
+  // on its floor.
+  room* start = roomOfPlayer(&players.seats[0]);
+  const int32_t rat = findBichoType(&bichoTypes, "rata gris", 0);
+  for (int i = 0; start && rat >= 0 && start->bichos.count < ROOM_BICHO_MAX; i++) {
+    bicho* b = allocBicho(&bichoPool);
+    if (!b) break;
+    initBicho(b, rat, float(120 + (i * 13) % 760), 480);
+    addBichoToRoom(&start->bichos, b, int32_t(start - rooms.slots), 0);
+  }
+  for (int i = 0; start && i < 100; i++) giveItemByName(&start->items, "espada 0", float(100 + 8 * i), 470, 1);
+
+  int64_t deltaBytes = 0, fullBytes = 0, readBytes = 0, samples = 0;
+  std::memset(partBytes, 0, sizeof partBytes);
+  double worldSeconds = 0, networkSeconds = 0;
+  for (auto _ : state) {
+    for (int tick = 0; tick < TICKS; tick++) {
+      engineClock.dt = float(FRAME_SECONDS);
+      advanceGameClock();
+      std::memset(lastTurnoLength, 0, sizeof lastTurnoLength);
+      const double netBefore = gMpServer.networkSeconds;
+      auto t0 = steady::now();
+      inWorldPass = 1;
+      updateWorld();
+      serverFlush();
+      inWorldPass = 0;
+      auto t1 = steady::now();
+      const double net = gMpServer.networkSeconds - netBefore;
+      networkSeconds += net;
+      worldSeconds += std::chrono::duration<double>(t1 - t0).count() - net;
+      processFrameMessages(&theGameView);
+      for (int s = 1; s < players.count; s++) deltaBytes += lastTurnoLength[s];
+      // The baseline: the same seats written whole at the same tick, not sent.
+      netPeer* peer = gMpServer.peer;
+      gMpServer.peer = nullptr;
+      for (int s = 1; s < players.count; s++) {
+        forceFullSync = 1;
+        lastTurnoLength[s] = 0;
+        writePlayerSync(&players.seats[s]);
+        fullBytes += lastTurnoLength[s];
+      }
+      forceFullSync = 0;
+      gMpServer.peer = peer;
+      samples += players.count - 1;
+      serviceClients(clients, &readBytes);
+    }
+  }
+  // The share of each kind in what the clients read, in percent; the rest is heads, effects,
+  // sais, sounds, piezas and queued texts.
+  const double read = readBytes > 0 ? double(readBytes) : 1;
+  state.counters["creatures%"] = 100.0 * double(partBytes[0]) / read;
+  state.counters["items%"] = 100.0 * double(partBytes[1]) / read;
+  state.counters["character%"] = 100.0 * double(partBytes[2]) / read;
+  state.counters["matchBlock%"] = 100.0 * double(partBytes[3]) / read;
+  state.counters["seats"] = players.count;
+  state.counters["roomCreatures"] = start ? start->bichos.count : 0;
+  state.counters["roomItems"] = start ? start->items.count : 0;
+  state.counters["deltaBytesPerClientTick"] = samples ? double(deltaBytes) / double(samples) : 0;
+  state.counters["fullBytesPerClientTick"] = samples ? double(fullBytes) / double(samples) : 0;
+  state.counters["ratio%"] = fullBytes ? 100.0 * double(deltaBytes) / double(fullBytes) : 0;
+  state.counters["readBytesPerClientTick"] = samples ? double(readBytes) / double(samples) : 0;
+  const double ticks = double(TICKS) * double(state.iterations());
+  state.counters["worldShare%"] = 100.0 * worldSeconds / ticks / FRAME_SECONDS;
+  state.counters["networkShare%"] = 100.0 * networkSeconds / ticks / FRAME_SECONDS;
+  for (client& c : clients) netDestroy(c.peer);
+  stopServer(&gMpServer);
+}
+BENCHMARK(HostedTurnos)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

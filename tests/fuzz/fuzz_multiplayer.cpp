@@ -1,0 +1,266 @@
+// The multiplayer messages: the codec's field readers, the host's message handling over a
+// hosted sample world with two bound seats (as a bound and as an unbound connection), the join
+// request from real requests, and the client's handling in its joining and playing states.
+#include <cstring>
+#include <memory>
+
+#include "engine/core/alloc.h"
+#include "engine/core/utils.h"
+#include "engine/files/file.h"
+#include "game/creatures/bicho_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/save_game.h"
+#include "game/characters/save_slots.h"
+#include "game/menus/main_menu.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_common.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/shell/chunk_tags.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/startup.h"
+#include "game/shell/world_build.h"
+#include "game/world/map_file.h"
+#include "game/world/world_map.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+fuzzBytes messageBytes() { return fuzzBytes(gMpCommon.data, gMpCommon.data + gMpCommon.length); }
+
+void readyCodec() {
+  if (!gMpCommon.data) initMpCommon(&gMpCommon);
+}
+
+// ---- the codec: the first byte picks the readers, the rest is the packet
+
+fuzzOutcome codec(const uint8_t* data, size_t size) {
+  if (size < 1) return FUZZ_REFUSED;
+  readyCodec();
+  mpCursor c = mpCursorOver(data + 1, int(size - 1));
+  uint8_t plan = data[0];
+  char narrow[16];
+  wchar wide[16];
+  uint8_t block[64];
+  int32_t v;
+  for (int i = 0; i < 8 && !c.failed && mpBytesLeft(c) > 0; i++, plan = uint8_t(plan >> 2 | plan << 6)) {
+    switch (plan & 3) {
+      case 0: mpGetNumber(c, &v); break;
+      case 1: mpGetString(c, narrow, sizeof narrow); break;
+      case 2: mpGetWString(c, wide, 16); break;
+      case 3: getBuffer(c, block, sizeof block); break;
+    }
+  }
+  return c.failed ? FUZZ_REFUSED : FUZZ_ACCEPTED;
+}
+
+void codecSeeds(std::vector<fuzzBytes>& out) {
+  readyCodec();
+  mpMsgBegin();
+  gMpCommon.length = 0;
+  mpPutNumber(-12);
+  mpPutString("ann");
+  mpPutWString(u"b\u00e9");
+  mpPutBlock("abcd", 4);
+  fuzzBytes b = messageBytes();
+  b.insert(b.begin(), uint8_t(0xE4));  // number, string, wide string, block
+  out.push_back(b);
+}
+
+// ---- the host: a hosted sample world with two client seats bound to their connections
+
+constexpr netConnection BOUND = 0x101, OTHER = 0x202, UNBOUND = 0x303;
+
+void seatClient(int32_t uniqueId, netConnection c) {
+  player* seat = addPlayer(&players);
+  const startPosition& at = partida.activeStarts[takeFreeStartPosition()];
+  prota* p = createPlayer(findBichoType(&bichoTypes, "brom", 1), u"guest", at.roomX, at.roomY, at.roomZ, float(at.x),
+                          float(at.y));
+  bindPlayerProta(seat, p);
+  seat->playerUniqueId = uniqueId;
+  gMpServer.seatConnection[players.count - 1] = c;
+}
+
+void readyHost() {
+  readyCodec();
+  fuzzLoadSampleTypes();
+  const bool sound = gameMode == 1 && gMpServer.running && players.count == 3 &&
+                     players.seats[1].playerUniqueId == 5001 && players.seats[2].playerUniqueId == 5002 &&
+                     gMpServer.seatConnection[1] == BOUND && gMpServer.seatConnection[2] == OTHER;
+  if (sound) return;
+  gameMode = 1;
+  if (gameCore.worldBuilt) unloadMap();
+  setPartidaMap("data/mapa.dat", MAP_ID_MAIN);
+  partida.newCharacter = 1;
+  partida.startLevel = 1;
+  partida.playerLimit = 8;
+  loadGameWorld(&gameCore);
+  // A server without a peer: everything is handled, nothing goes out.
+  gMpServer.running = 1;
+  gMpServer.state = MP_SERVER_STATE_RUNNING;
+  localUniqueId = 999;
+  seatClient(5001, BOUND);
+  seatClient(5002, OTHER);
+}
+
+fuzzOutcome hostMessage(const uint8_t* data, size_t size) {
+  if (size < 1) return FUZZ_REFUSED;
+  readyHost();
+  gMpServer.packetConnection = (data[0] & 1) ? BOUND : UNBOUND;
+  fuzzBytes packet(data, data + size);
+  packet[0] = MP_PACKET_ID;
+  const int dropped = gMpServer.droppedMessages;
+  serverHandleMessage(packet.data(), int(packet.size()));
+  gMpServer.packetConnection = 0;
+  return gMpServer.droppedMessages == dropped ? FUZZ_ACCEPTED : FUZZ_REFUSED;
+}
+
+void putWithId(int id, int32_t uniqueId) {
+  mpMsgBegin();
+  mpPutByte(uint8_t(id));
+  mpPutByte(MPID_PLAYER_ID);
+  mpPutNumber(uniqueId);
+}
+
+fuzzBytes asBound(fuzzBytes b) {
+  b[0] = 1;
+  return b;
+}
+
+void hostSeeds(std::vector<fuzzBytes>& out) {
+  readyHost();
+  putWithId(MPID_RESYNC_REQUEST, 5001);
+  out.push_back(asBound(messageBytes()));
+  putWithId(MPID_SAVE_REQUEST, 5001);
+  out.push_back(asBound(messageBytes()));
+  putWithId(MPID_CHAT, 5001);
+  gMpCommon.length = 3;
+  mpPutByte(1);
+  mpPutByte(MPID_PLAYER_ID);
+  mpPutNumber(5001);
+  mpPutNumber(2);
+  mpPutNumber(0xFFFFFF);
+  mpPutNumber(0);
+  mpPutWString(u"hi");
+  mpPutByte('.');
+  out.push_back(asBound(messageBytes()));
+  mpMsgBegin();
+  mpPutByte(MPID_MAP_PIECE);
+  mpPutNumber(100);
+  out.push_back(asBound(messageBytes()));
+}
+
+// ---- the join request, from a real request with a real save
+
+fuzzBytes realJoinRequest() {
+  static fuzzBytes request;
+  if (!request.empty()) return request;
+  readyHost();
+  players.seats[0].playerUniqueId = 7001;
+  wcopy(players.seats[0].protaPtr->head.name, PROTA_NAME_MAX + 1, u"Fuzz");
+  if (saveGame(0, 0, 0) != SAVE_DONE) return request;
+  players.seats[0].playerUniqueId = 999;
+  int size = 0, status = 0;
+  uint8_t* image = readSaveImage("save/game_mp_0.sav", &size, &status);
+  if (!image) return request;
+  mpMsgBegin();
+  mpPutByte(MPID_JOIN_REQUEST);
+  mpPutNumber(versionNumber);
+  mpPutByte(1);
+  mpPutString("");
+  mpPutNumber(7001);
+  mpPutString("Fuzz");
+  mpPutByte(MPID_SAVEGAME);
+  mpPutNumber(size + CRC_FOOTER_SIZE);
+  mpPutBytes(image, size + CRC_FOOTER_SIZE);
+  mpPutByte('.');
+  pfree2(image, 0);
+  request = messageBytes();
+  return request;
+}
+
+fuzzOutcome joinRequest(const uint8_t* data, size_t size) {
+  if (size < 3) return FUZZ_REFUSED;
+  readyHost();
+  gMpServer.packetConnection = UNBOUND;
+  fuzzBytes packet(data, data + size);
+  packet[0] = MP_PACKET_ID;
+  packet[2] = MPID_JOIN_REQUEST;
+  const int before = players.count;
+  serverHandleMessage(packet.data(), int(packet.size()));
+  gMpServer.packetConnection = 0;
+  const bool seated = players.count > before;
+  // The next input finds the fixture as it was.
+  while (players.count > 3) removeSessionPlayer(&players, players.count - 1);
+  return seated ? FUZZ_ACCEPTED : FUZZ_REFUSED;
+}
+
+void joinSeeds(std::vector<fuzzBytes>& out) {
+  fuzzBytes r = realJoinRequest();
+  if (!r.empty()) out.push_back(r);
+}
+
+// ---- the client in states 8, 9 and 10
+
+fuzzOutcome clientMessage(const uint8_t* data, size_t size) {
+  if (size < 1) return FUZZ_REFUSED;
+  readyCodec();
+  fuzzLoadSampleWorld();
+  static bool viewReady = false;
+  if (!viewReady) {
+    initGameView(&theGameView);
+    viewReady = true;
+  }
+  gameMode = 2;
+  gMpClient.peer = nullptr;
+  gMpClient.session = 777;
+  gMpClient.state = MP_CLIENT_STATE_JOIN_WAIT + data[0] % 3;
+  fuzzBytes packet(data, data + size);
+  packet[0] = MP_PACKET_ID;
+  clientHandleMessage(packet.data(), int(packet.size()));
+  const bool moved = gMpClient.state != MP_CLIENT_STATE_JOIN_WAIT + data[0] % 3;
+  gameMode = 0;
+  backToMenuRequest = 0;
+  gMpClient.state = 0;
+  return moved || packet.size() > 2 ? FUZZ_ACCEPTED : FUZZ_REFUSED;
+}
+
+void clientSeeds(std::vector<fuzzBytes>& out) {
+  readyCodec();
+  fuzzLoadSampleWorld();
+  mpMapHeader h{};
+  copyString(h.fileName, sizeof h.fileName, "data/mapa.dat");
+  h.mapId = MAP_ID_MAIN;
+  h.session = 777;
+  {
+    qv_file f;
+    uint32_t sum = 0;
+    if (f.openRead("data/mapa.dat")) {
+      crcFileCheck(f.data(), f.size(), &sum);
+      f.close();
+    }
+    h.checksum = int32_t(sum);
+  }
+  mpMsgBegin();
+  mpPutByte(MPID_ACCEPT_NEW);
+  mpPutMapHeader(h);
+  fuzzBytes accept = messageBytes();
+  accept[0] = 0;  // state 8
+  out.push_back(accept);
+  mpMsgBegin();
+  mpPutByte(MPID_PING);
+  mpPutNumber(777);
+  fuzzBytes ping = messageBytes();
+  ping[0] = 2;  // state 10
+  out.push_back(ping);
+}
+
+}  // namespace
+
+FUZZ_PEER_ENTRY(mp_codec, codec, codecSeeds);
+FUZZ_PEER_ENTRY(mp_host_messages, hostMessage, hostSeeds);
+FUZZ_PEER_ENTRY(mp_join_request, joinRequest, joinSeeds);
+FUZZ_PEER_ENTRY(mp_client_messages, clientMessage, clientSeeds);

@@ -1,0 +1,345 @@
+// The host's messages with seated scripted peers: map pieces, chat lengths, a removed seat's
+// connections shifting, the room request, the lag bound, senders acting for another seat, a
+// congested seat, and garbage that must leave the host running.
+#include <enet/enet.h>
+
+#include <algorithm>
+
+#include "game/world/room_cache.h"
+#include "tests/multiplayer/mp_fixture.h"
+
+namespace {
+
+struct Hosted : HostWorld {
+  std::vector<ScriptedPeer*> seated;
+  // Seats clients 0..n-1 (seats 1..n).
+  void seat(int n) {
+    for (int i = 0; i < n; i++) {
+      ScriptedPeer* p = connectPeer();
+      auto m = join(p, joinOf(i));
+      ASSERT_GE(m.size(), 3u);
+      ASSERT_EQ(m[2], MPID_ACCEPT_NEW);
+      seated.push_back(p);
+    }
+    pump(0.05, [] { return false; });
+    for (ScriptedPeer* p : seated) p->inbox.clear();
+  }
+  // A message carrying a player id, as a client sends it.
+  static void putWithId(int id, int32_t uniqueId) {
+    mpMsgBegin();
+    mpPutByte(uint8_t(id));
+    mpPutByte(MPID_PLAYER_ID);
+    mpPutNumber(uniqueId);
+  }
+  static void putChat(int32_t uniqueId, const std::u16string& text, int32_t length) {
+    putWithId(MPID_CHAT, uniqueId);
+    // The scope comes before the player id.
+    gMpCommon.length = 3;
+    mpPutByte(1);
+    mpPutByte(MPID_PLAYER_ID);
+    mpPutNumber(uniqueId);
+    mpPutNumber(length);
+    mpPutNumber(0x123456);
+    mpPutNumber(0);
+    mpPutWString(reinterpret_cast<const wchar*>(text.c_str()));
+    mpPutByte('.');
+  }
+  void settle() { pump(0.05, [] { return false; }); }
+};
+
+// The wide text of a relayed chat message.
+std::u16string chatText(const std::vector<uint8_t>& m) {
+  mpCursor c = mpCursorOver(m.data() + 3, int(m.size()) - 3);
+  mpGetByte(c);
+  mpGetByte(c);
+  int32_t v;
+  for (int i = 0; i < 4; i++) mpGetNumber(c, &v);
+  wchar text[MP_CHAT_BUFFER_UNITS + 1];
+  if (!mpGetWString(c, text, MP_CHAT_BUFFER_UNITS + 1)) return u"<bad>";
+  return std::u16string(text);
+}
+
+TEST_F(Hosted, MapPiecesStopAtTheServedSize) {
+  seat(1);
+  ScriptedPeer* p = seated[0];
+  const int size = gMpServer.servedMapSize;
+  ASSERT_GT(size, 100);
+  for (int offset : {size - 100, size, -1}) {
+    mpMsgBegin();
+    mpPutByte(MPID_MAP_PIECE);
+    mpPutNumber(offset);
+    p->send();
+    settle();
+    auto m = p->take(MPID_MAP_PIECE);
+    if (offset != size - 100) {
+      EXPECT_TRUE(m.empty()) << offset;
+      continue;
+    }
+    ASSERT_FALSE(m.empty());
+    mpCursor c = mpCursorOver(m.data() + 3, int(m.size()) - 3);
+    int32_t at, n, tail;
+    ASSERT_TRUE(mpGetNumber(c, &at) && mpGetNumber(c, &n));
+    EXPECT_EQ(at, size - 100);
+    EXPECT_EQ(n, 100);
+    EXPECT_EQ(std::memcmp(c.at, gMpServer.servedMap + at, 100), 0);
+    c.at += n;
+    ASSERT_TRUE(mpGetNumber(c, &tail));
+    EXPECT_EQ(tail, 69);
+  }
+}
+
+TEST_F(Hosted, ChatLengthsAndTextsAsTyped) {
+  seat(2);
+  std::u16string longest(192, u'a');
+  struct row {
+    std::u16string text;
+    int32_t length;
+    bool relayed;
+  } rows[] = {{u"", 0, false},
+              {std::u16string(193, u'b'), 193, false},
+              {u"abc", 4, false},  // the length must be the text's
+              {longest, 192, true},
+              {u"%s%n", 4, true}};
+  for (const row& r : rows) {
+    putChat(1001, r.text, r.length);
+    seated[0]->send();
+    settle();
+    for (ScriptedPeer* p : seated) {
+      auto m = p->take(MPID_CHAT);
+      EXPECT_EQ(!m.empty(), r.relayed) << r.length;
+      if (!m.empty()) EXPECT_TRUE(chatText(m) == r.text) << "relayed as typed, to the sender too";
+    }
+  }
+  // A line the host sends itself is cut to what every client takes.
+  serverSendColouredChat(reinterpret_cast<const wchar*>(std::u16string(300, u'c').c_str()), 1, 0);
+  settle();
+  auto m = seated[1]->take(MPID_CHAT);
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(chatText(m).size(), 192u);
+}
+
+TEST_F(Hosted, RemovingASeatShiftsTheConnectionsWithTheSeats) {
+  seat(3);
+  const netConnection third = gMpServer.seatConnection[3];
+  removePlayer(2, 0);
+  settle();
+  EXPECT_EQ(players.count, 3);
+  EXPECT_EQ(gMpServer.seatConnection[2], third);
+  EXPECT_EQ(gMpServer.seatConnection[3], 0u);
+  auto bye = seated[1]->take(MPID_DISCONNECT);
+  ASSERT_GE(bye.size(), 4u);
+  EXPECT_EQ(bye[3], MP_REASON_QUIT);
+  const uint8_t stream[] = {1, 2, 3};
+  sendTurno(stream, 3, 2);
+  settle();
+  EXPECT_FALSE(seated[2]->take(MPID_TURNO).empty()) << "the moved seat's turnos reach its own client";
+  EXPECT_TRUE(seated[1]->take(MPID_TURNO).empty());
+}
+
+TEST_F(Hosted, ASenderActsOnlyForItsOwnSeat) {
+  seat(2);
+  ScriptedPeer* b = seated[1];
+  const int32_t aId = 1001;
+  putWithId(MPID_QUIT_REQUEST, aId);
+  b->send();
+  putWithId(MPID_TURNO, aId);
+  mpPutNumber(2);
+  mpPutByte(0);
+  mpPutByte(0);
+  mpPutByte('.');
+  b->send();
+  putWithId(MPID_SAVE_REQUEST, aId);
+  b->send();
+  settle();
+  EXPECT_EQ(players.count, 3);
+  EXPECT_EQ(players.seats[1].playerUniqueId, aId);
+  EXPECT_EQ(players.seats[1].saveState, SEAT_SAVE_IDLE);
+
+  // Its own quit is granted.
+  putWithId(MPID_QUIT_REQUEST, 1002);
+  b->send();
+  settle();
+  EXPECT_EQ(players.count, 2);
+  EXPECT_EQ(players.seats[1].playerUniqueId, aId);
+}
+
+TEST_F(Hosted, TheLagIsTheHostsOwnMeasure) {
+  seat(1);
+  ScriptedPeer* a = seated[0];
+  gMpServer.pingTimer = MP_PING_SECONDS;
+  serverTick();
+  serverFlush();
+  ASSERT_TRUE(pump(2, [&] { return a->has(MPID_PING); }));
+  // The answer comes three seconds late by the host's clock.
+  gMpServer.pingTimer = 3.0f;
+  putWithId(MPID_PING_ACK, 1001);
+  a->send();
+  settle();
+  netStats st;
+  netConnectionStats(gMpServer.peer, gMpServer.seatConnection[1], &st);
+  const float lag = mpPlayerRecords.seats[1].lag;
+  EXPECT_GT(lag, 0.0f);
+  EXPECT_LE(lag, st.roundTrip + gameDt + 0.001f);
+  // A second answer to the same ping counts for nothing.
+  mpPlayerRecords.seats[1].lag = -1;
+  a->send();
+  settle();
+  EXPECT_EQ(mpPlayerRecords.seats[1].lag, -1.0f);
+}
+
+TEST_F(Hosted, TheRoomRequestKeepsTheRoomAsItIs) {
+  seat(1);
+  room* r = roomOfPlayer(&players.seats[1]);
+  ASSERT_TRUE(r);
+  pieza opened = r->terrain.piezas[5];
+  r->terrain.piezas[5] = pieza(opened + 1);  // as a door that opened
+  r->terrainChanged = 0;
+  players.seats[1].resync = 0;
+  putWithId(MPID_ROOM_REQUEST, 1001);
+  seated[0]->send();
+  settle();
+  EXPECT_EQ(r->terrain.piezas[5], pieza(opened + 1));
+  EXPECT_EQ(r->terrainChanged, 1u);
+  EXPECT_EQ(players.seats[1].resync, 1);
+}
+
+TEST_F(Hosted, ACongestedSeatIsSkippedAndSentWholeNext) {
+  seat(1);
+  std::vector<uint8_t> stream(8000, 9);
+  // The client reads nothing while the host piles up turnos.
+  for (int i = 0; i < 40; i++) sendTurno(stream.data(), int(stream.size()), 1);
+  serverFlush();
+  serverTick();
+  ASSERT_EQ(gMpServer.congested[1], 1u);
+  players.seats[1].resync = 0;
+  const int32_t sentBefore = gMpServer.messagesSent;
+  sendTurno(stream.data(), int(stream.size()), 1);
+  EXPECT_EQ(gMpServer.messagesSent, sentBefore) << "skipped";
+  EXPECT_EQ(players.seats[1].resync, 1) << "and its next stream is a full one";
+}
+
+TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
+  seat(1);
+  const netConnection binding = gMpServer.seatConnection[1];
+  ScriptedPeer* rogue = connectPeer();
+  const uint8_t garbage[][8] = {{131}, {131, 1}, {131, 1, 8, 7, '['}, {131, 1, 10, '[', '9', '9', '9', '9'},
+                                {0, 1, 2}, {131, 1, 40, 1, 7, '[', '1', ']'}, {131, 1, 105, '[', '1', ']'}};
+  for (const auto& g : garbage) rogue->sendBytes(g, 8);
+  // A lobby leave for the host's own line and an entry for a line it was never given.
+  mpMsgBegin();
+  mpPutByte(MPID_LOBBY_LEAVE);
+  mpPutNumber(gMpServer.session);
+  mpPutNumber(0);
+  rogue->send();
+  // Spoofed turnos and quits for the seated player, ten thousand of them.
+  const int32_t received = gMpServer.packetsReceived;
+  for (int i = 0; i < 10000; i++) {
+    if (i % 100 == 0) {
+      putWithId(MPID_QUIT_REQUEST, 1001);
+      netSend(rogue->peer, rogue->connection, gMpCommon.data, gMpCommon.length);
+    }
+    putWithId(MPID_TURNO, 1001);
+    mpPutNumber(1);
+    mpPutByte(0);
+    mpPutByte('.');
+    netSend(rogue->peer, rogue->connection, gMpCommon.data, gMpCommon.length);
+    if (i % 500 == 0) pump(0.002, [] { return false; });
+  }
+  netFlush(rogue->peer);
+  ASSERT_TRUE(pump(10, [&] { return gMpServer.packetsReceived >= received + 10100; })) << "all of them are read";
+  // The save with a good footer over a bad chunk.
+  std::vector<uint8_t> content(saves[1].begin(), saves[1].end() - CRC_FOOTER_SIZE);
+  auto itms = std::search(content.begin(), content.end(), std::begin("ITMS"), std::end("ITMS") - 1);
+  ASSERT_NE(itms, content.end());
+  itms[3] = 'X';
+  JoinRequest bad = joinOf(1);
+  bad.save = withNewFooter(content);
+  auto answer = join(rogue, bad);
+  ASSERT_GE(answer.size(), 3u);
+  EXPECT_EQ(answer[2], MPID_SAVE_CORRUPTED);
+  // A raw peer sends a packet of 1 MiB, which the host's library discards.
+  ENetAddress a;
+  enet_address_set_host_ip(&a, "127.0.0.1");
+  a.port = enet_uint16(port);
+  ENetHost* raw = enet_host_create(nullptr, 1, 1, 0, 0);
+  ASSERT_TRUE(raw);
+  ENetPeer* rp = enet_host_connect(raw, &a, 1, 0);
+  std::vector<uint8_t> mib(1 << 20, 131);
+  bool rawUp = false;
+  pump(3, [&] {
+    ENetEvent e;
+    while (enet_host_service(raw, &e, 0) > 0)
+      if (e.type == ENET_EVENT_TYPE_CONNECT) rawUp = true;
+    return rawUp;
+  });
+  ASSERT_TRUE(rawUp);
+  enet_peer_send(rp, 0, enet_packet_create(mib.data(), mib.size(), ENET_PACKET_FLAG_RELIABLE));
+  pump(1.0, [&] {
+    ENetEvent e;
+    while (enet_host_service(raw, &e, 0) > 0) {
+    }
+    return false;
+  });
+  enet_host_destroy(raw);
+  settle();
+  EXPECT_LT(mpLogFileBytes(), MP_LOG_FILE_MAX);
+  EXPECT_EQ(players.count, 2) << "the seated player keeps its seat";
+  EXPECT_EQ(players.seats[1].playerUniqueId, 1001);
+  EXPECT_EQ(gMpServer.seatConnection[1], binding);
+  EXPECT_FALSE(rogue->has(MPID_LOBBY_LIST)) << "the leave was dropped";
+  // The seated client is still served.
+  mpMsgBegin();
+  mpPutByte(MPID_SESSION_REQUEST);
+  seated[0]->send();
+  ASSERT_TRUE(pump(2, [&] { return seated[0]->has(MPID_SESSION_ID); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hosted, ALobbyLineBelongsToTheConnectionItWasGivenTo) {
+  ScriptedPeer* a = connectPeer();
+  ScriptedPeer* b = connectPeer();
+  auto lineOf = [&](ScriptedPeer* p) {
+    mpMsgBegin();
+    mpPutByte(MPID_LOBBY_REQUEST);
+    p->send();
+    std::vector<uint8_t> m;
+    EXPECT_TRUE(pump(2, [&] { return !(m = p->take(MPID_LOBBY_INFO)).empty(); }));
+    mpCursor c = mpCursorOver(m.data() + 3, int(m.size()) - 3);
+    int32_t session = 0, line = -1;
+    EXPECT_TRUE(mpGetNumber(c, &session) && mpGetNumber(c, &line));
+    EXPECT_EQ(session, gMpServer.session);
+    return line;
+  };
+  const int32_t lineA = lineOf(a), lineB = lineOf(b);
+  EXPECT_NE(lineA, lineB);
+  auto entry = [&](ScriptedPeer* p, int32_t line) {
+    mpMsgBegin();
+    mpPutByte(MPID_LOBBY_ENTRY);
+    mpPutNumber(gMpServer.session);
+    mpPutNumber(line);
+    mpPutNumber(3);
+    mpPutWString(u"nick");
+    mpPutNumber(4);
+    mpPutWString(u"Ann");
+    p->send();
+    settle();
+  };
+  entry(a, lineA);
+  EXPECT_TRUE(b->has(MPID_LOBBY_LIST)) << "its own line: the list goes to all";
+  a->inbox.clear();
+  b->inbox.clear();
+  entry(a, lineB);
+  EXPECT_FALSE(b->has(MPID_LOBBY_LIST)) << "another's line: dropped";
+  mpMsgBegin();
+  mpPutByte(MPID_LOBBY_LEAVE);
+  mpPutNumber(gMpServer.session);
+  mpPutNumber(lineB);
+  a->send();
+  settle();
+  EXPECT_FALSE(b->has(MPID_LOBBY_LIST));
+}
+
+}  // namespace

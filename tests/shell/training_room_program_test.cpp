@@ -1,0 +1,199 @@
+// The training room in the real program: the body walks from the start room to the dummy, strikes
+// it down with Space and picks its gold up with Enter, as the view and world logs tell.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct placeAt {
+  int x = -1, y = -1;
+};
+
+// Where a view line draws the named creature; x -1 when it does not.
+placeAt creatureIn(const std::string& line, const char* name) {
+  placeAt at;
+  std::string key = std::string(" creature ") + name + " ";
+  size_t i = line.find(key);
+  if (i != std::string::npos) std::sscanf(line.c_str() + i + key.size(), "%d %d", &at.x, &at.y);
+  return at;
+}
+
+std::vector<std::string> worldLines() { return logLines("log_world.txt"); }
+
+std::string firstWorldLine(const char* start) {
+  for (const std::string& l : worldLines())
+    if (l.rfind(start, 0) == 0) return l;
+  return {};
+}
+
+// How many of the pixels around (x, y) differ between the two pictures.
+int changedAround(const Screenshot& a, const Screenshot& b, int x, int y) {
+  int n = 0;
+  for (int dy = -40; dy <= -4; dy += 4)
+    for (int dx = -8; dx <= 8; dx += 4) {
+      int px = x + dx, py = y + dy;
+      if (px < 0 || py < 0 || px >= a.width || py >= a.height || px >= b.width || py >= b.height) continue;
+      uint32_t p = a.at(px, py), q = b.at(px, py);
+      int d = 0;
+      for (int s = 0; s < 24; s += 8) d += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
+      if (d > 30) n++;
+    }
+  return n;
+}
+
+TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  std::string arrived, deathLine, takeLine, afterLine;
+  std::vector<std::string> strikes;
+  Screenshot withDummy, without;
+  int presses = 0;
+  bool running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+      auto until = clock_type::now() + std::chrono::seconds(seconds);
+      while (clock_type::now() < until && shown.running() && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      return done();
+    };
+    auto deadline = clock_type::now() + std::chrono::seconds(60);
+    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Right held through (7, 7, 0) and (8, 7, 0) until the body stands in the training room,
+    // left of the dummy, within reach of the fist and of the gold it will leave (x 213 to 231).
+    auto inTraining = [&](int minX) {
+      viewPlacement v{};
+      return parseViewLine(lastViewLine(), v) && v.rx == 9 && v.ry == 7 && v.rz == 0 && v.bx >= minX;
+    };
+    auto inRoom = [&](int rx, int minX) {
+      viewPlacement v{};
+      return parseViewLine(lastViewLine(), v) && v.rx == rx && v.ry == 7 && v.bx >= minX;
+    };
+    auto bodyNow = [&] {
+      viewPlacement v{};
+      parseViewLine(lastViewLine(), v);
+      return v;
+    };
+    auto settle = [&] {
+      // Until the body stands still for a while (a loaded machine draws few frames a second).
+      std::string last;
+      for (int i = 0; i < 30; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string now = lastViewLine();
+        if (now == last) break;
+        last = now;
+      }
+    };
+    // The ladder hole into the cellar (column 10 of the next room, x 480 to 528) is jumped
+    // over from a standstill at its edge: the body stops short of it, steps up to it in taps and
+    // jumps with Right held.
+    shown.keyDown(XK_Right);
+    waitFor([&] { return inRoom(7, 380); }, 40);
+    shown.keyUp(XK_Right);
+    settle();
+    for (int i = 0; i < 30 && inRoom(7, 0) && !inRoom(7, 462); i++) {
+      shown.holdKey(XK_Right, 40);
+      settle();
+    }
+    shown.keyDown(XK_Right);
+    shown.keyDown(XK_Up);
+    waitFor([&] { viewPlacement v = bodyNow(); return v.rx != 7 || v.by < 460 || v.bx > 540; }, 10);
+    shown.keyUp(XK_Up);
+    waitFor([&] { return inTraining(150); }, 40);
+    shown.keyUp(XK_Right);
+    for (int i = 0; i < 12 && inTraining(0) && !inTraining(213); i++) {
+      shown.holdKey(XK_Right, 40);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    arrived = lastViewLine();
+    withDummy = shown.take();
+    if (!inTraining(0)) return;
+
+    // Space at 0.6 s intervals until the world log tells the death.
+    while (presses < 10 && shown.running() && firstWorldLine("death ").empty()) {
+      shown.pressKey(XK_space);
+      presses++;
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    waitFor([&] { return !firstWorldLine("death ").empty(); }, 5);
+    deathLine = firstWorldLine("death ");
+    for (const std::string& l : worldLines())
+      if (l.rfind("strike ", 0) == 0) strikes.push_back(l);
+    // The gold falls; Enter picks it up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    afterLine = lastViewLine();
+    without = shown.take();
+    for (int i = 0; i < 3 && firstWorldLine("take ").empty(); i++) {
+      shown.pressKey(XK_Return);
+      waitFor([&] { return !firstWorldLine("take ").empty(); }, 3);
+    }
+    takeLine = firstWorldLine("take ");
+    running = shown.running();
+  });
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(arrived, v)) << "view log: '" << arrived << "' " << r.err;
+  std::string road;
+  for (const std::string& l : viewLines()) {
+    viewPlacement w{};
+    if (parseViewLine(l, w)) road += " (" + std::to_string(w.rx) + "," + std::to_string(w.ry) + ": " +
+                                     std::to_string(w.bx) + "," + std::to_string(w.by) + ")";
+  }
+  ASSERT_TRUE(v.rx == 9 && v.ry == 7 && v.rz == 0) << "the body did not reach the training room:" << road;
+  EXPECT_EQ(v.rx, 9);
+  EXPECT_EQ(v.ry, 7);
+  EXPECT_EQ(v.rz, 0);
+  placeAt dummy = creatureIn(arrived, "espantapajaros");
+  ASSERT_GE(dummy.x, 0) << "the view log draws no dummy: " << arrived;
+  EXPECT_EQ(dummy.x, 232);
+  EXPECT_EQ(dummy.y, 480);
+  EXPECT_LT(v.bx, dummy.x) << "the body stands left of the dummy";
+
+  ASSERT_FALSE(deathLine.empty()) << presses << " presses and no death in the world log";
+  EXPECT_LE(presses, 10);
+  ASSERT_GE(strikes.size(), 2u);
+  int life = 30;
+  for (const std::string& s : strikes) {
+    const char* at = std::strstr(s.c_str(), " life ");
+    ASSERT_NE(at, nullptr) << s;
+    int now = std::atoi(at + 6);
+    EXPECT_LT(now, life) << s;
+    life = now;
+  }
+  EXPECT_NE(deathLine.find("espantapajaros"), std::string::npos) << deathLine;
+  int quantity = 0, x = 0, y = 0;
+  const char* loot = std::strstr(deathLine.c_str(), " loot oro ");
+  ASSERT_NE(loot, nullptr) << deathLine;
+  ASSERT_EQ(std::sscanf(loot, " loot oro %d at %d %d", &quantity, &x, &y), 3) << deathLine;
+  EXPECT_EQ(quantity, 3);
+  EXPECT_NEAR(x, 232, 8);
+
+  // The dummy was drawn where the log put it, and there the background shows once it is gone.
+  ASSERT_GT(withDummy.width, 0);
+  ASSERT_GT(without.width, 0);
+  EXPECT_GE(changedAround(withDummy, without, v.px(float(dummy.x)), v.py(float(dummy.y))), 6);
+  EXPECT_EQ(creatureIn(afterLine, "espantapajaros").x, -1) << afterLine;
+
+  EXPECT_EQ(takeLine.rfind("take oro 3", 0), 0u) << "world log: '" << takeLine << "'";
+  EXPECT_TRUE(running) << r.err;
+}
+
+}  // namespace

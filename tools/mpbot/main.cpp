@@ -1,0 +1,273 @@
+// mpbot: a multiplayer host or client without a window, over the game's own code.
+//   mpbot --make-save NAME --unique-id ID --slot N   a multiplayer save made with saveGame
+//   mpbot --host MAP [--frames N]                    hosts the map; "seats %d" once a second
+//   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
+//     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
+//     left, up, down, space) and writes a line per frame: the room, its own body and every
+//     other player's replica (id, x, y) as its turnos showed them. The script's frames, the
+//     quit and the N frames count from the first frame it plays, or with --wait-players from
+//     the first frame it sees K other players (at most 30 seconds later).
+// Each runs in the current folder, beside the content, which is its per-user folder too.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/platform/input.h"
+#include "engine/render/view.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/quest_types.h"
+#include "game/characters/save_game.h"
+#include "game/characters/save_slots.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/popups.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_common.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/presentation/bicho_client.h"
+#include "game/presentation/local_controls.h"
+#include "game/shell/config.h"
+#include "game/shell/controls.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
+#include "game/shell/sound.h"
+#include "game/shell/world_build.h"
+#include "game/world/map_file.h"
+#include "game/world/room_display.h"
+#include "game/world/room_draw.h"
+#include "game/world/sai_types.h"
+#include "game/characters/item_types.h"
+
+namespace {
+
+constexpr float FRAME_DT = 1.0f / 60.0f;
+
+struct scriptLine {
+  int from, to, vk;
+};
+
+int keyCode(const char* name) {
+  if (!std::strcmp(name, "right")) return 39;
+  if (!std::strcmp(name, "left")) return 37;
+  if (!std::strcmp(name, "up")) return 38;
+  if (!std::strcmp(name, "down")) return 40;
+  if (!std::strcmp(name, "space")) return 32;
+  return 0;
+}
+
+std::vector<scriptLine> readScript(const char* path) {
+  std::vector<scriptLine> lines;
+  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  if (!f) return lines;
+  int from, to;
+  char key[32];
+  while (std::fscanf(f, "%d %d %31s", &from, &to, key) == 3) lines.push_back({from, to, keyCode(key)});
+  std::fclose(f);
+  return lines;
+}
+
+void loadGameData() {
+  // No window: the logical screen is declared for the sprites the replicas keep.
+  renderView.screenWidth = 1024;
+  renderView.screenHeight = 768;
+  setView(0, 0, 1024, 768);
+  setConfigDefaults(&config);
+  loadConfig(&config);
+  // No image databases: nothing is drawn, and the worlds are built as the tests build them.
+  initPartida(&partida);
+  screenFade.init();
+  registerSounds();
+  initItemTypes(&itemTypes);
+  initSaiTypes(&saiTypes);
+  initBichoTypes(&bichoTypes);
+  keepPristineBichoTypes();
+  initBichoPool(&bichoPool);
+  resolveItemTypeTargets(&itemTypes);
+  initQuestTypes(&questTypes);
+  initMainMenu(&mainMenu);
+  loadSoundList();
+  readSaveSlots(&spSaveSlots, 0);
+  readSaveSlots(&mpSaveSlots, 1);
+  initMpCommon(&gMpCommon);
+  gameCore.loaded.store(1);
+}
+
+void frameClock() {
+  engineClock.dt = FRAME_DT;
+  advanceGameClock();
+}
+
+void sleepFrame(std::chrono::steady_clock::time_point& next) {
+  next += std::chrono::microseconds(16667);
+  std::this_thread::sleep_until(next);
+}
+
+void hostMap(const char* map) {
+  gameMode = 1;
+  hostedGameKind = 0;
+  setPartidaMap(map, std::strcmp(map, "data/mapa.dat") == 0 ? MAP_ID_MAIN : 0);
+  partida.newCharacter = 1;
+  partida.startLevel = 1;
+  partida.playerLimit = 8;
+  loadGameWorld(&gameCore);
+}
+
+int makeSave(const char* name, int32_t uniqueId, int slot) {
+  hostMap("data/mapa.dat");
+  players.seats[0].playerUniqueId = uniqueId;
+  wchar wide[32];
+  widen(wide, 32, name);
+  wcopy(players.seats[0].protaPtr->head.name, PROTA_NAME_MAX + 1, wide);
+  int result = saveGame(slot, 0, 0);
+  std::printf("save %s %d in slot %d: %s\n", name, int(uniqueId), slot, result == SAVE_DONE ? "done" : "failed");
+  unloadMap();
+  return result == SAVE_DONE ? 0 : 1;
+}
+
+int runHost(const char* map, int frames) {
+  hostMap(map);
+  localUniqueId = players.seats[0].playerUniqueId;
+  startServer(&gMpServer);
+  gMpServer.state = MP_SERVER_STATE_RUNNING;
+  if (!gMpServer.peer) {
+    std::printf("cannot host on port %d\n", mpPort());
+    return 1;
+  }
+  std::printf("hosting %s on port %d\n", map, mpPort());
+  std::fflush(stdout);
+  auto next = std::chrono::steady_clock::now();
+  for (int f = 0; frames <= 0 || f < frames; f++) {
+    frameClock();
+    inWorldPass = 1;
+    updateWorld();
+    inWorldPass = 0;
+    // The host's own view takes its stream, as the view pass would.
+    processFrameMessages(&theGameView);
+    if (f % 60 == 0) {
+      std::printf("frame %d seats %d\n", f, players.count);
+      std::fflush(stdout);
+    }
+    sleepFrame(next);
+  }
+  std::printf("end seats %d dropped %d\n", players.count, gMpServer.droppedMessages);
+  stopServer(&gMpServer);
+  return 0;
+}
+
+constexpr int WAIT_FRAMES_MAX = 1800;
+
+int otherPlayersShown() {
+  int n = 0;
+  for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
+    const bichoClient& b = theRoomDisplay.bichos.records[i];
+    if (b.playerId != 0 && &b != localReplica) n++;
+  }
+  return n;
+}
+
+int runJoin(const char* address, int slot, const char* scriptPath, int frames, int quitAt, int waitPlayers) {
+  gameMode = 2;
+  config.lastGame = slot;
+  initClientWorld(&gameCore);
+  localUniqueId = mpSaveSlots.slots[slot].uniqueId;
+  resetInput(&gameControls);
+  std::vector<scriptLine> script = readScript(scriptPath);
+  clientConnectTo(&gMpClient, address, 1);
+  gMpClient.joinWord = 1;
+  gMpClient.keepTrying = 1;
+  auto next = std::chrono::steady_clock::now();
+  int lastState = -1;
+  // The script's clock: -1 until the bot plays (and sees the players it waits for).
+  int clock = -1, waited = 0;
+  for (int f = 0; clock < frames; f++) {
+    if (clock < 0 && gMpClient.state == MP_CLIENT_STATE_PLAYING &&
+        (otherPlayersShown() >= waitPlayers || ++waited > WAIT_FRAMES_MAX))
+      clock = 0;
+    frameClock();
+    inViewPass = 1;
+    std::memset(&inputState, 0, sizeof inputState);
+    for (const scriptLine& s : script)
+      if (s.vk && clock >= s.from && clock < s.to) {
+        inputState.held[KEY_VK + s.vk] = 1;
+        if (clock == s.from) inputState.pressed[KEY_VK + s.vk] = 1;
+      }
+    curRoomGrid = &theRoomDisplay.terrain;
+    clientTick();
+    if (!gMpClient.connected) break;
+    processFrameMessages(&theGameView);
+    updateViewControls(&theGameView);
+    if (ownMpRecord) wcopy(ownMpRecord->name, MP_NAME_UNITS, theGameView.playerName);
+    sendInputMessage(&theGameView);
+    if (clock >= 0 && clock == quitAt) clientSendId(MPID_QUIT_REQUEST);
+    clientFlush();
+    updateRoomCreatures(&theRoomDisplay);
+    curRoomGrid = nullptr;
+    inViewPass = 0;
+    if (gMpClient.state != lastState) {
+      std::printf("state %d\n", gMpClient.state);
+      lastState = gMpClient.state;
+    }
+    std::printf("%d room %d %d %d", f, theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z);
+    if (localReplica) std::printf(" body %d %d", int(localReplica->x), int(localReplica->y));
+    for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
+      const bichoClient& b = theRoomDisplay.bichos.records[i];
+      if (b.playerId != 0 && &b != localReplica) std::printf(" player %d %d %d", b.playerId, int(b.x), int(b.y));
+    }
+    std::printf("\n");
+    if (backToMenuRequest) {
+      std::printf("left the game\n");
+      break;
+    }
+    if (clock >= 0) clock++;
+    // Never joined at all: the bot gives up.
+    if (clock < 0 && f > 2 * WAIT_FRAMES_MAX) break;
+    sleepFrame(next);
+  }
+  std::fflush(stdout);
+  clientDisconnect(&gMpClient);
+  return 0;
+}
+
+const char* argOf(int argc, char** argv, const char* name) {
+  for (int i = 1; i + 1 < argc; i++)
+    if (!std::strcmp(argv[i], name)) return argv[i + 1];
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("MORVAK_HEADLESS", "1", 0);
+  const char* make = argOf(argc, argv, "--make-save");
+  const char* host = argOf(argc, argv, "--host");
+  const char* join = argOf(argc, argv, "--join");
+  const char* slotText = argOf(argc, argv, "--slot");
+  const char* framesText = argOf(argc, argv, "--frames");
+  const char* quitText = argOf(argc, argv, "--quit-at");
+  const char* waitText = argOf(argc, argv, "--wait-players");
+  const int slot = slotText ? std::atoi(slotText) : 0;
+  const int frames = framesText ? std::atoi(framesText) : 0;
+  if ((!make && !host && !join) || slot < 0 || slot >= SAVE_SLOT_COUNT) {
+    std::fprintf(stderr,
+                 "usage: mpbot --make-save NAME --unique-id ID --slot N | --host MAP [--frames N] |\n"
+                 "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n");
+    return 2;
+  }
+  loadGameData();
+  if (make) {
+    const char* id = argOf(argc, argv, "--unique-id");
+    return makeSave(make, id ? std::atoi(id) : 1, slot);
+  }
+  if (host) return runHost(host, frames);
+  return runJoin(join, slot, argOf(argc, argv, "--script"), frames > 0 ? frames : 600,
+                 quitText ? std::atoi(quitText) : -1, waitText ? std::atoi(waitText) : 0);
+}
