@@ -460,7 +460,9 @@ static void drawListRow(menuPage* page, int i, float X, float y, float w, t_font
     font->setAlignX(1);
     font->drawText(text, float(b - 6), ty);
     font->setAlignX(0);
-    drawValueBar(2, float(b), ty, float(item.barWidth), float(*item.percentValue), 100, 100, 0, 0);
+    // The bar's pieces are misc images 33 to 37.
+    if (miscImages && miscImages->getImage(37))
+      drawValueBar(2, float(b), ty, float(item.barWidth), float(*item.percentValue), 100, 100, 0, 0);
   }
   if (page->kind == MENU_KIND_BAG && item.itemType_) {
     itemType* shown = itemTypeForDisplay(item.itemType_, nullptr);
