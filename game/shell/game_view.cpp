@@ -372,11 +372,15 @@ void updateViewControls(gameView* view) {
   updatePlayerController(&view->controller);
   updateMapScreen(&view->mapScreen);
   if (!view->mapScreen.open) {
+    // The stack opens at (20, 20), in game.
     view->menu.mode = MENIG_IN_GAME;
+    view->menu.openA = view->menu.openB = 20;
     menigUpdate(&view->menu);
     view->menu.mode = MENIG_IN_GAME;
   }
   viewMenuOpen = isMenuOpen(&view->menu) ? 1 : 0;
+  // While a page is open the HUD shows what the pages point at.
+  if (viewMenuOpen) view->hud.selectedEntry = view->menu.exportedSelection;
 }
 
 void sendInputMessage(gameView* view) {
