@@ -541,10 +541,16 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
       jumping = shoot(shown);
       shown.keyUp(XK_Up);
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
-      if (figureIn(jumping, -70, 2, false).count[HUE_TROUSERS] >= 20) break;
+      const bool inTheAir = jumping.state == 102 || jumping.state == 103;
+      if (inTheAir && figureIn(jumping, -70, 2, false).count[HUE_TROUSERS] >= 20) break;
     }
-    // Left to the wall, where the ladder stands, and up it.
-    shown.holdKey(XK_Left, 3500);
+    // Left to the wall, where the ladder stands (a slow machine takes longer), and up it.
+    shown.keyDown(XK_Left);
+    auto leftUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < leftUntil && shown.running() && bodyOf(lastViewLine()).x > 90)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shown.keyUp(XK_Left);
     // The wall stops the body just left of the ladder's rungs (x 64 to 79): a short step right
     // puts it before them, then Up climbs. A slow frame can make a step too long or turn Up
     // into a jump; then the body settles and it tries again, as a person would.
