@@ -341,6 +341,46 @@ static void takeDrop(t_menig* m, menuPage* page) {
   m->rebuildRequest = 1;
 }
 
+// The menu hot keys: each opens its page over a fresh root, with the root's item of that page
+// selected; the same key on that very page closes the stack. True when a key was taken.
+static bool openByHotKey(t_menig* m) {
+  const playerController& c = theGameView.controller;
+  const bool crafting = customMapGame != 0;
+  const struct {
+    int key, page, rootItem;
+    bool allowed;
+  } keys[] = {{0, 540, 0, true},
+              {5, 550, 1, true},
+              {1, 541, 16, true},
+              {2, 543, 19, true},
+              {3, 507, 3, c.activeQuestCount > 0},
+              {6, 542, 9, crafting}};
+  for (const auto& k : keys) {
+    if (!gameControls.pageKeys[k.key] || !k.allowed) continue;
+    if (isMenuOpen(m) && m->pageType == k.page) {
+      menigStartClosing(m);
+      return true;
+    }
+    menigOpen(m, m->openA, m->openB);
+    m->mode = MENIG_IN_GAME;
+    m->topPage->selected = menuItemIndexById(m->topPage, k.rootItem);
+    menigPushPage(m, k.page);
+    playMenuSound(m, menuShowSound(), 1);
+    return true;
+  }
+  // Binding 15: the quest after the first new one, when two or more are active.
+  if (gameControls.pageKeys[4] && c.activeQuestCount >= 2) {
+    int next = 1;
+    for (int i = 0; i < c.activeQuestCount; i++)
+      if (c.activeQuests[i].tracked) {
+        next = (i + 1) % c.activeQuestCount;
+        break;
+      }
+    gameCommand(15, next);
+  }
+  return false;
+}
+
 void menigProcessInput(t_menig* m) {
   curMenig = m;
   m->tooltipText = 0;
@@ -394,14 +434,7 @@ void menigProcessInput(t_menig* m) {
       playMenuSound(m, menuShowSound(), 1);
       return;
     }
-    if (gameControls.pageKeys[0] && !isMenuOpen(m)) {
-      menigOpen(m, m->openA, m->openB);
-      m->mode = MENIG_IN_GAME;
-      closeAllMenuPages(m);
-      menigPushPage(m, 540);
-      playMenuSound(m, menuShowSound(), 1);
-      return;
-    }
+    if (openByHotKey(m)) return;
   }
   if (!m->topPage || m->closing) return;
   setMenuViewport(m, 0);
@@ -482,6 +515,12 @@ void menigProcessInput(t_menig* m) {
       if (e && e->type && e->type->classWord == 53) gameCommand(1, id);
       else menigPushPage(m, 502);
     }
+  }
+  // Sorting of the bag pages.
+  if (m->topPage && (inputState.pressed[KEY_VK + 107] != 0)) {
+    if (findMenuPage(m, 540)) gameCommand(20, 0);
+    else if (findMenuPage(m, 541)) gameCommand(20, 1);
+    else if (findMenuPage(m, 543)) gameCommand(20, 2);
   }
   // What the open pages point at, for the HUD.
   if (m->topPage && m->topPage->kind == MENU_KIND_BAG) m->exportedSelection = selectedMenuItemId(m->topPage);

@@ -578,3 +578,30 @@ TEST_F(Stack, TextAnswersStayInsideTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stack, HotKeysOpenTheirPageOverAFreshRootAndCloseItAgain) {
+  closeAllMenuPages(m);
+  gameControls.pageKeys[5] = 1;  // binding 13: the skills
+  menigUpdate(m);
+  gameControls.pageKeys[5] = 0;
+  ASSERT_EQ(types(), (std::vector<int>{500, 550}));
+  EXPECT_EQ(selectedMenuItemId(&m->pages[0]), 1);
+  EXPECT_EQ(theGameView.command.command, 32);
+  gameControls.pageKeys[0] = 1;  // binding 10: the bag, on a fresh stack
+  menigUpdate(m);
+  ASSERT_EQ(types(), (std::vector<int>{500, 540}));
+  menigUpdate(m);  // the same key on its own page closes the stack
+  gameControls.pageKeys[0] = 0;
+  EXPECT_FALSE(isMenuOpen(m));
+  // The quests key opens nothing without quests.
+  m->closing = 0;
+  closeAllMenuPages(m);
+  gameControls.pageKeys[3] = 1;
+  menigUpdate(m);
+  gameControls.pageKeys[3] = 0;
+  EXPECT_FALSE(isMenuOpen(m));
+}
+
+}  // namespace

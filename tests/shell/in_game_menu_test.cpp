@@ -124,3 +124,14 @@ TEST_F(InGameMenu, LeaveGameAsksAndYesReturnsToTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InGameMenu, EscapeHeldOverSeveralFramesOpensTheMenuOnce) {
+  for (int i = 0; i < 8; i++) frame({{MSG_KEYDOWN, VK_ESCAPE, 0}});
+  frame({{MSG_KEYUP, VK_ESCAPE, 0}});
+  frame();
+  EXPECT_EQ(types(), (std::vector<int>{500}));
+}
+
+}  // namespace
