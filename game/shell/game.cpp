@@ -62,6 +62,8 @@ uint32_t customMapGame = 0;
 
 t_fitViewport fitViewport = {0, 0, 1024, 768};
 uint32_t smallScreen = 0;
+uint32_t specialPlayFlag = 0;
+uint32_t introDialogFlag = 0;
 float mouseDragDelta[2] = {0, 0};
 uint32_t seasonalFlag = 0;
 t_fade screenFade;

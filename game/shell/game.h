@@ -59,6 +59,12 @@ struct t_fitViewport {
 };
 extern t_fitViewport fitViewport;
 extern uint32_t smallScreen;
+// The special play mode of the editor's test: the second shortcut set and its own portrait. Set by
+// nothing yet.
+extern uint32_t specialPlayFlag;
+// Set while a world opens with a dialog set (by nothing yet): the room is not drawn and effect
+// events are not replayed meanwhile; the dialog box clears it when idle.
+extern uint32_t introDialogFlag;
 
 // The mouse movement since the last tick, while the left button is held (view units).
 extern float mouseDragDelta[2];

@@ -32,6 +32,9 @@
 #include "game/multiplayer/mp_client.h"
 #include "game/presentation/local_controls.h"
 #include "game/characters/players.h"
+#include "game/effects/hud_services.h"
+#include "game/effects/hud_status_bar.h"
+#include "game/menus/menig.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -44,10 +47,15 @@ constexpr float ZOOM_WIDTH = 756, ZOOM_HEIGHT = 372;
 constexpr float CAMERA_RATE = 12, CAMERA_SNAP = 0.01f;
 // Field of the named sound table that a message in the refusal colour buzzes with.
 constexpr int SOUND_FIELD_BUZZ = 22;
+// The common line the chat help names.
+constexpr int TEXT_CHAT_HELP = 743;
 
 void initGameView(gameView* view) {
   std::memset(view, 0, sizeof(*view));
-  view->hud.selectedEntry = -1;
+  initHudState(&view->hud);
+  chatOpen = 0;
+  chatTimer = 0;
+  hudFade = 1;
   view->creditsSet = -1;
   clearCompactItemList(&view->items);
   initStaticAlphas(&view->light);
@@ -55,6 +63,11 @@ void initGameView(gameView* view) {
   view->camH = ROOM_VIEW_HEIGHT;
   initMapScreen(&view->mapScreen);
   view->markedRoomX = view->markedRoomY = -1;
+  if (gameMode != 0) {
+    wchar help[256];
+    wformat(help, 256, languageIndex == 0 ? u"/dado -> %ls" : u"/dice -> %ls", gameText(DICTIO_COMMON, TEXT_CHAT_HELP));
+    wrapTextLines(view, help, 0xFFFF00);
+  }
 }
 
 void freeGameView(gameView* view) {
@@ -71,7 +84,7 @@ void wrapTextLines(gameView* view, const wchar* text, uint32_t colour) {
   static wchar lines[SPLIT_LINES * MESSAGE_LOG_CHARS];
   std::memset(lines, 0, sizeof lines);
   resetMainFont();
-  int n = mainFont.drawTextBoxSimple(text, 220 + hud.panelOffset, lines, SPLIT_LINES, MESSAGE_LOG_CHARS);
+  int n = mainFont.drawTextBoxSimple(text, 220 + float(hud.gap), lines, SPLIT_LINES, MESSAGE_LOG_CHARS);
   if (n < 0) n = 0;
   if (n > SPLIT_LINES) n = SPLIT_LINES;
   for (int i = 0; i < hud.logCount; i++) hud.logNewLine[i] = 0;
@@ -212,12 +225,13 @@ static void badFrame(gameView* view) {
   b->failed = 1;
 }
 
-// One HUD event record (after its id 20): 21, short value, byte kind, 'E'.
+// One HUD event record (after its id 20): 21, short line, byte source, 'E'. It asks the dialog
+// box to start that line.
 static void readHudEvents(gameView* view) {
   syncBuffer* b = &view->frame;
   int sub = syncGetByte(b);
-  int32_t value = int16_t(syncGetShort(b));
-  int kind = syncGetByte(b);
+  int32_t line = int16_t(syncGetShort(b));
+  int source = syncGetByte(b);
   bool ended = syncExpectEnd(b);
   if (b->failed) return;
   if (sub != 21 || !ended) {
@@ -225,12 +239,10 @@ static void readHudEvents(gameView* view) {
     return;
   }
   hudState& hud = view->hud;
-  if (kind == 21) hud.timedMessage = 1;
-  if (hud.eventCount < HUD_EVENT_MAX) {
-    hud.eventValue[hud.eventCount] = value;
-    hud.eventKind[hud.eventCount] = kind;
-    hud.eventCount++;
-  }
+  hud.dialogState = 1;
+  hud.dialogLine = line;
+  hud.dialogSource = source;
+  hud.dialogLineCopy = line;
 }
 
 static void emptyFrame(gameView* view) {
@@ -265,7 +277,6 @@ int processFrameMessages(gameView* view) {
       view->roomChanged = 1;
     }
   }
-  view->hud.eventCount = 0;
   while (!b->failed && b->cursor < b->limit && b->data[b->cursor] != 0) {
     const int partStart = b->cursor;
     int id = syncGetByte(b);
@@ -319,9 +330,10 @@ int processFrameMessages(gameView* view) {
           badFrame(view);
           break;
         }
-        // The queue is full: later notices are dropped.
-        if (view->hud.noticeCount < NOTICE_QUEUE_MAX) view->hud.notices[view->hud.noticeCount++] = uint8_t(notice);
-        view->hud.noticeFlag = 1;
+        // The queue is full: later announcements are dropped. A new one restarts the banner.
+        hudState& hud = view->hud;
+        if (hud.bannerCount < BANNER_QUEUE_MAX) hud.bannerQueue[hud.bannerCount++] = notice;
+        hud.bannerState = 1;
         break;
       }
       case 40: {
@@ -368,8 +380,15 @@ void drawCursor() {
 void updateViewControls(gameView* view) {
   roomLight = &view->light;
   viewCanAct = view->controller.canAct != 0;
-  updateControls(&gameControls, uint32_t(view->hud.quickSlotWord));
+  hudState& hud = view->hud;
+  selectQuickSlot(&hud);
+  updateControls(&gameControls, uint32_t(hud.pickerCategory));
   updatePlayerController(&view->controller);
+  if (config.backF1 && view->command.command != 0) hud.pickerCategory = 0;
+  // While the dialog box shows a line the zoom and the menus wait.
+  if (gameControls.zoomKey && hud.dialogState == 0) view->zoomToggle ^= 1;
+  if (hud.dialogState == 0 && curMenig) menigUpdate(curMenig);
+  if (gameMode != 0) updateChatInput(&hud);
   updateMapScreen(&view->mapScreen);
   if (!view->mapScreen.open) {
     // The stack opens at (20, 20), in game.
@@ -379,8 +398,24 @@ void updateViewControls(gameView* view) {
     view->menu.mode = MENIG_IN_GAME;
   }
   viewMenuOpen = isMenuOpen(&view->menu) ? 1 : 0;
-  // While a page is open the HUD shows what the pages point at.
-  if (viewMenuOpen) view->hud.selectedEntry = view->menu.exportedSelection;
+  // While a page is open the HUD's hovered entry follows what the pages point at.
+  if (viewMenuOpen) view->hud.hoveredEntry = view->menu.exportedSelection;
+}
+
+void drawTextPlate(const wchar* text, float x, float y) {
+  if (miscImages && miscImages->getImage(140)) {
+    t_sprite s;
+    s.init();
+    s.setImage(miscImages, 140);
+    s.setPos(x, y);
+    putSprite(s);
+  }
+  resetMainFont();
+  mainFont.setColor(0x000000);
+  mainFont.setAlignX(2);
+  mainFont.setAlignY(2);
+  mainFont.drawText(text, x + 9, y + 9);
+  resetMainFont();
 }
 
 void sendInputMessage(gameView* view) {
@@ -419,25 +454,44 @@ void sendInputMessage(gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or state, the room picture's viewport and camera, or the creatures drawn (type
-// name and place) change: what a screenshot of the program must show, and where.
-static void logViewPlacement(const gameView* view) {
+// body's place or state, the room picture's viewport and camera, the creatures drawn (type
+// name and place) or the status bar's own bars change: what a screenshot of the program must
+// show, and where. The placement is taken where the room picture is placed, the status bar once
+// the HUD has drawn it.
+static bool viewLogWanted() {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
-  static char last[1024];
+  return wanted;
+}
+static char viewPlacementLine[1024];
+
+static void logViewPlacement(const gameView* view) {
   drawnCreatures drawn = drawnCreatureLog;
   drawnCreatureLog.count = 0;
-  if (!wanted || !localReplica) return;
-  char line[1024];
-  int n = std::snprintf(line, sizeof line,
+  viewPlacementLine[0] = 0;
+  if (!viewLogWanted() || !localReplica) return;
+  char* line = viewPlacementLine;
+  const int size = int(sizeof viewPlacementLine) - 160;  // room for the status bar's part
+  int n = std::snprintf(line, size_t(size),
                         "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
                         theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x),
                         int(localReplica->y), renderView.viewportX, renderView.viewportY, renderView.viewportWidth,
                         renderView.viewportHeight, int(view->camX), int(view->camY), int(view->camW),
                         int(view->camH), localReplica->state, int(localReplica->platform));
   // Then every creature drawn in the last frame: its type name and where it stands.
-  for (int i = 0; i < drawn.count && n > 0 && n < int(sizeof line) - 80; i++)
-    n += std::snprintf(line + n, sizeof line - size_t(n), " creature %.40s %d %d", drawn.names[i], drawn.x[i],
-                       drawn.y[i]);
+  for (int i = 0; i < drawn.count && n > 0 && n < size - 80; i++)
+    n += std::snprintf(line + n, size_t(size - n), " creature %.40s %d %d", drawn.names[i], drawn.x[i], drawn.y[i]);
+}
+
+static void writeViewLog() {
+  static char last[1024];
+  if (!viewPlacementLine[0]) return;
+  char line[1024];
+  const statusBarShown& b = lastStatusBar;
+  if (b.drawn)
+    std::snprintf(line, sizeof line, "%s status life %d %d xp %d %d fill %.2f %.2f width %.2f", viewPlacementLine,
+                  b.life, b.maxLife, b.xp, b.nextXp, double(b.lifeFillEnd), double(b.xpFillEnd), double(b.viewWidth));
+  else
+    std::snprintf(line, sizeof line, "%s", viewPlacementLine);
   if (std::strcmp(line, last) != 0) {
     std::memcpy(last, line, sizeof last);
     logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
@@ -446,19 +500,19 @@ static void logViewPlacement(const gameView* view) {
   if (gameMode == 0) return;
   static int32_t seenId[8], seenX[8], seenY[8];
   for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
-    const bichoClient& b = theRoomDisplay.bichos.records[i];
-    if (b.playerId == 0 || &b == localReplica) continue;
+    const bichoClient& c = theRoomDisplay.bichos.records[i];
+    if (c.playerId == 0 || &c == localReplica) continue;
     int slot = -1;
     for (int k = 0; k < 8 && slot < 0; k++)
-      if (seenId[k] == b.playerId) slot = k;
+      if (seenId[k] == c.playerId) slot = k;
     for (int k = 0; k < 8 && slot < 0; k++)
       if (seenId[k] == 0) slot = k;
     if (slot < 0) continue;
-    if (seenId[slot] == b.playerId && seenX[slot] == int32_t(b.x) && seenY[slot] == int32_t(b.y)) continue;
-    seenId[slot] = b.playerId;
-    seenX[slot] = int32_t(b.x);
-    seenY[slot] = int32_t(b.y);
-    std::snprintf(line, sizeof line, "player %d %d %d", b.playerId, seenX[slot], seenY[slot]);
+    if (seenId[slot] == c.playerId && seenX[slot] == int32_t(c.x) && seenY[slot] == int32_t(c.y)) continue;
+    seenId[slot] = c.playerId;
+    seenX[slot] = int32_t(c.x);
+    seenY[slot] = int32_t(c.y);
+    std::snprintf(line, sizeof line, "player %d %d %d", c.playerId, seenX[slot], seenY[slot]);
     logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
   }
 }
@@ -495,6 +549,8 @@ void drawGameView(gameView* view) {
   view->shakeX = view->shakeY = 0;
   if (view->mapScreen.open) drawMapScreen(&view->mapScreen);
   else if (!theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
+  drawHud(&view->hud);
+  writeViewLog();
   float margin = gEditor.running ? 0 : 64;
   setScaledViewport(margin, 0, 1024, 768);
   setView(0, 0, 1024, 768);

@@ -8,42 +8,15 @@
 #include "engine/text/wtext.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/player_controller.h"
+#include "game/effects/hud.h"
 #include "game/menus/menig.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/lighting.h"
 #include "game/world/map_screen.h"
 
-constexpr int MESSAGE_LOG_LINES = 10;
-constexpr int MESSAGE_LOG_CHARS = 128;
-constexpr int NOTICE_QUEUE_MAX = 32;
-constexpr int HUD_EVENT_MAX = 32;
 constexpr int MAP_NOTE_ROWS = 16, MAP_NOTE_COLS = 16;
 constexpr float ROOM_VIEW_WIDTH = 1008, ROOM_VIEW_HEIGHT = 496;
 constexpr uint32_t BUZZ_COLOUR = 0xFF8080;
-
-// The HUD values the frame messages fill (the HUD draws them).
-struct hudState {
-  wchar logLines[MESSAGE_LOG_LINES][MESSAGE_LOG_CHARS];
-  uint32_t logColours[MESSAGE_LOG_LINES];
-  uint16_t logNewLine[MESSAGE_LOG_LINES];
-  int32_t logCount;
-  float logTimer;
-  int32_t noticeFlag;
-  int32_t noticeCount;
-  uint8_t notices[NOTICE_QUEUE_MAX];
-  int32_t quickSlotWord;
-  int32_t selectedEntry;
-  int32_t timedMessage;  // set by HUD event 21
-  // The dialog line: 0 idle (nothing showing); a caller sets the line and its source, then 1.
-  int32_t dialogState;
-  int32_t dialogLine;
-  int32_t dialogSource;
-  float panelOffset;
-  // HUD events as they arrived this frame: value and kind.
-  int32_t eventCount;
-  int32_t eventValue[HUD_EVENT_MAX];
-  int32_t eventKind[HUD_EVENT_MAX];
-};
 
 struct gameCommandWord {
   int32_t command;
@@ -66,7 +39,8 @@ struct gameView {
   uint32_t zoomToggle;
   uint32_t zoomBlock;
   float camX, camY, camW, camH;
-  uint32_t chatOpen;
+  uint32_t chatOpen;  // follows the chat-open word of the HUD
+  uint32_t hudHidden;  // while set the HUD fades out
   playerController controller;
   compactItemList items;  // the local character's inventory, as the stream sent it
   gameCommandWord command;
@@ -103,5 +77,7 @@ void setWorldView(gameView* view, int dx, int dy, int zoomAllowed);
 void drawGameView(gameView* view);
 void wrapTextLines(gameView* view, const wchar* text, uint32_t colour);
 void drawCursor(gameView* view, int kind, float, float);
+// A small plate (misc image 140) with a text centred on it in black.
+void drawTextPlate(const wchar* text, float x, float y);
 // Draws the mouse cursor while mouseShowTimer is above 0.
 void drawCursor();

@@ -77,27 +77,33 @@ void setSurface(int x, int y, int z, int col, int row, uint32_t surface) {
 
 bool coin() { return (std::rand() & 1) == 1; }
 
-int saiKindOfType(int type) { return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1; }
-
 bool lampAt(int x, int y, int z, int col, int row) {
   const saiPlacementList& list = theWorldMap.sais[roomIndex(x, y, z)];
   for (int i = 0; i < list.count; i++)
-    if (list.items[i].col == col && list.items[i].row == row && saiKindOfType(list.items[i].type) == SAI_LAMP)
+    if (list.items[i].col == col && list.items[i].row == row && saiTypeKind(list.items[i].type) == SAI_LAMP)
       return true;
   return false;
+}
+
+// Every generator's start: its room's list, from which clear mode removes the generator's types;
+// in add mode the room grid it reads, null when there is nothing to do.
+const roomTerrain* startGenerator(int add, int x, int y, int z, std::initializer_list<int> types, decoList** list) {
+  if (!validRoom(x, y, z)) return nullptr;
+  *list = &roomDecos(x, y, z);
+  if (!add) {
+    removeTypes(**list, types);
+    return nullptr;
+  }
+  return roomGrid(x, y, z);
 }
 
 }  // namespace
 
 void autoDecoElfs(int add, int x, int y, int z) {
-  if (!validRoom(x, y, z)) return;
-  decoList& list = roomDecos(x, y, z);
-  if (!add) {
-    removeTypes(list, {104, 279});
-    return;
-  }
-  const roomTerrain* t = roomGrid(x, y, z);
+  decoList* listPtr = nullptr;
+  const roomTerrain* t = startGenerator(add, x, y, z, {104, 279}, &listPtr);
   if (!t) return;
+  decoList& list = *listPtr;
   for (int r = 0; r < ROOM_ROWS; r++)
     for (int c = 0; c < ROOM_COLS; c++) {
       if (kindAt(*t, c, r) != 1 || kindAt(*t, c, r + 1) == 2) continue;
@@ -107,14 +113,10 @@ void autoDecoElfs(int add, int x, int y, int z) {
 }
 
 void autoDecoType5(int add, int x, int y, int z) {
-  if (!validRoom(x, y, z)) return;
-  decoList& list = roomDecos(x, y, z);
-  if (!add) {
-    removeTypes(list, {99, 100, 101, 102, 103, 104, 220, 221, 222});
-    return;
-  }
-  const roomTerrain* t = roomGrid(x, y, z);
+  decoList* listPtr = nullptr;
+  const roomTerrain* t = startGenerator(add, x, y, z, {99, 100, 101, 102, 103, 104, 220, 221, 222}, &listPtr);
   if (!t) return;
+  decoList& list = *listPtr;
   clearSurfaces(x, y, z, 0, ROOM_COLS, 0, ROOM_ROWS);
   for (int r = 0; r < ROOM_ROWS; r++)
     for (int c = 0; c < ROOM_COLS; c++) {
@@ -136,14 +138,10 @@ void autoDecoType5(int add, int x, int y, int z) {
 }
 
 void autoDecoMine(int add, int x, int y, int z, int strict) {
-  if (!validRoom(x, y, z)) return;
-  decoList& list = roomDecos(x, y, z);
-  if (!add) {
-    removeTypes(list, {99, 100, 101, 102, 103, 104, 220, 221, 222});
-    return;
-  }
-  const roomTerrain* t = roomGrid(x, y, z);
+  decoList* listPtr = nullptr;
+  const roomTerrain* t = startGenerator(add, x, y, z, {99, 100, 101, 102, 103, 104, 220, 221, 222}, &listPtr);
   if (!t) return;
+  decoList& list = *listPtr;
   // The editor marks no rectangle of its own yet: the area is the whole room.
   const int c0 = 0, c1 = ROOM_COLS, r0 = 0, r1 = ROOM_ROWS;
   clearSurfaces(x, y, z, c0, c1, r0, r1);
@@ -244,14 +242,10 @@ void autoDecoMine(int add, int x, int y, int z, int strict) {
 }
 
 void autoDecoSpiderWebs(int add, int x, int y, int z) {
-  if (!validRoom(x, y, z)) return;
-  decoList& list = roomDecos(x, y, z);
-  if (!add) {
-    removeTypes(list, {135, 136, 138});
-    return;
-  }
-  const roomTerrain* t = roomGrid(x, y, z);
+  decoList* listPtr = nullptr;
+  const roomTerrain* t = startGenerator(add, x, y, z, {135, 136, 138}, &listPtr);
   if (!t) return;
+  decoList& list = *listPtr;
   for (int c = 0; c < ROOM_COLS; c++) {
     const int X = 48 * c;
     bool topPrev = false;
@@ -275,14 +269,10 @@ void autoDecoSpiderWebs(int add, int x, int y, int z) {
 }
 
 void autoDecoType6(int add, int x, int y, int z) {
-  if (!validRoom(x, y, z)) return;
-  decoList& list = roomDecos(x, y, z);
-  if (!add) {
-    removeTypes(list, {229, 230, 235, 236, 237});
-    return;
-  }
-  const roomTerrain* t = roomGrid(x, y, z);
+  decoList* listPtr = nullptr;
+  const roomTerrain* t = startGenerator(add, x, y, z, {229, 230, 235, 236, 237}, &listPtr);
   if (!t) return;
+  decoList& list = *listPtr;
   auto isDoor = [](pieza p) { return (p & 0x202) == 0x202; };
   for (int c = 0; c < ROOM_COLS; c++) {
     const int X = 48 * c;
@@ -420,7 +410,7 @@ bool saiBlocks(int x, int y, int z, int col, int row, unsigned needs) {
   const saiPlacementList& list = theWorldMap.sais[roomIndex(x, y, z)];
   for (int i = 0; i < list.count; i++) {
     if (list.items[i].col != col || list.items[i].row != row) continue;
-    const bool levelDoor = saiKindOfType(list.items[i].type) == SAI_LEVEL_DOOR;
+    const bool levelDoor = saiTypeKind(list.items[i].type) == SAI_LEVEL_DOOR;
     // A kind that may share with other sais is kept off level doors only; the rest stay off
     // every other sai.
     if ((needs & SHARE_NON_DOOR) ? levelDoor : !levelDoor) return true;

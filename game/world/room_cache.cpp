@@ -51,10 +51,6 @@ constexpr int LOCATION_THIEF = 26;
 constexpr uint32_t TYPE_FLAG_STORY_ALLY = 0x20000;
 constexpr int STORY_SLOT_ALLIES = 17;
 
-static int saiKindOf(int32_t type) {
-  return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1;
-}
-
 int roomSlotIndex(const room* r) { return int(r - rooms.slots); }
 
 void setCurrentRoom(room* r) {
@@ -332,7 +328,7 @@ void rebuildRoomSais(room* r) {
   bool multi = gameMode != 0;
   for (int i = 0; i < list.count && list.items && r->sais.count < ROOM_SAI_MAX; i++) {
     const saiPlacement& pl = list.items[i];
-    int kind = saiKindOf(pl.type);
+    int kind = saiTypeKind(pl.type);
     int32_t type = kind == 23 ? 279 : pl.type;
     sai& s = r->sais.sais[r->sais.count];
     initSai(&s, type, pl.col, pl.row);
@@ -500,7 +496,7 @@ int allLampsLit(const room* r) {
   const saiPlacementList* list = r->saiPlacements;
   if (!list || !list->items || list->count == 0) return 0;
   for (int i = 0; i < list->count; i++)
-    if (saiKindOf(list->items[i].type) == SAI_LAMP && list->items[i].state == 0) return 0;
+    if (saiTypeKind(list->items[i].type) == SAI_LAMP && list->items[i].state == 0) return 0;
   return 1;
 }
 
@@ -601,7 +597,7 @@ static void computeConditions(room* r, triggerConditions& c) {
   }
   c.L = true;
   for (int i = 0; i < r->sais.count; i++)
-    if (saiKindOf(r->sais.sais[i].type) == SAI_LAMP && r->sais.sais[i].state == 0) c.L = false;
+    if (saiTypeKind(r->sais.sais[i].type) == SAI_LAMP && r->sais.sais[i].state == 0) c.L = false;
   const roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
   c.R1 = rec.dialogTrigger != 0;
   c.R2 = rec.leverTrigger != 0;

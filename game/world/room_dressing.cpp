@@ -39,8 +39,6 @@ const dressStyle& styleOf(int s) {
   return s >= 0 && s < 8 ? STYLES[s] : OTHER;
 }
 
-int saiKindOfType(int type) { return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1; }
-
 bool hasPlacementAt(const saiPlacementList& list, int col, int row) {
   for (int i = 0; i < list.count; i++)
     if (list.items[i].col == col && list.items[i].row == row) return true;
@@ -138,7 +136,7 @@ void dressRoom(room* r) {
   saiPlacementList& sais = theWorldMap.sais[index];
   for (int i = 0; i < sais.count; i++) {
     saiPlacement& lamp = sais.items[i];
-    if (saiKindOfType(lamp.type) != SAI_LAMP) continue;
+    if (saiTypeKind(lamp.type) != SAI_LAMP) continue;
     const int col = lamp.col, row = lamp.row;
     auto wallSide = [&](int c) {
       if (c < 0 || c >= ROOM_COLS) return false;
@@ -156,7 +154,7 @@ void dressRoom(room* r) {
     if (right) type = st.lamps[3];
     if (left && ceiling) type = st.lamps[4];
     if (right && ceiling) type = st.lamps[5];
-    if (saiKindOfType(type) == SAI_LAMP) lamp.type = type;
+    if (saiTypeKind(type) == SAI_LAMP) lamp.type = type;
   }
 
   for (int col = 0; col < ROOM_COLS; col++)

@@ -45,8 +45,6 @@ bool isLadderCode(int code) {
 bool isDoorFigureCode(int code) { return code == 154 || code == 157 || code == 162 || code == 179 || code == 187; }
 bool isStandingFigureCode(int code) { return code == 54 || code == 155 || code == 167 || (code >= 180 && code <= 186); }
 
-int saiKindOfType(int type) { return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1; }
-
 // A cell address whose row may reach the room above (rows below 0) or below (rows above 5);
 // false at the top or bottom of the map.
 bool resolve(int& x, int& y, int& z, int& col, int& row) {
@@ -69,6 +67,18 @@ pieza* cellPtr(int x, int y, int z, int col, int row) {
   if (!resolve(x, y, z, col, row)) return nullptr;
   markMapRoom(theWorldMap, roomIndex(x, y, z));
   return &theWorldMap.piezas[roomIndex(x, y, z)][col * ROOM_ROWS + row];
+}
+
+// The pieza one row up, into the room above after row 0 (y and row follow); null at the map's top.
+pieza* stepUp(int x, int& y, int z, int col, int& row) {
+  if (row == 0) {
+    if (y < 1) return nullptr;
+    y--;
+    row = ROOM_ROWS - 1;
+  } else {
+    row--;
+  }
+  return cellPtr(x, y, z, col, row);
 }
 
 saiPlacementList& saisOf(int x, int y, int z) { return theWorldMap.sais[roomIndex(x, y, z)]; }
@@ -170,7 +180,7 @@ int hasSaiPlacementAt(int x, int y, int z, int col, int row, int show, int allow
   const saiPlacementList& list = saisOf(x, y, z);
   for (int i = 0; i < list.count; i++) {
     if (list.items[i].col != col || list.items[i].row != row) continue;
-    const int kind = saiKindOfType(list.items[i].type);
+    const int kind = saiTypeKind(list.items[i].type);
     if (show && kind != allowedKind) {
       switch (kind) {
         case SAI_CHEST: refuse(117); break;
@@ -192,7 +202,7 @@ int findSaiPlacementOfKind(int x, int y, int z, int col, int row, int kind, int*
   if (!resolve(x, y, z, col, row)) return 0;
   const saiPlacementList& list = saisOf(x, y, z);
   for (int i = 0; i < list.count; i++)
-    if (list.items[i].col == col && list.items[i].row == row && saiKindOfType(list.items[i].type) == kind) {
+    if (list.items[i].col == col && list.items[i].row == row && saiTypeKind(list.items[i].type) == kind) {
       if (index) *index = i;
       return 1;
     }
@@ -354,19 +364,10 @@ int editLadder(room* r, int apply, int col, int row) {
   if (remove) {
     // Up the whole ladder from this pieza, into the rooms above.
     int cy = y, crow = row;
-    pieza* p = cellPtr(x, cy, z, col, crow);
-    while (p && (*p & PIEZA_LADDER)) {
+    for (pieza* p = cellPtr(x, cy, z, col, crow); p && (*p & PIEZA_LADDER); p = stepUp(x, cy, z, col, crow)) {
       *p -= PIEZA_LADDER;
       const int code = piezaCodeOf(*p);
       if (code == 165 || code == 24 || code == 25 || code == 45) *p = withPiezaCode(*p, 0);
-      if (crow == 0) {
-        if (cy < 1) break;
-        cy--;
-        crow = ROOM_ROWS - 1;
-      } else {
-        crow--;
-      }
-      p = cellPtr(x, cy, z, col, crow);
     }
   } else {
     *cellPtr(x, y, z, col, row) |= PIEZA_LADDER;
@@ -393,12 +394,12 @@ int editResetLevers(room* r, int apply) {
   for (int i = 0; i < MAP_ROOM_COUNT; i++) {
     saiPlacementList& list = theWorldMap.sais[i];
     for (int k = 0; k < list.count; k++) {
-      const int kind = saiKindOfType(list.items[k].type);
+      const int kind = saiTypeKind(list.items[k].type);
       if (kind == SAI_LEVER || kind == SAI_BLOW_DOOR) list.items[k].state = 0;
     }
   }
   for (int i = 0; i < r->sais.count; i++) {
-    const int kind = saiKindOfType(r->sais.sais[i].type);
+    const int kind = saiTypeKind(r->sais.sais[i].type);
     if (kind == SAI_LEVER || kind == SAI_BLOW_DOOR) r->sais.sais[i].state = 0;
   }
   rebuildRoomSais(r);
@@ -412,7 +413,7 @@ int editLevelDoor(room* r, int apply, int col, int row, int type) {
   saiPlacementList& list = saisOf(x, y, z);
   int found = -1;
   for (int i = 0; i < list.count; i++)
-    if (list.items[i].col == col && list.items[i].row == row && saiKindOfType(list.items[i].type) == SAI_LEVEL_DOOR)
+    if (list.items[i].col == col && list.items[i].row == row && saiTypeKind(list.items[i].type) == SAI_LEVEL_DOOR)
       found = i;
   if (found < 0) {
     if (hasSaiPlacementAt(x, y, z, col, row, 1, SAI_LEVEL_DOOR) || hasSaiPlacementAt(x, y, other, col, row, 1, SAI_LEVEL_DOOR))
@@ -657,7 +658,7 @@ int placeSaiInRoom(room* r, int apply, int col, int row, int saiType, int skipIn
       for (int i = 0; i < list.count; i++) {
         if (i == skipIndex) continue;
         const saiPlacement& s = list.items[i];
-        const int k = saiKindOfType(s.type);
+        const int k = saiTypeKind(s.type);
         if (k != SAI_LAMP && k != SAI_TEAM_FLAG) continue;
         if (tileTypeAtPixel(r->terrain, 48 * s.col + 24, 80 * s.row + 40) != region) continue;
         const int dc = std::abs(s.col - col), dr = std::abs(s.row - row);
@@ -730,14 +731,7 @@ int placeFigureInRoom(room* r, int apply, int col, int row, int facing, int code
     int cy = y, crow = row;
     for (pieza* q = cellPtr(x, cy, z, c, crow); q && (*q & PIEZA_LADDER);) {
       *q = withPiezaCode(*q, set ? code : 0);
-      if (crow == 0) {
-        if (cy < 1) break;
-        cy--;
-        crow = ROOM_ROWS - 1;
-      } else {
-        crow--;
-      }
-      q = cellPtr(x, cy, z, c, crow);
+      q = stepUp(x, cy, z, c, crow);
       if (q && (*q & 15)) break;
     }
   } else {
@@ -767,7 +761,7 @@ void fillSaiPlacementsFromItems(room* r) {
   bool changed = false;
   for (int i = 0; i < list.count; i++) {
     saiPlacement& s = list.items[i];
-    const int kind = saiKindOfType(s.type);
+    const int kind = saiTypeKind(s.type);
     if (kind != SAI_CHEST && kind != SAI_BARRIER_SWITCH && kind != SAI_LEVEL_DOOR) continue;
     if (const itemType* named = findItemType(s.param); named && named->classWord == 0x8000000) continue;
     for (int k = 0; k < r->items.count; k++) {

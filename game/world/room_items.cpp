@@ -3,9 +3,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/clock.h"
 #include "engine/core/utils.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "game/shell/resources.h"
 #include "game/characters/item.h"
 #include "game/characters/item_types.h"
 #include "game/effects/effect_manager.h"
@@ -248,3 +252,27 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
 
 // Least body until the room items are drawn: nothing is shown.
 void drawRoomItems(roomItemList&) {}
+
+void drawItemIcon(const itemType* type, float x, float y, uint32_t flags) {
+  if (!type || !iconsImages || type->iconIndex < 0 || !iconsImages->getImage(type->iconIndex)) return;
+  float scale = 1;
+  if (flags & 2) scale = 0.5f;
+  if (flags & 4) scale = 0.72f;
+  if (flags & 16) scale = 2.0f;
+  if (flags & 32) scale = 1.28f;
+  t_sprite s;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  s.setImage(iconsImages, type->iconIndex);
+  s.setPixelSnap(1);
+  s.setScale(scale);
+  s.setPos(x, y);
+  if (flags & 1) s.setColor(0x808080);
+  putSprite(s);
+  if (type->layerColour != 0 && iconsImages->getImage(type->iconIndex + 1)) {
+    s.setImage(iconsImages, type->iconIndex + 1);
+    uint32_t c = uint32_t(type->layerColour);
+    s.setColor(flags & 1 ? (c >> 1) & 0x7F7F7F : c);
+    putSprite(s);
+  }
+}

@@ -52,3 +52,7 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
                    float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir);
 // The items of the display: their update in the update pass, their drawing otherwise.
 void drawRoomItems(roomItemList& items);
+// The icon of an item type at (x, y): bit 0 greys it, bits 1, 2, 4 and 5 scale it by 0.5, 0.72,
+// 2 and 1.28 (a later bit wins); a layer colour puts the next icon over it in that colour.
+// Nothing for a null type or an icon the database lacks.
+void drawItemIcon(const itemType* type, float x, float y, uint32_t flags);

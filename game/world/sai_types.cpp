@@ -98,3 +98,7 @@ int32_t saiTypeIndex(const t_saiTypes* types, const saiType* type) {
 }
 
 int isKind17(const saiType* type) { return type && type->kind == SAI_LEVEL_DOOR; }
+
+int saiTypeKind(int32_t typeIndex) {
+  return typeIndex >= 0 && typeIndex < saiTypes.count ? saiTypes.records[typeIndex].kind : -1;
+}

@@ -83,3 +83,5 @@ int32_t findSaiTypeIndex(const t_saiTypes* types, const char* name);
 saiType* findSaiType(t_saiTypes* types, const char* name);
 int32_t saiTypeIndex(const t_saiTypes* types, const saiType* type);  // -1 for null
 int isKind17(const saiType* type);
+// The kind of the type at this index of the loaded table; -1 outside it.
+int saiTypeKind(int32_t typeIndex);

@@ -21,7 +21,6 @@ worldMap& theWorldMap = *allocWorldMap();
 roomTerrain* currentTerrain = nullptr;
 
 // A type outside the table is no lamp; it is never used as an index.
-static int saiTypeKind(int type) { return type >= 0 && type < saiTypes.count ? saiTypes.records[type].kind : -1; }
 
 static int clampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 

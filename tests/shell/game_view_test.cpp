@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/render/view.h"
+#include "game/effects/dialog_box.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
@@ -104,25 +105,67 @@ TEST_F(FrameMessages, SmallMessagesAreKept) {
   syncPutByte(b, 20); syncPutByte(b, 21); syncPutShort(b, -3); syncPutByte(b, 21); syncPutByte(b, 'E');
   syncPutByte(b, 37); syncPutInt(b, 100000);  // outside the registry: nothing plays
   EXPECT_EQ(finish(), 1);
-  EXPECT_EQ(view->hud.noticeCount, 1);
-  EXPECT_EQ(view->hud.notices[0], 7);
-  EXPECT_EQ(view->hud.noticeFlag, 1);
+  EXPECT_EQ(view->hud.bannerCount, 1);
+  EXPECT_EQ(view->hud.bannerQueue[0], 7);
+  EXPECT_EQ(view->hud.bannerState, 1);
   EXPECT_EQ(view->zoomBlock, 1u);
   EXPECT_EQ(view->message32[0], 4);
   EXPECT_EQ(view->message32[1], 5);
   EXPECT_EQ(view->creditsSet, 2);
-  EXPECT_EQ(view->hud.eventCount, 1);
-  EXPECT_EQ(view->hud.eventValue[0], -3);
-  EXPECT_EQ(view->hud.timedMessage, 1);
+  EXPECT_EQ(view->hud.dialogState, 1);
+  EXPECT_EQ(view->hud.dialogLine, -3);
   EXPECT_EQ(view->frame.data[0], 0);  // the stream is emptied
 
   // Notices past the queue's capacity are dropped.
-  for (int i = 0; i < NOTICE_QUEUE_MAX + 5; i++) {
+  for (int i = 0; i < BANNER_QUEUE_MAX + 5; i++) {
     b = begin();
     syncPutByte(b, 34); syncPutByte(b, uint8_t(i)); syncPutByte(b, 'E');
     finish();
   }
-  EXPECT_EQ(view->hud.noticeCount, NOTICE_QUEUE_MAX);
+  EXPECT_EQ(view->hud.bannerCount, BANNER_QUEUE_MAX);
+}
+
+TEST_F(FrameMessages, HudEventsAskTheDialogBoxToStartTheirLine) {
+  for (int source : {2, 4}) {
+    SCOPED_TRACE(source);
+    initGameView(view);
+    syncBuffer* b = begin();
+    syncPutByte(b, 20); syncPutByte(b, 21); syncPutShort(b, 1443); syncPutByte(b, uint8_t(source)); syncPutByte(b, 'E');
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(view->hud.dialogState, 1);
+    EXPECT_EQ(view->hud.dialogLine, 1443);
+    EXPECT_EQ(view->hud.dialogSource, source);
+    EXPECT_EQ(view->hud.dialogLineCopy, 1443);
+  }
+  // The dialog box takes the request at once and posts its closing command once.
+  view->command = {};
+  EXPECT_EQ(showDialogLine(&view->hud), 0);
+  EXPECT_EQ(view->command.command, 5);
+  EXPECT_EQ(view->hud.dialogState, 0);
+  view->command = {};
+  introDialogFlag = 1;
+  showDialogLine(&view->hud);
+  EXPECT_EQ(view->command.command, 0);
+  EXPECT_EQ(introDialogFlag, 0u);  // idle, the box lets the room show again
+}
+
+TEST_F(FrameMessages, APeersHudRecordOfAnotherKindIsDroppedAndLogged) {
+  syncBuffer* b = begin();
+  syncPutByte(b, 20); syncPutByte(b, 22); syncPutShort(b, 7); syncPutByte(b, 0); syncPutByte(b, 'E');
+  int length = b->cursor;
+  b->data[length] = 0;
+  syncReceiveInPlace(b, length + 1);
+  EXPECT_EQ(processFrameMessages(view), 0);
+  EXPECT_EQ(view->hud.dialogState, 0);
+  EXPECT_NE(readFileBytes("log_stream.txt").find("dropped"), std::string::npos);
+  // Two announcements queue two ids and restart the banner.
+  b = begin();
+  syncPutByte(b, 34); syncPutByte(b, 16); syncPutByte(b, 'E');
+  syncPutByte(b, 34); syncPutByte(b, 17); syncPutByte(b, 'E');
+  finish();
+  EXPECT_EQ(view->hud.bannerCount, 2);
+  EXPECT_EQ(view->hud.bannerQueue[1], 17);
+  EXPECT_EQ(view->hud.bannerState, 1);
 }
 
 TEST_F(FrameMessages, UnknownIdIsAStreamError) {

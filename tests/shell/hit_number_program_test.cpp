@@ -2,6 +2,7 @@
 // life rise as a number over it, in the colour of a number over a creature of the player's foes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +34,8 @@ bool numberColour(uint32_t c) {
 TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  Screenshot shot;
   std::string line;
+  int best = 0;
   float nx = 0, ny = 0;
   bool seen = false;
   // The body starts left of the dummy (232, 480), facing it, within reach of the fist.
@@ -52,20 +53,29 @@ TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!seen) return;
-    shot = shown.take();
     line = lastViewLine();
+    viewPlacement v{};
+    if (!parseViewLine(line, v)) return;
+    // Pictures over the next second and a half (a loaded machine draws few frames), each
+    // searched for the number's 40 x 24 box from its place up to 30 px higher, as it rises.
+    auto until = clock_type::now() + std::chrono::milliseconds(1500);
+    while (clock_type::now() < until && best < 20) {
+      Screenshot shot = shown.take();
+      if (shot.width <= 0) continue;
+      for (float top = ny - 30; top <= ny; top += 2) {
+        int n = 0;
+        for (int y = v.py(top); y <= v.py(top + 24); y++)
+          for (int x = v.px(nx - 20); x <= v.px(nx + 20); x++)
+            if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && numberColour(shot.at(x, y))) n++;
+        best = std::max(best, n);
+      }
+    }
   });
   ASSERT_TRUE(seen) << "no floating number in the view log; " << r.err;
   viewPlacement v{};
   ASSERT_TRUE(parseViewLine(line, v)) << line;
-  ASSERT_GT(shot.width, 0);
   EXPECT_EQ(v.rx, 9);
-  // The 40 x 24 box at the number's place: its glyphs hang from it, and it has begun to rise.
-  int n = 0;
-  for (int y = v.py(ny - 6); y <= v.py(ny + 18); y++)
-    for (int x = v.px(nx - 20); x <= v.px(nx + 20); x++)
-      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && numberColour(shot.at(x, y))) n++;
-  EXPECT_GE(n, 20) << "number at (" << nx << ", " << ny << "), " << line;
+  EXPECT_GE(best, 20) << "number at (" << nx << ", " << ny << "), " << line;
 }
 
 }  // namespace

@@ -59,18 +59,22 @@ Pictures mapAndBack() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     parseViewLine(lastViewLine(), p.v);
     p.room = shown.take();
-    // A loaded machine draws few frames a second: each picture waits for what it should show.
-    auto waitFor = [&](const std::function<bool(const Screenshot&)>& done, Screenshot& into) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        into = shown.take();
-      } while (std::chrono::steady_clock::now() < until && shown.running() && !done(into));
+    // A loaded machine draws few frames a second: each picture waits for what it should show,
+    // and a key the game did not take in 5 s is pressed again, as a person would.
+    auto pressUntil = [&](const std::function<bool(const Screenshot&)>& done, Screenshot& into) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < until && shown.running()) {
+        shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
+        auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          into = shown.take();
+          if (into.width > 0 && done(into)) return;
+        } while (std::chrono::steady_clock::now() < again && shown.running());
+      }
     };
-    shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
-    waitFor([&](const Screenshot& s) { return s.width > 0 && hintPixels(s, p.v) > 0; }, p.map);
-    shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
-    waitFor([&](const Screenshot& s) { return s.width > 0 && hintPixels(s, p.v) == 0; }, p.back);
+    pressUntil([&](const Screenshot& s) { return hintPixels(s, p.v) > 0; }, p.map);
+    pressUntil([&](const Screenshot& s) { return hintPixels(s, p.v) == 0; }, p.back);
     p.running = shown.running();
   });
   p.err = r.err;

@@ -110,11 +110,13 @@ void sendKeyEvent(Display* dpy, Window w, unsigned long keysym, int type) {
   XFlush(dpy);
 }
 
+// A tap: the game sees a key go down when a frame finds it held, so the key stays down for
+// longer than a slow frame of a loaded machine (the debug build with the HUD draws a few).
 void sendKey(Display* dpy, Window w, unsigned long keysym) {
-  for (int type : {KeyPress, KeyRelease}) {
-    sendKeyEvent(dpy, w, keysym, type);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  }
+  sendKeyEvent(dpy, w, keysym, KeyPress);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  sendKeyEvent(dpy, w, keysym, KeyRelease);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
 void holdKey(Display* dpy, Window w, unsigned long keysym, int ms) {

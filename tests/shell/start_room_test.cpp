@@ -508,10 +508,16 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
   figureShot standing, walking, jumping, climbing;
   std::vector<figureShot> steps;
   bool running = false;
+  // A picture and the view line of the frame it shows: taken again while the line changes
+  // around the picture (the body moved on between them).
   auto shoot = [](const ShownWindow& shown) {
     figureShot f;
-    f.shot = shown.take();
-    f.line = lastViewLine();
+    for (int i = 0; i < 5; i++) {
+      std::string before = lastViewLine();
+      f.shot = shown.take();
+      f.line = lastViewLine();
+      if (f.line == before) break;
+    }
     f.state = bodyOf(f.line).state;
     return f;
   };
@@ -529,6 +535,8 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 5; i++) {
       steps.push_back(shoot(shown));
+      // A loaded machine takes its pictures slowly: the walk stays within the start room.
+      if (bodyOf(lastViewLine()).x > 560) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     shown.keyUp(XK_Right);
@@ -537,7 +545,13 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     // frames of the view log, so the body lands and jumps again, as a person would.
     for (int attempt = 0; attempt < 8; attempt++) {
       shown.keyDown(XK_Up);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      // The picture is taken once the view log has the body in the air.
+      auto airborne = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (std::chrono::steady_clock::now() < airborne) {
+        int state = bodyOf(lastViewLine()).state;
+        if (state == 102 || state == 103) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       jumping = shoot(shown);
       shown.keyUp(XK_Up);
       std::this_thread::sleep_for(std::chrono::milliseconds(600));

@@ -437,16 +437,44 @@ bool bodyDraw(GenCanvas& c, int index) {
 }
 // ---- end of the feet and fallen bodies ----
 
+// ---- the HUD's pieces: value bars, the effect bar, the category buttons and icons, the
+// banner, the tick, the coin, the text plate, the score and boss frame and the corner buttons.
+// Bars are solid, one colour per fill kind, so that a point of a bar shows whose fill it is.
+constexpr uint32_t HUD_GOLD = 0xC8A060, HUD_DARK = 0x181818;
+constexpr uint32_t BAR_FILL[6] = {0x4090FF, 0xFFFFFF, 0xD82020, 0x30C040, 0x3050E0, 0x90D0FF};
+
+bool hudSize(int index, int& w, int& h) {
+  switch (index) {
+    case 32: case 33: w = 13, h = 10; return true;
+    case 36: w = 2, h = 10; return true;  // also the bar's mark: narrow, so it hides no fill
+    case 34: case 35: case 37: case 38: case 39: case 40: w = 30, h = 10; return true;
+    case 66: w = 170, h = 10; return true;
+    case 75: case 76: w = 38, h = 53; return true;
+    case 87: case 88: w = 24, h = 24; return true;
+    case 89: w = 64, h = 96; return true;
+    case 90: w = 32, h = 96; return true;
+    case 92: w = 12, h = 12; return true;
+    case 133: w = 20, h = 20; return true;
+    case 140: w = 18, h = 18; return true;
+    case 173: w = 19, h = 40; return true;
+    case 174: case 175: w = 32, h = 40; return true;
+    case 179: case 180: w = 44, h = 22; return true;
+    default:
+      if (index >= 77 && index <= 84) { w = 24, h = 24; return true; }
+      return false;
+  }
+}
+
 // ---- menu pieces: each in a colour of its own, so that a picture tells which lies where ----
-// 11 the parent arrow, 12 the tooltip mark, 91 the check box, 92 the tick, 132 the category
-// mark, 133 a spare mark, 134 the drag marker, 135 the grid cursor frame, 136 the icon frame,
+// 11 the parent arrow, 12 the tooltip mark, 91 the check box, 132 the category mark, 134 the
+// drag marker, 135 the grid cursor frame, 136 the icon frame,
 // 123.. and 126.. the scrolled pages' tiled frame, 159.. and 162.. the grid pages' frame,
-// 170..173 the title plate.
+// 170..172 the title plate (the tick 92, 133 and 173 are the HUD's pieces).
 bool menuSize(int index, int& w, int& h) {
   switch (index) {
-    case 11: case 12: case 91: case 92: case 132: case 133: case 134: w = 16, h = 16; return true;
+    case 11: case 12: case 91: case 132: case 134: w = 16, h = 16; return true;
     case 135: case 136: w = 46, h = 46; return true;
-    case 170: case 171: case 172: case 173: w = 32, h = 30; return true;
+    case 170: case 171: case 172: w = 32, h = 30; return true;
     default:
       if ((index >= 123 && index <= 131) || (index >= 159 && index <= 167)) {
         w = h = 8;
@@ -492,10 +520,42 @@ bool menuDraw(GenCanvas& c, int index) {
   return true;
 }
 // ---- end of the menu pieces ----
+bool hudDraw(GenCanvas& c, int index) {
+  int w, h;
+  if (!hudSize(index, w, h)) return false;
+  switch (index) {
+    case 32: c.fill(0, 0, w, h, HUD_GOLD); c.fill(0, 2, 3, h - 2, shade(HUD_GOLD, 0.6f)); break;
+    case 33: case 34: c.fill(0, 0, w, h, HUD_DARK); break;
+    case 35: case 36: case 37: case 38: case 39: case 40: c.fill(0, 0, w, h, BAR_FILL[index - 35]); break;
+    case 66: case 89: c.fill(0, 0, w, h, 0xFFFFFF); break;
+    case 90: c.fill(0, 0, w, h, 0xFFFFFF, 90); break;
+    case 75: case 76:
+      c.fill(0, 0, w, h, index == 75 ? 0x2A3242 : 0x6A5A20);
+      c.frame(0, 0, w, h, HUD_GOLD, 2);
+      break;
+    case 87: case 88: c.fill(4, 4, w - 4, h - 4, HUD_GOLD); break;
+    case 92: c.fill(0, 0, w, h, 0, 0); for (int i = 0; i < 6; i++) c.fill(2 + i, 6 + i / 2, 4 + i, 9, 0x20E020); break;
+    case 133: c.fill(2, 2, w - 2, h - 2, 0xF0C020); c.frame(2, 2, w - 2, h - 2, 0xA07010, 1); break;
+    case 140: c.fill(0, 0, w, h, 0xE8E0C8); c.frame(0, 0, w, h, 0x806040, 1); break;
+    case 173: case 174: case 175: c.fill(0, 0, w, h, 0x2A2218); c.frame(0, 0, w, 3, HUD_GOLD, 3); break;
+    case 179: case 180:
+      c.fill(0, 0, w, h, index == 179 ? 0x3A2E24 : 0x806030);
+      c.frame(0, 0, w, h, HUD_GOLD, 2);
+      break;
+    default:
+      // The category icons: a badge of their own colour.
+      c.fill(3, 3, w - 3, h - 3, hueColor(index, 1.0f));
+      c.frame(3, 3, w - 3, h - 3, 0xFFFFFF, 1);
+      break;
+  }
+  return true;
+}
+// ---- end of the HUD's pieces
 
 bool size(int index, int& w, int& h) {
   if (mapSize(index, w, h)) return true;
   if (bodySize(index, w, h)) return true;
+  if (hudSize(index, w, h)) return true;
   if (menuSize(index, w, h)) return true;
   switch (index) {
     case 9: w = 120, h = 16; return true;
@@ -508,6 +568,7 @@ bool size(int index, int& w, int& h) {
 void draw(GenCanvas& c, int index, GenRandom& r) {
   if (mapDraw(c, index)) return;
   if (bodyDraw(c, index)) return;
+  if (hudDraw(c, index)) return;
   if (menuDraw(c, index)) return;
   if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
   for (int y = 0; y < c.height; y++) {
@@ -517,6 +578,59 @@ void draw(GenCanvas& c, int index, GenRandom& r) {
   }
 }
 }  // namespace miscPieces
+
+// ---- "image/marcador.idb": the status bar (0 its left part, 1 its tile, 5 its right end) and the
+// bottom bar's panels (7 side, 8 and 9 the central halves, 10 narrow, 11 the separator, 12 wide,
+// 13 the pad set's third). Each is plain inside a gold rim, in a colour of its own.
+namespace hudPanels {
+bool size(int index, int& w, int& h) {
+  switch (index) {
+    case 0: case 1: w = 500, h = 64; return true;
+    case 5: w = 24, h = 64; return true;
+    case 7: case 8: case 12: w = 261, h = 209; return true;
+    case 9: w = 262, h = 209; return true;
+    case 10: w = 215, h = 209; return true;
+    case 11: w = 10, h = 209; return true;
+    case 13: w = 178, h = 209; return true;
+    default: return false;
+  }
+}
+uint32_t colourOf(int index) {
+  switch (index) {
+    case 0: case 1: case 5: return 0x2A3242;
+    case 7: return 0x2A3A52;
+    case 8: return 0x3A2A52;
+    case 9: return 0x3A2A40;
+    case 10: return 0x2A5240;
+    case 11: return 0x101010;
+    case 12: return 0x52402A;
+    case 13: return 0x40522A;
+    default: return 0;
+  }
+}
+void draw(GenCanvas& c, int index, GenRandom& r) {
+  int w, h;
+  if (!size(index, w, h)) return panel(c, index, r);
+  c.fill(0, 0, w, h, colourOf(index));
+  if (index == 11) return;
+  // The status bar's pieces join side by side: rims only along the top and bottom.
+  bool strip = index == 0 || index == 1 || index == 5;
+  c.fill(0, 0, w, 2, 0xC8A060);
+  c.fill(0, h - 2, w, h, 0xC8A060);
+  if (!strip || index == 0) c.fill(0, 0, 2, h, 0xC8A060);
+  if (!strip || index == 5) c.fill(w - 2, 0, w, h, 0xC8A060);
+}
+}  // namespace hudPanels
+
+// ---- "image/portraits.idb": the status bar's portraits are 40 x 50, the dialog's 64 x 64.
+bool portraitSize(int index, int& w, int& h) {
+  switch (index) {
+    case 26: case 27: case 36: case 38: case 42: case 43: case 44: case 45: case 46: case 47:
+      w = 40, h = 50;
+      return true;
+    default: return false;
+  }
+}
 
 using sizeFn = bool (*)(int index, int& w, int& h);
 
@@ -546,8 +660,8 @@ const std::vector<dbSpec>& databases() {
       {"image/caras.idb", 4 * FACES_PER_SET, 16, 16, creatureFace, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
       {"image/weapons.idb", 400, 32, 64, placeholder, "data/cLst_weapons.bin"},
-      {"image/portraits.idb", 256, 64, 64, face, nullptr},
-      {"image/marcador.idb", 16, 128, 32, panel, nullptr},
+      {"image/portraits.idb", 256, 64, 64, face, nullptr, portraitSize},
+      {"image/marcador.idb", 16, 128, 32, hudPanels::draw, nullptr, hudPanels::size},
       {"image/pergamino.idb", 8, 512, 384, parchment, nullptr},
       {"image/tapa.idb", 14, 512, 384, panel, nullptr},
       {"image/menu.idb", 128, 64, 64, panel, nullptr},

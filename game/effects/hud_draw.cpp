@@ -1,0 +1,53 @@
+// Drawing helpers of the HUD's panels.
+#include "game/effects/hud_draw.h"
+
+#include <cstring>
+
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "game/shell/game_utils.h"
+
+bool hudImageExists(t_idb* db, int index) { return db && index >= 0 && db->getImage(index) != nullptr; }
+
+bool hudImage(t_idb* db, int index, float x, float y, const hudImageOptions& o) {
+  if (!hudImageExists(db, index)) return false;
+  t_sprite s;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  s.setImage(db, index);
+  switch (o.anchor) {
+    case HUD_ANCHOR_TOP_CENTRE: s.setAlign(2, 0); break;
+    case HUD_ANCHOR_CENTRE: s.setAlign(2, 2); break;
+    case HUD_ANCHOR_BOTTOM_LEFT: s.setAlign(0, 1); break;
+    default: break;
+  }
+  s.setScaleXY(o.scaleX, o.scaleY);
+  s.setColor(o.colour);
+  s.setAlpha(o.transparency);
+  if (o.flipX) s.setFlipX(1);
+  if (o.flipY) s.setFlipY(1);
+  s.setPos(x, y);
+  putSprite(s);
+  return true;
+}
+
+const wchar* hudLine(dictioKind kind, int line) {
+  const wchar* t = gameText(kind, line);
+  return t ? t : u"";
+}
+
+void hudFont(int alignX, uint32_t colour, float scale) {
+  resetMainFont();
+  mainFont.setAlignX(alignX);
+  mainFont.setColor(colour);
+  mainFont.setScale(scale, scale);
+}
+
+void hudTextFit(const wchar* text, float x, float y, float maxWidth) { mainFont.drawTextFit(text, x, y, maxWidth); }
+
+void hudValueBar(int kind, float x, float y, float width, float value, float maximum, float limit, int segments,
+                 uint32_t flags) {
+  for (int i = 32; i <= 40; i++)
+    if (!hudImageExists(miscImages, i)) return;
+  drawValueBar(kind, x, y, width, value, maximum, limit, segments, flags);
+}

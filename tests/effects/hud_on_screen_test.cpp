@@ -1,0 +1,107 @@
+// The HUD under real GL at 1024 x 768 (panel ratio 50): the status bar's bars end where their
+// values put them, and the bottom bar's backgrounds lie at their places, squeezed to the window.
+#include <cmath>
+
+#include "tests/common/test_window.h"
+#include "tests/effects/hud_fixture.h"
+
+namespace {
+
+constexpr int W = 1024, H = 768;
+constexpr uint32_t LIFE = 0xD82020, XP = 0x30C040, BAR_BACK = 0x181818, STATUS_BACK = 0x2A3242;
+
+struct HudOnScreen : HudTest {
+  protaHead head{};
+  float scale = 50 / 150.0f + 0.75f;
+  void SetUp() override {
+    HudTest::SetUp();
+    if (!openTestWindow(W, H)) GTEST_SKIP() << "needs a display";
+    loadResources();
+    config.panelScale = scale;
+    placeLocalReplica();
+    head.level = 1;
+    head.experience = 50;
+    head.nextLevelExperience = 100;
+    setHead(head);
+    head.lastSentHealth = 160;
+    head.lastSentMaxHealth = 130;
+    setHead(head);
+  }
+  void TearDown() override {
+    if (!IsSkipped()) closeTestFrame();
+    HudTest::TearDown();
+  }
+  // A point of the top strip's view in window pixels.
+  uint32_t topPixel(float x, float y) {
+    float vw = float(W) / scale;
+    int py = int(HUD_TOP_HEIGHT * scale);
+    return testPixel(int(x * float(W) / vw), int(y * float(py) / HUD_TOP_HEIGHT));
+  }
+  void expectTop(float x, float y, uint32_t want, const char* what) {
+    uint32_t got = topPixel(x, y);
+    EXPECT_TRUE(colorNear(got, want, 10)) << what << " at view " << x << "," << y << ": " << std::hex << got
+                                          << " want " << want;
+  }
+  void clear() {
+    openTestWindow(W, H);
+    config.panelScale = scale;
+  }
+};
+
+TEST_F(HudOnScreen, TheStatusBarsFillsEndWhereTheirValuesPutThem) {
+  drawHudStatusBar(hud);
+  flushSprites(-1);
+  ASSERT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 235);
+  expectTop(233, 21, LIFE, "life fill");
+  expectTop(200, 21, LIFE, "life fill");
+  expectTop(238, 21, BAR_BACK, "past the life fill");
+  expectTop(lastStatusBar.xpFillEnd - 2, 39, XP, "experience fill");
+  expectTop(lastStatusBar.xpFillEnd + 3, 39, BAR_BACK, "past the experience fill");
+  expectTop(130, 58, STATUS_BACK, "the status bar's background");
+
+  // At life 65 the eased fill ends at trunc(65 / 550 x 162) = 19 units past the cap.
+  head.lastSentHealth = 65;
+  setHead(head);
+  t_spriteCapture capture{};
+  for (int i = 0; i < 80; i++) {
+    capture.count = 0;
+    spriteCaptureList = &capture;
+    drawHudStatusBar(hud);
+  }
+  spriteCaptureList = nullptr;
+  clear();
+  drawHudStatusBar(hud);
+  flushSprites(-1);
+  EXPECT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 207);
+  expectTop(205, 21, LIFE, "eased life fill");
+  expectTop(210, 21, BAR_BACK, "past the eased life fill");
+}
+
+TEST_F(HudOnScreen, TheBottomPanelsLieAtTheirPlacesTimesTheScaleAndTheStretch) {
+  drawHud(hud);
+  flushSprites(-1);
+  ASSERT_EQ(hud->panelCount, 3);
+  const float stretch = 945.0f / 1027;
+  ASSERT_FLOAT_EQ(hud->stretch, stretch);
+  const int top = H - int(HUD_PANEL_HEIGHT * scale);
+  struct probe {
+    float x;  // HUD units of the bar
+    uint32_t colour;
+    const char* what;
+  };
+  const probe probes[] = {{130, 0x2A3A52, "the log's panel"},
+                          {270 + 130, 0x3A2A52, "the central panel's left half"},
+                          {270 + 400, 0x3A2A40, "the central panel's right half"},
+                          {812 + 100, 0x2A5240, "the side panel"}};
+  for (const probe& p : probes) {
+    int px = int(p.x * scale * stretch), py = top + int(150 * scale);
+    uint32_t got = testPixel(px, py);
+    EXPECT_TRUE(colorNear(got, p.colour, 10)) << p.what << " at " << px << "," << py << ": " << std::hex << got;
+  }
+  // The slots' edges: the central panel starts at trunc(270 x scale x stretch).
+  int edge = int(270 * scale * stretch);
+  EXPECT_TRUE(colorNear(testPixel(edge + 4, top + 150), 0x3A2A52, 10)) << std::hex << testPixel(edge + 4, top + 150);
+  EXPECT_FALSE(colorNear(testPixel(edge - 4, top + 150), 0x3A2A52, 10));
+}
+
+}  // namespace
