@@ -387,16 +387,15 @@ void updateViewControls(gameView* view) {
   if (config.backF1 && view->command.command != 0) hud.pickerCategory = 0;
   // While the dialog box shows a line the zoom and the menus wait.
   if (gameControls.zoomKey && hud.dialogState == 0) view->zoomToggle ^= 1;
-  if (hud.dialogState == 0 && curMenig) menigUpdate(curMenig);
-  if (gameMode != 0) updateChatInput(&hud);
-  updateMapScreen(&view->mapScreen);
-  if (!view->mapScreen.open) {
-    // The stack opens at (20, 20), in game.
+  if (hud.dialogState == 0 && !view->mapScreen.open) {
+    // The view's stack, opened at (20, 20), in game.
     view->menu.mode = MENIG_IN_GAME;
     view->menu.openA = view->menu.openB = 20;
     menigUpdate(&view->menu);
     view->menu.mode = MENIG_IN_GAME;
   }
+  if (gameMode != 0) updateChatInput(&hud);
+  updateMapScreen(&view->mapScreen);
   viewMenuOpen = isMenuOpen(&view->menu) ? 1 : 0;
   // While a page is open the HUD's hovered entry follows what the pages point at.
   if (viewMenuOpen) view->hud.hoveredEntry = view->menu.exportedSelection;
