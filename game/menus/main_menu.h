@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/menus/menig.h"
 
 constexpr int MENU_NAME_SIZE = 16;
 constexpr int MENU_ADDRESS_SIZE = 16;
@@ -29,6 +30,20 @@ struct t_mainMenu {
   int32_t mp_pvp;             // players may hurt each other; 0 off
   int32_t arcadeMap;          // the host's default-level option: characters play at the map's level, unsaved; 0 off
   int32_t lootCopies;         // every player gets a copy of shared loot (keeps one loot share); 0 off
+  // The words the menu actions set and the front end runs.
+  int32_t flowState;          // the front-end flow state the actions request, 0 none
+  int32_t chosenSlot;         // the save slot an action chose
+  int32_t serverSource;       // 1 the local network, 3 the published games
+  int32_t recentServer;       // index into the configuration's "ipList"
+  int32_t newGameChoice;      // 0..3 of the new-game page
+  int32_t playerMinimum;      // the partida's player minimum of the chosen game mode
+  int32_t creditsRequest;     // text set asked of the scrolling-text screen, 0 none
+  wchar publishedName[128];
+  char serverPassword[16];
+  wchar customMapName[32], customMapAuthor[32], customMapDescription[256];
+  char customMapPath[256];    // "maps/<name>.dat" of a new custom map
+  wchar dialogParagraph[512]; // the paragraph typed for the dialog row being edited
+  t_menig menu;               // the front end's stack (mode 0)
 };
 extern t_mainMenu mainMenu;
 

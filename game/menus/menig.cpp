@@ -1,41 +1,626 @@
-// The menu stacks. Least body: the current stack and its wait-for-release flag; the menu bar.
+// The menu stacks: the stack operations, the per-frame input pass, the viewport and the
+// drawing of the open pages.
 #include "game/menus/menig.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/clock.h"
+#include "engine/core/error.h"
+#include "engine/platform/input.h"
+#include "engine/render/font.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "engine/text/dictio.h"
+#include "game/characters/item_stream.h"
+#include "game/characters/item_types.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/menu_actions.h"
+#include "game/menus/menu_grid.h"
+#include "game/menus/page_builder.h"
+#include "game/menus/popups.h"
+#include "game/presentation/bicho_client.h"
+#include "game/shell/config.h"
+#include "game/shell/controls.h"
+#include "game/shell/game.h"
+#include "game/shell/game_utils.h"
+#include "game/shell/game_view.h"
 #include "game/shell/resources.h"
+#include "game/shell/sound.h"
 
 t_menig* curMenig = nullptr;
+
+namespace {
+
+constexpr int STATE_DYING = 118;
+constexpr int POPUP_ACTION_CONFIRM = 5;
+constexpr int POPUP_ACTION_NUMBER = 14;
+constexpr int POPUP_ACTION_RESET_KEYS = 39;
+constexpr int PAGE_KEY_CAPTURE = 554;
+constexpr int UNBINDABLE_ROW = 15;
+// The pad buttons a binding may take.
+constexpr int PAD_BINDABLE[] = {1, 2, 3, 4, 13, 14, 15, 16, 18, 20};
+
+wchar countText[256];
+
+void setTop(t_menig* m) {
+  m->topPage = m->pageCount > 0 ? &m->pages[m->pageCount - 1] : nullptr;
+  m->pageType = m->topPage ? m->topPage->type : 0;
+}
+
+bool anyMouseHeld() { return inputState.mouse.leftHeld || inputState.mouse.rightHeld; }
+
+}  // namespace
+
+qv_dictio* menuDictionary() { return &languageDictios[DICTIO_MENU]; }
 
 void menigWaitForRelease() {
   if (curMenig) curMenig->waitRelease = 1;
 }
 
-void menigOpen(t_menig* m, int x, int y) {
+void menigOpen(t_menig* m, int a, int b) {
+  curMenig = m;
+  const int32_t afterPages = m->afterPages;  // the owner's word
+  std::memset(static_cast<void*>(m), 0, sizeof *m);
+  m->afterPages = afterPages;
+  m->openA = a;
+  m->openB = b;
+  m->exportedSelection = -1;
   m->open = 1;
-  m->x = x;
-  m->y = y;
-  m->pageType = 0;
-  m->text[0] = 0;
+  menigPushPage(m, MENU_ROOT_PAGE);
+  m->closing = 0;
 }
 
-void menigClosePage(t_menig* m) {
-  m->pageType = 0;
-  m->text[0] = 0;
+menuPage* menigPushPage(t_menig* m, int type) {
+  curMenig = m;
+  if (m->pageCount >= MENIG_PAGES_MAX) appError("menig: too many pages");
+  menuPage* page = &m->pages[m->pageCount];
+  std::memset(static_cast<void*>(page), 0, sizeof *page);
+  page->type = type;
+  page->kind = MENU_KIND_LIST;
+  page->parent = m->topPage;
+  page->active = 1;
+  page->position = m->pageCount;
+  page->idBase = (m->pageCount + 3) * 1000;
+  page->hovered = -1;
+  if (anyMouseHeld()) m->waitRelease = 1;
+  buildMenuPage(page);
+  m->pageCount++;
+  setTop(m);
+  if (type == 550) {
+    page->changedFlag = 0;
+    gameCommand(32);
+  }
+  return page;
 }
+
+void popMenuPage(t_menig* m) {
+  curMenig = m;
+  if (m->pageCount <= 0) return;
+  menuPage* page = m->topPage;
+  if (page->type == 512) saveConfig(&config, 0);
+  if (page->kind == MENU_KIND_BAG) {
+    m->exportedSelection = -1;
+    m->exportedValue = 0;
+  }
+  if (menuDrag.sourcePage == page) cancelMenuDrag();
+  m->pageCount = page->position;
+  page->active = 0;
+  setTop(m);
+  while (m->topPage && m->topPage->count == 0 && m->topPage->gridMode != 2) {
+    if (menuDrag.sourcePage == m->topPage) cancelMenuDrag();
+    m->topPage->active = 0;
+    m->pageCount = m->topPage->position;
+    setTop(m);
+  }
+  if (m->topPage && m->topPage->selected > m->topPage->count - 1) m->topPage->selected = m->topPage->count - 1;
+}
+
+void closeAllMenuPages(t_menig* m) {
+  while (m->pageCount > 0) popMenuPage(m);
+}
+
+menuPage* findMenuPage(t_menig* m, int type) {
+  if (!m) return nullptr;
+  for (int i = 0; i < m->pageCount; i++)
+    if (m->pages[i].active && m->pages[i].type == type) return &m->pages[i];
+  return nullptr;
+}
+
+bool isMenuOpen(const t_menig* m) { return m && m->topPage && !m->closing; }
+
+void menigStartClosing(t_menig* m) {
+  m->closing = 1;
+  m->exportedSelection = -1;
+  if (m->topPage && m->topPage->type == 512) saveConfig(&config, 0);
+}
+
+void menigRebuildPages(t_menig* m) {
+  curMenig = m;
+  for (int i = 0; i < m->pageCount; i++) buildMenuPage(&m->pages[i]);
+  while (m->topPage && (m->topPage->kind == MENU_KIND_LIST || m->topPage->kind == MENU_KIND_BAG) &&
+         m->topPage->count == 0 && m->topPage->gridMode != 2) {
+    popMenuPage(m);
+    for (int i = 0; i < m->pageCount; i++) buildMenuPage(&m->pages[i]);
+  }
+  // A bag page whose last entry went away shows an empty grid: it goes too.
+  while (m->topPage && m->topPage->kind == MENU_KIND_BAG && m->topPage->count == 0) popMenuPage(m);
+}
+
+void menigRequestSound(t_menig* m, int sound) {
+  if (sound) m->requestedSound = sound;
+}
+
+void playMenuSound(t_menig* m, int sound, int force) {
+  if (sound == 0) return;
+  if (m->soundTimer < MENU_SOUND_GAP && !force) return;
+  playSound(sound, 1.0f, 0, 0, 0);
+  m->soundTimer = 0;
+}
+
+void menigApplyListChoice(t_menig* m, int index) {
+  menuPage* list = m->topPage;
+  const int parentType = list && list->parent ? list->parent->type : 0;
+  switch (parentType) {
+    case 469: setChatLanguage(&config, index); break;
+    case 470:
+      config.languageChatTodas = 0;
+      setChatLanguage(&config, index);
+      break;
+    case 450: setGroupLanguage(&config, index); break;
+    default: setGameLanguage(&config, index); break;
+  }
+  menigRebuildPages(m);
+  if (m->topPage == list) popMenuPage(m);
+}
+
+void menigOpenListOrConfirm(t_menig* m, int kind, qv_dictio* dictionary, int n) {
+  if (kind == 570) {
+    menuPage* page = menigPushPage(m, 570);
+    setMenuPageTitleById(page, dictionary, n);
+    menigRebuildPages(m);
+  } else if (kind == 571) {
+    m->pendingAction = n;
+    showYesNoPopup(&popupManager, dictionary ? dictionary->getText(n) : u"", POPUP_ACTION_CONFIRM);
+  }
+}
+
+void setMenuPageTitle(menuPage* page, const wchar* text) { wcopy(page->title, MENU_PAGE_TITLE_SIZE, text ? text : u""); }
+
+void setMenuPageTitleById(menuPage* page, qv_dictio* dictionary, int n) {
+  setMenuPageTitle(page, dictionary ? dictionary->getText(n) : nullptr);
+}
+
+void menigClosePage(t_menig* m) { popMenuPage(m); }
 
 void menigOpenPage(t_menig* m, int pageType) {
-  m->pageType = pageType;
   m->text[0] = 0;
+  m->closing = 0;
+  menigPushPage(m, pageType);
 }
 
-void menigUpdate(t_menig*) {}
+const wchar* formatCountText(qv_dictio* dictionary, int n, int count) {
+  wformat(countText, 256, u"%s (%d)", dictionary ? dictionary->getText(n) : u"", count);
+  return countText;
+}
 
-void menigDraw(t_menig*) {}
+int compareMenuNames(const wchar* a, const wchar* b) {
+  char na[256], nb[256];
+  narrow(na, sizeof na, a);
+  narrow(nb, sizeof nb, b);
+  const int c = std::strcmp(na, nb);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void setMenuViewport(t_menig* m, int) {
+  const int sw = renderView.screenWidth, sh = renderView.screenHeight;
+  if (smallScreen) {
+    setViewport(0, 64, 1024, 704);
+    setView(0, 0, 1024, 704);
+    return;
+  }
+  if (m->mode == MENIG_IN_GAME) {
+    const float target = float(m->rightEdge > 1024 ? m->rightEdge - 1024 : 0);
+    const float d = target - m->slideOffset;
+    if (std::fabs(d) > 0.01f) m->slideOffset += d * std::fmin(1.0f, 8 * gameDt);
+    else m->slideOffset = target;
+    setViewport(0, 64, sw, sh - 64);
+    const float w = sh > 0 ? std::fmax(1024.0f, float(sw) * 768 / float(sh)) : 1024;
+    setView(m->slideOffset, 0, w, 704);
+    return;
+  }
+  const int w = sh * 1024 / 768;
+  setViewport((sw - w) / 2, 0, w, sh);
+  setView(0, 0, 1024, 768);
+}
+
+// Key capture of page 554: the row of page 531 the player chose takes the pressed key.
+static void captureBinding(t_menig* m) {
+  menuPage* rows = findMenuPage(m, 531);
+  if (!rows) return;
+  const int row = selectedMenuItemId(rows) - 1500;
+  if (row < 0 || row >= KEY_BINDING_COUNT || row == UNBINDABLE_ROW) {
+    if (inputState.pressed[KEY_ESCAPE]) popMenuPage(m);
+    return;
+  }
+  const menuPage* controls = rows->parent;
+  if (controls && controls->type == 102 && selectedMenuItemId(controls) == 447) {
+    for (int button : PAD_BINDABLE) {
+      padBinding probe;
+      setPadBinding(&probe, button, 0);
+      if (!padBindingPressed(&probe)) continue;
+      int holder = -1;
+      for (int r = 0; r < KEY_BINDING_COUNT; r++)
+        if (r != row && config.pads[r].id == button) holder = r;
+      if (holder >= 0) setPadBinding(&config.pads[holder], config.pads[row].id, 0);
+      setPadBinding(&config.pads[row], button, 0);
+      saveConfig(&config, 0);
+      popMenuPage(m);
+      return;
+    }
+    return;
+  }
+  for (int vk = 1; vk <= 255; vk++) {
+    if (!inputState.pressed[KEY_VK + vk] || virtualKeyToKeyNameIndex(vk) <= 0) continue;
+    const int old = config.keys[row];
+    for (int r = 0; r < KEY_BINDING_COUNT; r++) {
+      if (r == row || config.keys[r] != vk) continue;
+      if ((r == 0 && row == 4) || (r == 4 && row == 0)) continue;  // jump and use keep their keys
+      config.keys[r] = old;
+    }
+    config.keys[row] = vk;
+    saveConfig(&config, 0);
+    popMenuPage(m);
+    return;
+  }
+}
+
+// Text entry of a kind-4 top page; true when the pass stops here.
+static bool textEntry(t_menig* m) {
+  menuPage* page = m->topPage;
+  const int max = page->textMax > 0 && page->textMax <= MENIG_TEXT_FIELD_MAX ? page->textMax : MENIG_TEXT_FIELD_MAX;
+  int n = wlen(m->text);
+  wchar c = wchar(inputState.pressed[KEY_CHAR]);
+  if (c && languageIndex == 5) c = latinToCyrillic(c);
+  if (c >= 32 && n < max - 1) {
+    m->text[n++] = c;
+    m->text[n] = 0;
+  }
+  if (inputState.held[KEY_BACKSPACE]) {
+    bool erase = false;
+    if (!m->eraseStarted) {
+      erase = true;
+      m->eraseStarted = 1;
+      m->eraseTimer = 0;
+    } else {
+      const float before = m->eraseTimer;
+      m->eraseTimer += gameDt;
+      if (m->eraseTimer >= MENU_ERASE_FIRST) {
+        // Once the delay is over one more goes every 0.02 s.
+        const int was = before < MENU_ERASE_FIRST ? -1 : int((before - MENU_ERASE_FIRST) / MENU_ERASE_NEXT + 1e-4f);
+        const int now = int((m->eraseTimer - MENU_ERASE_FIRST) / MENU_ERASE_NEXT + 1e-4f);
+        erase = now != was;
+      }
+    }
+    if (erase && n > 0) m->text[--n] = 0;
+  } else {
+    m->eraseStarted = 0;
+    m->eraseTimer = 0;
+  }
+  if (page->type == 560 && inputState.pressed[KEY_ENTER]) {
+    if (n > 0) {
+      wchar line[256];
+      wformat(line, 256, u"%s: %s", theGameView.playerName, m->text);
+      (void)line;  // the chat sends belong to the multiplayer session
+    }
+    closeAllMenuPages(m);
+    return true;
+  }
+  return false;
+}
+
+// The drop of a dragged bag entry onto a HUD slot or another cell of its page.
+static void takeDrop(t_menig* m, menuPage* page) {
+  const int target = page->dropTarget;
+  page->dropTarget = 0;
+  menuDrag.justStarted = 0;
+  if (target == 0) return;
+  const int index = page->activated;
+  if (index < 0 || index >= page->count) return;
+  const int entry = page->items[index].id;
+  if (target < 0 && page->kind == MENU_KIND_BAG) {
+    const int slot = -1 - target;
+    int code = slot == 9 ? 20 : slot == 19 ? 120 : slot >= 10 ? slot + 111 : slot + 21;
+    if (customMapGame && findMenuPage(m, 542)) code += 1000;
+    gameCommand(6, entry, code);
+  } else if (target > 0 && page->kind == MENU_KIND_BAG) {
+    gameCommand(21, entry, target);
+  }
+  page->activated = -1;
+  m->rebuildRequest = 1;
+}
+
+// The menu hot keys: each opens its page over a fresh root, with the root's item of that page
+// selected; the same key on that very page closes the stack. True when a key was taken.
+static bool openByHotKey(t_menig* m) {
+  const playerController& c = theGameView.controller;
+  const bool crafting = customMapGame != 0;
+  const struct {
+    int key, page, rootItem;
+    bool allowed;
+  } keys[] = {{0, 540, 0, true},
+              {5, 550, 1, true},
+              {1, 541, 16, true},
+              {2, 543, 19, true},
+              {3, 507, 3, c.activeQuestCount > 0},
+              {6, 542, 9, crafting}};
+  for (const auto& k : keys) {
+    if (!gameControls.pageKeys[k.key] || !k.allowed) continue;
+    if (isMenuOpen(m) && m->pageType == k.page) {
+      menigStartClosing(m);
+      return true;
+    }
+    menigOpen(m, m->openA, m->openB);
+    m->mode = MENIG_IN_GAME;
+    m->topPage->selected = menuItemIndexById(m->topPage, k.rootItem);
+    menigPushPage(m, k.page);
+    playMenuSound(m, menuShowSound(), 1);
+    return true;
+  }
+  // Binding 15: the quest after the first new one, when two or more are active.
+  if (gameControls.pageKeys[4] && c.activeQuestCount >= 2) {
+    int next = 1;
+    for (int i = 0; i < c.activeQuestCount; i++)
+      if (c.activeQuests[i].tracked) {
+        next = (i + 1) % c.activeQuestCount;
+        break;
+      }
+    gameCommand(15, next);
+  }
+  return false;
+}
+
+void menigProcessInput(t_menig* m) {
+  curMenig = m;
+  m->tooltipText = 0;
+  m->tooltipItem = nullptr;
+  m->soundTimer += gameDt;
+  if (m->waitRelease) {
+    if (anyMouseHeld()) return;
+    m->waitRelease = 0;
+  }
+  // Answers of the popups the actions opened.
+  if (m->pendingAction && popupAnsweredFirst(&popupManager, POPUP_ACTION_CONFIRM)) {
+    const int action = m->pendingAction;
+    m->pendingAction = 0;
+    switch (action) {
+      case 108: case 280: case 283: case 295: case 299: backToMenuRequest = 1; break;
+      case 117: {
+        popMenuPage(m);
+        gameCommand(14, selectedMenuItemId(m->topPage ? m->topPage : &m->pages[0]) - 2200);
+        if (theGameView.controller.activeQuestCount == 0) popMenuPage(m);
+        break;
+      }
+      default: break;
+    }
+    if (action != 117 && action != 564 && action != 565 && action != 0) closeAllMenuPages(m);
+    return;
+  }
+  if (popupAnsweredSecond(&popupManager, POPUP_ACTION_CONFIRM)) m->pendingAction = 0;
+  if (takeTextAnswers(m)) return;
+  if (popupAnsweredFirst(&popupManager, POPUP_ACTION_RESET_KEYS)) {
+    setDefaultKeyBindings(&config);
+    saveConfig(&config, 0);
+  }
+  if (popupAnsweredFirst(&popupManager, POPUP_ACTION_NUMBER)) {
+    const int n = numberPromptValue();
+    if (n > 0 && m->topPage && m->topPage->parent) gameCommand(3, selectedMenuItemId(m->topPage->parent), n);
+    popMenuPage(m);
+    m->rebuildRequest = 1;
+  }
+  if (localReplica && localReplica->state == STATE_DYING) {
+    if (isMenuOpen(m)) {
+      closeAllMenuPages(m);
+      menigStartClosing(m);
+    }
+    return;
+  }
+  if (m->mode == MENIG_IN_GAME && !mainMenu.active && !(m->topPage && m->topPage->kind == MENU_KIND_TEXT) &&
+      topPopupAction(&popupManager) < 0) {
+    if (gameControls.backKey && !isMenuOpen(m)) {
+      menigOpen(m, m->openA, m->openB);
+      m->mode = MENIG_IN_GAME;
+      playMenuSound(m, menuShowSound(), 1);
+      return;
+    }
+    if (openByHotKey(m)) return;
+  }
+  if (!m->topPage || m->closing) return;
+  setMenuViewport(m, 0);
+  mapMouseToView(inputState);
+  if (m->rebuildRequest) {
+    m->rebuildRequest = 0;
+    menigRebuildPages(m);
+    if (!m->topPage) return;
+  }
+  menuPage* top = m->topPage;
+  if (top->kind == MENU_KIND_TEXT) {
+    if (textEntry(m)) return;
+  }
+  // The parent pages take the mouse only; a click on a lower page pops back to it.
+  for (menuPage* p = top->parent; p; p = p->parent) {
+    if (p->type == 550) layoutSkillList(p);
+    menigRequestSound(m, menuPageInput(p, 0, 0, 0, 0, 0, 1, 1));
+    p->hovered = p->pressed;
+    if (p->hovered >= 0 && p->hovered < p->count && p->items[p->hovered].tooltip && !m->tooltipText) {
+      m->tooltipText = p->items[p->hovered].tooltip;
+      m->tooltipItem = &p->items[p->hovered];
+    }
+    if (p->kind == MENU_KIND_GRID || p->gridMode == 2) takeDrop(m, p);
+    if (inputState.mouse.leftPressed && p->pressed >= 0) {
+      p->selected = p->pressed;
+      while (m->topPage && m->topPage != p) popMenuPage(m);
+      m->rebuildRequest = 1;
+      return;
+    }
+  }
+  // The top page.
+  if (top->type == PAGE_KEY_CAPTURE) {
+    captureBinding(m);
+    return;
+  }
+  const int sound = top->kind == MENU_KIND_TEXT || top->kind == MENU_KIND_INFO
+                        ? 0
+                        : menuPageInput(top, gameControls.menuUp, gameControls.menuDown, gameControls.menuLeft,
+                                        gameControls.menuRight, gameControls.menuAccept, 0, 1);
+  menigRequestSound(m, sound);
+  if (!m->tooltipText && top->selected >= 0 && top->selected < top->count && top->items[top->selected].tooltip) {
+    m->tooltipText = top->items[top->selected].tooltip;
+    m->tooltipItem = &top->items[top->selected];
+  }
+  if (top->gridMode == 2) takeDrop(m, top);
+  // Back.
+  const bool back = inputState.mouse.rightPressed || gameControls.menuErase ||
+                    (gameControls.backKey && top->type != PAGE_KEY_CAPTURE) || uiPanelCloseClicked(&top->panel);
+  if (back && !top->noBack && top->kind != MENU_KIND_TEXT) {
+    playMenuSound(m, menuShowSound(), 1);
+    if (gameControls.backKey && !gameControls.menuErase && m->mode == MENIG_IN_GAME) {
+      closeAllMenuPages(m);
+      menigStartClosing(m);
+    } else {
+      popMenuPage(m);
+      if (!m->topPage) menigStartClosing(m);
+    }
+    return;
+  }
+  // Value changes.
+  const int changed = takeChangedMenuItemId(top);
+  if (changed == 528) {
+    config.panelScale = float(config.panelRatio) / 150 + 0.75f;
+    saveConfig(&config, 0);
+  } else if (changed >= 122 && changed <= 124) {
+    saveConfig(&config, 0);
+  } else if (changed == 35) {
+    saveConfig(&config, 0);
+  }
+  // The activated item.
+  const int id = highlightedMenuItemId(top);
+  if (id >= 0 && top->count > 0) {
+    if ((top->kind == MENU_KIND_LIST || top->type == 550) && id <= MENU_ACTION_MAX) runMenuAction(m, id);
+    else if (id >= 700 && top->kind != MENU_KIND_BAG) runMenuIdBlock(m, id);
+    else if (top->kind == MENU_KIND_BAG) {
+      const compactItemList& list = theGameView.items;
+      const compactItem* e = id >= 0 && id < list.count ? &list.entries[id] : nullptr;
+      if (e && e->type && e->type->classWord == 53) gameCommand(1, id);
+      else menigPushPage(m, 502);
+    }
+  }
+  // Sorting of the bag pages.
+  if (m->topPage && (inputState.pressed[KEY_VK + 107] != 0)) {
+    if (findMenuPage(m, 540)) gameCommand(20, 0);
+    else if (findMenuPage(m, 541)) gameCommand(20, 1);
+    else if (findMenuPage(m, 543)) gameCommand(20, 2);
+  }
+  // What the open pages point at, for the HUD.
+  if (m->topPage && m->topPage->kind == MENU_KIND_BAG) m->exportedSelection = selectedMenuItemId(m->topPage);
+  for (int i = 0; i < m->pageCount; i++) {
+    menuPage* p = &m->pages[i];
+    if (p->gridMode != 2) continue;
+    m->exportedSelection = p->hovered >= 0 && p->hovered < p->count ? p->items[p->hovered].id : selectedMenuItemId(p);
+  }
+}
+
+void menigUpdate(t_menig* m) {
+  // The pass maps the mouse into the menus' view; the caller gets its own view back.
+  const t_render saved = renderView;
+  const t_mouse mouse = inputState.mouse;
+  m->requestedSound = 0;
+  menigProcessInput(m);
+  playMenuSound(m, m->requestedSound, 0);
+  setViewport(saved.viewportX, saved.viewportY, saved.viewportWidth, saved.viewportHeight);
+  setView(saved.viewX, saved.viewY, saved.viewWidth, saved.viewHeight);
+  inputState.mouse = mouse;
+}
+
+static void putMisc(int image, float x, float y, float transparency) {
+  if (!miscImages || !miscImages->getImage(image)) return;
+  t_sprite s;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  s.setImage(miscImages, image);
+  s.setAlpha(transparency);
+  s.setPos(x, y);
+  putSprite(s);
+}
+
+void menigDrawPage(t_menig* m, menuPage* page) {
+  if (page->type == 471) return;
+  if (page->modal) drawViewShade(0.15f);
+  if (page->type == PAGE_KEY_CAPTURE) return;
+  if (page->framed) drawUiPanelFrame(&page->panel, 0);
+  else drawTiledFrame(&page->frame);
+  const int right = int(page->x) + page->frameColumns * UI_CELL;
+  if (right > m->rightEdge) m->rightEdge = right;
+  const menuPage* p = page->parent;
+  if (p && p->active && p->x < page->x && p->type != 451) {
+    const float extra = page->type == 512 || page->type == 466 ? 20 : 0;
+    const int sel = p->selected < 0 ? 0 : p->selected;
+    putMisc(11, page->x - 18 - extra, p->y + float(p->rowHeight * sel), 0);
+  }
+  if (page->title[0] && currentFont) {
+    const float w = currentFont->textWidth(page->title) + 114;
+    putMisc(170, page->x, page->y - 30, 0);
+    currentFont->setColor(0xFFFFFF);
+    currentFont->drawText(page->title, page->x + 57, page->y - 24);
+    (void)w;
+  }
+  if ((page->type == 540 || page->type == 541 || page->type == 543) && currentFont) {
+    wchar hint[256];
+    wformat(hint, 256, u"K/%s: %s", dictioPad.getText(15), gameText(DICTIO_COMMON, 771));
+    const float sx = currentFont->scaleX, sy = currentFont->scaleY;
+    currentFont->setScale(0.8f, 0.8f);
+    currentFont->drawText(hint, page->x, page->y + float(page->frameRows * UI_CELL) + 8);
+    currentFont->setScale(sx, sy);
+  }
+  if (page->type == 550) drawCharacterSheet(page, 0);
+  if (page->type == 551) drawStatisticsPage(page, 0);
+  if (page->type == 555) drawChallengesPage(page, 0);
+  if (page->type == 553) drawGamepadConfigPage(page, 0);
+  if (page->kind == MENU_KIND_TEXT && currentFont) {
+    currentFont->setColor(0xFFFFFF);
+    currentFont->drawText(m->text, page->x + 4, page->y + 2);
+    return;
+  }
+  page->x = float(int(page->x));
+  if (page->gridMode == 2) {
+    const int kind = page->kind;
+    page->kind = MENU_KIND_GRID;
+    drawMenuPage(page, currentFont);
+    page->kind = kind;
+  } else {
+    drawMenuPage(page, currentFont);
+  }
+}
+
+void menigDraw(t_menig* m) {
+  if (m->closing || !m->topPage) return;
+  curMenig = m;
+  resetMainFont();
+  initUiPanel(&m->tooltipPanel);
+  setMenuViewport(m, 1);
+  m->rightEdge = 0;
+  for (int i = 0; i < m->pageCount; i++)
+    if (m->pages[i].active) menigDrawPage(m, &m->pages[i]);
+  if (m->tooltipText && currentFont) {
+    const wchar* text = gameText(DICTIO_COMMON, m->tooltipText);
+    const int rows = currentFont->measureTextBox(text, 230);
+    setUiPanelSize(&m->tooltipPanel, 25, rows * 2 + 2);
+    setUiPanelPos(&m->tooltipPanel, inputState.mouse.x - 30 - 250, inputState.mouse.y - 30 - (rows * 2 + 2) * UI_CELL);
+    drawUiPanelFrame(&m->tooltipPanel, 1);
+    drawUiPanelWrappedText(&m->tooltipPanel, text, 0, 0, 25, rows * 2, 0xFFFFFF);
+  }
+}
 
 static bool barImage(t_sprite& s, int image) {
   std::memset(&s, 0, sizeof s);

@@ -1,22 +1,58 @@
-// menig: the stacks of menu pages. Least body until the menu stack is built: the current stack
-// pointer and its wait-for-release flag, and the menu bar that popups and pages draw.
+// menig: a stack of up to 12 menu pages drawn side by side, each opened from an item of the page
+// left of it; the per-frame input pass that turns the activated item into an action, and the
+// drawing of the stack. Three live for the run: the view's (mode 1), the front end's (mode 0)
+// and the groups screen's (mode 2).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/menus/menu_page.h"
+#include "game/menus/ui_panel.h"
 
-constexpr int MENIG_TEXT_FIELD_MAX = 128;  // characters of a page's text field
+struct qv_dictio;
+
+constexpr int MENIG_PAGES_MAX = 12;
+constexpr int MENIG_TEXT_FIELD_MAX = 128;  // characters of the text-entry field
+constexpr int MENU_ROOT_PAGE = 500;
+constexpr float MENU_SOUND_GAP = 0.05f;
+constexpr float MENU_ERASE_FIRST = 0.6f, MENU_ERASE_NEXT = 0.02f;
+
+enum : int32_t { MENIG_FRONT_END = 0, MENIG_IN_GAME = 1, MENIG_GROUPS = 2 };
 
 struct t_menig {
+  int32_t pageCount;
+  menuPage pages[MENIG_PAGES_MAX];
+  int32_t mode;
+  int32_t pendingAction;
+  int32_t rightEdge;
+  float slideOffset;
+  int32_t editorStep;
+  menuPage* topPage;
+  int32_t pageType;  // the top page's type, 0 none
+  int32_t closing;
+  int32_t requestedSound;
+  int32_t exportedSelection;
+  int32_t exportedValue;
+  int32_t rebuildRequest;
+  int32_t openA, openB;
+  int32_t sellPrice;
+  float soundTimer;
+  int32_t* editTable;
+  int32_t editRow, editColumn;
+  int32_t bossAiIndex;
+  t_uiPanel tooltipPanel;
+  int32_t tooltipText;
+  const menuItem* tooltipItem;
+  int32_t tooltipHeader;
   int32_t waitRelease;  // the input pass waits until no mouse button is held
-  // Least body of the stack until the menus are built: whether it is open, where, the type of
-  // its one page (0 none) and that page's text field.
-  int32_t open;
-  int32_t x, y;
-  int32_t pageType;
+  int32_t editorField;
+  int32_t bossStep[17];
+  float eraseTimer;  // seconds Backspace has been held on a text-entry page
+  int32_t eraseStarted;
+  int32_t open;  // opened once and not closed since
   int32_t afterPages;  // the word after the pages, set by the stack's owner
-  wchar text[MENIG_TEXT_FIELD_MAX + 1];
+  wchar text[MENIG_TEXT_FIELD_MAX + 1];  // the field of the text-entry pages
 };
 // The stack the menu operations work on; null while none is set.
 extern t_menig* curMenig;
@@ -29,13 +65,34 @@ constexpr uint32_t MENU_BAR_TINT = 0xFFD890;
 // A horizontal bar of the misc images (x, y its top-left), plain or highlighted with a pulse.
 void drawMenuBar(float x, float y, float width, float height, int highlighted, int dimmed, int tinted);
 
-// Opens the stack at (x, y) with its root page.
-void menigOpen(t_menig* m, int x, int y);
-// Closes the top page (the root page on a fresh stack).
+// Clears the stack, keeps a and b as the open arguments and pushes the root page.
+void menigOpen(t_menig* m, int a, int b);
+// Fatal past 12 pages.
+menuPage* menigPushPage(t_menig* m, int type);
+void popMenuPage(t_menig* m);
+void closeAllMenuPages(t_menig* m);
+menuPage* findMenuPage(t_menig* m, int type);
+bool isMenuOpen(const t_menig* m);
+void menigStartClosing(t_menig* m);
+void menigRebuildPages(t_menig* m);
+void menigRequestSound(t_menig* m, int sound);
+// Sound 0 plays nothing; within 0.05 s of the last menu sound only a forced one plays.
+void playMenuSound(t_menig* m, int sound, int force);
+void menigApplyListChoice(t_menig* m, int index);
+void menigOpenListOrConfirm(t_menig* m, int kind, qv_dictio* dictionary, int n);
+void setMenuPageTitle(menuPage* page, const wchar* text);
+void setMenuPageTitleById(menuPage* page, qv_dictio* dictionary, int n);
+// The map screen's names: pop the top page, push a page of a type.
 void menigClosePage(t_menig* m);
-// Opens a page of the given type over the stack; its text field starts empty.
 void menigOpenPage(t_menig* m, int pageType);
-// One frame of the stack's input. Least body: nothing is typed into the pages yet.
+// Clears the requested sound, runs the input pass, plays the requested sound.
 void menigUpdate(t_menig* m);
-// Draws the stack's pages. Least body: draws nothing yet.
+void menigProcessInput(t_menig* m);
 void menigDraw(t_menig* m);
+void menigDrawPage(t_menig* m, menuPage* page);
+void setMenuViewport(t_menig* m, int drawing);
+// L"%s (%d)" of line n and the count, in a shared buffer.
+const wchar* formatCountText(qv_dictio* dictionary, int n, int count);
+int compareMenuNames(const wchar* a, const wchar* b);
+// The menu dictionary of the chosen language.
+qv_dictio* menuDictionary();

@@ -422,7 +422,7 @@ static void continueFromMenu() {
 }
 
 void updateMainState(t_gameCore* game) {
-  if (mainMenu.openPageType == PAGE_PAD_SETUP) clearPadArrays();
+  if (findMenuPage(&mainMenu.menu, PAGE_PAD_SETUP) || findMenuPage(&theGameView.menu, PAGE_PAD_SETUP)) clearPadArrays();
   if (mainMenu.active) {
     runMainMenu(&mainMenu);
     setViewport(0, 0, gameWindow.width, gameWindow.height);

@@ -14,6 +14,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/characters/item_types.h"
 #include "game/editors/editor.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
@@ -386,9 +387,18 @@ void updateViewControls(gameView* view) {
   if (config.backF1 && view->command.command != 0) hud.pickerCategory = 0;
   // While the dialog box shows a line the zoom and the menus wait.
   if (gameControls.zoomKey && hud.dialogState == 0) view->zoomToggle ^= 1;
-  if (hud.dialogState == 0 && curMenig) menigUpdate(curMenig);
+  if (hud.dialogState == 0 && !view->mapScreen.open) {
+    // The view's stack, opened at (20, 20), in game.
+    view->menu.mode = MENIG_IN_GAME;
+    view->menu.openA = view->menu.openB = 20;
+    menigUpdate(&view->menu);
+    view->menu.mode = MENIG_IN_GAME;
+  }
   if (gameMode != 0) updateChatInput(&hud);
   updateMapScreen(&view->mapScreen);
+  viewMenuOpen = isMenuOpen(&view->menu) ? 1 : 0;
+  // While a page is open the HUD's hovered entry follows what the pages point at.
+  if (viewMenuOpen) view->hud.hoveredEntry = view->menu.exportedSelection;
 }
 
 void drawTextPlate(const wchar* text, float x, float y) {
@@ -506,7 +516,31 @@ static void writeViewLog() {
   }
 }
 
+// With MORVAK_VIEW_LOG set, a "menu" line whenever the in-game menu's open pages, the top page's
+// selected id or the local bag entries' states change.
+static void logViewMenu(const gameView* view) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[1024];
+  if (!wanted) return;
+  char line[1024];
+  int n = std::snprintf(line, sizeof line, "menu pages");
+  const t_menig& m = view->menu;
+  if (isMenuOpen(&m))
+    for (int i = 0; i < m.pageCount && n < int(sizeof line) - 16; i++)
+      n += std::snprintf(line + n, sizeof line - size_t(n), " %d", m.pages[i].type);
+  n += std::snprintf(line + n, sizeof line - size_t(n), " selected %d bag",
+                     isMenuOpen(&m) ? selectedMenuItemId(m.topPage) : -1);
+  for (int i = 0; i < view->items.count && n < int(sizeof line) - 48; i++) {
+    const compactItem& e = view->items.entries[i];
+    n += std::snprintf(line + n, sizeof line - size_t(n), " %s=%d", e.type ? e.type->name : "-", e.state);
+  }
+  if (std::strcmp(line, last) == 0) return;
+  std::memcpy(last, line, sizeof last);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+}
+
 void drawGameView(gameView* view) {
+  logViewMenu(view);
   resetMainFont();
   lightingOn = 1;
   setWorldView(view, 0, 0, 1);
@@ -521,5 +555,14 @@ void drawGameView(gameView* view) {
   setView(0, 0, 1024, 768);
   setScaledViewport(0, 0, 1024, 768);
   setView(0, 0, 1024, 768);
+  if (isMenuOpen(&view->menu)) {
+    // The bands above and below the menus are darkened.
+    setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
+    setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
+    drawFilledBox(0, 0, float(renderView.screenWidth), 64, 0, 0.5f);
+    menigDraw(&view->menu);
+    setScaledViewport(0, 0, 1024, 768);
+    setView(0, 0, 1024, 768);
+  }
   if (mouseShowTimer > 0) drawCursor(view, view->cursorKind && !viewMenuOpen && !view->mapScreen.open ? view->cursorKind : 0, 0, 0);
 }

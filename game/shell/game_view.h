@@ -9,6 +9,7 @@
 #include "game/characters/item_stream.h"
 #include "game/characters/player_controller.h"
 #include "game/effects/hud.h"
+#include "game/menus/menig.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/lighting.h"
 #include "game/world/map_screen.h"
@@ -50,6 +51,7 @@ struct gameView {
   int32_t creditsSet;  // text set of the last message 13, -1 none
   // The room the world-map screen marks with its marked-room icon; (-1, -1) none.
   int32_t markedRoomX, markedRoomY;
+  t_menig menu;  // the in-game menu stack (mode 1), opened by the menu key
 };
 extern gameView theGameView;
 
@@ -59,7 +61,8 @@ extern uint32_t zoomActive;
 extern uint32_t mapScreenOpen;
 // The world-map screen's state word: 1 while its note editor is open (the pause key waits).
 extern uint32_t mapScreenState;
-// 1 while the view's in-game menu stack has an open page that is not closing.
+// 1 while the view's in-game menu stack has an open page that is not closing (isMenuOpen of
+// the view's stack, taken once per frame).
 extern uint32_t viewMenuOpen;
 // The local controller's can-act value: 1 while the character can act and no cutscene runs.
 extern uint32_t viewCanAct;

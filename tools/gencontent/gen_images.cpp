@@ -308,6 +308,7 @@ constexpr uint32_t CORNER[2] = {0xC8A060, 0x60B0C8};  // style 0 (image 1), styl
 constexpr uint32_t CORNER_MARK = 0xFF2020;            // a 2 x 2 mark at texels (1, 1) .. (2, 2)
 constexpr uint32_t STRIP_GREEN[2] = {0x40, 0xA0};     // edge strips: red ramps 0..255 along the length
 constexpr uint32_t TAB = 0x3050A0, TAB_END = 0x50A030, CLOSE_BOX = 0xC02020;
+constexpr int MENU_CELL = 3, MENU_SEPARATOR = 4;
 
 bool size(int index, int& w, int& h) {
   switch (index) {
@@ -316,7 +317,26 @@ bool size(int index, int& w, int& h) {
     case 5: w = 10, h = 35; return true;
     case 6: w = 58, h = 35; return true;
     case 7: w = 20, h = 20; return true;
+    case MENU_CELL: w = 40, h = 40; return true;
+    case MENU_SEPARATOR: w = 142, h = 2; return true;
+    case 13: case 14: w = 20, h = 20; return true;
+    case 15: w = 20, h = 100; return true;
+    case 16: w = 20, h = 8; return true;
     default: return false;
+  }
+}
+
+// The menu pieces: the empty grid cell, the row separator, the scroll bar's arrow, thumb and
+// thumb ends, each in a colour of its own.
+uint32_t menuColour(int index) {
+  switch (index) {
+    case MENU_CELL: return 0x203858;
+    case MENU_SEPARATOR: return 0x8C8C30;
+    case 13: return 0x30A060;
+    case 14: return 0x308CA0;
+    case 15: return 0xA06030;
+    case 16: return 0xA03090;
+    default: return 0;
   }
 }
 
@@ -332,6 +352,10 @@ void draw(GenCanvas& c, int index, GenRandom& r) {
       break;
     case 5: c.fill(0, 0, c.width, c.height, TAB_END); break;
     case 6: c.fill(0, 0, c.width, c.height, TAB); break;
+    case MENU_CELL: case MENU_SEPARATOR: case 13: case 14: case 15: case 16:
+      c.fill(0, 0, c.width, c.height, menuColour(index));
+      if (index == MENU_CELL) c.frame(0, 0, c.width, c.height, 0x5070A0, 1);
+      break;
     case 7:
       c.fill(0, 0, c.width, c.height, CLOSE_BOX);
       for (int i = 4; i < 16; i++) c.fill(i, i, i + 2, i + 1, 0xFFFFFF), c.fill(19 - i - 1, i, 19 - i + 1, i + 1, 0xFFFFFF);
@@ -466,6 +490,61 @@ bool hudSize(int index, int& w, int& h) {
   }
 }
 
+// ---- menu pieces: each in a colour of its own, so that a picture tells which lies where ----
+// 11 the parent arrow, 12 the tooltip mark, 91 the check box, 132 the category mark, 134 the
+// drag marker, 135 the grid cursor frame, 136 the icon frame,
+// 123.. and 126.. the scrolled pages' tiled frame, 159.. and 162.. the grid pages' frame,
+// 170..172 the title plate (the tick 92, 133 and 173 are the HUD's pieces).
+bool menuSize(int index, int& w, int& h) {
+  switch (index) {
+    case 11: case 12: case 91: case 132: case 134: w = 16, h = 16; return true;
+    case 135: case 136: w = 46, h = 46; return true;
+    case 170: case 171: case 172: w = 32, h = 30; return true;
+    default:
+      if ((index >= 123 && index <= 131) || (index >= 159 && index <= 167)) {
+        w = h = 8;
+        return true;
+      }
+      return false;
+  }
+}
+
+uint32_t menuPieceColour(int index) {
+  switch (index) {
+    case 11: return 0xE0E040;
+    case 12: return 0x40E0E0;
+    case 91: return 0x5A5A5A;
+    case 92: return 0x40F040;
+    case 132: return 0xF08040;
+    case 133: return 0x8040F0;
+    case 134: return 0xF040A0;
+    case 135: return 0xF0F0F0;
+    case 136: return 0xC09030;
+    case 123: return 0x6A2A2A;
+    case 126: return 0x2A6A2A;
+    case 159: return 0x2A2A6A;
+    case 162: return 0x5A4A2A;
+    case 170: return 0x703060;
+    case 171: return 0x306070;
+    case 172: return 0x607030;
+    case 173: return 0x704030;
+    default: return index < 140 ? 0x3A3A4A : 0x4A3A3A;
+  }
+}
+
+bool menuDraw(GenCanvas& c, int index) {
+  int w, h;
+  if (!menuSize(index, w, h)) return false;
+  const uint32_t colour = menuPieceColour(index);
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  if (index == 135 || index == 136) {
+    c.frame(0, 0, w, h, colour, 3);  // a frame around the cell, open inside
+    return true;
+  }
+  c.fill(0, 0, w, h, colour);
+  return true;
+}
+// ---- end of the menu pieces ----
 bool hudDraw(GenCanvas& c, int index) {
   int w, h;
   if (!hudSize(index, w, h)) return false;
@@ -502,6 +581,7 @@ bool size(int index, int& w, int& h) {
   if (mapSize(index, w, h)) return true;
   if (bodySize(index, w, h)) return true;
   if (hudSize(index, w, h)) return true;
+  if (menuSize(index, w, h)) return true;
   switch (index) {
     case 9: w = 120, h = 16; return true;
     case 8: w = 24, h = 16; return true;
@@ -539,6 +619,7 @@ void draw(GenCanvas& c, int index, GenRandom& r) {
   if (bodyDraw(c, index)) return;
   if (hudDraw(c, index)) return;
   if (effectPieceDraw(c, index)) return;
+  if (menuDraw(c, index)) return;
   if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
   for (int y = 0; y < c.height; y++) {
     float t = 1.0f - std::fabs(float(y) + 0.5f - float(c.height) / 2) / (float(c.height) / 2);

@@ -108,7 +108,7 @@ void buildItems() {
   shirt.bonusKind[0] = 5;
   shirt.bonusValue[0] = 2;
   shirt.basePrice = 5;
-  itemType& lighter = addItem(310, "zippo", 3);
+  itemType& lighter = addItem(310, "zippo", 1);  // kind 1: the bag page shows it beside the shirt
   lighter.unique = 1;
   lighter.itemFlags = 0x8000;
   lighter.basePrice = 20;
