@@ -6,8 +6,6 @@
 // frame: the world pass and, apart, its networking, as shares of a 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/sample_world.h"
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
 #include "engine/platform/net.h"
@@ -48,6 +47,7 @@
 #include "game/world/room_cache.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
+#include "tests/common/free_port.h"
 
 namespace {
 
@@ -57,20 +57,6 @@ using steady = std::chrono::steady_clock;
 constexpr int CLIENTS = 7;
 constexpr int TICKS = 600;
 constexpr double FRAME_SECONDS = 1.0 / 60;
-
-int freePort() {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int port = 0;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    socklen_t n = sizeof a;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) port = ntohs(a.sin_port);
-  }
-  if (fd >= 0) close(fd);
-  return port;
-}
 
 // A folder of its own beside the linked content: the saves go there, not into the build.
 void enterWorkFolder() {
@@ -146,13 +132,7 @@ void prepareOnce() {
   prepared = true;
   enterWorkFolder();
   setConfigDefaults(&config);
-  initItemTypes(&itemTypes);
-  initSaiTypes(&saiTypes);
-  initBichoTypes(&bichoTypes);
-  keepPristineBichoTypes();
-  resolveItemTypeTargets(&itemTypes);
-  initQuestTypes(&questTypes);
-  initBichoPool(&bichoPool);
+  loadSampleTypes();
   initPartida(&partida);
   initMainMenu(&mainMenu);
   initMpCommon(&gMpCommon);
@@ -160,7 +140,7 @@ void prepareOnce() {
 
 void HostedTurnos(benchmark::State& state) {
   prepareOnce();
-  const int port = freePort();
+  const int port = freeUdpPort();
   setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
 
   // Seven characters with 100 items each, saved by the game's own saveGame.
@@ -307,7 +287,7 @@ BENCHMARK(HostedTurnos)->Iterations(1)->Unit(benchmark::kMillisecond);
 // a frame per piece is the least the one-piece-per-request download can take.
 void CustomMapDownload(benchmark::State& state) {
   prepareOnce();
-  const int port = freePort();
+  const int port = freeUdpPort();
   setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
   hostWorld();
   startServer(&gMpServer);

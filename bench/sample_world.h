@@ -12,8 +12,8 @@
 #include "game/shell/world_build.h"
 #include "game/world/sai_types.h"
 
-inline void buildSampleWorld() {
-  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+// The type tables from the working folder, as the loading thread loads them, and an empty pool.
+inline void loadSampleTypes() {
   initItemTypes(&itemTypes);
   initSaiTypes(&saiTypes);
   initBichoTypes(&bichoTypes);
@@ -21,6 +21,11 @@ inline void buildSampleWorld() {
   resolveItemTypeTargets(&itemTypes);
   initQuestTypes(&questTypes);
   initBichoPool(&bichoPool);
+}
+
+inline void buildSampleWorld() {
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  loadSampleTypes();
   gameMode = 0;
   newGameWorld(&gameCore, 0);
 }

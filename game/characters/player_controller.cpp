@@ -14,6 +14,7 @@
 #include "game/creatures/bicho.h"
 #include "game/creatures/movement.h"
 #include "game/editors/editor.h"
+#include "game/menus/menu_actions.h"
 #include "game/effects/hud_services.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/local_controls.h"
@@ -163,14 +164,6 @@ void markShortcutSlots(playerController* c) {
   }
 }
 
-static void postCommand(int32_t command, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0) {
-  gameCommandWord& w = theGameView.command;
-  w.command = command;
-  w.args[0] = a0;
-  w.args[1] = a1;
-  w.args[2] = a2;
-  w.args[3] = a3;
-}
 
 // The first entry of the named type; none when the list holds none or the database lacks it.
 static int findEntryByName(const playerController* c, const char* name) {
@@ -214,7 +207,7 @@ static void useQuickSlots(playerController* c, int code, bool listA) {
     if ((listA ? e.slotA : e.slotB) != code) continue;
     const itemType* t = itemEntryType(e);
     if (t && t->subtype == ITEM_SUBTYPE_SPELL_BOOK && headSkill(c, SKILL_SPELL_BOOKS) < itemTypeLevel(t)) return;
-    postCommand(e.state == ITEM_WORN ? 2 : 1, i, 0);
+    gameCommand(e.state == ITEM_WORN ? 2 : 1, i, 0);
   }
 }
 
@@ -230,7 +223,7 @@ static void breatheAtWalls(playerController* c, const bichoClient* r) {
     int i = findEntryByName(c, name);
     if (i < 0) continue;
     const itemType* t = itemEntryType(itemEntry(c, i));
-    if (quantityOf(c, t->ingredients[2]) >= t->ingredientAmounts[2]) postCommand(1, i, 0);
+    if (quantityOf(c, t->ingredients[2]) >= t->ingredientAmounts[2]) gameCommand(1, i, 0);
   }
 }
 
@@ -248,9 +241,9 @@ void updatePlayerController(playerController* c) {
   readProtaControls(r, enabled);
 
   // The target keys, in the order of the controls record: the later wins.
-  if (gameControls.binding6Key) postCommand(11, -1);
-  if (gameControls.binding22Key) postCommand(11, -2);
-  if (gameControls.binding6ShiftKey) postCommand(11, -3);
+  if (gameControls.binding6Key) gameCommand(11, -1);
+  if (gameControls.binding22Key) gameCommand(11, -2);
+  if (gameControls.binding6ShiftKey) gameCommand(11, -3);
 
   if (enabled && standing(r)) {
     if (gameControls.shortcutCode) useQuickSlots(c, gameControls.shortcutCode, true);
@@ -263,13 +256,13 @@ void updatePlayerController(playerController* c) {
     if (r->effectTimer[87] > 5) {
       for (const char* name : {"polvo rojo", "polvo verde", "polvo azul"}) {
         int i = findEntryByName(c, name);
-        if (i >= 0) postCommand(3, i, 0);
+        if (i >= 0) gameCommand(3, i, 0);
       }
     }
     const int n = itemEntryCount(c);
     for (int i = 0; i < n; i++) {
       const itemType* t = itemEntryType(itemEntry(c, i));
-      if (t && t->subtype == ITEM_SUBTYPE_DUST_TRAP) postCommand(7, i);
+      if (t && t->subtype == ITEM_SUBTYPE_DUST_TRAP) gameCommand(7, i);
     }
   }
   if (clientEffectActive(r, 90) && standing(r) && pulse) {
@@ -282,7 +275,7 @@ void updatePlayerController(playerController* c) {
       }
     } else {
       int i = findEntryByName(c, "halo");
-      if (i >= 0) postCommand(1, i, 0);
+      if (i >= 0) gameCommand(1, i, 0);
     }
   }
 

@@ -120,16 +120,7 @@ void clientSendTurno(const uint8_t* message, int length) {
 void clientSendChat(const wchar* text, uint32_t colour, int beep, int scope) {
   wchar line[MP_CHAT_UNITS_MAX + 1];
   wcopy(line, MP_CHAT_UNITS_MAX + 1, text ? text : u"");
-  mpMsgBegin();
-  mpPutByte(MPID_CHAT);
-  mpPutByte(uint8_t(scope));
-  mpPutByte(MPID_PLAYER_ID);
-  mpPutNumber(localUniqueId);
-  mpPutNumber(wlen(line));
-  mpPutNumber(int32_t(colour));
-  mpPutNumber(beep);
-  mpPutWString(line);
-  mpPutByte('.');
+  mpBuildChat(localUniqueId, line, colour, beep, scope);
   clientSend();
 }
 

@@ -86,6 +86,19 @@ void mpPutString(const char* text) {
   mpPutByte(2);
 }
 
+void mpBuildChat(int32_t senderId, const wchar* line, uint32_t colour, int beep, int scope) {
+  mpMsgBegin();
+  mpPutByte(MPID_CHAT);
+  mpPutByte(uint8_t(scope));
+  mpPutByte(MPID_PLAYER_ID);
+  mpPutNumber(senderId);
+  mpPutNumber(wlen(line));
+  mpPutNumber(int32_t(colour));
+  mpPutNumber(beep);
+  mpPutWString(line);
+  mpPutByte('.');
+}
+
 void mpPutWString(const wchar* text) {
   int n = text ? wlen(text) : 0;
   mpPutByte(3);

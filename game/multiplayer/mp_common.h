@@ -94,6 +94,8 @@ void mpPutNumber(int32_t value);
 void mpPutString(const char* text);
 void mpPutWString(const wchar* text);
 void mpPutBlock(const void* bytes, int n);
+// A whole chat message from this sender, host's or client's: the line as given, cut by the caller.
+void mpBuildChat(int32_t senderId, const wchar* line, uint32_t colour, int beep, int scope);
 // The map header of the accept messages.
 struct mpMapHeader {
   int32_t mapType;  // 0, 1 built in; 2, 3 downloaded

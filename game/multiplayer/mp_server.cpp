@@ -166,16 +166,7 @@ void sendChat(const wchar* text, uint32_t colour, int beep, int scope) {
   wcopy(line, MP_CHAT_UNITS_MAX + 1, text ? text : u"");
   if (scope == 1) messageLine(line, colour);
   if (beep == 1) playSound(gameSound.named[124], 1.0f, 0, 0, 0);
-  mpMsgBegin();
-  mpPutByte(MPID_CHAT);
-  mpPutByte(uint8_t(scope));
-  mpPutByte(MPID_PLAYER_ID);
-  mpPutNumber(localUniqueId);
-  mpPutNumber(wlen(line));
-  mpPutNumber(int32_t(colour));
-  mpPutNumber(beep);
-  mpPutWString(line);
-  mpPutByte('.');
+  mpBuildChat(localUniqueId, line, colour, beep, scope);
   serverSend(0);
 }
 

@@ -535,15 +535,25 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 5; i++) {
       steps.push_back(shoot(shown));
-      // A loaded machine takes its pictures slowly: the walk stays within the start room.
-      if (bodyOf(lastViewLine()).x > 560) break;
+      // A slow machine takes its pictures slowly: the walk stays in the lamps' light, where the
+      // jump's picture is taken.
+      if (bodyOf(lastViewLine()).x > 420) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     shown.keyUp(XK_Right);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     // A jump; on a loaded machine a picture can catch the figure behind the bush or between two
     // frames of the view log, so the body lands and jumps again, as a person would.
-    for (int attempt = 0; attempt < 8; attempt++) {
+    // Back into the lamps' light when the walk went on too far.
+    if (bodyOf(lastViewLine()).x > 520) {
+      shown.keyDown(XK_Left);
+      auto back = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < back && bodyOf(lastViewLine()).x > 480)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      shown.keyUp(XK_Left);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    for (int attempt = 0; attempt < 12; attempt++) {
       shown.keyDown(XK_Up);
       // The picture is taken once the view log has the body in the air.
       auto airborne = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -556,7 +566,9 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
       shown.keyUp(XK_Up);
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
       const bool inTheAir = jumping.state == 102 || jumping.state == 103;
-      if (inTheAir && figureIn(jumping, -70, 2, false).count[HUE_TROUSERS] >= 20) break;
+      if (inTheAir && figureIn(jumping, -70, 2, false).count[HUE_TROUSERS] >= 20 &&
+          figureIn(jumping, -48, -24, false).count[HUE_SHIRT] >= 30 && figureIn(jumping, -66, -44, false).count[HUE_SKIN] >= 10)
+        break;
     }
     // Left to the wall, where the ladder stands (a slow machine takes longer), and up it.
     shown.keyDown(XK_Left);
@@ -575,9 +587,19 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
       else if (x > 80) shown.holdKey(XK_Left, 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       shown.keyDown(XK_Up);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      climbing = shoot(shown);
+      // Once the body is on the rungs, its legs still below the torch's flame by the wall (about
+      // y 396 to 410, which would cover them higher up), Up is let go: the body hangs still, so
+      // the picture shows the frame the view log names.
+      auto climbed = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+      while (std::chrono::steady_clock::now() < climbed) {
+        bodyAt b = bodyOf(lastViewLine());
+        if (b.state == 104 && b.y <= 466) break;
+        if (b.state != 104 && b.state != 0 && b.state != 101) break;  // a jump: settle and try again
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       shown.keyUp(XK_Up);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      climbing = shoot(shown);
       if (climbing.state == 104) break;
     }
   });
