@@ -2,11 +2,14 @@
 // behind the menu as the real program does, and loads the type tables a world build reads.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "engine/core/clock.h"
 
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho.h"
@@ -56,5 +59,25 @@ struct SampleWorldTest : ::testing::Test {
     freeBichoClientLists(theRoomDisplay.bichos);
     freeBichoPool(&bichoPool);
     freeBichoImageSets();
+  }
+};
+
+// A sample world the test-only start setting places (MORVAK_TEST_START), stepped by world passes
+// alone; the setting and the pass flags are cleared after each test.
+struct StartedWorldTest : SampleWorldTest {
+  void TearDown() override {
+    inWorldPass = inViewPass = 0;
+    gameDt = engineClock.dt = 0;
+    unsetenv("MORVAK_TEST_START");
+    SampleWorldTest::TearDown();
+  }
+  static void worldFrame(float dt) {
+    gameDt = engineClock.dt = dt;
+    gameTime += gameDt;
+    engineClock.total += gameDt;
+    inWorldPass = 1;
+    inViewPass = 0;
+    updateWorld();
+    inWorldPass = 0;
   }
 };

@@ -18,21 +18,8 @@
 
 namespace {
 
-struct ArcherRoom : SampleWorldTest {
-  void TearDown() override {
-    inWorldPass = inViewPass = 0;
-    gameDt = engineClock.dt = 0;
-    unsetenv("MORVAK_TEST_START");
-    SampleWorldTest::TearDown();
-  }
-  static void frame() {
-    gameDt = engineClock.dt = 0.04f;
-    gameTime += gameDt;
-    engineClock.total += gameDt;
-    inWorldPass = 1;
-    updateWorld();
-    inWorldPass = 0;
-  }
+struct ArcherRoom : StartedWorldTest {
+  static void frame() { worldFrame(0.04f); }
   static const item* flyingArrow(const room* r) {
     for (int i = 0; i < r->items.count; i++) {
       const item& it = r->items.items[i];

@@ -19,21 +19,8 @@
 
 namespace {
 
-struct TrainingRoom : SampleWorldTest {
-  void TearDown() override {
-    inWorldPass = inViewPass = 0;
-    gameDt = engineClock.dt = 0;
-    unsetenv("MORVAK_TEST_START");
-    SampleWorldTest::TearDown();
-  }
-  static void frame() {
-    gameDt = engineClock.dt = 0.03f;
-    gameTime += gameDt;
-    inWorldPass = 1;
-    inViewPass = 0;
-    updateWorld();
-    inWorldPass = 0;
-  }
+struct TrainingRoom : StartedWorldTest {
+  static void frame() { worldFrame(0.03f); }
   static int32_t goldIn(const bag& b) {
     int32_t n = 0;
     for (int i = 0; i < b.count; i++)
