@@ -1,5 +1,5 @@
 // The main menu object. Until the front end is built, the menu shows a plain page (a title and
-// three lines of text) so that the end of loading is visible; Enter starts a new game from it,
+// four lines of text) so that the end of loading is visible; Enter starts a new game from it,
 // L continues the last one, E opens the sample custom map for editing.
 #include "game/menus/main_menu.h"
 
@@ -68,7 +68,7 @@ void runMainMenu(t_mainMenu* menu) {
   if (inputState.pressed[KEY_VK + 'L'] && menu->startRequest == 0) menu->continueRequest = 1;
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   drawFilledBox(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT, MENU_BACKGROUND, 0);
-  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 160, MENU_BAND, 0);
+  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 180, MENU_BAND, 0);
   if (!mainFont.idb) return;
   mainFont.reset();
   mainFont.setAlignX(2);
