@@ -279,7 +279,7 @@ bool canUseItemOn(const bicho* target, const itemType* type, const bicho* user) 
   return true;
 }
 
-bool isValidItemTarget(const bicho* user, const bicho* target, const itemType* type, int32_t* bestDistance) {
+bool isValidItemTarget(bicho* user, bicho* target, const itemType* type, int32_t* bestDistance) {
   if (!user || !target || !type) return false;
   const int32_t m = type->useMode;
   if (m == 0 || target->state == BICHO_FALLEN) return false;
@@ -292,7 +292,7 @@ bool isValidItemTarget(const bicho* user, const bicho* target, const itemType* t
   }
   if (m == 4 && target->team == user->team) return false;
   if (m == 5 && target != user) return false;
-  if (target != user && !canTarget(const_cast<bicho*>(user), const_cast<bicho*>(target))) return false;
+  if (target != user && !canTarget(user, target)) return false;
   if (user->masterId && effectOn(target, EFFECT_HELD)) return false;
   if (!canUseItemOn(target, type, user)) return false;
   if (target != user && (effectRunsOn(target, type) || effectRunsOn(target, type->linkedItemType))) return false;
@@ -333,12 +333,12 @@ void pickTarget(bicho* b, const itemType* type) {
     return;
   }
   if (m == 1 && b->targetId && list) {
-    const bicho* current = getRoomBicho(list, b->targetId, 0);
+    bicho* current = getRoomBicho(list, b->targetId, 0);
     if (current && isValidItemTarget(b, current, type, &range)) b->attackTargetId = current->uniqueId;
   }
   if (list) {
     for (int i = 0; i < list->count; i++) {
-      const bicho* c = list->bichos[i];
+      bicho* c = list->bichos[i];
       if (isValidItemTarget(b, c, type, &range)) b->attackTargetId = c->uniqueId;
     }
   }

@@ -28,7 +28,8 @@ bool canApplyEffect(const bicho* b, int32_t effectId);
 bool canUseItemOn(const bicho* target, const itemType* type, const bicho* user);
 // Whether the target suits the item's target mode for the user, no farther than *bestDistance;
 // on acceptance *bestDistance becomes its distance.
-bool isValidItemTarget(const bicho* user, const bicho* target, const itemType* type, int32_t* bestDistance);
+// Not const: the sight check keeps the creatures' light exposure of this frame.
+bool isValidItemTarget(bicho* user, bicho* target, const itemType* type, int32_t* bestDistance);
 // Sets the creature's attackTargetId to the target it would use the item on, 0 for none.
 void pickTarget(bicho* b, const itemType* type);
 // The team table's value for a's team (row) against b's team (column); 0 outside the table.

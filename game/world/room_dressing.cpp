@@ -81,16 +81,14 @@ void validateRoomPlacements(room* r) {
       if (code && !placeFigureInRoom(r, 0, col, row, 0, code))
         grid[col * ROOM_ROWS + row] = withPiezaCode(grid[col * ROOM_ROWS + row], 0);
     }
-  // A door flag stays only under a wall and over no ladder (the map's top counts as a wall,
-  // its bottom as no ladder).
+  // A door flag stays only under a wall and over no ladder; past the map's top and bottom
+  // getPieza answers a wall, which counts as one above and has no ladder below.
   for (int col = 0; col < ROOM_COLS; col++)
     for (int row = 0; row < ROOM_ROWS; row++) {
       pieza& p = grid[col * ROOM_ROWS + row];
       if (!(p & 0x200)) continue;
       const pieza above = getPieza(theWorldMap, r->x, r->y, r->z, col, row - 1);
-      const pieza below = r->y == MAP_ROOMS_Y - 1 && row == ROOM_ROWS - 1
-                              ? 0
-                              : getPieza(theWorldMap, r->x, r->y, r->z, col, row + 1);
+      const pieza below = getPieza(theWorldMap, r->x, r->y, r->z, col, row + 1);
       if (!(above & PIEZA_WALL) || (below & PIEZA_LADDER)) p &= ~0x200u;
     }
   forEachMapRoom([](int i) { theWorldMap.rooms[i].flags |= 2u | 4u | 8u; });
