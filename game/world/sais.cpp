@@ -52,3 +52,9 @@ void clearKind27SaiOwner(uint32_t creatureId) {
 }
 
 void useLinkedSais(int32_t) {}
+
+sai* findSaiNear(saiList*, float, float) { return nullptr; }
+
+int activateSai(sai*, bicho*) { return 0; }
+
+int useSai(sai* s, bicho* user) { return activateSai(s, user); }

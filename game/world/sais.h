@@ -8,6 +8,7 @@
 constexpr int ROOM_SAI_MAX = 64;
 
 struct saiType;
+struct bicho;
 
 struct sai {
   int32_t col, row;
@@ -42,3 +43,12 @@ void updateSais(saiList* list);
 // Uses every sai of the current room linked to that value (a creature's death, a boss's fall).
 // Least body until sai links are built: nothing happens.
 void useLinkedSais(int32_t link);
+
+// The first sai within 20 px across and 10 px up or down of the point (both exclusive), or null.
+// Least body until sai use by creatures: null.
+sai* findSaiNear(saiList* list, float x, float y);
+// The creature uses the sai: 1 when used, 0 when no room is current or a requirement failed.
+// Least body until sai activation is built: 0.
+int activateSai(sai* s, bicho* user);
+// activateSai, then the user's quest counters and consumed items. Least body: activateSai.
+int useSai(sai* s, bicho* user);
