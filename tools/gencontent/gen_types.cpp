@@ -157,6 +157,9 @@ void buildItems() {
   // Poison turns a green aura around the body it takes.
   magiaBlock.effectVisual[1] = 9;
   magiaBlock.effectColour[1] = 0x40D040;
+  // Burning flares in rings, a flash and a spinning glow of fire's orange.
+  magiaBlock.effectVisual[72] = 1;
+  magiaBlock.effectColour[72] = 0xF85500;
 }
 
 // ---- the items the hit and kill passes make by name: the essence shield's drops, the gods'
@@ -806,11 +809,16 @@ void writeImageSets(GenContext& ctx) {
   c.fill(7, 38, 17, 50, 0xE0C890);    // head sack
   c.fill(9, 42, 11, 44, 0x302010);    // eyes
   c.fill(13, 42, 15, 44, 0x302010);
+  // Image 4 a spike's slab; image 5 the armed trap's mark, in a hue of its own.
+  c.fill(32, 32, 48, 36, 0x707078);
+  c.fill(48, 32, 64, 38, 0x30D0B0);
   beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
   beasts.addImage(0, 64, 0, 96, 12);
   beasts.addImage(0, 0, 32, 24, 80);
+  beasts.addImage(0, 32, 32, 48, 36);
+  beasts.addImage(0, 48, 32, 64, 38);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
                    {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
