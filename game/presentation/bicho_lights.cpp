@@ -56,6 +56,14 @@ struct ladder {
   }
 };
 
+// The item whose effects a creature's cast shows: a humanoid's weapon type, a sprite
+// creature's held item (its record carries the cast there).
+const itemType* castItem(const bichoClient* c) {
+  const itemType* w = itemTypeAt(c->weaponType);
+  if (!w && c->type && c->type->bodyClass == BODY_SPRITE) w = itemTypeAt(c->heldItemType);
+  return w;
+}
+
 int32_t weaponKind(const itemType* w) { return (w->flightFlags & FLIGHT_KIND_21) ? 21 : w->damageClass; }
 
 bool solidAt(const roomTerrain& terrain, double px, double py) {
@@ -68,7 +76,7 @@ bool solidAt(const roomTerrain& terrain, double px, double py) {
 
 bool chooseBichoLight(const bichoClient* c, bichoLightChoice* out) {
   ladder L;
-  const itemType* weapon = itemTypeAt(c->weaponType);
+  const itemType* weapon = castItem(c);
   if ((c->state == BICHO_CASTING || c->state == BICHO_CAST_REPEAT) && weapon) {
     switch (weaponKind(weapon)) {
       case 18: L.set(40, ORANGE, 1); break;
@@ -386,7 +394,7 @@ void beam(bichoClient* c, const itemType* w, const weaponPoints& p, float progre
 
 void drawHeldItemEffects(bichoClient* c, float x1, float y1, float x2, float y2) {
   if (!c || !c->type || !drawingPass()) return;
-  const itemType* w = itemTypeAt(c->weaponType);
+  const itemType* w = castItem(c);
   if (!w) return;
   weaponPoints p{x1, y1, x2, y2, x2 != 0, x1, y1};
   if (p.two) {

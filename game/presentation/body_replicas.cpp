@@ -184,6 +184,16 @@ bool imageOf(t_sprite& s, t_idb* db, int index) {
 
 // Drawn unlit: through the creature's transparency, never as a shadow.
 void unlit(t_sprite& s) { drawSpriteShadow(roomLight, s); }
+// The same for a sprite whose corners differ in transparency: each corner is seen through the
+// creature's transparency on its own.
+void unlitCorners(t_sprite& s) {
+  if (roomUpdatePass || silhouettePass) return;
+  float t = roomLight ? roomLight->creatureTransparency : 0;
+  if (t >= 1.0f) return;
+  t_sprite copy = s;
+  for (float& o : copy.opacity) o *= 1 - t;
+  putSprite(copy);
+}
 void lit(t_sprite& s, int mode = LIT_MODE) { drawSpriteLit(roomLight, s, mode); }
 
 float typeScale(const bichoType* t) { return t->scale != 0 ? t->scale : 1.0f; }
@@ -261,7 +271,7 @@ void drawSpikes(bichoClient* c, int32_t mt) {
         line.setAlpha(1, v, v, 1);
         break;
     }
-    unlit(line);
+    unlitCorners(line);
   }
 }
 
