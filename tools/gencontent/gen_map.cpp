@@ -80,6 +80,26 @@ void buildArcherRoom(worldMap& m) {
 }
 // ---- end of the archer's room ----
 
+// ---- the fire room ----
+// (14, 7, 0) joins the row to the fire room: a plain floor, its right wall standing only above
+// the opening. The fire room beyond is lit dimly by a glowing mushroom and walled at its end; a
+// dart plate on its floor shoots fire darts out of that wall at whoever steps on it.
+void buildFireRoom(worldMap& m) {
+  floorRow(m, 14, 7, 0);
+  m.rooms[roomIndex(14, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < 2; r++) setPieza(m, 14, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(14, 7, 0)], 500, 420, 0, SAMPLE_DECO_LAMP, 0);
+  floorRow(m, 15, 7, 0);
+  m.rooms[roomIndex(15, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 15, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(15, 7, 0)], 120, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
+  placeBicho(m, 15, 7, 0, "trampa dardos", 600, 480, 1);
+  m.rooms[roomIndex(14, 7, 0)].connections[2] = 1;
+  m.rooms[roomIndex(14, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(15, 7, 0)].connections[2] = 1;
+}
+// ---- end of the fire room ----
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -223,6 +243,7 @@ void buildSampleWorld(worldMap& m) {
   placeTrainingDummy(m);
   buildHuntingRoom(m);
   buildArcherRoom(m);
+  buildFireRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

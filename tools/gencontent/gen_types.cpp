@@ -530,6 +530,28 @@ void buildBichos() {
   archer.aiAttackMode = 5;
   archer.aiDefaultMode = 0;
   archer.rangedDelay = 1.5f;
+  // The fire room's dart plate: stepped on, it shoots a fire dart out of the wall on its right
+  // at chest height; the dart sets its target burning (effect 72, strength 20, 5 s).
+  itemType& fireDart = addItem(1036, "dardo de fuego", 4);
+  const itemType& plainArrow = *findItemTypeByName("flecha");
+  fireDart.classWord = plainArrow.classWord;
+  fireDart.maxStack = plainArrow.maxStack;
+  fireDart.damageType = 2;
+  fireDart.damage = 2;
+  fireDart.speed = plainArrow.speed;
+  fireDart.flightTime = plainArrow.flightTime;
+  fireDart.imageIndex = plainArrow.imageIndex;
+  fireDart.effectId = 72;
+  fireDart.effectParam1 = 20;
+  fireDart.effectParam2 = 5;
+  fireDart.spellFlags = 0x80;
+  bichoType& plate = addBicho("trampa dardos", BODY_FIXED, 26, 1, 2);
+  plate.monsterKind = 7;
+  plate.weapon = &fireDart;
+  plate.speedParam3 = 1;
+  plate.speedParam4 = -30;
+  plate.behaviourFlags |= 1u << 3;  // facing right it shoots from the right
+  plate.hpSingle = plate.hpMulti = 1;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
