@@ -9,4 +9,5 @@ set_tests_properties(
   TrainingRoomOnScreen.TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold
   HudOnTheRealProgram.TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
+  FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   PROPERTIES RUN_SERIAL TRUE)

@@ -1,9 +1,11 @@
 // The real program in the fire room: the body walks onto the dart plate, the fire dart strikes
-// and flames burn on its body and light the dark floor orange around it.
+// and flames burn on its body and light the dark floor orange around it; walked up to the floor
+// spikes, three spikes rise out of the floor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -17,9 +19,11 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
+// A flame's pixel: fire-coloured (red over 120 and at least 60 over blue) and bright, since the
+// burning body's own orange light makes the body itself fire-coloured too, though dimly.
 bool fireColoured(uint32_t c) {
-  const int r = int((c >> 16) & 255), b = int(c & 255);
-  return r > 120 && r - b >= 60;
+  const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
+  return r > 200 && g > 90 && r - b >= 100;
 }
 
 struct Measure {
@@ -79,6 +83,59 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
   EXPECT_EQ(v.rx, 15);
   EXPECT_GE(after.fire - before.fire, 40) << beforeLine << " / " << afterLine;
   EXPECT_GT(after.red, before.red) << "the burning body lights the floor beside it";
+}
+
+// The floor spikes' own colour (0x40E0FF) under the room's light.
+bool spikeColoured(uint32_t c) {
+  const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
+  return b > 120 && g > 90 && b > r + 60;
+}
+
+TEST(FireRoomOnScreen, FloorSpikesRiseAsThreeSpikes) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  std::string line;
+  int trapX = 0, trapY = 0;
+  bool allThree = false;
+  int bestPlaces = 0;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(15, 7, 0, 150, 480)}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock_type::now() + std::chrono::seconds(40);
+    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    viewPlacement v{};
+    shown.keyDown(XK_Right);
+    auto walk = clock_type::now() + std::chrono::seconds(6);
+    while (clock_type::now() < walk && parseViewLine(lastViewLine(), v) && v.bx < 215)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown.keyUp(XK_Right);
+    auto until = clock_type::now() + std::chrono::milliseconds(3000);
+    while (clock_type::now() < until && !allThree) {
+      line = lastViewLine();
+      if (!parseViewLine(line, v)) continue;
+      size_t at = line.find(" creature pinchos de suelo ");
+      if (at == std::string::npos ||
+          std::sscanf(line.c_str() + at, " creature pinchos de suelo %d %d", &trapX, &trapY) != 2)
+        continue;
+      Screenshot shot = shown.take();
+      if (shot.width <= 0) continue;
+      // Each spike stands 10 px from the next, its visible part above the floor's face.
+      int places = 0;
+      for (int i = -1; i <= 1; i++) {
+        bool found = false;
+        for (int y = v.py(float(trapY) - 34); y <= v.py(float(trapY) - 18) && !found; y++)
+          for (int x = v.px(float(trapX + 10 * i) - 2); x <= v.px(float(trapX + 10 * i) + 2) && !found; x++)
+            if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && spikeColoured(shot.at(x, y))) found = true;
+        places += found;
+      }
+      bestPlaces = std::max(bestPlaces, places);
+      allThree = places == 3;
+    }
+  });
+  EXPECT_EQ(trapX, 240) << line << "; " << r.err;
+  EXPECT_TRUE(allThree) << "spikes seen at " << bestPlaces << " of the three places; " << line;
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ void buildArcherRoom(worldMap& m) {
 // ---- the fire room ----
 // (14, 7, 0) joins the row to the fire room: a plain floor, its right wall standing only above
 // the opening. The fire room beyond is lit dimly by a glowing mushroom and walled at its end; a
-// dart plate on its floor shoots fire darts out of that wall at whoever steps on it.
+// dart plate on its floor shoots fire darts out of that wall at whoever steps on it, and floor
+// spikes rise under a lamp by its left side.
 void buildFireRoom(worldMap& m) {
   floorRow(m, 14, 7, 0);
   m.rooms[roomIndex(14, 7, 0)].lampGroup = 1;
@@ -94,6 +95,9 @@ void buildFireRoom(worldMap& m) {
   for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 15, 7, 0, 20, r, PIEZA_WALL);
   addDeco(m.decos[roomIndex(15, 7, 0)], 120, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
   placeBicho(m, 15, 7, 0, "trampa dardos", 600, 480, 1);
+  // Floor spikes under a white lamp by the room's left side, out of the darts' way.
+  placeBicho(m, 15, 7, 0, "pinchos de suelo", 240, 480, 0);
+  addDeco(m.decos[roomIndex(15, 7, 0)], 240, 420, 0, SAMPLE_DECO_LAMP, 0);
   m.rooms[roomIndex(14, 7, 0)].connections[2] = 1;
   m.rooms[roomIndex(14, 7, 0)].connections[3] = 1;
   m.rooms[roomIndex(15, 7, 0)].connections[2] = 1;

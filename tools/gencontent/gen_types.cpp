@@ -552,6 +552,11 @@ void buildBichos() {
   plate.speedParam4 = -30;
   plate.behaviourFlags |= 1u << 3;  // facing right it shoots from the right
   plate.hpSingle = plate.hpMulti = 1;
+  // Floor spikes: stepped near, three spikes rise out of the floor, then sink back.
+  bichoType& floorSpikes = addBicho("pinchos de suelo", BODY_FIXED, 21, 1, 6);
+  floorSpikes.monsterKind = 7;
+  floorSpikes.attackDamage = floorSpikes.attackDamageSingle = 5;
+  floorSpikes.hpSingle = floorSpikes.hpMulti = 1;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
@@ -834,6 +839,9 @@ void writeImageSets(GenContext& ctx) {
   // Image 4 a spike's slab; image 5 the armed trap's mark, in a hue of its own.
   c.fill(32, 32, 48, 36, 0x707078);
   c.fill(48, 32, 64, 38, 0x30D0B0);
+  // Image 6 one floor spike, 8 x 40, pointed, in a cold blue of its own.
+  c.fill(66, 36, 70, 72, 0x40E0FF);
+  c.fill(67, 32, 69, 36, 0x40E0FF);
   beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
@@ -841,6 +849,7 @@ void writeImageSets(GenContext& ctx) {
   beasts.addImage(0, 0, 32, 24, 80);
   beasts.addImage(0, 32, 32, 48, 36);
   beasts.addImage(0, 48, 32, 64, 38);
+  beasts.addImage(0, 64, 32, 72, 72);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
                    {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
