@@ -464,7 +464,7 @@ void buildBichos() {
   rat.lootMax[1] = 5;
   // A bat: it rests until a foe enters its region, then flies between floor and ceiling at
   // 80 and 60 px/s and lands again.
-  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 7, 1, 1);
+  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 7, 1, 7);
   bat.speedParam3 = 80.0f;
   bat.speedParam4 = 60.0f;
   bat.intParam332 = 1;
@@ -665,7 +665,14 @@ struct Canvas {
 };
 
 // Colour-list file: no first lists; second lists with the two hit-box markers per image.
-void writeColourLists(const std::string& path, const std::vector<std::vector<int>>& markers) {
+// Hot spot 10 of an image: where a sprite creature's flapping part is drawn.
+struct partPoint {
+  size_t image;
+  int x, y;
+};
+
+void writeColourLists(const std::string& path, const std::vector<std::vector<int>>& markers,
+                      const std::vector<partPoint>& parts = {}) {
   qv_file f;
   if (!f.openWrite(path.c_str())) fail(path);
   f.write("CLST", 5);
@@ -679,6 +686,11 @@ void writeColourLists(const std::string& path, const std::vector<std::vector<int
       list.x[list.count] = markers[i][k];
       list.y[list.count] = markers[i][k + 1];
       list.count++;
+    }
+    for (const partPoint& p : parts) {
+      if (p.image != i) continue;
+      list.x[TEXTURE_COLOR_SLOTS - 10] = p.x;
+      list.y[TEXTURE_COLOR_SLOTS - 10] = p.y;
     }
     exchangeColorList(list, f);
   }
@@ -842,6 +854,11 @@ void writeImageSets(GenContext& ctx) {
   // Image 6 one floor spike, 8 x 40, pointed, in a cold blue of its own.
   c.fill(66, 36, 70, 72, 0x40E0FF);
   c.fill(67, 32, 69, 36, 0x40E0FF);
+  // Image 7 the bat's body without wings, image 9 the wing it beats at its hot spot 10 (image 8,
+  // the part a flier's pattern may show, a copy of the body).
+  c.fill(80, 42, 96, 50, 0x302030);
+  c.fill(80 + 32, 42, 96 + 32, 50, 0x302030);
+  c.fill(72, 88, 88, 98, 0x402840);
   beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
@@ -850,9 +867,13 @@ void writeImageSets(GenContext& ctx) {
   beasts.addImage(0, 32, 32, 48, 36);
   beasts.addImage(0, 48, 32, 64, 38);
   beasts.addImage(0, 64, 32, 72, 72);
+  beasts.addImage(0, 72, 32, 104, 56);
+  beasts.addImage(0, 104, 32, 128, 56);
+  beasts.addImage(0, 72, 88, 88, 98);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
-                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
+                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}, {}, {}, {}, {2, 2, 30, 22}},
+                   {{7, 16, 14}});
 }
 
 // ---- the save sparkle ----
