@@ -29,6 +29,9 @@
 
 namespace {
 
+// A room pixel as a whole number; a place from another machine's record may lie far outside.
+int32_t whole(float v) { return floatToIntClamped(v, -1000000, 1000000); }
+
 enum { FX_HOT_HANDS = 69, FX_COLD_HANDS = 70, FX_BURNING = 72, FX_COLD_HANDS_95 = 95, FX_BRIGHT = 99, FX_WHITE = 60 };
 
 constexpr uint32_t ORANGE = 0xF85500, BLUE = 0x2E3D9F, PURPLE = 0xB47BD5, WHITE = 0xFFFFFF;
@@ -281,8 +284,8 @@ void elementGlow(const bichoClient* c, const itemType* w, const weaponPoints& p,
       swingFlares(c, p, t, 13, 0xFFFF00, 0, false, 0);
       atPoints(p, 20, 0.3f, ORANGE, 0, st * 400);
       if (st < 1.5f && spawningPass() && curEffectManager) {
-        spawnFxEmber(curEffectManager, int32_t(p.x1), int32_t(p.y1), 0);
-        if (p.two) spawnFxEmber(curEffectManager, int32_t(p.x2), int32_t(p.y2), 0);
+        spawnFxEmber(curEffectManager, whole(p.x1), whole(p.y1), 0);
+        if (p.two) spawnFxEmber(curEffectManager, whole(p.x2), whole(p.y2), 0);
       }
       fx(6, p.cx, p.cy - 12, 1, 0);
       break;
@@ -344,11 +347,11 @@ void beam(bichoClient* c, const itemType* w, const weaponPoints& p, float progre
   bichoClient* target = id ? findClientBicho(&theRoomDisplay.bichos, id) : nullptr;
   if (!target || !target->type) return;
   int32_t l, t, r, b;
-  bichoTypeHitBox(target->type, int32_t(target->x), int32_t(target->y), &l, &t, &r, &b);
+  bichoTypeHitBox(target->type, whole(target->x), whole(target->y), &l, &t, &r, &b);
   float tx = float(l + r) / 2, ty = float(t + b) / 2;
   if (sub == 51) {
     if (cycle50ms == 0 && spawningPass())
-      spawnFxLightningBolt(curEffectManager, int32_t(p.cx), int32_t(p.cy), int32_t(tx), int32_t(ty),
+      spawnFxLightningBolt(curEffectManager, whole(p.cx), whole(p.cy), whole(tx), whole(ty),
                            uint32_t(w->glowColour));
     return;
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "engine/core/clock.h"
+#include "engine/core/utils.h"
 #include "engine/core/random.h"
 #include "engine/render/font.h"
 #include "engine/render/idb.h"
@@ -28,6 +29,9 @@
 #include "game/world/room_draw.h"
 
 namespace {
+
+// A room pixel as a whole number; a place from another machine's record may lie far outside.
+int32_t whole(float v) { return floatToIntClamped(v, -1000000, 1000000); }
 
 // Status-effect slots shown here.
 enum {
@@ -86,8 +90,8 @@ void steam(bichoClient* c) {
   if (c->state == BICHO_FALLEN) return;
   const bichoType* t = c->type;
   if (pulse(cycle50ms)) {
-    int32_t px = int32_t(c->x) + t->hitBoxX + boxPart(t->hitBoxWidth, false);
-    int32_t py = int32_t(c->y) + t->hitBoxY + boxPart(t->hitBoxHeight, false);
+    int32_t px = whole(c->x) + t->hitBoxX + boxPart(t->hitBoxWidth, false);
+    int32_t py = whole(c->y) + t->hitBoxY + boxPart(t->hitBoxHeight, false);
     spawnFxSteam(curEffectManager, px, py, int32_t(c->id), STEAM_COLOURS[std::rand() % 4]);
   }
   if (pulse(cycle100ms)) {
@@ -156,7 +160,7 @@ void drawBichoOverlays(bichoClient* c) {
         put(s);
       }
       if (burning && !creatureHidden())
-        drawFireSpriteRotated(int32_t(px), int32_t(py), n % 4, throughCreature(fireT), 0, fireScale);
+        drawFireSpriteRotated(whole(px), whole(py), n % 4, throughCreature(fireT), 0, fireScale);
     }
     if (layered(c) && (slowed || burning)) {
       for (int i = 0; i < 4; i++) {
@@ -168,11 +172,11 @@ void drawBichoOverlays(bichoClient* c) {
           put(s);
         }
         if (burning && !creatureHidden())
-          drawFireSprite(int32_t(limb.x), int32_t(limb.y), 0, throughCreature(fireT));
+          drawFireSprite(whole(limb.x), whole(limb.y), 0, throughCreature(fireT));
       }
     }
     if (glows && pulse(cycle250ms)) {
-      effectRecord* e = spawnFxPuff(curEffectManager, float(int32_t(c->x)), float(int32_t(c->y)), YELLOW, 1, 1, 0, 0.3f);
+      effectRecord* e = spawnFxPuff(curEffectManager, float(whole(c->x)), float(whole(c->y)), YELLOW, 1, 1, 0, 0.3f);
       if (e) {
         e->alphaFrom = 0.7f;
         e->alphaTo = 1.0f;
@@ -186,7 +190,7 @@ void drawBichoOverlays(bichoClient* c) {
     const int auras[3] = {FX_AURA_A, FX_AURA_B, FX_AURA_C};
     for (int style = 0; style < 3; style++)
       if (clientEffectActive(c, auras[style]))
-        spawnFxBichoAuraColors(curEffectManager, int32_t(c->x), int32_t(c->y), c->id, style);
+        spawnFxBichoAuraColors(curEffectManager, whole(c->x), whole(c->y), c->id, style);
   }
   if (clientEffectActive(c, FX_SPIN_A) || clientEffectActive(c, FX_SPIN_B)) spinningMark(c, SPIN_IMAGE, 0.5f, 1.0f, 200);
   if (clientEffectActive(c, FX_SPIN_C)) spinningMark(c, SPIN_IMAGE_80, 1.0f, 1.2f, 150);

@@ -155,6 +155,9 @@ static void advanceTrap(bichoClient* c) {
 
 namespace {
 
+// A room pixel as a whole number; a place from another machine's record may lie far outside.
+int32_t whole(float v) { return floatToIntClamped(v, -1000000, 1000000); }
+
 constexpr int LIT_MODE = 0;  // the type record has no lighting mode of its own
 constexpr int ARMED_MARK = 5;
 constexpr int REVEAL_MARK = 67;
@@ -365,7 +368,7 @@ void updateSpriteCreature(bichoClient* c) {
     float ax, ay, bx, by;
     if (spriteColorSpot(c->sprite, SPOT_BOLT_A, &ax, &ay, 0) && spriteColorSpot(c->sprite, SPOT_BOLT_B, &bx, &by, 0)) {
       if (cycle50ms == 0)
-        spawnFxLightningBolt(curEffectManager, int32_t(ax), int32_t(ay), int32_t(bx), int32_t(by), 0xFFFFFF);
+        spawnFxLightningBolt(curEffectManager, whole(ax), whole(ay), whole(bx), whole(by), 0xFFFFFF);
       addLight(roomLight, (ax + bx) / 2, (ay + by) / 2, 2, 150, 0, 0xFFFFFF, 0, 1);
     }
   }
@@ -407,7 +410,7 @@ void wingsBehind(bichoClient* c, const t_sprite& body) {
     // One beat, one flap: the frame on which the wave rises through -0.3, in the pass that
     // draws the body (the shadow and sense passes draw it again).
     if (t->spawnSound != 0 && mainDrawPass() && w > -0.3f && before <= -0.3f)
-      playSoundAt(t->spawnSound, int(c->x), int(c->y), int(FLAP_RANGE), 0);
+      playSoundAt(t->spawnSound, whole(c->x), whole(c->y), int(FLAP_RANGE), 0);
     wing(c, body, px, py, w, false);
   }
   if (t->typeFlags & T_FAST_WINGS) wing(c, body, px, py, -std::cos(15 * T), false);
@@ -498,17 +501,17 @@ void scrollingCopy(const t_sprite& body) {
 void splashes(bichoClient* c) {
   const bichoType* t = c->type;
   if (!(t->typeFlags & (T_SPLASHES | T_WIDE_SPLASHES))) return;
-  int32_t n = waterAtPixel(&theRoomDisplay, int32_t(c->x), int32_t(c->y));
+  int32_t n = waterAtPixel(&theRoomDisplay, whole(c->x), whole(c->y));
   if (n <= 0 || n > theRoomDisplay.water.count) return;
   waterSurface* w = &theRoomDisplay.water.surfaces[n - 1];
   addWaterSplash(w, c->x + 16, -1, 1, 4);
   addWaterSplash(w, c->x - 16, 1, 1, 4);
   if (cycle100ms != 0 || !mainDrawPass()) return;
-  int32_t kind = piezaWater(theRoomDisplay.terrain.piezas, int32_t(c->x) / 48, (int32_t(c->y) - 1) / 80);
+  int32_t kind = piezaWater(theRoomDisplay.terrain.piezas, whole(c->x) / 48, (whole(c->y) - 1) / 80);
   if (t->typeFlags & T_SPLASHES) spawnFxLiquidDrops(curEffectManager, c->x, c->y - 8, kind, c->facing);
   if (t->typeFlags & T_WIDE_SPLASHES) {
     int32_t l, top, r, b;
-    bichoTypeHitBox(t, int32_t(c->x), int32_t(c->y), &l, &top, &r, &b);
+    bichoTypeHitBox(t, whole(c->x), whole(c->y), &l, &top, &r, &b);
     for (int32_t x = l; x <= r && x - l < 4096; x += 32)
       spawnFxLiquidDrops(curEffectManager, float(x + fxRand(16)), c->y - 8, kind, c->facing);
   }
@@ -647,7 +650,7 @@ void faceTarget(bichoClient* c, t_sprite& body) {
   float hx, hy;
   if ((t->displayFlags & D_AIMS) && spriteHotSpot(body, HOT_SPOT_AIM, &hx, &hy)) {
     int32_t l, top, r, b;
-    bichoTypeHitBox(target->type, int32_t(target->x), int32_t(target->y), &l, &top, &r, &b);
+    bichoTypeHitBox(target->type, whole(target->x), whole(target->y), &l, &top, &r, &b);
     float a = radToDeg(vectorAngle(float(l + r) / 2 - hx, float(top + b) / 2 - hy));
     if (body.flipX) a -= 180;
     body.setAngle(-a);
@@ -727,7 +730,7 @@ void drawBodyClass3(bichoClient* c) {
   if (mt == 5 && c->state != BICHO_FROZEN && mainDrawPass()) {
     c->rendererValue += gameDt;
     if (c->rendererValue > VIOLET_TRAIL_STEP) {
-      spawnFxGlowViolet(curEffectManager, int32_t(c->x), int32_t(c->y - 8));
+      spawnFxGlowViolet(curEffectManager, whole(c->x), whole(c->y - 8));
       c->rendererValue = 0;
     }
   }

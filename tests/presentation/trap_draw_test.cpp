@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/utils.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -23,11 +25,13 @@
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/body_replicas.h"
 #include "game/shell/game.h"
+#include "game/shell/game_utils.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/world/lighting.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
+#include "game/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -412,6 +416,156 @@ TEST_F(TrapDraw, SpriteCreaturesTakeTheirFlagsParts) {
   bool glow = false;
   for (const t_sprite& s : cast) glow = glow || s.image == &fx.images[26];
   EXPECT_TRUE(glow);
+}
+
+// One row per flag feature: the parts drawn beside the body, by their image.
+TEST_F(TrapDraw, EachFlagFeatureDrawsItsParts) {
+  type.bodyClass = BODY_SPRITE;
+  set.colour(BASE, 0x0CFF00, 5, 30);
+  set.hotSpot(BASE, 10, 5, 15);
+  set.colour(BASE, 0xFFEB64, 1, 1);
+  set.colour(BASE, 0x716305, 9, 39);
+  auto posed = [&] {
+    c->sprite.init();
+    c->sprite.setImage(&set.db, BASE);
+    c->sprite.setAlign(2, 1);
+    c->sprite.setPos(c->x, c->y);
+    c->sprite.updateVertices();
+  };
+  // Labels of a picture: "b" the body's image, "b+n" the set's base + n, "fN" an fx image.
+  auto labels = [&](const std::vector<t_sprite>& shot) {
+    std::string out;
+    std::string last;
+    int run = 0;
+    auto flush = [&] {
+      if (run) out += last + (run > 1 ? "x" + std::to_string(run) : "") + " ";
+    };
+    for (const t_sprite& s : shot) {
+      std::string l;
+      int k = set.indexOf(s.image);
+      if (k >= 0) l = k == BASE ? "b" : "b+" + std::to_string(k - BASE);
+      else if (int f = fx.indexOf(s.image); f >= 0) l = "f" + std::to_string(f);
+      else l = "?";
+      if (l == last) {
+        run++;
+        continue;
+      }
+      flush();
+      last = l;
+      run = 1;
+    }
+    flush();
+    return out;
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> set;
+    const char* parts;
+  };
+  gameTime = 0.01f;  // kind 8's light image 40
+  const Row rows[] = {
+      {"plain", [] {}, "b "},
+      {"kind 27 resetting", [&] { type.moveType = 27; c->state = 22; c->stateTimer = 2; }, "b+1x2 b b+1 "},
+      {"kind 27 with its pads",
+       [&] {
+         type.moveType = 27;
+         c->state = 0;
+         c->vy = -1;
+         theRoomDisplay.terrain.piezas[3 * ROOM_ROWS + 5] = withPiezaCode(0, 177);
+         theRoomDisplay.terrain.piezas[9 * ROOM_ROWS + 5] = withPiezaCode(0, 178);
+       },
+       "b b+1 b+2 b+4 b+2 b+3 "},
+      {"pulsing glow", [&] { type.typeFlags = 1u << 12; }, "b b+1 "},
+      {"scrolling copy", [&] { type.typeFlags = 1u << 1; }, "bx2 "},
+      {"tentacles", [&] { type.typeFlags = 1u << 0; }, "b b+1x80 "},
+      {"tail", [&] { type.moveType = 23; c->stateTimer = 1; }, "b b+1x12 "},
+      {"kind 18's part", [&] { type.moveType = 18; }, "b b+2 "},
+      {"kind 8's light and glow", [&] { type.moveType = 8; }, "b f40 f42 "},
+      {"kind 6's flapper", [&] { type.moveType = 6; }, "b b+2 "},
+      {"kind 7's flapper", [&] { type.moveType = 7; }, "b b+2 "},
+      {"fast wings", [&] { type.typeFlags = 1u << 8; }, "b+2 b b+2 "},
+      {"drawn only in the editor", [&] { type.displayFlags = 1u << 6; }, ""},
+      {"in the editor", [&] { type.displayFlags = 1u << 6; gEditor.running = 1; }, "b "},
+  };
+  for (const Row& r : rows) {
+    type.moveType = 4;
+    type.typeFlags = type.displayFlags = 0;
+    c->state = BICHO_WALKING;
+    c->stateTimer = 0;
+    c->vx = c->vy = 0;
+    gEditor.running = 0;
+    std::memset(&theRoomDisplay.terrain, 0, sizeof theRoomDisplay.terrain);
+    posed();
+    r.set();
+    EXPECT_EQ(labels(draw3()), r.parts) << r.what;
+  }
+  gEditor.running = 0;
+  // The tail bends by its timer: 100 degrees after 3 s.
+  type.moveType = 23;
+  type.typeFlags = type.displayFlags = 0;
+  c->stateTimer = 3.2f;
+  std::vector<t_sprite> tail = draw3();
+  ASSERT_EQ(tail.size(), 13u);
+  // Kind 6 moving left: mirrored, and grey on the down stroke.
+  type.moveType = 6;
+  c->vx = -1;
+  gameTime = float(M_PI / 30);  // cos(30 G) = -1
+  std::vector<t_sprite> flap = draw3();
+  ASSERT_EQ(flap.size(), 2u);
+  EXPECT_EQ(flap[1].flipX, 1);
+  EXPECT_FLOAT_EQ(flap[1].angle, -65);
+  EXPECT_NEAR(flap[1].colorR[0], float(0x80) / 255, 1e-3);
+  c->vx = 0;
+
+  // Kind 26 fades in: its transparency and scale by the timer, the light object's value with it,
+  // and put back after.
+  type.moveType = 26;
+  c->state = BICHO_WALKING;
+  c->stateTimer = 0.5f;
+  c->vx = 5;
+  std::vector<t_sprite> fading = draw3();
+  ASSERT_EQ(fading.size(), 1u);
+  EXPECT_NEAR(transparency(fading[0]), 0.25f, 1e-5);
+  EXPECT_FLOAT_EQ(fading[0].scaleX, 0.8f);
+  EXPECT_EQ(light->creatureTransparency, 0);
+  c->state = 0;
+  fading = draw3();
+  ASSERT_EQ(fading.size(), 1u);
+  EXPECT_NEAR(transparency(fading[0]), 0.5f, 1e-5);
+
+  // Kind 19 charged: a white bolt on the pulse between its spots and a white light.
+  type.moveType = 19;
+  type.speedParam4 = 2;
+  c->state = BICHO_WALKING;
+  c->stateTimer = 1;
+  posed();
+  beginLightFrame(light.get());
+  clearEffectManager(curEffectManager);
+  cycle50ms = 0;
+  update3();
+  bool white = false;
+  for (int i = 0; i < light->dynamicLights.count; i++) white = white || light->dynamicLights.records[i].colour == 0xFFFFFF;
+  EXPECT_TRUE(white);
+  EXPECT_GT(curEffectManager->count, 0) << "the bolt";
+  cycle50ms = 0.01f;
+
+  // Aiming from hot spot 6 at the target's middle.
+  type.moveType = 4;
+  type.displayFlags = 1u << 25;
+  c->state = BICHO_CASTING;
+  c->targetId = replicas[1].id;
+  replicas[1].x = 700;
+  replicas[1].y = 480;
+  posed();
+  t_sprite probe = c->sprite;
+  float hx, hy;
+  ASSERT_TRUE(spriteHotSpot(probe, 6, &hx, &hy));
+  int32_t l, t, r, b;
+  bichoTypeHitBox(&type, 700, 480, &l, &t, &r, &b);
+  float want = -radToDeg(vectorAngle(float(l + r) / 2 - hx, float(t + b) / 2 - hy));
+  std::vector<t_sprite> aimed = draw3();
+  ASSERT_FALSE(aimed.empty());
+  EXPECT_NEAR(aimed[0].angle, want, 1e-3);
 }
 
 }  // namespace
