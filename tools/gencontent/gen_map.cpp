@@ -94,7 +94,7 @@ void buildFireRoom(worldMap& m) {
   m.rooms[roomIndex(15, 7, 0)].lampGroup = 1;
   for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 15, 7, 0, 20, r, PIEZA_WALL);
   addDeco(m.decos[roomIndex(15, 7, 0)], 120, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
-  placeBicho(m, 15, 7, 0, "trampa dardos", 600, 480, 1);
+  placeBicho(m, 15, 7, 0, "trampa fuego", 600, 480, 1);
   // Floor spikes under a white lamp by the room's left side, out of the darts' way.
   placeBicho(m, 15, 7, 0, "pinchos de suelo", 240, 480, 0);
   addDeco(m.decos[roomIndex(15, 7, 0)], 240, 420, 0, SAMPLE_DECO_LAMP, 0);

@@ -464,7 +464,7 @@ void buildBichos() {
   rat.lootMax[1] = 5;
   // A bat: it rests until a foe enters its region, then flies between floor and ceiling at
   // 80 and 60 px/s and lands again.
-  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 7, 1, 7);
+  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 7, 1, 1);
   bat.speedParam3 = 80.0f;
   bat.speedParam4 = 60.0f;
   bat.intParam332 = 1;
@@ -530,33 +530,6 @@ void buildBichos() {
   archer.aiAttackMode = 5;
   archer.aiDefaultMode = 0;
   archer.rangedDelay = 1.5f;
-  // The fire room's dart plate: stepped on, it shoots a fire dart out of the wall on its right
-  // at chest height; the dart sets its target burning (effect 72, strength 20, 5 s).
-  itemType& fireDart = addItem(1036, "dardo de fuego", 4);
-  const itemType& plainArrow = *findItemTypeByName("flecha");
-  fireDart.classWord = plainArrow.classWord;
-  fireDart.maxStack = plainArrow.maxStack;
-  fireDart.damageType = 2;
-  fireDart.damage = 2;
-  fireDart.speed = plainArrow.speed;
-  fireDart.flightTime = plainArrow.flightTime;
-  fireDart.imageIndex = plainArrow.imageIndex;
-  fireDart.effectId = 72;
-  fireDart.effectParam1 = 20;
-  fireDart.effectParam2 = 5;
-  fireDart.spellFlags = 0x80;
-  bichoType& plate = addBicho("trampa dardos", BODY_FIXED, 26, 1, 2);
-  plate.monsterKind = 7;
-  plate.weapon = &fireDart;
-  plate.speedParam3 = 1;
-  plate.speedParam4 = -30;
-  plate.behaviourFlags |= 1u << 3;  // facing right it shoots from the right
-  plate.hpSingle = plate.hpMulti = 1;
-  // Floor spikes: stepped near, three spikes rise out of the floor, then sink back.
-  bichoType& floorSpikes = addBicho("pinchos de suelo", BODY_FIXED, 21, 1, 6);
-  floorSpikes.monsterKind = 7;
-  floorSpikes.attackDamage = floorSpikes.attackDamageSingle = 5;
-  floorSpikes.hpSingle = floorSpikes.hpMulti = 1;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
@@ -665,14 +638,7 @@ struct Canvas {
 };
 
 // Colour-list file: no first lists; second lists with the two hit-box markers per image.
-// Hot spot 10 of an image: where a sprite creature's flapping part is drawn.
-struct partPoint {
-  size_t image;
-  int x, y;
-};
-
-void writeColourLists(const std::string& path, const std::vector<std::vector<int>>& markers,
-                      const std::vector<partPoint>& parts = {}) {
+void writeColourLists(const std::string& path, const std::vector<std::vector<int>>& markers) {
   qv_file f;
   if (!f.openWrite(path.c_str())) fail(path);
   f.write("CLST", 5);
@@ -686,11 +652,6 @@ void writeColourLists(const std::string& path, const std::vector<std::vector<int
       list.x[list.count] = markers[i][k];
       list.y[list.count] = markers[i][k + 1];
       list.count++;
-    }
-    for (const partPoint& p : parts) {
-      if (p.image != i) continue;
-      list.x[TEXTURE_COLOR_SLOTS - 10] = p.x;
-      list.y[TEXTURE_COLOR_SLOTS - 10] = p.y;
     }
     exchangeColorList(list, f);
   }
@@ -848,32 +809,14 @@ void writeImageSets(GenContext& ctx) {
   c.fill(7, 38, 17, 50, 0xE0C890);    // head sack
   c.fill(9, 42, 11, 44, 0x302010);    // eyes
   c.fill(13, 42, 15, 44, 0x302010);
-  // Image 4 a spike's slab; image 5 the armed trap's mark, in a hue of its own.
-  c.fill(32, 32, 48, 36, 0x707078);
-  c.fill(48, 32, 64, 38, 0x30D0B0);
-  // Image 6 one floor spike, 8 x 40, pointed, in a cold blue of its own.
-  c.fill(66, 36, 70, 72, 0x40E0FF);
-  c.fill(67, 32, 69, 36, 0x40E0FF);
-  // Image 7 the bat's body without wings, image 9 the wing it beats at its hot spot 10 (image 8,
-  // the part a flier's pattern may show, a copy of the body).
-  c.fill(80, 42, 96, 50, 0x302030);
-  c.fill(80 + 32, 42, 96 + 32, 50, 0x302030);
-  c.fill(72, 88, 88, 98, 0x402840);
   beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
   beasts.addImage(0, 64, 0, 96, 12);
   beasts.addImage(0, 0, 32, 24, 80);
-  beasts.addImage(0, 32, 32, 48, 36);
-  beasts.addImage(0, 48, 32, 64, 38);
-  beasts.addImage(0, 64, 32, 72, 72);
-  beasts.addImage(0, 72, 32, 104, 56);
-  beasts.addImage(0, 104, 32, 128, 56);
-  beasts.addImage(0, 72, 88, 88, 98);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
-                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}, {}, {}, {}, {2, 2, 30, 22}},
-                   {{7, 16, 14}});
+                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
 }
 
 // ---- the save sparkle ----
@@ -895,6 +838,69 @@ void buildJoinCheckItems() {
 }
 // ---- end of the joining check's items ----
 
+// ---- the fire room's traps ----
+// Their own image set "b_trampas": 0 a floor spike (8 x 40, in a cold blue of its own), 1 an
+// iron plate, 2 to 4 small plates, 5 the armed trap's mark (a teal rhombus).
+constexpr int TRAP_SET = 2;
+constexpr int TRAP_SPIKE_IMAGE = 0, TRAP_PLATE_IMAGE = 1;
+
+// A dart plate like the sample's "trampa dardos" whose dart sets its target burning (effect 72,
+// strength 20, 5 s): stepped on, it shoots out of the wall on its right at chest height. Floor
+// spikes rise out of the floor as three spikes when a foe comes near, and sink back.
+void buildFireRoomTraps() {
+  itemType& fireDart = addItem(1036, "dardo de fuego", 4);
+  const itemType& arrow = *findItemTypeByName("flecha");
+  fireDart.classWord = arrow.classWord;
+  fireDart.maxStack = arrow.maxStack;
+  fireDart.damageType = 2;
+  fireDart.damage = 2;
+  fireDart.speed = arrow.speed;
+  fireDart.flightTime = arrow.flightTime;
+  fireDart.imageIndex = arrow.imageIndex;
+  fireDart.effectId = 72;
+  fireDart.effectParam1 = 20;
+  fireDart.effectParam2 = 5;
+  fireDart.spellFlags = 0x80;
+  bichoType& plate = addBicho("trampa fuego", BODY_FIXED, 26, TRAP_SET, TRAP_PLATE_IMAGE);
+  plate.monsterKind = 7;
+  plate.weapon = &fireDart;
+  plate.speedParam3 = 1;
+  plate.speedParam4 = -30;
+  plate.behaviourFlags |= 1u << 3;  // facing right, it shoots from the right
+  plate.hpSingle = plate.hpMulti = 1;
+  bichoType& spikes = addBicho("pinchos de suelo", BODY_FIXED, 21, TRAP_SET, TRAP_SPIKE_IMAGE);
+  spikes.monsterKind = 7;
+  spikes.attackDamage = spikes.attackDamageSingle = 5;
+  spikes.hpSingle = spikes.hpMulti = 1;
+  std::snprintf(bichoImageSets.names[TRAP_SET], BICHO_IMAGE_SET_NAME_SIZE, "b_trampas");
+  if (bichoImageSets.count < TRAP_SET + 1) bichoImageSets.count = TRAP_SET + 1;
+}
+
+void writeTrapImages(GenContext& ctx) {
+  t_idbSource traps;
+  Canvas c(64, 64);
+  c.fill(2, 4, 6, 40, 0x40E0FF);  // the spike's shaft
+  c.fill(3, 0, 5, 4, 0x40E0FF);   // its point
+  c.fill(8, 0, 40, 6, 0x6A6A72);  // the plate
+  for (int s = 0; s < 3; s++) c.fill(14 + 9 * s, 1, 18 + 9 * s, 3, 0x202024);
+  c.fill(44, 0, 52, 4, 0x6A6A72);
+  c.fill(54, 0, 62, 4, 0x6A6A72);
+  c.fill(8, 10, 16, 14, 0x6A6A72);
+  // The armed mark: a teal rhombus.
+  c.fill(22, 12, 26, 20, 0x30D0B0);
+  c.fill(20, 14, 28, 18, 0x30D0B0);
+  traps.addTexture(64, 64, 4, c.px);
+  traps.addImage(0, 0, 0, 8, 40);
+  traps.addImage(0, 8, 0, 40, 6);
+  traps.addImage(0, 44, 0, 52, 4);
+  traps.addImage(0, 54, 0, 62, 4);
+  traps.addImage(0, 8, 10, 16, 14);
+  traps.addImage(0, 20, 12, 28, 20);
+  if (!writeIdbFile(ctx.out("image/b_trampas.idb"), traps, false)) fail("image/b_trampas.idb");
+  writeColourLists(ctx.out("data/cLst_b_trampas.bin"), {{0, 0, 7, 39}, {0, 0, 31, 5}});
+}
+// ---- end of the fire room's traps ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
   buildJoinCheckItems();
@@ -908,6 +914,7 @@ void genTypes(GenContext& ctx) {
   showLargeEmptyBottle();
   buildSais();
   buildBichos();
+  buildFireRoomTraps();
   addPetBicho();
   addRisenSkeleton();
   addLootToBichos();
@@ -919,6 +926,7 @@ void genTypes(GenContext& ctx) {
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
   if (!saveQuestTypes(&questTypes, ctx.out("data/questTypes.bin").c_str())) fail("data/questTypes.bin");
   writeImageSets(ctx);
+  writeTrapImages(ctx);
 }
 
 }  // namespace
