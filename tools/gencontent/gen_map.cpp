@@ -85,7 +85,19 @@ void buildArcherRoom(worldMap& m) {
 // the opening. The fire room beyond is lit dimly by a glowing mushroom and walled at its end; a
 // dart plate on its floor shoots fire darts out of that wall at whoever steps on it, and floor
 // spikes rise under a lamp by its left side.
+bool roomBuilt(const worldMap& m, int x, int y, int z) {
+  for (int c = 0; c < ROOM_COLS; c++)
+    for (int r = 0; r < ROOM_ROWS; r++)
+      if (getPieza(m, x, y, z, c, r) != 0) return true;
+  return false;
+}
+
 void buildFireRoom(worldMap& m) {
+  // The room west of the corridor, where the row has reached it, opens into it above its floor.
+  if (roomBuilt(m, 13, 7, 0)) {
+    for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 13, 7, 0, 20, r, r == 5 ? PIEZA_FLOOR : 0);
+    m.rooms[roomIndex(13, 7, 0)].connections[3] = 1;
+  }
   floorRow(m, 14, 7, 0);
   m.rooms[roomIndex(14, 7, 0)].lampGroup = 1;
   for (int r = 0; r < 2; r++) setPieza(m, 14, 7, 0, 20, r, PIEZA_WALL);
@@ -247,6 +259,7 @@ void buildSampleWorld(worldMap& m) {
   placeTrainingDummy(m);
   buildHuntingRoom(m);
   buildArcherRoom(m);
+  // After every room west of it along the row.
   buildFireRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
