@@ -214,8 +214,9 @@ int32_t chooseSpell(bicho* b) {
   if (itemType* s = held(b, SPELL_SPAWN); s && list && t.spawnTypeName[0]) {
     const int32_t index = findBichoType(&bichoTypes, t.spawnTypeName, 0);
     const bichoType* spawned = &bichoTypes.records[index];
+    // The count made is a signed byte; a total of 0 never allows a spawn, whatever it reads.
     if (strcasecmp(spawned->name, t.spawnTypeName) == 0 && countRoomBichosOfType(list, spawned) < t.spawnMaxAlive &&
-        int32_t(int8_t(b->classBytes[0])) < t.spawnMaxTotal)
+        t.spawnMaxTotal > 0 && int32_t(int8_t(b->classBytes[0])) < t.spawnMaxTotal)
       return chooseForSelf(b, s);
   }
   for (int32_t id : {3005, 3008, 3009})
