@@ -97,6 +97,8 @@ void placeSampleDecos(worldMap& m) {
   // Flags bit 4 alone: shown, and lit, in the even seconds.
   addDeco(m.decos[roomIndex(7, 7, 0)], 600, 470, 0, SAMPLE_DECO_BLUE_LAMP, 0)->flags = 0x10;
   addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
+  // A lamp hangs by the cellar's ladder, over the bat's floor and the spikes.
+  addDeco(m.decos[roomIndex(7, 8, 0)], 540, 440, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
   // The training room's lamp hangs over the dummy.
   addDeco(m.decos[roomIndex(9, 7, 0)], 232, 420, 0, SAMPLE_DECO_LAMP, 0);

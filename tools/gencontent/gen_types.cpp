@@ -846,19 +846,19 @@ void writeImageSets(GenContext& ctx) {
   c.fill(38, 44, 42, 52, 0xD02020);
   c.fill(36, 46, 44, 50, 0xD02020);
   // The bat at rest: wings folded around a dark body, ears up.
-  c.fill(70, 36, 78, 52, 0x302030);
-  c.fill(66, 40, 70, 50, 0x402840);
-  c.fill(78, 40, 82, 50, 0x402840);
-  c.fill(70, 32, 72, 36, 0x302030);
-  c.fill(76, 32, 78, 36, 0x302030);
+  c.fill(70, 36, 78, 52, 0x7A5A8A);
+  c.fill(66, 40, 70, 50, 0x9A6AB0);
+  c.fill(78, 40, 82, 50, 0x9A6AB0);
+  c.fill(70, 32, 72, 36, 0x7A5A8A);
+  c.fill(76, 32, 78, 36, 0x7A5A8A);
   // Flying: wings spread from a round body, eyes red.
-  c.fill(100, 40, 108, 50, 0x302030);
-  c.fill(88, 36, 100, 44, 0x402840);
-  c.fill(108, 36, 120, 44, 0x402840);
+  c.fill(100, 40, 108, 50, 0x7A5A8A);
+  c.fill(88, 36, 100, 44, 0x9A6AB0);
+  c.fill(108, 36, 120, 44, 0x9A6AB0);
   c.fill(101, 42, 103, 44, 0xE02020);
   c.fill(105, 42, 107, 44, 0xE02020);
   // The wing the flyer's wing beat draws.
-  c.fill(64, 56, 76, 66, 0x402840);
+  c.fill(64, 56, 76, 66, 0x9A6AB0);
   // The rat walking: the body with its legs forward, then back.
   for (int f = 0; f < 2; f++) {
     const int x0 = 32 * f;
