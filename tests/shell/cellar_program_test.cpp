@@ -1,5 +1,6 @@
 // The real program in the cellar: the body climbs down the middle room's ladder, the bat takes
-// off and shows where the view log says it flies, and walking on over the spikes costs life.
+// off and shows where the view log says it flies, and the spikes strike the body that steps on
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,14 @@ int changedAround(const Screenshot& a, const Screenshot& b, int x, int y, int ha
   return n;
 }
 
+// The world log names a strike on the body for the spikes' damage.
+bool spikesStruck() {
+  for (const std::string& l : logLines("log_world.txt"))
+    if (l.find("strike") == 0 && l.find(" brom ") != std::string::npos && l.find(" damage 5 ") != std::string::npos)
+      return true;
+  return false;
+}
+
 TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -90,17 +99,36 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     lineB = lastViewLine();
     shotB = shown.take();
-    // Right, over the spikes two piezas right of the ladder.
+    // Right, onto the spikes two piezas right of the ladder: the body waits on them until they
+    // strike. A strike that falls in the body's short mercy after another creature's bite does
+    // no harm, and the spikes strike once while a foe stays on them: then the body steps off and
+    // back on.
     lifeBefore = lifeOn(lastViewLine());
-    shown.keyDown(XK_Right);
-    deadline = clock_type::now() + std::chrono::seconds(10);
-    while (clock_type::now() < deadline && shown.running()) {
-      const std::string l = lastViewLine();
-      if (lifeOn(l) > 0) lowestLife = std::min(lowestLife, lifeOn(l));
-      if (parseViewLine(l, v) && v.bx > 680) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto walk = [&](unsigned long key, int x, int seconds) {
+      shown.keyDown(key);
+      auto until = clock_type::now() + std::chrono::seconds(seconds);
+      while (clock_type::now() < until && shown.running()) {
+        const std::string l = lastViewLine();
+        if (lifeOn(l) > 0) lowestLife = std::min(lowestLife, lifeOn(l));
+        if (parseViewLine(l, v) && (key == XK_Right ? v.bx > x : v.bx < x)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      shown.keyUp(key);
+    };
+    walk(XK_Right, 588, 8);
+    for (int attempt = 0; attempt < 3 && !spikesStruck() && shown.running(); attempt++) {
+      deadline = clock_type::now() + std::chrono::milliseconds(2500);
+      while (clock_type::now() < deadline && !spikesStruck()) {
+        const std::string l = lastViewLine();
+        if (lifeOn(l) > 0) lowestLife = std::min(lowestLife, lifeOn(l));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (spikesStruck()) break;
+      walk(XK_Right, 690, 6);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      walk(XK_Left, 610, 6);
     }
-    shown.keyUp(XK_Right);
+    walk(XK_Right, 680, 8);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     bodyX = v.bx;
   });
@@ -118,16 +146,11 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   EXPECT_GE(changedAround(shotA, shotB, b.px(float(bx)), b.py(float(by)), 16), 20) << lineB;
   EXPECT_GT(bodyX, 680);
   ASSERT_GT(lifeBefore, 0);
-  // The world log names the spikes' strike on the body for their damage; the life the status
-  // bar showed fell while the body crossed them (it grows back over time).
-  bool struck = false;
+  // The world log names the spikes' strike on the body for their damage, and the life the
+  // status bar showed fell (it grows back over time).
   std::string world;
-  for (const std::string& l : logLines("log_world.txt")) {
-    world += l + "\n";
-    struck = struck || (l.find("strike") == 0 && l.find(" brom ") != std::string::npos &&
-                        l.find(" damage 5 ") != std::string::npos);
-  }
-  EXPECT_TRUE(struck) << world;
+  for (const std::string& l : logLines("log_world.txt")) world += l + "\n";
+  EXPECT_TRUE(spikesStruck()) << world;
   EXPECT_LT(lowestLife, lifeBefore) << world;
 }
 
