@@ -63,7 +63,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   bool inCellar = false, tookOff = false;
   std::string lineA, lineB;
   Screenshot shotA, shotB;
-  int lifeBefore = -1, lowestLife = 100000, bodyX = 0;
+  int lifeBefore = -1, lastLife = -1, biggestFall = 0, bodyX = 0;
   // The body starts in the middle room over the ladder hole of column 10.
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", startInRoom(7, 7, 0, 504, 480)}, true, [&](const ShownWindow& shown) {
     auto deadline = clock_type::now() + std::chrono::seconds(40);
@@ -109,7 +109,6 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
       while (clock_type::now() < until && shown.running()) {
         const std::string l = lastViewLine();
-        if (lifeOn(l) > 0) lowestLife = std::min(lowestLife, lifeOn(l));
         if (parseViewLine(l, v) && (key == XK_Right ? v.bx > x : v.bx < x)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
@@ -118,11 +117,8 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     walk(XK_Right, 588, 8);
     for (int attempt = 0; attempt < 3 && !spikesStruck() && shown.running(); attempt++) {
       deadline = clock_type::now() + std::chrono::milliseconds(2500);
-      while (clock_type::now() < deadline && !spikesStruck()) {
-        const std::string l = lastViewLine();
-        if (lifeOn(l) > 0) lowestLife = std::min(lowestLife, lifeOn(l));
+      while (clock_type::now() < deadline && !spikesStruck())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
       if (spikesStruck()) break;
       walk(XK_Right, 690, 6);
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -147,11 +143,17 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   EXPECT_GT(bodyX, 680);
   ASSERT_GT(lifeBefore, 0);
   // The world log names the spikes' strike on the body for their damage, and the life the
-  // status bar showed fell (it grows back over time).
+  // status bar showed fell by as much from one view line to the next.
   std::string world;
   for (const std::string& l : logLines("log_world.txt")) world += l + "\n";
   EXPECT_TRUE(spikesStruck()) << world;
-  EXPECT_LT(lowestLife, lifeBefore) << world;
+  for (const std::string& l : viewLines()) {
+    const int life = lifeOn(l);
+    if (life <= 0) continue;
+    if (lastLife > 0) biggestFall = std::max(biggestFall, lastLife - life);
+    lastLife = life;
+  }
+  EXPECT_GE(biggestFall, 5) << world;
 }
 
 }  // namespace
