@@ -99,6 +99,28 @@ void buildWizardRoom(worldMap& m) {
 }
 // ---- end of the wizard's room ----
 
+// ---- the nest room ----
+// East of the wizard's room, whose right wall now stands only above the opening into it: a floor
+// walled at its end under a white lamp, the rats' nest on the floor right of the middle, and a
+// workbench (pieza code 50) left of it. The rats it grows roam and bite, so it keeps a room of
+// its own at the row's end.
+constexpr int NEST_ROOM_X = 13;
+constexpr int32_t PIEZA_CODE_WORKBENCH = 50;
+
+void buildNestRoom(worldMap& m) {
+  const int x = NEST_ROOM_X;
+  for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 12, 7, 0, 20, r, r == 5 ? PIEZA_FLOOR : 0);
+  floorRow(m, x, 7, 0);
+  m.rooms[roomIndex(x, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, 7, 0, 20, r, PIEZA_WALL);
+  setPieza(m, x, 7, 0, 6, 5, withPiezaCode(PIEZA_FLOOR, PIEZA_CODE_WORKBENCH));
+  addDeco(m.decos[roomIndex(x, 7, 0)], 600, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeBicho(m, x, 7, 0, "nido de ratas", 48 * 13 + 24, 480, 0);
+  m.rooms[roomIndex(12, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(x, 7, 0)].connections[2] = 1;
+}
+// ---- end of the nest room ----
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -245,6 +267,7 @@ void buildSampleWorld(worldMap& m) {
   buildHuntingRoom(m);
   buildArcherRoom(m);
   buildWizardRoom(m);
+  buildNestRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

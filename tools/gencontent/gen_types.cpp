@@ -651,6 +651,56 @@ void buildEffectTypes() {
   biter.attackExtraChance = 2;
 }
 
+// ---- the nest ----
+// The rats' nest of the nest room: a burrow that grows a rat beside it every five seconds, each
+// scaling in, until three live, and leaves coins when struck down. The item types the spawners,
+// boss drops and item use make by name come here too: the unique boss loot, the glass a drunk
+// water leaves, the healing potion as a potion (its image 75 leaves the small bottle) and its
+// recipe, made at a workbench (pieza code 50) from a medium bottle and two gold.
+constexpr int32_t NEST_IMAGE = 11;
+constexpr int32_t NEST_SPAWN_SOUND = 12;  // "fx_wooh"
+
+void buildNest() {
+  itemType& glass = addItem(2036, "vaso agua vacio", 5);
+  glass.textLine = 68;
+  glass.maxStack = 20;
+  glass.spellFlags = 0x80;  // never random loot
+  itemType& unique = addItem(2061, "boss loot unic", 6);
+  unique.textLine = 69;
+  unique.spellFlags = 0x80;
+  itemType& potion = *findItemTypeByName("pocion curacion de heridas");
+  potion.subtype = 26;
+  itemType& recipe = addItem(2071, "receta de pocion", 5);
+  recipe.textLine = 70;
+  recipe.classWord = 0x400000;
+  recipe.ingredients[0] = findItemTypeByName("pocion mediana vacia");
+  recipe.ingredientAmounts[0] = 1;
+  recipe.ingredients[1] = findItemTypeByName("oro");
+  recipe.ingredientAmounts[1] = 2;
+  recipe.linkedItemType = &potion;
+  recipe.spellFlags = 0x80;
+
+  bichoType& nest = addBicho("nido de ratas", BODY_SPRITE, 4, 1, NEST_IMAGE);
+  nest.team = 0;  // an enemy: the player strikes it down
+  nest.aiDefaultMode = nest.aiAttackMode = 0;
+  nest.attackKind = 0;
+  nest.hpSingle = nest.hpMulti = 30;
+  nest.level = 1;
+  nest.intParam156 = 1;
+  std::snprintf(nest.spawnTypeName, sizeof nest.spawnTypeName, "rata gris");
+  nest.spawnCondition = 1;
+  nest.spawnInterval = 5.0f;
+  nest.spawnMaxAlive = 3;
+  nest.spawnPlacement = 2;
+  nest.spawnStart = 2;
+  nest.spawnSound = NEST_SPAWN_SOUND;
+  nest.lootItems[0] = findItemTypeByName("coin");
+  nest.lootChance[0] = 1000;
+  nest.lootMin[0] = 5;
+  nest.lootMax[0] = 10;
+}
+// ---- end of the nest ----
+
 void buildQuests() {
   std::memset(&questTypes, 0, sizeof questTypes);
   questType& rats = questTypes.records[questTypes.count++];
@@ -861,7 +911,8 @@ void writeImageSets(GenContext& ctx) {
 
   // Beasts: a rat, a bat, a row of spikes and the training dummy (0 to 3), then the dart plate
   // (4), the armed trap's mark (5), the bat at rest, flying and its wing (6 to 8) and the rat's
-  // two walking frames (9, 10). Each creature frame carries its hit box and contact zone.
+  // two walking frames (9, 10), the rats' nest (11). Each creature frame carries its hit box and
+  // contact zone.
   t_idbSource beasts;
   Canvas c(128, 128);
   c.fill(2, 8, 28, 20, 0x808080);   // rat body
@@ -905,6 +956,11 @@ void writeImageSets(GenContext& ctx) {
     c.fill(x0 + 4 + 4 * f, 98, x0 + 7 + 4 * f, 104, 0x606060);
     c.fill(x0 + 20 - 4 * f, 98, x0 + 23 - 4 * f, 104, 0x606060);
   }
+  // The rats' nest, 48 x 24 below the rat's frames: a mound of earth round a dark burrow.
+  c.fill(64, 94, 112, 110, 0x6A4A2A);   // mound
+  c.fill(70, 88, 106, 94, 0x7A5A36);
+  c.fill(78, 84, 98, 88, 0x86663E);
+  c.fill(80, 96, 96, 110, 0x1A1008);    // burrow
   beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
@@ -917,6 +973,7 @@ void writeImageSets(GenContext& ctx) {
   beasts.addImage(0, 64, 56, 76, 66);
   beasts.addImage(0, 0, 84, 32, 104);
   beasts.addImage(0, 32, 84, 64, 104);
+  beasts.addImage(0, 64, 86, 112, 110);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"), {{2, 4, 30, 20, 16, 6, 31, 20},
                                                        {2, 2, 30, 22, 4, 4, 28, 20},
@@ -928,7 +985,8 @@ void writeImageSets(GenContext& ctx) {
                                                        {4, 2, 28, 24, 6, 6, 26, 20, 16, 10},
                                                        {},
                                                        {2, 4, 30, 20, 18, 4, 31, 16},
-                                                       {2, 4, 30, 20, 18, 4, 31, 16}});
+                                                       {2, 4, 30, 20, 18, 4, 31, 16},
+                                                       {2, 2, 45, 23}});
 }
 
 // ---- the save sparkle ----
@@ -969,6 +1027,7 @@ void genTypes(GenContext& ctx) {
   addLootToBichos();
   addDeathSplashes();
   buildEffectTypes();
+  buildNest();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
