@@ -8,6 +8,8 @@ set_tests_properties(
   VaultOnScreen.OntoThePlatformAtItsFootUpWithItAndOffOntoTheShelf
   TrainingRoomOnScreen.TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold
   HudOnTheRealProgram.TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife
+  CellarOnScreen.TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife
+  NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   PROPERTIES RUN_SERIAL TRUE)
