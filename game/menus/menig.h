@@ -52,6 +52,10 @@ struct t_menig {
   int32_t eraseStarted;
   int32_t open;  // opened once and not closed since
   int32_t afterPages;  // the word after the pages, set by the stack's owner
+  // The shop the stack shows (pages 515..524), set by the server's shop request: the shop's
+  // letter (which item types it sells) and its two services.
+  uint8_t shopLetter, shopImprovement, shopSecondService;
+  int32_t shopItemPage;  // the shop's item list page last opened, 0 none
   wchar text[MENIG_TEXT_FIELD_MAX + 1];  // the field of the text-entry pages
 };
 // The stack the menu operations work on; null while none is set.

@@ -9,16 +9,23 @@
 #include "engine/text/dictio.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
+#include "game/characters/prota.h"
+#include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/menu_page.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/web_lobby.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
+#include "game/shell/startup.h"
+#include "game/world/item_values.h"
+#include "game/world/world_map.h"
 
 namespace {
 
@@ -26,6 +33,11 @@ constexpr int STATE_DYING = 118;
 constexpr int STATE_EQUIPPED = 106;
 constexpr int32_t FLAG_SPELL = 0x100000, FLAG_SKILL_ITEM = 0x400000;
 constexpr uint32_t EMPTY_SLOT_COLOUR = 0x656CFF;
+constexpr uint32_t QUEST_NEW_COLOUR = 0xFFFF00;
+constexpr uint32_t SHOP_UNUSABLE_COLOUR = 0xFF0000;
+constexpr int SHOP_LIST_COLUMNS = 40;
+constexpr int SHOP_ROWS_MAX = 65;  // the id block 1300..1364
+constexpr int DIALOG_EDIT_ROWS = 12, DIALOG_ROW_WORDS = 21;
 
 compactItemList& bagList() { return theGameView.items; }
 
@@ -207,6 +219,346 @@ void buildKeyBindings(menuPage* page) {
   }
 }
 
+
+// ---- pages of menu lines, quests and skills
+
+// The two menu lines after the parent's title line: the line of the item that opened the page.
+void buildTitleLines(menuPage* page) {
+  const int line = parentId(page);
+  if (line < 0 || line + 2 >= DICTIO_LINES_MAX) return;
+  for (int n = 1; n <= 2; n++) addMenuItem(page, page->idBase + n, menuLine(line + n), 0);
+  page->fitWidth = 1;
+}
+
+const controllerQuest* questAt(int n) {
+  const playerController& c = theGameView.controller;
+  if (n < 0 || n >= c.activeQuestCount || n >= QUEST_ACTIVE_MAX) return nullptr;
+  return &c.activeQuests[n];
+}
+
+const questType* questTypeAt(const controllerQuest* q) {
+  return q && q->type >= 0 && q->type < questTypes.count ? &questTypes.records[q->type] : nullptr;
+}
+
+void buildQuestList(menuPage* page) {
+  for (int n = 0; n < QUEST_ACTIVE_MAX; n++) {
+    const controllerQuest* q = questAt(n);
+    const questType* t = questTypeAt(q);
+    if (!t) continue;
+    const wchar* name = gameText(DICTIO_QUEST_NAMES, t->nameLine);
+    if (q->second) addMenuItem(page, 2200 + n, name, 0, QUEST_NEW_COLOUR, QUEST_NEW_COLOUR);
+    else addMenuItem(page, 2200 + n, name, 0);
+  }
+}
+
+// Every quest the character holds may be given up: no quest record says otherwise.
+void buildQuestActions(menuPage* page) {
+  const controllerQuest* q = questAt(parentId(page) - 2200);
+  if (!q) return;
+  auto* tracked = const_cast<int32_t*>(&q->tracked);
+  setMenuItemToggle(addById(page, 126), reinterpret_cast<uint32_t*>(tracked), 0);
+  addById(page, 120);
+  addById(page, 127);
+  addById(page, 121);
+}
+
+protaHead localHead() {
+  protaHead head;
+  unpackProtaHead(&head, theGameView.controller.protaHead);
+  return head;
+}
+
+void buildSkillNames(menuPage* page) {
+  const protaHead head = localHead();
+  qv_dictio* common = &languageDictios[DICTIO_COMMON];
+  for (int skill = 0; skill < PROTA_SKILLS; skill++) {
+    if (head.skills[skill] == SKILL_UNLEARNED || !skillNameId(skill)) continue;
+    addMenuItem(page, page->idBase + skill, skillName(common, skill), 0);
+  }
+}
+
+void buildSkillNamesByGroup(menuPage* page) {
+  qv_dictio* common = &languageDictios[DICTIO_COMMON];
+  page->fixedWidth = 30 * UI_CELL;
+  for (int skill = 0; skill < 32; skill++) {
+    const int line = skillNameId(skill);
+    if (!line) continue;
+    menuItem* item = addMenuItem(page, page->idBase + skill, skillName(common, skill), 0);
+    if (item) item->tooltip = line + 1;
+  }
+  setMenuPageScrolled(page, 18);
+}
+
+// ---- the shop
+
+bool soldByShop(const itemType* t, uint8_t letter) {
+  if (!letter || t->id == ITEM_TYPE_EMPTY_ID) return false;
+  for (char c : t->shortText)
+    if (uint8_t(c) == letter) return true;
+  return false;
+}
+
+bool inShopList(const itemType* t, int pageType) {
+  switch (pageType) {
+    case 517: return (t->classWord & 0xF) != 0;
+    case 518: return t->subtype == 6 || t->motionClass != 0;
+    case 519: return (t->classWord & 0x100) != 0;
+    case 520: return (t->classWord & 0xF0) != 0;
+    case 521: return t->subtype == 37;
+    case 522: return t->subtype == 27;
+    case 523: return (t->classWord & 0x400) != 0;
+    case 524: return (t->classWord & 0x200) != 0;
+    default: return false;
+  }
+}
+
+bool shopSells(uint8_t letter, int pageType) {
+  for (int i = 0; i < itemTypes.count; i++)
+    if (soldByShop(&itemTypes.records[i], letter) && inShopList(&itemTypes.records[i], pageType)) return true;
+  return false;
+}
+
+void buildShop(t_menig* m, menuPage* page) {
+  addById(page, 140);
+  addById(page, 141);
+  if (m->shopImprovement) addById(page, 394);
+  if (m->shopSecondService) addById(page, 565);
+  m->shopItemPage = 0;
+}
+
+void buildShopCategories(t_menig* m, menuPage* page) {
+  static const struct {
+    int id, list;
+  } rows[] = {{149, 522}, {145, 520}, {142, 517}, {143, 518}, {144, 519}, {446, 523}, {148, 521}, {146, 524}};
+  for (const auto& r : rows) {
+    if (!shopSells(m->shopLetter, r.list)) continue;
+    if (r.id == 446) addMenuItem(page, 446, menuLine(54), 0);
+    else addById(page, r.id);
+  }
+}
+
+bool sortedByLevel(uint8_t letter) {
+  static const uint8_t letters[] = {33, 34, 183, 36, 37, 38, 40, 41};
+  return std::find(std::begin(letters), std::end(letters), letter) != std::end(letters);
+}
+
+int baseQuantity(const itemType* t) { return (t->itemFlags & 0x2000) && t->bundleSize > 0 ? t->bundleSize : 1; }
+
+void buildShopList(t_menig* m, menuPage* page) {
+  m->shopItemPage = page->type;
+  page->fixedWidth = SHOP_LIST_COLUMNS * UI_CELL;
+  page->frameColumns = SHOP_LIST_COLUMNS;
+  itemType* sold[SHOP_ROWS_MAX];
+  int n = 0;
+  for (int i = 0; i < itemTypes.count && n < SHOP_ROWS_MAX; i++) {
+    itemType* t = &itemTypes.records[i];
+    if (soldByShop(t, m->shopLetter) && inShopList(t, page->type)) sold[n++] = t;
+  }
+  if (sortedByLevel(m->shopLetter))
+    std::stable_sort(sold, sold + n, [](const itemType* a, const itemType* b) {
+      return itemTypeLevel(a) < itemTypeLevel(b);
+    });
+  const int level = localHead().level;
+  for (int row = 0; row < n; row++) {
+    itemType* t = sold[row];
+    const int quantity = baseQuantity(t);
+    const int price = shopBuyPrice(t, quantity, false, false);
+    const wchar* text = itemTypeName(t);
+    wchar line[MENU_ITEM_TEXT_SIZE];
+    if (quantity > 1) {
+      wformat(line, MENU_ITEM_TEXT_SIZE, u"%d %s %s", quantity, text, gameText(DICTIO_COMMON, 410));
+      text = line;
+    }
+    const bool usable = itemTypeRequiredLevel(t) <= level;
+    menuItem* item = usable ? addMenuItem(page, 1300 + row, text, 0)
+                            : addMenuItem(page, 1300 + row, text, 0, SHOP_UNUSABLE_COLOUR, SHOP_UNUSABLE_COLOUR);
+    if (!item) break;
+    setMenuItemIconFromItemType(item, t, quantity, 0, 0xFFFFFF, 0, 0);
+    setMenuItemValue(item, t->id);
+    item->countB = price;
+  }
+  setMenuPageScrolled(page, 11);
+}
+
+// ---- voices
+
+void buildDubbings(menuPage* page) {
+  setMenuItemToggle(addById(page, 254), &config.dubbingFlags[0], 0);
+  const int count = std::clamp(dubbingList.count, 0, std::min(DUBBING_MAX, DUBBING_FLAG_COUNT - 1));
+  wchar name[DUBBING_NAME_SIZE];
+  for (int n = 0; n < count; n++) {
+    widen(name, DUBBING_NAME_SIZE, dubbingList.names[n]);
+    setMenuItemToggle(addMenuItem(page, 1400 + n, name, 0), &config.dubbingFlags[n + 1], 0);
+  }
+  if (page->count > 6) {
+    page->fixedWidth = 25 * UI_CELL;
+    setMenuPageScrolled(page, 6);
+  }
+}
+
+// ---- the map's dialogs
+
+void buildDialogs(menuPage* page) {
+  page->framed = 1;
+  addById(page, 377)->tooltip = 613;
+  addById(page, 376)->tooltip = 614;
+  addMenuItem(page, 546, dictioEditor.getText(66), 0)->tooltip = 546;
+  addMenuItem(page, 547, dictioEditor.getText(65), 0)->tooltip = 547;
+}
+
+void buildDialogRows(t_menig* m, menuPage* page) {
+  for (int n = 0; n < DIALOG_EDIT_ROWS; n++) {
+    const bool used = m->editTable && m->editTable[n * DIALOG_ROW_WORDS] != 0;
+    menuItem* item = used ? addMenuItem(page, 1700 + n, menuLine(384), 0)
+                          : addMenuItem(page, 1700 + n, menuLine(383), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
+    if (item) item->tooltip = 615;
+  }
+}
+
+void buildDialogRowActions(menuPage* page) {
+  addById(page, 378)->tooltip = 616;
+  addById(page, 379)->tooltip = 617;
+  addById(page, 380)->tooltip = 618;
+  addById(page, 382)->tooltip = 619;
+}
+
+void buildPortraits(menuPage* page) {
+  page->fixedWidth = 25 * UI_CELL;
+  addMenuItem(page, 385, u"No avatar", 0);
+  for (int id = 386; id <= 389; id++) addById(page, id);
+  for (int id = 517; id <= 545; id++)
+    if (id != 528) addById(page, id);
+  setMenuPageScrolled(page, 18);
+}
+
+// ---- multiplayer
+
+bool hosting() { return gameMode == 1; }
+
+int playersInGame() {
+  int n = 0;
+  for (int i = 0; i < MP_SEAT_MAX && i < mpPlayerRecords.seatCount; i++)
+    if (mpPlayerRecords.seats[i].protaId) n++;
+  return n;
+}
+
+void buildMpGuide(menuPage* page) {
+  addById(page, 224)->tooltip = 533;
+  addById(page, 225)->tooltip = 534;
+  addById(page, 286)->tooltip = 535;
+  addById(page, 317)->tooltip = 536;  // no group is joined yet
+}
+
+void buildGameModes(menuPage* page) {
+  const bool underList = page->parent && page->parent->type == 470;
+  if (underList) addById(page, 333);
+  addById(page, 287)->tooltip = 537;
+  if (underList) addById(page, 334)->tooltip = 542;
+  addById(page, 289)->tooltip = 538;
+  addById(page, 316)->tooltip = 539;
+  addById(page, 288)->tooltip = 540;
+}
+
+void buildMapSource(menuPage* page) {
+  const bool second = hosting() && mp_mode == 0;
+  if (!mainMenu.customMapEditing) {
+    addById(page, 230)->tooltip = second ? 544 : 543;
+    addById(page, 232)->tooltip = second ? 756 : 755;
+  }
+  addById(page, 231)->tooltip = second ? 546 : 545;
+}
+
+// The custom maps of the chosen source are scanned by the front end; until it lists them the
+// list is empty.
+void buildMapList(menuPage* page) {
+  page->fixedWidth = 30 * UI_CELL;
+  if (mainMenu.customMapEditing) addById(page, 355);
+  setMenuPageScrolled(page, 8);
+}
+
+void buildCustomMap(menuPage* page) {
+  page->framed = 1;
+  if (mainMenu.customMapEditing) {
+    addById(page, 319);
+    addById(page, 351);
+    addMenuItem(page, 549, dictioEditor.getText(64), 0);
+    addMenuItem(page, 564, dictioEditor.getText(90), 0);
+    wchar music[MENU_ITEM_TEXT_SIZE];
+    wformat(music, MENU_ITEM_TEXT_SIZE, u"%s: %d", menuLine(551), int(theWorldMap.bossMusic));
+    addMenuItem(page, 551, music, 0);
+    addById(page, 279)->tooltip = 590;
+    return;
+  }
+  if (hosting() && mp_mode != 4) addById(page, 553);
+  addById(page, 339)->tooltip = 589;
+  const int quit = mainMenu.arcadeMap ? 294 : 275;
+  addById(page, quit, hosting() && playersInGame() > 1 ? 78 : 0)->tooltip = 591;
+  addById(page, 279);
+}
+
+void buildRecentServers(menuPage* page) {
+  const int count = std::clamp(config.ipCount, 0, IP_LIST_MAX);
+  for (int n = 0; n < count; n++) {
+    const t_ipEntry& e = config.ipList[n];
+    char name[sizeof e.name + 1] = {}, url[sizeof e.url + 1] = {};
+    std::memcpy(name, e.name, sizeof e.name);
+    std::memcpy(url, e.url, sizeof e.url);
+    wchar text[MENU_ITEM_TEXT_SIZE];
+    wformat(text, MENU_ITEM_TEXT_SIZE, u"%S (%S)", name, url);
+    addMenuItem(page, 1000 + n, text, 0);
+  }
+  addById(page, 302);
+}
+
+// No Hamachi address lookup exists: none is ever found.
+bool hamachiAddressFound() { return false; }
+
+void buildPublishing(menuPage* page) {
+  addById(page, 324)->tooltip = 587;
+  menuItem* hamachi = addById(page, 327, hamachiAddressFound() ? 0 : 105);
+  setMenuItemToggle(hamachi, reinterpret_cast<uint32_t*>(&config.useHamachi), 588);
+  addById(page, 325)->tooltip = 563;
+  addById(page, 326)->tooltip = 584;
+}
+
+void buildPublishedGames(menuPage* page) {
+  page->framed = 1;
+  addById(page, 332);
+  addById(page, 330);
+  addById(page, 337, webLobby.publishedListBusy.load() ? 106 : 0);
+}
+
+void buildPlayers(menuPage* page) {
+  const int count = std::clamp(mpPlayerRecords.seatCount, 0, MP_SEAT_MAX);
+  for (int n = 0; n < count; n++) {
+    const mpPlayerRecord& r = mpPlayerRecords.seats[n];
+    wchar text[MENU_ITEM_TEXT_SIZE];
+    if (r.protaId && r.name[0]) wcopy(text, MP_NAME_UNITS, r.name);
+    else wformat(text, MENU_ITEM_TEXT_SIZE, u"%s %d", gameText(DICTIO_COMMON, 457), n);
+    addMenuItem(page, 1100 + n, text, n == 0 ? 109 : 0);
+  }
+}
+
+void buildCustomMapSettings(menuPage* page) {
+  addById(page, 352);
+  addById(page, 353);
+  addMenuItem(page, 424, u"Set map description", 0);
+  addMenuItem(page, 421, u"Change player Number", 0);
+  if (mainMenu.arcadeMap) {
+    addMenuItem(page, 423, u"Change default level", 0);
+  } else {
+    addMenuItem(page, 423, u"Change min. level", 0);
+    addMenuItem(page, 422, u"Change max. level", 0);
+  }
+  setMenuItemToggle(addMenuItem(page, 562, u"Arcade mode", 0), reinterpret_cast<uint32_t*>(&mainMenu.arcadeMap), 0);
+}
+
+void buildBackgrounds(menuPage* page) {
+  static const char16_t* names[] = {u"Load background 1", u"Load background 2", u"Load background 3",
+                                    u"Load background 4"};
+  for (int n = 0; n < 4; n++) addMenuItem(page, page->idBase + n, names[n], 0);
+}
+
 }  // namespace
 
 
@@ -269,6 +621,7 @@ void layoutMenuPage(menuPage* page) {
       page->frameRows = 2 * page->rows + (config.bagDivided2Y ? 1 : 0);
     }
     if (page->scrolled) page->frameRows = page->visibleRows * page->rowHeight / UI_CELL + 1;
+    if (page->fitWidth) page->frameColumns = widest / UI_CELL + 2;
   }
   if (page->kind == MENU_KIND_TEXT) {
     page->frameColumns = page->textMax * 12 / 30 + 1;
@@ -296,7 +649,7 @@ void layoutMenuPage(menuPage* page) {
       page->x = (m ? m->slideOffset : 0) + 10;
       page->y = 40;
     }
-    if (page->title[0] && !p) page->y = 40;
+    if (page->title[0]) page->y = 40;
     if (m && m->mode == MENIG_IN_GAME && !page->modal && page->y + float(height) > MENU_IN_GAME_BOTTOM)
       page->y = float((47 - page->frameRows) * 10);
   }
@@ -343,6 +696,41 @@ void buildMenuPage(menuPage* page) {
     case 504: buildSaveSlots(page); break;
     case 505:
     case 535: buildSlotActions(page); break;
+    case 506: buildTitleLines(page); break;
+    case 507: buildQuestList(page); break;
+    case 508: buildQuestActions(page); break;
+    case 515: if (m) buildShop(m, page); break;
+    case 516: if (m) buildShopCategories(m, page); break;
+    case 517: case 518: case 519: case 520: case 521: case 522: case 523: case 524:
+      if (m) buildShopList(m, page);
+      break;
+    case 533: buildDubbings(page); break;
+    case 534: buildSkillNames(page); break;
+    case 440: buildDialogs(page); break;
+    case 441: if (m) buildDialogRows(m, page); break;
+    case 442: buildDialogRowActions(page); break;
+    case 443: buildPortraits(page); break;
+    case 461: buildMpGuide(page); break;
+    case 462: buildGameModes(page); break;
+    case 463: addById(page, 226)->tooltip = 558; break;
+    case 473: addById(page, 228)->tooltip = 558; break;
+    case 464: buildMapSource(page); break;
+    case 465: buildMapList(page); break;
+    case 466: buildCustomMap(page); break;
+    case 467: buildRecentServers(page); break;
+    case 468: addById(page, 312); addById(page, 313); break;
+    case 469: buildPublishing(page); break;
+    case 470: buildPublishedGames(page); break;
+    case 474: buildPlayers(page); break;
+    case 475: addById(page, 340); break;
+    case 476: addById(page, 344); addById(page, 345)->tooltip = 586; break;
+    case 477: buildCustomMapSettings(page); break;
+    case 479: addById(page, 555); addById(page, 554); break;
+    case 480: buildSkillNamesByGroup(page); break;
+    case 482: buildBackgrounds(page); break;
+    case 453: addById(page, 415); addById(page, 416); break;
+    case 430: addById(page, 515); addById(page, 516); break;
+    case 454: page->kind = MENU_KIND_INFO; page->noBack = 1; break;
     case 512:
       page->framed = 1;
       addById(page, 34);
@@ -384,7 +772,7 @@ void buildMenuPage(menuPage* page) {
       page->fixedWidth = 100 + 50 * ((type - 99) / 2);
       page->rowHeight = 22;
       break;
-    case 450: case 451: case 452: page->noBack = 1; break;
+    case 450: case 451: case 452: page->noBack = 1; if (type == 452) page->kind = MENU_KIND_INFO; break;
     default: buildEditorMenuPage(page); break;
   }
   if (type == 529 && !parent) page->noBack = 1;
