@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/render/font.h"
 #include "engine/render/view.h"
 #include "engine/text/dictio.h"
+#include "game/characters/item.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
 #include "game/characters/prota.h"
@@ -31,7 +33,8 @@ namespace {
 
 constexpr int STATE_DYING = 118;
 constexpr int STATE_EQUIPPED = 106;
-constexpr int32_t FLAG_SPELL = 0x100000, FLAG_SKILL_ITEM = 0x400000;
+constexpr int32_t FLAG_SPELL = 0x100000, FLAG_SKILL_ITEM = 0x400000, FLAG_KEY = 1024;
+constexpr int32_t CURRENCY_ID = 9100;
 constexpr uint32_t EMPTY_SLOT_COLOUR = 0x656CFF;
 constexpr uint32_t QUEST_NEW_COLOUR = 0xFFFF00;
 constexpr uint32_t SHOP_UNUSABLE_COLOUR = 0xFF0000;
@@ -94,6 +97,28 @@ void buildRoot(menuPage* page) {
   else addById(page, 7);
 }
 
+// The category of the entry the open pages point at carries misc image 132.
+void markSelectedCategory(menuPage* page) {
+  const t_menig* m = curMenig;
+  if (!m || m->exportedSelection < 0 || m->exportedSelection >= bagList().count) return;
+  const itemType* t = bagList().entries[m->exportedSelection].type;
+  if (!t) return;
+  static const struct {
+    int id;
+    int32_t flag, subtype;
+  } rows[] = {{10, 15, -1}, {11, 256, -1}, {12, 4096, -1}, {13, 16, -1}, {14, 16384, -1}, {18, 512, -1},
+              {54, FLAG_KEY, -1}, {17, 8192, 33}, {15, 8192, 27}, {16, FLAG_SPELL, -1}, {19, FLAG_SKILL_ITEM, -1}};
+  for (const auto& r : rows) {
+    if (!(t->classWord & r.flag) || (r.subtype >= 0 && t->subtype != r.subtype)) continue;
+    for (int i = 0; i < page->count; i++) {
+      if (page->items[i].id != r.id) continue;
+      page->items[i].pointerIdb = miscImages;
+      page->items[i].pointerImage = 132;
+      return;
+    }
+  }
+}
+
 void buildCategories(menuPage* page) {
   static const struct {
     int id;
@@ -101,31 +126,142 @@ void buildCategories(menuPage* page) {
     int reason;
   } rows[] = {{10, 15, 3}, {11, 256, 4}, {12, 4096, 5}, {13, 16, 6}, {14, 16384, 7}, {18, 512, 7}};
   for (const auto& r : rows) addCounted(page, r.id, countByFlag(r.flag), r.reason);
-  const int keys = countByFlag(1024);
+  const int keys = countByFlag(FLAG_KEY);
   if (keys) addCounted(page, 54, keys, 0);
-  addCounted(page, 16, countByFlag(FLAG_SPELL), 14);
-  addCounted(page, 19, countByFlag(FLAG_SKILL_ITEM), 14);
+  const bool shopping = curMenig && findMenuPage(curMenig, 515);
+  if (!shopping) addCounted(page, 17, countItemListByFlag(&bagList(), 8192, 33), 7);
+  addCounted(page, 15, countItemListByFlag(&bagList(), 8192, 27), 7);
+  if (!shopping) {
+    addCounted(page, 16, countByFlag(FLAG_SPELL), 14);
+    addCounted(page, 19, countByFlag(FLAG_SKILL_ITEM), 14);
+  }
   addById(page, 59);
+  markSelectedCategory(page);
 }
 
+protaHead localHead() {
+  protaHead head;
+  unpackProtaHead(&head, theGameView.controller.protaHead);
+  return head;
+}
+
+bool pageOpenWithChoice(t_menig* m, int type, int id) {
+  const menuPage* p = findMenuPage(m, type);
+  return p && selectedMenuItemId(p) == id;
+}
+
+// Whether an active quest of the character needs items of the type.
+bool questNeeds(const itemType* t) {
+  const playerController& c = theGameView.controller;
+  for (int i = 0; i < c.activeQuestCount && i < QUEST_ACTIVE_MAX; i++) {
+    const int q = c.activeQuests[i].type;
+    if (q < 0 || q >= questTypes.count) continue;
+    const questType& qt = questTypes.records[q];
+    for (int slot = 0; slot < QUEST_COUNTED_SLOTS; slot++)
+      if (qt.needKind[slot] == QUEST_NEED_ITEMS && qt.needItem[slot] == t) return true;
+  }
+  return false;
+}
+
+bool markedType(const protaHead& head, const itemType* t) {
+  const int index = itemTypeIndex(&itemTypes, t);
+  const int n = std::clamp(head.markedTypeCount, 0, MARKED_TYPE_MAX);
+  for (int i = 0; i < n; i++)
+    if (head.markedTypes[i] == index) return true;
+  return false;
+}
+
+bool carries(const char* typeName) {
+  for (int i = 0; i < bagList().count; i++) {
+    const itemType* t = bagList().entries[i].type;
+    if (t && strcasecmp(t->name, typeName) == 0) return true;
+  }
+  return false;
+}
+
+// The level of the skill that reads a scroll's spell (its school), 255 unlearned.
+int schoolSkill(const protaHead& head, const itemType* spell) {
+  const int skill = spell ? skillOfDamageClassIndex(spell->subtype) : -1;
+  return skill >= 0 && skill < PROTA_SKILLS ? head.skills[skill] : SKILL_UNLEARNED;
+}
+
+// "+%d %ls" or "%ls %d %ls" with the currency's name of the amount (one, or many).
+const wchar* priceText(const wchar* format, const wchar* before, int amount) {
+  static wchar text[MENU_ITEM_TEXT_SIZE];
+  const wchar* coins = gameText(DICTIO_COMMON, amount == 1 ? 646 : 269);
+  if (before) wformat(text, MENU_ITEM_TEXT_SIZE, format, before, amount, coins);
+  else wformat(text, MENU_ITEM_TEXT_SIZE, format, amount, coins);
+  return text;
+}
+
+// The markable flag of page 502's entry: activation flips it here, the world applies it.
+uint32_t entryMarked = 0;
+
 void buildEntryActions(t_menig* m, menuPage* page) {
+  m->sellPrice = 0;
   compactItem* e = parentEntry(page);
   if (!e || !e->type) return;
-  const itemType* t = e->type;
+  itemType* t = e->type;
+  const protaHead head = localHead();
+  const bool spell = (t->classWord & FLAG_SPELL) != 0, skillItem = (t->classWord & FLAG_SKILL_ITEM) != 0;
+  const bool key = (t->classWord & FLAG_KEY) != 0;
+  if (pageOpenWithChoice(m, 515, 141)) {
+    const bool sellable = t->id != CURRENCY_ID && !spell && !skillItem;
+    if (!sellable) {
+      addById(page, 32);
+      return;
+    }
+    item it = {};
+    it.type = t;
+    it.quantity = e->quantity;
+    it.modifier = e->modifier;
+    it.charges = e->charges;
+    it.quality = e->quality;
+    m->sellPrice = shopSellPrice(&it);
+    addMenuItem(page, 27, priceText(u"+%d %s", nullptr, m->sellPrice), questNeeds(t) ? 75 : 0);
+    return;
+  }
+  if (pageOpenWithChoice(m, 515, 394)) {
+    const int cost = int(getServiceCost(t, e->modifier, e->quality));
+    if (isEquippable(t) && e->quality < 100 && cost > 0) addMenuItem(page, 396, priceText(u"%s %d %s", menuLine(396), cost), 0);
+    else addById(page, 395);
+    return;
+  }
+  const bool tooHigh = itemTypeRequiredLevel(t) > head.level;
   if (isEquippable(t)) {
     if (e->state == STATE_EQUIPPED) addById(page, 21);
-    else addById(page, 20);
+    else addById(page, 20, tooHigh ? 16 : 0);
   }
-  if (t->subtype == 15) addById(page, 25);
-  if (t->classWord & FLAG_SPELL) addMenuItem(page, 20, menuLine(164), 0);
-  const bool undroppable = t->id == 9100 || t->classWord == 53 || (t->classWord & (1024 | FLAG_SPELL | FLAG_SKILL_ITEM));
+  if (t->subtype == 15) {
+    const itemType* taught = t->linkedItemType;
+    int reason = 0;
+    if (schoolSkill(head, taught) >= SKILL_UNLEARNED) reason = 11;
+    else if (tooHigh) reason = 12;
+    else if (taught && sumItemListQuantity(&bagList(), taught) > 0) reason = 15;
+    addById(page, 25, reason);
+  }
+  if (spell) addMenuItem(page, 20, menuLine(164), tooHigh ? 10 : 0);
+  if (t->subtype == 37) addById(page, 29, tooHigh ? 27 : 0);
+  if (t->subtype == 44) addById(page, 128);
+  if (key) {
+    if (t->kind == 117) addById(page, 33);
+    if (t->kind == 118)
+      addById(page, 53, carries("chispa de la vida") || carries("pocion de resurreccion") ? 0 : 73);
+  }
+  if (isSubtypeGroup26(t)) addById(page, 22);
+  const bool crafting = findMenuPage(m, 542) != nullptr;
+  const bool undroppable = t->id == CURRENCY_ID || t->classWord == 53 || key || spell || skillItem || crafting;
   if (!undroppable) {
     addById(page, 23);
     if (e->quantity > 1) addById(page, 315);
   }
-  if (t->classWord & FLAG_SKILL_ITEM) addById(page, 28);
+  if (t->subtype == 26) addById(page, 26);
+  if (skillItem) addById(page, 28);
+  if (!crafting) {
+    entryMarked = markedType(head, t) ? 1 : 0;
+    setMenuItemToggle(addById(page, 303), &entryMarked, 0);
+  }
   addById(page, 24);
-  m->sellPrice = 0;
 }
 
 void buildSaveSlots(menuPage* page) {
@@ -262,11 +398,6 @@ void buildQuestActions(menuPage* page) {
   addById(page, 121);
 }
 
-protaHead localHead() {
-  protaHead head;
-  unpackProtaHead(&head, theGameView.controller.protaHead);
-  return head;
-}
 
 void buildSkillNames(menuPage* page) {
   const protaHead head = localHead();

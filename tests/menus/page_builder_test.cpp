@@ -382,4 +382,92 @@ TEST_F(Pages, TheLinesAfterTheParentsTitleShrinkToTheirText) {
   EXPECT_EQ(lines->frameColumns, 2);
 }
 
+// The bag page's selected cell becomes the entry's.
+void pointAt(menuPage* bag, int entry) {
+  bag->count = 1;
+  bag->items[0].id = entry;
+  bag->selected = 0;
+}
+
+TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
+  setLevel(4);
+  itemType& sword = addType(100, 0, "");
+  sword.classWord = 1;
+  sword.level = 3;
+  sword.basePrice = 30;
+  itemType& spell = addType(101, 1, "");
+  spell.classWord = 0x100000;
+  spell.subtype = 19;  // a school whose skill the character has not learnt
+  itemType& scroll = addType(102, 2, "");
+  scroll.subtype = 15;
+  scroll.linkedItemType = &spell;
+  itemType& key = addType(103, 3, "");
+  key.classWord = 1024;
+  key.kind = 117;
+  itemType& heavy = addType(104, 0, "");
+  heavy.classWord = 1;
+  heavy.level = 9;
+  compactItemList& bag = theGameView.items;
+  bag.count = 5;
+  bag.entries[0] = {&sword, 1};
+  bag.entries[0].state = 106;
+  bag.entries[1] = {&scroll, 1};
+  bag.entries[2] = {&key, 1};
+  bag.entries[3] = {&heavy, 2};
+  bag.entries[3].quality = 50;
+  bag.entries[4] = {&spell, 1};
+  const struct {
+    const char* what;
+    int entry;
+    std::vector<int> ids;
+    int disabledId, reason;
+  } rows[] = {
+      {"the equipped sword", 0, {21, 23, 303, 24}, -1, 0},
+      {"a scroll of an unlearnt school", 1, {25, 23, 303, 24}, 25, 11},
+      {"a key of kind 117", 2, {33, 303, 24}, -1, 0},
+      {"a sword too heavy", 3, {20, 23, 315, 303, 24}, 20, 16},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    closeAllMenuPages(m);
+    menigOpen(m, 0, 0);
+    pointAt(menigPushPage(m, 540), r.entry);
+    menuPage* actions = menigPushPage(m, 502);
+    EXPECT_EQ(ids(actions), r.ids);
+    if (r.disabledId >= 0) EXPECT_EQ(item(actions, r.disabledId).alternative, r.reason);
+  }
+  // On a shop's sell page: the price of the entry, a third of its value.
+  closeAllMenuPages(m);
+  menigOpen(m, 0, 0);
+  menuPage* shop = menigPushPage(m, 515);
+  shop->selected = menuItemIndexById(shop, 141);
+  menuPage* cells = menigPushPage(m, 540);
+  pointAt(cells, 0);
+  menuPage* sale = menigPushPage(m, 502);
+  ASSERT_EQ(ids(sale), (std::vector<int>{27}));
+  EXPECT_GT(m->sellPrice, 0);
+  EXPECT_EQ(text(sale->items[0]).substr(0, 1), u"+");
+  EXPECT_EQ(sale->items[0].alternative, 0);
+  popMenuPage(m);
+  cells->items[0].id = 4;  // a spell is not for sale
+  EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{32}));
+  popMenuPage(m);
+  // A quest needs the sword: it is shown, not sold.
+  questTypes.count = 1;
+  questTypes.records[0].needKind[0] = QUEST_NEED_ITEMS;
+  questTypes.records[0].needItem[0] = &sword;
+  theGameView.controller.activeQuestCount = 1;
+  cells->items[0].id = 0;
+  EXPECT_EQ(menigPushPage(m, 502)->items[0].alternative, 75);
+  popMenuPage(m);
+  questTypes.count = 0;
+  std::memset(&questTypes.records[0], 0, sizeof questTypes.records[0]);
+  // While crafting nothing is dropped or marked.
+  closeAllMenuPages(m);
+  menigOpen(m, 0, 0);
+  menigPushPage(m, 542);
+  pointAt(menigPushPage(m, 540), 3);
+  EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{20, 24}));
+}
+
 }  // namespace
