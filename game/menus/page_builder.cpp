@@ -41,6 +41,7 @@ constexpr uint32_t SHOP_UNUSABLE_COLOUR = 0xFF0000;
 constexpr int SHOP_LIST_COLUMNS = 40;
 constexpr int SHOP_ROWS_MAX = 65;  // the id block 1300..1364
 constexpr int DIALOG_EDIT_ROWS = 12, DIALOG_ROW_WORDS = 21;
+constexpr int GRID_FRAME_STEP = MENU_GRID_CELL / 2 / UI_CELL;  // 10-px cells in a grid frame's step
 
 compactItemList& bagList() { return theGameView.items; }
 
@@ -744,12 +745,14 @@ void layoutMenuPage(menuPage* page) {
       sliders |= page->items[i].percent != 0;
     }
     int w = widest + (icons ? 16 : 0) + (toggles ? 24 : 0) + (sliders ? int(textWidth07(u"   (100%)")) + 100 : 0);
-    if (!page->frameColumns) page->frameColumns = w / 30 + 1;
+    // The frame covers its rows, in cells of 10 px.
+    if (!page->frameColumns) page->frameColumns = w / UI_CELL + 1;
     if (page->fixedWidth) page->frameColumns = std::max(page->frameColumns, page->fixedWidth / UI_CELL + 1);
-    page->frameRows = page->count * page->rowHeight / 16 + 1;
+    page->frameRows = page->count * page->rowHeight / UI_CELL + 1;
     if (grid) {
-      page->frameColumns = 2 * page->columns + (config.bagDivided2X ? 1 : 0);
-      page->frameRows = 2 * page->rows + (config.bagDivided2Y ? 1 : 0);
+      // Two steps of 20 px a cell of 40, one more where the bag is shown divided.
+      page->frameColumns = GRID_FRAME_STEP * (2 * page->columns + (config.bagDivided2X ? 1 : 0));
+      page->frameRows = GRID_FRAME_STEP * (2 * page->rows + (config.bagDivided2Y ? 1 : 0));
     }
     if (page->scrolled) page->frameRows = page->visibleRows * page->rowHeight / UI_CELL + 1;
     if (page->fitWidth) page->frameColumns = widest / UI_CELL + 2;
@@ -786,7 +789,8 @@ void layoutMenuPage(menuPage* page) {
   }
   initUiPanel(&page->panel);
   setUiPanelSize(&page->panel, page->frameColumns, page->frameRows);
-  setUiPanelPos(&page->panel, int(page->x), int(page->y));
+  // The panel's inside is the page's rows; its frame stands one cell outside them.
+  setUiPanelPos(&page->panel, int(page->x) - UI_CELL, int(page->y) - UI_CELL);
   clearTiledFrame(&page->frame);
   const int top = grid ? 159 : page->scrolled ? 123 : 0, side = grid ? 162 : page->scrolled ? 126 : 3;
   initTiledFrame(&page->frame, miscImages, top, side);

@@ -100,17 +100,21 @@ TEST_F(StackPictures, TheRootPagesFrameLiesAtItsLaidOutRectangle) {
   menuPage* root = m->topPage;
   ASSERT_TRUE(root->framed);
   draw();
-  // The frame's corners stand outside the panel's inner box, which starts one cell in.
-  const int x = root->panel.innerX - 10, y = root->panel.innerY - 10 + MENU_TOP;
-  const int right = root->panel.innerX + root->panel.width, bottom = root->panel.innerY + root->panel.height + MENU_TOP;
+  // The rows start at (10, 40); the panel's inside is theirs, 15 cells wide and as tall as the
+  // rows, and its frame's corners stand one cell outside.
   EXPECT_EQ(int(root->x), 10);
   EXPECT_EQ(int(root->y), 40);
+  EXPECT_EQ(root->panel.innerX, 10);
+  EXPECT_EQ(root->panel.innerY, 40);
   EXPECT_EQ(root->panel.width, 150);
+  EXPECT_GE(root->panel.height, root->count * root->rowHeight);
+  const int x = root->panel.innerX - 10, y = root->panel.innerY - 10 + MENU_TOP;
+  const int right = root->panel.innerX + root->panel.width, bottom = root->panel.innerY + root->panel.height + MENU_TOP;
   expectColour(x + 6, y + 6, PANEL_CORNER, "top-left corner");
   expectColour(right + 3, y + 6, PANEL_CORNER, "top-right corner");
   expectColour(x + 6, bottom + 3, PANEL_CORNER, "bottom-left corner");
   expectColour(right + 3, bottom + 3, PANEL_CORNER, "bottom-right corner");
-  expectColour(x - 3, y - 3, 0, "outside the frame");
+  expectColour(x + 6, y - 3, 0, "above the frame");
   expectColour(right + 13, bottom + 13, 0, "past the frame");
 }
 

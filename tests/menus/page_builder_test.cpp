@@ -16,6 +16,7 @@
 #include "game/characters/quest_types.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
+#include "game/menus/menu_grid.h"
 #include "game/menus/page_builder.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/web_lobby.h"
@@ -468,6 +469,23 @@ TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
   menigPushPage(m, 542);
   pointAt(menigPushPage(m, 540), 3);
   EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{20, 24}));
+}
+
+TEST_F(Pages, FramesCoverTheirRowsAndTheBagsCells) {
+  // A list page's frame is as tall as its rows; the bag's grid frame as wide as its ten cells of
+  // 40 px, and 20 px more where the bag is shown divided.
+  menuPage* choices = menigPushPage(m, 503);
+  EXPECT_GE(choices->frameRows * UI_CELL, choices->count * choices->rowHeight);
+  popMenuPage(m);
+  for (int divided : {0, 1}) {
+    config.bagDivided2X = config.bagDivided2Y = divided;
+    menuPage* bag = menigPushPage(m, 540);
+    EXPECT_EQ(bag->frameColumns * UI_CELL, 10 * 40 + 20 * divided);
+    EXPECT_EQ(bag->frameRows * UI_CELL, 6 * 40 + 20 * divided);
+    EXPECT_EQ(menuGridCellX(bag, 9) + 40, int(bag->x) + bag->frameColumns * UI_CELL);
+    popMenuPage(m);
+  }
+  config.bagDivided2X = config.bagDivided2Y = 0;
 }
 
 }  // namespace
