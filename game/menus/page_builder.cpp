@@ -900,6 +900,7 @@ void buildMenuPage(menuPage* page) {
     case 102:
       addById(page, 420);
       addById(page, 447);
+      if (config.padEnabled && mainMenu.active) addById(page, 397);
       setMenuItemToggle(addById(page, 411), &config.padEnabled, 0);
       addById(page, 419);
       break;

@@ -488,4 +488,21 @@ TEST_F(Pages, FramesCoverTheirRowsAndTheBagsCells) {
   config.bagDivided2X = config.bagDivided2Y = 0;
 }
 
+TEST_F(Pages, KeyBindingsUnderThePadSetUpListOnlyThePadRows) {
+  menuPage* controls = menigPushPage(m, 102);
+  EXPECT_EQ(ids(controls), (std::vector<int>{420, 447, 411, 419}));
+  controls->selected = menuItemIndexById(controls, 420);
+  EXPECT_EQ(menigPushPage(m, 531)->count, 21);  // every binding but rows 19 and 20
+  popMenuPage(m);
+  controls->selected = menuItemIndexById(controls, 447);
+  EXPECT_EQ(ids(menigPushPage(m, 531)), (std::vector<int>{1504, 1505, 1506, 1507, 1508, 1518, 1521, 1522}));
+  closeAllMenuPages(m);
+  // In the front end with the pad on, the pad's assignment page is offered.
+  mainMenu.active = 1;
+  config.padEnabled = 1;
+  menigOpen(m, 0, 0);
+  EXPECT_EQ(ids(menigPushPage(m, 102)), (std::vector<int>{420, 447, 397, 411, 419}));
+  mainMenu.active = 0;
+}
+
 }  // namespace

@@ -83,19 +83,22 @@ MenuRun playTheMenu() {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    // Waits until the last menu line holds the text; with again set, presses the key anew every
-    // 5 s the game did not take it (the opening dialog takes the first keys of a new game).
-    auto keyUntil = [&](unsigned long key, const std::string& want, bool again) {
-      auto until = clock::now() + std::chrono::seconds(again ? 30 : 15);
-      shown.holdKey(key, 150);
-      auto next = clock::now() + std::chrono::seconds(5);
+    // Presses the key until the last menu line holds the text: again every 5 s while the game
+    // has not answered at all (a loaded machine may miss a tap; the opening dialog takes the
+    // first keys of a new game), never once it answered.
+    auto keyUntil = [&](unsigned long key, const std::string& want) {
+      const std::string before = lastMenuLine();
+      auto until = clock::now() + std::chrono::seconds(40);
+      auto next = clock::now();
       while (clock::now() < until && shown.running()) {
-        if (lastMenuLine().find(want) != std::string::npos) {
-          run.steps.push_back(lastMenuLine());
+        const std::string now = lastMenuLine();
+        if (now.find(want) != std::string::npos) {
+          run.steps.push_back(now);
           return true;
         }
-        if (again && clock::now() > next) {
-          shown.holdKey(key, 150);
+        if (now != before) next = until;  // answered: wait for the rest, press no more
+        if (clock::now() >= next) {
+          shown.holdKey(key, 250);
           next = clock::now() + std::chrono::seconds(5);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -111,18 +114,17 @@ MenuRun playTheMenu() {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       } while (clock::now() < until && shown.running());
     };
-    if (!keyUntil(XK_Escape, "menu pages 500 selected 0 ", true)) return;
+    if (!keyUntil(XK_Escape, "menu pages 500 selected 0 ")) return;
     pictureUntil([](const Screenshot& s) { return cornerPixels(s) == 4; }, run.root);
-    if (!keyUntil(XK_Return, "menu pages 500 540 selected", false)) return;
-
-    if (!keyUntil(XK_Return, "menu pages 500 540 502 selected 21 ", false)) return;
-    if (!keyUntil(XK_Return, "camiseta=117", false)) return;
-    if (!keyUntil(XK_Escape, "menu pages selected -1 ", false)) return;
+    if (!keyUntil(XK_Return, "menu pages 500 540 selected")) return;
+    if (!keyUntil(XK_Return, "menu pages 500 540 502 selected 21 ")) return;
+    if (!keyUntil(XK_Return, "camiseta=117")) return;
+    if (!keyUntil(XK_Escape, "menu pages selected -1 ")) return;
     pictureUntil([](const Screenshot& s) { return cornerPixels(s) == 0; }, run.closed);
-    if (!keyUntil(XK_Escape, "menu pages 500 selected 0 ", true)) return;
+    if (!keyUntil(XK_Escape, "menu pages 500 selected 0 ")) return;
     for (int i = 0; i < 12 && lastMenuLine().find(" selected 7 ") == std::string::npos; i++) {
       const std::string before = lastMenuLine();
-      shown.holdKey(XK_Down, 150);
+      shown.holdKey(XK_Down, 250);
       auto until = clock::now() + std::chrono::seconds(5);
       while (clock::now() < until && lastMenuLine() == before) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
