@@ -453,6 +453,16 @@ static void quickSlotKeys(t_menig* m) {
   if (entry < 0 || entry >= theGameView.items.count) return;
   const int key = code % 1000, modifier = key / 100, base = key % 100;
   if (base >= 20 && base <= 29 && modifier <= 1) {
+    // An item the character may not wear yet is refused with the buzz.
+    const itemType* type = theGameView.items.entries[entry].type;
+    if (type && isEquippable(type)) {
+      prota local = {};
+      unpackProtaHead(&local.head, theGameView.controller.protaHead);
+      if (itemTypeLevel(type) > skillOfDamageClass(&local, type->damageClass)) {
+        playMenuSound(m, gameSound.named[22], 1);
+        return;
+      }
+    }
     int slotCode = key;
     if (customMapGame && findMenuPage(m, 542)) slotCode += 1000;
     gameCommand(6, entry, slotCode);
@@ -608,7 +618,8 @@ void menigProcessInput(t_menig* m) {
     captureBinding(m);
     return;
   }
-  const int sound = top->kind == MENU_KIND_TEXT || top->kind == MENU_KIND_INFO
+  // An information page takes keys only for rows of its own (the skill rows of the sheet).
+  const int sound = top->kind == MENU_KIND_TEXT || (top->kind == MENU_KIND_INFO && top->count == 0)
                         ? 0
                         : menuPageInput(top, gameControls.menuUp, gameControls.menuDown, gameControls.menuLeft,
                                         gameControls.menuRight, gameControls.menuAccept, 0, 1);
