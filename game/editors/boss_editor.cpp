@@ -3,3 +3,4 @@
 
 void onBossEditorPagePick(t_menig*, int) {}
 void onBossEditorPrompt(t_menig*) {}
+void drawBossSkinPage(t_menig*) {}

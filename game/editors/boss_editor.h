@@ -9,3 +9,5 @@ struct t_menig;
 void onBossEditorPagePick(t_menig* m, int picked);
 // Every frame: the answer of popup action 49.
 void onBossEditorPrompt(t_menig* m);
+// The skin preview of page 404, drawn with the page.
+void drawBossSkinPage(t_menig* m);

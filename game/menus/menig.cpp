@@ -696,8 +696,12 @@ void menigUpdate(t_menig* m) {
   // The pass maps the mouse into the menus' view; the caller gets its own view back.
   const t_render saved = renderView;
   const t_mouse mouse = inputState.mouse;
+  t_effectManager* const effects = curEffectManager;
+  curEffectManager = &m->effects;
   m->requestedSound = 0;
   menigProcessInput(m);
+  updateEffects(&m->effects);
+  curEffectManager = effects;
   playMenuSound(m, m->requestedSound, 0);
   setViewport(saved.viewportX, saved.viewportY, saved.viewportWidth, saved.viewportHeight);
   setView(saved.viewX, saved.viewY, saved.viewWidth, saved.viewHeight);
@@ -748,6 +752,8 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (page->type == 551) drawStatisticsPage(page, 0);
   if (page->type == 555) drawChallengesPage(page, 0);
   if (page->type == 553) drawGamepadConfigPage(page, 0);
+  if (page->type == 552) drawEditionChoicePage(page, 0);
+  if (page->type == 404) drawBossSkinPage(m);
   if (page->kind == MENU_KIND_TEXT && currentFont) {
     currentFont->setColor(0xFFFFFF);
     currentFont->drawText(m->text, page->x + 4, page->y + 2);
@@ -771,6 +777,22 @@ void menigDraw(t_menig* m) {
   initUiPanel(&m->tooltipPanel);
   setMenuViewport(m, 1);
   m->rightEdge = 0;
+  // The information panels that accompany their pages.
+  for (int i = 0; i < m->pageCount; i++) {
+    menuPage* page = &m->pages[i];
+    if (!page->active) continue;
+    switch (page->type) {
+      case 470: drawMpGameListPage(page, 0); break;
+      case 461: drawMpGuidePage(page, 0); break;
+      case 528: drawEntryChoicePage(page, 0); break;
+      case 512: drawFramePage512(page, 0); break;
+      case 440: drawDialogPreviewPage(page, 0); break;
+      case 466: if (mainMenu.active) drawCustomMapInfoPage(page, 0); break;
+      case 454: drawGroupInfoPage(page, 0); break;
+      case 504: drawSaveSlotsPage(page, 0); break;
+      default: break;
+    }
+  }
   for (int i = 0; i < m->pageCount; i++)
     if (m->pages[i].active) menigDrawPage(m, &m->pages[i]);
   if (m->tooltipText && currentFont) {
@@ -781,6 +803,7 @@ void menigDraw(t_menig* m) {
     drawUiPanelFrame(&m->tooltipPanel, 1);
     drawUiPanelWrappedText(&m->tooltipPanel, text, 0, 0, 25, rows * 2, 0xFFFFFF);
   }
+  drawEffects(&m->effects, 0);
 }
 
 static bool barImage(t_sprite& s, int image) {

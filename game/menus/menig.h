@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/effects/effect_manager.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/ui_panel.h"
 
@@ -56,6 +57,7 @@ struct t_menig {
   int32_t afterPages;  // the word after the pages, set by the stack's owner
   uint8_t header[3];   // the shop's header bytes of a server request
   int32_t craftingShowAll;  // page 542 lists every recipe, not only those the bag allows
+  t_effectManager effects;  // what the pages spawn; the spawners reach it during the input pass
   wchar text[MENIG_TEXT_FIELD_MAX + 1];  // the field of the text-entry pages
 };
 // The stack the menu operations work on; null while none is set.

@@ -23,6 +23,7 @@
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
+#include "game/shell/sound.h"
 #include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
 #include "game/world/item_values.h"
@@ -247,8 +248,11 @@ TEST_F(Actions, OptionsAndConfigurationRows) {
     EXPECT_EQ(config.screenMode, mode);
     EXPECT_EQ(popupManager.count, 1);
   }
+  // Muting forgets the music, so that unmuting starts it again.
   config.mute = 1;
+  gameSound.currentTrack = 3;
   run(125);
+  EXPECT_EQ(gameSound.currentTrack, -1);
   run(425);
   EXPECT_EQ(mainMenu.creditsRequest, 2);
   // The chosen recent server moves to the top of the list.
