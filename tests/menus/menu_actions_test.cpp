@@ -18,6 +18,7 @@
 #include "game/menus/popups.h"
 #include "game/multiplayer/groups.h"
 #include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
 #include "game/shell/controls.h"
@@ -564,6 +565,63 @@ TEST_F(Actions, ServerRequestsOpenTheShopTheEditionPageAndTheSpells) {
   c.menuRequest = 17;
   updateViewControls(&theGameView);
   EXPECT_EQ(types(), (std::vector<int>{500, 543}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, TheChatPageSendsItsLineOnTheHost) {
+  if (!gMpCommon.data) initMpCommon(&gMpCommon);
+  gameMode = 1;
+  wcopy(theGameView.playerName, 16, u"Brom");
+  menigPushPage(m, 560);
+  for (wchar c : std::u16string(u"hi")) {
+    inputState.pressed[KEY_CHAR] = c;
+    menigUpdate(m);
+  }
+  inputState.pressed[KEY_CHAR] = 0;
+  gMpCommon.length = 0;
+  inputState.pressed[KEY_ENTER] = 1;
+  menigUpdate(m);
+  inputState.pressed[KEY_ENTER] = 0;
+  EXPECT_FALSE(isMenuOpen(m) && m->pageType == 560);
+  // The chat message holds the line with the speaker's name.
+  bool found = false;
+  const std::u16string want = u"Brom: hi";
+  for (int i = 0; i + int(want.size()) * 2 <= gMpCommon.length && !found; i++) {
+    bool same = true;
+    for (size_t k = 0; k < want.size() && same; k++)
+      same = gMpCommon.data[i + 2 * k] == uint8_t(want[k]) && gMpCommon.data[i + 2 * k + 1] == 0;
+    found = same;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Actions, TheSortKeyOnTheCraftingPageShowsEveryRecipe) {
+  menigPushPage(m, 542);
+  selectId(m->topPage, 7);
+  inputState.pressed[KEY_VK + 107] = 1;
+  menigUpdate(m);
+  EXPECT_EQ(m->craftingShowAll, 1);
+  EXPECT_EQ(command().command, 0);
+  m->rebuildRequest = 0;  // the page lists nothing yet: keep it
+  menigUpdate(m);
+  inputState.pressed[KEY_VK + 107] = 0;
+  EXPECT_EQ(m->craftingShowAll, 0);
+}
+
+TEST_F(Actions, ADragThatEndsGoesBackToItsSourcePage) {
+  menuPage* bag = menigPushPage(m, 540);
+  bag->selected = 1;
+  menigPushPage(m, 502);
+  menuDrag.active = 1;
+  menuDrag.sourcePage = bag;
+  menuDrag.draggedIndex = 1;
+  menigUpdate(m);
+  cancelMenuDrag();
+  menigUpdate(m);
+  EXPECT_EQ(types(), (std::vector<int>{500, 540}));
 }
 
 }  // namespace
