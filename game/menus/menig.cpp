@@ -353,13 +353,25 @@ static bool textEntry(t_menig* m) {
   return false;
 }
 
+// A page's input; a bag page shown as a grid takes the grid's.
+static int pageInput(menuPage* page, int up, int down, int left, int right, int activate, int pressMode) {
+  if (page->gridMode != 2 || page->kind == MENU_KIND_GRID) return menuPageInput(page, up, down, left, right, activate, pressMode, 1);
+  const int kind = page->kind;
+  page->kind = MENU_KIND_GRID;
+  const int sound = menuPageInput(page, up, down, left, right, activate, pressMode, 1);
+  page->kind = kind;
+  return sound;
+}
+
 // The drop of a dragged bag entry onto a HUD slot or another cell of its page.
 static void takeDrop(t_menig* m, menuPage* page, bool lowerPage) {
   const int target = page->dropTarget;
   page->dropTarget = 0;
   menuDrag.justStarted = 0;
   if (target == 0) return;
-  const int index = page->activated;
+  // A drop onto a HUD box names the dragged item in activated; a drop onto a cell leaves it to
+  // the drag.
+  const int index = target > 0 ? menuDrag.draggedIndex : page->activated;
   if (index < 0 || index >= page->count) return;
   const int entry = page->items[index].id;
   if (target < 0 && page->kind == MENU_KIND_BAG) {
@@ -368,9 +380,12 @@ static void takeDrop(t_menig* m, menuPage* page, bool lowerPage) {
     if (customMapGame && findMenuPage(m, 542)) code += 1000;
     gameCommand(6, entry, code);
   } else if (target > 0 && lowerPage) {
-    // Dropped onto another entry of a page below the top one: the two entries trade places.
-    const int onto = target - 1 < page->count ? page->items[target - 1].id : target - 1;
-    gameCommand(13, entry, onto);
+    // Dropped onto another entry of a page below the top one: the entry moves to its place.
+    for (int i = 0; i < page->count; i++)
+      if (page->items[i].gridSlot == target && i != index) {
+        gameCommand(13, entry, page->items[i].id);
+        break;
+      }
   } else if (target > 0 && page->kind == MENU_KIND_BAG) {
     gameCommand(21, entry, target);
   }
@@ -599,7 +614,7 @@ void menigProcessInput(t_menig* m) {
   // The parent pages take the mouse only; a click on a lower page pops back to it.
   for (menuPage* p = top->parent; p; p = p->parent) {
     if (p->type == 550) layoutSkillList(p);
-    menigRequestSound(m, menuPageInput(p, 0, 0, 0, 0, 0, 1, 1));
+    menigRequestSound(m, pageInput(p, 0, 0, 0, 0, 0, 1));
     p->hovered = p->pressed;
     if (p->hovered >= 0 && p->hovered < p->count && p->items[p->hovered].tooltip && !m->tooltipText) {
       m->tooltipText = p->items[p->hovered].tooltip;
@@ -621,8 +636,8 @@ void menigProcessInput(t_menig* m) {
   // An information page takes keys only for rows of its own (the skill rows of the sheet).
   const int sound = top->kind == MENU_KIND_TEXT || (top->kind == MENU_KIND_INFO && top->count == 0)
                         ? 0
-                        : menuPageInput(top, gameControls.menuUp, gameControls.menuDown, gameControls.menuLeft,
-                                        gameControls.menuRight, gameControls.menuAccept, 0, 1);
+                        : pageInput(top, gameControls.menuUp, gameControls.menuDown, gameControls.menuLeft,
+                                    gameControls.menuRight, gameControls.menuAccept, 0);
   menigRequestSound(m, sound);
   if (!m->tooltipText && top->selected >= 0 && top->selected < top->count && top->items[top->selected].tooltip) {
     m->tooltipText = top->items[top->selected].tooltip;
@@ -689,6 +704,13 @@ void menigProcessInput(t_menig* m) {
     menuPage* p = &m->pages[i];
     if (p->gridMode != 2) continue;
     m->exportedSelection = p->hovered >= 0 && p->hovered < p->count ? p->items[p->hovered].id : selectedMenuItemId(p);
+  }
+  // The shop's item pages point at an item type, the editors' choosers at a value.
+  if (const menuPage* p = m->topPage) {
+    const menuItem* item = p->selected >= 0 && p->selected < p->count ? &p->items[p->selected] : nullptr;
+    if (p->type >= 517 && p->type <= 524) m->exportedValue = item && item->itemType_ ? item->itemType_->id : 0;
+    if (p->type == 402 || p->type == 411 || p->type == 420 || p->type == 422)
+      m->exportedValue = item ? menuItemValue(item) : 0;
   }
 }
 

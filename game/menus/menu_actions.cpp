@@ -569,19 +569,19 @@ bool runMenuAction(t_menig* m, int id) {
     case 413: case 414: setGrupoLocked(id == 413); m->rebuildRequest = 1; return true;
     case 415: case 416: config.grupoLocked = id == 416; saveSettings(); popMenuPage(m); return true;
     case 421: {
-      static wchar text[4];
+      wchar text[4];
       numberPromptText(text, mainMenu.customMapPlayers);
       openTextPrompt(dictioEditor.getText(57), 3, 41, 0, text);
       return true;
     }
     case 422: {
-      static wchar text[4];
+      wchar text[4];
       numberPromptText(text, mainMenu.customMapMaxLevel);
       openTextPrompt(dictioEditor.getText(59), 3, 43, 0, text);
       return true;
     }
     case 423: {
-      static wchar text[4];
+      wchar text[4];
       numberPromptText(text, mainMenu.customMapMinLevel);
       openTextPrompt(dictioEditor.getText(mainMenu.arcadeMap ? 89 : 58), 3, 42, 0, text);
       return true;
@@ -709,7 +709,7 @@ bool runMenuIdBlock(t_menig* m, int id) {
       }
       return true;
     }
-    if (m->mode == MENIG_FRONT_END && gameMode) {
+    if (m->mode == MENIG_FRONT_END && mp_mode) {
       mainMenu.chosenSlot = n;
       if (!currentSlots().slots[n].used) mainMenu.flowState = 10;
       else menigPushPage(m, 505);

@@ -430,7 +430,7 @@ TEST_F(Actions, QuickSlotKeysOverABagEntry) {
     closeAllMenuPages(m);
     menigOpen(m, 0, 0);
     menuPage* bag = menigPushPage(m, 540);
-    bag->selected = 1;
+    bag->cursorColumn = 1;  // the cursor on the second cell
     std::memset(&theGameView.command, 0, sizeof theGameView.command);
     gameControls.shortcutCode = r.code;
     menigUpdate(m);
@@ -622,6 +622,31 @@ TEST_F(Actions, ADragThatEndsGoesBackToItsSourcePage) {
   cancelMenuDrag();
   menigUpdate(m);
   EXPECT_EQ(types(), (std::vector<int>{500, 540}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, ADropOnAnEntryOfALowerPageMovesTheEntryThere) {
+  menuPage* bag = menigPushPage(m, 540);
+  ASSERT_GE(bag->count, 3);
+  bag->selected = 0;
+  menigPushPage(m, 502);
+  bag->dropTarget = bag->items[2].gridSlot;
+  menuDrag.draggedIndex = 0;
+  menigUpdate(m);
+  EXPECT_EQ(command().command, 13);
+  EXPECT_EQ(command().args[0], bag->items[0].id);
+  EXPECT_EQ(command().args[1], bag->items[2].id);
+  // An empty cell takes nothing.
+  std::memset(&theGameView.command, 0, sizeof theGameView.command);
+  menigPushPage(m, 502);
+  bag->dropTarget = 59;
+  menuDrag.draggedIndex = 0;
+  menigUpdate(m);
+  EXPECT_EQ(command().command, 0);
+  EXPECT_EQ(bag->dropTarget, 0);
 }
 
 }  // namespace
