@@ -26,6 +26,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/startup.h"
+#include "game/world/dialog_sets.h"
 #include "game/world/item_values.h"
 #include "game/world/world_map.h"
 
@@ -40,7 +41,8 @@ constexpr uint32_t QUEST_NEW_COLOUR = 0xFFFF00;
 constexpr uint32_t SHOP_UNUSABLE_COLOUR = 0xFF0000;
 constexpr int SHOP_LIST_COLUMNS = 40;
 constexpr int SHOP_ROWS_MAX = 65;  // the id block 1300..1364
-constexpr int DIALOG_EDIT_ROWS = 12, DIALOG_ROW_WORDS = 21;
+// The stack's header bytes of the server's shop request.
+constexpr int SHOP_LETTER = 0, SHOP_IMPROVEMENT = 1, SHOP_SECOND_SERVICE = 2;
 constexpr int GRID_FRAME_STEP = MENU_GRID_CELL / 2 / UI_CELL;  // 10-px cells in a grid frame's step
 
 compactItemList& bagList() { return theGameView.items; }
@@ -291,7 +293,9 @@ void buildBagPage(menuPage* page) {
   page->gridMode = 2;
   page->columns = BAG_GRID_COLUMNS;
   page->rows = BAG_GRID_ROWS;
-  const int group = bagPageGroup(page->type);
+  int group = bagPageGroup(page->type);
+  if (page->type == 542 && curMenig && curMenig->craftingShowAll) group = 5;
+  const bool improving = curMenig && pageOpenWithChoice(curMenig, 515, 394);
   const compactItemList& list = bagList();
   int cell = 0;
   for (int i = 0; i < list.count && i < MENU_PAGE_ITEMS_MAX; i++) {
@@ -304,6 +308,9 @@ void buildBagPage(menuPage* page) {
     if (!item) break;
     setMenuItemIconFromItemType(item, e.type, e.quantity, 0, 0xFFFFFF, e.state == STATE_EQUIPPED ? -1 : 0, 0);
     item->countA = e.quantity > 1 ? e.quantity : 0;
+    if (page->type == 543) item->countB = craftableCount(&list, e.type);
+    // While the improvement service is chosen, what it cannot improve is shown dimmed.
+    if (improving && !(isEquippable(e.type) && e.quality < 100)) item->dim = 1;
     item->gridSlot = ++cell;
     if (cell >= BAG_GRID_COLUMNS * BAG_GRID_ROWS) break;
   }
@@ -453,9 +460,8 @@ bool shopSells(uint8_t letter, int pageType) {
 void buildShop(t_menig* m, menuPage* page) {
   addById(page, 140);
   addById(page, 141);
-  if (m->shopImprovement) addById(page, 394);
-  if (m->shopSecondService) addById(page, 565);
-  m->shopItemPage = 0;
+  if (m->header[SHOP_IMPROVEMENT]) addById(page, 394);
+  if (m->header[SHOP_SECOND_SERVICE]) addById(page, 565);
 }
 
 void buildShopCategories(t_menig* m, menuPage* page) {
@@ -463,7 +469,7 @@ void buildShopCategories(t_menig* m, menuPage* page) {
     int id, list;
   } rows[] = {{149, 522}, {145, 520}, {142, 517}, {143, 518}, {144, 519}, {446, 523}, {148, 521}, {146, 524}};
   for (const auto& r : rows) {
-    if (!shopSells(m->shopLetter, r.list)) continue;
+    if (!shopSells(m->header[SHOP_LETTER], r.list)) continue;
     if (r.id == 446) addMenuItem(page, 446, menuLine(54), 0);
     else addById(page, r.id);
   }
@@ -477,16 +483,15 @@ bool sortedByLevel(uint8_t letter) {
 int baseQuantity(const itemType* t) { return (t->itemFlags & 0x2000) && t->bundleSize > 0 ? t->bundleSize : 1; }
 
 void buildShopList(t_menig* m, menuPage* page) {
-  m->shopItemPage = page->type;
   page->fixedWidth = SHOP_LIST_COLUMNS * UI_CELL;
   page->frameColumns = SHOP_LIST_COLUMNS;
   itemType* sold[SHOP_ROWS_MAX];
   int n = 0;
   for (int i = 0; i < itemTypes.count && n < SHOP_ROWS_MAX; i++) {
     itemType* t = &itemTypes.records[i];
-    if (soldByShop(t, m->shopLetter) && inShopList(t, page->type)) sold[n++] = t;
+    if (soldByShop(t, m->header[SHOP_LETTER]) && inShopList(t, page->type)) sold[n++] = t;
   }
-  if (sortedByLevel(m->shopLetter))
+  if (sortedByLevel(m->header[SHOP_LETTER]))
     std::stable_sort(sold, sold + n, [](const itemType* a, const itemType* b) {
       return itemTypeLevel(a) < itemTypeLevel(b);
     });
@@ -539,8 +544,8 @@ void buildDialogs(menuPage* page) {
 }
 
 void buildDialogRows(t_menig* m, menuPage* page) {
-  for (int n = 0; n < DIALOG_EDIT_ROWS; n++) {
-    const bool used = m->editTable && m->editTable[n * DIALOG_ROW_WORDS] != 0;
+  for (int n = 0; n < DIALOG_SET_SIZE; n++) {
+    const bool used = m->editDialogs && !isDialogEmpty(m->editDialogs->dialogs[n]);
     menuItem* item = used ? addMenuItem(page, 1700 + n, menuLine(384), 0)
                           : addMenuItem(page, 1700 + n, menuLine(383), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
     if (item) item->tooltip = 615;

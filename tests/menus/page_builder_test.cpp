@@ -26,6 +26,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/startup.h"
+#include "game/world/dialog_sets.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
     std::vector<int> ids;
   } rows[] = {
       {"the shop with both services", {515}, [](Pages& f) {
-         f.m->shopImprovement = f.m->shopSecondService = 1;
+         f.m->header[1] = f.m->header[2] = 1;  // both services
        }, {140, 141, 394, 565}},
       {"a plain shop", {515}, nullptr, {140, 141}},
       {"the row actions of a dialog", {442}, nullptr, {378, 379, 380, 382}},
@@ -238,13 +239,13 @@ TEST_F(Pages, TheShopListsWhatItsLetterSellsInEachCategory) {
   arrows.bundleSize = 20;
   itemType& axe = addType(103, 3, "b");  // another shop's
   axe.classWord = 2;
-  m->shopLetter = 'a';
+  m->header[0] = 'a';  // the shop's letter
   menuPage* categories = menigPushPage(m, 516);
   EXPECT_EQ(ids(categories), (std::vector<int>{145, 142, 143}));
   categories->selected = menuItemIndexById(categories, 142);
   menuPage* weapons = menigPushPage(m, 517);
   ASSERT_EQ(ids(weapons), (std::vector<int>{1300}));
-  EXPECT_EQ(m->shopItemPage, 517);
+  EXPECT_EQ(weapons->items[0].itemType_, &sword);
   EXPECT_EQ(menuItemValue(&weapons->items[0]), 100);  // the type the row buys
   EXPECT_EQ(weapons->items[0].colours[0], 0xFF0000u);
   EXPECT_TRUE(weapons->scrolled);
@@ -255,12 +256,6 @@ TEST_F(Pages, TheShopListsWhatItsLetterSellsInEachCategory) {
   ASSERT_EQ(thrown->count, 1);
   EXPECT_EQ(text(thrown->items[0]), u"20 Arrows units");
   EXPECT_NE(thrown->items[0].colours[0], 0xFF0000u);
-  // Opening the shop again forgets the item page.
-  closeAllMenuPages(m);
-  menigOpen(m, 0, 0);
-  m->shopItemPage = 517;
-  menigPushPage(m, 515);
-  EXPECT_EQ(m->shopItemPage, 0);
 }
 
 TEST_F(Pages, ShopLettersOfTheLevelledShopsSortTheirListsByLevel) {
@@ -279,7 +274,7 @@ TEST_F(Pages, ShopLettersOfTheLevelledShopsSortTheirListsByLevel) {
     itemTypes.records[2].level = 7;
     closeAllMenuPages(m);
     menigOpen(m, 0, 0);
-    m->shopLetter = uint8_t(r.letter);
+    m->header[0] = uint8_t(r.letter);
     menuPage* list = menigPushPage(m, 517);
     std::vector<int> got;
     for (int i = 0; i < list->count; i++) got.push_back(menuItemValue(&list->items[i]));
@@ -304,9 +299,10 @@ TEST_F(Pages, VoicesBindTheirFlagsAndScrollPastSix) {
 }
 
 TEST_F(Pages, DialogRowsShowUsedAndEmptyRowsAndPortraitsScroll) {
-  int32_t table[12 * 21] = {};
-  table[3 * 21] = 7;
-  m->editTable = table;
+  dialogSet dialogs;
+  clearDialogSet(dialogs);
+  setDialogParagraph(dialogs.dialogs[3], u"Hello", 1);
+  m->editDialogs = &dialogs;
   menuPage* rows = menigPushPage(m, 441);
   ASSERT_EQ(rows->count, 12);
   EXPECT_EQ(rows->items[0].id, 1700);
@@ -317,6 +313,8 @@ TEST_F(Pages, DialogRowsShowUsedAndEmptyRowsAndPortraitsScroll) {
   EXPECT_NE(rows->items[3].colours[0], 0x656CFFu);
   EXPECT_EQ(rows->items[0].tooltip, 615);
   popMenuPage(m);
+  m->editDialogs = nullptr;
+  freeDialogSet(dialogs);
   menuPage* portraits = menigPushPage(m, 443);
   EXPECT_EQ(portraits->count, 33);
   EXPECT_EQ(portraits->items[0].id, 385);
