@@ -81,6 +81,14 @@ void addCounted(menuPage* page, int id, int count, int disabledReason) {
   addMenuItem(page, id, formatCountText(menuDictionary(), id, count), count == 0 ? disabledReason : 0);
 }
 
+bool anyLogroUnlocked() {
+  protaHead head;
+  unpackProtaHead(&head, theGameView.controller.protaHead);
+  for (uint8_t logro : head.logros)
+    if (logro) return true;
+  return false;
+}
+
 void buildRoot(menuPage* page) {
   page->framed = 1;
   page->frameColumns = 15;
@@ -95,6 +103,11 @@ void buildRoot(menuPage* page) {
   }
   addById(page, 4);
   if (gameMode == 0) addById(page, 5);
+  if (customMapGame || mainMenu.customMapEditing) {
+    addById(page, 9);
+    if (mainMenu.customMapEditing) addById(page, 10);
+  }
+  if (anyLogroUnlocked()) addById(page, 6);
   addById(page, 8);
   if (gameMode != 0) addById(page, 318);
   else addById(page, 7);

@@ -503,4 +503,15 @@ TEST_F(Pages, KeyBindingsUnderThePadSetUpListOnlyThePadRows) {
   mainMenu.active = 0;
 }
 
+TEST_F(Pages, TheRootOffersCraftingInCustomMapsAndAchievementsOnceOneIsUnlocked) {
+  EXPECT_EQ(ids(m->topPage), (std::vector<int>{0, 16, 1, 4, 5, 8, 7}));
+  protaHead head = {};
+  head.logros[3] = 1;
+  packProtaHead(&head, theGameView.controller.protaHead);
+  mainMenu.customMapEditing = 1;
+  buildMenuPage(m->topPage);
+  EXPECT_EQ(ids(m->topPage), (std::vector<int>{0, 16, 1, 4, 5, 9, 10, 6, 8, 7}));
+  mainMenu.customMapEditing = 0;
+}
+
 }  // namespace
