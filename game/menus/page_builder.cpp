@@ -63,10 +63,16 @@ compactItem* parentEntry(const menuPage* page) {
 
 const wchar* menuLine(int n) { return gameText(DICTIO_MENU, n); }
 
-menuItem* addById(menuPage* page, int id, int disabled = 0) {
-  static menuItem sink;  // a page full of items takes no more; its settings go nowhere
-  menuItem* item = addMenuItemById(page, id, disabled);
+// A page full of items takes no more: what is set on the item then goes nowhere.
+menuItem* orSink(menuItem* item) {
+  static menuItem sink;
   return item ? item : &sink;
+}
+
+menuItem* addById(menuPage* page, int id, int disabled = 0) { return orSink(addMenuItemById(page, id, disabled)); }
+
+menuItem* addText(menuPage* page, int id, const wchar* text, int disabled = 0) {
+  return orSink(addMenuItem(page, id, text, disabled));
 }
 
 const wchar* saveSlotName(int n) {
@@ -538,7 +544,7 @@ void buildDubbings(menuPage* page) {
   wchar name[DUBBING_NAME_SIZE];
   for (int n = 0; n < count; n++) {
     widen(name, DUBBING_NAME_SIZE, dubbingList.names[n]);
-    setMenuItemToggle(addMenuItem(page, 1400 + n, name, 0), &config.dubbingFlags[n + 1], 0);
+    setMenuItemToggle(addText(page, 1400 + n, name), &config.dubbingFlags[n + 1], 0);
   }
   if (page->count > 6) {
     page->fixedWidth = 25 * UI_CELL;
@@ -552,8 +558,8 @@ void buildDialogs(menuPage* page) {
   page->framed = 1;
   addById(page, 377)->tooltip = 613;
   addById(page, 376)->tooltip = 614;
-  addMenuItem(page, 546, dictioEditor.getText(66), 0)->tooltip = 546;
-  addMenuItem(page, 547, dictioEditor.getText(65), 0)->tooltip = 547;
+  addText(page, 546, dictioEditor.getText(66))->tooltip = 546;
+  addText(page, 547, dictioEditor.getText(65))->tooltip = 547;
 }
 
 void buildDialogRows(t_menig* m, menuPage* page) {
@@ -700,7 +706,7 @@ void buildCustomMapSettings(menuPage* page) {
     addMenuItem(page, 423, u"Change min. level", 0);
     addMenuItem(page, 422, u"Change max. level", 0);
   }
-  setMenuItemToggle(addMenuItem(page, 562, u"Arcade mode", 0), reinterpret_cast<uint32_t*>(&mainMenu.arcadeMap), 0);
+  setMenuItemToggle(addText(page, 562, u"Arcade mode"), reinterpret_cast<uint32_t*>(&mainMenu.arcadeMap), 0);
 }
 
 void buildBackgrounds(menuPage* page) {
