@@ -3,6 +3,7 @@
 // row's colour and the tooltip beside the mouse; and a titled page that grows to its title.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/platform/input.h"
 #include "engine/render/font.h"
@@ -171,6 +172,21 @@ TEST_F(StackPictures, ATitledPageGrowsUntilItsTitleFits) {
   ASSERT_GT(rows, 1);
   EXPECT_EQ(page->frameRows, std::max(plain, rows * 2 + 2));
   EXPECT_GT(page->frameRows, plain);
+}
+
+TEST_F(StackPictures, RowsAreMeasuredAtTheScaleTheyAreDrawnAt) {
+  // The stack draws with the main font at 0.6, rows' texts at 0.7: a percentage row's label
+  // stands right of the text only when the text is measured as drawn.
+  auto page = std::make_unique<menuPage>();
+  initMenuPage(page.get(), MENU_KIND_LIST, nullptr, 0, 16, 0, 0, 0xFFFFFF, 0xFFFF00, 0x808080, 0xA0A060, 0, 0);
+  int32_t volume = 100;
+  setMenuItemPercent(addMenuItem(page.get(), 123, u"Effects volume", 0), &volume, 100, 10, 247);
+  resetMainFont();
+  mainFont.setScale(0.7f, 0.7f);
+  const int drawn = int(mainFont.textWidth(u"Effects volume") + mainFont.textWidth(u"   (100%)"));
+  mainFont.setScale(0.6f, 0.6f);
+  EXPECT_EQ(menuPageTextWidth(page.get()), drawn);
+  EXPECT_FLOAT_EQ(mainFont.scaleX, 0.6f);  // the font's own scale is left as it was
 }
 
 }  // namespace
