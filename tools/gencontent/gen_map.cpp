@@ -70,15 +70,16 @@ void buildHuntingRoom(worldMap& m) {
 }
 
 // ---- the archer's room ----
-// East of the hunting room: a floor walled at its end, and the archer on the floor at column 8
-// facing left, toward whoever comes in. Nothing else stands on its floor: the arrows strike
-// every team.
+// East of the hunting room: a floor under a white lamp between the way in and the archer, and
+// the archer on the floor at column 8 facing left, toward whoever comes in. Nothing else stands
+// on its floor: the arrows strike every team.
 void buildArcherRoom(worldMap& m) {
   floorRow(m, 11, 7, 0);
   m.rooms[roomIndex(11, 7, 0)].lampGroup = 1;
   // Its right wall stands only above the opening into the wizard's room.
   for (int r = 0; r < 2; r++) setPieza(m, 11, 7, 0, 20, r, PIEZA_WALL);
   placeBicho(m, 11, 7, 0, "arquero", 408, 480, 0);
+  addDeco(m.decos[roomIndex(11, 7, 0)], 264, 420, 0, SAMPLE_DECO_LAMP, 0);
   m.rooms[roomIndex(10, 7, 0)].connections[3] = 1;
   m.rooms[roomIndex(11, 7, 0)].connections[2] = 1;
 }
