@@ -56,6 +56,8 @@ constexpr int PAD_BINDABLE[] = {1, 2, 3, 4, 13, 14, 15, 16, 18, 20};
 wchar countText[256];
 // The page a drag started from, while it runs.
 const menuPage* dragSource = nullptr;
+// A setting changed by a bar still held with the mouse.
+bool settingsUnsaved = false;
 
 void setTop(t_menig* m) {
   m->topPage = m->pageCount > 0 ? &m->pages[m->pageCount - 1] : nullptr;
@@ -664,14 +666,20 @@ void menigProcessInput(t_menig* m) {
     return;
   }
   // Value changes.
+  // Value changes: the file is written once the mouse lets go of the bar.
   const int changed = takeChangedMenuItemId(top);
   if (changed == 528) {
     config.panelScale = float(config.panelRatio) / 150 + 0.75f;
-    saveConfig(&config, 0);
+    settingsUnsaved = true;
   } else if (changed >= 122 && changed <= 124) {
-    saveConfig(&config, 0);
+    applySoundSettings(&config);
+    settingsUnsaved = true;
   } else if (changed == 35) {
+    settingsUnsaved = true;
+  }
+  if (settingsUnsaved && !inputState.mouse.leftHeld) {
     saveConfig(&config, 0);
+    settingsUnsaved = false;
   }
   // The activated item.
   const int id = highlightedMenuItemId(top);

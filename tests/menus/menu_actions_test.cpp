@@ -44,6 +44,7 @@ struct Actions : ::testing::Test {
     setViewport(0, 0, 1024, 768);
     setView(0, 0, 1024, 768);
     std::memset(&inputState.mouse, 0, sizeof inputState.mouse);
+    std::memset(&inputState.rawMouse, 0, sizeof inputState.rawMouse);
     std::memset(&inputState.pressed, 0, sizeof inputState.pressed);
     std::memset(&inputState.held, 0, sizeof inputState.held);
     std::memset(&gameControls, 0, sizeof gameControls);
@@ -647,6 +648,36 @@ TEST_F(Actions, ADropOnAnEntryOfALowerPageMovesTheEntryThere) {
   menigUpdate(m);
   EXPECT_EQ(command().command, 0);
   EXPECT_EQ(bag->dropTarget, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, AVolumeIsSavedOnceTheMouseLetsGo) {
+  saveConfig(&config, 0);
+  menigPushPage(m, 512);
+  menuPage* sound = menigPushPage(m, 527);
+  sound->selected = menuItemIndexById(sound, 122);
+  ASSERT_EQ(selectedMenuItemId(sound), 122);
+  const int before = config.volume;
+  auto stored = [] {
+    t_config saved;
+    setConfigDefaults(&saved);
+    loadConfig(&saved);
+    return saved.volume;
+  };
+  inputState.mouse.leftHeld = inputState.rawMouse.leftHeld = 1;
+  gameControls.minusKey = 1;
+  menigUpdate(m);
+  gameControls.minusKey = 0;
+  EXPECT_EQ(config.volume, before - 10);
+  EXPECT_EQ(stored(), before);
+  menigUpdate(m);
+  EXPECT_EQ(stored(), before);
+  inputState.mouse.leftHeld = inputState.rawMouse.leftHeld = 0;
+  menigUpdate(m);
+  EXPECT_EQ(stored(), before - 10);
 }
 
 }  // namespace
