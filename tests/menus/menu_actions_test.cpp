@@ -1,6 +1,7 @@
 // The menu stack's actions and id blocks beyond the bag's: save slots, shops, skill points,
 // quick-slot keys, dialog rows, the multiplayer and groups rows, the answers that end a game by
 // its mode, and the server's requests to the view's menus.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -678,6 +679,47 @@ TEST_F(Actions, AVolumeIsSavedOnceTheMouseLetsGo) {
   inputState.mouse.leftHeld = inputState.rawMouse.leftHeld = 0;
   menigUpdate(m);
   EXPECT_EQ(stored(), before - 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The action table holds 289 ids; every other id up to 565 does nothing.
+TEST_F(Actions, TheTableHasItsActionsAndNoOthers) {
+  const std::pair<int, int> ranges[] = {
+      {0, 11}, {16, 16}, {19, 29}, {32, 34}, {37, 38}, {40, 40}, {42, 42}, {45, 45}, {48, 48}, {50, 53},
+      {59, 59}, {100, 106}, {115, 115}, {120, 121}, {125, 128}, {140, 146}, {148, 149}, {151, 154}, {165,
+      185}, {189, 199}, {216, 216}, {220, 220}, {224, 228}, {230, 232}, {253, 254}, {275, 275}, {279,
+      279}, {286, 289}, {294, 294}, {302, 303}, {312, 313}, {315, 327}, {330, 346}, {348, 353}, {355,
+      355}, {376, 380}, {382, 382}, {385, 389}, {391, 392}, {394, 394}, {396, 411}, {413, 437}, {440,
+      447}, {449, 458}, {479, 487}, {510, 510}, {512, 527}, {529, 557}, {561, 562}, {564, 565}};
+  std::vector<bool> expected(MENU_ACTION_MAX + 1, false);
+  for (const auto& r : ranges)
+    for (int id = r.first; id <= r.second; id++) expected[id] = true;
+  // These start web requests, write the map's text files or open the map screen: they are
+  // tested where those live.
+  const std::vector<int> notRun = {197, 326, 332, 546, 547, 548, 549};
+  int count = 0;
+  for (int id = 0; id <= MENU_ACTION_MAX; id++) {
+    if (expected[id]) count++;
+    if (std::find(notRun.begin(), notRun.end(), id) != notRun.end()) continue;
+    closeAllMenuPages(m);
+    closeAllPopups(&popupManager);
+    menigOpen(m, 0, 0);
+    m->mode = MENIG_IN_GAME;
+    gameMode = 0;
+    partida.mapName[0] = 0;
+    // A list page over the chat-language page: the languages reach the chat's setting.
+    menigPushPage(m, 469);
+    selectId(m->topPage, 5);
+    menigPushPage(m, 570);
+    EXPECT_EQ(runMenuAction(m, id), bool(expected[id])) << id;
+  }
+  EXPECT_EQ(count, 289);
+  closeAllPopups(&popupManager);
+  mainMenu.customMapEditing = 0;
+  mainMenu.gameKind = 0;
 }
 
 }  // namespace
