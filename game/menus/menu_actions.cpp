@@ -15,6 +15,7 @@
 #include "game/characters/players.h"
 #include "game/characters/save_slots.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/boss_script.h"
 #include "game/editors/boss_editor.h"
 #include "game/editors/creature_customise.h"
 #include "game/world/item_values.h"
@@ -118,7 +119,12 @@ void reloadRoomFromMap(t_menig* m) {
   const roomDisplay& r = theRoomDisplay;
   if (r.x < 0 || r.x >= MAP_ROOMS_X || r.y < 0 || r.y >= MAP_ROOMS_Y || r.z < 0 || r.z >= MAP_LEVELS) return;
   std::unique_ptr<worldMap> map(new worldMap());
-  if (!partida.mapName[0] || !loadMapFile(*map, partida.mapName)) {
+  // The reader fills the boss scripts too: the ones being edited stay.
+  std::unique_ptr<bossStep[]> scripts(new bossStep[BOSS_AI_COUNT * BOSS_STEP_MAX]);
+  std::memcpy(scripts.get(), bossAiScripts, sizeof(bossStep) * BOSS_AI_COUNT * BOSS_STEP_MAX);
+  const int loaded = partida.mapName[0] ? loadMapFile(*map, partida.mapName) : 0;
+  std::memcpy(bossAiScripts, scripts.get(), sizeof(bossStep) * BOSS_AI_COUNT * BOSS_STEP_MAX);
+  if (!loaded) {
     showMessage(&popupManager, gameText(DICTIO_COMMON, 498), gameText(DICTIO_COMMON, 500));
     freeMapContents(*map);
     return;

@@ -27,7 +27,10 @@
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
 #include "game/shell/startup.h"
+#include "game/creatures/boss_script.h"
 #include "game/world/dialog_sets.h"
+#include "game/world/map_file.h"
+#include "game/world/room_display.h"
 #include "game/world/item_values.h"
 #include "game/world/world_map.h"
 #include "tests/common/test_support.h"
@@ -722,6 +725,45 @@ TEST_F(Actions, TheTableHasItsActionsAndNoOthers) {
   closeAllPopups(&popupManager);
   mainMenu.customMapEditing = 0;
   mainMenu.gameKind = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, ReloadingTheRoomTakesItsPiezasFromTheMapFile) {
+  worldMap& map = theWorldMap;
+  freeMapContents(map);
+  clearWorldMap(map);
+  map.mapId = MAP_ID_MAIN;
+  mapLoadSettings.expectedMapId = MAP_ID_MAIN;
+  mapLoadSettings.gameModeByte = 0;
+  theRoomDisplay.x = 3;
+  theRoomDisplay.y = 4;
+  theRoomDisplay.z = 0;
+  const int ri = roomIndex(3, 4, 0);
+  map.piezas[ri][7] = 0x21;
+  ASSERT_EQ(saveMapFile(map, "edited.dat"), 1);
+  bossAiScripts[2].kind = 4;  // a boss step edited since the save
+  map.piezas[ri][7] = 0x33;
+  map.piezas[ri + 1][0] = 0x44;  // another room keeps its edits
+  std::strcpy(partida.mapName, "edited.dat");
+  pushWith(512, 320);
+  run(320);
+  EXPECT_EQ(map.piezas[ri][7], 0x21u);
+  EXPECT_EQ(map.piezas[ri + 1][0], 0x44u);
+  EXPECT_EQ(bossAiScripts[2].kind, 4);
+  EXPECT_EQ(types(), (std::vector<int>{500}));
+  // Without the file the page stays and a message says so.
+  std::strcpy(partida.mapName, "gone.dat");
+  pushWith(512, 320);
+  run(320);
+  EXPECT_EQ(popupManager.count, 1);
+  EXPECT_EQ(types(), (std::vector<int>{500, 512}));
+  partida.mapName[0] = 0;
+  bossAiScripts[2].kind = 0;
+  freeMapContents(map);
+  clearWorldMap(map);
 }
 
 }  // namespace
