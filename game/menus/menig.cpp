@@ -506,11 +506,8 @@ void menigProcessInput(t_menig* m) {
     m->pendingAction = 0;
     switch (action) {
       case 0: {
-        menuPage* crafting = findMenuPage(m, 542);
-        int index = crafting ? selectedMenuItemId(crafting) : -1;
-        if (crafting && index >= crafting->idBase) index -= crafting->idBase;
-        if (index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX)
-          bichoTypes.records[index] = bichoTypesPristine.records[index];
+        const int index = selectedCreatureType(m);
+        if (index >= 0) bichoTypes.records[index] = bichoTypesPristine.records[index];
         m->rebuildRequest = 1;
         break;
       }

@@ -104,14 +104,6 @@ bool customisePrompt(int id, int* line, int* length, uint32_t* flags) {
 
 void numberPromptText(wchar* out, int value) { wformat(out, 4, u"%d", value); }
 
-// The creature type that page 542 has selected (its items name type indices); -1 none.
-int selectedCreatureType(t_menig* m) {
-  menuPage* page = findMenuPage(m, 542);
-  if (!page) return -1;
-  int index = selectedMenuItemId(page);
-  if (index >= page->idBase) index -= page->idBase;
-  return index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX ? index : -1;
-}
 
 // Action 320: the character's room as the partida's map file holds it, over the edits made
 // since; a file that cannot be read leaves everything and says so.
@@ -161,6 +153,14 @@ int languageOfAction(int id) {
 }
 
 }  // namespace
+
+int selectedCreatureType(t_menig* m) {
+  menuPage* page = findMenuPage(m, 542);
+  if (!page) return -1;
+  int index = selectedMenuItemId(page);
+  if (index >= page->idBase) index -= page->idBase;
+  return index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX ? index : -1;
+}
 
 wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
 wchar menuTextPrompt[MENU_TEXT_PROMPT_SIZE];
