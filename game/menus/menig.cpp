@@ -453,8 +453,15 @@ static void spendPoint(t_menig* m, menuPage* page, int id) {
   page->changedFlag = 1;
 }
 
-// The pad's sort button (binding 22 on the pad).
-static bool sortPadPressed() { return padBindingPressed(&config.pads[21]); }
+// The pad's sort button: slot 3 (the pad dictionary's line 15 names it), without the
+// modifiers of slots 4 and 6 that make it part of a combination.
+static bool padSlot(const t_pad& pad, int n) {
+  const int entry = configPadMap.entry[n];
+  return entry < MAX_PAD_BUTTONS && pad.active[entry] != 0;
+}
+static bool sortPadPressed() {
+  return padSlot(inputState.padPressed, 3) && !padSlot(inputState.padHeld, 4) && !padSlot(inputState.padHeld, 6);
+}
 
 // Quick-slot and shortcut keys over a hovered bag entry of pages 570, 540 and 541.
 static void quickSlotKeys(t_menig* m) {

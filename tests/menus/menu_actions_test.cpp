@@ -767,3 +767,26 @@ TEST_F(Actions, ReloadingTheRoomTakesItsPiezasFromTheMapFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Actions, ThePadsSortButtonSortsTheBagUnlessAModifierIsHeld) {
+  const padMap saved = configPadMap;
+  configPadMap.entry[3] = 2;
+  configPadMap.entry[4] = 5;
+  menigPushPage(m, 540);
+  std::memset(&inputState.padPressed, 0, sizeof inputState.padPressed);
+  std::memset(&inputState.padHeld, 0, sizeof inputState.padHeld);
+  inputState.padPressed.active[2] = 1;
+  inputState.padHeld.active[5] = 1;  // a combination
+  menigUpdate(m);
+  EXPECT_EQ(command().command, 0);
+  inputState.padHeld.active[5] = 0;
+  menigUpdate(m);
+  EXPECT_EQ(command().command, 20);
+  EXPECT_EQ(command().args[0], 0);
+  std::memset(&inputState.padPressed, 0, sizeof inputState.padPressed);
+  configPadMap = saved;
+}
+
+}  // namespace
