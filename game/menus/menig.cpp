@@ -15,6 +15,7 @@
 #include "engine/text/dictio.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
+#include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/boss_script.h"
@@ -37,7 +38,6 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
-#include "game/characters/players.h"
 #include "game/world/dialog_sets.h"
 
 t_menig* curMenig = nullptr;
@@ -357,7 +357,8 @@ static bool textEntry(t_menig* m) {
 
 // A page's input; a bag page shown as a grid takes the grid's.
 static int pageInput(menuPage* page, int up, int down, int left, int right, int activate, int pressMode) {
-  if (page->gridMode != 2 || page->kind == MENU_KIND_GRID) return menuPageInput(page, up, down, left, right, activate, pressMode, 1);
+  if (page->gridMode != 2 || page->kind == MENU_KIND_GRID)
+    return menuPageInput(page, up, down, left, right, activate, pressMode, 1);
   const int kind = page->kind;
   page->kind = MENU_KIND_GRID;
   const int sound = menuPageInput(page, up, down, left, right, activate, pressMode, 1);
@@ -669,7 +670,6 @@ void menigProcessInput(t_menig* m) {
     }
     return;
   }
-  // Value changes.
   // Value changes: the file is written once the mouse lets go of the bar.
   const int changed = takeChangedMenuItemId(top);
   if (changed == 528) {

@@ -542,7 +542,8 @@ bool runMenuAction(t_menig* m, int id) {
       if (id == 376) m->editDialogs = &theWorldMap.mapDialogs;
       else {
         const roomDisplay& r = theRoomDisplay;
-        const bool inside = r.x >= 0 && r.x < MAP_ROOMS_X && r.y >= 0 && r.y < MAP_ROOMS_Y && r.z >= 0 && r.z < MAP_LEVELS;
+        const bool inside =
+            r.x >= 0 && r.x < MAP_ROOMS_X && r.y >= 0 && r.y < MAP_ROOMS_Y && r.z >= 0 && r.z < MAP_LEVELS;
         m->editDialogs = inside ? &theWorldMap.dialogs[roomIndex(r.x, r.y, r.z)] : nullptr;
       }
       if (m->editDialogs) menigPushPage(m, 441);

@@ -275,7 +275,8 @@ TEST_F(Actions, OptionsAndConfigurationRows) {
     int id;
     int32_t* word;
     int value;
-  } words[] = {{331, &config.languageChatTodas, 1}, {333, &config.mp_modeRequest, -1}, {334, &config.mp_modeRequest, -2}};
+  } words[] = {
+      {331, &config.languageChatTodas, 1}, {333, &config.mp_modeRequest, -1}, {334, &config.mp_modeRequest, -2}};
   for (const auto& w : words) {
     menigPushPage(m, 512);
     run(w.id);
