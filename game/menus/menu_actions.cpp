@@ -18,7 +18,6 @@
 #include "game/creatures/boss_script.h"
 #include "game/editors/boss_editor.h"
 #include "game/editors/creature_customise.h"
-#include "game/world/item_values.h"
 #include "game/editors/map_texts.h"
 #include "game/menus/main_menu.h"
 #include "game/multiplayer/groups.h"
@@ -36,6 +35,7 @@
 #include "game/shell/sound.h"
 #include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
+#include "game/world/item_values.h"
 #include "game/world/map_file.h"
 #include "game/world/map_screen.h"
 #include "game/world/room_cache.h"
@@ -103,7 +103,6 @@ bool customisePrompt(int id, int* line, int* length, uint32_t* flags) {
 }
 
 void numberPromptText(wchar* out, int value) { wformat(out, 4, u"%d", value); }
-
 
 // Action 320: the character's room as the partida's map file holds it, over the edits made
 // since; a file that cannot be read leaves everything and says so.

@@ -791,3 +791,37 @@ TEST_F(Actions, ThePadsSortButtonSortsTheBagUnlessAModifierIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Actions, TheCustomMapsNumbersKeepTheirOrder) {
+  const struct {
+    int action;
+    const char16_t* typed;
+    uint32_t arcade;
+    int players, minimum, maximum;
+  } rows[] = {
+      {41, u"-5", 0, 0, 2, 6},  // no fewer than none
+      {41, u"6", 0, 6, 2, 6},
+      {42, u"4", 0, 0, 4, 6},
+      {42, u"9", 0, 0, 9, 9},   // the maximum follows a higher minimum
+      {42, u"3", 1, 0, 3, 3},   // in arcade mode it is the one level
+      {43, u"1", 0, 0, 2, 2},   // never below the minimum
+      {43, u"12", 0, 0, 2, 12},
+  };
+  for (const auto& r : rows) {
+    mainMenu.customMapPlayers = 0;
+    mainMenu.customMapMinLevel = 2;
+    mainMenu.customMapMaxLevel = 6;
+    mainMenu.arcadeMap = r.arcade;
+    wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, r.typed);
+    popupManager.results[r.action] = POPUP_OK;
+    takeTextAnswers(m);
+    EXPECT_EQ(mainMenu.customMapPlayers, r.players) << r.action;
+    EXPECT_EQ(mainMenu.customMapMinLevel, r.minimum) << r.action;
+    EXPECT_EQ(mainMenu.customMapMaxLevel, r.maximum) << r.action;
+  }
+  mainMenu.arcadeMap = 0;
+}
+
+}  // namespace
