@@ -709,7 +709,7 @@ static void firePlates(room* r, player** group, int n) {
   for (int i = 0; i < n; i++) {
     bicho* b = bichoOfPlayer(group[i]);
     prota* p = group[i]->protaPtr;
-    clearKind27SaiOwner(b->uniqueId);
+    clearKind27SaiOwner(b->protaId);
     if (!p || p->startIndex < 0 || p->startIndex > 3) continue;
     int x = int(b->x), y = int(b->y);
     partida.activeStarts[p->startIndex] = {r->x, r->y, r->z, x / 48, (y + 64) / 80 - 1, x, y};
