@@ -8,4 +8,5 @@ set_tests_properties(
   VaultOnScreen.OntoThePlatformAtItsFootUpWithItAndOffOntoTheShelf
   TrainingRoomOnScreen.TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold
   HudOnTheRealProgram.TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife
+  SaisOnScreen.TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUsed
   PROPERTIES RUN_SERIAL TRUE)

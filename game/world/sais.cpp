@@ -23,6 +23,7 @@
 #include "game/creatures/room_bichos.h"
 #include "game/creatures/room_moves.h"
 #include "game/creatures/spell_impact.h"
+#include "game/creatures/world_log.h"
 #include "game/effects/effect_manager.h"
 #include "game/effects/floating_texts.h"
 #include "game/effects/fx_records.h"
@@ -116,6 +117,9 @@ item* dropAtSai(const sai* s, itemType* type, int32_t quantity, float upward, in
   if (added) {
     added->state = ITEM_FALLING;
     added->vy = -upward;
+    const saiType* t = typeOf(s);
+    worldLogf("sai %s drops %s %d at %d %d", t ? t->name : "?", added->type ? added->type->name : "?",
+              int(added->quantity), int(added->x), int(added->y));
     addLootForEachPlayer(curRoomItems, added, share);
   }
   return added;
