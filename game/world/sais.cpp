@@ -710,11 +710,13 @@ void updateBossGate(sai* s) {
     player |= isPlayerBody(roomCreature(i));
     foe |= roomCreature(i)->team == 1;
   }
-  if (!player) {
+  // The room starts again only in its own step, after the creature pass: while it is being
+  // built its creatures are not made yet.
+  if (!player && rooms.updating == curRoom) {
     releaseRoomBichos(&curRoom->bichos);
     initRoomCreatures(curRoom, 1);
     setState(s, 0);
-  } else if (!foe) {
+  } else if (player && !foe) {
     setState(s, -1);
   }
 }

@@ -326,7 +326,14 @@ TEST_F(SaiWorld, TheBossGateFreezesResetsAndFalls) {
   // Nobody's character left in the room: the room starts again and the gate closes.
   const uint32_t heroId = body->uniqueId, foeId = foe->uniqueId;
   removeRoomBicho(&r->bichos, heroId);
+  refreshRoom(r);  // a rebuild's pass leaves the room's creatures alone
+  setCurrentRoom(r);
+  gate = saiAt(12, 5);
+  ASSERT_EQ(gate->state, 1);
+  EXPECT_EQ(r->bichos.count, 1);
+  rooms.updating = r;
   updateSais(&r->sais);
+  rooms.updating = nullptr;
   EXPECT_EQ(gate->state, 0);
   EXPECT_EQ(placedState(12, 5), 0);
   ASSERT_EQ(r->bichos.count, 1);
@@ -354,6 +361,19 @@ TEST_F(SaiWorld, LampLogrosFollowTheLitShareOfTheMap) {
   updateLampLogros(hero);
   EXPECT_EQ(hero->head.logros[19], 1);
   EXPECT_EQ(hero->head.logros[2], 1) << "group 3 (logro 2) is all lit";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaiWorld, AKind23SaiKeepsItsTypeWhenTheTableLacksType279) {
+  saiKind(T_TYPE_COUNT, 23);
+  saiTypes.count = T_TYPE_COUNT + 1;
+  sai* s = place(T_TYPE_COUNT, 6, 5);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->type, T_TYPE_COUNT);
+  EXPECT_EQ(useSai(s, body), 1);
 }
 
 }  // namespace
