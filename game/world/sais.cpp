@@ -2,6 +2,7 @@
 // sai chunk of the room update.
 #include "game/world/sais.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -560,7 +561,14 @@ void useLinkedSais(int32_t link) {
   }
 }
 
-sai* findSaiNear(saiList*, float, float) { return nullptr; }
+sai* findSaiNear(saiList* list, float x, float y) {
+  if (!list) return nullptr;
+  for (int i = 0; i < list->count && i < ROOM_SAI_MAX; i++) {
+    sai& s = list->sais[i];
+    if (std::fabs(float(s.x) - x) < 20.0f && std::fabs(float(s.y) - y) < 10.0f) return &s;
+  }
+  return nullptr;
+}
 
 int activateSai(sai* s, bicho* body) {
   if (!curRoom || !s) return 0;

@@ -103,6 +103,31 @@ void buildMissileTypes() {
 }
 // ---- end of missiles and casting ----
 
+// ---- the wizard's fireball ----
+// The spell the wizard casts and the aimed missile it releases, drawn by its own weapon image.
+constexpr int32_t FIREBALL_IMAGE = 90;
+
+void buildFireball() {
+  itemType& missile = addItem(3601, "proyectil bola de fuego", 4);
+  missile.classWord = 0x1000;
+  missile.subtype = 32;  // aimed
+  missile.speed = 260.0f;
+  missile.flightTime = 3.0f;
+  missile.damage = 8;
+  missile.damageType = 7;
+  missile.imageIndex = FIREBALL_IMAGE;
+  missile.spellFlags = 0x80;  // never random loot
+  itemType& spell = addItem(3600, "bola de fuego", 2);
+  spell.classWord = 0x100000;
+  spell.castTime = 0.8f;
+  spell.damageClass = 18;
+  spell.damageType = 7;
+  spell.useMode = 1;
+  spell.linkedItemType = &missile;
+  spell.spellFlags = 0x80;
+}
+// ---- end of the wizard's fireball ----
+
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
@@ -548,6 +573,19 @@ void buildBichos() {
   archer.aiAttackMode = 5;
   archer.aiDefaultMode = 0;
   archer.rangedDelay = 1.5f;
+  // The wizard's room beyond the archer's: the guard's body that keeps 200 px off whoever it
+  // sees and casts a fireball at it every three seconds.
+  bichoType& wizard = addBicho("brujo", BODY_HUMANOID, 0, 0, 0);
+  wizard = guard;
+  std::snprintf(wizard.name, sizeof wizard.name, "brujo");
+  std::snprintf(wizard.name2, sizeof wizard.name2, "brujo");
+  wizard.bodyColor = 0x5A3C8A;
+  wizard.items[0] = findItemTypeByName("bola de fuego");
+  wizard.castInterval = 3.0f;
+  wizard.targetRange = 350;
+  wizard.aiAttackMode = 11;
+  wizard.intParam236 = 200;
+  wizard.aiDefaultMode = 3;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
@@ -610,6 +648,56 @@ void buildEffectTypes() {
   biter.attackExtra = 1;  // a poisonous bite
   biter.attackExtraChance = 2;
 }
+
+// ---- the nest ----
+// The rats' nest of the nest room: a burrow that grows a rat beside it every five seconds, each
+// scaling in, until three live, and leaves coins when struck down. The item types the spawners,
+// boss drops and item use make by name come here too: the unique boss loot, the glass a drunk
+// water leaves, the healing potion as a potion (its image 75 leaves the small bottle) and its
+// recipe, made at a workbench (pieza code 50) from a medium bottle and two gold.
+constexpr int32_t NEST_IMAGE = 4;
+constexpr int32_t NEST_SPAWN_SOUND = 12;  // "fx_wooh"
+
+void buildNest() {
+  itemType& glass = addItem(2036, "vaso agua vacio", 5);
+  glass.textLine = 68;
+  glass.maxStack = 20;
+  glass.spellFlags = 0x80;  // never random loot
+  itemType& unique = addItem(2061, "boss loot unic", 6);
+  unique.textLine = 69;
+  unique.spellFlags = 0x80;
+  itemType& potion = *findItemTypeByName("pocion curacion de heridas");
+  potion.subtype = 26;
+  itemType& recipe = addItem(2071, "receta de pocion", 5);
+  recipe.textLine = 70;
+  recipe.classWord = 0x400000;
+  recipe.ingredients[0] = findItemTypeByName("pocion mediana vacia");
+  recipe.ingredientAmounts[0] = 1;
+  recipe.ingredients[1] = findItemTypeByName("oro");
+  recipe.ingredientAmounts[1] = 2;
+  recipe.linkedItemType = &potion;
+  recipe.spellFlags = 0x80;
+
+  bichoType& nest = addBicho("nido de ratas", BODY_SPRITE, 4, 1, NEST_IMAGE);
+  nest.team = 0;  // an enemy: the player strikes it down
+  nest.aiDefaultMode = nest.aiAttackMode = 0;
+  nest.attackKind = 0;
+  nest.hpSingle = nest.hpMulti = 30;
+  nest.level = 1;
+  nest.intParam156 = 1;
+  std::snprintf(nest.spawnTypeName, sizeof nest.spawnTypeName, "rata gris");
+  nest.spawnCondition = 1;
+  nest.spawnInterval = 5.0f;
+  nest.spawnMaxAlive = 3;
+  nest.spawnPlacement = 2;
+  nest.spawnStart = 2;
+  nest.spawnSound = NEST_SPAWN_SOUND;
+  nest.lootItems[0] = findItemTypeByName("coin");
+  nest.lootChance[0] = 1000;
+  nest.lootMin[0] = 5;
+  nest.lootMax[0] = 10;
+}
+// ---- end of the nest ----
 
 void buildQuests() {
   std::memset(&questTypes, 0, sizeof questTypes);
@@ -827,14 +915,20 @@ void writeImageSets(GenContext& ctx) {
   c.fill(7, 38, 17, 50, 0xE0C890);    // head sack
   c.fill(9, 42, 11, 44, 0x302010);    // eyes
   c.fill(13, 42, 15, 44, 0x302010);
+  // The rats' nest, 48 x 24 beside the dummy: a mound of earth round a dark burrow.
+  c.fill(32, 64, 80, 80, 0x6A4A2A);   // mound
+  c.fill(38, 58, 74, 64, 0x7A5A36);
+  c.fill(46, 54, 66, 58, 0x86663E);
+  c.fill(48, 66, 64, 80, 0x1A1008);   // burrow
   beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
   beasts.addImage(0, 64, 0, 96, 12);
   beasts.addImage(0, 0, 32, 24, 80);
+  beasts.addImage(0, 32, 56, 80, 80);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
-                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
+                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}, {2, 2, 45, 23}});
 }
 
 // ---- the save sparkle ----
@@ -861,6 +955,7 @@ void genTypes(GenContext& ctx) {
   buildJoinCheckItems();
   buildCreatureStepItems();
   buildMissileTypes();
+  buildFireball();
   buildLootTypes();
   buildEmptyBottles();
   buildKillItems();
@@ -874,6 +969,7 @@ void genTypes(GenContext& ctx) {
   addLootToBichos();
   addDeathSplashes();
   buildEffectTypes();
+  buildNest();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
