@@ -66,7 +66,7 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
   Screenshot before, after;
   viewPlacement atLever{}, pastDoor{};
   bool leverOn = false, doorOpen = false, chestOpen = false, lampLit = false, running = false;
-  std::string drop;
+  std::string drop, atDoor;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
@@ -122,7 +122,9 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     after = shown.take();
 
     // West through the opened foot of the wall into the vault, up to its wooden door (x 912 to 960).
-    if (!walkTo(5, 961, 1000)) return;
+    const bool reached = walkTo(5, 961, 1000);
+    atDoor = lastViewLine();
+    if (!reached) return;
     for (int i = 0; i < 10 && shown.running() && !saiLogged("puerta", 1); i++) {
       shown.pressKey(XK_space);
       waitFor([] { return saiLogged("puerta", 1); }, 1);
@@ -160,7 +162,7 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
   ASSERT_GT(after.width, 0);
   EXPECT_GT(difference(before.at(atLever.px(24), atLever.py(440)), after.at(atLever.px(24), atLever.py(440))), 30);
 
-  EXPECT_TRUE(doorOpen) << "the wooden door did not break";
+  EXPECT_TRUE(doorOpen) << "the wooden door did not break; at the door: " << atDoor;
   EXPECT_EQ(pastDoor.rx, 5);
   EXPECT_LT(pastDoor.bx, 912) << "the body walked through the door's place";
   EXPECT_TRUE(chestOpen);

@@ -471,6 +471,7 @@ void buildBichos() {
   brom.hpSingle = brom.hpMulti = 100;
   brom.walkSpeed = 150.0f;
   brom.runSpeed = 220.0f;
+  brom.intParam256 = 1;  // the fist's blow is of damage kind 1, as the guard's: wooden doors break under it
   brom.intParam196 = 1;
   brom.team = 1;
   // A jointed body: body image 2 of "image/parts.idb", untinted.
