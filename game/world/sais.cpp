@@ -666,11 +666,8 @@ int useSai(sai* s, bicho* body) {
     if (itemType* used = itemById(std::abs(t->consumedItemType)))
       consumeItemsOfType(&character->items, used, t->consumedQuantity);
   }
-  // The sai's placement may have gone with a teleport: look it up in the room it was used in.
-  if (curRoom && s->col >= 0) {
-    const saiPlacement* p = placementOf(s);
-    if (itemType* key = p ? itemById(p->param2) : nullptr) consumeItemsOfType(&character->items, key, 1);
-  }
+  const saiPlacement* p = placementOf(s);
+  if (itemType* key = p ? itemById(p->param2) : nullptr) consumeItemsOfType(&character->items, key, 1);
   return 1;
 }
 

@@ -431,6 +431,8 @@ void buildSais() {
     t.alignment = 2;
     t.lightRadius = s.light;
     t.colour = s.light ? 0xFFC060 : 0;
+    // A lamp is a light of its own: it casts no silhouette over the room its lamps light.
+    if (s.kind == SAI_LAMP) t.flags |= SAI_FLAG_NO_SILHOUETTE;
     if (s.index + 1 > saiTypes.count) saiTypes.count = s.index + 1;
   }
   // The sample world's chest, lamp and lever take half a second to use and sound when they turn
