@@ -9,4 +9,5 @@ set_tests_properties(
   TrainingRoomOnScreen.TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold
   HudOnTheRealProgram.TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife
   SaisOnScreen.TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUsed
+  NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
   PROPERTIES RUN_SERIAL TRUE)

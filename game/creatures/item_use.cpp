@@ -329,8 +329,9 @@ void bichoUseItem(bicho* b, item* it) {
     else if (b->attackPhase == 0) startBusy(b, it, seconds);
     return;
   }
+  // What turns into, or gives, a target item that the type does not name is not used.
   if (t->subtype == SUBTYPE_TRANSFORM) {
-    if (b->attackPhase == 0) startBusy(b, it, 3.0f);
+    if (b->attackPhase == 0 && t->linkedItemType) startBusy(b, it, 3.0f);
     return;
   }
   if (t->subtype == SUBTYPE_BOOK || t->subtype == SUBTYPE_TEACHING) {
@@ -374,12 +375,12 @@ void bichoUseItem(bicho* b, item* it) {
   if (t->classWord == CLASS_RECIPE) {
     const pieza* grid = cellGrid(b);
     const int col = int(std::floor(b->x / 48)), row = int(std::floor((b->y - 1) / 80));
-    if (!grid || piezaCode(grid, col, row) != PIEZA_CODE_WORKBENCH) return;
+    if (!grid || !t->linkedItemType || piezaCode(grid, col, row) != PIEZA_CODE_WORKBENCH) return;
     if (b->attackPhase == 0 && !holdsIngredients(b, t)) return;
     startBusy(b, it, 1.0f);
     return;
   }
-  if (t->subtype == SUBTYPE_GIFT) startBusy(b, it, 2.0f);
+  if (t->subtype == SUBTYPE_GIFT && t->linkedItemType) startBusy(b, it, 2.0f);
 }
 
 void useConsumable(bicho* b, item* it) {
@@ -405,8 +406,10 @@ void useConsumable(bicho* b, item* it) {
   }
   itemType* target = t->linkedItemType;
   if (t->subtype == SUBTYPE_TRANSFORM) {
-    consumeOne(b, it);
-    giveToBag(b, target);
+    if (target) {
+      consumeOne(b, it);
+      giveToBag(b, target);
+    }
   } else if (t->subtype == SUBTYPE_BOOK || t->subtype == SUBTYPE_TEACHING) {
     recordFxBichoGlitter(curRegistro, b->uniqueId, uint32_t(t->glowColour));
     soundAt(t->useSound, b->x, b->y);
@@ -451,8 +454,10 @@ void useConsumable(bicho* b, item* it) {
       spendIngredients(b, t);
     }
   } else if (t->subtype == SUBTYPE_GIFT) {
-    if (p && target) giveToBag(b, target);
-    consumeOne(b, it);
+    if (p && target) {
+      giveToBag(b, target);
+      consumeOne(b, it);
+    }
   }
   finish();
 }

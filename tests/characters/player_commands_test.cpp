@@ -225,6 +225,7 @@ TEST_F(CommandWorld, AUseStoresTheCellAndReachesTheCreatureOnce) {
   // Gifts (subtype 44) start a busy state of their own: it shows that the use reached the body.
   tool->subtype = 44;
   pet->subtype = 44;
+  tool->linkedItemType = pet->linkedItemType = coin;
   int16_t pick = give(hero, tool);
   EXPECT_TRUE(run(1, {pick, 47}));
   EXPECT_EQ(hero->actionCellCol, 5);

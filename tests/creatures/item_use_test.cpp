@@ -131,6 +131,17 @@ TEST_F(ItemUse, EachRequestStartsItsBusyTime) {
        },
        -1},
       {"subtype 44", [](ItemUse& f, itemType& t) { t.subtype = 44, t.linkedItemType = f.taught; }, 2.0f},
+      {"subtype 44 that gives nothing", [](ItemUse&, itemType& t) { t.subtype = 44; }, -1},
+      {"subtype 28 that turns into nothing", [](ItemUse&, itemType& t) { t.subtype = 28; }, -1},
+      {"a recipe that makes nothing",
+       [](ItemUse& f, itemType& t) {
+         t = *f.recipe();
+         t.linkedItemType = nullptr;
+         f.workbenchUnderTheBody();
+         f.give(f.ingredient);
+         f.give(f.gold, 2);
+       },
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -557,6 +568,26 @@ TEST_F(UseInTheWorld, ALocationMovesTheBodyAndAUseFromTheInputStepSoundsInItsRoo
   EXPECT_EQ(curRoom, nullptr) << "no room current after";
   ASSERT_EQ(cellar->sounds.count, 1);
   EXPECT_EQ(cellar->sounds.events[0].soundId, 5) << "the first fire cast sound";
+
+  // The sample's healing potion: drunk at the end of its busy time, it heals by its effect and
+  // leaves the small bottle.
+  body->state = BICHO_IDLE;
+  body->hp = float(body->maxHp) - 40;
+  item* potion = giveItemByName(body->bag, "pocion curacion de heridas", 0, 0, 2);
+  ASSERT_NE(potion, nullptr);
+  EXPECT_EQ(potion->type->subtype, 26);
+  bichoUseItem(body, potion);
+  ASSERT_EQ(body->state, BICHO_BUSY);
+  EXPECT_FLOAT_EQ(body->stateTimer, 2.3f);
+  item* inUse = body->itemInUse;
+  body->itemInUse = nullptr;
+  setCurrentRoom(cellar);
+  useConsumable(body, inUse);
+  setCurrentRoom(nullptr);
+  EXPECT_FLOAT_EQ(body->hp, float(body->maxHp) - 10);
+  EXPECT_EQ(countItemsOfType(body->bag, findItemTypeByName("pocion curacion de heridas"), -1, -1), 1);
+  EXPECT_EQ(countItemsOfType(body->bag, findItemTypeByName("pocion peq vacia"), -1, -1), 1);
+  EXPECT_EQ(p->estadisticas[23], 1);
   gameSound.named[87] = savedSound;
   gameSound.soundCount = savedCount;
   itemTypes.count--;

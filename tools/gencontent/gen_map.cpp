@@ -106,7 +106,7 @@ constexpr int32_t PIEZA_CODE_WORKBENCH = 50;
 
 void buildNestRoom(worldMap& m) {
   const int x = NEST_ROOM_X;
-  for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 12, 7, 0, 20, r, 0);
+  for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 12, 7, 0, 20, r, r == 5 ? PIEZA_FLOOR : 0);
   floorRow(m, x, 7, 0);
   m.rooms[roomIndex(x, 7, 0)].lampGroup = 1;
   for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, 7, 0, 20, r, PIEZA_WALL);
