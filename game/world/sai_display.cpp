@@ -12,8 +12,10 @@
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
+#include "engine/render/font.h"
 #include "game/editors/editor.h"
 #include "game/effects/effect_manager.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
@@ -186,6 +188,30 @@ static void drawFxImage(int image, float x, float y, uint32_t colour, float tran
   drawSpriteLit(roomLight, s, LIT_NONE);
 }
 
+// Kind 27: the players whose character claims the statue (its state holds the low byte of the
+// id as the stream carries it); kind 29: the players of its team, stacked upwards.
+static void drawSaiNames(const saiDisplay& r, const saiType& t) {
+  const int n = mpPlayerRecords.seatCount < MP_SEAT_MAX ? mpPlayerRecords.seatCount : MP_SEAT_MAX;
+  int listed = 0;
+  for (int i = 0; i < n; i++) listed += mpPlayerRecords.seats[i].team == t.link;
+  float y = t.kind == SAI_START_STATUE ? float(r.y - 30) : float(r.y - 4 * listed - 20);
+  for (int i = 0; i < n; i++) {
+    const mpPlayerRecord& record = mpPlayerRecords.seats[i];
+    const bool named = t.kind == SAI_START_STATUE ? (record.protaId != 0 && (record.protaId & 0xFF) == (r.state & 0xFF))
+                                                  : record.team == t.link;
+    if (!named) continue;
+    // The name came from another machine: it is drawn only up to its last unit.
+    wchar name[MP_NAME_UNITS + 1];
+    for (int k = 0; k < MP_NAME_UNITS; k++) name[k] = record.name[k];
+    name[MP_NAME_UNITS] = 0;
+    mainFont.reset();
+    mainFont.setAlignX(2);
+    mainFont.setScale(0.4f, 0.4f);
+    mainFont.drawText(name, float(r.x), y);
+    if (t.kind == SAI_TEAM_SELECTOR) y += 10;
+  }
+}
+
 void drawSai(saiDisplay& r, int pass) {
   const saiType& t = *r.type;
   const bool editor = gEditor.running != 0;
@@ -217,6 +243,7 @@ void drawSai(saiDisplay& r, int pass) {
     mark.setAlpha(secondParity ? 0.5f : 0.0f);
     drawSpriteLit(roomLight, mark, LIT_NONE);
   }
+  if (t.kind == SAI_START_STATUE || t.kind == SAI_TEAM_SELECTOR) drawSaiNames(r, t);
   drawEmitterParticles(r.state, sprite, uint32_t(t.colour), 0);
 }
 
