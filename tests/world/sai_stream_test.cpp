@@ -240,6 +240,15 @@ TEST_F(SaiView, PassesAndImagesFollowKindAndState) {
   config.children = 1;
   saiTypes.records[T_CHEST].image = 47;
   EXPECT_EQ(drawn(1), (std::vector<int>{94, 10, 14})) << "the younger audience's image 47 swaps";
+  config.children = 0;
+  // A team flag shows 2i + 1 for team 1 and 2i + 2 for team 2.
+  saiKind(T_TYPE_COUNT, SAI_TEAM_FLAG).image = 20;
+  saiTypes.count = T_TYPE_COUNT + 1;
+  display->count = 1;
+  for (int team : {1, 2}) {
+    receive(0, T_TYPE_COUNT, 100, 480, team);
+    EXPECT_EQ(drawn(1), (std::vector<int>{40 + team})) << team;
+  }
   renderView = saved;
   roomLight = savedLight;
 }
