@@ -9,5 +9,6 @@ set_tests_properties(
   TrainingRoomOnScreen.TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold
   HudOnTheRealProgram.TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife
   SaisOnScreen.TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUsed
+  CellarOnScreen.TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife
   NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
   PROPERTIES RUN_SERIAL TRUE)

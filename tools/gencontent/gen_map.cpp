@@ -33,13 +33,16 @@ void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, 
   addBichoPlacement(m.bichos[roomIndex(x, y, z)], px, py, findBichoType(&bichoTypes, typeName, 1), param);
 }
 
-// The cellar's creatures: two rats (the one by the far wall asleep until the room wakes), a bat
-// over the floor and spikes. The start room keeps none.
+// The cellar's creatures, under the ladder from the middle room (column 10): the bat resting on
+// the floor left of it, the spikes two piezas right of it, an awake rat near the left wall (it
+// turns there), a rat by the far wall asleep until the room wakes and, two piezas left of the
+// right wall, the dart plate. The start room keeps none.
 void placeCellarCreatures(worldMap& m) {
-  placeBicho(m, 7, 8, 0, "rata gris", 264, 480, 1);
+  placeBicho(m, 7, 8, 0, "rata gris", 120, 480, 1);
   placeBicho(m, 7, 8, 0, "rata gris", 888, 480, 16);
-  placeBicho(m, 7, 8, 0, "murcielago", 384, 320, 1);
-  placeBicho(m, 7, 8, 0, "pinchos", 648, 480, 0);
+  placeBicho(m, 7, 8, 0, "murcielago", 432, 480, 1);
+  placeBicho(m, 7, 8, 0, "pinchos", 600, 480, 0);
+  placeBicho(m, 7, 8, 0, "trampa dardos", 888, 480, 0);
 }
 
 void floorRow(worldMap& m, int x, int y, int z) {
@@ -132,6 +135,8 @@ void placeSampleDecos(worldMap& m) {
   // Flags bit 4 alone: shown, and lit, in the even seconds.
   addDeco(m.decos[roomIndex(7, 7, 0)], 600, 470, 0, SAMPLE_DECO_BLUE_LAMP, 0)->flags = 0x10;
   addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
+  // A lamp hangs by the cellar's ladder, over the bat's floor and the spikes.
+  addDeco(m.decos[roomIndex(7, 8, 0)], 540, 440, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
   // The training room's lamp hangs over the dummy.
   addDeco(m.decos[roomIndex(9, 7, 0)], 232, 420, 0, SAMPLE_DECO_LAMP, 0);
