@@ -13,4 +13,5 @@ set_tests_properties(
   NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
+  TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
   PROPERTIES RUN_SERIAL TRUE)

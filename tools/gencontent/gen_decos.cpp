@@ -28,7 +28,8 @@ decoShape shapeOf(int index) {
     case SAMPLE_DECO_BANNER: return {40, 64};
     case SAMPLE_DECO_BUSH: return {48, 40};
     case SAMPLE_DECO_MUSHROOM: return {24, 24};
-    case SAMPLE_DECO_BRAZIER: return {32, 32};
+    case SAMPLE_DECO_BRAZIER: case SAMPLE_DECO_FLAME_BRAZIER: return {32, 32};
+    case SAMPLE_DECO_FIREFLIES: return {32, 24};
     case DECO_TORCH_PAIR: case DECO_TORCH_HOLDER: return {16, 24};
     case DECO_BEAM: return {48, 12};
     case DECO_POST: return {10, 80};
@@ -85,6 +86,17 @@ void drawDeco(GenCanvas& c, int index) {
       c.fill(14, 22, 18, 32, 0x383838);
       c.fill(8, 30, 24, 32, 0x383838);
       break;
+    case SAMPLE_DECO_FLAME_BRAZIER:
+      // A bowl of yellow coals on a stand; its flames rise from the marker over the coals.
+      c.fill(4, 12, 28, 22, 0x484848);
+      c.fill(6, 8, 26, 12, 0xF0C020);
+      c.fill(14, 22, 18, 32, 0x383838);
+      c.fill(8, 30, 24, 32, 0x383838);
+      break;
+    case SAMPLE_DECO_FIREFLIES:
+      // A clump of dark reeds; the fireflies hover from the marker at its middle.
+      for (int k = 0; k < 6; k++) c.fill(3 + 5 * k, 4 + (k * 7) % 9, 5 + 5 * k, 24, k % 2 ? 0x2E4A22 : 0x3A5A28);
+      break;
     case DECO_TORCH_PAIR:
     case DECO_TORCH_HOLDER:
       c.fill(6, 8, 10, 24, 0x6A4020);
@@ -114,11 +126,13 @@ struct marker {
   int x, y;
 };
 // First colour list: the emitter markers (the torch's flame, the lamp's glint, the brazier's
-// coals).
+// coals, the trap room's yellow flames and fireflies).
 const marker MARKERS[] = {
     {SAMPLE_DECO_LAMP, 240, 12, 44},
     {SAMPLE_DECO_TORCH, 251, 8, 4},
     {SAMPLE_DECO_BRAZIER, 250, 16, 9},
+    {SAMPLE_DECO_FLAME_BRAZIER, 0xE10303, 16, 9},
+    {SAMPLE_DECO_FIREFLIES, 0xCB00BF, 16, 6},
     {DECO_TORCH_PAIR, 251, 8, 4},
     {DECO_TORCH_HOLDER, 251, 8, 4},
 };
@@ -179,6 +193,8 @@ void fillSampleDecoTypes(decoTypeTable& table) {
   type(SAMPLE_DECO_BLUE_LAMP, 2, 4, 5, 0);
   type(SAMPLE_DECO_MUSHROOM, 2, 4, 4, 0);
   type(SAMPLE_DECO_BRAZIER, 2, 0, 6, 2);
+  type(SAMPLE_DECO_FLAME_BRAZIER, 2, 0, 6, 2);
+  type(SAMPLE_DECO_FIREFLIES, 2, 0, 0, 0);
   // What the room dressing and the generators place: timber behind the bodies, supports and
   // webs in front of them, the two torches with their flames.
   for (int t : {DECO_BEAM, DECO_POST, DECO_SIDE, DECO_PLANK, DECO_LINTEL, 119, 195, 229, 230, 250, 274, 279, 329, 347})

@@ -12,6 +12,8 @@ constexpr int SAMPLE_DECO_BUSH = 3;         // green bush in front of the creatu
 constexpr int SAMPLE_DECO_BLUE_LAMP = 4;    // hanging lamp of the blinking light
 constexpr int SAMPLE_DECO_MUSHROOM = 5;     // glowing mushroom, dim light (kind 4)
 constexpr int SAMPLE_DECO_BRAZIER = 6;      // brazier, wide light (kind 6)
+constexpr int SAMPLE_DECO_FLAME_BRAZIER = 7;  // brazier of yellow flames (marker 0xE10303), wide light
+constexpr int SAMPLE_DECO_FIREFLIES = 8;      // reeds over the floor, fireflies about them (marker 0xCB00BF)
 // The types the room dressing and the mine generator place.
 constexpr int DECO_BEAM = 99, DECO_POST = 100, DECO_SIDE = 101, DECO_SUPPORT = 102, DECO_LINTEL = 103;
 constexpr int DECO_PLANK = 104, DECO_CORNER = 220, DECO_STRUT = 221, DECO_DRIP = 222;

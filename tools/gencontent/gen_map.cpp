@@ -123,10 +123,9 @@ void buildNestRoom(worldMap& m) {
 // ---- end of the nest room ----
 
 // ---- the fire room ----
-// (14, 7, 0) joins the row to the fire room: a plain floor, its right wall standing only above
-// the opening. The fire room beyond is lit dimly by a glowing mushroom and walled at its end; a
-// dart plate on its floor shoots fire darts out of that wall at whoever steps on it, and floor
-// spikes rise under a lamp by its left side.
+// (14, 7, 0), the trap room, joins the row to the fire room. The fire room beyond is lit dimly
+// by a glowing mushroom and walled at its end; a dart plate on its floor shoots fire darts out of
+// that wall at whoever steps on it, and floor spikes rise under a lamp by its left side.
 bool roomBuilt(const worldMap& m, int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++)
     for (int r = 0; r < ROOM_ROWS; r++)
@@ -135,15 +134,13 @@ bool roomBuilt(const worldMap& m, int x, int y, int z) {
 }
 
 void buildFireRoom(worldMap& m) {
-  // The room west of the corridor, where the row has reached it, opens into it above its floor.
+  // The room west of the trap room, where the row has reached it, opens into it above its floor.
   if (roomBuilt(m, 13, 7, 0)) {
     for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 13, 7, 0, 20, r, r == 5 ? PIEZA_FLOOR : 0);
     m.rooms[roomIndex(13, 7, 0)].connections[3] = 1;
   }
   floorRow(m, 14, 7, 0);
   m.rooms[roomIndex(14, 7, 0)].lampGroup = 1;
-  for (int r = 0; r < 2; r++) setPieza(m, 14, 7, 0, 20, r, PIEZA_WALL);
-  addDeco(m.decos[roomIndex(14, 7, 0)], 500, 420, 0, SAMPLE_DECO_LAMP, 0);
   floorRow(m, 15, 7, 0);
   m.rooms[roomIndex(15, 7, 0)].lampGroup = 1;
   for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 15, 7, 0, 20, r, PIEZA_WALL);
@@ -157,6 +154,29 @@ void buildFireRoom(worldMap& m) {
   m.rooms[roomIndex(15, 7, 0)].connections[2] = 1;
 }
 // ---- end of the fire room ----
+
+// ---- the trap room ----
+// (14, 7, 0), between the nest room and the fire room: its right wall stands in rows 0 to 4, so
+// that the way on runs along the floor under it, and a platform of floor piezas (columns 13 to 19
+// of row 4) with a ladder up at its left end (a floor ladder pieza under it) carries the poison
+// dart plate, whose dart leaves that wall at the platform's height. A brazier of yellow flames by
+// the west wall lights it, with a white lamp hanging over the platform; reeds on the floor hold
+// fireflies.
+constexpr int TRAP_ROOM_X = 14;
+constexpr int TRAP_PLATE_X = 48 * 17 + 24;
+
+void buildTrapRoom(worldMap& m) {
+  const int x = TRAP_ROOM_X;
+  for (int r = 0; r < ROOM_ROWS - 1; r++) setPieza(m, x, 7, 0, 20, r, PIEZA_WALL);
+  for (int c = 13; c <= 19; c++) setPieza(m, x, 7, 0, c, 4, PIEZA_FLOOR);
+  setPieza(m, x, 7, 0, 13, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  decoList& decos = m.decos[roomIndex(x, 7, 0)];
+  addDeco(decos, 40, 480, 0, SAMPLE_DECO_FLAME_BRAZIER, 0);
+  addDeco(decos, 760, 300, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(decos, 300, 480, 0, SAMPLE_DECO_FIREFLIES, 0);
+  placeBicho(m, x, 7, 0, "trampa veneno", TRAP_PLATE_X, 400, 0);
+}
+// ---- end of the trap room ----
 
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
@@ -321,6 +341,7 @@ void buildSampleWorld(worldMap& m) {
   buildNestRoom(m);
   // After every room west of it along the row.
   buildFireRoom(m);
+  buildTrapRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

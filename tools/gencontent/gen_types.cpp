@@ -1098,6 +1098,35 @@ void writeTrapImages(GenContext& ctx) {
 }
 // ---- end of the fire room's traps ----
 
+// ---- the trap room's dart plate ----
+// A dart plate like "trampa dardos" whose dart poisons its target (effect 1, strength 4, 10 s):
+// stepped on, it shoots out of the wall on its right at chest height, the dart leaving in a puff
+// of dust (display bit 15).
+void buildPoisonTrap() {
+  itemType& dart = addItem(1037, "dardo venenoso", 4);
+  const itemType& arrow = *findItemTypeByName("flecha");
+  dart.classWord = arrow.classWord;
+  dart.maxStack = arrow.maxStack;
+  dart.damageType = arrow.damageType;
+  // A shooter's dart strikes with the effect strength of its damage.
+  dart.damage = 4;
+  dart.speed = arrow.speed;
+  dart.flightTime = arrow.flightTime;
+  dart.imageIndex = arrow.imageIndex;
+  dart.effectId = 1;
+  dart.effectParam1 = 4;
+  dart.effectParam2 = 10;
+  dart.spellFlags = 0x80;
+  const int32_t darts = findBichoType(&bichoTypes, "trampa dardos", 1);
+  bichoType& plate = addBicho("trampa veneno", BODY_FIXED, 26, 1, BEAST_PLATE_IMAGE);
+  plate = bichoTypes.records[darts];
+  std::snprintf(plate.name, sizeof plate.name, "trampa veneno");
+  std::snprintf(plate.name2, sizeof plate.name2, "trampa veneno");
+  plate.weapon = &dart;
+  plate.displayFlags |= 1u << 15;
+}
+// ---- end of the trap room's dart plate ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
   buildJoinCheckItems();
@@ -1113,6 +1142,7 @@ void genTypes(GenContext& ctx) {
   buildSais();
   buildBichos();
   buildFireRoomTraps();
+  buildPoisonTrap();
   addPetBicho();
   addRisenSkeleton();
   addLootToBichos();
