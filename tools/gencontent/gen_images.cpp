@@ -716,13 +716,26 @@ bool size(int index, int& w, int& h) {
     case 9: w = 120, h = 16; return true;
     case 8: w = 24, h = 16; return true;
     case 10: w = 24, h = 40; return true;
+    case 68: w = 48, h = 80; return true;
     case 122: w = 128, h = 40; return true;
     default: return false;
   }
 }
 
-// The target rings (71) and the banner a stinger unrolls (122).
+// The door (68), the target rings (71) and the banner a stinger unrolls (122).
 bool effectPieceDraw(GenCanvas& c, int index) {
+  if (index == 68) {
+    // A door of two leaves meeting at a seam in the middle, the same either way round: the room
+    // drawing shows it whole over its cell, and an opening door rises as this picture and its
+    // mirror, which cover each other exactly.
+    c.fill(0, 0, c.width, c.height, 0x5A3A1E);
+    c.frame(0, 0, c.width, c.height, 0x2E1C0C, 2);
+    c.fill(c.width / 2 - 1, 0, c.width / 2 + 1, c.height, 0x2E1C0C);
+    for (int y : {12, c.height - 16}) c.fill(2, y, c.width - 2, y + 4, 0x707078);
+    c.fill(c.width / 2 - 6, 38, c.width / 2 - 3, 46, 0xC8A040);
+    c.fill(c.width / 2 + 3, 38, c.width / 2 + 6, 46, 0xC8A040);
+    return true;
+  }
   if (index == 67) {
     // The mark over a trap the player sees through: a red warning triangle.
     c.fill(0, 0, c.width, c.height, 0, 0);

@@ -173,7 +173,7 @@ void buildTrapRoom(worldMap& m) {
   decoList& decos = m.decos[roomIndex(x, 7, 0)];
   addDeco(decos, 40, 480, 0, SAMPLE_DECO_FLAME_BRAZIER, 0);
   addDeco(decos, 760, 300, 0, SAMPLE_DECO_LAMP, 0);
-  addDeco(decos, 300, 480, 0, SAMPLE_DECO_FIREFLIES, 0);
+  addDeco(decos, 560, 480, 0, SAMPLE_DECO_FIREFLIES, 0);
   placeBicho(m, x, 7, 0, "trampa veneno", TRAP_PLATE_X, 400, 0);
 }
 // ---- end of the trap room ----
