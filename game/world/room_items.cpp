@@ -400,7 +400,8 @@ void drawSpeedStreak(const roomItem& r, float drawnY) {
   s.setPos(r.x, drawnY);
   if (r.angle != 0) s.setAngle(r.angle);
   s.updateVertices();
-  drawSpriteShadow(roomLight, s);
+  // Put as it is: the unlit put would give all four corners the first one's transparency.
+  putSprite(s);
 }
 
 // The sprite of an item with a picture, with what its kind adds around it.
