@@ -104,6 +104,8 @@ struct benchItems {
       r.type = &types[i % TYPES];
       r.x = float(20 + (i * 37) % 960);
       r.y = float(100 + (i * 53) % 360);
+      r.trailX = int32_t(r.x);
+      r.trailY = int32_t(r.y);
       r.dir = i % 2 ? 1 : -1;
       r.owner = i % 3 == 0 ? 0 : i % 3 == 1 ? 5 : 6;
       switch (i % 3) {
