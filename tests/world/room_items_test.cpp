@@ -335,6 +335,21 @@ TEST_F(RoomItemsTest, KindsDrawTheirTreatments) {
   r.state = ITEM_LYING;
   EXPECT_FALSE(find(drawn(), fx, 26)) << "only in flight";
 
+  // A standing item stands its picture's height above its foot, less its offset; a lying one
+  // lies mirrored at its foot plus its offset.
+  type.flightFlags = 0;
+  type.standOffset = 10;
+  item = find(sprites = drawn(), weapons, 3);
+  ASSERT_TRUE(item);
+  EXPECT_FLOAT_EQ(item->y, 40 + 200 - 10);
+  EXPECT_EQ(item->flipY, 0);
+  type.standOffset = 0;
+  type.lieOffset = 4;
+  item = find(sprites = drawn(), weapons, 3);
+  ASSERT_TRUE(item);
+  EXPECT_FLOAT_EQ(item->y, 204);
+  EXPECT_EQ(item->flipY, 1);
+
   // Arrows point along their flight, in degrees.
   type.flightFlags = 0;
   type.subtype = 32;
