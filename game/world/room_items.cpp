@@ -575,6 +575,7 @@ void drawRoomItem(roomItem& r) {
 // With MORVAK_VIEW_LOG set, a line for every change of a record's state: where an item fell,
 // landed or was taken, as a screenshot must show it.
 int32_t loggedStates[ROOM_ITEM_DISPLAY_MAX];
+const itemType* loggedTypes[ROOM_ITEM_DISPLAY_MAX];
 const roomItemList* loggedList = nullptr;
 
 void logItemStates(const roomItemList& items, int32_t count) {
@@ -587,8 +588,10 @@ void logItemStates(const roomItemList& items, int32_t count) {
   for (int32_t i = 0; i < ROOM_ITEM_DISPLAY_MAX; i++) {
     const roomItem& r = items.records[i];
     const int32_t state = i < count && r.used && r.type ? r.state : -1;
-    if (state == loggedStates[i]) continue;
+    const itemType* type = state < 0 ? nullptr : r.type;
+    if (state == loggedStates[i] && type == loggedTypes[i]) continue;
     loggedStates[i] = state;
+    loggedTypes[i] = type;
     if (state < 0) continue;
     logMisc.writeLinef("log_view.txt", USER_FOLDER, "item %d %.64s state %d at %d %d", int(i), r.type->name,
                        int(state), int(truncatedPixel(r.x)), int(truncatedPixel(r.y)));
