@@ -22,6 +22,7 @@
 #include "game/shell/game_utils.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
+#include "game/world/room_items.h"
 #include "game/world/world_map.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
@@ -453,9 +454,9 @@ void sendInputMessage(gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or state, the room picture's viewport and camera, the creatures drawn (type
-// name and place) or the status bar's own bars change: what a screenshot of the program must
-// show, and where. The placement is taken where the room picture is placed, the status bar once
+// body's place or state, the room picture's viewport and camera, the creatures and the flying
+// items drawn (type name and place) or the status bar's own bars change: what a screenshot of
+// the program must show, and where. The placement is taken where the room picture is placed, the status bar once
 // the HUD has drawn it.
 static bool viewLogWanted() {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
@@ -466,6 +467,8 @@ static char viewPlacementLine[1024];
 static void logViewPlacement(const gameView* view) {
   drawnCreatures drawn = drawnCreatureLog;
   drawnCreatureLog.count = 0;
+  drawnItems items = drawnItemLog;
+  drawnItemLog.count = 0;
   viewPlacementLine[0] = 0;
   if (!viewLogWanted() || !localReplica) return;
   char* line = viewPlacementLine;
@@ -479,6 +482,9 @@ static void logViewPlacement(const gameView* view) {
   // Then every creature drawn in the last frame: its type name and where it stands.
   for (int i = 0; i < drawn.count && n > 0 && n < size - 80; i++)
     n += std::snprintf(line + n, size_t(size - n), " creature %.40s %d %d", drawn.names[i], drawn.x[i], drawn.y[i]);
+  // And every flying item drawn in it.
+  for (int i = 0; i < items.count && n > 0 && n < size - 80; i++)
+    n += std::snprintf(line + n, size_t(size - n), " item %.40s %d %d", items.names[i], items.x[i], items.y[i]);
 }
 
 static void writeViewLog() {

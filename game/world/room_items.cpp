@@ -294,6 +294,8 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
   return flags;
 }
 
+drawnItems drawnItemLog;
+
 namespace {
 
 constexpr int32_t FLIGHT_LIGHT = 1 << 0;
@@ -337,6 +339,15 @@ bool isFallingGold(const roomItem& r) {
 bool drawnUnlit(const itemType* t) {
   const int32_t d = t->damageType;
   return d == 7 || d == 8 || d == 9 || d == 14 || (t->flightFlags & FLIGHT_UNLIT) || (t->spellFlags & SPELL_UNLIT);
+}
+
+void noteDrawnFlying(const roomItem& r) {
+  drawnItems& d = drawnItemLog;
+  if (r.state != ITEM_FLYING || d.count >= DRAWN_ITEM_MAX) return;
+  d.names[d.count] = r.type->name;
+  d.x[d.count] = int32_t(r.x);
+  d.y[d.count] = int32_t(r.y);
+  d.count++;
 }
 
 float transparency(float t) { return std::clamp(t, 0.0f, 1.0f); }
@@ -413,6 +424,7 @@ void drawRoomItem(roomItem& r) {
   t_sprite s;
   s.reset();
   if (!itemImage(s, weaponImages, t->imageIndex, t)) return;
+  noteDrawnFlying(r);
   const float time = float(engineClock.total);
   s.setAlign(2, 1);
   s.setPixelSnap(1);

@@ -88,11 +88,25 @@ void bottlePicture(GenCanvas& c, bool liquid) {
   c.fill(neckLeft - 1, top - 3, neckRight + 1, top, 0x8A5A2A);
 }
 
+// "image/weapons.idb": the potion's bottle and liquid, the coins and their faces, and the wizard's
+// fireball (90), a glowing ball in the middle of its cell, orange round a yellow core; the rest
+// stay numbered placeholders.
+constexpr int WEAPON_FIREBALL_IMAGE = 90;
+
 void weaponImage(GenCanvas& c, int index, GenRandom& r) {
   if (index == GEN_WEAPON_BOTTLE || index == GEN_WEAPON_BOTTLE + 1) return bottlePicture(c, index != GEN_WEAPON_BOTTLE);
   if (index >= GEN_WEAPON_COINS && index < GEN_WEAPON_COINS + 2 * GEN_CURRENCIES)
     return coinPicture(c, (index - GEN_WEAPON_COINS) % 2 == 1);
-  placeholder(c, index, r);
+  if (index != WEAPON_FIREBALL_IMAGE) return placeholder(c, index, r);
+  const float cx = float(c.width) / 2.0f, cy = float(c.height) / 2.0f;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (d < 5.0f) c.set(x, y, 0xFFF080);
+      else if (d < 10.0f) c.set(x, y, 0xFF9020);
+      else if (d < 12.0f) c.set(x, y, 0xE04010, 180);
+    }
 }
 
 // "image/lifts.idb": the first five are the platform's planks, 96 wide, boards on two beams;

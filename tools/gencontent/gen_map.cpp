@@ -73,12 +73,28 @@ void buildHuntingRoom(worldMap& m) {
 void buildArcherRoom(worldMap& m) {
   floorRow(m, 11, 7, 0);
   m.rooms[roomIndex(11, 7, 0)].lampGroup = 1;
-  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 11, 7, 0, 20, r, PIEZA_WALL);
+  // Its right wall stands only above the opening into the wizard's room.
+  for (int r = 0; r < 2; r++) setPieza(m, 11, 7, 0, 20, r, PIEZA_WALL);
   placeBicho(m, 11, 7, 0, "arquero", 408, 480, 0);
   m.rooms[roomIndex(10, 7, 0)].connections[3] = 1;
   m.rooms[roomIndex(11, 7, 0)].connections[2] = 1;
 }
 // ---- end of the archer's room ----
+
+// ---- the wizard's room ----
+// East of the archer's room: a floor walled at its end under a white lamp, and the wizard on
+// the floor at column 14 facing left, toward whoever comes in. It keeps its distance and casts
+// fireballs; nothing else stands there.
+void buildWizardRoom(worldMap& m) {
+  floorRow(m, 12, 7, 0);
+  m.rooms[roomIndex(12, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 12, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(12, 7, 0)], 456, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeBicho(m, 12, 7, 0, "brujo", 48 * 14 + 24, 480, 0);
+  m.rooms[roomIndex(11, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(12, 7, 0)].connections[2] = 1;
+}
+// ---- end of the wizard's room ----
 
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
@@ -223,6 +239,7 @@ void buildSampleWorld(worldMap& m) {
   placeTrainingDummy(m);
   buildHuntingRoom(m);
   buildArcherRoom(m);
+  buildWizardRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

@@ -101,6 +101,31 @@ void buildMissileTypes() {
 }
 // ---- end of missiles and casting ----
 
+// ---- the wizard's fireball ----
+// The spell the wizard casts and the aimed missile it releases, drawn by its own weapon image.
+constexpr int32_t FIREBALL_IMAGE = 90;
+
+void buildFireball() {
+  itemType& missile = addItem(3601, "proyectil bola de fuego", 4);
+  missile.classWord = 0x1000;
+  missile.subtype = 32;  // aimed
+  missile.speed = 260.0f;
+  missile.flightTime = 3.0f;
+  missile.damage = 8;
+  missile.damageType = 7;
+  missile.imageIndex = FIREBALL_IMAGE;
+  missile.spellFlags = 0x80;  // never random loot
+  itemType& spell = addItem(3600, "bola de fuego", 2);
+  spell.classWord = 0x100000;
+  spell.castTime = 0.8f;
+  spell.damageClass = 18;
+  spell.damageType = 7;
+  spell.useMode = 1;
+  spell.linkedItemType = &missile;
+  spell.spellFlags = 0x80;
+}
+// ---- end of the wizard's fireball ----
+
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
@@ -535,6 +560,19 @@ void buildBichos() {
   archer.aiAttackMode = 5;
   archer.aiDefaultMode = 0;
   archer.rangedDelay = 1.5f;
+  // The wizard's room beyond the archer's: the guard's body that keeps 200 px off whoever it
+  // sees and casts a fireball at it every three seconds.
+  bichoType& wizard = addBicho("brujo", BODY_HUMANOID, 0, 0, 0);
+  wizard = guard;
+  std::snprintf(wizard.name, sizeof wizard.name, "brujo");
+  std::snprintf(wizard.name2, sizeof wizard.name2, "brujo");
+  wizard.bodyColor = 0x5A3C8A;
+  wizard.items[0] = findItemTypeByName("bola de fuego");
+  wizard.castInterval = 3.0f;
+  wizard.targetRange = 350;
+  wizard.aiAttackMode = 11;
+  wizard.intParam236 = 200;
+  wizard.aiDefaultMode = 3;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
@@ -848,6 +886,7 @@ void genTypes(GenContext& ctx) {
   buildJoinCheckItems();
   buildCreatureStepItems();
   buildMissileTypes();
+  buildFireball();
   buildLootTypes();
   buildEmptyBottles();
   buildKillItems();
