@@ -8,4 +8,6 @@ set_tests_properties(
   VaultOnScreen.OntoThePlatformAtItsFootUpWithItAndOffOntoTheShelf
   TrainingRoomOnScreen.TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold
   HudOnTheRealProgram.TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife
+  CellarOnScreen.TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife
+  NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
   PROPERTIES RUN_SERIAL TRUE)

@@ -9,6 +9,8 @@ struct t_menig;
 
 constexpr int MENU_ACTION_MAX = 565;
 constexpr int MENU_NUMBER_PROMPT_SIZE = 9;  // 8 characters and the end mark
+// The question asked when the skills page is left with points spent and not confirmed.
+constexpr int POPUP_ACTION_SKILLS_UNSPENT = 57;
 
 // The field the number prompt (action 315) edits.
 extern wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
@@ -29,5 +31,7 @@ void gameCommand(int32_t command, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0
 bool runMenuAction(t_menig* m, int id);
 // The id blocks above the action ids; false when the id lies in none.
 bool runMenuIdBlock(t_menig* m, int id);
+// The creature type that page 542 has selected (its items name type indices); -1 none.
+int selectedCreatureType(t_menig* m);
 // A yes/no popup of a dictionary line whose first answer runs the pending action.
 void confirmMenuAction(t_menig* m, int pendingAction, int menuLine);

@@ -378,6 +378,31 @@ void drawCursor() {
   if (mouseShowTimer > 0) drawCursor(&theGameView, 0, 0, 0);
 }
 
+// The server's requests to the menus, each taken only while no menu page is open: the shop
+// (8) with its header bytes, the spells page by its hot key (17), the edition page (16).
+static void takeMenuRequest(gameView* view) {
+  playerController& c = view->controller;
+  if (c.menuRequest == 0 || isMenuOpen(&view->menu)) return;
+  t_menig* m = &view->menu;
+  switch (c.menuRequest) {
+    case 8:
+    case 16:
+      menigOpen(m, 20, 20);
+      m->mode = MENIG_IN_GAME;
+      if (c.menuRequest == 8) {
+        m->header[0] = c.menuRequestBytes[0];
+        m->header[1] = c.menuRequestBytes[1] == 1;
+        m->header[2] = c.menuRequestBytes[1] == 2;
+      }
+      menigClosePage(m);
+      menigOpenPage(m, c.menuRequest == 8 ? 515 : 530);
+      break;
+    case 17: gameControls.pageKeys[2] = 1; break;
+    default: break;
+  }
+  c.menuRequest = 0;
+}
+
 void updateViewControls(gameView* view) {
   roomLight = &view->light;
   viewCanAct = view->controller.canAct != 0;
@@ -386,6 +411,7 @@ void updateViewControls(gameView* view) {
   updateControls(&gameControls, uint32_t(hud.pickerCategory));
   updatePlayerController(&view->controller);
   if (config.backF1 && view->command.command != 0) hud.pickerCategory = 0;
+  takeMenuRequest(view);
   // While the dialog box shows a line the zoom and the menus wait.
   if (gameControls.zoomKey && hud.dialogState == 0) view->zoomToggle ^= 1;
   if (hud.dialogState == 0 && !view->mapScreen.open) {
