@@ -21,18 +21,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-struct placeAt {
-  int x = -1, y = -1;
-};
-
-placeAt drawnIn(const std::string& line, const char* what, const char* name) {
-  placeAt at;
-  const std::string key = std::string(" ") + what + " " + name + " ";
-  const size_t i = line.find(key);
-  if (i != std::string::npos) std::sscanf(line.c_str() + i + key.size(), "%d %d", &at.x, &at.y);
-  return at;
-}
-
 // The sample arrow's picture is magenta (weapon picture 3), dimmed by the room's light.
 bool arrowColour(uint32_t c) {
   const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
@@ -59,12 +47,12 @@ TEST(ArcherOnScreen, TheArchersArrowShowsWhereTheViewLogSaysItFlies) {
     }
     // A picture taken while the log shows the arrow between the archer and the body.
     for (int tries = 0; tries < 40 && shown.running(); tries++) {
-      if (!waitFor([&] { return drawnIn(lastViewLine(), "item", "flecha").x >= 0; }, 10)) return;
+      if (!waitFor([&] { return drawnOn(lastViewLine(), "item", "flecha").x >= 0; }, 10)) return;
       before = lastViewLine();
       shot = shown.take();
       after = lastViewLine();
-      const placeAt a = drawnIn(before, "item", "flecha"), b = drawnIn(after, "item", "flecha");
-      const placeAt archer = drawnIn(before, "creature", "arquero");
+      const drawnPlace a = drawnOn(before, "item", "flecha"), b = drawnOn(after, "item", "flecha");
+      const drawnPlace archer = drawnOn(before, "creature", "arquero");
       viewPlacement v{};
       if (a.x >= 0 && b.x >= 0 && parseViewLine(before, v) && a.x < archer.x - 40 && b.x > v.bx + 40) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -73,8 +61,8 @@ TEST(ArcherOnScreen, TheArchersArrowShowsWhereTheViewLogSaysItFlies) {
   viewPlacement v{};
   ASSERT_TRUE(parseViewLine(before, v)) << "view log: '" << before << "' " << r.err;
   EXPECT_EQ(v.rx, 11) << before;
-  const placeAt archer = drawnIn(before, "creature", "arquero");
-  const placeAt a = drawnIn(before, "item", "flecha"), b = drawnIn(after, "item", "flecha");
+  const drawnPlace archer = drawnOn(before, "creature", "arquero");
+  const drawnPlace a = drawnOn(before, "item", "flecha"), b = drawnOn(after, "item", "flecha");
   ASSERT_GE(archer.x, 0) << before;
   ASSERT_GE(a.x, 0) << before;
   ASSERT_GE(b.x, 0) << after;
