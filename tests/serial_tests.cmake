@@ -12,4 +12,6 @@ set_tests_properties(
   RoomItemsOnScreen.TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiquid
   CellarOnScreen.TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife
   NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
+  FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
+  FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   PROPERTIES RUN_SERIAL TRUE)
