@@ -121,6 +121,31 @@ void buildNestRoom(worldMap& m) {
 }
 // ---- end of the nest room ----
 
+// ---- the room below the cellar ----
+// Under the cellar, reached by a ladder hole in the cellar's floor at column 7 (a ladder pieza in place of the floor, as the hole above the cellar), left of its
+// ladder from above and away from its creatures (they stand at columns 2, 9, 12 and 18 and its
+// walk to the right goes the other way): a walled room with a floor under a white lamp, where
+// the test start puts the body. The ladder reaches down through the top three rows.
+constexpr int BELOW_CELLAR_X = 7, BELOW_CELLAR_Y = 9;
+constexpr int BELOW_CELLAR_HOLE_COL = 7;
+
+void buildRoomBelowCellar(worldMap& m) {
+  enum { UP = 0, DOWN = 1 };
+  const int x = BELOW_CELLAR_X, y = BELOW_CELLAR_Y;
+  setPieza(m, 7, 8, 0, BELOW_CELLAR_HOLE_COL, 5, PIEZA_LADDER);
+  for (int r = 0; r < 3; r++) setPieza(m, x, y, 0, BELOW_CELLAR_HOLE_COL, r, PIEZA_LADDER);
+  floorRow(m, x, y, 0);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, x, y, 0, 0, r, PIEZA_WALL);
+    setPieza(m, x, y, 0, 20, r, PIEZA_WALL);
+  }
+  m.rooms[roomIndex(x, y, 0)].lampGroup = 2;
+  addDeco(m.decos[roomIndex(x, y, 0)], 456, 420, 0, SAMPLE_DECO_LAMP, 0);
+  m.rooms[roomIndex(7, 8, 0)].connections[DOWN] = 1;
+  m.rooms[roomIndex(x, y, 0)].connections[UP] = 1;
+}
+// ---- end of the room below the cellar ----
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -268,6 +293,7 @@ void buildSampleWorld(worldMap& m) {
   buildArcherRoom(m);
   buildWizardRoom(m);
   buildNestRoom(m);
+  buildRoomBelowCellar(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;
