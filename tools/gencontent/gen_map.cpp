@@ -392,24 +392,25 @@ struct BuiltInMap {
   int mode;
 };
 
-// The game mode byte of each multiplayer twin follows the front end's modes: 1 to 3 the team
-// modes, 5 survival; racing takes 4.
+// The twins carry the map ids and the game modes (mp_mode) the front end's lists expect: the
+// chapters 0, racing 1, the arenas 2, the conquests 3, the home map 4, survival 5.
 const BuiltInMap BUILT_IN_MAPS[] = {
     {"data/mapa.dat", "Morvak", MAP_ID_MAIN, 0},
-    {"data/map_1.dat", "Chapter 1", 0, 0},
-    {"data/map_2.dat", "Chapter 2", 0, 0},
-    {"data/map_3.dat", "Chapter 3", 0, 0},
-    {"data/map_4.dat", "Chapter 4", 0, 0},
-    {"data/map_5.dat", "Chapter 5", 0, 0},
-    {"data/map_6.dat", "Chapter 6", 0, 0},
-    {"data/map_7.dat", "Chapter 7", 0, 0},
-    {"data/map_racing_1.dat", "Racing track", 0, 4},
-    {"data/map_arena_1.dat", "Arena", 0, 1},
-    {"data/map_arena_2.dat", "Second arena", 0, 1},
-    {"data/map_conquest_1.dat", "Conquest I", 0, 2},
-    {"data/map_conquest_2.dat", "Conquest II", 0, 2},
-    {"data/map_conquest_3.dat", "Conquest III", 0, 2},
-    {"data/map_survival_1.dat", "Survival", 0, 5},
+    {"data/map_1.dat", "Chapter 1", 77182, 0},
+    {"data/map_2.dat", "Chapter 2", 18274, 0},
+    {"data/map_3.dat", "Chapter 3", 91726, 0},
+    {"data/map_4.dat", "Chapter 4", 52628, 0},
+    {"data/map_5.dat", "Chapter 5", 19283, 0},
+    {"data/map_6.dat", "Chapter 6", 75116, 0},
+    {"data/map_7.dat", "Chapter 7", 12345, 0},
+    {"data/map_racing_1.dat", "Racing track", 17782, 1},
+    {"data/map_arena_1.dat", "Arena", 88172, 2},
+    {"data/map_arena_2.dat", "Second arena", 18265, 2},
+    {"data/map_conquest_1.dat", "Conquest I", 92827, 3},
+    {"data/map_conquest_2.dat", "Conquest II", 16263, 3},
+    {"data/map_conquest_3.dat", "Conquest III", 28873, 3},
+    {"data/map_survival_1.dat", "Survival", 42563, 5},
+    {"data/map_home.dat", "Home", 33516, 4},
 };
 
 void genMaps(GenContext& ctx) {
