@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/effects/effect_manager.h"
 #include "game/menus/menig.h"
+#include "game/menus/title_menu.h"
 
 constexpr int MENU_NAME_SIZE = 16;
 constexpr int MENU_ADDRESS_SIZE = 16;
@@ -87,6 +89,15 @@ struct t_mainMenu {
   int32_t mapListCount;
   t_menig menu;               // the front end's stack (mode 0)
   mapList mapLists[MAP_LIST_MODES][MAP_LIST_SOURCES];  // by game mode, then source
+  // The title screen: the intro timer (four times the game clock after the first second), its
+  // value before this frame's growth, the game seconds since the title opened, its effects.
+  float introTimer, introTimerBefore, screenTime;
+  t_effectManager titleEffects;
+  menuList titleList;
+  int32_t titleListBuilt;     // the title's list was built on the screen's first frame
+  int32_t titleChoice;        // the title's pending choice (credits, exit) waiting for the fade
+  int32_t freeSlot;           // a single-player slot is free
+  int32_t newGameFlow;        // the flow was entered to create a character
 };
 extern t_mainMenu mainMenu;
 
