@@ -15,6 +15,7 @@
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "game/shell/chunk_tags.h"
+#include "game/shell/config.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/font.h"
@@ -51,9 +52,34 @@ void startMainMenu(t_mainMenu* menu) {
   menu->startRequest = 0;
   menu->continueRequest = 0;
   menu->openPageType = 0;
+  menu->introTimer = menu->introTimerBefore = menu->screenTime = 0;
   qbrAudio.stopAll();
-  menu->screen = 0;
+  menu->screen = config.languageGame == 0 ? 4 : 0;
   menu->active = 1;
+  menu->flowState = 0;
+}
+
+void setMainMenuPage(t_mainMenu* menu, int screen) {
+  menu->screen = screen;
+  menu->flowState = 0;
+  menu->titleChoice = 0;
+}
+
+bool validServerAddress(const wchar* address) {
+  if (!address) return false;
+  int dots = 0, groupLength = 0;
+  for (const wchar* p = address; *p; p++) {
+    if (*p == '.') {
+      if (groupLength == 0) return false;
+      dots++;
+      groupLength = 0;
+    } else if (*p >= '0' && *p <= '9') {
+      groupLength++;
+    } else {
+      return false;
+    }
+  }
+  return dots == 3 && groupLength > 0;
 }
 
 // The new game of the placeholder page goes into the first unused single-player slot (the

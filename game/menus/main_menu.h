@@ -108,6 +108,13 @@ void initMainMenu(t_mainMenu* menu);
 void startMainMenu(t_mainMenu* menu);
 // One frame of the menu: the placeholder page.
 void runMainMenu(t_mainMenu* menu);
+// Selects a screen and clears the flow state and the title's pending choice.
+void setMainMenuPage(t_mainMenu* menu, int screen);
+// A server address the front end stores: only digits and dots, exactly three dots, no empty
+// group (first, last or between two dots). The groups' ranges are not checked.
+bool validServerAddress(const wchar* address);
+// The recent-server list takes a new entry only while it holds fewer than this many.
+constexpr int RECENT_SERVERS_ADDED_MAX = 7;
 // Saves the edited custom map under the partida's map name, with a backup named by the saved
 // file's second and its play-only twin; 1 on success, 0 (and the message) on a failed write.
 int saveCustomMap();

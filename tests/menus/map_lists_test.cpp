@@ -213,3 +213,16 @@ TEST_F(MapLists, AFailedWriteShowsTheMessageAnswersNoAndKeepsWhatWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServerAddress, FourGroupsOfDigitsPassAndEveryOtherShapeIsRefused) {
+  struct { const char16_t* address; bool valid; } cases[] = {
+      {u"10.0.0.1", true}, {u"999.0.0.1", true}, {u"1.2.3", false},   {u"1..2.3", false}, {u".1.2.3", false},
+      {u"1.2.3.", false},  {u"1.2.3.a", false},  {u"1.2.3.4.5", false}, {u"", false},    {u"1.2.3.-4", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(validServerAddress(c.address), c.valid) << std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address));
+  EXPECT_FALSE(validServerAddress(nullptr));
+}
+
+}  // namespace
