@@ -103,10 +103,10 @@ TEST_F(LocalWalk, TheLadderShaftRightOfTheStartLeadsDownIntoTheCellar) {
   EXPECT_LT(body()->y, 100);
 }
 
-// The hole in the cellar's floor left of its ladder (column 7) leads down into the walled room
+// The hole in the cellar's floor right of its chest (column 16) leads down into the walled room
 // below, onto its floor.
-TEST_F(LocalWalk, TheHoleLeftOfTheCellarsLadderLeadsDownOntoTheFloorOfTheRoomBelow) {
-  setenv("MORVAK_TEST_START", "7 8 0 360 470", 1);
+TEST_F(LocalWalk, TheHoleRightOfTheCellarsChestLeadsDownOntoTheFloorOfTheRoomBelow) {
+  setenv("MORVAK_TEST_START", "7 8 0 792 470", 1);
   newGameWorld(&gameCore, 0);
   unsetenv("MORVAK_TEST_START");
   prota* p = players.seats[0].protaPtr;

@@ -123,12 +123,13 @@ void buildNestRoom(worldMap& m) {
 // ---- end of the nest room ----
 
 // ---- the room below the cellar ----
-// Under the cellar, reached by a ladder hole in the cellar's floor at column 7 (a ladder pieza in place of the floor, as the hole above the cellar), left of its
-// ladder from above and away from its creatures (they stand at columns 2, 9, 12 and 18 and its
-// walk to the right goes the other way): a walled room with a floor under a white lamp, where
-// the test start puts the body. The ladder reaches down through the top three rows.
+// Under the cellar, reached by a ladder hole in the cellar's floor at column 16 (a ladder pieza
+// in place of the floor, as the hole above the cellar), between its chest and the dart plate:
+// away from its creatures, from the walk right of its ladder (it stops short of x 700) and from
+// the floor its mushroom lights. A walled room with a floor under a white lamp, where the test
+// start puts the body; the ladder reaches down through its top three rows.
 constexpr int BELOW_CELLAR_X = 7, BELOW_CELLAR_Y = 9;
-constexpr int BELOW_CELLAR_HOLE_COL = 7;
+constexpr int BELOW_CELLAR_HOLE_COL = 16;
 
 void buildRoomBelowCellar(worldMap& m) {
   enum { UP = 0, DOWN = 1 };
