@@ -96,15 +96,14 @@ static void postNewGame(t_mainMenu* menu) {
 }
 
 // What the front end's custom-map page posts to edit a map: a hosted game of kind 2 (custom
-// map), custom-map kind 0, with the editing switch on; no hosted map is named, so the world
+// map) in game mode 0, with the editing switch on; no hosted map is named, so the world
 // build falls back to the kind's own file, "data/customMap.dat".
 static void postCustomMapEditing(t_mainMenu* menu) {
   gameMode = 1;
   menu->gameKind = 2;
-  menu->customMapKind = 0;
+  mp_mode = 0;
   menu->customMapEditing = 1;
   hostedGameKind = 2;
-  hostedCustomMapKind = 0;
   partida.mapName[0] = 0;
   if (menu->newGameName[0] == 0) wcopy(menu->newGameName, MENU_NAME_SIZE, u"Brom");
   menu->startRequest = 1;

@@ -54,7 +54,6 @@ struct t_mainMenu {
   int32_t startRequest;       // chosen save slot + 1, 0 = none
   int32_t continueRequest;
   int32_t gameKind;           // 2 = custom map
-  int32_t customMapKind;      // 0 custom, 1 race, 2 arena, 3 conquest, 5 survival
   uint32_t customMapEditing;  // the custom-map editing switch
   int32_t difficulty;         // 0..3
   uint32_t testStart;

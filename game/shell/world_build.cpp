@@ -52,7 +52,6 @@ uint32_t worldBuiltForEditing = 0;
 roomTerrain* curRoomGrid = nullptr;
 int32_t worldRandomValue = 0;
 int32_t hostedGameKind = 0;
-int32_t hostedCustomMapKind = 0;
 
 static const char* MAIN_MAP = "data/mapa.dat";
 
@@ -158,6 +157,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   if (!skipMap) {
     debugLastStep("load map");
     mapLoadSettings.expectedMapId = MAP_ID_MAIN;
+    mapLoadSettings.gameModeByte = 0;
     if (!loadMapFile(theWorldMap, MAIN_MAP)) appError("Map file not found");
   }
   debugLastStep("init server");
@@ -205,7 +205,8 @@ static const char* hostedMap() {
   // Only whether it is there: the build reads the map once, after this choice.
   if (fileExists(partida.mapName)) return partida.mapName;
   if (hostedGameKind != 2) appError("Map does not exists");
-  switch (hostedCustomMapKind) {
+  // A custom map without a file of its own falls back by the game mode.
+  switch (mp_mode) {
     case 0: return "data/customMap.dat";
     case 1: return "data/customMap_race.dat";
     case 2: return "data/customMap_arena.dat";
@@ -229,6 +230,8 @@ void loadGameWorld(t_gameCore* game) {
   // The sum is checked before anything of the map is believed.
   if (!crcFileCheck(file.data(), file.size(), &partida.mapChecksum)) appError("map is damaged");
   mapLoadSettings.expectedMapId = partida.mapId;
+  // The hosted map carries the chosen game mode as its mode byte.
+  mapLoadSettings.gameModeByte = mp_mode;
   loadMap(theWorldMap, file);
   file.close();
   // The clients download the file as it stands.

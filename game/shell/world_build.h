@@ -16,10 +16,9 @@ extern uint32_t worldBuiltForEditing;
 extern roomTerrain* curRoomGrid;
 // Drawn once per build from the random table.
 extern int32_t worldRandomValue;
-// The hosted game's menu game kind (2 custom map) and custom-map kind; its map path, id and sum
-// are the partida's.
+// The hosted game's menu game kind (2 custom map); its map path, id and sum are the partida's,
+// its game mode mp_mode.
 extern int32_t hostedGameKind;
-extern int32_t hostedCustomMapKind;
 
 void unloadMap();
 // Single-player world with one fresh character; skipMap 0 loads "data/mapa.dat".
