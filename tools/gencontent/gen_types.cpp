@@ -14,6 +14,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/spell_impact.h"
 #include "game/world/sai_types.h"
+#include "gen_bosses.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
 
@@ -1028,12 +1029,16 @@ void genTypes(GenContext& ctx) {
   addDeathSplashes();
   buildEffectTypes();
   buildNest();
+  buildBossItems();
+  buildBossTypes();
+  buildBellSai();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
   if (!saveQuestTypes(&questTypes, ctx.out("data/questTypes.bin").c_str())) fail("data/questTypes.bin");
   writeImageSets(ctx);
+  writeBossImages(ctx);
 }
 
 }  // namespace
