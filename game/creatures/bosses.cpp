@@ -2,6 +2,7 @@
 #include "game/creatures/bosses.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -234,14 +235,18 @@ void beams(bicho* b, const boss5Input& in) {
   }
 }
 
-// Creatures it may hit whose feet lie just under its body die at once.
-void crush(bicho* b) {
+// Creatures it may hit whose feet lie just under its body die at once: only those under the
+// body itself (within half the front body's width of the anchor), else a boss rising through
+// the floor line would fell every creature of the room.
+void crush(bicho* b, const boss5Input& in) {
   roomBichoList* list = roomList();
   if (!list) return;
+  float w = 160, h;
+  if (in.bodyFront.image) spriteQuadSize(in.bodyFront, w, h);
   for (int i = 0; i < list->count; i++) {
     bicho* c = list->bichos[i];
     if (c == b || !(c->hp > 0) || teamRelation(b, c) == 0 || c->facing != 1) continue;
-    if (c->state == BICHO_ON_LADDER || c->state == BICHO_BUSY) continue;
+    if (c->state == BICHO_ON_LADDER || c->state == BICHO_BUSY || std::fabs(c->x - b->anchorX) > w / 2) continue;
     const float below = c->y - b->sprite.y;
     if (below > 20 && below < 36) {
       damageBicho(c, c->maxHp + 10, 9, 8, 0);
@@ -327,7 +332,7 @@ void updateBodyClass5(bicho* b) {
   setBox(b, b->x - 30, b->y - 30, b->x + 30, b->y + 30);
   b->sprite.setPos(b->x, b->y);
   placePointers(b, in);
-  if (b->state != 90) crush(b);
+  if (b->state != 90) crush(b, in);
   switch (b->state) {
     case 10:
       if (b->anchorX > 500 && std::rand() % 2 == 0) {
