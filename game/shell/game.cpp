@@ -351,6 +351,10 @@ void gameTick(t_gameCore* game) {
     if (!isPausingAction(topPopupAction(&popupManager))) qbrAudio.resumeAll();
     return;
   }
+  if (mainMenu.creditsRequest) {
+    startCredits(&creditsScreen, mainMenu.creditsRequest);
+    mainMenu.creditsRequest = 0;
+  }
   if (updateCredits(&creditsScreen)) {
     groupsTick(&gGroups);
     lastTickTime = engineClock.total;
