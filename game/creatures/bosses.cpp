@@ -1087,8 +1087,6 @@ void updateBodyClass9(bicho* b) {
   const float share = b->maxHp > 0 ? b->hp / float(b->maxHp) : 1.0f;
   b->classWordsB[2] = share < 0.25f ? 3 : share < 0.5f ? 2 : share < 0.75f ? 1 : 0;
   boss9Animate(b, true);
-  b->x = b->anchorX;
-  b->y = b->state == 90 ? 2000.0f : b->anchorY;
   setBox(b, b->x - 16, b->y - 16, b->x + 16, b->y + 16);
   b->sprite.setPos(b->x, b->y);
   switch (b->state) {
