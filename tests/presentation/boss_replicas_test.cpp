@@ -44,6 +44,11 @@ uint32_t floatWord(float f) {
   return w;
 }
 
+// The image set of boss class 5 + k.
+t_idb* bossSet(int k) {
+  return &bichoImageSets.sets[bichoTypes.records[findBichoType(&bichoTypes, BOSS_NAMES[k], 1)].imageSet];
+}
+
 struct BossReplicas : SampleWorldTest {
   roomBichoList list{};
   roomBichoList* listPtr = &list;
@@ -199,7 +204,7 @@ TEST_F(BossReplicas, TheViewFedOnlyByTheSentRecordsShowsTheWorldsPoseAtEveryFram
 
 TEST_F(BossReplicas, AFrameDeltaOfZeroMovesNoAnchorInAnyClass) {
   t_idb* sets[5];
-  for (int k = 0; k < 5; k++) sets[k] = &bichoImageSets.sets[2 + k];
+  for (int k = 0; k < 5; k++) sets[k] = bossSet(k);
   gameDt = engineClock.dt = FRAME;
   struct Case {
     int k, state;
@@ -279,7 +284,7 @@ TEST_F(BossReplicas, ClassFiveStrikesItsArmsInOrderOnTheScheduleOfTheDifficulty)
     pose.state = 31;
     pose.anchorX = 500;
     pose.anchorY = 300;
-    pose.imageSet = &bichoImageSets.sets[2];
+    pose.imageSet = bossSet(0);
     boss5Input in{};
     for (int i = 0; i < BOSS_ARMS; i++) in.busy[i] = 2000;
     std::vector<int> arms;
@@ -313,7 +318,7 @@ TEST_F(BossReplicas, ClassNinesSpeedCapGrowsWithTheTimerUpToItsLevelsLimit) {
     pose.state = 21;
     pose.anchorX = 0;
     pose.anchorY = 0;
-    pose.imageSet = &bichoImageSets.sets[6];
+    pose.imageSet = bossSet(4);
     boss9Input in{};
     in.targetX = 100000;
     in.targetY = 0;
@@ -336,7 +341,7 @@ TEST_F(BossReplicas, ClassFivesHeadSitsOnItsBodysMarkAndItsClawsEndTheArms) {
   pose.state = 10;
   pose.anchorX = 500;
   pose.anchorY = 300;
-  pose.imageSet = &bichoImageSets.sets[2];
+  pose.imageSet = bossSet(0);
   boss5Input in{};
   for (int i = 0; i < BOSS_ARMS; i++) in.busy[i] = i == 3 ? 0 : 2000;
   animateBossClass5(&pose, &in);

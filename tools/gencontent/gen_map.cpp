@@ -71,15 +71,16 @@ void buildHuntingRoom(worldMap& m) {
 }
 
 // ---- the archer's room ----
-// East of the hunting room: a floor walled at its end, and the archer on the floor at column 8
-// facing left, toward whoever comes in. Nothing else stands on its floor: the arrows strike
-// every team.
+// East of the hunting room: a floor under a white lamp between the way in and the archer, and
+// the archer on the floor at column 8 facing left, toward whoever comes in. Nothing else stands
+// on its floor: the arrows strike every team.
 void buildArcherRoom(worldMap& m) {
   floorRow(m, 11, 7, 0);
   m.rooms[roomIndex(11, 7, 0)].lampGroup = 1;
   // Its right wall stands only above the opening into the wizard's room.
   for (int r = 0; r < 2; r++) setPieza(m, 11, 7, 0, 20, r, PIEZA_WALL);
   placeBicho(m, 11, 7, 0, "arquero", 408, 480, 0);
+  addDeco(m.decos[roomIndex(11, 7, 0)], 264, 420, 0, SAMPLE_DECO_LAMP, 0);
   m.rooms[roomIndex(10, 7, 0)].connections[3] = 1;
   m.rooms[roomIndex(11, 7, 0)].connections[2] = 1;
 }
@@ -180,6 +181,42 @@ void buildBossWing(worldMap& m) {
 }
 // ---- end of the boss wing ----
 
+// ---- the fire room ----
+// (14, 7, 0) joins the row to the fire room: a plain floor, its right wall standing only above
+// the opening. The fire room beyond is lit dimly by a glowing mushroom and walled at its end; a
+// dart plate on its floor shoots fire darts out of that wall at whoever steps on it, and floor
+// spikes rise under a lamp by its left side.
+bool roomBuilt(const worldMap& m, int x, int y, int z) {
+  for (int c = 0; c < ROOM_COLS; c++)
+    for (int r = 0; r < ROOM_ROWS; r++)
+      if (getPieza(m, x, y, z, c, r) != 0) return true;
+  return false;
+}
+
+void buildFireRoom(worldMap& m) {
+  // The room west of the corridor, where the row has reached it, opens into it above its floor.
+  if (roomBuilt(m, 13, 7, 0)) {
+    for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 13, 7, 0, 20, r, r == 5 ? PIEZA_FLOOR : 0);
+    m.rooms[roomIndex(13, 7, 0)].connections[3] = 1;
+  }
+  floorRow(m, 14, 7, 0);
+  m.rooms[roomIndex(14, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < 2; r++) setPieza(m, 14, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(14, 7, 0)], 500, 420, 0, SAMPLE_DECO_LAMP, 0);
+  floorRow(m, 15, 7, 0);
+  m.rooms[roomIndex(15, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 15, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(15, 7, 0)], 120, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
+  placeBicho(m, 15, 7, 0, "trampa fuego", 600, 480, 1);
+  // Floor spikes under a white lamp by the room's left side, out of the darts' way.
+  placeBicho(m, 15, 7, 0, "pinchos de suelo", 240, 480, 0);
+  addDeco(m.decos[roomIndex(15, 7, 0)], 240, 420, 0, SAMPLE_DECO_LAMP, 0);
+  m.rooms[roomIndex(14, 7, 0)].connections[2] = 1;
+  m.rooms[roomIndex(14, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(15, 7, 0)].connections[2] = 1;
+}
+// ---- end of the fire room ----
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -252,6 +289,8 @@ void connectSampleRooms(worldMap& m) {
 // jump; a shelf at its top with a chest of ten gold coins; a pool of two piezas.
 constexpr int VAULT_X = 5, VAULT_Y = 7, VAULT_Z = 0;
 constexpr int32_t VAULT_GOLD = 5000;
+constexpr int32_t VAULT_POTION = 2000;  // "pocion curacion de heridas", one per content count
+constexpr int VAULT_DOOR_COL = 19;
 
 void buildVault(worldMap& m) {
   const int x = VAULT_X, y = VAULT_Y, z = VAULT_Z;
@@ -261,9 +300,17 @@ void buildVault(worldMap& m) {
   setPieza(m, x, y, z, 5, 5, PIEZA_FLOOR | PIEZA_LADDER);
   setPieza(m, x, y, z, 5, 4, PIEZA_FLOOR);
   for (int c = 5; c <= 7; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
-  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, saiIndex("puerta"), 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, saiIndex("cofre"), 0);
   chest->param = VAULT_GOLD;
   chest->count = 10;
+  // By the way in from the start room: a wooden door that blows break, a chest of two healing
+  // potions and a lamp to light. The door stands east of the chest, so that the pool's and the
+  // lift's walks from x 700 never meet it.
+  saiPlacement* potions = addSaiPlacement(m.sais[roomIndex(x, y, z)], 17, 5, saiIndex("cofre"), 0);
+  potions->param = VAULT_POTION;
+  potions->count = 2;
+  addSaiPlacement(m.sais[roomIndex(x, y, z)], 14, 5, saiIndex("lampara"), 0);
+  addSaiPlacement(m.sais[roomIndex(x, y, z)], VAULT_DOOR_COL, 5, saiIndex("puerta"), 0);
   for (int c = 11; c <= 12; c++) setPieza(m, x, y, z, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
   m.lifts[m.liftCount++] = liftDef{0, 144, 176, x, y, z};
   // A hanging lamp over the pool and two by the shaft, so that the lift shows in the dark at
@@ -308,10 +355,14 @@ void buildSampleWorld(worldMap& m) {
   for (int c = 12; c <= 15; c++) setPieza(m, 8, 7, 0, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
   // A door: a wall that its sai opens into floor.
   setPieza(m, 7, 7, 0, 16, 4, 0x202);
-  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, saiIndex("palanca"), 0);
-  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, saiIndex("puerta"), 0);
+  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, saiIndex("puerta"), 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, saiIndex("cofre"), 0);
   chest->count = 1;
   addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, saiIndex("lampara"), 0);
+  // The start room's way west: the foot of its left wall is a door of the room's lever trigger,
+  // and the lever stands right of the ladder.
+  setPieza(m, 6, 7, 0, 0, 5, withPiezaCode(PIEZA_WALL, 154));
+  addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 2, 5, saiIndex("palanca"), 0);
   placeSampleDecos(m);
   buildVault(m);
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
@@ -329,6 +380,8 @@ void buildSampleWorld(worldMap& m) {
   buildNestRoom(m);
   buildRoomBelowCellar(m);
   buildBossWing(m);
+  // After every room west of it along the row.
+  buildFireRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

@@ -1,6 +1,7 @@
 // The type databases of the sample content: item, sai, creature and quest types, and the
 // creature image sets with their colour lists.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/characters/quest_types.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/spell_impact.h"
+#include "game/shell/sound.h"
 #include "game/world/sai_types.h"
 #include "gen_bosses.h"
 #include "gencontent.h"
@@ -170,6 +172,8 @@ void buildItems() {
   const char* coins[] = {"oro", "plata", "cobre", "gema roja", "gema azul", "gema verde", "perla", "rubi", "sin valor"};
   for (int i = 0; i < 9; i++) addItem(5000 + i, coins[i], 6).maxStack = 9999;
   addItem(9101, "ficha", 6).maxStack = 9999;
+  // A chest gives its item's content quantity per count of its placement.
+  for (int32_t id : {2000, 5000, 9101}) findItemType(id)->contentQuantity = 1;
   for (itemType* t : {&itemTypes.records[0], &itemTypes.records[2], &itemTypes.records[3], &itemTypes.records[4]})
     t->priceCurrency = &itemTypes.records[8];  // gold
   for (int m = 0; m < ITEM_MODIFIER_ROWS; m++)
@@ -183,6 +187,9 @@ void buildItems() {
   // Poison turns a green aura around the body it takes.
   magiaBlock.effectVisual[1] = 9;
   magiaBlock.effectColour[1] = 0x40D040;
+  // Burning flares in rings, a flash and a spinning glow of fire's orange.
+  magiaBlock.effectVisual[72] = 1;
+  magiaBlock.effectColour[72] = 0xF85500;
 }
 
 // ---- the items the hit and kill passes make by name: the essence shield's drops, the gods'
@@ -393,6 +400,14 @@ void addDeathSplashes() {
   }
 }
 
+// The sound id the game registers a built-in sound under: its place in the table, from 1.
+int32_t builtinSoundId(const char* name) {
+  for (int i = 0; i < BUILTIN_SOUND_COUNT; i++)
+    if (std::strcmp(BUILTIN_SOUNDS[i].name, name) == 0) return i + 1;
+  std::fprintf(stderr, "gencontent: no built-in sound %s\n", name);
+  std::exit(1);
+}
+
 // The sai table. The first entries are the sample world's; the lamp variants stand at the
 // indices the room dressing chooses by a lamp's surroundings, the door opened by blows at the
 // index the edit rules place, and two plain types at the indices the dressing and the edit rules
@@ -420,7 +435,18 @@ void buildSais() {
     t.alignment = 2;
     t.lightRadius = s.light;
     t.colour = s.light ? 0xFFC060 : 0;
+    // A lamp is a light of its own: it casts no silhouette over the room its lamps light.
+    if (s.kind == SAI_LAMP) t.flags |= SAI_FLAG_NO_SILHOUETTE;
     if (s.index + 1 > saiTypes.count) saiTypes.count = s.index + 1;
+  }
+  // The sample world's chest, lamp and lever take half a second to use and sound when they turn
+  // on (images 0 to 7 of "image/sais.idb" show them off and on; the door has no use time: blows
+  // break it).
+  struct use { int index; const char* sound; };
+  const use uses[] = {{0, "prota_pickLock.wav"}, {2, "cast_fire_1.wav"}, {8, "prota_openPasadizo.wav"}};
+  for (const use& u : uses) {
+    saiTypes.records[u.index].kept140 = 0.5f;
+    saiTypes.records[u.index].useSound = builtinSoundId(u.sound);
   }
 }
 
@@ -454,6 +480,7 @@ void buildBichos() {
   brom.hpSingle = brom.hpMulti = 100;
   brom.walkSpeed = 150.0f;
   brom.runSpeed = 220.0f;
+  brom.intParam256 = 1;  // the fist's blow is of damage kind 1, as the guard's: wooden doors break under it
   brom.intParam196 = 1;
   brom.team = 1;
   // A jointed body: body image 2 of "image/parts.idb", untinted.
@@ -1009,6 +1036,69 @@ void buildJoinCheckItems() {
 }
 // ---- end of the joining check's items ----
 
+// ---- the fire room's traps ----
+// Their own image set "b_trampas": 0 a floor spike (8 x 40, in a cold blue of its own), 1 an
+// iron plate, 2 to 4 small plates, 5 the armed trap's mark (a teal rhombus).
+constexpr int TRAP_SET = 2;
+constexpr int TRAP_SPIKE_IMAGE = 0, TRAP_PLATE_IMAGE = 1;
+
+// A dart plate like the sample's "trampa dardos" whose dart sets its target burning (effect 72,
+// strength 20, 5 s): stepped on, it shoots out of the wall on its right at chest height. Floor
+// spikes rise out of the floor as three spikes when a foe comes near, and sink back.
+void buildFireRoomTraps() {
+  itemType& fireDart = addItem(1036, "dardo de fuego", 4);
+  const itemType& arrow = *findItemTypeByName("flecha");
+  fireDart.classWord = arrow.classWord;
+  fireDart.maxStack = arrow.maxStack;
+  fireDart.damageType = 2;
+  fireDart.damage = 2;
+  fireDart.speed = arrow.speed;
+  fireDart.flightTime = arrow.flightTime;
+  fireDart.imageIndex = arrow.imageIndex;
+  fireDart.effectId = 72;
+  fireDart.effectParam1 = 20;
+  fireDart.effectParam2 = 5;
+  fireDart.spellFlags = 0x80;
+  bichoType& plate = addBicho("trampa fuego", BODY_FIXED, 26, TRAP_SET, TRAP_PLATE_IMAGE);
+  plate.monsterKind = 7;
+  plate.weapon = &fireDart;
+  plate.speedParam3 = 1;
+  plate.speedParam4 = -30;
+  plate.behaviourFlags |= 1u << 3;  // facing right, it shoots from the right
+  plate.hpSingle = plate.hpMulti = 1;
+  bichoType& spikes = addBicho("pinchos de suelo", BODY_FIXED, 21, TRAP_SET, TRAP_SPIKE_IMAGE);
+  spikes.monsterKind = 7;
+  spikes.attackDamage = spikes.attackDamageSingle = 5;
+  spikes.hpSingle = spikes.hpMulti = 1;
+  std::snprintf(bichoImageSets.names[TRAP_SET], BICHO_IMAGE_SET_NAME_SIZE, "b_trampas");
+  if (bichoImageSets.count < TRAP_SET + 1) bichoImageSets.count = TRAP_SET + 1;
+}
+
+void writeTrapImages(GenContext& ctx) {
+  t_idbSource traps;
+  Canvas c(64, 64);
+  c.fill(2, 4, 6, 40, 0x40E0FF);  // the spike's shaft
+  c.fill(3, 0, 5, 4, 0x40E0FF);   // its point
+  c.fill(8, 0, 40, 6, 0x6A6A72);  // the plate
+  for (int s = 0; s < 3; s++) c.fill(14 + 9 * s, 1, 18 + 9 * s, 3, 0x202024);
+  c.fill(44, 0, 52, 4, 0x6A6A72);
+  c.fill(54, 0, 62, 4, 0x6A6A72);
+  c.fill(8, 10, 16, 14, 0x6A6A72);
+  // The armed mark: a teal rhombus.
+  c.fill(22, 12, 26, 20, 0x30D0B0);
+  c.fill(20, 14, 28, 18, 0x30D0B0);
+  traps.addTexture(64, 64, 4, c.px);
+  traps.addImage(0, 0, 0, 8, 40);
+  traps.addImage(0, 8, 0, 40, 6);
+  traps.addImage(0, 44, 0, 52, 4);
+  traps.addImage(0, 54, 0, 62, 4);
+  traps.addImage(0, 8, 10, 16, 14);
+  traps.addImage(0, 20, 12, 28, 20);
+  if (!writeIdbFile(ctx.out("image/b_trampas.idb"), traps, false)) fail("image/b_trampas.idb");
+  writeColourLists(ctx.out("data/cLst_b_trampas.bin"), {{0, 0, 7, 39}, {0, 0, 31, 5}});
+}
+// ---- end of the fire room's traps ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
   buildJoinCheckItems();
@@ -1023,6 +1113,7 @@ void genTypes(GenContext& ctx) {
   showLargeEmptyBottle();
   buildSais();
   buildBichos();
+  buildFireRoomTraps();
   addPetBicho();
   addRisenSkeleton();
   addLootToBichos();
@@ -1038,6 +1129,7 @@ void genTypes(GenContext& ctx) {
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
   if (!saveQuestTypes(&questTypes, ctx.out("data/questTypes.bin").c_str())) fail("data/questTypes.bin");
   writeImageSets(ctx);
+  writeTrapImages(ctx);
   writeBossImages(ctx);
 }
 
