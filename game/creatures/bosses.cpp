@@ -167,6 +167,9 @@ void frameworkDeath(bicho* b, float x, float y, int32_t coins, float coinX, int3
 // ---- class 5
 
 constexpr int POINTER_LIFE = 2000;
+// Where the pointers wait out of view: new ones, and the destroyed. Past the room's right edge,
+// but within the 1024 px around the room that a view accepts in a creature's record.
+constexpr float POINTER_PARK_X = 2000, POINTER_PARK_Y = 300, POINTER_START_Y = 400;
 
 void boss5InputOf(const bicho* b, boss5Input* in) {
   std::memset(static_cast<void*>(in), 0, sizeof *in);
@@ -203,8 +206,8 @@ void placePointers(bicho* b, const boss5Input& in) {
       p->x = p->anchorX = in.clawX[i];
       p->y = p->anchorY = in.clawY[i];
     } else {
-      p->x = p->anchorX = 5000;
-      p->y = p->anchorY = 300;
+      p->x = p->anchorX = POINTER_PARK_X;
+      p->y = p->anchorY = POINTER_PARK_Y;
       p->region = 999;
     }
     p->sprite.setPos(p->x, p->y);
@@ -309,7 +312,7 @@ void updateBodyClass5(bicho* b) {
       b->anchorX = b->x = 800;
       b->anchorY = b->y = 1000;
       for (int i = 0; i < BOSS_ARMS; i++) {
-        bicho* p = summon("puntero boss", 4000, 400);
+        bicho* p = summon("puntero boss", POINTER_PARK_X, POINTER_START_Y);
         b->classWordsB[i] = p ? p->uniqueId : 0;
       }
       b->lastSentState = -1;

@@ -202,7 +202,7 @@ TEST_F(Bosses, ClassFiveCountsItsPointersAtTheFloorAndLosesThoseItsStrikesDestro
   setCurrentRoom(nullptr);
   bicho* gone = getRoomBicho(&r->bichos, boss->classWordsB[2], 0);
   ASSERT_NE(gone, nullptr);
-  EXPECT_FLOAT_EQ(gone->x, 5000);
+  EXPECT_FLOAT_EQ(gone->x, 2000) << "out of view, within what a view accepts";
   EXPECT_FLOAT_EQ(gone->y, 300);
   EXPECT_EQ(gone->region, 999);
   bicho* held = getRoomBicho(&r->bichos, boss->classWordsB[1], 0);

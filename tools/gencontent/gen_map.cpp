@@ -166,6 +166,7 @@ void buildBossWing(worldMap& m) {
     r.lampGroup = 3;
     r.music = BOSS_ROOM_MUSIC;
     r.settings5[1] = 1;  // loot level 1, the new character's: its share of experience is whole
+    r.noStaticLight = 1;  // no light map: the fight shows whole wherever the boss flies
     r.connections[LEFT] = 1;
     if (k < 4) r.connections[RIGHT] = 1;
     for (int row = 0; row < (k == 4 ? ROOM_ROWS : 3); row++) setPieza(m, x, BOSS_WING_Y, 0, 20, row, PIEZA_WALL);
