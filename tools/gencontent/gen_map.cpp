@@ -12,6 +12,7 @@
 #include "game/world/sai_types.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
+#include "gen_bosses.h"
 #include "gen_decos.h"
 #include "gencontent.h"
 
@@ -147,6 +148,41 @@ void buildRoomBelowCellar(worldMap& m) {
   m.rooms[roomIndex(x, y, 0)].connections[UP] = 1;
 }
 // ---- end of the room below the cellar ----
+
+// ---- the boss wing ----
+// Row 9 of level 0, east of the room below the cellar: rooms (8, 9, 0) to (12, 9, 0) hold the
+// bosses of classes 5 to 9, one each. Each has a floor, a bell by its west entrance (column 2)
+// that wakes its boss, a lamp and a music track of its own; the rooms open into each other at
+// floor height (their east walls stand in rows 0 to 2), the last one is walled at its end.
+constexpr int BOSS_WING_FIRST_X = 8, BOSS_WING_Y = 9;
+constexpr int32_t BOSS_ROOM_MUSIC = 2;
+
+void buildBossWing(worldMap& m) {
+  static const char* BOSSES[5] = {"jefe yelmo", "jefe gusano", "jefe caminante", "jefe raiz", "jefe burbuja"};
+  enum { LEFT = 2, RIGHT = 3 };
+  for (int k = 0; k < 5; k++) {
+    const int x = BOSS_WING_FIRST_X + k;
+    floorRow(m, x, BOSS_WING_Y, 0);
+    roomRecord& r = m.rooms[roomIndex(x, BOSS_WING_Y, 0)];
+    r.lampGroup = 3;
+    r.music = BOSS_ROOM_MUSIC;
+    r.settings5[1] = 1;  // loot level 1, the new character's: its share of experience is whole
+    r.noStaticLight = 1;  // no light map: the fight shows whole wherever the boss flies
+    r.connections[LEFT] = 1;
+    if (k < 4) r.connections[RIGHT] = 1;
+    for (int row = 0; row < (k == 4 ? ROOM_ROWS : 3); row++) setPieza(m, x, BOSS_WING_Y, 0, 20, row, PIEZA_WALL);
+    addSaiPlacement(m.sais[roomIndex(x, BOSS_WING_Y, 0)], 2, 5, BOSS_BELL_SAI, 0);
+    addDeco(m.decos[roomIndex(x, BOSS_WING_Y, 0)], 480, 420, 0, SAMPLE_DECO_LAMP, 0);
+    placeBicho(m, x, BOSS_WING_Y, 0, BOSSES[k], 600, 480, 0);
+  }
+  // The room below the cellar opens into the wing: its east wall stands only in rows 0 and 1,
+  // over its floor.
+  for (int row = 2; row < ROOM_ROWS; row++)
+    setPieza(m, BELOW_CELLAR_X, BELOW_CELLAR_Y, 0, 20, row, row == 5 ? PIEZA_FLOOR : 0);
+  m.rooms[roomIndex(BELOW_CELLAR_X, BELOW_CELLAR_Y, 0)].connections[RIGHT] = 1;
+}
+// ---- end of the boss wing ----
+
 // ---- the fire room ----
 // (14, 7, 0), the trap room, joins the row to the fire room. The fire room beyond is lit dimly
 // by a glowing mushroom and walled at its end; a dart plate on its floor shoots fire darts out of
@@ -365,6 +401,7 @@ void buildSampleWorld(worldMap& m) {
   buildWizardRoom(m);
   buildNestRoom(m);
   buildRoomBelowCellar(m);
+  buildBossWing(m);
   // After every room west of it along the row.
   buildFireRoom(m);
   buildTrapRoom(m);
