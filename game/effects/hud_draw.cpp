@@ -19,6 +19,7 @@ bool hudImage(t_idb* db, int index, float x, float y, const hudImageOptions& o) 
     case HUD_ANCHOR_TOP_CENTRE: s.setAlign(2, 0); break;
     case HUD_ANCHOR_CENTRE: s.setAlign(2, 2); break;
     case HUD_ANCHOR_BOTTOM_LEFT: s.setAlign(0, 1); break;
+    case HUD_ANCHOR_BOTTOM_RIGHT: s.setAlign(1, 1); break;
     default: break;
   }
   s.setScaleXY(o.scaleX, o.scaleY);

@@ -10,8 +10,8 @@
 struct t_idb;
 struct t_sprite;
 
-// Alignment of hudImage's anchor: left-top, top-centre, centre, bottom-left.
-enum : int { HUD_ANCHOR_TOP_LEFT, HUD_ANCHOR_TOP_CENTRE, HUD_ANCHOR_CENTRE, HUD_ANCHOR_BOTTOM_LEFT };
+// Alignment of hudImage's anchor: left-top, top-centre, centre, bottom-left, bottom-right.
+enum : int { HUD_ANCHOR_TOP_LEFT, HUD_ANCHOR_TOP_CENTRE, HUD_ANCHOR_CENTRE, HUD_ANCHOR_BOTTOM_LEFT, HUD_ANCHOR_BOTTOM_RIGHT };
 
 struct hudImageOptions {
   int anchor = HUD_ANCHOR_TOP_LEFT;
