@@ -8,4 +8,5 @@ set_tests_properties(
   VaultOnScreen.OntoThePlatformAtItsFootUpWithItAndOffOntoTheShelf
   TrainingRoomOnScreen.TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold
   HudOnTheRealProgram.TheDummysDeathLengthensTheExperienceFillAndTheGuardsStrikeShortensTheLife
+  PlateRoomOnScreen.TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUntilEnterClosesIt
   PROPERTIES RUN_SERIAL TRUE)

@@ -258,6 +258,22 @@ void drawDialogText(hudState* hud, int voicePlaying) {
   }
 }
 
+// The view log's line of the box: its state, and while a line shows its number, its speaker,
+// the window pixels of the portrait's centre and of a point of the strip beyond the text.
+void logDialog(const hudState* hud) {
+  char line[256];
+  if (hud->dialogState != 4) {
+    std::snprintf(line, sizeof line, "dialog %d", hud->dialogState);
+  } else {
+    int px, py, sx, sy;
+    viewPointToWindow(6 + 72, 10 + 96, &px, &py);
+    viewPointToWindow(1015, 60, &sx, &sy);
+    std::snprintf(line, sizeof line, "dialog 4 line %d speaker %d complete %d portrait %d %d strip %d %d",
+                  hud->shownLine, hud->speaker, hud->lineComplete, px, py, sx, sy);
+  }
+  hudViewLog(1, line);
+}
+
 void closeBox(hudState* hud) {
   hud->dialogTimer = 0;
   hud->dialogState = 5;
@@ -469,10 +485,12 @@ int showDialogLine(hudState* hud) {
       hud->dialogTimer = 0;
       hud->dialogState = 0;
       theGameView.command = {COMMAND_DIALOG_CLOSED, {0, 0, 0, 0}};
+      hudViewLog(1, "dialog 0");
       return 0;
     }
   }
   drawStrip(hud);
   if (hud->dialogState == 4) drawDialogText(hud, gameSound.voicePlaying);
+  logDialog(hud);
   return 1;
 }

@@ -34,3 +34,9 @@ void hudTextFit(const wchar* text, float x, float y, float maxWidth);
 // drawValueBar when the misc images hold the bar's pieces (32 to 40); nothing otherwise.
 void hudValueBar(int kind, float x, float y, float width, float value, float maximum, float limit, int segments,
                  uint32_t flags);
+
+// The window pixel of a point of the current view.
+void viewPointToWindow(float x, float y, int* px, int* py);
+// With MORVAK_VIEW_LOG set, writes the line into "log_view.txt" when it differs from the last
+// one written under the same key (0 the item slots, 1 the dialog box).
+void hudViewLog(int key, const char* line);

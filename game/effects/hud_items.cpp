@@ -3,6 +3,7 @@
 #include "game/effects/hud_items.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/utils.h"
@@ -227,6 +228,8 @@ void drawQuickItemPicker(hudState* hud) {
   setFont(0, WHITE);
   const int category = hud->pickerCategory;
   if (category == CATEGORY_EQUIPPED) hudImage(marcadorImages, EQUIPMENT_PLATE_IMAGE, 40, 8);
+  char log[256];
+  int logged = std::snprintf(log, sizeof log, "picker %d", category);
   if (category) {
     pickerSlot slots[PICKER_POSITIONS];
     const int n = pickerSlots(category, slots);
@@ -234,6 +237,14 @@ void drawQuickItemPicker(hudState* hud) {
       const compactItem& e = theGameView.items.entries[slots[k].entry];
       if (slots[k].typeSlot) drawHudItemSlot(hud, slots[k].position, e.type, nullptr, 0);
       else drawHudItemSlot(hud, slots[k].position, nullptr, &e, 0);
+      // The view log names each slot with the window pixel of its icon's centre.
+      float x, y;
+      itemSlotCorner(slots[k].position, 0, &x, &y);
+      int px, py;
+      viewPointToWindow(x + 34 + 16, y + 16, &px, &py);
+      if (logged < int(sizeof log) - 48)
+        logged += std::snprintf(log + logged, sizeof log - size_t(logged), " slot %d type %d icon %d %d",
+                                slots[k].position, e.type->id, px, py);
     }
   } else {
     const controllerShortcuts& s = theGameView.controller.shortcutsA;
@@ -246,6 +257,7 @@ void drawQuickItemPicker(hudState* hud) {
       drawHudItemSlot(hud, p, t, e, 0);
     }
   }
+  hudViewLog(0, log);
   setFont(0, WHITE);
 }
 

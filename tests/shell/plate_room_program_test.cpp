@@ -1,0 +1,156 @@
+// The real program under the X server: F8 shows the worn shirt at slot 5 of the central panel
+// and F1 takes it away; walking onto the plate room's plate opens the dialog box, whose strip
+// is black around the speaker's portrait, holds the body still, and closes with Enter.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+constexpr uint32_t SHIRT_ICON_CENTRE = 0xFFFFFF;  // type 100's icon: symbol kind 0, white at its centre
+constexpr uint32_t SKIN_OF_PORTRAIT_3 = 0xE0B090, SKIN_OF_PORTRAIT_1 = 0xB08060;
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+  for (int s : {16, 8, 0})
+    if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > tolerance) return false;
+  return true;
+}
+
+uint32_t pixelAt(const Screenshot& shot, int x, int y) {
+  return x < 0 || y < 0 || x >= shot.width || y >= shot.height ? 0xDEAD : shot.at(x, y) & 0xFFFFFF;
+}
+
+// The last line of the log that begins with the word.
+std::string lastLineOf(const char* word) {
+  std::string found;
+  for (const std::string& l : viewLines())
+    if (l.rfind(word, 0) == 0) found = l;
+  return found;
+}
+
+int bodyX(const std::string& line) {
+  const char* at = std::strstr(line.c_str(), "body ");
+  int x = -1, y = -1;
+  if (at) std::sscanf(at, "body %d %d", &x, &y);
+  return x;
+}
+
+struct dialogLine {
+  int state = -1, line = 0, speaker = 0, complete = 0, px = 0, py = 0, sx = 0, sy = 0;
+};
+dialogLine dialogOf(const std::string& l) {
+  dialogLine d;
+  if (std::sscanf(l.c_str(), "dialog %d line %d speaker %d complete %d portrait %d %d strip %d %d", &d.state, &d.line,
+                  &d.speaker, &d.complete, &d.px, &d.py, &d.sx, &d.sy) < 1)
+    d.state = -1;
+  return d;
+}
+
+bool waitFor(const ShownWindow& shown, int ms, const std::function<bool()>& done) {
+  auto until = clock::now() + std::chrono::milliseconds(ms);
+  while (clock::now() < until && shown.running()) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+TEST(PlateRoomOnScreen, TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUntilEnterClosesIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  bool running = false, slotLogged = false, dialogShown = false, closed = false;
+  int iconX = 0, iconY = 0, beforeHold = -1, afterHold = -2, afterClose = -1, closedX = -1;
+  uint32_t iconPixel = 0, iconAfterF1 = 0, portraitPixel = 0, stripPixel = 0, secondPortrait = 0;
+  std::vector<int> speakers;
+  std::string lastPicker, lastDialog;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(4, 7, 0, 720, 480)}, true, [&](const ShownWindow& shown) {
+    waitFor(shown, 40000, [&] {
+      if (bodyX(lastViewLine()) > 0) return true;
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return false;
+    });
+    // F8: the equipped entries, the shirt at position 5.
+    slotLogged = waitFor(shown, 8000, [&] {
+      shown.holdKey(XK_F8, 200);
+      lastPicker = lastLineOf("picker 7");
+      const char* at = std::strstr(lastPicker.c_str(), "slot 5 type 100 icon ");
+      return at && std::sscanf(at, "slot 5 type 100 icon %d %d", &iconX, &iconY) == 2;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    iconPixel = pixelAt(shown.take(), iconX, iconY);
+    shown.holdKey(XK_F1, 200);
+    waitFor(shown, 3000, [&] { return lastLineOf("picker ").rfind("picker 0", 0) == 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    iconAfterF1 = pixelAt(shown.take(), iconX, iconY);
+    // Left onto the plate (x 480 to 527).
+    waitFor(shown, 15000, [&] {
+      int x = bodyX(lastViewLine());
+      if (x >= 480 && x <= 527) return true;
+      shown.holdKey(x > 527 ? XK_Left : XK_Right, 120);
+      return false;
+    });
+    dialogShown = waitFor(shown, 4000, [&] {
+      lastDialog = lastLineOf("dialog ");
+      return dialogOf(lastDialog).state == 4;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const dialogLine d = dialogOf(lastLineOf("dialog "));
+    Screenshot shot = shown.take();
+    portraitPixel = pixelAt(shot, d.px, d.py);
+    stripPixel = pixelAt(shot, d.sx, d.sy);
+    speakers.push_back(d.speaker);
+    beforeHold = bodyX(lastViewLine());
+    shown.holdKey(XK_Left, 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    afterHold = bodyX(lastViewLine());
+    for (int press = 0; press < 4 && !closed; press++) {
+      const int shownLine = dialogOf(lastLineOf("dialog ")).line;
+      shown.holdKey(XK_Return, 150);
+      closed = waitFor(shown, 1500, [&] {
+        const dialogLine now = dialogOf(lastLineOf("dialog "));
+        return now.state == 0 || (now.state == 4 && (now.line != shownLine || now.complete));
+      }) && dialogOf(lastLineOf("dialog ")).state == 0;
+      const dialogLine now = dialogOf(lastLineOf("dialog "));
+      if (now.state == 4 && now.line == 101 && speakers.back() != now.speaker) {
+        speakers.push_back(now.speaker);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        secondPortrait = pixelAt(shown.take(), now.px, now.py);
+      }
+    }
+    if (!closed) closed = waitFor(shown, 1500, [&] { return dialogOf(lastLineOf("dialog ")).state == 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    closedX = bodyX(lastViewLine());
+    shown.holdKey(XK_Left, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    afterClose = bodyX(lastViewLine());
+    running = shown.running();
+  });
+  ASSERT_TRUE(running) << r.err;
+  ASSERT_TRUE(slotLogged) << "picker line: '" << lastPicker << "'";
+  EXPECT_TRUE(near(iconPixel, SHIRT_ICON_CENTRE, 24)) << std::hex << iconPixel;
+  EXPECT_FALSE(near(iconAfterF1, SHIRT_ICON_CENTRE, 24)) << std::hex << iconAfterF1;
+  ASSERT_TRUE(dialogShown) << "dialog line: '" << lastDialog << "'";
+  EXPECT_EQ(speakers.front(), 3);
+  EXPECT_TRUE(near(portraitPixel, SKIN_OF_PORTRAIT_3, 16)) << std::hex << portraitPixel;
+  EXPECT_TRUE(near(stripPixel, 0x000000, 8)) << std::hex << stripPixel;
+  EXPECT_EQ(beforeHold, afterHold);
+  ASSERT_GE(speakers.size(), 2u);
+  EXPECT_EQ(speakers[1], 1);
+  EXPECT_TRUE(near(secondPortrait, SKIN_OF_PORTRAIT_1, 16)) << std::hex << secondPortrait;
+  EXPECT_TRUE(closed);
+  EXPECT_LT(afterClose, closedX);
+}
+
+}  // namespace
