@@ -146,8 +146,7 @@ void resolveShortcut(int32_t typeId, int32_t instanceId, const itemType** type, 
       *type = e->type;
     }
   }
-  if (*type && ((*type)->classWord & CLASS_PET) && !*entry)
-    *entry = findItemListEntryByName(&theGameView.items, (*type)->name);
+  if (*type && ((*type)->classWord & CLASS_PET)) *entry = findItemListEntryByName(&theGameView.items, (*type)->name);
 }
 
 bool pickerMatch(int category, const itemType* t) {

@@ -2,6 +2,7 @@
 // numbers, and scripted runs of the box frame by frame.
 #include <string>
 
+#include "engine/render/idb.h"
 #include "engine/text/wtext.h"
 #include "game/characters/item_types.h"
 #include "game/effects/dialog_box.h"
@@ -103,6 +104,31 @@ TEST_F(DialogTest, SpeakerTagsSetThePortraitAndColourAndLeaveTheText) {
     EXPECT_EQ(hud->endAfterLine, r.endAfter);
     if (wcompare(r.source, u"<RETO>Try") == 0) EXPECT_EQ(soundsOf(SOUND_CALL_PLAY, gameSound.named[39]), 1);
   }
+}
+
+TEST_F(DialogTest, TheSampleContentNamesTheKeysAndHoldsThePortraitsAndMarkers) {
+  struct { int vk; const char* name; } keys[] = {{13, "Enter"}, {32, "Space"}, {37, "Left"}, {39, "Right"}, {38, "Up"},
+                                                 {40, "Down"}, {9, "Tab"}, {122, "F11"}, {27, "Escape"}, {'7', "7"}, {'Q', "Q"}};
+  for (auto& k : keys) EXPECT_EQ(narrowText(gameText(DICTIO_COMMON, 340 + virtualKeyToKeyNameIndex(k.vk))), k.name);
+  ASSERT_NE(dictioPad.getText(21), nullptr);
+  auto size = [](t_idb* db, int i) {
+    t_img* img = db ? db->getImage(i) : nullptr;
+    return img ? std::to_string(img->right - img->left) + "x" + std::to_string(img->bottom - img->top) : "none";
+  };
+  for (int speaker : {1, 3, 25, 28, 34, 39, 41, 48, 52}) EXPECT_EQ(size(portraitsImages, speaker), "144x192") << speaker;
+  EXPECT_EQ(size(miscImages, 30), "20x20");
+  EXPECT_EQ(size(marcadorImages, 6), "450x190");
+  EXPECT_EQ(narrowText(gameText(DICTIO_DIALOG, 101)), "<PROTA>I had better look around.<END>");
+}
+
+TEST_F(DialogTest, ALongLineIsCopiedWithinTheLinesCapacity) {
+  std::u16string source = u"<FEDORA>";
+  while (source.size() < 900) source += u"abcdefghij";
+  wchar out[DIALOG_TEXT_SIZE];
+  for (wchar& c : out) c = u'#';
+  copyDialogLine(hud, source.c_str(), out, DIALOG_TEXT_SIZE);
+  EXPECT_EQ(wlen(out), DIALOG_TEXT_SIZE - 1);
+  EXPECT_EQ(hud->speaker, 3);
 }
 
 TEST_F(DialogTest, KeyTagsNameTheBindingsAndItemNumbers) {
@@ -303,6 +329,7 @@ TEST_F(DialogTest, DialogSetsTakeTheRoomsOrTheMapsSet) {
   own.dialogs[1].flag = -5;  // no portrait: nothing drawn, no crash
   setDialogParagraph(own.dialogs[3], u"<FEDORA>Second", 1);
   own.dialogs[3].flag = 120;
+  hud->dialogPicture = 999;  // beyond "image/marcador.idb": no picture
   start(1);
   framesUntil(4);
   EXPECT_EQ(hud->activeDialogSet, &room);
@@ -327,6 +354,7 @@ TEST_F(DialogTest, DialogSetsTakeTheRoomsOrTheMapsSet) {
   advance();
   EXPECT_EQ(hud->dialogState, 5);
   framesUntil(0);
+  hud->dialogPicture = 0;
   freeDialogSet(room);
   freeDialogSet(own);
 }
