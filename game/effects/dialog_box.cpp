@@ -426,7 +426,9 @@ int dialogVoicePath(const hudState* hud, char* out, int size) {
 
 int showDialogLine(hudState* hud) {
   if (hud->dialogState == 0) {
+    // Idle: the intro's flag (the world map's word and the client's) lets the room show again.
     theWorldMap.worldLoading = 0;
+    introDialogFlag = 0;
     return 0;
   }
   if (hud->dialogState == 1) {

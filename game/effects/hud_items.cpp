@@ -567,7 +567,7 @@ void drawItemDescriptionPanel(hudState* hud) {
   if (e && type->unique) nameColour = TINT_UNIQUE;
   if (e && ((type->itemFlags & 4) || (e->flags & 1))) nameColour = TINT_PERSONAL;
   if (weapon) text(name, 54, y0, nameColour, g + 190);
-  else textBox(name, 54, y0, g + 187, e ? 2 : 0, nameColour, e != nullptr);
+  else textBox(name, 54, y0, g + 187, 2, nameColour, e != nullptr);  // a box 40 high: two lines
   // The kind line.
   wchar t[512];
   int kindLine = 0;

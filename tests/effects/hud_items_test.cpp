@@ -99,8 +99,11 @@ struct ItemSlots : HudTest {
   void mouseOnSlot(int position) {
     float x, y;
     itemSlotCorner(position, 0, &x, &y);
-    inputState.mouse.x = int32_t(x + 50);
-    inputState.mouse.y = int32_t(y + 10);
+    // One view unit per pixel, so that every view the slot sets maps the mouse alike.
+    setViewport(0, 0, 1024, 768);
+    setView(0, 0, 1024, 768);
+    inputState.rawMouse.x = inputState.mouse.x = int32_t(x + 50);
+    inputState.rawMouse.y = inputState.mouse.y = int32_t(y + 10);
   }
 };
 
