@@ -472,6 +472,12 @@ TEST_F(ItemDescription, DescriptionLinesAndModifierTexts) {
   theGameView.items.entries[0] = compactItem{&book, 1};
   describe(0);
   EXPECT_NE(findText(narrowText(gameText(DICTIO_ITEM_DESC, 2))), nullptr);
+  // Key tags and the type's numbers in the description line.
+  config.keys[6] = 32;
+  config.pads[6].id = 0;
+  book.descriptionLine = 5;
+  describe(0);
+  EXPECT_EQ(colourOf("Burns for 9 seconds; press ( Space ) to throw it."), 0xFFFF00u);
   // Linked types that are none change nothing; a selected type shows without a hovered slot.
   itemType linkedToNone{};
   linkedToNone.id = 777;
