@@ -65,7 +65,7 @@ void viewPointToWindow(float x, float y, int* px, int* py) {
 
 void hudViewLog(int key, const char* line) {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
-  static char last[2][256];
+  static char last[2][1024];
   if (!wanted || key < 0 || key > 1 || std::strncmp(last[key], line, sizeof last[key] - 1) == 0) return;
   std::strncpy(last[key], line, sizeof last[key] - 1);
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);

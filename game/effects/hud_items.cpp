@@ -227,7 +227,7 @@ void drawQuickItemPicker(hudState* hud) {
   setFont(0, WHITE);
   const int category = hud->pickerCategory;
   if (category == CATEGORY_EQUIPPED) hudImage(marcadorImages, EQUIPMENT_PLATE_IMAGE, 40, 8);
-  char log[256];
+  char log[1024];
   int logged = std::snprintf(log, sizeof log, "picker %d", category);
   if (category) {
     pickerSlot slots[PICKER_POSITIONS];
@@ -241,9 +241,10 @@ void drawQuickItemPicker(hudState* hud) {
       itemSlotCorner(slots[k].position, 0, &x, &y);
       int px, py;
       viewPointToWindow(x + 34 + 16, y + 16, &px, &py);
-      if (logged < int(sizeof log) - 48)
-        logged += std::snprintf(log + logged, sizeof log - size_t(logged), " slot %d type %d icon %d %d",
-                                slots[k].position, e.type->id, px, py);
+      const int32_t count = slots[k].typeSlot ? sumItemListQuantity(&theGameView.items, e.type) : e.quantity;
+      if (logged < int(sizeof log) - 64)
+        logged += std::snprintf(log + logged, sizeof log - size_t(logged), " slot %d type %d count %d icon %d %d",
+                                slots[k].position, e.type->id, count, px, py);
     }
   } else {
     const controllerShortcuts& s = theGameView.controller.shortcutsA;

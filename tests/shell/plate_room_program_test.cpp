@@ -85,8 +85,9 @@ TEST(PlateRoomOnScreen, TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUnt
     slotLogged = waitFor(shown, 8000, [&] {
       shown.holdKey(XK_F8, 200);
       lastPicker = lastLineOf("picker 7");
-      const char* at = std::strstr(lastPicker.c_str(), "slot 5 type 100 icon ");
-      return at && std::sscanf(at, "slot 5 type 100 icon %d %d", &iconX, &iconY) == 2;
+      const char* at = std::strstr(lastPicker.c_str(), "slot 5 type 100 count ");
+      int count = 0;
+      return at && std::sscanf(at, "slot 5 type 100 count %d icon %d %d", &count, &iconX, &iconY) == 3;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     iconPixel = pixelAt(shown.take(), iconX, iconY);
