@@ -43,6 +43,10 @@ struct playerController {
   uint32_t litLampRows[16];
   int32_t localTileType;
   float idleTime;  // multiplayer: seconds standing outside the moving states
+  // A server request to the menus (8 the shop, 16 the edition page, 17 the spells page) and
+  // its two bytes; the view clears it once handled.
+  int32_t menuRequest;
+  uint8_t menuRequestBytes[2];
 };
 
 // Reads the prota state message after its tag 5, up to its end byte 99. An unknown

@@ -106,6 +106,8 @@ struct prota {
   int32_t lastTargetMode;
   // The room cell an item of type 7804 acts on, set by the use command.
   int32_t actionCellCol, actionCellRow;
+  // The last potion drunk (run time only).
+  const itemType* lastPotionType;
 };
 
 struct t_protas {

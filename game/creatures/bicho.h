@@ -116,6 +116,7 @@ struct bicho {
   int32_t repeatsLeft;
   int32_t boxLeft, boxTop, boxRight, boxBottom;
   float spawnTimer;
+  int32_t spawnCount;   // creatures a spawner with a total limit has given
   // What the stream last carried (refreshed only after every player's stream of a frame).
   float lastSentX, lastSentY;
   int32_t lastSentAttackPhase;

@@ -20,6 +20,8 @@ constexpr int BICHO_LOOT_SLOTS = 20;
 constexpr int IDB_BICHO_MAX = 32;
 constexpr int BICHO_IMAGE_SET_NAME_SIZE = 32;
 constexpr uint32_t BICHO_HIT_BOX_MARKER = 0xFFFF00;
+// The two corners of a sprite creature's contact zone (its bite, sting or strike).
+constexpr uint32_t BICHO_CONTACT_MARKER = 0x00FFFF;
 
 // Body classes.
 enum : int32_t {

@@ -18,6 +18,7 @@
 #include "game/creatures/behaviour.h"
 #include "game/creatures/movement.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/move_patterns.h"
 #include "game/creatures/room_bichos.h"
@@ -31,8 +32,6 @@
 #include "game/world/world_map.h"
 
 namespace {
-
-constexpr uint32_t MARK_ZONE = 0x00FFFF;
 
 float wordFloat(uint32_t w) {
   float f;
@@ -145,9 +144,9 @@ void contactZone(bicho* c) {
   }
   if (!c->sprite.image || !curHitZones) return;
   float x1, y1, x2, y2;
-  spriteColorSpot(c->sprite, MARK_ZONE, &x1, &y1, 0);
+  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x1, &y1, 0);
   if (x1 == 0) return;
-  spriteColorSpot(c->sprite, MARK_ZONE, &x2, &y2, 1);
+  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x2, &y2, 1);
   if (c->effectTimer[32] != 0 || c->effectTimer[40] != 0 || c->effectTimer[79] != 0) return;
   if (c->contactAttackId == 0) c->contactAttackId = uint32_t(nextHitZoneId(curHitZones));
   if (t.scale != 0) {
@@ -299,8 +298,8 @@ void strike(bicho* c) {
   c->sprite.setPos(c->x, c->y);
   if (!c->sprite.image || !curHitZones) return;
   float x1, y1, x2, y2;
-  spriteColorSpot(c->sprite, MARK_ZONE, &x1, &y1, 0);
-  spriteColorSpot(c->sprite, MARK_ZONE, &x2, &y2, 1);
+  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x1, &y1, 0);
+  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x2, &y2, 1);
   if (t.moveType == 21 || t.moveType == 22) {
     x1 -= 12;
     x2 += 12;

@@ -5,14 +5,17 @@
 #include "game/creatures/move_patterns.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
 #include "engine/render/sprite.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/behaviour.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/movement.h"
+#include "game/creatures/room_bichos.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
@@ -118,6 +121,24 @@ bool neighbourReachable(const patternCtx& c, int32_t col, int32_t row, int d) {
 // The room bounds of the falling patterns: out of them the creature is gone.
 bool leftRoom(float x, float y) { return x < -20 || x > 1028 || y > 500; }
 
+// The step of a frame: 0 while status effects hold the creature.
+float patternStep(const bichoType* type, const float* effectTimers) {
+  const int32_t mt = type->moveType;
+  const bool held = active(effectTimers, 40) || active(effectTimers, 44) || active(effectTimers, 68) ||
+                    (active(effectTimers, 32) && mt != 6 && mt != 7);
+  return held ? 0.0f : gameDt;
+}
+
+// The type's image of that index, or none when its set lacks it.
+void setTypeImage(const bichoType* type, t_sprite* s, int32_t image) {
+  t_idb* set = type->imageSet >= 0 && type->imageSet < bichoImageSets.count ? &bichoImageSets.sets[type->imageSet]
+                                                                             : nullptr;
+  if (set && image >= 0 && set->getImage(image))
+    s->setImage(set, image);
+  else
+    s->image = nullptr;
+}
+
 void setupSprite(const bichoType* type, int32_t state, float x, float y, float vx, float vy, float stateTimer,
                  t_sprite* s, int32_t phase, const float* effectTimers, int32_t extraImage) {
   const float g = gameTime;
@@ -175,12 +196,7 @@ void setupSprite(const bichoType* type, int32_t state, float x, float y, float v
   if (active(effectTimers, 71)) image += 1;
   // A frame the image set lacks leaves the sprite without an image: nothing is drawn and no
   // zone is made from it.
-  t_idb* set = type->imageSet >= 0 && type->imageSet < bichoImageSets.count ? &bichoImageSets.sets[type->imageSet]
-                                                                             : nullptr;
-  if (set && image >= 0 && set->getImage(image))
-    s->setImage(set, image);
-  else
-    s->image = nullptr;
+  setTypeImage(type, s, image);
   s->setPixelSnap(frozen ? 1 : 0);
   if (mt == 2) s->setAngle(67.5f * std::cos(2 * stateTimer));
   if ((type->displayFlags >> 7) & 1) {
@@ -198,12 +214,363 @@ void setupSprite(const bichoType* type, int32_t state, float x, float y, float v
 
 }  // namespace
 
-// The wall crawler and the hopper: least bodies until they are built; they stand still.
-void moveWallCrawler(const bichoType*, int32_t*, float*, float*, float*, float*, float*, float*, float*, float*,
-                     const roomTerrain*, t_sprite*, int32_t, float*, int32_t) {}
-void moveHopper(const bichoType*, int32_t*, float*, float*, float*, float*, float*, float*, float*, float*,
-                const roomTerrain*, t_sprite*, int32_t, float*) {}
-void checkBichoContacts(bicho*) {}
+namespace {
+
+float signOf(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
+
+// The crawler's rules on its surface after a move, by heading in the order 0, 90, 180, 270; a
+// rule that changes the heading lets the new heading's rules run in the same step.
+void crawlAlongSurface(const patternCtx& c, float sp, float dx, float dy, float* H, float* A, float* x, float* y,
+                       float* vx, float* vy) {
+  const bool right = dx == 1;
+  if (*H == 0) {
+    const int32_t col = toTile(*x + 8 * dx), row = toTile(*y);
+    if (solid(c, col, row - 1)) {
+      *vx = 0;
+      *vy = -sp;
+      *y = float(16 * row - 1);
+      if (right) {
+        *x = float(16 * col - 1);
+        *H = 90;
+      } else {
+        *x = float(16 * col + 15);
+        *A = 360;
+        *H = 270;
+      }
+    } else if (!solid(c, col, row)) {
+      *vx = 0;
+      *vy = sp;
+      *y = float(16 * row - 1);
+      if (right) {
+        *x = float(16 * col - 1);
+        *A = 360;
+        *H = 270;
+      } else {
+        *x = float(16 * col + 15);
+        *H = 90;
+      }
+    }
+  }
+  if (*H == 90) {
+    const int32_t col = toTile(*x), row = toTile(*y + 8 * dy);
+    if (dy < 0) {
+      if (solid(c, col - 1, row - 1)) {
+        *vy = 0;
+        *vx = -sp;
+        *x = float(16 * col - 1);
+        *y = float(16 * row + 8);
+        *H = 180;
+      } else if (!solid(c, col + 1, row)) {
+        *vy = 0;
+        *vx = sp;
+        *x = float(16 * col + 15);
+        *y = float(16 * (row + 1));
+        *H = 0;
+      }
+    } else if (dy > 0) {
+      if (solid(c, col - 1, row)) {
+        *vy = 0;
+        *vx = -sp;
+        *x = float(16 * col - 1);
+        *y = float(16 * row);
+        *H = 0;
+        return;
+      }
+      if (!solid(c, col + 1, row)) {
+        *vy = 0;
+        *vx = sp;
+        *x = float(16 * (col + 1));
+        *y = float(16 * row + 8);
+        *H = 180;
+      }
+    }
+  }
+  if (*H == 180) {
+    const int32_t col = toTile(*x + 8 * dx), row = toTile(*y);
+    if (solid(c, col, row)) {
+      *vx = 0;
+      *vy = sp;
+      *y = float(16 * row + 8);
+      *x = float(right ? 16 * col - 1 : 16 * col + 15);
+      *H = right ? 90 : 270;
+    } else if (!solid(c, col, row - 1)) {
+      *vx = 0;
+      *vy = -sp;
+      *y = float(16 * row + 8);
+      *x = float(right ? 16 * col - 1 : 16 * col + 15);
+      *H = right ? 270 : 90;
+    }
+  }
+  if (*H == 270) {
+    // The side of a wall on its left is walked at a multiple of 48 (at most 48 one-pixel steps,
+    // so a position too large for a pixel step to change ends too).
+    for (int i = 0; i < 48 && floatToIntClamped(*x, -1000000, 1000000) % 48 != 0; i++) *x += 1;
+    const int32_t col = toTile(*x) - 1, row = toTile(*y + 8 * dy);
+    if (dy > 0) {
+      if (solid(c, col + 1, row)) {
+        *vy = 0;
+        *vx = sp;
+        *x = float(16 * col + 15);
+        *y = float(16 * row);
+        *H = 0;
+        *A = -90;
+      } else if (!solid(c, col, row)) {
+        *vy = 0;
+        *vx = -sp;
+        *x = float(16 * col + 15);
+        *y = float(16 * row + 8);
+        *H = 180;
+      }
+    } else if (dy < 0) {
+      if (solid(c, col + 1, row - 1)) {
+        *vy = 0;
+        *vx = sp;
+        *x = float(16 * col + 15);
+        *y = float(16 * row + 8);
+        *H = 180;
+      } else if (!solid(c, col, row)) {
+        *vy = 0;
+        *vx = -sp;
+        *x = float(16 * (col + 1));
+        *y = float(16 * (row + 1));
+        *H = 0;
+        *A = -90;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The wall crawler: along floors, walls and ceilings of the tile grid. Its heading H is
+// anchorX (0 floor, 90 wall on its right, 180 ceiling, 270 wall on its left), its drawn angle A
+// anchorY.
+void moveWallCrawler(const bichoType* type, int32_t* state, float* x, float* y, float* anchorX, float* anchorY,
+                     float* vx, float* vy, float* stateTimer, float*, const roomTerrain* terrain, t_sprite* sprite,
+                     int32_t, float* effectTimers, int32_t) {
+  const float t = patternStep(type, effectTimers);
+  const patternCtx c{type, terrain, t, gameDt};
+  const float sp = type->speedParam3;
+  float* H = anchorX;
+  float* A = anchorY;
+  if (*state == BICHO_FROZEN) fallWithBounce(type, x, y, vx, vy, terrain, nullptr);
+  if (*state == 0) {
+    const int32_t col = toTile(*x);
+    int32_t row = clampInt(toTile(*y), 0, ROOM_TILE_ROWS - 1);
+    if (*H == 0 && !solid(c, col, row) && !solid(c, col, row - 1)) {
+      // Up to the ceiling above, or to the top tile row in a column open to the top.
+      for (;; row--) {
+        *y = float(16 * row + 8);
+        if (row == 0 || solid(c, col, row - 1)) break;
+      }
+      *x = float(16 * col - 1);
+      *vy = 0;
+      *H = *A = 180;
+    }
+    *state = BICHO_WALKING;
+    *vy = 0;
+    // The first direction is the world's choice; the view keeps the one the record brought.
+    if (inWorldPass) *vx = (std::rand() & 1) ? sp : -sp;
+  }
+  if (*state == BICHO_ON_LADDER) {
+    *vy = -type->speedParam4;
+    *y -= 60 * t;
+    const int32_t col = toTile(*x), row = toTile(*y - 8);
+    if (solid(c, col, row - 1)) {
+      *vy = 0;
+      *vx = -sp;
+      *y = float(16 * row + 8);
+      *x = float(16 * col - 1);
+      *H = *A = 180;
+      *state = BICHO_WALKING;
+    }
+  }
+  if (*state == BICHO_FALLING_OFF) {
+    if (*vy == 0) {
+      *y += 16;
+      *vy = 20;
+    }
+    *vy += 300 * t;
+    *y += *vy * t;
+    if (*vy > 240) *vy = 240;
+    const int32_t col = toTile(*x), row = toTile(*y + 8);
+    if (solid(c, col, row)) {
+      *vy = 0;
+      *y = float(16 * row);
+      *x = float(16 * col - 1);
+      *H = *A = 0;
+      *state = BICHO_WALKING;
+    }
+  }
+  if (*state == BICHO_WALKING) {
+    if (*x <= 0) *vx = std::fabs(*vx);
+    if (*x >= 1008) *vx = -std::fabs(*vx);
+    if (*y <= 24) *vy = std::fabs(*vy);
+    if (*y >= 480) *vy = -std::fabs(*vy);
+    const float dx = signOf(*vx), dy = signOf(*vy);
+    *x += *vx * t;
+    *y += *vy * t;
+    crawlAlongSurface(c, sp, dx, dy, H, A, x, y, vx, vy);
+  }
+  if (*state == BICHO_CASTING) *stateTimer -= t;
+  if (!sprite) return;
+  t_sprite* s = sprite;
+  s->reset();
+  int32_t image = type->imageIndex;
+  const bool frozen = *state == BICHO_FROZEN;
+  const bool steady = (type->displayFlags >> 11) & 1;
+  if (frozen) {
+    if ((type->typeFlags >> 20) & 1) {
+      s->setColor(0x4444FF);
+    } else {
+      image += 2;
+      s->setPixelSnap(1);
+    }
+  }
+  if (*state == BICHO_ON_LADDER) {
+    image += 2;
+    s->setFlipY(1);
+    s->setAngle(steady ? 0 : 10 * std::cos(*y / 5));
+  }
+  s->setPos(*x, *y);
+  s->setAlign(2, 2);
+  setTypeImage(type, s, image);
+  if (*state == 0 || *state == BICHO_WALKING || *state == BICHO_CASTING) {
+    *A = approachStep(*A, *H, 360 * t);
+    s->setAngle(steady ? *A : *A + 5 * std::cos(*x / 10));
+    const bool flip = (*H == 0 && *vx < 0) || (*H == 90 && *vy > 0) || (*H == 180 && *vx > 0) ||
+                      (*H == 270 && *vy < 0);
+    s->setFlipX(flip ? 1 : 0);
+  }
+}
+
+// The hopper: jumps along a floor, or upside down (displayFlags bit 13) along a ceiling.
+void moveHopper(const bichoType* type, int32_t* state, float* x, float* y, float*, float*, float* vx, float* vy,
+                float* stateTimer, float*, const roomTerrain* terrain, t_sprite* sprite, int32_t,
+                float* effectTimers) {
+  const float t = patternStep(type, effectTimers);
+  const patternCtx c{type, terrain, t, gameDt};
+  const bool world = inWorldPass != 0;
+  const bool upsideDown = (type->displayFlags >> 13) & 1;
+  if (*state == BICHO_FROZEN) fallWithBounce(type, x, y, vx, vy, terrain, nullptr);
+  if (world && *state == 0 && *stateTimer == 0) {
+    if (upsideDown) {
+      *y -= 1;
+      const int32_t col = toTile(*x);
+      for (int32_t row = std::min(toTile(*y), ROOM_TILE_ROWS - 1); row >= 1; row--)
+        if (solid(c, col, row)) {
+          *y = float(16 * (row + 1));
+          break;
+        }
+    }
+    *state = BICHO_BUSY;
+    *stateTimer = 1 + randomUpTo(1);
+    *vx = *vx < 0 ? -type->speedParam3 : type->speedParam3;
+  }
+  if (world && *state == BICHO_BUSY) {
+    *stateTimer -= t;
+    if (*stateTimer <= 0) {
+      *state = 0;
+      *stateTimer = 1;
+    }
+  }
+  if (*state == 0) {
+    *stateTimer -= t;
+    if (*stateTimer <= 0 && world) {
+      *state = BICHO_IN_AIR;
+      *vy = upsideDown ? type->speedParam4 : -type->speedParam4;
+      *y += upsideDown ? 1 : -1;
+    }
+  }
+  if (*state == BICHO_IN_AIR) {
+    const float yBefore = *y;
+    *x += *vx * t;
+    *y += *vy * t;
+    *vy += (upsideDown ? -400 : 400) * t;
+    const int32_t col = toTile(*x), row = toTile(*y);
+    if (solid(c, col, row)) {
+      *y = float(16 * row + (upsideDown ? 16 : 0));
+      *state = 0;
+      *stateTimer = 2;
+      if (world) queueSound(type->spawnSound, *x, *y, 0);
+    }
+    // The head bump and the body's rows are mirrored for a hopper hanging from a ceiling: its
+    // body lies below its place there (else its own ceiling would hold it for ever).
+    const float h = float(type->hitBoxHeight);
+    if (solid(c, col, upsideDown ? row + 2 : row - 2)) *y = yBefore;
+    const float front = *x + (*vx < 0 ? -0.5f : 0.5f) * float(type->hitBoxWidth);
+    const int32_t fc = toTile(front);
+    const int32_t top = toTile(upsideDown ? *y + 1 : *y - h + 1), bottom = toTile(upsideDown ? *y + h - 1 : *y - 1);
+    if (terrain && firstSolidTileInRange(*terrain, fc, top, fc, bottom)) {
+      *x -= *vx * t;
+      *vx = -*vx;
+    }
+  }
+  if (!sprite) return;
+  t_sprite* s = sprite;
+  s->reset();
+  int32_t image = type->imageIndex;
+  if (*state == BICHO_FROZEN && !((type->typeFlags >> 20) & 1)) {
+    image += 2;
+    s->setPixelSnap(1);
+  }
+  if (*state == BICHO_CASTING && ((type->displayFlags >> 26) & 1)) image += 2;
+  if (*state == BICHO_IN_AIR) image += 1;
+  if (((type->displayFlags >> 12) & 1) && *vx < 0) s->setFlipX(1);
+  if (upsideDown) {
+    s->setPos(*x, *y + 6);
+    s->setAlign(2, 0);
+    s->setFlipY(1);
+  } else {
+    s->setPos(*x, *y);
+    s->setAlign(2, 1);
+  }
+  setTypeImage(type, s, image);
+  const float s5 = type->speedParam5;
+  if (*state == 0 && s5 != 0) {
+    if (*stateTimer > 1.5f) {
+      const float u = clampF(2 - *stateTimer, 0, 0.5f), w = 0.5f - u;
+      s->setScaleXY(1 + s5 * w * std::cos(20 * u), 1 - s5 * w * std::cos(20 * u));
+    } else if (*stateTimer < 1) {
+      const float v = 1 - clampF(*stateTimer, 0, 1);
+      s->setScaleXY(1 + s5 * v * std::cos(v), 1 - s5 * v * std::cos(v));
+    }
+  }
+}
+
+// The crawler against the creatures of its room: it drops from a ceiling onto a foe passing
+// below, lunges along a floor at one beside it, and of two crawlers going the same way the one
+// earlier in the pool turns back.
+void checkBichoContacts(bicho* b) {
+  if (!b || !currentRoomBichos) return;
+  const bichoType& type = b->typeCopy;
+  const roomBichoList* list = currentRoomBichos;
+  for (int32_t i = 0; i < list->count && i < ROOM_BICHO_MAX; i++) {
+    const bicho* other = list->bichos[i];
+    if (!other || other == b) continue;
+    const bool crawling = b->state == 0 || b->state == BICHO_WALKING;
+    if (teamsHostile(b->team, other->team)) {
+      if (b->anchorX == 180 && crawling && std::fabs(other->x - b->x) < 20 && other->y > b->y) {
+        b->state = BICHO_FALLING_OFF;
+      } else if (b->anchorX == 0 && crawling && std::fabs(other->y - b->y) < 20) {
+        const float d = other->x - b->x;
+        if (d <= -20 && d >= -90) {
+          b->vx = -type.speedParam4;
+          b->lastSentState = -1;
+        } else if (d >= 20 && d <= 90) {
+          b->vx = type.speedParam4;
+          b->lastSentState = -1;
+        }
+      }
+    } else if (other->typeCopy.moveType == 11 && b->state == BICHO_WALKING && other->state == BICHO_WALKING &&
+               other > b && b->vx * other->vx >= 0 && b->vy * other->vy >= 0 &&
+               std::fabs(other->x - b->x) < 10 && std::fabs(other->y - b->y) < 10) {
+      b->vx = -b->vx;
+      b->vy = -b->vy;
+      b->lastSentState = -1;
+    }
+  }
+}
 
 void runMovePattern(const bichoType* type, int32_t* state, float* x, float* y, float* anchorX, float* anchorY,
                     float* vx, float* vy, float* stateTimer, float* patternVars, float rate,
@@ -222,9 +589,7 @@ void runMovePattern(const bichoType* type, int32_t* state, float* x, float* y, f
     return;
   }
   const bool world = inWorldPass != 0;
-  const bool held = active(effectTimers, 40) || active(effectTimers, 44) || active(effectTimers, 68) ||
-                    (active(effectTimers, 32) && mt != 6 && mt != 7);
-  const patternCtx c{type, terrain, held ? 0.0f : gameDt, gameDt};
+  const patternCtx c{type, terrain, patternStep(type, effectTimers), gameDt};
   const float t = c.t, dt = c.dt;
   const bool noTurn = active(effectTimers, 48);
   float var0 = patternVars ? patternVars[0] : 0;

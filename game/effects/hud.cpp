@@ -18,6 +18,7 @@
 #include "game/effects/hud_panels.h"
 #include "game/effects/hud_services.h"
 #include "game/effects/hud_status_bar.h"
+#include "game/menus/menu_grid.h"
 #include "game/menus/ui_panel.h"
 #include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_records.h"
@@ -222,6 +223,25 @@ float placeBottomBar(hudState* hud) {
   return margin;
 }
 
+// The shortcut boxes of the central panel, in its view, for the menus' drops: the 20 picker
+// and keyboard positions and the 12 pad slots.
+static void publishDropBoxes(const hudState* hud) {
+  static const int32_t columnX[4] = {9, 133, 279, 403};
+  static const int32_t padX[HUD_PAD_SLOT_COUNT] = {421, 369, 473, 421, 65, 13, 117, 65, 243, 191, 295, 243};
+  static const int32_t padY[HUD_PAD_SLOT_COUNT] = {28, 85, 85, 141, 28, 85, 85, 141, 28, 85, 85, 141};
+  hudDrops.shown = 1;
+  for (int i = 0; i < 4; i++) hudDrops.viewport[i] = hud->centralViewport[i];
+  for (int p = 0; p < HUD_KEY_SLOT_COUNT; p++) {
+    hudDrops.keyX[p] = columnX[p / 5];
+    hudDrops.keyY[p] = 11 + 39 * (p % 5);
+  }
+  for (int s = 0; s < HUD_PAD_SLOT_COUNT; s++) {
+    hudDrops.padX[s] = padX[s];
+    hudDrops.padY[s] = padY[s];
+  }
+  menuPadAlternativeHeld = padAlternativeSetHeld;
+}
+
 int drawHudSlot(hudState* hud, int s) {
   auto here = [&](int kind) { return hud->slotOfKind[kind] == s; };
   int shown = -1;
@@ -230,6 +250,7 @@ int drawHudSlot(hudState* hud, int s) {
     hud->centralViewport[1] = renderView.viewportY;
     hud->centralViewport[2] = renderView.viewportWidth;
     hud->centralViewport[3] = renderView.viewportHeight;
+    publishDropBoxes(hud);
     if (padAlternativeSetHeld()) drawShortcutSlots(hud);
     else drawQuickItemPicker(hud);
     shown = PANEL_CENTRAL;
@@ -257,6 +278,7 @@ int drawHudSlot(hudState* hud, int s) {
 }
 
 void drawHud(hudState* hud) {
+  hudDrops.shown = 0;  // until the central panel is drawn this frame
   if (gEditor.running) return;
   drawHudStatusBar(hud);
   layoutHud(hud);

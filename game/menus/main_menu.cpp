@@ -83,3 +83,5 @@ void runMainMenu(t_mainMenu* menu) {
   mainFont.drawText(u"Press E to edit the sample custom map.", LOGICAL_SCREEN_WIDTH / 2, 450);
   mainFont.reset();
 }
+
+int saveCustomMap() { return 0; }

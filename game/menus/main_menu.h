@@ -9,6 +9,7 @@
 
 constexpr int MENU_NAME_SIZE = 16;
 constexpr int MENU_ADDRESS_SIZE = 16;
+constexpr int MENU_DETECTED_SERVER_MAX = 16;
 // Page type of the pad set-up page.
 constexpr int PAGE_PAD_SETUP = 553;
 
@@ -43,6 +44,13 @@ struct t_mainMenu {
   wchar customMapName[32], customMapAuthor[32], customMapDescription[256];
   char customMapPath[256];    // "maps/<name>.dat" of a new custom map
   wchar dialogParagraph[512]; // the paragraph typed for the dialog row being edited
+  int32_t customMapPlayers;   // the custom map's player number
+  int32_t customMapMinLevel, customMapMaxLevel;
+  // The lists the front end fills: the servers found on the local network and the maps of
+  // the current map type. Empty until the front end detects and lists them.
+  int32_t detectedServerCount;
+  wchar detectedServers[MENU_DETECTED_SERVER_MAX][MENU_ADDRESS_SIZE];
+  int32_t mapListCount;
   t_menig menu;               // the front end's stack (mode 0)
 };
 extern t_mainMenu mainMenu;
@@ -54,3 +62,6 @@ void initMainMenu(t_mainMenu* menu);
 void startMainMenu(t_mainMenu* menu);
 // One frame of the menu: the placeholder page.
 void runMainMenu(t_mainMenu* menu);
+// Saves the edited custom map under its file; least body until the front end's map lists
+// exist: 0, nothing saved.
+int saveCustomMap();

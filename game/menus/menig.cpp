@@ -15,11 +15,20 @@
 #include "engine/text/dictio.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
+#include "game/characters/prota.h"
+#include "game/creatures/bicho_types.h"
+#include "game/creatures/boss_script.h"
+#include "game/editors/boss_editor.h"
+#include "game/editors/creature_customise.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menu_actions.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/page_builder.h"
 #include "game/menus/popups.h"
+#include "game/multiplayer/groups.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/multiplayer/web_lobby.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/config.h"
 #include "game/shell/controls.h"
@@ -28,6 +37,8 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/characters/players.h"
+#include "game/world/dialog_sets.h"
 
 t_menig* curMenig = nullptr;
 
@@ -43,6 +54,8 @@ constexpr int UNBINDABLE_ROW = 15;
 constexpr int PAD_BINDABLE[] = {1, 2, 3, 4, 13, 14, 15, 16, 18, 20};
 
 wchar countText[256];
+// The page a drag started from, while it runs.
+const menuPage* dragSource = nullptr;
 
 void setTop(t_menig* m) {
   m->topPage = m->pageCount > 0 ? &m->pages[m->pageCount - 1] : nullptr;
@@ -169,10 +182,29 @@ void menigApplyListChoice(t_menig* m, int index) {
       setChatLanguage(&config, index);
       break;
     case 450: setGroupLanguage(&config, index); break;
+    case 442: {
+      // The language column of the edited dialog row: its paragraph is typed next.
+      m->editColumn = index;
+      const dialog* d = m->editDialogs && m->editRow >= 0 && m->editRow < DIALOG_SET_SIZE
+                            ? &m->editDialogs->dialogs[m->editRow]
+                            : nullptr;
+      const wchar* text = d && index >= 0 && index < DIALOG_LANGUAGE_MAX ? d->paragraphs[index] : nullptr;
+      openTextPrompt(dictioEditor.getText(56), 512, 33, 6, text);
+      break;
+    }
     default: setGameLanguage(&config, index); break;
   }
   menigRebuildPages(m);
   if (m->topPage == list) popMenuPage(m);
+}
+
+void menigCommitBossStep(t_menig* m) {
+  menuPage* steps = findMenuPage(m, 403);
+  const int step = steps ? selectedMenuItemId(steps) - 1900 : -1;
+  if (step < 0 || step >= BOSS_STEP_MAX || m->bossAiIndex < 0 || m->bossAiIndex >= BOSS_AI_COUNT) return;
+  static_assert(sizeof(bossStep) == sizeof m->bossStep, "a boss step is 17 words");
+  std::memcpy(&bossAiScripts[m->bossAiIndex * BOSS_STEP_MAX + step], m->bossStep, sizeof m->bossStep);
+  menigRebuildPages(m);
 }
 
 void menigOpenListOrConfirm(t_menig* m, int kind, qv_dictio* dictionary, int n) {
@@ -312,7 +344,8 @@ static bool textEntry(t_menig* m) {
     if (n > 0) {
       wchar line[256];
       wformat(line, 256, u"%s: %s", theGameView.playerName, m->text);
-      (void)line;  // the chat sends belong to the multiplayer session
+      if (gameMode == 1) serverSendColouredChat(line, 1, 0);
+      else if (gameMode == 2) clientSendColouredChat(line, 1, 0);
     }
     closeAllMenuPages(m);
     return true;
@@ -320,13 +353,25 @@ static bool textEntry(t_menig* m) {
   return false;
 }
 
+// A page's input; a bag page shown as a grid takes the grid's.
+static int pageInput(menuPage* page, int up, int down, int left, int right, int activate, int pressMode) {
+  if (page->gridMode != 2 || page->kind == MENU_KIND_GRID) return menuPageInput(page, up, down, left, right, activate, pressMode, 1);
+  const int kind = page->kind;
+  page->kind = MENU_KIND_GRID;
+  const int sound = menuPageInput(page, up, down, left, right, activate, pressMode, 1);
+  page->kind = kind;
+  return sound;
+}
+
 // The drop of a dragged bag entry onto a HUD slot or another cell of its page.
-static void takeDrop(t_menig* m, menuPage* page) {
+static void takeDrop(t_menig* m, menuPage* page, bool lowerPage) {
   const int target = page->dropTarget;
   page->dropTarget = 0;
   menuDrag.justStarted = 0;
   if (target == 0) return;
-  const int index = page->activated;
+  // A drop onto a HUD box names the dragged item in activated; a drop onto a cell leaves it to
+  // the drag.
+  const int index = target > 0 ? menuDrag.draggedIndex : page->activated;
   if (index < 0 || index >= page->count) return;
   const int entry = page->items[index].id;
   if (target < 0 && page->kind == MENU_KIND_BAG) {
@@ -334,6 +379,13 @@ static void takeDrop(t_menig* m, menuPage* page) {
     int code = slot == 9 ? 20 : slot == 19 ? 120 : slot >= 10 ? slot + 111 : slot + 21;
     if (customMapGame && findMenuPage(m, 542)) code += 1000;
     gameCommand(6, entry, code);
+  } else if (target > 0 && lowerPage) {
+    // Dropped onto another entry of a page below the top one: the entry moves to its place.
+    for (int i = 0; i < page->count; i++)
+      if (page->items[i].gridSlot == target && i != index) {
+        gameCommand(13, entry, page->items[i].id);
+        break;
+      }
   } else if (target > 0 && page->kind == MENU_KIND_BAG) {
     gameCommand(21, entry, target);
   }
@@ -381,6 +433,61 @@ static bool openByHotKey(t_menig* m) {
   return false;
 }
 
+// The skill of a skill row id of page 550: rows 60..69 name skills 0..9, 70.. skills 8..,
+// 80.. skills 12..
+static int skillOfRow(int id) { return id >= 80 ? id - 68 : id >= 70 ? id - 62 : id - 60; }
+
+// A skill point spent on the sheet: the local copy shows it at once, the world applies it.
+static void spendPoint(t_menig* m, menuPage* page, int id) {
+  const int skill = skillOfRow(id);
+  prota local = {};
+  unpackProtaHead(&local.head, theGameView.controller.protaHead);
+  if (!spendSkillPoint(&local, skill)) return;
+  packProtaHead(&local.head, theGameView.controller.protaHead);
+  const int index = menuItemIndexById(page, id);
+  if (index >= 0 && index < page->count) page->items[index].blink = 1;
+  gameCommand(4, skill);
+  m->rebuildRequest = 1;
+  page->changedFlag = 1;
+}
+
+// The pad's sort button (binding 22 on the pad).
+static bool sortPadPressed() { return padBindingPressed(&config.pads[21]); }
+
+// Quick-slot and shortcut keys over a hovered bag entry of pages 570, 540 and 541.
+static void quickSlotKeys(t_menig* m) {
+  menuPage* top = m->topPage;
+  const int code = gameControls.shortcutCode;
+  if (!top || code == 0 || (top->type != 570 && top->type != 540 && top->type != 541)) return;
+  // The grid's cursor follows the mouse: the entry under it is the selected one.
+  const int index = top->hovered >= 0 && top->hovered < top->count   ? top->hovered
+                    : top->selected >= 0 && top->selected < top->count ? top->selected
+                                                                       : -1;
+  if (index < 0) return;
+  const int entry = top->items[index].id;
+  if (entry < 0 || entry >= theGameView.items.count) return;
+  const int key = code % 1000, modifier = key / 100, base = key % 100;
+  if (base >= 20 && base <= 29 && modifier <= 1) {
+    // An item the character may not wear yet is refused with the buzz.
+    const itemType* type = theGameView.items.entries[entry].type;
+    if (type && isEquippable(type)) {
+      prota local = {};
+      unpackProtaHead(&local.head, theGameView.controller.protaHead);
+      if (itemTypeLevel(type) > skillOfDamageClass(&local, type->damageClass)) {
+        playMenuSound(m, gameSound.named[22], 1);
+        return;
+      }
+    }
+    int slotCode = key;
+    if (customMapGame && findMenuPage(m, 542)) slotCode += 1000;
+    gameCommand(6, entry, slotCode);
+  } else {
+    gameCommand(27, entry, code);
+    if (top->parent && top->parent->type == 502) popMenuPage(m);
+  }
+  m->rebuildRequest = 1;
+}
+
 void menigProcessInput(t_menig* m) {
   curMenig = m;
   m->tooltipText = 0;
@@ -390,12 +497,43 @@ void menigProcessInput(t_menig* m) {
     if (anyMouseHeld()) return;
     m->waitRelease = 0;
   }
+  onBossEditorPrompt(m);
   // Answers of the popups the actions opened.
-  if (m->pendingAction && popupAnsweredFirst(&popupManager, POPUP_ACTION_CONFIRM)) {
+  if (popupAnsweredFirst(&popupManager, POPUP_ACTION_CONFIRM)) {
     const int action = m->pendingAction;
     m->pendingAction = 0;
     switch (action) {
-      case 108: case 280: case 283: case 295: case 299: backToMenuRequest = 1; break;
+      case 0: {
+        menuPage* crafting = findMenuPage(m, 542);
+        int index = crafting ? selectedMenuItemId(crafting) : -1;
+        if (crafting && index >= crafting->idBase) index -= crafting->idBase;
+        if (index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX)
+          bichoTypes.records[index] = bichoTypesPristine.records[index];
+        m->rebuildRequest = 1;
+        break;
+      }
+      case 108: case 280: case 283:
+        if (gameMode == 1) sendGameEnded();
+        else backToMenuRequest = 1;
+        break;
+      case 276:
+        if (gameMode == 2) clientRequestSaveAndExit();
+        else saveMpGameAndMap();
+        break;
+      case 295: case 299:
+        if (gameMode == 2) clientRequestQuit();
+        else if (gameMode == 1) sendGameEnded();
+        else backToMenuRequest = 1;
+        break;
+      case 564: case 565: {
+        // The seat of the player page's parent row; the host's own seat 0 is not removed.
+        const menuPage* top = m->topPage;
+        const int seat = top && top->parent ? selectedMenuItemId(top->parent) - 1100 : -1;
+        if (seat >= 1 && seat < players.count) removePlayer(seat, 1);
+        popMenuPage(m);
+        m->rebuildRequest = 1;
+        break;
+      }
       case 117: {
         popMenuPage(m);
         gameCommand(14, selectedMenuItemId(m->topPage ? m->topPage : &m->pages[0]) - 2200);
@@ -413,11 +551,28 @@ void menigProcessInput(t_menig* m) {
     setDefaultKeyBindings(&config);
     saveConfig(&config, 0);
   }
+  onCustomizePrompt(m);
+  // A drag that ended while pages above its source were open leaves the stack at its source.
+  if (dragSource && !menuDrag.active && !menuDrag.pending) {
+    for (int i = 0; i < m->pageCount; i++)
+      if (&m->pages[i] == dragSource && m->pages[i].active) {
+        while (m->topPage && m->topPage != dragSource) popMenuPage(m);
+        break;
+      }
+    dragSource = nullptr;
+  }
+  if (menuDrag.active && menuDrag.sourcePage) dragSource = menuDrag.sourcePage;
   if (popupAnsweredFirst(&popupManager, POPUP_ACTION_NUMBER)) {
     const int n = numberPromptValue();
     if (n > 0 && m->topPage && m->topPage->parent) gameCommand(3, selectedMenuItemId(m->topPage->parent), n);
     popMenuPage(m);
     m->rebuildRequest = 1;
+  }
+  if (m->mode == MENIG_FRONT_END) {
+    if (webLobby.publishedListReady.exchange(0)) {
+      if (menuPage* list = findMenuPage(m, 470)) buildMenuPage(list);
+    }
+    if (webLobby.publishDone.exchange(0)) m->rebuildRequest = 1;
   }
   if (localReplica && localReplica->state == STATE_DYING) {
     if (isMenuOpen(m)) {
@@ -444,6 +599,14 @@ void menigProcessInput(t_menig* m) {
     menigRebuildPages(m);
     if (!m->topPage) return;
   }
+  if (menuPage* guide = findMenuPage(m, 461)) {
+    for (int i = 0; i < guide->count; i++) {
+      menuItem& item = guide->items[i];
+      if (item.id == 400 || item.id == 406) item.alternative = inGroup() ? 131 : 0;
+      if (item.id == 224 || item.id == 225 || item.id == 286 || item.id == 317)
+        item.alternative = groupSessionRunning() ? 132 : 0;
+    }
+  }
   menuPage* top = m->topPage;
   if (top->kind == MENU_KIND_TEXT) {
     if (textEntry(m)) return;
@@ -451,13 +614,13 @@ void menigProcessInput(t_menig* m) {
   // The parent pages take the mouse only; a click on a lower page pops back to it.
   for (menuPage* p = top->parent; p; p = p->parent) {
     if (p->type == 550) layoutSkillList(p);
-    menigRequestSound(m, menuPageInput(p, 0, 0, 0, 0, 0, 1, 1));
+    menigRequestSound(m, pageInput(p, 0, 0, 0, 0, 0, 1));
     p->hovered = p->pressed;
     if (p->hovered >= 0 && p->hovered < p->count && p->items[p->hovered].tooltip && !m->tooltipText) {
       m->tooltipText = p->items[p->hovered].tooltip;
       m->tooltipItem = &p->items[p->hovered];
     }
-    if (p->kind == MENU_KIND_GRID || p->gridMode == 2) takeDrop(m, p);
+    if (p->kind == MENU_KIND_GRID || p->gridMode == 2) takeDrop(m, p, true);
     if (inputState.mouse.leftPressed && p->pressed >= 0) {
       p->selected = p->pressed;
       while (m->topPage && m->topPage != p) popMenuPage(m);
@@ -470,21 +633,27 @@ void menigProcessInput(t_menig* m) {
     captureBinding(m);
     return;
   }
-  const int sound = top->kind == MENU_KIND_TEXT || top->kind == MENU_KIND_INFO
+  // An information page takes keys only for rows of its own (the skill rows of the sheet).
+  const int sound = top->kind == MENU_KIND_TEXT || (top->kind == MENU_KIND_INFO && top->count == 0)
                         ? 0
-                        : menuPageInput(top, gameControls.menuUp, gameControls.menuDown, gameControls.menuLeft,
-                                        gameControls.menuRight, gameControls.menuAccept, 0, 1);
+                        : pageInput(top, gameControls.menuUp, gameControls.menuDown, gameControls.menuLeft,
+                                    gameControls.menuRight, gameControls.menuAccept, 0);
   menigRequestSound(m, sound);
   if (!m->tooltipText && top->selected >= 0 && top->selected < top->count && top->items[top->selected].tooltip) {
     m->tooltipText = top->items[top->selected].tooltip;
     m->tooltipItem = &top->items[top->selected];
   }
-  if (top->gridMode == 2) takeDrop(m, top);
+  if (top->gridMode == 2) takeDrop(m, top, false);
   // Back.
   const bool back = inputState.mouse.rightPressed || gameControls.menuErase ||
                     (gameControls.backKey && top->type != PAGE_KEY_CAPTURE) || uiPanelCloseClicked(&top->panel);
   if (back && !top->noBack && top->kind != MENU_KIND_TEXT) {
     playMenuSound(m, menuShowSound(), 1);
+    if (top->type == 550 && top->changedFlag) {
+      top->changedFlag = 0;
+      showYesNoPopup(&popupManager, gameText(DICTIO_COMMON, 670), POPUP_ACTION_SKILLS_UNSPENT);
+      return;
+    }
     if (gameControls.backKey && !gameControls.menuErase && m->mode == MENIG_IN_GAME) {
       closeAllMenuPages(m);
       menigStartClosing(m);
@@ -506,8 +675,10 @@ void menigProcessInput(t_menig* m) {
   }
   // The activated item.
   const int id = highlightedMenuItemId(top);
+  const int topType = top->type;
   if (id >= 0 && top->count > 0) {
-    if ((top->kind == MENU_KIND_LIST || top->type == 550) && id <= MENU_ACTION_MAX) runMenuAction(m, id);
+    if (topType == 550 && id >= 60 && id <= 89) spendPoint(m, top, id);
+    else if ((top->kind == MENU_KIND_LIST || topType == 550) && id <= MENU_ACTION_MAX) runMenuAction(m, id);
     else if (id >= 700 && top->kind != MENU_KIND_BAG) runMenuIdBlock(m, id);
     else if (top->kind == MENU_KIND_BAG) {
       const compactItemList& list = theGameView.items;
@@ -516,12 +687,17 @@ void menigProcessInput(t_menig* m) {
       else menigPushPage(m, 502);
     }
   }
-  // Sorting of the bag pages.
-  if (m->topPage && (inputState.pressed[KEY_VK + 107] != 0)) {
+  // Sorting of the bag pages; the crafting page shows every recipe or those of the bag.
+  if (m->topPage && (inputState.pressed[KEY_VK + 107] != 0 || sortPadPressed())) {
     if (findMenuPage(m, 540)) gameCommand(20, 0);
     else if (findMenuPage(m, 541)) gameCommand(20, 1);
     else if (findMenuPage(m, 543)) gameCommand(20, 2);
+    else if (findMenuPage(m, 542)) {
+      m->craftingShowAll ^= 1;
+      m->rebuildRequest = 1;
+    }
   }
+  quickSlotKeys(m);
   // What the open pages point at, for the HUD.
   if (m->topPage && m->topPage->kind == MENU_KIND_BAG) m->exportedSelection = selectedMenuItemId(m->topPage);
   for (int i = 0; i < m->pageCount; i++) {
@@ -529,14 +705,25 @@ void menigProcessInput(t_menig* m) {
     if (p->gridMode != 2) continue;
     m->exportedSelection = p->hovered >= 0 && p->hovered < p->count ? p->items[p->hovered].id : selectedMenuItemId(p);
   }
+  // The shop's item pages point at an item type, the editors' choosers at a value.
+  if (const menuPage* p = m->topPage) {
+    const menuItem* item = p->selected >= 0 && p->selected < p->count ? &p->items[p->selected] : nullptr;
+    if (p->type >= 517 && p->type <= 524) m->exportedValue = item && item->itemType_ ? item->itemType_->id : 0;
+    if (p->type == 402 || p->type == 411 || p->type == 420 || p->type == 422)
+      m->exportedValue = item ? menuItemValue(item) : 0;
+  }
 }
 
 void menigUpdate(t_menig* m) {
   // The pass maps the mouse into the menus' view; the caller gets its own view back.
   const t_render saved = renderView;
   const t_mouse mouse = inputState.mouse;
+  t_effectManager* const effects = curEffectManager;
+  curEffectManager = &m->effects;
   m->requestedSound = 0;
   menigProcessInput(m);
+  updateEffects(&m->effects);
+  curEffectManager = effects;
   playMenuSound(m, m->requestedSound, 0);
   setViewport(saved.viewportX, saved.viewportY, saved.viewportWidth, saved.viewportHeight);
   setView(saved.viewX, saved.viewY, saved.viewWidth, saved.viewHeight);
@@ -587,6 +774,8 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (page->type == 551) drawStatisticsPage(page, 0);
   if (page->type == 555) drawChallengesPage(page, 0);
   if (page->type == 553) drawGamepadConfigPage(page, 0);
+  if (page->type == 552) drawEditionChoicePage(page, 0);
+  if (page->type == 404) drawBossSkinPage(m);
   if (page->kind == MENU_KIND_TEXT && currentFont) {
     currentFont->setColor(0xFFFFFF);
     currentFont->drawText(m->text, page->x + 4, page->y + 2);
@@ -610,6 +799,22 @@ void menigDraw(t_menig* m) {
   initUiPanel(&m->tooltipPanel);
   setMenuViewport(m, 1);
   m->rightEdge = 0;
+  // The information panels that accompany their pages.
+  for (int i = 0; i < m->pageCount; i++) {
+    menuPage* page = &m->pages[i];
+    if (!page->active) continue;
+    switch (page->type) {
+      case 470: drawMpGameListPage(page, 0); break;
+      case 461: drawMpGuidePage(page, 0); break;
+      case 528: drawEntryChoicePage(page, 0); break;
+      case 512: drawFramePage512(page, 0); break;
+      case 440: drawDialogPreviewPage(page, 0); break;
+      case 466: if (mainMenu.active) drawCustomMapInfoPage(page, 0); break;
+      case 454: drawGroupInfoPage(page, 0); break;
+      case 504: drawSaveSlotsPage(page, 0); break;
+      default: break;
+    }
+  }
   for (int i = 0; i < m->pageCount; i++)
     if (m->pages[i].active) menigDrawPage(m, &m->pages[i]);
   if (m->tooltipText && currentFont) {
@@ -620,6 +825,7 @@ void menigDraw(t_menig* m) {
     drawUiPanelFrame(&m->tooltipPanel, 1);
     drawUiPanelWrappedText(&m->tooltipPanel, text, 0, 0, 25, rows * 2, 0xFFFFFF);
   }
+  drawEffects(&m->effects, 0);
 }
 
 static bool barImage(t_sprite& s, int image) {

@@ -7,10 +7,12 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/effects/effect_manager.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/ui_panel.h"
 
 struct qv_dictio;
+struct dialogSet;
 
 constexpr int MENIG_PAGES_MAX = 12;
 constexpr int MENIG_TEXT_FIELD_MAX = 128;  // characters of the text-entry field
@@ -39,6 +41,7 @@ struct t_menig {
   int32_t sellPrice;
   float soundTimer;
   int32_t* editTable;
+  dialogSet* editDialogs;  // the dialog rows pages 441 to 443 edit: the map's or a room's
   int32_t editRow, editColumn;
   int32_t bossAiIndex;
   t_uiPanel tooltipPanel;
@@ -52,6 +55,9 @@ struct t_menig {
   int32_t eraseStarted;
   int32_t open;  // opened once and not closed since
   int32_t afterPages;  // the word after the pages, set by the stack's owner
+  uint8_t header[3];   // the shop's header bytes of a server request
+  int32_t craftingShowAll;  // page 542 lists every recipe, not only those the bag allows
+  t_effectManager effects;  // what the pages spawn; the spawners reach it during the input pass
   wchar text[MENIG_TEXT_FIELD_MAX + 1];  // the field of the text-entry pages
 };
 // The stack the menu operations work on; null while none is set.
@@ -79,6 +85,8 @@ void menigRequestSound(t_menig* m, int sound);
 // Sound 0 plays nothing; within 0.05 s of the last menu sound only a forced one plays.
 void playMenuSound(t_menig* m, int sound, int force);
 void menigApplyListChoice(t_menig* m, int index);
+// Stores the edited boss step into its AI's table and rebuilds.
+void menigCommitBossStep(t_menig* m);
 void menigOpenListOrConfirm(t_menig* m, int kind, qv_dictio* dictionary, int n);
 void setMenuPageTitle(menuPage* page, const wchar* text);
 void setMenuPageTitleById(menuPage* page, qv_dictio* dictionary, int n);

@@ -2,16 +2,29 @@
 // blocks of list choices. Every request to the simulation goes through gameCommand.
 #include "game/menus/menu_actions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "engine/audio/audio.h"
 #include "engine/platform/input.h"
 #include "engine/text/dictio.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
+#include "game/characters/players.h"
 #include "game/characters/save_slots.h"
+#include "game/creatures/bicho_types.h"
+#include "game/editors/boss_editor.h"
+#include "game/editors/creature_customise.h"
+#include "game/world/item_values.h"
+#include "game/editors/map_texts.h"
 #include "game/menus/main_menu.h"
+#include "game/multiplayer/groups.h"
+#include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/multiplayer/web_lobby.h"
 #include "game/menus/menig.h"
 #include "game/menus/page_builder.h"
 #include "game/menus/popups.h"
@@ -20,6 +33,13 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/shell/startup.h"
+#include "game/world/dialog_sets.h"
+#include "game/world/map_file.h"
+#include "game/world/map_screen.h"
+#include "game/world/room_cache.h"
+#include "game/world/room_display.h"
+#include "game/world/world_map.h"
 
 namespace {
 
@@ -36,6 +56,82 @@ int parentId(t_menig* m) {
 compactItem* entryOf(int id) {
   compactItemList& list = theGameView.items;
   return id >= 0 && id < list.count ? &list.entries[id] : nullptr;
+}
+
+// The selected id of the top page's parent's parent; -1 without one.
+int grandparentId(t_menig* m) {
+  menuPage* top = m->topPage;
+  return top && top->parent && top->parent->parent ? selectedMenuItemId(top->parent->parent) : -1;
+}
+
+// The save slot named by a slot id of block 800; -1 outside the nine slots.
+int slotOfId(int id) {
+  const int slot = id - 800;
+  return slot >= 0 && slot < SAVE_SLOT_COUNT ? slot : -1;
+}
+
+t_saveSlotList& currentSlots() { return gameMode == 0 ? spSaveSlots : mpSaveSlots; }
+
+// The speaker portraits of the dialog row actions 385..389, 517..527 and 529..545.
+int portraitOfAction(int id) {
+  static const int low[] = {0, 1, 15, 14, 39};
+  static const int mid[] = {12, 16, 17, 20, 22, 23, 41, 4, 3, 5, 13};
+  static const int high[] = {6, 7, 8, 9, 10, 11, 19, 21, 24, 28, 40, 2, 18, 48, 49, 50, 51};
+  if (id >= 385 && id <= 389) return low[id - 385];
+  if (id >= 517 && id <= 527) return mid[id - 517];
+  if (id >= 529 && id <= 545) return high[id - 529];
+  return -1;
+}
+
+// The editor prompts of the creature customisation rows: text line, length and flags.
+bool customisePrompt(int id, int* line, int* length, uint32_t* flags) {
+  *length = 8;
+  *flags = 0;
+  switch (id) {
+    case 427: case 428: case 429: case 433: case 434: case 440: case 443: case 444: case 445: case 457: case 479:
+    case 552: case 561: *line = 51; return true;
+    case 430: *line = 46; *flags = 4; return true;
+    case 431: *line = 47; *flags = 4; return true;
+    case 432: *line = 44; *flags = 4; return true;
+    case 450: *line = 45; *flags = 4; return true;
+    case 441: *line = 27; return true;
+    case 455: *line = 29; *length = 24; return true;
+    case 484: *line = 23; return true;
+    default: return false;
+  }
+}
+
+void numberPromptText(wchar* out, int value) { wformat(out, 4, u"%d", value); }
+
+// The creature type that page 542 has selected (its items name type indices); -1 none.
+int selectedCreatureType(t_menig* m) {
+  menuPage* page = findMenuPage(m, 542);
+  if (!page) return -1;
+  int index = selectedMenuItemId(page);
+  if (index >= page->idBase) index -= page->idBase;
+  return index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX ? index : -1;
+}
+
+// Action 320: the character's room as the partida's map file holds it, over the edits made
+// since; a file that cannot be read leaves everything and says so.
+void reloadRoomFromMap(t_menig* m) {
+  const roomDisplay& r = theRoomDisplay;
+  if (r.x < 0 || r.x >= MAP_ROOMS_X || r.y < 0 || r.y >= MAP_ROOMS_Y || r.z < 0 || r.z >= MAP_LEVELS) return;
+  std::unique_ptr<worldMap> map(new worldMap());
+  if (!partida.mapName[0] || !loadMapFile(*map, partida.mapName)) {
+    showMessage(&popupManager, gameText(DICTIO_COMMON, 498), gameText(DICTIO_COMMON, 500));
+    freeMapContents(*map);
+    return;
+  }
+  const int ri = roomIndex(r.x, r.y, r.z);
+  std::memcpy(theWorldMap.piezas[ri], map->piezas[ri], sizeof theWorldMap.piezas[ri]);
+  std::memcpy(theWorldMap.water[ri], map->water[ri], sizeof theWorldMap.water[ri]);
+  if (room* live = isRoomLoaded(r.x, r.y, r.z) ? getRoom(&rooms, r.x, r.y, r.z) : nullptr) {
+    copyRoomFromMap(theWorldMap, r.x, r.y, r.z, live->terrain);
+    live->terrainChanged = 1;
+  }
+  freeMapContents(*map);
+  popMenuPage(m);
 }
 
 void popAndRebuild(t_menig* m, int pops) {
@@ -63,6 +159,16 @@ int languageOfAction(int id) {
 wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
 wchar menuTextPrompt[MENU_TEXT_PROMPT_SIZE];
 
+// A typed decimal number; 0 for none, digits past nine ignored.
+static int promptNumber(const wchar* text) {
+  int v = 0, n = 0;
+  const wchar* p = text;
+  const bool negative = *p == u'-';
+  if (negative) p++;
+  for (; *p >= u'0' && *p <= u'9' && n < 9; p++, n++) v = v * 10 + (*p - u'0');
+  return negative ? -v : v;
+}
+
 void openTextPrompt(const wchar* line, int length, int popupAction, uint32_t flags, const wchar* prefill) {
   if (length + 1 > MENU_TEXT_PROMPT_SIZE) length = MENU_TEXT_PROMPT_SIZE - 1;
   wcopy(menuTextPrompt, length + 1, prefill ? prefill : u"");
@@ -73,7 +179,10 @@ bool takeTextAnswers(t_menig* m) {
   t_popupManager* pm = &popupManager;
   const wchar* text = menuTextPrompt;
   if (popupAnsweredFirst(pm, 16)) wcopy(mainMenu.publishedName, 128, text);
-  if (popupAnsweredFirst(pm, 18)) narrow(mainMenu.serverPassword, sizeof mainMenu.serverPassword, text);
+  if (popupAnsweredFirst(pm, 18)) {
+    narrow(mainMenu.serverPassword, sizeof mainMenu.serverPassword, text);
+    if (partida.publishState == 1) startPublishGame(&webLobby);
+  }
   if (popupAnsweredFirst(pm, 19)) {
     narrow(mainMenu.serverPassword, sizeof mainMenu.serverPassword, text);
     mainMenu.flowState = 52;
@@ -106,7 +215,24 @@ bool takeTextAnswers(t_menig* m) {
   }
   if (popupAnsweredFirst(pm, 33)) {
     wcopy(mainMenu.dialogParagraph, 512, text);
+    if (m->editDialogs && m->editRow >= 0 && m->editRow < DIALOG_SET_SIZE && m->editColumn >= 0 &&
+        m->editColumn < DIALOG_LANGUAGE_MAX)
+      setDialogParagraph(m->editDialogs->dialogs[m->editRow], mainMenu.dialogParagraph, m->editColumn);
     m->rebuildRequest = 1;
+  }
+  if (popupAnsweredFirst(pm, 41)) mainMenu.customMapPlayers = std::max(0, promptNumber(text));
+  if (popupAnsweredFirst(pm, 42)) {
+    mainMenu.customMapMinLevel = std::max(0, promptNumber(text));
+    if (mainMenu.customMapMaxLevel < mainMenu.customMapMinLevel || mainMenu.arcadeMap)
+      mainMenu.customMapMaxLevel = mainMenu.customMapMinLevel;
+  }
+  if (popupAnsweredFirst(pm, 43))
+    mainMenu.customMapMaxLevel = std::max(mainMenu.customMapMinLevel, promptNumber(text));
+  // Leaving the skills page with points spent: yes keeps them, no takes them back.
+  if (popupAnsweredFirst(pm, POPUP_ACTION_SKILLS_UNSPENT)) popMenuPage(m);
+  if (popupAnsweredSecond(pm, POPUP_ACTION_SKILLS_UNSPENT)) {
+    gameCommand(33);
+    popMenuPage(m);
   }
   return false;
 }
@@ -193,32 +319,58 @@ bool runMenuAction(t_menig* m, int id) {
       else if (findMenuPage(m, 543)) gameCommand(20, 2);
       return true;
     case 100: case 101: case 105: {
-      const int slot = parent - 800;
-      if (slot < 0 || slot >= SAVE_SLOT_COUNT) return true;
-      if (!selectSaveSlot(slot)) return true;
+      const int slot = slotOfId(parent);
+      if (slot < 0 || !selectSaveSlot(slot)) return true;
+      if (id == 100 && m->mode == MENIG_GROUPS) {
+        gameMode = 2;
+        gGroups.slot = slot + 1;
+        popMenuPage(m);
+        popMenuPage(m);
+        gGroups.open = 0;
+        return true;
+      }
       mainMenu.flowState = 42;
       return true;
     }
     case 102: {
-      const int slot = parent - 800;
-      if (slot < 0 || slot >= SAVE_SLOT_COUNT) return true;
+      const int slot = slotOfId(parent);
+      if (slot < 0) return true;
       mainMenu.chosenSlot = slot;
+      if (m->mode == MENIG_GROUPS) {
+        gGroups.slot = slot;
+        showYesNoPopup(&gGroups.popups, gameText(DICTIO_MENU, 147), 1);
+        return true;
+      }
       mainMenu.flowState = 20;
       return true;
     }
     case 103: case 104: {
-      const int slot = parent - 800;
-      if (slot < 0 || slot >= SAVE_SLOT_COUNT) return true;
+      const int slot = slotOfId(parent);
+      if (slot < 0) return true;
       mainMenu.chosenSlot = slot;
       mainMenu.testStart = id == 104;
       mainMenu.flowState = 10;
+      return true;
+    }
+    case 106: case 115: {
+      const int slot = slotOfId(grandparentId(m));
+      if (slot < 0 || !selectSaveSlot(slot)) return true;
+      deleteSaveSlot(&currentSlots(), slot, 1);
+      reloadGameRequest = 1;
+      popMenuPage(m);
       return true;
     }
     case 120: gameCommand(8, parent - 2200); return true;
     case 121: confirmMenuAction(m, 117, 117); return true;
     case 126: gameCommand(15, parent - 2200); return true;
     case 127: gameCommand(16, parent - 2200); return true;
-    case 125: saveSettings(); return true;
+    case 125:
+      if (config.mute) {
+        qbrAudio.stopAll();
+        gameSound.currentTrack = -1;
+      }
+      saveSettings();
+      return true;
     case 128: gameCommand(1, parent); popAndRebuild(m, 2); return true;
     case 151: case 152: case 153: case 154:
       mainMenu.newGameChoice = id - 151;
@@ -304,22 +456,273 @@ bool runMenuAction(t_menig* m, int id) {
     case 425: mainMenu.creditsRequest = 2; return true;
     case 451: case 452: case 453: case 562: m->rebuildRequest = 1; return true;
     case 565: showMessage(&popupManager, nullptr, gameText(DICTIO_COMMON, 948)); return true;
-    default: return false;
+    case 140: menigPushPage(m, 516); return true;
+    case 142: menigPushPage(m, 517); return true;
+    case 143: menigPushPage(m, 518); return true;
+    case 144: menigPushPage(m, 519); return true;
+    case 145: menigPushPage(m, 520); return true;
+    case 146: menigPushPage(m, 524); return true;
+    case 148: menigPushPage(m, 521); return true;
+    case 149: menigPushPage(m, 522); return true;
+    case 197: uploadStatistics(&webLobby); return true;
+    case 198: setStatsUploadAsked(&webLobby); return true;
+    case 199: setStatsUploadDeclined(&webLobby); return true;
+    case 216: menigPushPage(m, 532); return true;
+    case 275: confirmMenuAction(m, 276, 276); return true;
+    case 279: confirmMenuAction(m, gameMode == 2 ? 280 : 283, gameMode == 2 ? 280 : 283); return true;
+    case 286:
+      gameMode = 1;
+      mainMenu.customMapEditing = 0;
+      mainMenu.gameKind = 0;
+      mp_mode = 4;
+      setPartidaMap("data/map_home.dat", 33516);
+      mainMenu.mp_pvp = 0;
+      mainMenu.playerMinimum = 1;
+      mainMenu.flowState = 40;
+      return true;
+    case 294: confirmMenuAction(m, 295, 295); return true;
+    case 317:
+      gameMode = 1;
+      mainMenu.customMapEditing = 1;
+      mainMenu.gameKind = 2;
+      mainMenu.flowState = 50;
+      return true;
+    case 318: menigPushPage(m, 466); return true;
+    case 322: menigPushPage(m, 469); return true;
+    case 330: menigPushPage(m, 462); return true;
+    case 339: menigPushPage(m, 474); return true;
+    case 351: menigPushPage(m, 477); return true;
+    case 319: saveCustomMap(); popMenuPage(m); return true;
+    case 320: reloadRoomFromMap(m); return true;
+    case 323:
+      if (partida.publishState == 1) {
+        partida.publishState = 2;
+        startUnpublishGame(&webLobby);
+        m->rebuildRequest = 1;
+      }
+      return true;
+    case 326:
+      if (partida.publishState != 1) {
+        partida.publishState = 2;
+        startPublishGame(&webLobby);
+        popAndRebuild(m, 1);
+      }
+      return true;
+    case 331: config.languageChatTodas = 1; saveSettings(); popMenuPage(m); return true;
+    case 332:
+      clearPublishedGames();
+      startListPublishedGames(&webLobby);
+      menigRebuildPages(m);
+      menigPushPage(m, 471);
+      return true;
+    case 333: case 334: config.mp_modeRequest = id == 333 ? -1 : -2; saveSettings(); popMenuPage(m); return true;
+    case 340: {
+      const int pending = mp_mode ? 564 : 565;
+      m->pendingAction = pending;
+      showYesNoPopup(&popupManager, gameText(DICTIO_COMMON, pending), POPUP_ACTION_CONFIRM);
+      return true;
+    }
+    case 341: partida.closed = 0; m->rebuildRequest = 1; return true;
+    case 342:
+      partida.closed = 1;
+      if (partida.publishState == 1) {
+        partida.publishState = 2;
+        startUnpublishGame(&webLobby);
+      }
+      m->rebuildRequest = 1;
+      return true;
+    case 346: menigOpenListOrConfirm(m, 570, menuDictionary(), 347); return true;
+    case 376: case 377:
+      if (id == 376) m->editDialogs = &theWorldMap.mapDialogs;
+      else {
+        const roomDisplay& r = theRoomDisplay;
+        const bool inside = r.x >= 0 && r.x < MAP_ROOMS_X && r.y >= 0 && r.y < MAP_ROOMS_Y && r.z >= 0 && r.z < MAP_LEVELS;
+        m->editDialogs = inside ? &theWorldMap.dialogs[roomIndex(r.x, r.y, r.z)] : nullptr;
+      }
+      if (m->editDialogs) menigPushPage(m, 441);
+      return true;
+    case 379: menigPushPage(m, 443); return true;
+    case 380: case 382:
+      if (m->editDialogs) {
+        if (id == 380) insertDialog(*m->editDialogs, m->editRow);
+        else removeDialog(*m->editDialogs, m->editRow);
+      }
+      if (id == 382) popMenuPage(m);
+      m->rebuildRequest = 1;
+      return true;
+    case 399: menigPushPage(m, 453); return true;
+    case 400: menigPushPage(m, 430); return true;
+    case 401: case 407: plaft_applyGroupSettings(); return true;
+    case 402: plaft_editGroupSettings(); return true;
+    case 403: return true;
+    case 404: askGroupQuestion36(); return true;
+    case 408: askGroupQuestion37(); return true;
+    case 418: askGroupQuestion38(); return true;
+    case 405: menigPushPage(m, 452); return true;
+    case 406:
+      if (!inGroup()) {
+        closeAllMenuPages(m);
+        plaft_joinGroup(1);
+      }
+      return true;
+    case 409: case 410: groupsListAction(id); return true;
+    case 413: case 414: setGrupoLocked(id == 413); m->rebuildRequest = 1; return true;
+    case 415: case 416: config.grupoLocked = id == 416; saveSettings(); popMenuPage(m); return true;
+    case 421: {
+      wchar text[4];
+      numberPromptText(text, mainMenu.customMapPlayers);
+      openTextPrompt(dictioEditor.getText(57), 3, 41, 0, text);
+      return true;
+    }
+    case 422: {
+      wchar text[4];
+      numberPromptText(text, mainMenu.customMapMaxLevel);
+      openTextPrompt(dictioEditor.getText(59), 3, 43, 0, text);
+      return true;
+    }
+    case 423: {
+      wchar text[4];
+      numberPromptText(text, mainMenu.customMapMinLevel);
+      openTextPrompt(dictioEditor.getText(mainMenu.arcadeMap ? 89 : 58), 3, 42, 0, text);
+      return true;
+    }
+    case 426: menigPushPage(m, 413); return true;
+    case 442: menigPushPage(m, 412); return true;
+    case 487: menigPushPage(m, 414); return true;
+    case 435: case 436: case 437: menigPushPage(m, 411); return true;
+    case 446: menigPushPage(m, 523); return true;
+    case 449:
+      m->pendingAction = 0;
+      showYesNoPopup(&popupManager, dictioEditor.getText(0), POPUP_ACTION_CONFIRM);
+      return true;
+    case 454: case 456: case 485: case 513: openCustomizeChooser(m, id); return true;
+    case 458: menigPushPage(m, 420); return true;
+    case 510: menigPushPage(m, 421); return true;
+    case 512: menigPushPage(m, 404); return true;
+    case 550: menigPushPage(m, 415); return true;
+    case 551: menigPushPage(m, 405); return true;
+    case 553: menigPushPage(m, 479); return true;
+    case 556: menigPushPage(m, 480); return true;
+    case 564: menigPushPage(m, 482); return true;
+    case 480: case 481: case 482: m->bossAiIndex = id - 480; menigPushPage(m, 403); return true;
+    case 483: openTextPrompt(dictioEditor.getText(51), 22, 46, 1, nullptr); return true;
+    case 514: editGroupDescription(); return true;
+    case 515: case 516:
+      if (!inGroup()) {
+        closeAllMenuPages(m);
+        config.grupoLocked = id == 516;
+        plaft_showGroupList(1);
+      }
+      return true;
+    case ACTION_EXPORT_DIALOGS: case ACTION_IMPORT_DIALOGS: case ACTION_MAP_REPORT: runMapTextsAction(id); return true;
+    case 548:
+      openMapScreen(&theGameView.mapScreen);
+      closeAllMenuPages(m);
+      return true;
+    case 554: case 555: {
+      partida.teamMode = id - 554;
+      wchar line[256];
+      wformat(line, 256, u"%s %s", gameText(DICTIO_COMMON, 877), gameText(DICTIO_COMMON, id == 554 ? 875 : 876));
+      if (gameMode == 1) serverSendColouredChat(line, 1, 0);
+      else if (gameMode == 2) clientSendColouredChat(line, 1, 0);
+      popMenuPage(m);
+      return true;
+    }
+    case 557: {
+      const int index = selectedCreatureType(m);
+      if (index >= 0) bichoTypes.records[index].typeFlags ^= 1u << 20;
+      m->rebuildRequest = 1;
+      return true;
+    }
+    default: {
+      const int portrait = portraitOfAction(id);
+      if (portrait >= 0) {
+        if (m->editDialogs && m->editRow >= 0 && m->editRow < DIALOG_SET_SIZE)
+          m->editDialogs->dialogs[m->editRow].flag = int8_t(portrait);
+        popAndRebuild(m, 1);
+        return true;
+      }
+      int line, length;
+      uint32_t flags;
+      if (customisePrompt(id, &line, &length, &flags)) {
+        openTextPrompt(dictioEditor.getText(line), length, 46, flags, nullptr);
+        return true;
+      }
+      return false;
+    }
+  }
+}
+
+// Buys the item type of shop row n of the top page: its price in the type's currency, paid
+// from the bag entry of that currency when it holds enough.
+static void buyShopRow(t_menig* m, int id) {
+  menuPage* shop = m->topPage;
+  if (!shop) return;
+  const int row = id - 1300;
+  if (row >= shop->count) return;  // no such row
+  const int index = menuItemIndexById(shop, id);
+  if (index < 0 || index >= shop->count || shop->items[index].id != id) return;
+  itemType* type = shop->items[index].itemType_;
+  if (!type) return;
+  const int quantity = (type->itemFlags & 0x2000) && type->bundleSize > 0 ? type->bundleSize : 1;
+  int price;
+  if (shop->type == 532) {
+    protaHead head;
+    unpackProtaHead(&head, theGameView.controller.protaHead);
+    price = head.level * 30;
+  } else {
+    price = shopBuyPrice(type, quantity, false, false);
+  }
+  if (price < 1) price = 1;
+  itemType* currency = itemTypeForDisplay(type, nullptr);
+  const compactItemList& bag = theGameView.items;
+  for (int i = 0; i < bag.count; i++) {
+    if (!currency || bag.entries[i].type != currency || bag.entries[i].quantity < price) continue;
+    gameCommand(10, type->id, i, quantity, price);
+    m->rebuildRequest = 1;
+    return;
   }
 }
 
 bool runMenuIdBlock(t_menig* m, int id) {
+  if (id >= 700 && id <= 790) {
+    const int n = id - 700;
+    if (n >= mainMenu.detectedServerCount || n >= MENU_DETECTED_SERVER_MAX) return true;
+    const wchar* address = mainMenu.detectedServers[n][0] ? mainMenu.detectedServers[n] : u"0.0.0.0";
+    wcopy(mainMenu.serverAddress, MENU_ADDRESS_SIZE, address);
+    popMenuPage(m);
+    popMenuPage(m);
+    mainMenu.flowState = 162;
+    return true;
+  }
   if (id >= 800 && id <= 809) {
     const int n = id - 800;
     if (n >= SAVE_SLOT_COUNT) return true;  // no such slot
+    if (m->mode == MENIG_GROUPS) {
+      gameMode = 2;
+      gGroups.slot = n;
+      if (!mpSaveSlots.slots[n].used) {
+        mainMenu.newGameName[0] = 0;
+        showInputPopup(&gGroups.popups, gameText(DICTIO_COMMON, 264), mainMenu.newGameName, MENU_NAME_SIZE, 2, 3);
+      } else {
+        menigPushPage(m, 505);
+      }
+      return true;
+    }
     if (m->mode == MENIG_FRONT_END && mp_mode) {
       mainMenu.chosenSlot = n;
-      const t_saveSlotList& list = gameMode == 0 ? spSaveSlots : mpSaveSlots;
-      if (!list.slots[n].used) mainMenu.flowState = 10;
+      if (!currentSlots().slots[n].used) mainMenu.flowState = 10;
       else menigPushPage(m, 505);
       return true;
     }
     menigPushPage(m, 505);
+    return true;
+  }
+  if (id >= 900 && id <= 990) {
+    const int n = id - 900;
+    if (m->mode != MENIG_FRONT_END || n >= mainMenu.mapListCount) return true;
+    mainMenu.mapChoice = n;
+    mainMenu.flowState = 72;
     return true;
   }
   if (id >= 1000 && id <= 1090) {
@@ -327,6 +730,22 @@ bool runMenuIdBlock(t_menig* m, int id) {
     if (n >= config.ipCount || n >= IP_LIST_MAX) return true;
     mainMenu.recentServer = n;
     menigPushPage(m, 468);
+    return true;
+  }
+  if (id >= 1100 && id <= 1190) {
+    menigPushPage(m, 475);
+    return true;
+  }
+  if (id >= 1300 && id <= 1364) {
+    buyShopRow(m, id);
+    return true;
+  }
+  if (id >= 1400 && id <= 1495) {
+    const int n = id - 1400;
+    if (n >= dubbingList.count || n >= DUBBING_MAX) return true;
+    selectDubbing(&config, dubbingList.names[n]);
+    saveSettings();
+    popMenuPage(m);
     return true;
   }
   if (id >= 1500 && id <= 1523) {
@@ -337,13 +756,54 @@ bool runMenuIdBlock(t_menig* m, int id) {
   }
   if (id >= 1700 && id <= 1795) {
     const int row = id - 1700;
-    if (row >= 12) return true;
+    if (row >= DIALOG_SET_SIZE) return true;
     m->editRow = row;
     menigPushPage(m, 442);
     return true;
   }
+  if (id >= 1900 && id <= 2050) {
+    m->editorField = 0;
+    std::memset(m->bossStep, 0, sizeof m->bossStep);
+    m->editorStep = 2;
+    menigPushPage(m, 401);
+    return true;
+  }
   if (id >= 2200 && id <= 2210) {
     menigPushPage(m, 508);
+    return true;
+  }
+  if (id >= 2300 && id <= 2398) {
+    std::memset(m->bossStep, 0, sizeof m->bossStep);
+    openTextPrompt(dictioEditor.getText(26), 8, 46, 0, nullptr);
+    return true;
+  }
+  if (id >= 2400 && id <= 2412) {
+    m->editorField = 10;
+    openTextPrompt(dictioEditor.getText(30), 128, 49, 0, nullptr);
+    return true;
+  }
+  if (id >= 2500 && id <= 2598) {
+    if (m->mode != MENIG_GROUPS) return true;
+    gGroups.chosenGroup = id - 2500;
+    gGroups.state = 10;
+    plaft_startLobbyConnection();
+    return true;
+  }
+  if (id >= 2600 && id <= 2697) {
+    if ((id - 2600) % 4 == 0) menigPushPage(m, 421);
+    else if (id % 2 == 1) openTextPrompt(dictioEditor.getText(51), 8, 47, 0, nullptr);
+    return true;
+  }
+  // An id inside an open page's own block belongs to that page's editor.
+  for (int i = m->pageCount - 1; i >= 0; i--) {
+    menuPage* page = &m->pages[i];
+    if (!page->active || id < page->idBase || id >= page->idBase + 1000) continue;
+    if (page->type == 482) {
+      openTextPrompt(dictioEditor.getText(91), 128, 55, 0, nullptr);
+      return true;
+    }
+    if (page->type >= 400 && page->type <= 406) onBossEditorPagePick(m, id);
+    else onCustomizePagePick(m, page);
     return true;
   }
   return false;

@@ -9,6 +9,8 @@ struct t_menig;
 
 constexpr int MENU_ACTION_MAX = 565;
 constexpr int MENU_NUMBER_PROMPT_SIZE = 9;  // 8 characters and the end mark
+// The question asked when the skills page is left with points spent and not confirmed.
+constexpr int POPUP_ACTION_SKILLS_UNSPENT = 57;
 
 // The field the number prompt (action 315) edits.
 extern wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];

@@ -31,6 +31,7 @@ uint32_t pickColour(int64_t c, uint32_t fallback) { return c == MENU_DEFAULT_COL
 bool mouseActive() { return mouseShowTimer > 0 && mouseShowTimer <= MOUSE_ACTIVE_SECONDS + 1e-3f; }
 
 const wchar PERCENT_WIDTH_TEXT[] = u"   (100%)";
+constexpr float ROW_TEXT_SCALE = 0.7f;
 
 }  // namespace
 
@@ -206,9 +207,15 @@ int takeChangedMenuItemId(menuPage* page) {
   return -1;
 }
 
+// Measured at the scale rows are drawn at (0.7), whatever the font's scale is meanwhile, so
+// that a row's text never runs under its percentage.
 static float textWidthOf(const wchar* text) {
   if (!currentFont) return 0;
-  return currentFont->textWidth(text);
+  const float sx = currentFont->scaleX, sy = currentFont->scaleY;
+  currentFont->setScale(ROW_TEXT_SCALE, ROW_TEXT_SCALE);
+  const float w = currentFont->textWidth(text);
+  currentFont->setScale(sx, sy);
+  return w;
 }
 
 int menuPageTextWidth(menuPage* page) {
@@ -446,7 +453,7 @@ static void drawListRow(menuPage* page, int i, float X, float y, float w, t_font
     const bool sel = i == page->selected, alt = item.alternative != 0;
     font->setColor(item.colours[(alt ? 2 : 0) + (sel ? 1 : 0)]);
     const float scaleX = font->scaleX, scaleY = font->scaleY;
-    font->setScale(0.7f, 0.7f);
+    font->setScale(ROW_TEXT_SCALE, ROW_TEXT_SCALE);
     font->setAlignY(2);
     font->drawTextFit(item.text, x + 4, y + (item.iconIdb && item.iconSize == 20 ? 14 : 11), w - (x - X) - 8);
     font->setAlignY(0);

@@ -3,29 +3,47 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/render/font.h"
 #include "engine/render/view.h"
 #include "engine/text/dictio.h"
+#include "game/characters/item.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
+#include "game/characters/prota.h"
+#include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/menu_page.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/web_lobby.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
+#include "game/shell/startup.h"
+#include "game/world/dialog_sets.h"
+#include "game/world/item_values.h"
+#include "game/world/world_map.h"
 
 namespace {
 
 constexpr int STATE_DYING = 118;
 constexpr int STATE_EQUIPPED = 106;
-constexpr int32_t FLAG_SPELL = 0x100000, FLAG_SKILL_ITEM = 0x400000;
+constexpr int32_t FLAG_SPELL = 0x100000, FLAG_SKILL_ITEM = 0x400000, FLAG_KEY = 1024;
+constexpr int32_t CURRENCY_ID = 9100;
 constexpr uint32_t EMPTY_SLOT_COLOUR = 0x656CFF;
+constexpr uint32_t QUEST_NEW_COLOUR = 0xFFFF00;
+constexpr uint32_t SHOP_UNUSABLE_COLOUR = 0xFF0000;
+constexpr int SHOP_LIST_COLUMNS = 40;
+constexpr int SHOP_ROWS_MAX = 65;  // the id block 1300..1364
+// The stack's header bytes of the server's shop request.
+constexpr int SHOP_LETTER = 0, SHOP_IMPROVEMENT = 1, SHOP_SECOND_SERVICE = 2;
+constexpr int GRID_FRAME_STEP = MENU_GRID_CELL / 2 / UI_CELL;  // 10-px cells in a grid frame's step
 
 compactItemList& bagList() { return theGameView.items; }
 
@@ -45,10 +63,16 @@ compactItem* parentEntry(const menuPage* page) {
 
 const wchar* menuLine(int n) { return gameText(DICTIO_MENU, n); }
 
-menuItem* addById(menuPage* page, int id, int disabled = 0) {
-  static menuItem sink;  // a page full of items takes no more; its settings go nowhere
-  menuItem* item = addMenuItemById(page, id, disabled);
+// A page full of items takes no more: what is set on the item then goes nowhere.
+menuItem* orSink(menuItem* item) {
+  static menuItem sink;
   return item ? item : &sink;
+}
+
+menuItem* addById(menuPage* page, int id, int disabled = 0) { return orSink(addMenuItemById(page, id, disabled)); }
+
+menuItem* addText(menuPage* page, int id, const wchar* text, int disabled = 0) {
+  return orSink(addMenuItem(page, id, text, disabled));
 }
 
 const wchar* saveSlotName(int n) {
@@ -61,6 +85,14 @@ bool contentModeOn() { return config.children != 0; }
 
 void addCounted(menuPage* page, int id, int count, int disabledReason) {
   addMenuItem(page, id, formatCountText(menuDictionary(), id, count), count == 0 ? disabledReason : 0);
+}
+
+bool anyLogroUnlocked() {
+  protaHead head;
+  unpackProtaHead(&head, theGameView.controller.protaHead);
+  for (uint8_t logro : head.logros)
+    if (logro) return true;
+  return false;
 }
 
 void buildRoot(menuPage* page) {
@@ -77,9 +109,36 @@ void buildRoot(menuPage* page) {
   }
   addById(page, 4);
   if (gameMode == 0) addById(page, 5);
+  if (customMapGame || mainMenu.customMapEditing) {
+    addById(page, 9);
+    if (mainMenu.customMapEditing) addById(page, 10);
+  }
+  if (anyLogroUnlocked()) addById(page, 6);
   addById(page, 8);
   if (gameMode != 0) addById(page, 318);
   else addById(page, 7);
+}
+
+// The category of the entry the open pages point at carries misc image 132.
+void markSelectedCategory(menuPage* page) {
+  const t_menig* m = curMenig;
+  if (!m || m->exportedSelection < 0 || m->exportedSelection >= bagList().count) return;
+  const itemType* t = bagList().entries[m->exportedSelection].type;
+  if (!t) return;
+  static const struct {
+    int id;
+    int32_t flag, subtype;
+  } rows[] = {{10, 15, -1}, {11, 256, -1}, {12, 4096, -1}, {13, 16, -1}, {14, 16384, -1}, {18, 512, -1},
+              {54, FLAG_KEY, -1}, {17, 8192, 33}, {15, 8192, 27}, {16, FLAG_SPELL, -1}, {19, FLAG_SKILL_ITEM, -1}};
+  for (const auto& r : rows) {
+    if (!(t->classWord & r.flag) || (r.subtype >= 0 && t->subtype != r.subtype)) continue;
+    for (int i = 0; i < page->count; i++) {
+      if (page->items[i].id != r.id) continue;
+      page->items[i].pointerIdb = miscImages;
+      page->items[i].pointerImage = 132;
+      return;
+    }
+  }
 }
 
 void buildCategories(menuPage* page) {
@@ -89,31 +148,142 @@ void buildCategories(menuPage* page) {
     int reason;
   } rows[] = {{10, 15, 3}, {11, 256, 4}, {12, 4096, 5}, {13, 16, 6}, {14, 16384, 7}, {18, 512, 7}};
   for (const auto& r : rows) addCounted(page, r.id, countByFlag(r.flag), r.reason);
-  const int keys = countByFlag(1024);
+  const int keys = countByFlag(FLAG_KEY);
   if (keys) addCounted(page, 54, keys, 0);
-  addCounted(page, 16, countByFlag(FLAG_SPELL), 14);
-  addCounted(page, 19, countByFlag(FLAG_SKILL_ITEM), 14);
+  const bool shopping = curMenig && findMenuPage(curMenig, 515);
+  if (!shopping) addCounted(page, 17, countItemListByFlag(&bagList(), 8192, 33), 7);
+  addCounted(page, 15, countItemListByFlag(&bagList(), 8192, 27), 7);
+  if (!shopping) {
+    addCounted(page, 16, countByFlag(FLAG_SPELL), 14);
+    addCounted(page, 19, countByFlag(FLAG_SKILL_ITEM), 14);
+  }
   addById(page, 59);
+  markSelectedCategory(page);
 }
 
+protaHead localHead() {
+  protaHead head;
+  unpackProtaHead(&head, theGameView.controller.protaHead);
+  return head;
+}
+
+bool pageOpenWithChoice(t_menig* m, int type, int id) {
+  const menuPage* p = findMenuPage(m, type);
+  return p && selectedMenuItemId(p) == id;
+}
+
+// Whether an active quest of the character needs items of the type.
+bool questNeeds(const itemType* t) {
+  const playerController& c = theGameView.controller;
+  for (int i = 0; i < c.activeQuestCount && i < QUEST_ACTIVE_MAX; i++) {
+    const int q = c.activeQuests[i].type;
+    if (q < 0 || q >= questTypes.count) continue;
+    const questType& qt = questTypes.records[q];
+    for (int slot = 0; slot < QUEST_COUNTED_SLOTS; slot++)
+      if (qt.needKind[slot] == QUEST_NEED_ITEMS && qt.needItem[slot] == t) return true;
+  }
+  return false;
+}
+
+bool markedType(const protaHead& head, const itemType* t) {
+  const int index = itemTypeIndex(&itemTypes, t);
+  const int n = std::clamp(head.markedTypeCount, 0, MARKED_TYPE_MAX);
+  for (int i = 0; i < n; i++)
+    if (head.markedTypes[i] == index) return true;
+  return false;
+}
+
+bool carries(const char* typeName) {
+  for (int i = 0; i < bagList().count; i++) {
+    const itemType* t = bagList().entries[i].type;
+    if (t && strcasecmp(t->name, typeName) == 0) return true;
+  }
+  return false;
+}
+
+// The level of the skill that reads a scroll's spell (its school), 255 unlearned.
+int schoolSkill(const protaHead& head, const itemType* spell) {
+  const int skill = spell ? skillOfDamageClassIndex(spell->subtype) : -1;
+  return skill >= 0 && skill < PROTA_SKILLS ? head.skills[skill] : SKILL_UNLEARNED;
+}
+
+// "+%d %ls" or "%ls %d %ls" with the currency's name of the amount (one, or many).
+const wchar* priceText(const wchar* format, const wchar* before, int amount) {
+  static wchar text[MENU_ITEM_TEXT_SIZE];
+  const wchar* coins = gameText(DICTIO_COMMON, amount == 1 ? 646 : 269);
+  if (before) wformat(text, MENU_ITEM_TEXT_SIZE, format, before, amount, coins);
+  else wformat(text, MENU_ITEM_TEXT_SIZE, format, amount, coins);
+  return text;
+}
+
+// The markable flag of page 502's entry: activation flips it here, the world applies it.
+uint32_t entryMarked = 0;
+
 void buildEntryActions(t_menig* m, menuPage* page) {
+  m->sellPrice = 0;
   compactItem* e = parentEntry(page);
   if (!e || !e->type) return;
-  const itemType* t = e->type;
+  itemType* t = e->type;
+  const protaHead head = localHead();
+  const bool spell = (t->classWord & FLAG_SPELL) != 0, skillItem = (t->classWord & FLAG_SKILL_ITEM) != 0;
+  const bool key = (t->classWord & FLAG_KEY) != 0;
+  if (pageOpenWithChoice(m, 515, 141)) {
+    const bool sellable = t->id != CURRENCY_ID && !spell && !skillItem;
+    if (!sellable) {
+      addById(page, 32);
+      return;
+    }
+    item it = {};
+    it.type = t;
+    it.quantity = e->quantity;
+    it.modifier = e->modifier;
+    it.charges = e->charges;
+    it.quality = e->quality;
+    m->sellPrice = shopSellPrice(&it);
+    addMenuItem(page, 27, priceText(u"+%d %s", nullptr, m->sellPrice), questNeeds(t) ? 75 : 0);
+    return;
+  }
+  if (pageOpenWithChoice(m, 515, 394)) {
+    const int cost = int(getServiceCost(t, e->modifier, e->quality));
+    if (isEquippable(t) && e->quality < 100 && cost > 0) addMenuItem(page, 396, priceText(u"%s %d %s", menuLine(396), cost), 0);
+    else addById(page, 395);
+    return;
+  }
+  const bool tooHigh = itemTypeRequiredLevel(t) > head.level;
   if (isEquippable(t)) {
     if (e->state == STATE_EQUIPPED) addById(page, 21);
-    else addById(page, 20);
+    else addById(page, 20, tooHigh ? 16 : 0);
   }
-  if (t->subtype == 15) addById(page, 25);
-  if (t->classWord & FLAG_SPELL) addMenuItem(page, 20, menuLine(164), 0);
-  const bool undroppable = t->id == 9100 || t->classWord == 53 || (t->classWord & (1024 | FLAG_SPELL | FLAG_SKILL_ITEM));
+  if (t->subtype == 15) {
+    const itemType* taught = t->linkedItemType;
+    int reason = 0;
+    if (schoolSkill(head, taught) >= SKILL_UNLEARNED) reason = 11;
+    else if (tooHigh) reason = 12;
+    else if (taught && sumItemListQuantity(&bagList(), taught) > 0) reason = 15;
+    addById(page, 25, reason);
+  }
+  if (spell) addMenuItem(page, 20, menuLine(164), tooHigh ? 10 : 0);
+  if (t->subtype == 37) addById(page, 29, tooHigh ? 27 : 0);
+  if (t->subtype == 44) addById(page, 128);
+  if (key) {
+    if (t->kind == 117) addById(page, 33);
+    if (t->kind == 118)
+      addById(page, 53, carries("chispa de la vida") || carries("pocion de resurreccion") ? 0 : 73);
+  }
+  if (isSubtypeGroup26(t)) addById(page, 22);
+  const bool crafting = findMenuPage(m, 542) != nullptr;
+  const bool undroppable = t->id == CURRENCY_ID || t->classWord == 53 || key || spell || skillItem || crafting;
   if (!undroppable) {
     addById(page, 23);
     if (e->quantity > 1) addById(page, 315);
   }
-  if (t->classWord & FLAG_SKILL_ITEM) addById(page, 28);
+  if (t->subtype == 26) addById(page, 26);
+  if (skillItem) addById(page, 28);
+  if (!crafting) {
+    entryMarked = markedType(head, t) ? 1 : 0;
+    setMenuItemToggle(addById(page, 303), &entryMarked, 0);
+  }
   addById(page, 24);
-  m->sellPrice = 0;
 }
 
 void buildSaveSlots(menuPage* page) {
@@ -142,7 +312,9 @@ void buildBagPage(menuPage* page) {
   page->gridMode = 2;
   page->columns = BAG_GRID_COLUMNS;
   page->rows = BAG_GRID_ROWS;
-  const int group = bagPageGroup(page->type);
+  int group = bagPageGroup(page->type);
+  if (page->type == 542 && curMenig && curMenig->craftingShowAll) group = 5;
+  const bool improving = curMenig && pageOpenWithChoice(curMenig, 515, 394);
   const compactItemList& list = bagList();
   int cell = 0;
   for (int i = 0; i < list.count && i < MENU_PAGE_ITEMS_MAX; i++) {
@@ -155,6 +327,9 @@ void buildBagPage(menuPage* page) {
     if (!item) break;
     setMenuItemIconFromItemType(item, e.type, e.quantity, 0, 0xFFFFFF, e.state == STATE_EQUIPPED ? -1 : 0, 0);
     item->countA = e.quantity > 1 ? e.quantity : 0;
+    if (page->type == 543) item->countB = craftableCount(&list, e.type);
+    // While the improvement service is chosen, what it cannot improve is shown dimmed.
+    if (improving && !(isEquippable(e.type) && e.quality < 100)) item->dim = 1;
     item->gridSlot = ++cell;
     if (cell >= BAG_GRID_COLUMNS * BAG_GRID_ROWS) break;
   }
@@ -205,6 +380,339 @@ void buildKeyBindings(menuPage* page) {
     const int line = n < 20 ? 200 + n : 260 + n;
     addMenuItem(page, 1500 + n, menuLine(line), 0);
   }
+}
+
+
+// ---- pages of menu lines, quests and skills
+
+// The two menu lines after the parent's title line: the line of the item that opened the page.
+void buildTitleLines(menuPage* page) {
+  const int line = parentId(page);
+  if (line < 0 || line + 2 >= DICTIO_LINES_MAX) return;
+  for (int n = 1; n <= 2; n++) addMenuItem(page, page->idBase + n, menuLine(line + n), 0);
+  page->fitWidth = 1;
+}
+
+const controllerQuest* questAt(int n) {
+  const playerController& c = theGameView.controller;
+  if (n < 0 || n >= c.activeQuestCount || n >= QUEST_ACTIVE_MAX) return nullptr;
+  return &c.activeQuests[n];
+}
+
+const questType* questTypeAt(const controllerQuest* q) {
+  return q && q->type >= 0 && q->type < questTypes.count ? &questTypes.records[q->type] : nullptr;
+}
+
+void buildQuestList(menuPage* page) {
+  for (int n = 0; n < QUEST_ACTIVE_MAX; n++) {
+    const controllerQuest* q = questAt(n);
+    const questType* t = questTypeAt(q);
+    if (!t) continue;
+    const wchar* name = gameText(DICTIO_QUEST_NAMES, t->nameLine);
+    if (q->second) addMenuItem(page, 2200 + n, name, 0, QUEST_NEW_COLOUR, QUEST_NEW_COLOUR);
+    else addMenuItem(page, 2200 + n, name, 0);
+  }
+}
+
+// Every quest the character holds may be given up: no quest record says otherwise.
+void buildQuestActions(menuPage* page) {
+  const controllerQuest* q = questAt(parentId(page) - 2200);
+  if (!q) return;
+  auto* tracked = const_cast<int32_t*>(&q->tracked);
+  setMenuItemToggle(addById(page, 126), reinterpret_cast<uint32_t*>(tracked), 0);
+  addById(page, 120);
+  addById(page, 127);
+  addById(page, 121);
+}
+
+
+void buildSkillNames(menuPage* page) {
+  const protaHead head = localHead();
+  qv_dictio* common = &languageDictios[DICTIO_COMMON];
+  for (int skill = 0; skill < PROTA_SKILLS; skill++) {
+    if (head.skills[skill] == SKILL_UNLEARNED || !skillNameId(skill)) continue;
+    addMenuItem(page, page->idBase + skill, skillName(common, skill), 0);
+  }
+}
+
+void buildSkillNamesByGroup(menuPage* page) {
+  qv_dictio* common = &languageDictios[DICTIO_COMMON];
+  page->fixedWidth = 30 * UI_CELL;
+  for (int skill = 0; skill < 32; skill++) {
+    const int line = skillNameId(skill);
+    if (!line) continue;
+    menuItem* item = addMenuItem(page, page->idBase + skill, skillName(common, skill), 0);
+    if (item) item->tooltip = line + 1;
+  }
+  setMenuPageScrolled(page, 18);
+}
+
+// ---- the shop
+
+bool soldByShop(const itemType* t, uint8_t letter) {
+  if (!letter || t->id == ITEM_TYPE_EMPTY_ID) return false;
+  for (char c : t->shortText)
+    if (uint8_t(c) == letter) return true;
+  return false;
+}
+
+bool inShopList(const itemType* t, int pageType) {
+  switch (pageType) {
+    case 517: return (t->classWord & 0xF) != 0;
+    case 518: return t->subtype == 6 || t->motionClass != 0;
+    case 519: return (t->classWord & 0x100) != 0;
+    case 520: return (t->classWord & 0xF0) != 0;
+    case 521: return t->subtype == 37;
+    case 522: return t->subtype == 27;
+    case 523: return (t->classWord & 0x400) != 0;
+    case 524: return (t->classWord & 0x200) != 0;
+    default: return false;
+  }
+}
+
+bool shopSells(uint8_t letter, int pageType) {
+  for (int i = 0; i < itemTypes.count; i++)
+    if (soldByShop(&itemTypes.records[i], letter) && inShopList(&itemTypes.records[i], pageType)) return true;
+  return false;
+}
+
+void buildShop(t_menig* m, menuPage* page) {
+  addById(page, 140);
+  addById(page, 141);
+  if (m->header[SHOP_IMPROVEMENT]) addById(page, 394);
+  if (m->header[SHOP_SECOND_SERVICE]) addById(page, 565);
+}
+
+void buildShopCategories(t_menig* m, menuPage* page) {
+  static const struct {
+    int id, list;
+  } rows[] = {{149, 522}, {145, 520}, {142, 517}, {143, 518}, {144, 519}, {446, 523}, {148, 521}, {146, 524}};
+  for (const auto& r : rows) {
+    if (!shopSells(m->header[SHOP_LETTER], r.list)) continue;
+    if (r.id == 446) addMenuItem(page, 446, menuLine(54), 0);
+    else addById(page, r.id);
+  }
+}
+
+bool sortedByLevel(uint8_t letter) {
+  static const uint8_t letters[] = {33, 34, 183, 36, 37, 38, 40, 41};
+  return std::find(std::begin(letters), std::end(letters), letter) != std::end(letters);
+}
+
+int baseQuantity(const itemType* t) { return (t->itemFlags & 0x2000) && t->bundleSize > 0 ? t->bundleSize : 1; }
+
+void buildShopList(t_menig* m, menuPage* page) {
+  page->fixedWidth = SHOP_LIST_COLUMNS * UI_CELL;
+  page->frameColumns = SHOP_LIST_COLUMNS;
+  itemType* sold[SHOP_ROWS_MAX];
+  int n = 0;
+  for (int i = 0; i < itemTypes.count && n < SHOP_ROWS_MAX; i++) {
+    itemType* t = &itemTypes.records[i];
+    if (soldByShop(t, m->header[SHOP_LETTER]) && inShopList(t, page->type)) sold[n++] = t;
+  }
+  if (sortedByLevel(m->header[SHOP_LETTER]))
+    std::stable_sort(sold, sold + n, [](const itemType* a, const itemType* b) {
+      return itemTypeLevel(a) < itemTypeLevel(b);
+    });
+  const int level = localHead().level;
+  for (int row = 0; row < n; row++) {
+    itemType* t = sold[row];
+    const int quantity = baseQuantity(t);
+    const int price = shopBuyPrice(t, quantity, false, false);
+    const wchar* text = itemTypeName(t);
+    wchar line[MENU_ITEM_TEXT_SIZE];
+    if (quantity > 1) {
+      wformat(line, MENU_ITEM_TEXT_SIZE, u"%d %s %s", quantity, text, gameText(DICTIO_COMMON, 410));
+      text = line;
+    }
+    const bool usable = itemTypeRequiredLevel(t) <= level;
+    menuItem* item = usable ? addMenuItem(page, 1300 + row, text, 0)
+                            : addMenuItem(page, 1300 + row, text, 0, SHOP_UNUSABLE_COLOUR, SHOP_UNUSABLE_COLOUR);
+    if (!item) break;
+    setMenuItemIconFromItemType(item, t, quantity, 0, 0xFFFFFF, 0, 0);
+    setMenuItemValue(item, t->id);
+    item->countB = price;
+  }
+  setMenuPageScrolled(page, 11);
+}
+
+// ---- voices
+
+void buildDubbings(menuPage* page) {
+  setMenuItemToggle(addById(page, 254), &config.dubbingFlags[0], 0);
+  const int count = std::clamp(dubbingList.count, 0, std::min(DUBBING_MAX, DUBBING_FLAG_COUNT - 1));
+  wchar name[DUBBING_NAME_SIZE];
+  for (int n = 0; n < count; n++) {
+    widen(name, DUBBING_NAME_SIZE, dubbingList.names[n]);
+    setMenuItemToggle(addText(page, 1400 + n, name), &config.dubbingFlags[n + 1], 0);
+  }
+  if (page->count > 6) {
+    page->fixedWidth = 25 * UI_CELL;
+    setMenuPageScrolled(page, 6);
+  }
+}
+
+// ---- the map's dialogs
+
+void buildDialogs(menuPage* page) {
+  page->framed = 1;
+  addById(page, 377)->tooltip = 613;
+  addById(page, 376)->tooltip = 614;
+  addText(page, 546, dictioEditor.getText(66))->tooltip = 546;
+  addText(page, 547, dictioEditor.getText(65))->tooltip = 547;
+}
+
+void buildDialogRows(t_menig* m, menuPage* page) {
+  for (int n = 0; n < DIALOG_SET_SIZE; n++) {
+    const bool used = m->editDialogs && !isDialogEmpty(m->editDialogs->dialogs[n]);
+    menuItem* item = used ? addMenuItem(page, 1700 + n, menuLine(384), 0)
+                          : addMenuItem(page, 1700 + n, menuLine(383), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
+    if (item) item->tooltip = 615;
+  }
+}
+
+void buildDialogRowActions(menuPage* page) {
+  addById(page, 378)->tooltip = 616;
+  addById(page, 379)->tooltip = 617;
+  addById(page, 380)->tooltip = 618;
+  addById(page, 382)->tooltip = 619;
+}
+
+void buildPortraits(menuPage* page) {
+  page->fixedWidth = 25 * UI_CELL;
+  addMenuItem(page, 385, u"No avatar", 0);
+  for (int id = 386; id <= 389; id++) addById(page, id);
+  for (int id = 517; id <= 545; id++)
+    if (id != 528) addById(page, id);
+  setMenuPageScrolled(page, 18);
+}
+
+// ---- multiplayer
+
+bool hosting() { return gameMode == 1; }
+
+int playersInGame() {
+  int n = 0;
+  for (int i = 0; i < MP_SEAT_MAX && i < mpPlayerRecords.seatCount; i++)
+    if (mpPlayerRecords.seats[i].protaId) n++;
+  return n;
+}
+
+void buildMpGuide(menuPage* page) {
+  addById(page, 224)->tooltip = 533;
+  addById(page, 225)->tooltip = 534;
+  addById(page, 286)->tooltip = 535;
+  addById(page, 317)->tooltip = 536;  // no group is joined yet
+}
+
+void buildGameModes(menuPage* page) {
+  const bool underList = page->parent && page->parent->type == 470;
+  if (underList) addById(page, 333);
+  addById(page, 287)->tooltip = 537;
+  if (underList) addById(page, 334)->tooltip = 542;
+  addById(page, 289)->tooltip = 538;
+  addById(page, 316)->tooltip = 539;
+  addById(page, 288)->tooltip = 540;
+}
+
+void buildMapSource(menuPage* page) {
+  const bool second = hosting() && mp_mode == 0;
+  if (!mainMenu.customMapEditing) {
+    addById(page, 230)->tooltip = second ? 544 : 543;
+    addById(page, 232)->tooltip = second ? 756 : 755;
+  }
+  addById(page, 231)->tooltip = second ? 546 : 545;
+}
+
+// The custom maps of the chosen source are scanned by the front end; until it lists them the
+// list is empty.
+void buildMapList(menuPage* page) {
+  page->fixedWidth = 30 * UI_CELL;
+  if (mainMenu.customMapEditing) addById(page, 355);
+  setMenuPageScrolled(page, 8);
+}
+
+void buildCustomMap(menuPage* page) {
+  page->framed = 1;
+  if (mainMenu.customMapEditing) {
+    addById(page, 319);
+    addById(page, 351);
+    addMenuItem(page, 549, dictioEditor.getText(64), 0);
+    addMenuItem(page, 564, dictioEditor.getText(90), 0);
+    wchar music[MENU_ITEM_TEXT_SIZE];
+    wformat(music, MENU_ITEM_TEXT_SIZE, u"%s: %d", menuLine(551), int(theWorldMap.bossMusic));
+    addMenuItem(page, 551, music, 0);
+    addById(page, 279)->tooltip = 590;
+    return;
+  }
+  if (hosting() && mp_mode != 4) addById(page, 553);
+  addById(page, 339)->tooltip = 589;
+  const int quit = mainMenu.arcadeMap ? 294 : 275;
+  addById(page, quit, hosting() && playersInGame() > 1 ? 78 : 0)->tooltip = 591;
+  addById(page, 279);
+}
+
+void buildRecentServers(menuPage* page) {
+  const int count = std::clamp(config.ipCount, 0, IP_LIST_MAX);
+  for (int n = 0; n < count; n++) {
+    const t_ipEntry& e = config.ipList[n];
+    char name[sizeof e.name + 1] = {}, url[sizeof e.url + 1] = {};
+    std::memcpy(name, e.name, sizeof e.name);
+    std::memcpy(url, e.url, sizeof e.url);
+    wchar text[MENU_ITEM_TEXT_SIZE];
+    wformat(text, MENU_ITEM_TEXT_SIZE, u"%S (%S)", name, url);
+    addMenuItem(page, 1000 + n, text, 0);
+  }
+  addById(page, 302);
+}
+
+// No Hamachi address lookup exists: none is ever found.
+bool hamachiAddressFound() { return false; }
+
+void buildPublishing(menuPage* page) {
+  addById(page, 324)->tooltip = 587;
+  menuItem* hamachi = addById(page, 327, hamachiAddressFound() ? 0 : 105);
+  setMenuItemToggle(hamachi, reinterpret_cast<uint32_t*>(&config.useHamachi), 588);
+  addById(page, 325)->tooltip = 563;
+  addById(page, 326)->tooltip = 584;
+}
+
+void buildPublishedGames(menuPage* page) {
+  page->framed = 1;
+  addById(page, 332);
+  addById(page, 330);
+  addById(page, 337, webLobby.publishedListBusy.load() ? 106 : 0);
+}
+
+void buildPlayers(menuPage* page) {
+  const int count = std::clamp(mpPlayerRecords.seatCount, 0, MP_SEAT_MAX);
+  for (int n = 0; n < count; n++) {
+    const mpPlayerRecord& r = mpPlayerRecords.seats[n];
+    wchar text[MENU_ITEM_TEXT_SIZE];
+    if (r.protaId && r.name[0]) wcopy(text, MP_NAME_UNITS, r.name);
+    else wformat(text, MENU_ITEM_TEXT_SIZE, u"%s %d", gameText(DICTIO_COMMON, 457), n);
+    addMenuItem(page, 1100 + n, text, n == 0 ? 109 : 0);
+  }
+}
+
+void buildCustomMapSettings(menuPage* page) {
+  addById(page, 352);
+  addById(page, 353);
+  addMenuItem(page, 424, u"Set map description", 0);
+  addMenuItem(page, 421, u"Change player Number", 0);
+  if (mainMenu.arcadeMap) {
+    addMenuItem(page, 423, u"Change default level", 0);
+  } else {
+    addMenuItem(page, 423, u"Change min. level", 0);
+    addMenuItem(page, 422, u"Change max. level", 0);
+  }
+  setMenuItemToggle(addText(page, 562, u"Arcade mode"), reinterpret_cast<uint32_t*>(&mainMenu.arcadeMap), 0);
+}
+
+void buildBackgrounds(menuPage* page) {
+  static const char16_t* names[] = {u"Load background 1", u"Load background 2", u"Load background 3",
+                                    u"Load background 4"};
+  for (int n = 0; n < 4; n++) addMenuItem(page, page->idBase + n, names[n], 0);
 }
 
 }  // namespace
@@ -261,14 +769,17 @@ void layoutMenuPage(menuPage* page) {
       sliders |= page->items[i].percent != 0;
     }
     int w = widest + (icons ? 16 : 0) + (toggles ? 24 : 0) + (sliders ? int(textWidth07(u"   (100%)")) + 100 : 0);
-    if (!page->frameColumns) page->frameColumns = w / 30 + 1;
+    // The frame covers its rows, in cells of 10 px.
+    if (!page->frameColumns) page->frameColumns = w / UI_CELL + 1;
     if (page->fixedWidth) page->frameColumns = std::max(page->frameColumns, page->fixedWidth / UI_CELL + 1);
-    page->frameRows = page->count * page->rowHeight / 16 + 1;
+    page->frameRows = page->count * page->rowHeight / UI_CELL + 1;
     if (grid) {
-      page->frameColumns = 2 * page->columns + (config.bagDivided2X ? 1 : 0);
-      page->frameRows = 2 * page->rows + (config.bagDivided2Y ? 1 : 0);
+      // Two steps of 20 px a cell of 40, one more where the bag is shown divided.
+      page->frameColumns = GRID_FRAME_STEP * (2 * page->columns + (config.bagDivided2X ? 1 : 0));
+      page->frameRows = GRID_FRAME_STEP * (2 * page->rows + (config.bagDivided2Y ? 1 : 0));
     }
     if (page->scrolled) page->frameRows = page->visibleRows * page->rowHeight / UI_CELL + 1;
+    if (page->fitWidth) page->frameColumns = widest / UI_CELL + 2;
   }
   if (page->kind == MENU_KIND_TEXT) {
     page->frameColumns = page->textMax * 12 / 30 + 1;
@@ -296,13 +807,14 @@ void layoutMenuPage(menuPage* page) {
       page->x = (m ? m->slideOffset : 0) + 10;
       page->y = 40;
     }
-    if (page->title[0] && !p) page->y = 40;
+    if (page->title[0]) page->y = 40;
     if (m && m->mode == MENIG_IN_GAME && !page->modal && page->y + float(height) > MENU_IN_GAME_BOTTOM)
       page->y = float((47 - page->frameRows) * 10);
   }
   initUiPanel(&page->panel);
   setUiPanelSize(&page->panel, page->frameColumns, page->frameRows);
-  setUiPanelPos(&page->panel, int(page->x), int(page->y));
+  // The panel's inside is the page's rows; its frame stands one cell outside them.
+  setUiPanelPos(&page->panel, int(page->x) - UI_CELL, int(page->y) - UI_CELL);
   clearTiledFrame(&page->frame);
   const int top = grid ? 159 : page->scrolled ? 123 : 0, side = grid ? 162 : page->scrolled ? 126 : 3;
   initTiledFrame(&page->frame, miscImages, top, side);
@@ -343,6 +855,41 @@ void buildMenuPage(menuPage* page) {
     case 504: buildSaveSlots(page); break;
     case 505:
     case 535: buildSlotActions(page); break;
+    case 506: buildTitleLines(page); break;
+    case 507: buildQuestList(page); break;
+    case 508: buildQuestActions(page); break;
+    case 515: if (m) buildShop(m, page); break;
+    case 516: if (m) buildShopCategories(m, page); break;
+    case 517: case 518: case 519: case 520: case 521: case 522: case 523: case 524:
+      if (m) buildShopList(m, page);
+      break;
+    case 533: buildDubbings(page); break;
+    case 534: buildSkillNames(page); break;
+    case 440: buildDialogs(page); break;
+    case 441: if (m) buildDialogRows(m, page); break;
+    case 442: buildDialogRowActions(page); break;
+    case 443: buildPortraits(page); break;
+    case 461: buildMpGuide(page); break;
+    case 462: buildGameModes(page); break;
+    case 463: addById(page, 226)->tooltip = 558; break;
+    case 473: addById(page, 228)->tooltip = 558; break;
+    case 464: buildMapSource(page); break;
+    case 465: buildMapList(page); break;
+    case 466: buildCustomMap(page); break;
+    case 467: buildRecentServers(page); break;
+    case 468: addById(page, 312); addById(page, 313); break;
+    case 469: buildPublishing(page); break;
+    case 470: buildPublishedGames(page); break;
+    case 474: buildPlayers(page); break;
+    case 475: addById(page, 340); break;
+    case 476: addById(page, 344); addById(page, 345)->tooltip = 586; break;
+    case 477: buildCustomMapSettings(page); break;
+    case 479: addById(page, 555); addById(page, 554); break;
+    case 480: buildSkillNamesByGroup(page); break;
+    case 482: buildBackgrounds(page); break;
+    case 453: addById(page, 415); addById(page, 416); break;
+    case 430: addById(page, 515); addById(page, 516); break;
+    case 454: page->kind = MENU_KIND_INFO; page->noBack = 1; break;
     case 512:
       page->framed = 1;
       addById(page, 34);
@@ -377,6 +924,7 @@ void buildMenuPage(menuPage* page) {
     case 102:
       addById(page, 420);
       addById(page, 447);
+      if (config.padEnabled && mainMenu.active) addById(page, 397);
       setMenuItemToggle(addById(page, 411), &config.padEnabled, 0);
       addById(page, 419);
       break;
@@ -384,7 +932,7 @@ void buildMenuPage(menuPage* page) {
       page->fixedWidth = 100 + 50 * ((type - 99) / 2);
       page->rowHeight = 22;
       break;
-    case 450: case 451: case 452: page->noBack = 1; break;
+    case 450: case 451: case 452: page->noBack = 1; if (type == 452) page->kind = MENU_KIND_INFO; break;
     default: buildEditorMenuPage(page); break;
   }
   if (type == 529 && !parent) page->noBack = 1;

@@ -23,6 +23,7 @@
 #include "game/shell/game_utils.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
+#include "game/world/room_items.h"
 #include "game/world/world_map.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
@@ -379,6 +380,31 @@ void drawCursor() {
   if (mouseShowTimer > 0) drawCursor(&theGameView, 0, 0, 0);
 }
 
+// The server's requests to the menus, each taken only while no menu page is open: the shop
+// (8) with its header bytes, the spells page by its hot key (17), the edition page (16).
+static void takeMenuRequest(gameView* view) {
+  playerController& c = view->controller;
+  if (c.menuRequest == 0 || isMenuOpen(&view->menu)) return;
+  t_menig* m = &view->menu;
+  switch (c.menuRequest) {
+    case 8:
+    case 16:
+      menigOpen(m, 20, 20);
+      m->mode = MENIG_IN_GAME;
+      if (c.menuRequest == 8) {
+        m->header[0] = c.menuRequestBytes[0];
+        m->header[1] = c.menuRequestBytes[1] == 1;
+        m->header[2] = c.menuRequestBytes[1] == 2;
+      }
+      menigClosePage(m);
+      menigOpenPage(m, c.menuRequest == 8 ? 515 : 530);
+      break;
+    case 17: gameControls.pageKeys[2] = 1; break;
+    default: break;
+  }
+  c.menuRequest = 0;
+}
+
 void updateViewControls(gameView* view) {
   roomLight = &view->light;
   viewCanAct = view->controller.canAct != 0;
@@ -387,6 +413,7 @@ void updateViewControls(gameView* view) {
   updateControls(&gameControls, uint32_t(hud.pickerCategory));
   updatePlayerController(&view->controller);
   if (config.backF1 && view->command.command != 0) hud.pickerCategory = 0;
+  takeMenuRequest(view);
   // While the dialog box shows a line the zoom and the menus wait.
   if (gameControls.zoomKey && hud.dialogState == 0) view->zoomToggle ^= 1;
   if (hud.dialogState == 0 && !view->mapScreen.open) {
@@ -455,9 +482,9 @@ void sendInputMessage(gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, "log_view.txt" gets a line whenever the room shown, the local
-// body's place or state, the room picture's viewport and camera, the creatures drawn (type
-// name and place) or the status bar's own bars change: what a screenshot of the program must
-// show, and where. The placement is taken where the room picture is placed, the status bar once
+// body's place or state, the room picture's viewport and camera, the creatures and the flying
+// items drawn (type name and place) or the status bar's own bars change: what a screenshot of
+// the program must show, and where. The placement is taken where the room picture is placed, the status bar once
 // the HUD has drawn it.
 static bool viewLogWanted() {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
@@ -468,6 +495,8 @@ static char viewPlacementLine[1024];
 static void logViewPlacement(const gameView* view) {
   drawnCreatures drawn = drawnCreatureLog;
   drawnCreatureLog.count = 0;
+  drawnItems items = drawnItemLog;
+  drawnItemLog.count = 0;
   viewPlacementLine[0] = 0;
   if (!viewLogWanted() || !localReplica) return;
   char* line = viewPlacementLine;
@@ -481,6 +510,9 @@ static void logViewPlacement(const gameView* view) {
   // Then every creature drawn in the last frame: its type name and where it stands.
   for (int i = 0; i < drawn.count && n > 0 && n < size - 80; i++)
     n += std::snprintf(line + n, size_t(size - n), " creature %.40s %d %d", drawn.names[i], drawn.x[i], drawn.y[i]);
+  // And every flying item drawn in it.
+  for (int i = 0; i < items.count && n > 0 && n < size - 80; i++)
+    n += std::snprintf(line + n, size_t(size - n), " item %.40s %d %d", items.names[i], items.x[i], items.y[i]);
 }
 
 static void writeViewLog() {

@@ -579,7 +579,7 @@ static bool isCountedBicho(const bicho* b) {
   const bichoType& t = b->typeCopy;
   bool hostile = b->team >= 0 && b->team < TEAM_MAX && teamRelations[0][b->team];
   // A spawner that still has creatures to give keeps the doors shut whatever its side.
-  bool spawning = t.spawnMaxTotal != 0 && int32_t(b->classWordsA[0]) < t.spawnMaxTotal;
+  bool spawning = t.spawnMaxTotal != 0 && b->spawnCount < t.spawnMaxTotal;
   if (!hostile && !spawning) return false;
   if (t.bodyClass == 2 || t.monsterKind == 7 || t.monsterKind == 9) return false;
   if (b->state == BICHO_FROZEN || b->team == 8) return false;

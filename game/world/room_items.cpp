@@ -253,6 +253,8 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
   return flags;
 }
 
+drawnItems drawnItemLog;
+
 namespace {
 
 constexpr int32_t FLIGHT_LIGHT = 0x1;
@@ -277,12 +279,22 @@ bool drawnUnlit(const itemType* t) {
   return d == 7 || d == 8 || d == 9 || d == 14 || (t->flightFlags & FLIGHT_UNLIT) || (t->spellFlags & SPELL_UNLIT);
 }
 
+void noteDrawnFlying(const roomItem& r) {
+  drawnItems& d = drawnItemLog;
+  if (r.state != ITEM_FLYING || d.count >= DRAWN_ITEM_MAX) return;
+  d.names[d.count] = r.type->name;
+  d.x[d.count] = int32_t(r.x);
+  d.y[d.count] = int32_t(r.y);
+  d.count++;
+}
+
 // The sprite of an item with a picture: where it stands, how it turns and its scale.
 void drawRoomItem(roomItem& r) {
   const itemType* t = r.type;
   r.hitW = 20;
   r.hitH = 6;
   if (!weaponImages || !weaponImages->getImage(t->imageIndex)) return;
+  noteDrawnFlying(r);
   const float time = float(engineClock.total);
   t_sprite s;
   s.reset();

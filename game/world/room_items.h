@@ -52,6 +52,16 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
                    float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir);
 // The items of the display: their update in the update pass, their drawing otherwise.
 void drawRoomItems(roomItemList& items);
+
+// The flying items the room picture drew since the view log last took them: type name and place
+// in room pixels (the log's viewport and camera put them on screen).
+constexpr int DRAWN_ITEM_MAX = 4;
+struct drawnItems {
+  int32_t count;
+  const char* names[DRAWN_ITEM_MAX];
+  int32_t x[DRAWN_ITEM_MAX], y[DRAWN_ITEM_MAX];
+};
+extern drawnItems drawnItemLog;
 // One item of the display: nothing for an unused record; its step in the update pass; else,
 // outside the shadow pass, its sprite when its type has a picture.
 void updateRoomItem(roomItem& record);

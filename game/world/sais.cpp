@@ -2,6 +2,7 @@
 // code.
 #include "game/world/sais.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "game/world/room_cache.h"
@@ -53,7 +54,14 @@ void clearKind27SaiOwner(uint32_t creatureId) {
 
 void useLinkedSais(int32_t) {}
 
-sai* findSaiNear(saiList*, float, float) { return nullptr; }
+sai* findSaiNear(saiList* list, float x, float y) {
+  if (!list) return nullptr;
+  for (int i = 0; i < list->count && i < ROOM_SAI_MAX; i++) {
+    sai& s = list->sais[i];
+    if (std::fabs(float(s.x) - x) < 20.0f && std::fabs(float(s.y) - y) < 10.0f) return &s;
+  }
+  return nullptr;
+}
 
 int activateSai(sai*, bicho*) { return 0; }
 

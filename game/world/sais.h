@@ -45,7 +45,6 @@ void updateSais(saiList* list);
 void useLinkedSais(int32_t link);
 
 // The first sai within 20 px across and 10 px up or down of the point (both exclusive), or null.
-// Least body until sai use by creatures: null.
 sai* findSaiNear(saiList* list, float x, float y);
 // The creature uses the sai: 1 when used, 0 when no room is current or a requirement failed.
 // Least body until sai activation is built: 0.

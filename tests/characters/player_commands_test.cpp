@@ -205,7 +205,7 @@ TEST_F(CommandWorld, ARefusedUseEndsTheMessage) {
     r->sounds.count = 0;
     message(seat0, {{1, {i, 0}}, {9, {0}}});
     EXPECT_EQ(hero->story.acknowledge, 0) << "the command behind ran";
-    EXPECT_EQ(countStepCalls(CALL_USE_ITEM, 0), 0);
+    EXPECT_EQ(body->itemInUse, nullptr);
     if (c.mode == 1 && t.subtype == 34) {
       EXPECT_EQ(seat0->queue.kinds[0], MESSAGE_KIND_TEXT);
       EXPECT_EQ(uint32_t(seat0->queue.extras[0]), 0xFF8080u);
@@ -222,20 +222,27 @@ TEST_F(CommandWorld, ARefusedUseEndsTheMessage) {
 }
 
 TEST_F(CommandWorld, AUseStoresTheCellAndReachesTheCreatureOnce) {
+  // Gifts (subtype 44) start a busy state of their own: it shows that the use reached the body.
+  tool->subtype = 44;
+  pet->subtype = 44;
+  tool->linkedItemType = pet->linkedItemType = coin;
   int16_t pick = give(hero, tool);
   EXPECT_TRUE(run(1, {pick, 47}));
   EXPECT_EQ(hero->actionCellCol, 5);
   EXPECT_EQ(hero->actionCellRow, 2);
-  EXPECT_EQ(countStepCalls(CALL_USE_ITEM, body->uniqueId), 1);
-  EXPECT_EQ(lastStepCall(CALL_USE_ITEM, body->uniqueId)->a, 7804);
+  EXPECT_EQ(body->state, BICHO_BUSY);
+  ASSERT_NE(body->itemInUse, nullptr);
+  EXPECT_EQ(body->itemInUse->type->id, 7804);
   EXPECT_EQ(seat0->resync, 1);
   // A carried pet item calls its pet, and the use goes on to the creature.
+  body->state = BICHO_IDLE;
   int16_t whistle = give(hero, pet);
   entry(hero, whistle).state = ITEM_CARRIED;
   EXPECT_TRUE(run(1, {whistle, 0}));
   EXPECT_EQ(countPets(), 1);
-  EXPECT_EQ(countStepCalls(CALL_USE_ITEM, body->uniqueId), 2);
+  EXPECT_EQ(body->itemInUse->type, pet);
   // Its pet already out: the whistle sends it away without a new one.
+  body->state = BICHO_IDLE;
   EXPECT_TRUE(run(1, {whistle, 0}));
   EXPECT_EQ(countPets(), 0);
 }
@@ -262,7 +269,7 @@ TEST_F(CommandWorld, BlockingAndStanding) {
   body->state = BICHO_ON_LADDER;
   run(1, {potionIndex, 0});
   run(2, {swordIndex});
-  EXPECT_EQ(countStepCalls(CALL_USE_ITEM, 0), 0);
+  EXPECT_EQ(body->itemInUse, nullptr);
   EXPECT_EQ(entry(hero, swordIndex).state, ITEM_WORN);
   body->state = BICHO_IDLE;
   run(2, {swordIndex});
@@ -586,7 +593,7 @@ TEST_F(CommandWorld, AClientsBadArgumentsAreDroppedOnTheHost) {
     EXPECT_EQ(guest->items.items[0].type, sword);
     EXPECT_EQ(guest->story.log.activeCount, 2);
     EXPECT_EQ(guest->creature->targetId, 0u);
-    EXPECT_EQ(countStepCalls(CALL_USE_ITEM, 0), 0);
+    EXPECT_EQ(guest->creature->itemInUse, nullptr);
     EXPECT_EQ(client->resync, 0);
     EXPECT_GT(droppedLines(), logged);
   }

@@ -13,6 +13,7 @@
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/move_patterns.h"
+#include "game/creatures/room_bichos.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/game.h"
 #include "game/shell/sound.h"
@@ -345,6 +346,233 @@ TEST_F(MovePatterns, AsleepNothingMovesAndTheCasterCountsDown) {
   c.stateTimer = 1;
   step(c);
   EXPECT_NEAR(c.stateTimer, 1 - gameDt, 1e-6);
+}
+
+// The wall crawler (moveType 11) and the hopper (moveType 13).
+struct Crawlers : MovePatterns {
+  void SetUp() override {
+    MovePatterns::SetUp();
+    type.moveType = 11;
+    type.speedParam3 = 60;
+    type.speedParam4 = 120;
+  }
+  void crawl(Mover& m) {
+    moveWallCrawler(&type, &m.state, &m.x, &m.y, &m.anchorX, &m.anchorY, &m.vx, &m.vy, &m.stateTimer, m.vars,
+                    &terrain, &m.sprite, 0, m.effects, 0);
+  }
+  void hop(Mover& m) {
+    moveHopper(&type, &m.state, &m.x, &m.y, &m.anchorX, &m.anchorY, &m.vx, &m.vy, &m.stateTimer, m.vars, &terrain,
+               &m.sprite, 0, m.effects);
+  }
+};
+
+TEST_F(Crawlers, AWallAheadTurnsItUpAndItsAngleFollowsAtThreeHundredSixtyDegreesASecond) {
+  solidRect(0, 20, 62, 21);  // a floor at y 320
+  solidRect(6, 0, 6, 19);    // a wall whose face is at x 96
+  Mover m(60, 320, BICHO_WALKING);
+  m.vx = 60;
+  int frames = 0;
+  while (m.anchorX == 0 && frames++ < 200) crawl(m);
+  ASSERT_FLOAT_EQ(m.anchorX, 90);
+  EXPECT_FLOAT_EQ(m.x, 95);
+  EXPECT_FLOAT_EQ(m.y, 319);
+  EXPECT_FLOAT_EQ(m.vx, 0);
+  EXPECT_FLOAT_EQ(m.vy, -60);
+  EXPECT_NEAR(m.anchorY, 6, 1e-3);  // one frame of the turn
+  for (int i = 0; i < 6; i++) crawl(m);
+  EXPECT_LT(m.anchorY, 45);
+  crawl(m);  // 0.133 s after the turn
+  EXPECT_GT(m.anchorY, 45);
+  for (int i = 0; i < 60; i++) crawl(m);
+  EXPECT_FLOAT_EQ(m.anchorY, 90) << "it never turns past its heading";
+  EXPECT_FLOAT_EQ(m.x, 95) << "it climbs the wall's face";
+  EXPECT_LT(m.y, 300);
+}
+
+TEST_F(Crawlers, ALedgesEndTurnsItDownTheSideAtTheNextMultipleOfFortyEight) {
+  solidRect(0, 20, 10, 21);  // a ledge to x 175
+  Mover m(150, 320, BICHO_WALKING);
+  m.vx = 60;
+  int frames = 0;
+  while (m.anchorX == 0 && frames++ < 200) crawl(m);
+  EXPECT_FLOAT_EQ(m.anchorX, 270);
+  EXPECT_FLOAT_EQ(m.x, 192);
+  EXPECT_FLOAT_EQ(m.vy, 60);
+  EXPECT_FLOAT_EQ(m.vx, 0);
+  // Standing on a multiple of 48 it stays there.
+  Mover n(144, 200, BICHO_WALKING);
+  n.anchorX = n.anchorY = 270;
+  solidRect(8, 10, 8, 15);
+  n.vy = 60;
+  crawl(n);
+  EXPECT_FLOAT_EQ(n.x, 144);
+}
+
+TEST_F(Crawlers, AFirstStepClimbsToTheCeilingOrToTheTopRowOfAnOpenColumn) {
+  std::srand(3);
+  Mover open(200, 300);
+  crawl(open);
+  EXPECT_EQ(open.state, BICHO_WALKING);
+  EXPECT_FLOAT_EQ(open.y, 8) << "it stops at the top row";
+  solidRect(0, 0, 62, 4);  // a ceiling ending at row 4
+  Mover under(200, 300);
+  crawl(under);
+  EXPECT_FLOAT_EQ(under.y, 16 * 5 + 8);
+  EXPECT_NEAR(under.x, 16 * 12 - 1, 1.01f) << "it crawls on in the same frame";
+  EXPECT_FLOAT_EQ(under.anchorX, 180);
+  EXPECT_FLOAT_EQ(std::fabs(under.vx), 60);
+  // On the view the first direction is the record's.
+  inWorldPass = 0;
+  Mover view(200, 300);
+  view.vx = 0;
+  crawl(view);
+  EXPECT_EQ(view.state, BICHO_WALKING);
+  EXPECT_FLOAT_EQ(view.vx, 0);
+}
+
+TEST_F(Crawlers, FromTheCeilingItDropsOntoAFoeBelowAndCrawlsOnWhereItLands) {
+  solidRect(0, 0, 62, 4);    // ceiling, its face at y 80
+  solidRect(0, 20, 62, 21);  // floor at y 320
+  initBichoPool(&bichoPool);
+  bichoType& ct = bichoTypes.records[0];
+  std::memset(&ct, 0, sizeof ct);
+  ct = type;
+  roomBichoList list{};
+  bicho* crawler = allocBicho(&bichoPool);
+  initBicho(crawler, 0, 300, 88);
+  crawler->typeCopy = type;
+  crawler->team = 1;
+  crawler->state = BICHO_WALKING;
+  crawler->anchorX = crawler->anchorY = 180;
+  bicho* foe = allocBicho(&bichoPool);
+  initBicho(foe, 0, 330, 320);
+  foe->team = 0;
+  list.count = 2;
+  list.bichos[0] = crawler;
+  list.bichos[1] = foe;
+  currentRoomBichos = &list;
+  checkBichoContacts(crawler);
+  EXPECT_EQ(crawler->state, BICHO_WALKING) << "30 px to the side it stays";
+  foe->x = 315;
+  checkBichoContacts(crawler);
+  ASSERT_EQ(crawler->state, BICHO_FALLING_OFF);
+  Mover m(crawler->x, crawler->y, crawler->state);
+  m.anchorX = m.anchorY = 180;
+  int frames = 0;
+  while (m.state == BICHO_FALLING_OFF && frames++ < 300) {
+    crawl(m);
+    ASSERT_LE(m.vy, 240);
+  }
+  EXPECT_EQ(m.state, BICHO_WALKING);
+  EXPECT_FLOAT_EQ(m.anchorX, 0);
+  EXPECT_FLOAT_EQ(m.y, 320);
+  // On the floor a foe 50 px ahead makes it lunge; 100 px away nothing.
+  crawler->state = BICHO_WALKING;
+  crawler->anchorX = 0;
+  crawler->x = 300;
+  crawler->y = 320;
+  crawler->vx = -60;
+  crawler->lastSentState = 5;
+  foe->x = 400;
+  checkBichoContacts(crawler);
+  EXPECT_FLOAT_EQ(crawler->vx, -60);
+  foe->x = 350;
+  checkBichoContacts(crawler);
+  EXPECT_FLOAT_EQ(crawler->vx, 120);
+  EXPECT_EQ(crawler->lastSentState, -1);
+  currentRoomBichos = nullptr;
+  freeBichoPool(&bichoPool);
+}
+
+TEST_F(Crawlers, OfTwoCrawlersGoingOneWayTheEarlierInThePoolTurnsAndHeadOnTheyPass) {
+  initBichoPool(&bichoPool);
+  std::memset(&bichoTypes.records[0], 0, sizeof(bichoType));
+  bichoTypes.records[0] = type;
+  roomBichoList list{};
+  bicho* a = allocBicho(&bichoPool);
+  initBicho(a, 0, 300, 320);
+  bicho* b = allocBicho(&bichoPool);
+  initBicho(b, 0, 305, 320);
+  ASSERT_LT(a, b);
+  for (bicho* c : {a, b}) {
+    c->typeCopy = type;
+    c->team = 1;
+    c->state = BICHO_WALKING;
+  }
+  list.count = 2;
+  list.bichos[0] = b;
+  list.bichos[1] = a;
+  currentRoomBichos = &list;
+  struct Case {
+    float avx, bvx;
+    bool aTurns;
+  };
+  for (const Case& c : {Case{60, 60, true}, Case{60, 0, true}, Case{60, -60, false}}) {
+    a->vx = c.avx;
+    b->vx = c.bvx;
+    checkBichoContacts(b);
+    EXPECT_FLOAT_EQ(b->vx, c.bvx) << "the later one never reacts";
+    checkBichoContacts(a);
+    EXPECT_FLOAT_EQ(a->vx, c.aTurns ? -c.avx : c.avx) << c.bvx;
+  }
+  b->x = 310;
+  a->vx = b->vx = 60;
+  checkBichoContacts(a);
+  EXPECT_FLOAT_EQ(a->vx, 60) << "10 px apart they are not within 10 px";
+  currentRoomBichos = nullptr;
+  freeBichoPool(&bichoPool);
+}
+
+TEST_F(Crawlers, AnUpsideDownHopperSnapsToTheCeilingAndJumpsDownward) {
+  type.moveType = 13;
+  type.displayFlags = 1u << 13;
+  type.speedParam3 = 40;
+  type.speedParam4 = 150;
+  type.hitBoxWidth = 16;
+  type.hitBoxHeight = 16;
+  solidRect(0, 0, 62, 5);  // ceiling, its face at y 96
+  Mover m(300, 200);
+  m.vx = -1;
+  hop(m);
+  EXPECT_EQ(m.state, BICHO_BUSY);
+  EXPECT_FLOAT_EQ(m.y, 96);
+  EXPECT_FLOAT_EQ(m.vx, -40);
+  EXPECT_GE(m.stateTimer, 1 - gameDt);
+  EXPECT_LE(m.stateTimer, 2);
+  int frames = 0;
+  while (m.state != BICHO_IN_AIR && frames++ < 400) hop(m);
+  ASSERT_EQ(m.state, BICHO_IN_AIR);
+  EXPECT_GT(m.vy, 0) << "it jumps downward";
+  EXPECT_EQ(m.sprite.flipY, 1);
+  while (m.state == BICHO_IN_AIR && frames++ < 800) hop(m);
+  EXPECT_EQ(m.state, 0) << "it falls back up onto the ceiling";
+  EXPECT_FLOAT_EQ(m.y, 96);
+}
+
+TEST_F(Crawlers, AHopperJumpingIntoAWallStepsBackAndReverses) {
+  type.moveType = 13;
+  type.speedParam3 = 60;
+  type.speedParam4 = 100;
+  type.hitBoxWidth = 16;
+  type.hitBoxHeight = 16;
+  solidRect(0, 20, 62, 21);  // floor at y 320
+  solidRect(20, 0, 20, 19);  // wall from x 320
+  Mover m(311, 300, BICHO_IN_AIR);
+  m.vx = 60;
+  m.vy = -50;
+  hop(m);
+  EXPECT_FLOAT_EQ(m.x, 311);
+  EXPECT_FLOAT_EQ(m.vx, -60);
+  // Landing queues its sound in the world pass.
+  type.spawnSound = 7;
+  Mover l(200, 318, BICHO_IN_AIR);
+  l.vy = 200;
+  hop(l);
+  EXPECT_EQ(l.state, 0);
+  EXPECT_FLOAT_EQ(l.y, 320);
+  EXPECT_FLOAT_EQ(l.stateTimer, 2);
+  ASSERT_EQ(sounds.count, 1);
+  EXPECT_EQ(sounds.events[0].soundId, 7);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(RoomPass, TheStepRunsItsPartsInOrderAndEffect40StopsOnlyTheBody) {
   std::vector<int32_t> kinds;
   for (int i = 0; i < stepCalls.count; i++)
     if (stepCalls.calls[i].bichoId == b->uniqueId) kinds.push_back(stepCalls.calls[i].kind);
-  EXPECT_EQ(kinds, (std::vector<int32_t>{CALL_BODY_CLASS, CALL_LAUNCH_SPELL, CALL_SPAWNER}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{CALL_BODY_CLASS, CALL_LAUNCH_SPELL}));
   EXPECT_FLOAT_EQ(b->effectTimer[45], 4.95f) << "the step ages the effects";
   b->effectTimer[45] = 0;
   countActiveEffects(b);
@@ -172,10 +172,14 @@ TEST_F(RoomPass, TheStepRunsItsPartsInOrderAndEffect40StopsOnlyTheBody) {
   b->typeCopy.aiDefaultMode = 7;
   b->aiTimer = 0;
   clearStepCalls();
+  std::snprintf(b->typeCopy.spawnTypeName, sizeof b->typeCopy.spawnTypeName, "nadie");
+  b->typeCopy.spawnInterval = 1000;
+  b->spawnTimer = 0;
   runEffect(b, 67, 5, 5, 1);
   pass();
   EXPECT_FLOAT_EQ(b->aiTimer, 0);
-  EXPECT_EQ(countStepCalls(CALL_SPAWNER, b->uniqueId), 1);
+  EXPECT_FLOAT_EQ(b->spawnTimer, 0.05f) << "the spawner still counts";
+  b->typeCopy.spawnTypeName[0] = 0;
   b->effectTimer[67] = 0;
   runEffect(b, 68, 5, 5, 1);
   pass();

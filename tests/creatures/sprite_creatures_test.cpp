@@ -8,6 +8,8 @@
 
 #include "engine/render/idb.h"
 #include "engine/render/view.h"
+#include "game/characters/bag.h"
+#include "game/characters/item.h"
 #include "game/characters/item_types.h"
 #include "game/creatures/fixed_objects.h"
 #include "game/creatures/hit_zones.h"
@@ -322,6 +324,73 @@ TEST_F(FixedObjects, AShooterWithoutAWallOrAStepNeverFires) {
     EXPECT_LE(c->attackPhaseTimer, 0) << step << ": it stays ready to fire";
   }
   type(2).weapon = nullptr;
+}
+
+TEST_F(FixedObjects, APlateFiresATeamThreeArrowOutOfTheWallBehindIt) {
+  gameDt = 0.1f;
+  const int32_t savedCount = itemTypes.count;
+  itemType& arrow = itemTypes.records[itemTypes.count++];
+  std::memset(&arrow, 0, sizeof arrow);
+  arrow.id = 9999;
+  arrow.kind = 4;
+  arrow.speed = 300;
+  arrow.damage = 6;
+  std::snprintf(arrow.name, sizeof arrow.name, "flecha de prueba");
+  clearRooms(&rooms);
+  rooms.count = 1;
+  room* r = &rooms.slots[0];
+  initBag(&r->items, r);
+  setCurrentRoom(r);
+  currentRoomBichos = &bichos;
+  for (int c = 0; c <= 2; c++)
+    for (int row = 0; row < 30; row++) setSolidTile(*terrain, 1, c, row);
+  type(2).weapon = &arrow;
+  type(2).speedParam3 = 1;
+  type(2).speedParam4 = -30;
+  bicho* plate = object(26, 200, 480);
+  plate->roomTerrain = terrain.get();
+  placed(1, 200, 480, teamB);
+  ASSERT_GT(framesToFire(plate, 10), 0);
+  ASSERT_EQ(r->items.count, 1);
+  const item& shot = r->items.items[0];
+  EXPECT_EQ(shot.type, &arrow);
+  EXPECT_FLOAT_EQ(shot.x, 48);
+  EXPECT_FLOAT_EQ(shot.y, 450);
+  EXPECT_GT(shot.vx, 0) << "it flies right, away from the wall";
+  EXPECT_EQ(shot.side, 3);
+  EXPECT_EQ(plate->attackPhase, 1);
+  type(2).weapon = nullptr;
+  setCurrentRoom(nullptr);
+  currentRoomBichos = &bichos;
+  clearRooms(&rooms);
+  itemTypes.count = savedCount;
+}
+
+TEST_F(FixedObjects, ASpringboardLaunchesOnlyAirborneJointedBodiesOverItsPads) {
+  gameDt = 0.1f;
+  // A pad in pieza (5, 5): its middle at x 264, its floor at y 480.
+  terrain->piezas[5 * ROOM_ROWS + 5] = pieza(164) << 16;
+  type(3).bodyClass = BODY_HUMANOID;
+  bicho* board = object(27, 100, 480);
+  board->roomTerrain = terrain.get();
+  bicho* jumper = placed(3, 266, 470, teamB);
+  jumper->state = BICHO_IN_AIR;
+  bicho* stander = placed(3, 262, 480, teamB);
+  stander->state = 0;
+  bicho* sprite = placed(1, 260, 470, teamB);
+  sprite->state = BICHO_IN_AIR;
+  bicho* far = placed(3, 280, 470, teamB);
+  far->state = BICHO_IN_AIR;
+  placed(1, 100, 480, teamB);  // the foe that sets it off
+  ASSERT_GT(framesToFire(board, 10), 0);
+  EXPECT_EQ(jumper->state, BICHO_IN_AIR);
+  EXPECT_FLOAT_EQ(jumper->vy, -600);
+  EXPECT_EQ(stander->state, 0);
+  EXPECT_FLOAT_EQ(stander->vy, 0);
+  EXPECT_FLOAT_EQ(sprite->vy, 0);
+  EXPECT_FLOAT_EQ(far->vy, 0) << "16 px off the pad's middle";
+  ASSERT_GE(reg.count, 1);
+  EXPECT_EQ(reg.codes[0], 72) << "the fountain over the pad";
 }
 
 }  // namespace

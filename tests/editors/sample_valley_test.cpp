@@ -72,7 +72,7 @@ TEST_F(SampleValley, ItsReportCountsTheStoreRoom) {
   EXPECT_NE(report.find("\r\nLevel 2:\r\n > 1 x murcielago\r\n\r\nLevel 1:\r\n > 3 x rata gris\r\n"), std::string::npos)
       << report;
   const std::string chests = report.substr(report.find("-- ITEMS IN CHESTS"));
-  EXPECT_NE(chests.find(" > 3 x Healing potion\r\n"), std::string::npos) << report;
+  EXPECT_EQ(chests.find("Healing potion"), std::string::npos) << "potions (subtype 26) are left out: " << report;
   EXPECT_NE(chests.find(" > 50 x Token\r\n"), std::string::npos) << "the coin chest (item 9101)";
   const std::string loot = report.substr(report.find("-- ITEMS DROPPED BY MONSTER"));
   EXPECT_NE(loot.find(" > 0.25 x Rusty sword\r\n"), std::string::npos) << "the bat's own loot on this map: " << loot;

@@ -287,7 +287,7 @@ TEST_F(Stack, EnterOnTheShirtAndUnequipPostsCommandTwo) {
   EXPECT_EQ(m->topPage->items[0].badge, -1);  // worn
   activate(0);
   ASSERT_EQ(m->pageType, 502);
-  EXPECT_EQ(ids(m->topPage), (std::vector<int>{21, 23, 24}));
+  EXPECT_EQ(ids(m->topPage), (std::vector<int>{21, 23, 303, 24}));
   activate(21);
   EXPECT_EQ(theGameView.command.command, 2);
   EXPECT_EQ(theGameView.command.args[0], 0);
@@ -459,10 +459,10 @@ TEST_F(Stack, TheBuilderDisablesEmptyCategoriesAndOffersTheEntrysActions) {
   menigOpen(m, 0, 0);
   menuPage* bag = menigPushPage(m, 540);
   bag->selected = 2;  // the scroll
-  EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{25, 23, 24}));
+  EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{25, 23, 303, 24}));
   popMenuPage(m);
   bag->selected = 1;  // three lighters: drop one or a number
-  EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{23, 315, 24}));
+  EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{23, 315, 303, 24}));
 }
 
 TEST_F(Stack, ABagPageWhoseLastEntryWentAwayIsPopped) {

@@ -591,10 +591,10 @@ TEST_F(RoomCacheFixture, ASpawnerWithCreaturesLeftKeepsTheEnemyDoorsShut) {
   room* r = getRoom(&rooms, 0, 0, 0);
   bicho* nest = addBicho(r, 0, 5);  // a side the players cannot hit
   nest->typeCopy.spawnMaxTotal = 3;
-  nest->classWordsA[0] = 2;
+  nest->spawnCount = 2;
   runRoomTriggers(r);
   EXPECT_EQ(r->terrain.piezas[4 * ROOM_ROWS + 4] & PIEZA_LADDER, 0u);
-  nest->classWordsA[0] = 3;
+  nest->spawnCount = 3;
   runRoomTriggers(r);
   EXPECT_EQ(r->terrain.piezas[4 * ROOM_ROWS + 4] & PIEZA_LADDER, PIEZA_LADDER);
 }

@@ -59,6 +59,23 @@ void placeholder(GenCanvas& c, int index, GenRandom&) {
     if (index >> bit & 1) c.fill(4 + (bit % 5) * 3, 4 + (bit / 5) * 3, 6 + (bit % 5) * 3, 6 + (bit / 5) * 3, 0xFFFFFF);
 }
 
+// "image/weapons.idb": the wizard's fireball (90) is a glowing ball in the middle of its cell,
+// orange round a yellow core; the rest stay numbered placeholders.
+constexpr int WEAPON_FIREBALL_IMAGE = 90;
+
+void weaponImage(GenCanvas& c, int index, GenRandom& r) {
+  if (index != WEAPON_FIREBALL_IMAGE) return placeholder(c, index, r);
+  const float cx = float(c.width) / 2.0f, cy = float(c.height) / 2.0f;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (d < 5.0f) c.set(x, y, 0xFFF080);
+      else if (d < 10.0f) c.set(x, y, 0xFF9020);
+      else if (d < 12.0f) c.set(x, y, 0xE04010, 180);
+    }
+}
+
 // "image/lifts.idb": the first five are the platform's planks, 96 wide, boards on two beams;
 // the rest stay numbered placeholders.
 void liftPlank(GenCanvas& c, int index, GenRandom& r) {
@@ -742,7 +759,7 @@ const std::vector<dbSpec>& databases() {
       {"image/fx.idb", 400, 32, 32, effectImage, nullptr},
       {"image/caras.idb", 4 * FACES_PER_SET, 16, 16, creatureFace, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
-      {"image/weapons.idb", 400, 32, 64, placeholder, "data/cLst_weapons.bin"},
+      {"image/weapons.idb", 400, 32, 64, weaponImage, "data/cLst_weapons.bin"},
       {"image/portraits.idb", 256, 64, 64, portrait, nullptr, portraitSize},
       {"image/marcador.idb", 16, 128, 32, hudPanels::draw, nullptr, hudPanels::size},
       {"image/pergamino.idb", 8, 512, 384, parchment, nullptr},

@@ -33,13 +33,16 @@ void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, 
   addBichoPlacement(m.bichos[roomIndex(x, y, z)], px, py, findBichoType(&bichoTypes, typeName, 1), param);
 }
 
-// The cellar's creatures: two rats (the one by the far wall asleep until the room wakes), a bat
-// over the floor and spikes. The start room keeps none.
+// The cellar's creatures, under the ladder from the middle room (column 10): the bat resting on
+// the floor left of it, the spikes two piezas right of it, an awake rat near the left wall (it
+// turns there), a rat by the far wall asleep until the room wakes and, two piezas left of the
+// right wall, the dart plate. The start room keeps none.
 void placeCellarCreatures(worldMap& m) {
-  placeBicho(m, 7, 8, 0, "rata gris", 264, 480, 1);
+  placeBicho(m, 7, 8, 0, "rata gris", 120, 480, 1);
   placeBicho(m, 7, 8, 0, "rata gris", 888, 480, 16);
-  placeBicho(m, 7, 8, 0, "murcielago", 384, 320, 1);
-  placeBicho(m, 7, 8, 0, "pinchos", 648, 480, 0);
+  placeBicho(m, 7, 8, 0, "murcielago", 432, 480, 1);
+  placeBicho(m, 7, 8, 0, "pinchos", 600, 480, 0);
+  placeBicho(m, 7, 8, 0, "trampa dardos", 888, 480, 0);
 }
 
 void floorRow(worldMap& m, int x, int y, int z) {
@@ -73,12 +76,50 @@ void buildHuntingRoom(worldMap& m) {
 void buildArcherRoom(worldMap& m) {
   floorRow(m, 11, 7, 0);
   m.rooms[roomIndex(11, 7, 0)].lampGroup = 1;
-  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 11, 7, 0, 20, r, PIEZA_WALL);
+  // Its right wall stands only above the opening into the wizard's room.
+  for (int r = 0; r < 2; r++) setPieza(m, 11, 7, 0, 20, r, PIEZA_WALL);
   placeBicho(m, 11, 7, 0, "arquero", 408, 480, 0);
   m.rooms[roomIndex(10, 7, 0)].connections[3] = 1;
   m.rooms[roomIndex(11, 7, 0)].connections[2] = 1;
 }
 // ---- end of the archer's room ----
+
+// ---- the wizard's room ----
+// East of the archer's room: a floor walled at its end under a white lamp, and the wizard on
+// the floor at column 14 facing left, toward whoever comes in. It keeps its distance and casts
+// fireballs; nothing else stands there.
+void buildWizardRoom(worldMap& m) {
+  floorRow(m, 12, 7, 0);
+  m.rooms[roomIndex(12, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 12, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(12, 7, 0)], 456, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeBicho(m, 12, 7, 0, "brujo", 48 * 14 + 24, 480, 0);
+  m.rooms[roomIndex(11, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(12, 7, 0)].connections[2] = 1;
+}
+// ---- end of the wizard's room ----
+
+// ---- the nest room ----
+// East of the wizard's room, whose right wall now stands only above the opening into it: a floor
+// walled at its end under a white lamp, the rats' nest on the floor right of the middle, and a
+// workbench (pieza code 50) left of it. The rats it grows roam and bite, so it keeps a room of
+// its own at the row's end.
+constexpr int NEST_ROOM_X = 13;
+constexpr int32_t PIEZA_CODE_WORKBENCH = 50;
+
+void buildNestRoom(worldMap& m) {
+  const int x = NEST_ROOM_X;
+  for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 12, 7, 0, 20, r, r == 5 ? PIEZA_FLOOR : 0);
+  floorRow(m, x, 7, 0);
+  m.rooms[roomIndex(x, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, 7, 0, 20, r, PIEZA_WALL);
+  setPieza(m, x, 7, 0, 6, 5, withPiezaCode(PIEZA_FLOOR, PIEZA_CODE_WORKBENCH));
+  addDeco(m.decos[roomIndex(x, 7, 0)], 600, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeBicho(m, x, 7, 0, "nido de ratas", 48 * 13 + 24, 480, 0);
+  m.rooms[roomIndex(12, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(x, 7, 0)].connections[2] = 1;
+}
+// ---- end of the nest room ----
 
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
@@ -94,6 +135,8 @@ void placeSampleDecos(worldMap& m) {
   // Flags bit 4 alone: shown, and lit, in the even seconds.
   addDeco(m.decos[roomIndex(7, 7, 0)], 600, 470, 0, SAMPLE_DECO_BLUE_LAMP, 0)->flags = 0x10;
   addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
+  // A lamp hangs by the cellar's ladder, over the bat's floor and the spikes.
+  addDeco(m.decos[roomIndex(7, 8, 0)], 540, 440, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
   // The training room's lamp hangs over the dummy.
   addDeco(m.decos[roomIndex(9, 7, 0)], 232, 420, 0, SAMPLE_DECO_LAMP, 0);
@@ -247,6 +290,8 @@ void buildSampleWorld(worldMap& m) {
   placeTrainingDummy(m);
   buildHuntingRoom(m);
   buildArcherRoom(m);
+  buildWizardRoom(m);
+  buildNestRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

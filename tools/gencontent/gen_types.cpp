@@ -101,6 +101,31 @@ void buildMissileTypes() {
 }
 // ---- end of missiles and casting ----
 
+// ---- the wizard's fireball ----
+// The spell the wizard casts and the aimed missile it releases, drawn by its own weapon image.
+constexpr int32_t FIREBALL_IMAGE = 90;
+
+void buildFireball() {
+  itemType& missile = addItem(3601, "proyectil bola de fuego", 4);
+  missile.classWord = 0x1000;
+  missile.subtype = 32;  // aimed
+  missile.speed = 260.0f;
+  missile.flightTime = 3.0f;
+  missile.damage = 8;
+  missile.damageType = 7;
+  missile.imageIndex = FIREBALL_IMAGE;
+  missile.spellFlags = 0x80;  // never random loot
+  itemType& spell = addItem(3600, "bola de fuego", 2);
+  spell.classWord = 0x100000;
+  spell.castTime = 0.8f;
+  spell.damageClass = 18;
+  spell.damageType = 7;
+  spell.useMode = 1;
+  spell.linkedItemType = &missile;
+  spell.spellFlags = 0x80;
+}
+// ---- end of the wizard's fireball ----
+
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
@@ -398,6 +423,9 @@ void buildSais() {
   }
 }
 
+// Images of "b_bestias" the sample types start at.
+constexpr int32_t BEAST_PLATE_IMAGE = 4, BEAST_BAT_IMAGE = 6, BEAST_RAT_IMAGE = 9;
+
 bichoType& addBicho(const char* name, int32_t bodyClass, int32_t moveType, int32_t set, int32_t image) {
   bichoType& t = bichoTypes.records[bichoTypes.count++];
   std::memset(&t, 0, sizeof t);
@@ -440,7 +468,8 @@ void buildBichos() {
   brom.intParam280 = 24;
   brom.intParam284 = 30;
   // A ledge walker: it walks the floor at 40 px/s and turns at walls and edges, facing its way.
-  bichoType& rat = addBicho("rata gris", BODY_SPRITE, 10, 1, 0);
+  bichoType& rat = addBicho("rata gris", BODY_SPRITE, 10, 1, BEAST_RAT_IMAGE);
+  rat.frameCount = 2;
   rat.speedParam3 = 40.0f;
   rat.displayFlags |= 1u << 12;
   rat.hpSingle = 12;
@@ -448,7 +477,9 @@ void buildBichos() {
   rat.level = 1;
   rat.monsterKind = 4;
   rat.walkSpeed = 60.0f;
-  rat.attackKind = 1;
+  // It bites whatever its contact zone touches.
+  rat.attackKind = 2;
+  rat.intParam256 = 1;
   rat.attackDamage = rat.attackDamageSingle = 2;
   rat.attackInterval = 1.0f;
   rat.intParam156 = 1;
@@ -461,7 +492,7 @@ void buildBichos() {
   rat.lootMax[1] = 5;
   // A bat: it rests until a foe enters its region, then flies between floor and ceiling at
   // 80 and 60 px/s and lands again.
-  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 7, 1, 1);
+  bichoType& bat = addBicho("murcielago", BODY_SPRITE, 7, 1, BEAST_BAT_IMAGE);
   bat.speedParam3 = 80.0f;
   bat.speedParam4 = 60.0f;
   bat.intParam332 = 1;
@@ -471,12 +502,29 @@ void buildBichos() {
   bat.monsterKind = 4;
   bat.runSpeed = 90.0f;
   bat.alignY = 2;
+  bat.attackKind = 2;
+  bat.intParam256 = 1;
   bat.attackDamage = bat.attackDamageSingle = 3;
   bat.intParam156 = 1;
-  bichoType& spikes = addBicho("pinchos", BODY_FIXED, 26, 1, 2);
+  bat.spawnSound = 19;  // "fx_buzz": it takes off
+  // Floor spikes: they rise 0.3 s after a foe steps over them and strike; blows cannot break them.
+  bichoType& spikes = addBicho("pinchos", BODY_FIXED, 21, 1, 2);
   spikes.monsterKind = 7;
   spikes.attackDamage = spikes.attackDamageSingle = 5;
+  spikes.intParam256 = 1;
+  spikes.typeFlags |= 1u << 26;
+  spikes.spawnSound = 18;   // "fx_alert": triggered
+  spikes.intParam496 = 4;   // "fiu_mace": the strike
   spikes.hpSingle = spikes.hpMulti = 1;
+  // A dart plate: stepped on, it shoots an arrow out of the nearest wall to its right, 30 px up.
+  bichoType& plate = addBicho("trampa dardos", BODY_FIXED, 26, 1, BEAST_PLATE_IMAGE);
+  plate.monsterKind = 7;
+  plate.weapon = findItemTypeByName("flecha");
+  plate.speedParam3 = -1.0f;
+  plate.speedParam4 = -30.0f;
+  plate.typeFlags |= 1u << 26;
+  plate.spawnSound = 18;
+  plate.hpSingle = plate.hpMulti = 1;
   // The training room's dummy: an enemy that neither moves nor attacks and leaves three gold.
   bichoType& dummy = addBicho("espantapajaros", BODY_SPRITE, 4, 1, 3);
   dummy.team = 0;
@@ -527,6 +575,19 @@ void buildBichos() {
   archer.aiAttackMode = 5;
   archer.aiDefaultMode = 0;
   archer.rangedDelay = 1.5f;
+  // The wizard's room beyond the archer's: the guard's body that keeps 200 px off whoever it
+  // sees and casts a fireball at it every three seconds.
+  bichoType& wizard = addBicho("brujo", BODY_HUMANOID, 0, 0, 0);
+  wizard = guard;
+  std::snprintf(wizard.name, sizeof wizard.name, "brujo");
+  std::snprintf(wizard.name2, sizeof wizard.name2, "brujo");
+  wizard.bodyColor = 0x5A3C8A;
+  wizard.items[0] = findItemTypeByName("bola de fuego");
+  wizard.castInterval = 3.0f;
+  wizard.targetRange = 350;
+  wizard.aiAttackMode = 11;
+  wizard.intParam236 = 200;
+  wizard.aiDefaultMode = 3;
   std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
   std::snprintf(bichoImageSets.names[0], BICHO_IMAGE_SET_NAME_SIZE, "b_brom");
   std::snprintf(bichoImageSets.names[1], BICHO_IMAGE_SET_NAME_SIZE, "b_bestias");
@@ -590,6 +651,56 @@ void buildEffectTypes() {
   biter.attackExtraChance = 2;
 }
 
+// ---- the nest ----
+// The rats' nest of the nest room: a burrow that grows a rat beside it every five seconds, each
+// scaling in, until three live, and leaves coins when struck down. The item types the spawners,
+// boss drops and item use make by name come here too: the unique boss loot, the glass a drunk
+// water leaves, the healing potion as a potion (its image 75 leaves the small bottle) and its
+// recipe, made at a workbench (pieza code 50) from a medium bottle and two gold.
+constexpr int32_t NEST_IMAGE = 11;
+constexpr int32_t NEST_SPAWN_SOUND = 12;  // "fx_wooh"
+
+void buildNest() {
+  itemType& glass = addItem(2036, "vaso agua vacio", 5);
+  glass.textLine = 68;
+  glass.maxStack = 20;
+  glass.spellFlags = 0x80;  // never random loot
+  itemType& unique = addItem(2061, "boss loot unic", 6);
+  unique.textLine = 69;
+  unique.spellFlags = 0x80;
+  itemType& potion = *findItemTypeByName("pocion curacion de heridas");
+  potion.subtype = 26;
+  itemType& recipe = addItem(2071, "receta de pocion", 5);
+  recipe.textLine = 70;
+  recipe.classWord = 0x400000;
+  recipe.ingredients[0] = findItemTypeByName("pocion mediana vacia");
+  recipe.ingredientAmounts[0] = 1;
+  recipe.ingredients[1] = findItemTypeByName("oro");
+  recipe.ingredientAmounts[1] = 2;
+  recipe.linkedItemType = &potion;
+  recipe.spellFlags = 0x80;
+
+  bichoType& nest = addBicho("nido de ratas", BODY_SPRITE, 4, 1, NEST_IMAGE);
+  nest.team = 0;  // an enemy: the player strikes it down
+  nest.aiDefaultMode = nest.aiAttackMode = 0;
+  nest.attackKind = 0;
+  nest.hpSingle = nest.hpMulti = 30;
+  nest.level = 1;
+  nest.intParam156 = 1;
+  std::snprintf(nest.spawnTypeName, sizeof nest.spawnTypeName, "rata gris");
+  nest.spawnCondition = 1;
+  nest.spawnInterval = 5.0f;
+  nest.spawnMaxAlive = 3;
+  nest.spawnPlacement = 2;
+  nest.spawnStart = 2;
+  nest.spawnSound = NEST_SPAWN_SOUND;
+  nest.lootItems[0] = findItemTypeByName("coin");
+  nest.lootChance[0] = 1000;
+  nest.lootMin[0] = 5;
+  nest.lootMax[0] = 10;
+}
+// ---- end of the nest ----
+
 void buildQuests() {
   std::memset(&questTypes, 0, sizeof questTypes);
   questType& rats = questTypes.records[questTypes.count++];
@@ -635,6 +746,8 @@ struct Canvas {
 };
 
 // Colour-list file: no first lists; second lists with the two hit-box markers per image.
+// Per image: the hit box's two corners (yellow), then optionally the contact zone's two corners
+// (cyan) and hot spot 10.
 void writeColourLists(const std::string& path, const std::vector<std::vector<int>>& markers) {
   qv_file f;
   if (!f.openWrite(path.c_str())) fail(path);
@@ -644,11 +757,17 @@ void writeColourLists(const std::string& path, const std::vector<std::vector<int
   for (size_t i = 0; i < markers.size(); i++) {
     f.writeU32(uint32_t(i));
     t_colorList list{};
-    for (size_t k = 0; k + 1 < markers[i].size(); k += 2) {
-      list.colors[list.count] = BICHO_HIT_BOX_MARKER;
-      list.x[list.count] = markers[i][k];
-      list.y[list.count] = markers[i][k + 1];
+    const std::vector<int>& m = markers[i];
+    for (size_t k = 0; k + 1 < m.size() && k < 8; k += 2) {
+      list.colors[list.count] = k < 4 ? BICHO_HIT_BOX_MARKER : BICHO_CONTACT_MARKER;
+      list.x[list.count] = m[k];
+      list.y[list.count] = m[k + 1];
       list.count++;
+    }
+    if (m.size() >= 10) {
+      // Hot spot n lies in entry 32 - n, counted from the list's end.
+      list.x[TEXTURE_COLOR_SLOTS - 10] = m[8];
+      list.y[TEXTURE_COLOR_SLOTS - 10] = m[9];
     }
     exchangeColorList(list, f);
   }
@@ -790,7 +909,10 @@ void writeBromImages(GenContext& ctx) {
 void writeImageSets(GenContext& ctx) {
   writeBromImages(ctx);
 
-  // Beasts: a rat, a bat, a row of spikes and the training dummy, each with its hit-box markers.
+  // Beasts: a rat, a bat, a row of spikes and the training dummy (0 to 3), then the dart plate
+  // (4), the armed trap's mark (5), the bat at rest, flying and its wing (6 to 8) and the rat's
+  // two walking frames (9, 10), the rats' nest (11). Each creature frame carries its hit box and
+  // contact zone.
   t_idbSource beasts;
   Canvas c(128, 128);
   c.fill(2, 8, 28, 20, 0x808080);   // rat body
@@ -806,14 +928,65 @@ void writeImageSets(GenContext& ctx) {
   c.fill(7, 38, 17, 50, 0xE0C890);    // head sack
   c.fill(9, 42, 11, 44, 0x302010);    // eyes
   c.fill(13, 42, 15, 44, 0x302010);
+  // The dart plate: an iron plate with three slits.
+  c.fill(32, 34, 64, 40, 0x6A6A72);
+  for (int s = 0; s < 3; s++) c.fill(38 + 9 * s, 35, 42 + 9 * s, 37, 0x202024);
+  // The armed trap's mark: a small red rhombus.
+  c.fill(38, 44, 42, 52, 0xD02020);
+  c.fill(36, 46, 44, 50, 0xD02020);
+  // The bat at rest: wings folded around a dark body, ears up.
+  c.fill(70, 36, 78, 52, 0x7A5A8A);
+  c.fill(66, 40, 70, 50, 0x9A6AB0);
+  c.fill(78, 40, 82, 50, 0x9A6AB0);
+  c.fill(70, 32, 72, 36, 0x7A5A8A);
+  c.fill(76, 32, 78, 36, 0x7A5A8A);
+  // Flying: wings spread from a round body, eyes red.
+  c.fill(100, 40, 108, 50, 0x7A5A8A);
+  c.fill(88, 36, 100, 44, 0x9A6AB0);
+  c.fill(108, 36, 120, 44, 0x9A6AB0);
+  c.fill(101, 42, 103, 44, 0xE02020);
+  c.fill(105, 42, 107, 44, 0xE02020);
+  // The wing the flyer's wing beat draws.
+  c.fill(64, 56, 76, 66, 0x9A6AB0);
+  // The rat walking: the body with its legs forward, then back.
+  for (int f = 0; f < 2; f++) {
+    const int x0 = 32 * f;
+    c.fill(x0 + 2, 88, x0 + 28, 98, 0x808080);
+    c.fill(x0 + 24, 86, x0 + 30, 92, 0x909090);
+    c.fill(x0 + 4 + 4 * f, 98, x0 + 7 + 4 * f, 104, 0x606060);
+    c.fill(x0 + 20 - 4 * f, 98, x0 + 23 - 4 * f, 104, 0x606060);
+  }
+  // The rats' nest, 48 x 24 below the rat's frames: a mound of earth round a dark burrow.
+  c.fill(64, 94, 112, 110, 0x6A4A2A);   // mound
+  c.fill(70, 88, 106, 94, 0x7A5A36);
+  c.fill(78, 84, 98, 88, 0x86663E);
+  c.fill(80, 96, 96, 110, 0x1A1008);    // burrow
   beasts.addTexture(128, 128, 4, c.px);
   beasts.addImage(0, 0, 0, 32, 20);
   beasts.addImage(0, 32, 0, 64, 24);
   beasts.addImage(0, 64, 0, 96, 12);
   beasts.addImage(0, 0, 32, 24, 80);
+  beasts.addImage(0, 32, 32, 64, 40);
+  beasts.addImage(0, 32, 44, 48, 52);
+  beasts.addImage(0, 64, 32, 84, 52);
+  beasts.addImage(0, 88, 32, 120, 56);
+  beasts.addImage(0, 64, 56, 76, 66);
+  beasts.addImage(0, 0, 84, 32, 104);
+  beasts.addImage(0, 32, 84, 64, 104);
+  beasts.addImage(0, 64, 86, 112, 110);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
-  writeColourLists(ctx.out("data/cLst_b_bestias.bin"),
-                   {{2, 4, 30, 20}, {2, 2, 30, 22}, {0, 4, 32, 12}, {0, 0, 23, 47}});
+  writeColourLists(ctx.out("data/cLst_b_bestias.bin"), {{2, 4, 30, 20, 16, 6, 31, 20},
+                                                       {2, 2, 30, 22, 4, 4, 28, 20},
+                                                       {0, 4, 32, 12, 2, 0, 30, 12},
+                                                       {0, 0, 23, 47},
+                                                       {0, 0, 31, 8, 0, 0, 31, 8},
+                                                       {},
+                                                       {2, 2, 18, 20, 4, 6, 16, 20, 10, 10},
+                                                       {4, 2, 28, 24, 6, 6, 26, 20, 16, 10},
+                                                       {},
+                                                       {2, 4, 30, 20, 18, 4, 31, 16},
+                                                       {2, 4, 30, 20, 18, 4, 31, 16},
+                                                       {2, 2, 45, 23}});
 }
 
 // ---- the save sparkle ----
@@ -840,6 +1013,7 @@ void genTypes(GenContext& ctx) {
   buildJoinCheckItems();
   buildCreatureStepItems();
   buildMissileTypes();
+  buildFireball();
   buildLootTypes();
   buildEmptyBottles();
   buildKillItems();
@@ -853,6 +1027,7 @@ void genTypes(GenContext& ctx) {
   addLootToBichos();
   addDeathSplashes();
   buildEffectTypes();
+  buildNest();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");

@@ -1,0 +1,192 @@
+// The in-game menu stack as a person sees it, drawn from the sample content's images and font
+// under the test's own X server: the root page's frame at its laid-out rectangle, the selected
+// row's colour and the tooltip beside the mouse; and a titled page that grows to its title.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/platform/input.h"
+#include "engine/render/font.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "game/characters/item_stream.h"
+#include "game/menus/menig.h"
+#include "game/menus/menu_page.h"
+#include "game/menus/page_builder.h"
+#include "game/presentation/bicho_client.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
+#include "tests/common/test_support.h"
+#include "tests/common/test_window.h"
+
+namespace {
+
+constexpr uint32_t PANEL_CORNER = 0xC8A060, TOOLTIP_CORNER = 0x60B0C8;  // window images 1 and 17
+constexpr int MENU_TOP = 64;  // the in-game menu's viewport starts under the top strip
+
+struct StackPictures : ::testing::Test {
+  t_idb misc = {}, windows = {};
+  t_idb *previousMisc = nullptr, *previousWindows = nullptr;
+  t_menig* m = &theGameView.menu;
+  bichoClient body = {};
+  void SetUp() override {
+    if (!openTestWindow(1024, 768)) GTEST_SKIP() << "needs a display";
+    renderView.screenWidth = 1024;
+    renderView.screenHeight = 768;
+    ASSERT_EQ(misc.open(MORVAK_CONTENT_DIR "/image/misc.idb", false, false), 1);
+    ASSERT_EQ(windows.open(MORVAK_CONTENT_DIR "/image/ventanas.idb", false, false), 1);
+    previousMisc = miscImages;
+    previousWindows = ventanasImages;
+    miscImages = &misc;
+    ventanasImages = &windows;
+    ASSERT_EQ(mainFont.init(MORVAK_CONTENT_DIR "/image/font_maiandra.idb"), 1);
+    mainFont.loadCharTable(MORVAK_CONTENT_DIR "/data/font_default.txt");
+    currentFont = &mainFont;
+    setConfigDefaults(&config);
+    std::memset(&inputState.mouse, 0, sizeof inputState.mouse);
+    inputState.rawMouse = {};
+    gameMode = 0;
+    gameDt = 0.01f;
+    smallScreen = 0;
+    localReplica = &body;
+    theGameView.controller.canAct = 1;
+    clearCompactItemList(&theGameView.items);
+    m->mode = MENIG_IN_GAME;
+    menigOpen(m, 0, 0);
+    m->mode = MENIG_IN_GAME;
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    closeAllMenuPages(m);
+    closeTestFrame();
+    localReplica = nullptr;
+    miscImages = previousMisc;
+    ventanasImages = previousWindows;
+    misc.free(true);
+    windows.free(true);
+    mainFont.release();
+  }
+  void clear() {
+    closeTestFrame();
+    openTestWindow(1024, 768);
+  }
+  void draw() {
+    menigDraw(m);
+    flushSprites(-1);
+    setViewport(0, 0, 1024, 768);
+    setView(0, 0, 1024, 768);
+  }
+  void expectColour(int x, int y, uint32_t want, const char* what) {
+    const uint32_t got = testPixel(x, y);
+    EXPECT_TRUE(colorNear(got, want, 8)) << what << " at " << x << "," << y << ": " << std::hex << got << " want "
+                                         << want;
+  }
+  // Pixels of the rectangle that are yellow text and white text.
+  void countText(int x0, int y0, int x1, int y1, int* yellow, int* white) {
+    *yellow = *white = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        const uint32_t c = testPixel(x, y);
+        const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+        if (r > 150 && g > 150 && b < 60) ++*yellow;
+        if (r > 150 && g > 150 && b > 150) ++*white;
+      }
+  }
+};
+
+TEST_F(StackPictures, TheRootPagesFrameLiesAtItsLaidOutRectangle) {
+  menuPage* root = m->topPage;
+  ASSERT_TRUE(root->framed);
+  draw();
+  // The rows start at (10, 40); the panel's inside is theirs, 15 cells wide and as tall as the
+  // rows, and its frame's corners stand one cell outside.
+  EXPECT_EQ(int(root->x), 10);
+  EXPECT_EQ(int(root->y), 40);
+  EXPECT_EQ(root->panel.innerX, 10);
+  EXPECT_EQ(root->panel.innerY, 40);
+  EXPECT_EQ(root->panel.width, 150);
+  EXPECT_GE(root->panel.height, root->count * root->rowHeight);
+  const int x = root->panel.innerX - 10, y = root->panel.innerY - 10 + MENU_TOP;
+  const int right = root->panel.innerX + root->panel.width, bottom = root->panel.innerY + root->panel.height + MENU_TOP;
+  expectColour(x + 6, y + 6, PANEL_CORNER, "top-left corner");
+  expectColour(right + 3, y + 6, PANEL_CORNER, "top-right corner");
+  expectColour(x + 6, bottom + 3, PANEL_CORNER, "bottom-left corner");
+  expectColour(right + 3, bottom + 3, PANEL_CORNER, "bottom-right corner");
+  expectColour(x + 6, y - 3, 0, "above the frame");
+  expectColour(right + 13, bottom + 13, 0, "past the frame");
+}
+
+TEST_F(StackPictures, TheSelectedRowIsDrawnInItsOwnColour) {
+  // Rows 0 and 2 of the root (act, and the bag) are enabled; row 1 (no spells) is not.
+  menuPage* root = m->topPage;
+  ASSERT_GE(root->count, 3);
+  ASSERT_EQ(root->items[2].alternative, 0);
+  for (int selected : {0, 2}) {
+    SCOPED_TRACE(selected);
+    root->selected = selected;
+    clear();
+    draw();
+    int yellow[3], white[3];
+    for (int row : {0, 2}) {
+      const int y = int(root->y) + root->rowHeight * row + MENU_TOP;
+      countText(int(root->x), y, int(root->x) + 140, y + root->rowHeight, &yellow[row], &white[row]);
+    }
+    const int other = 2 - selected;
+    EXPECT_GT(yellow[selected], 10) << "the selected row";
+    EXPECT_EQ(white[selected], 0) << "the selected row";
+    EXPECT_GT(white[other], 10) << "the other row";
+    EXPECT_EQ(yellow[other], 0) << "the other row";
+  }
+}
+
+TEST_F(StackPictures, TheTooltipPanelLiesThirtyPixelsUpLeftOfTheMouse) {
+  inputState.rawMouse = {};
+  inputState.rawMouse.x = 700;  // window pixels: (700, 400) in the menu's view
+  inputState.rawMouse.y = 400 + MENU_TOP;
+  m->tooltipText = 247;
+  draw();
+  const t_uiPanel& p = m->tooltipPanel;
+  EXPECT_EQ(p.x + p.width, 700 - 30);
+  EXPECT_EQ(p.y + p.height, 400 - 30);
+  // The panel's frame corners: the bottom-right one covers (p.x + 260 .. 270, p.y + h + 10 .. 20).
+  const int right = p.innerX + p.width, bottom = p.innerY + p.height + MENU_TOP;
+  expectColour(right + 2, bottom + 2, TOOLTIP_CORNER, "bottom-right corner");
+  expectColour(p.innerX - 5, p.innerY - 5 + MENU_TOP, TOOLTIP_CORNER, "top-left corner");
+  expectColour(700 - 5, 400 - 5 + MENU_TOP, 0, "under the mouse");
+  m->tooltipText = 0;
+  clear();
+  draw();
+  expectColour(right + 2, bottom + 2, 0, "no tooltip, no panel");
+}
+
+TEST_F(StackPictures, ATitledPageGrowsUntilItsTitleFits) {
+  menuPage* page = menigPushPage(m, 570);
+  const int plain = page->frameRows;
+  setMenuPageTitle(page, u"A title far too long to stand on one line of this small page's frame at all");
+  layoutMenuPage(page);
+  EXPECT_EQ(int(page->y), 40);
+  const int rows = mainFont.measureTextBox(page->title, float((page->frameColumns - 2) * UI_CELL));
+  ASSERT_GT(rows, 1);
+  EXPECT_EQ(page->frameRows, std::max(plain, rows * 2 + 2));
+  EXPECT_GT(page->frameRows, plain);
+}
+
+TEST_F(StackPictures, RowsAreMeasuredAtTheScaleTheyAreDrawnAt) {
+  // The stack draws with the main font at 0.6, rows' texts at 0.7: a percentage row's label
+  // stands right of the text only when the text is measured as drawn.
+  auto page = std::make_unique<menuPage>();
+  initMenuPage(page.get(), MENU_KIND_LIST, nullptr, 0, 16, 0, 0, 0xFFFFFF, 0xFFFF00, 0x808080, 0xA0A060, 0, 0);
+  int32_t volume = 100;
+  setMenuItemPercent(addMenuItem(page.get(), 123, u"Effects volume", 0), &volume, 100, 10, 247);
+  resetMainFont();
+  mainFont.setScale(0.7f, 0.7f);
+  const int drawn = int(mainFont.textWidth(u"Effects volume") + mainFont.textWidth(u"   (100%)"));
+  mainFont.setScale(0.6f, 0.6f);
+  EXPECT_EQ(menuPageTextWidth(page.get()), drawn);
+  EXPECT_FLOAT_EQ(mainFont.scaleX, 0.6f);  // the font's own scale is left as it was
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The real program in the cellar: the body climbs down the middle room's ladder, the bat takes
+// off and shows where the view log says it flies, and the spikes strike the body that steps on
+// them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The place of the first creature of that name on a view line.
+bool creatureOn(const std::string& line, const char* name, int* x, int* y) {
+  const std::string key = std::string(" creature ") + name + " ";
+  const size_t at = line.find(key);
+  return at != std::string::npos && std::sscanf(line.c_str() + at + key.size(), "%d %d", x, y) == 2;
+}
+
+// The life the status bar shows on a view line, or -1.
+int lifeOn(const std::string& line) {
+  const size_t at = line.find(" status life ");
+  int life = -1;
+  if (at != std::string::npos) std::sscanf(line.c_str() + at, " status life %d", &life);
+  return life;
+}
+
+// Pixels of the box around (x, y) of the window that differ between two pictures.
+int changedAround(const Screenshot& a, const Screenshot& b, int x, int y, int half) {
+  int n = 0;
+  for (int py = y - half; py <= y + half; py++)
+    for (int px = x - half; px <= x + half; px++) {
+      if (px < 0 || py < 0 || px >= a.width || py >= a.height || px >= b.width || py >= b.height) continue;
+      const uint32_t p = a.at(px, py), q = b.at(px, py);
+      int d = 0;
+      for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((p >> s) & 255) - int((q >> s) & 255)));
+      n += d > 12;
+    }
+  return n;
+}
+
+// The world log names a strike on the body for the spikes' damage.
+bool spikesStruck() {
+  for (const std::string& l : logLines("log_world.txt"))
+    if (l.find("strike") == 0 && l.find(" brom ") != std::string::npos && l.find(" damage 5 ") != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  bool inCellar = false, tookOff = false;
+  std::string lineA, lineB;
+  Screenshot shotA, shotB;
+  int lifeBefore = -1, lastLife = -1, biggestFall = 0, bodyX = 0;
+  // The body starts in the middle room over the ladder hole of column 10.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", startInRoom(7, 7, 0, 504, 480)}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock_type::now() + std::chrono::seconds(40);
+    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Down the ladder until the view shows the cellar and the body stands on its floor.
+    shown.keyDown(XK_Down);
+    viewPlacement v{};
+    deadline = clock_type::now() + std::chrono::seconds(15);
+    while (clock_type::now() < deadline && shown.running()) {
+      if (parseViewLine(lastViewLine(), v) && v.ry == 8 && v.by >= 470) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    shown.keyUp(XK_Down);
+    inCellar = v.ry == 8;
+    if (!inCellar) return;
+    // The bat rests on the floor until the body is in its region, then takes off.
+    int restX = 0, restY = 0, x = 0, y = 0;
+    deadline = clock_type::now() + std::chrono::seconds(10);
+    while (clock_type::now() < deadline && !creatureOn(lastViewLine(), "murcielago", &restX, &restY))
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    deadline = clock_type::now() + std::chrono::seconds(12);
+    while (clock_type::now() < deadline && shown.running() && !tookOff) {
+      tookOff = creatureOn(lastViewLine(), "murcielago", &x, &y) && restY - y >= 20;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    if (!tookOff) return;
+    lineA = lastViewLine();
+    shotA = shown.take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    lineB = lastViewLine();
+    shotB = shown.take();
+    // Right, onto the spikes two piezas right of the ladder: the body waits on them until they
+    // strike. A strike that falls in the body's short mercy after another creature's bite does
+    // no harm, and the spikes strike once while a foe stays on them: then the body steps off and
+    // back on.
+    lifeBefore = lifeOn(lastViewLine());
+    auto walk = [&](unsigned long key, int x, int seconds) {
+      shown.keyDown(key);
+      auto until = clock_type::now() + std::chrono::seconds(seconds);
+      while (clock_type::now() < until && shown.running()) {
+        const std::string l = lastViewLine();
+        if (parseViewLine(l, v) && (key == XK_Right ? v.bx > x : v.bx < x)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      shown.keyUp(key);
+    };
+    walk(XK_Right, 588, 8);
+    for (int attempt = 0; attempt < 3 && !spikesStruck() && shown.running(); attempt++) {
+      deadline = clock_type::now() + std::chrono::milliseconds(2500);
+      while (clock_type::now() < deadline && !spikesStruck())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (spikesStruck()) break;
+      walk(XK_Right, 690, 6);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      walk(XK_Left, 610, 6);
+    }
+    walk(XK_Right, 680, 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    bodyX = v.bx;
+  });
+  ASSERT_TRUE(inCellar) << lastViewLine() << "; " << r.err;
+  ASSERT_TRUE(tookOff) << "the bat never left the floor: " << lastViewLine();
+  viewPlacement a{}, b{};
+  ASSERT_TRUE(parseViewLine(lineA, a) && parseViewLine(lineB, b)) << lineA << "\n" << lineB;
+  int ax = 0, ay = 0, bx = 0, by = 0;
+  ASSERT_TRUE(creatureOn(lineA, "murcielago", &ax, &ay) && creatureOn(lineB, "murcielago", &bx, &by));
+  ASSERT_GT(std::abs(ax - bx) + std::abs(ay - by), 24) << "the bat barely moved: " << lineA << "\n" << lineB;
+  ASSERT_GT(shotA.width, 0);
+  ASSERT_GT(shotB.width, 0);
+  // Between the pictures the bat left its first place and came to its second.
+  EXPECT_GE(changedAround(shotA, shotB, a.px(float(ax)), a.py(float(ay)), 16), 20) << lineA;
+  EXPECT_GE(changedAround(shotA, shotB, b.px(float(bx)), b.py(float(by)), 16), 20) << lineB;
+  EXPECT_GT(bodyX, 680);
+  ASSERT_GT(lifeBefore, 0);
+  // The world log names the spikes' strike on the body for their damage, and the life the
+  // status bar showed fell by as much from one view line to the next.
+  std::string world;
+  for (const std::string& l : logLines("log_world.txt")) world += l + "\n";
+  EXPECT_TRUE(spikesStruck()) << world;
+  for (const std::string& l : viewLines()) {
+    const int life = lifeOn(l);
+    if (life <= 0) continue;
+    if (lastLife > 0) biggestFall = std::max(biggestFall, lastLife - life);
+    lastLife = life;
+  }
+  EXPECT_GE(biggestFall, 5) << world;
+}
+
+}  // namespace
