@@ -11,3 +11,5 @@ void initRetos(t_retos* challenges) {
 }
 
 const int32_t gRetoScoreLst[RETO_COUNT + 1] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
+
+int unlockReto(int32_t) { return 0; }

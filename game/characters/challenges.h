@@ -14,6 +14,7 @@ struct t_retos {
   int32_t failureMark;
   int32_t reserved;
   uint32_t enabled;
+  int32_t teleportFlag;  // raised when a character crosses a level gate pair
 };
 extern t_retos retos;
 
@@ -23,3 +24,7 @@ void initRetos(t_retos* challenges);
 // The points of the 15 challenges followed by the end value -1. Least body until the
 // challenges are built: every challenge is worth nothing.
 extern const int32_t gRetoScoreLst[RETO_COUNT + 1];
+
+// Unlocks challenge i (status 1) and saves the records; non-zero when set and saved. Least body
+// until the challenges are built: nothing is unlocked.
+int unlockReto(int32_t i);

@@ -131,3 +131,13 @@ void updateHistory(prota*) {}
 
 activeQuest* firstNewQuest(questLog*) { return nullptr; }
 void countQuestKill(prota*, const bichoType*) {}
+
+// Least bodies until the quest log's rules are built: no quest is active, done or complete, none
+// starts and nothing is counted.
+int isQuestActive(const questLog*, int32_t) { return 0; }
+int isActiveQuestComplete(const questLog*, int32_t) { return 0; }
+int checkActiveQuestById(questLog*, int32_t, int) { return 0; }
+int canStartQuest(const questLog*, int32_t) { return 0; }
+int startQuest(questLog*, int32_t) { return 0; }
+void completeQuest(questLog*, int32_t) {}
+void countQuestSaiUse(questLog*, const saiType*) {}

@@ -64,3 +64,19 @@ void countQuestKill(prota* p, const bichoType* type);
 // The character's story scripts and quests for this pass. Least body until the story is
 // built: nothing advances.
 void updateHistory(prota* p);
+
+struct saiType;
+// The quest log's services that the sais use. Least bodies until the quest rules are built: no
+// quest is active, done or complete, none starts, nothing is counted.
+int isQuestActive(const questLog* log, int32_t id);
+// The active quest's requirement slot 6 is met.
+int isActiveQuestComplete(const questLog* log, int32_t id);
+// The active quest's requirement slots 0..5 are met; with consume its items are taken.
+int checkActiveQuestById(questLog* log, int32_t id, int consume);
+// Neither done nor active.
+int canStartQuest(const questLog* log, int32_t id);
+// 1 when started, 0 when 10 quests are active.
+int startQuest(questLog* log, int32_t id);
+void completeQuest(questLog* log, int32_t id);
+// A use of a sai of that type counts for the active quests that ask for it.
+void countQuestSaiUse(questLog* log, const saiType* type);

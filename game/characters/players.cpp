@@ -7,6 +7,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
+#include "game/world/sais.h"
 #include "game/menus/main_menu.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
@@ -252,9 +253,12 @@ void refreshSentItems(t_players* list) {
 
 void syncPlayers(t_players* list) {
   beginBichoSyncPass();
+  beginSaiSyncPass();
   list->updateItemCount = 0;
   int wrote = 0;
   for (int i = 0; i < list->count; ++i) wrote |= writePlayerSync(&list->seats[i]);
+  // Sais that went through unwritten still take their index and state as sent.
+  refreshSentSais();
   if (!wrote) return;
 
   refreshSentItems(list);

@@ -60,11 +60,19 @@ struct updateItemEntry {
   uint32_t deferred;
 };
 
+// The sais one stream pass went through, each listed once: at most every sai of the room cache
+// (nine slots of 64).
+constexpr int UPDATE_SAI_MAX = 9 * 64;
+struct sai;
+
 struct t_players {
   player seats[PLAYER_MAX];
   int32_t count;
   int32_t updateItemCount;
   updateItemEntry updateItems[UPDATE_ITEM_MAX];
+  int32_t updateSaiCount;
+  sai* updateSais[UPDATE_SAI_MAX];
+  uint32_t saiPass;  // the pass that lists sais now; a sai listed in it carries its number
 };
 extern t_players players;
 

@@ -12,6 +12,7 @@
 #include "game/characters/players.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/bicho_sync.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/room_bichos.h"
@@ -682,7 +683,27 @@ void checkUniqueMpItems(prota* p, bool remove) {
   }
 }
 
-void updateLampLogros(prota*) {}
+void updateLampLogros(prota* p) {
+  int count = 0, lit = 0;
+  countMapLamps(theWorldMap, &count, &lit, 0);
+  if (gameMode != 0) {
+    // The recount refreshed the rooms' all-lit masks: every view is sent them whole.
+    forceFullSync = 1;
+    return;
+  }
+  if (!p) return;
+  const int32_t perMille = count > 0 ? int32_t(int64_t(lit) * 1000 / count) : 0;
+  p->estadisticas[STATISTIC_LAMPS_PER_MILLE] = perMille;
+  static const int32_t groups[14] = {1, 2, 3, 4, 5, 6, 7, 8, 16, 12, 14, 11, 15, 10};
+  for (int i = 0; i < 14; i++) {
+    if (p->head.logros[i]) continue;
+    int groupCount = 0, groupLit = 0;
+    countMapLamps(theWorldMap, &groupCount, &groupLit, groups[i]);
+    if (groupCount > 0 && groupLit == groupCount) unlockLogro(p, i);
+  }
+  for (int k = 0; k < 4; k++)
+    if (perMille >= 250 * (k + 1)) unlockLogro(p, 16 + k);
+}
 
 // ---- targets ----
 

@@ -27,6 +27,7 @@ constexpr int PROTA_HEAD_SIZE = 564;
 // The movement block at the head of the character's creature, as the stream copies it.
 constexpr int PROTA_MOVE_HEAD_SIZE = 24;
 constexpr int ESTADISTICAS_WORDS = 425;
+constexpr int STATISTIC_LAMPS_PER_MILLE = 3;  // lamps lit on the map, per mille
 constexpr int ESTADISTICAS_KILLS = 25;  // first word of the kills per creature type
 constexpr int PROTA_VISITED_WORDS = 160;
 constexpr int TARGETED_IDS_MAX = 64;
@@ -199,8 +200,10 @@ void computeProtaStats(prota* p);
 bool unlockLogro(prota* p, int32_t id);
 void updateSummonItemCharges(prota* p);
 void checkUniqueMpItems(prota* p, bool remove);
-// The lamp logros of the single-player character from the lamps lit on the map. Least body
-// until the sais' logros are built: nothing is unlocked.
+// After loading and when a lamp is lit. Single player: statistics word 3 becomes the lamps lit
+// on the map per mille, a room group whose lamps are all lit unlocks its logro (0..13), and 250,
+// 500, 750 and 1000 per mille unlock logros 16 to 19. Multiplayer only recounts the lamps and
+// sends every view whole.
 void updateLampLogros(prota* p);
 
 // Targets of the character's creature. Mode 0 any, 1 hostile, 2 same team: the nearest other

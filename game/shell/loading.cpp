@@ -36,6 +36,7 @@
 #include "game/shell/world_build.h"
 #include "game/world/lighting.h"
 #include "game/world/room_draw.h"
+#include "game/world/sai_display.h"
 #include "game/world/sai_types.h"
 
 t_idb loadScreenImages;
@@ -129,6 +130,8 @@ bool loadEverything(t_gameCore* game) {
   initMainMenu(&mainMenu);
   if (!step("loading more sounds")) return false;
   loadSoundList();
+  // The list just read replaced the looping list: the sais' loops join it again.
+  addSaiLoopingSounds();
   if (!step("loading saved games")) return false;
   readSaveSlots(&spSaveSlots, 0);
   readSaveSlots(&mpSaveSlots, 1);

@@ -329,7 +329,8 @@ void rebuildRoomSais(room* r) {
   for (int i = 0; i < list.count && list.items && r->sais.count < ROOM_SAI_MAX; i++) {
     const saiPlacement& pl = list.items[i];
     int kind = saiTypeKind(pl.type);
-    int32_t type = kind == 23 ? 279 : pl.type;
+    // Kind 23 is built as type 279, which a smaller table does not hold: it keeps its own.
+    int32_t type = kind == 23 && saiTypes.count > 279 ? 279 : pl.type;
     sai& s = r->sais.sais[r->sais.count];
     initSai(&s, type, pl.col, pl.row);
     s.index = r->sais.count;
@@ -709,7 +710,7 @@ static void firePlates(room* r, player** group, int n) {
   for (int i = 0; i < n; i++) {
     bicho* b = bichoOfPlayer(group[i]);
     prota* p = group[i]->protaPtr;
-    clearKind27SaiOwner(b->uniqueId);
+    clearKind27SaiOwner(b->protaId);
     if (!p || p->startIndex < 0 || p->startIndex > 3) continue;
     int x = int(b->x), y = int(b->y);
     partida.activeStarts[p->startIndex] = {r->x, r->y, r->z, x / 48, (y + 64) / 80 - 1, x, y};

@@ -93,7 +93,9 @@ int downloadRoomDisplay(roomDisplay& display) {
       return 0;
     }
     initRoomDisplay(display, x, y, z);
+    stopBossMusic();
   }
+  updateBossGateMusic(display.sais);
   for (;;) {
     if (b->cursor >= b->limit || b->data[b->cursor] == 0) return syncStreamError(b, "bad end of room download");
     const int partStart = b->cursor;

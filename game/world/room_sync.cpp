@@ -89,6 +89,7 @@ int writeRoomUpdate(room* r) {
   any |= writeRoomBichosSync(&r->bichos) != 0;
   currentRoomBichos = previous;
   any |= writeBagSync(&r->items) != 0;
+  any |= sendSaiUpdates(&r->sais) != 0;
   any |= writeRegistro(&r->registro) != 0;
   any |= writeChangedPiezas(r);
   any |= writeSoundEvents(&r->sounds) != 0;

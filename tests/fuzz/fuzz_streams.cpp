@@ -158,6 +158,24 @@ void roomSeeds(std::vector<fuzzBytes>& out) {
     writeRegistro(&reg);
     syncPutByte(b, ROOM_UPDATE_END);
   }));
+  // The start room's sais: its lamp lit, its lever pulled.
+  out.push_back(fuzzStreamBytes([](syncBuffer* b) {
+    roomUpdateHead(b);
+    syncPutByte(b, CHUNK_SAIS);
+    syncPutByte(b, 2);
+    syncPutByte(b, 2);
+    const int32_t records[2][3] = {{2, 504, 240}, {8, 120, 480}};
+    for (int i = 0; i < 2; i++) {
+      syncPutByte(b, uint8_t(i));
+      syncPutShort(b, records[i][0]);
+      syncPutInt(b, uint32_t(records[i][1]));
+      syncPutInt(b, uint32_t(records[i][2]));
+      syncPutByte(b, 1);
+      syncPutInt(b, uint32_t(10 + i));
+      syncPutByte(b, SYNC_RECORD_END);
+    }
+    syncPutByte(b, ROOM_UPDATE_END);
+  }));
 }
 
 fuzzOutcome frameMessages(const uint8_t* data, size_t size) {

@@ -59,6 +59,65 @@ void placeholder(GenCanvas& c, int index, GenRandom&) {
     if (index >> bit & 1) c.fill(4 + (bit % 5) * 3, 4 + (bit / 5) * 3, 6 + (bit % 5) * 3, 6 + (bit / 5) * 3, 0xFFFFFF);
 }
 
+// "image/sais.idb": images 0 to 7 tell the sample sais off from on (chest shut and open, door
+// whole and broken, lamp dark and lit, lever up with a red knob and down with a green one), on a
+// clear ground, standing on the image's bottom edge; the rest stay numbered placeholders.
+void saiPicture(GenCanvas& c, int index, GenRandom& r) {
+  if (index > 7) return placeholder(c, index, r);
+  const uint32_t wood = 0x8A5A2A, dark = 0x3A2410, iron = 0x505058;
+  const int w = c.width, h = c.height;
+  switch (index) {
+    case 0:
+    case 1:
+      c.fill(6, h - 26, w - 6, h, wood);
+      c.frame(6, h - 26, w - 6, h, dark, 2);
+      if (index == 0) {
+        c.fill(6, h - 36, w - 6, h - 26, shade(wood, 1.2f));
+        c.frame(6, h - 36, w - 6, h - 26, dark, 2);
+        c.fill(w / 2 - 3, h - 30, w / 2 + 3, h - 22, 0xE0C040);
+      } else {
+        c.fill(8, h - 24, w - 8, h - 18, 0x100804);
+        c.fill(6, h - 50, w - 6, h - 26, shade(wood, 1.2f));
+        c.frame(6, h - 50, w - 6, h - 26, dark, 2);
+      }
+      break;
+    case 2:
+      c.fill(4, 0, w - 4, h, wood);
+      for (int x = 4; x < w - 4; x += 10) c.fill(x, 0, x + 1, h, dark);
+      c.fill(4, 12, w - 4, 16, iron);
+      c.fill(4, h - 16, w - 4, h - 12, iron);
+      break;
+    case 3:
+      for (int x = 4; x < w - 4; x += 10) {
+        int top = h - 10 - ((x * 7) % 13);
+        c.fill(x, top, x + 8, h, wood);
+        c.fill(x, top, x + 8, top + 2, 0xD0A060);
+      }
+      break;
+    case 4:
+    case 5:
+      c.fill(w / 2 - 2, h - 40, w / 2 + 2, h, iron);
+      c.fill(w / 2 - 8, h - 4, w / 2 + 8, h, iron);
+      c.fill(w / 2 - 9, h - 58, w / 2 + 9, h - 40, index == 4 ? 0x202830 : 0xFFE060);
+      c.frame(w / 2 - 9, h - 58, w / 2 + 9, h - 40, iron, 2);
+      break;
+    case 6:
+    case 7: {
+      c.fill(w / 2 - 12, h - 8, w / 2 + 12, h, iron);
+      // The stick leans up to the left, or down to the right once pulled.
+      const int dir = index == 6 ? -1 : 1;
+      for (int i = 0; i < 22; i++) {
+        int x = w / 2 + dir * i * 2 / 3, y = h - 8 - (index == 6 ? i : i / 3);
+        c.fill(x - 1, y - 1, x + 2, y + 2, dark);
+      }
+      int kx = w / 2 + dir * 14, ky = index == 6 ? h - 32 : h - 17;
+      c.fill(kx - 5, ky - 5, kx + 5, ky + 5, index == 6 ? 0xE02020 : 0x20E020);
+      break;
+    }
+    default: break;
+  }
+}
+
 // "image/weapons.idb": the wizard's fireball (90) is a glowing ball in the middle of its cell,
 // orange round a yellow core; the rest stay numbered placeholders.
 constexpr int WEAPON_FIREBALL_IMAGE = 90;
@@ -747,7 +806,7 @@ const std::vector<dbSpec>& databases() {
   static const std::vector<dbSpec> list = {
       {"image/background.idb", 64, 48, 80, stone, nullptr},
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
-      {"image/sais.idb", 256, 48, 64, placeholder, "data/cLst_sais.bin"},
+      {"image/sais.idb", 256, 48, 64, saiPicture, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 96, 16, liftPlank, "data/cLst_lifts.bin"},
       {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
       {"image/editor_water.idb", 15, 64, 32, waterPicture, nullptr},

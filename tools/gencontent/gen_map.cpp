@@ -193,6 +193,8 @@ void connectSampleRooms(worldMap& m) {
 // jump; a shelf at its top with a chest of ten gold coins; a pool of two piezas.
 constexpr int VAULT_X = 5, VAULT_Y = 7, VAULT_Z = 0;
 constexpr int32_t VAULT_GOLD = 5000;
+constexpr int32_t VAULT_POTION = 2000;  // "pocion curacion de heridas", one per content count
+constexpr int VAULT_DOOR_COL = 19;
 
 void buildVault(worldMap& m) {
   const int x = VAULT_X, y = VAULT_Y, z = VAULT_Z;
@@ -202,9 +204,17 @@ void buildVault(worldMap& m) {
   setPieza(m, x, y, z, 5, 5, PIEZA_FLOOR | PIEZA_LADDER);
   setPieza(m, x, y, z, 5, 4, PIEZA_FLOOR);
   for (int c = 5; c <= 7; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
-  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, saiIndex("puerta"), 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(x, y, z)], 6, 1, saiIndex("cofre"), 0);
   chest->param = VAULT_GOLD;
   chest->count = 10;
+  // By the way in from the start room: a wooden door that blows break, a chest of two healing
+  // potions and a lamp to light. The door stands east of the chest, so that the pool's and the
+  // lift's walks from x 700 never meet it.
+  saiPlacement* potions = addSaiPlacement(m.sais[roomIndex(x, y, z)], 17, 5, saiIndex("cofre"), 0);
+  potions->param = VAULT_POTION;
+  potions->count = 2;
+  addSaiPlacement(m.sais[roomIndex(x, y, z)], 14, 5, saiIndex("lampara"), 0);
+  addSaiPlacement(m.sais[roomIndex(x, y, z)], VAULT_DOOR_COL, 5, saiIndex("puerta"), 0);
   for (int c = 11; c <= 12; c++) setPieza(m, x, y, z, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
   m.lifts[m.liftCount++] = liftDef{0, 144, 176, x, y, z};
   // A hanging lamp over the pool and two by the shaft, so that the lift shows in the dark at
@@ -272,10 +282,14 @@ void buildSampleWorld(worldMap& m) {
   for (int c = 12; c <= 15; c++) setPieza(m, 8, 7, 0, c, 5, withPiezaWater(PIEZA_FLOOR, 3));
   // A door: a wall that its sai opens into floor.
   setPieza(m, 7, 7, 0, 16, 4, 0x202);
-  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, saiIndex("palanca"), 0);
-  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, saiIndex("puerta"), 0);
+  addSaiPlacement(m.sais[roomIndex(7, 7, 0)], 16, 4, saiIndex("puerta"), 0);
+  saiPlacement* chest = addSaiPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5, saiIndex("cofre"), 0);
   chest->count = 1;
   addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 10, 2, saiIndex("lampara"), 0);
+  // The start room's way west: the foot of its left wall is a door of the room's lever trigger,
+  // and the lever stands right of the ladder.
+  setPieza(m, 6, 7, 0, 0, 5, withPiezaCode(PIEZA_WALL, 154));
+  addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 2, 5, saiIndex("palanca"), 0);
   placeSampleDecos(m);
   buildVault(m);
   buildPlateRoom(m);

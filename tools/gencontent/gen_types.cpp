@@ -1,6 +1,7 @@
 // The type databases of the sample content: item, sai, creature and quest types, and the
 // creature image sets with their colour lists.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/characters/quest_types.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/spell_impact.h"
+#include "game/shell/sound.h"
 #include "game/world/sai_types.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
@@ -169,6 +171,8 @@ void buildItems() {
   const char* coins[] = {"oro", "plata", "cobre", "gema roja", "gema azul", "gema verde", "perla", "rubi", "sin valor"};
   for (int i = 0; i < 9; i++) addItem(5000 + i, coins[i], 6).maxStack = 9999;
   addItem(9101, "ficha", 6).maxStack = 9999;
+  // A chest gives its item's content quantity per count of its placement.
+  for (int32_t id : {2000, 5000, 9101}) findItemType(id)->contentQuantity = 1;
   for (itemType* t : {&itemTypes.records[0], &itemTypes.records[2], &itemTypes.records[3], &itemTypes.records[4]})
     t->priceCurrency = &itemTypes.records[8];  // gold
   for (int m = 0; m < ITEM_MODIFIER_ROWS; m++)
@@ -392,6 +396,14 @@ void addDeathSplashes() {
   }
 }
 
+// The sound id the game registers a built-in sound under: its place in the table, from 1.
+int32_t builtinSoundId(const char* name) {
+  for (int i = 0; i < BUILTIN_SOUND_COUNT; i++)
+    if (std::strcmp(BUILTIN_SOUNDS[i].name, name) == 0) return i + 1;
+  std::fprintf(stderr, "gencontent: no built-in sound %s\n", name);
+  std::exit(1);
+}
+
 // The sai table. The first entries are the sample world's; the lamp variants stand at the
 // indices the room dressing chooses by a lamp's surroundings, the door opened by blows at the
 // index the edit rules place, and two plain types at the indices the dressing and the edit rules
@@ -419,7 +431,18 @@ void buildSais() {
     t.alignment = 2;
     t.lightRadius = s.light;
     t.colour = s.light ? 0xFFC060 : 0;
+    // A lamp is a light of its own: it casts no silhouette over the room its lamps light.
+    if (s.kind == SAI_LAMP) t.flags |= SAI_FLAG_NO_SILHOUETTE;
     if (s.index + 1 > saiTypes.count) saiTypes.count = s.index + 1;
+  }
+  // The sample world's chest, lamp and lever take half a second to use and sound when they turn
+  // on (images 0 to 7 of "image/sais.idb" show them off and on; the door has no use time: blows
+  // break it).
+  struct use { int index; const char* sound; };
+  const use uses[] = {{0, "prota_pickLock.wav"}, {2, "cast_fire_1.wav"}, {8, "prota_openPasadizo.wav"}};
+  for (const use& u : uses) {
+    saiTypes.records[u.index].kept140 = 0.5f;
+    saiTypes.records[u.index].useSound = builtinSoundId(u.sound);
   }
 }
 
@@ -453,6 +476,7 @@ void buildBichos() {
   brom.hpSingle = brom.hpMulti = 100;
   brom.walkSpeed = 150.0f;
   brom.runSpeed = 220.0f;
+  brom.intParam256 = 1;  // the fist's blow is of damage kind 1, as the guard's: wooden doors break under it
   brom.intParam196 = 1;
   brom.team = 1;
   // A jointed body: body image 2 of "image/parts.idb", untinted.
