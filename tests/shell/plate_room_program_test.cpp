@@ -154,4 +154,163 @@ TEST(PlateRoomOnScreen, TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUnt
   EXPECT_LT(afterClose, closedX);
 }
 
+// Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that name.
+bool saiLogged(const char* name, int state) {
+  for (const std::string& l : viewLines()) {
+    int index = 0, s = 0;
+    char shown[64] = {};
+    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
+        s == state)
+      return true;
+  }
+  return false;
+}
+
+// The count of the picker's slot 0 of category 2 (the potions), -1 when it shows none.
+int potionCount() {
+  const std::string l = lastLineOf("picker ");
+  int type = 0, count = -1;
+  if (l.rfind("picker 2 ", 0) != 0) return -1;
+  const char* at = std::strstr(l.c_str(), "slot 0 type ");
+  if (!at || std::sscanf(at, "slot 0 type %d count %d", &type, &count) != 2) return -1;
+  return count;
+}
+
+TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaultSpeaks) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  bool running = false, doorOpen = false, chestOpen = false, reachedPlate = false, dialogShown = false, closed = false;
+  int potionsTaken = -1, potionsAfter = -1, heldX = -1, heldAfter = -2, afterClose = -1, closedX = -1;
+  uint32_t portraitPixel = 0, stripPixel = 0;
+  std::string where, lastDialog;
+  std::vector<int> speakers;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto body = [] {
+      viewPlacement v{};
+      parseViewLine(lastViewLine(), v);
+      return v;
+    };
+    auto settle = [&] {
+      std::string last;
+      for (int i = 0; i < 30; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::string now = lastViewLine();
+        if (now == last) break;
+        last = now;
+      }
+    };
+    // Taps of the key until the body's x lies in [lo, hi] of room rx; a body that does not move
+    // jumps (the vault's step by the lift).
+    auto walkTo = [&](int rx, int lo, int hi) {
+      int stuck = 0, lastX = -1;
+      for (int i = 0; i < 80 && shown.running(); i++) {
+        viewPlacement v = body();
+        if (v.rx == rx && v.bx >= lo && v.bx <= hi) return true;
+        const bool left = v.rx != rx || v.bx > hi;
+        stuck = v.bx == lastX ? stuck + 1 : 0;
+        lastX = v.bx;
+        if (stuck >= 2) {
+          shown.keyDown(left ? XK_Left : XK_Right);
+          shown.holdKey(XK_Up, 200);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          shown.keyUp(left ? XK_Left : XK_Right);
+        } else {
+          shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
+        }
+        settle();
+      }
+      viewPlacement v = body();
+      return v.rx == rx && v.bx >= lo && v.bx <= hi;
+    };
+    waitFor(shown, 60000, [&] {
+      if (!viewLines().empty()) return true;
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return false;
+    });
+    settle();
+    // The lever, then west into the vault and through its wooden door to the chest.
+    if (!walkTo(6, 104, 134)) return;
+    for (int i = 0; i < 3 && !saiLogged("palanca", 1); i++) {
+      shown.pressKey(XK_Return);
+      waitFor(shown, 3000, [] { return saiLogged("palanca", 1); });
+    }
+    if (!walkTo(5, 961, 1000)) return;
+    for (int i = 0; i < 10 && shown.running() && !saiLogged("puerta", 1); i++) {
+      shown.pressKey(XK_space);
+      waitFor(shown, 1000, [] { return saiLogged("puerta", 1); });
+    }
+    doorOpen = saiLogged("puerta", 1);
+    if (!walkTo(5, 826, 854)) return;
+    for (int i = 0; i < 3 && !saiLogged("cofre", 1); i++) {
+      shown.pressKey(XK_Return);
+      waitFor(shown, 3000, [] { return saiLogged("cofre", 1); });
+    }
+    chestOpen = saiLogged("cofre", 1);
+    // Enter takes the potions at the feet; F3 shows them with their count, '1' drinks one.
+    for (int i = 0; i < 6 && shown.running() && potionCount() < 2; i++) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      shown.holdKey(XK_F3, 200);
+      waitFor(shown, 800, [] { return potionCount() >= 2; });
+    }
+    potionsTaken = potionCount();
+    shown.holdKey(XK_1, 200);
+    waitFor(shown, 6000, [&] { return potionCount() == potionsTaken - 1; });
+    potionsAfter = potionCount();
+    shown.holdKey(XK_F1, 200);
+    // West over the step and the lift's foot into the plate room, onto the plate.
+    reachedPlate = walkTo(4, 480, 527);
+    where = lastViewLine();
+    if (!reachedPlate) return;
+    dialogShown = waitFor(shown, 4000, [&] {
+      lastDialog = lastLineOf("dialog ");
+      return dialogOf(lastDialog).state == 4;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const dialogLine d = dialogOf(lastLineOf("dialog "));
+    Screenshot shot = shown.take();
+    portraitPixel = pixelAt(shot, d.px, d.py);
+    stripPixel = pixelAt(shot, d.sx, d.sy);
+    speakers.push_back(d.speaker);
+    heldX = bodyX(lastViewLine());
+    shown.holdKey(XK_Left, 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    heldAfter = bodyX(lastViewLine());
+    for (int press = 0; press < 4 && !closed; press++) {
+      const int shownLine = dialogOf(lastLineOf("dialog ")).line;
+      shown.holdKey(XK_Return, 150);
+      waitFor(shown, 1500, [&] {
+        const dialogLine now = dialogOf(lastLineOf("dialog "));
+        return now.state == 0 || (now.state == 4 && (now.line != shownLine || now.complete));
+      });
+      const dialogLine now = dialogOf(lastLineOf("dialog "));
+      closed = now.state == 0;
+      if (now.state == 4 && speakers.back() != now.speaker) speakers.push_back(now.speaker);
+    }
+    if (!closed) closed = waitFor(shown, 1500, [&] { return dialogOf(lastLineOf("dialog ")).state == 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    closedX = bodyX(lastViewLine());
+    shown.holdKey(XK_Left, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    afterClose = bodyX(lastViewLine());
+    running = shown.running();
+  });
+  EXPECT_TRUE(doorOpen);
+  EXPECT_TRUE(chestOpen);
+  EXPECT_EQ(potionsTaken, 2) << "picker: '" << lastLineOf("picker ") << "'";
+  EXPECT_EQ(potionsAfter, potionsTaken - 1);
+  ASSERT_TRUE(reachedPlate) << "the body stopped at: '" << where << "' " << r.err;
+  ASSERT_TRUE(dialogShown) << "dialog line: '" << lastDialog << "'";
+  EXPECT_EQ(speakers.front(), 3);
+  EXPECT_TRUE(near(portraitPixel, SKIN_OF_PORTRAIT_3, 16)) << std::hex << portraitPixel;
+  EXPECT_TRUE(near(stripPixel, 0x000000, 8)) << std::hex << stripPixel;
+  EXPECT_EQ(heldX, heldAfter);
+  ASSERT_GE(speakers.size(), 2u);
+  EXPECT_EQ(speakers[1], 1);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(afterClose, closedX);
+  EXPECT_TRUE(running) << r.err;
+}
+
 }  // namespace
