@@ -69,27 +69,6 @@ bool masterPaused(const bicho* b) {
   return false;
 }
 
-// The row of the cast-sound table for a damage class, 0 for classes without a cast sound.
-int castSoundRow(int32_t damageClass) {
-  switch (damageClass) {
-    case 18: return 1;
-    case 19: return 2;
-    case 20: case 47: return 3;
-    case 21: return 8;
-    case 22: return 4;
-    case 23: return 7;
-    case 24: return 5;
-    case 25: return 6;
-    default: return 0;
-  }
-}
-
-int castSoundIndex(float castTime) {
-  if (castTime > 1.5f) return 3;
-  if (castTime > 1.0f) return 2;
-  if (castTime > 0.5f) return 1;
-  return 0;
-}
 
 // The chosen spell's cast begins: the casting state for its cast time and its sounds.
 void startCast(bicho* b) {
@@ -98,7 +77,7 @@ void startCast(bicho* b) {
   b->stateTimer = s->castTime;
   const int row = castSoundRow(s->damageClass);
   if (s->castTime != 0 && row != 0) {
-    const int field = SOUND_FIELD_CAST_FIRST + 4 * row + castSoundIndex(s->castTime);
+    const int field = castSoundField(row, s->castTime);
     const int sound = gameSound.named[field];
     b->castSound = sound;
     b->castSoundSerial =
@@ -154,6 +133,25 @@ item* releaseCast(bicho* b) {
 }
 
 }  // namespace
+
+int castSoundRow(int32_t damageClass) {
+  switch (damageClass) {
+    case 18: return 1;
+    case 19: return 2;
+    case 20: case 47: return 3;
+    case 21: return 8;
+    case 22: return 4;
+    case 23: return 7;
+    case 24: return 5;
+    case 25: return 6;
+    default: return 0;
+  }
+}
+
+int castSoundField(int row, float castTime) {
+  const int index = castTime > 1.5f ? 3 : castTime > 1.0f ? 2 : castTime > 0.5f ? 1 : 0;
+  return SOUND_FIELD_CAST_FIRST + 4 * row + index;
+}
 
 item* launchBichoSpell(bicho* b) {
   recordStepCall(CALL_LAUNCH_SPELL, b);

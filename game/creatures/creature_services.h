@@ -50,3 +50,9 @@ bool hasTypeItem(const bicho* b, const itemType* type);
 void makeBossPose(bicho* b, bossPose* pose);
 // Takes state, state timer, anchor and position back from the record.
 void applyBossPose(bicho* b, const bossPose* pose);
+
+// The row of the cast-sound table for a spell's damage class, 0 for classes without a cast
+// sound; and the named sound field of a row for a cast of that time (longer casts, later
+// entries of the row's four).
+int castSoundRow(int32_t damageClass);
+int castSoundField(int row, float castTime);

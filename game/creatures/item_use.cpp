@@ -66,8 +66,6 @@ constexpr uint32_t REFUSAL_COLOUR = 0xFF8080;
 constexpr int32_t SOUND_FIELD_BUZZ = 22;
 constexpr int32_t SOUND_FIELD_COLLAPSE = 20;
 constexpr int32_t SOUND_FIELD_EDITOR_CAST = 123;
-// The cast sounds: four per group (by cast time), group k at entry 4 k of the table.
-constexpr int32_t SOUND_FIELD_CAST_TABLE = 83;
 constexpr int32_t STAT_DRINKS = 23;
 constexpr int32_t STAT_SCROLLS = 24;
 constexpr int32_t GESTURE_PROMPT = 8;
@@ -198,26 +196,13 @@ void giveToBag(bicho* b, const itemType* type) {
 }
 
 int32_t castSoundGroup(const itemType* t) {
-  if (t->flightFlags & FLIGHT_FLAG_ARCANE_CAST) return 5;
-  switch (t->damageClass) {
-    case 18: return 1;
-    case 19: return 2;
-    case 20:
-    case 47: return 3;
-    case 21: return 8;
-    case 22: return 4;
-    case 23: return 7;
-    case 24: return 5;
-    case 25: return 6;
-    default: return 0;
-  }
+  return (t->flightFlags & FLIGHT_FLAG_ARCANE_CAST) ? 5 : castSoundRow(t->damageClass);
 }
 
 void queueCastSound(bicho* b, const itemType* t, float castTime) {
   int32_t sound = 0;
   if (const int32_t group = castSoundGroup(t)) {
-    const int32_t index = castTime > 1.5f ? 3 : castTime > 1.0f ? 2 : castTime > 0.5f ? 1 : 0;
-    sound = gameSound.named[SOUND_FIELD_CAST_TABLE + 4 * group + index];
+    sound = gameSound.named[castSoundField(group, castTime)];
   }
   if (editModeWorld && t->useSound == 0) sound = gameSound.named[SOUND_FIELD_EDITOR_CAST];
   if (sound == 0 || !curSoundEvents) return;

@@ -15,6 +15,7 @@
 #include "engine/text/dictio.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
+#include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/boss_script.h"
@@ -37,7 +38,6 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
-#include "game/characters/players.h"
 #include "game/world/dialog_sets.h"
 
 t_menig* curMenig = nullptr;
@@ -56,6 +56,8 @@ constexpr int PAD_BINDABLE[] = {1, 2, 3, 4, 13, 14, 15, 16, 18, 20};
 wchar countText[256];
 // The page a drag started from, while it runs.
 const menuPage* dragSource = nullptr;
+// A setting changed by a bar still held with the mouse.
+bool settingsUnsaved = false;
 
 void setTop(t_menig* m) {
   m->topPage = m->pageCount > 0 ? &m->pages[m->pageCount - 1] : nullptr;
@@ -355,7 +357,8 @@ static bool textEntry(t_menig* m) {
 
 // A page's input; a bag page shown as a grid takes the grid's.
 static int pageInput(menuPage* page, int up, int down, int left, int right, int activate, int pressMode) {
-  if (page->gridMode != 2 || page->kind == MENU_KIND_GRID) return menuPageInput(page, up, down, left, right, activate, pressMode, 1);
+  if (page->gridMode != 2 || page->kind == MENU_KIND_GRID)
+    return menuPageInput(page, up, down, left, right, activate, pressMode, 1);
   const int kind = page->kind;
   page->kind = MENU_KIND_GRID;
   const int sound = menuPageInput(page, up, down, left, right, activate, pressMode, 1);
@@ -451,8 +454,15 @@ static void spendPoint(t_menig* m, menuPage* page, int id) {
   page->changedFlag = 1;
 }
 
-// The pad's sort button (binding 22 on the pad).
-static bool sortPadPressed() { return padBindingPressed(&config.pads[21]); }
+// The pad's sort button: slot 3 (the pad dictionary's line 15 names it), without the
+// modifiers of slots 4 and 6 that make it part of a combination.
+static bool padSlot(const t_pad& pad, int n) {
+  const int entry = configPadMap.entry[n];
+  return entry < MAX_PAD_BUTTONS && pad.active[entry] != 0;
+}
+static bool sortPadPressed() {
+  return padSlot(inputState.padPressed, 3) && !padSlot(inputState.padHeld, 4) && !padSlot(inputState.padHeld, 6);
+}
 
 // Quick-slot and shortcut keys over a hovered bag entry of pages 570, 540 and 541.
 static void quickSlotKeys(t_menig* m) {
@@ -504,11 +514,8 @@ void menigProcessInput(t_menig* m) {
     m->pendingAction = 0;
     switch (action) {
       case 0: {
-        menuPage* crafting = findMenuPage(m, 542);
-        int index = crafting ? selectedMenuItemId(crafting) : -1;
-        if (crafting && index >= crafting->idBase) index -= crafting->idBase;
-        if (index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX)
-          bichoTypes.records[index] = bichoTypesPristine.records[index];
+        const int index = selectedCreatureType(m);
+        if (index >= 0) bichoTypes.records[index] = bichoTypesPristine.records[index];
         m->rebuildRequest = 1;
         break;
       }
@@ -663,15 +670,20 @@ void menigProcessInput(t_menig* m) {
     }
     return;
   }
-  // Value changes.
+  // Value changes: the file is written once the mouse lets go of the bar.
   const int changed = takeChangedMenuItemId(top);
   if (changed == 528) {
     config.panelScale = float(config.panelRatio) / 150 + 0.75f;
-    saveConfig(&config, 0);
+    settingsUnsaved = true;
   } else if (changed >= 122 && changed <= 124) {
-    saveConfig(&config, 0);
+    applySoundSettings(&config);
+    settingsUnsaved = true;
   } else if (changed == 35) {
+    settingsUnsaved = true;
+  }
+  if (settingsUnsaved && !inputState.mouse.leftHeld) {
     saveConfig(&config, 0);
+    settingsUnsaved = false;
   }
   // The activated item.
   const int id = highlightedMenuItemId(top);

@@ -15,9 +15,9 @@
 #include "game/characters/players.h"
 #include "game/characters/save_slots.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/boss_script.h"
 #include "game/editors/boss_editor.h"
 #include "game/editors/creature_customise.h"
-#include "game/world/item_values.h"
 #include "game/editors/map_texts.h"
 #include "game/menus/main_menu.h"
 #include "game/multiplayer/groups.h"
@@ -35,6 +35,7 @@
 #include "game/shell/sound.h"
 #include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
+#include "game/world/item_values.h"
 #include "game/world/map_file.h"
 #include "game/world/map_screen.h"
 #include "game/world/room_cache.h"
@@ -103,22 +104,18 @@ bool customisePrompt(int id, int* line, int* length, uint32_t* flags) {
 
 void numberPromptText(wchar* out, int value) { wformat(out, 4, u"%d", value); }
 
-// The creature type that page 542 has selected (its items name type indices); -1 none.
-int selectedCreatureType(t_menig* m) {
-  menuPage* page = findMenuPage(m, 542);
-  if (!page) return -1;
-  int index = selectedMenuItemId(page);
-  if (index >= page->idBase) index -= page->idBase;
-  return index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX ? index : -1;
-}
-
 // Action 320: the character's room as the partida's map file holds it, over the edits made
 // since; a file that cannot be read leaves everything and says so.
 void reloadRoomFromMap(t_menig* m) {
   const roomDisplay& r = theRoomDisplay;
   if (r.x < 0 || r.x >= MAP_ROOMS_X || r.y < 0 || r.y >= MAP_ROOMS_Y || r.z < 0 || r.z >= MAP_LEVELS) return;
   std::unique_ptr<worldMap> map(new worldMap());
-  if (!partida.mapName[0] || !loadMapFile(*map, partida.mapName)) {
+  // The reader fills the boss scripts too: the ones being edited stay.
+  std::unique_ptr<bossStep[]> scripts(new bossStep[BOSS_AI_COUNT * BOSS_STEP_MAX]);
+  std::memcpy(scripts.get(), bossAiScripts, sizeof(bossStep) * BOSS_AI_COUNT * BOSS_STEP_MAX);
+  const int loaded = partida.mapName[0] ? loadMapFile(*map, partida.mapName) : 0;
+  std::memcpy(bossAiScripts, scripts.get(), sizeof(bossStep) * BOSS_AI_COUNT * BOSS_STEP_MAX);
+  if (!loaded) {
     showMessage(&popupManager, gameText(DICTIO_COMMON, 498), gameText(DICTIO_COMMON, 500));
     freeMapContents(*map);
     return;
@@ -155,6 +152,14 @@ int languageOfAction(int id) {
 }
 
 }  // namespace
+
+int selectedCreatureType(t_menig* m) {
+  menuPage* page = findMenuPage(m, 542);
+  if (!page) return -1;
+  int index = selectedMenuItemId(page);
+  if (index >= page->idBase) index -= page->idBase;
+  return index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX ? index : -1;
+}
 
 wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
 wchar menuTextPrompt[MENU_TEXT_PROMPT_SIZE];
@@ -536,7 +541,8 @@ bool runMenuAction(t_menig* m, int id) {
       if (id == 376) m->editDialogs = &theWorldMap.mapDialogs;
       else {
         const roomDisplay& r = theRoomDisplay;
-        const bool inside = r.x >= 0 && r.x < MAP_ROOMS_X && r.y >= 0 && r.y < MAP_ROOMS_Y && r.z >= 0 && r.z < MAP_LEVELS;
+        const bool inside =
+            r.x >= 0 && r.x < MAP_ROOMS_X && r.y >= 0 && r.y < MAP_ROOMS_Y && r.z >= 0 && r.z < MAP_LEVELS;
         m->editDialogs = inside ? &theWorldMap.dialogs[roomIndex(r.x, r.y, r.z)] : nullptr;
       }
       if (m->editDialogs) menigPushPage(m, 441);

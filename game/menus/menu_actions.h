@@ -31,5 +31,7 @@ void gameCommand(int32_t command, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0
 bool runMenuAction(t_menig* m, int id);
 // The id blocks above the action ids; false when the id lies in none.
 bool runMenuIdBlock(t_menig* m, int id);
+// The creature type that page 542 has selected (its items name type indices); -1 none.
+int selectedCreatureType(t_menig* m);
 // A yes/no popup of a dictionary line whose first answer runs the pending action.
 void confirmMenuAction(t_menig* m, int pendingAction, int menuLine);

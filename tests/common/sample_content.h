@@ -11,12 +11,14 @@
 
 #include "engine/core/clock.h"
 
+#include "game/characters/item.h"
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/game.h"
 #include "game/shell/world_build.h"
+#include "game/world/room_cache.h"
 #include "game/world/room_display.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
@@ -79,5 +81,13 @@ struct StartedWorldTest : SampleWorldTest {
     inViewPass = 0;
     updateWorld();
     inWorldPass = 0;
+  }
+  // The first item of that type name flying in the room, or null.
+  static const item* flyingItem(const room* r, const char* name) {
+    for (int i = 0; i < r->items.count; i++) {
+      const item& it = r->items.items[i];
+      if (it.type && !std::strcmp(it.type->name, name) && it.state == ITEM_FLYING) return &it;
+    }
+    return nullptr;
   }
 };

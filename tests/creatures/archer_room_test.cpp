@@ -20,13 +20,6 @@ namespace {
 
 struct ArcherRoom : StartedWorldTest {
   static void frame() { worldFrame(0.04f); }
-  static const item* flyingArrow(const room* r) {
-    for (int i = 0; i < r->items.count; i++) {
-      const item& it = r->items.items[i];
-      if (it.type && !std::strcmp(it.type->name, "flecha") && it.state == ITEM_FLYING) return &it;
-    }
-    return nullptr;
-  }
 };
 
 TEST_F(ArcherRoom, TheArcherShootsAndItsArrowFliesLeftIntoTheBody) {
@@ -47,7 +40,7 @@ TEST_F(ArcherRoom, TheArcherShootsAndItsArrowFliesLeftIntoTheBody) {
   float lastX = 0;
   for (int f = 0; f < 38 && shotAt < 0; f++) {
     frame();
-    if (const item* a = flyingArrow(r)) {
+    if (const item* a = flyingItem(r, "flecha")) {
       shotAt = f;
       lastX = a->x;
       EXPECT_LT(a->x, archer->x + 1);
@@ -60,7 +53,7 @@ TEST_F(ArcherRoom, TheArcherShootsAndItsArrowFliesLeftIntoTheBody) {
     const float before = body->hp;
     frame();
     if (body->hp < before) drops++;
-    const item* a = flyingArrow(r);
+    const item* a = flyingItem(r, "flecha");
     if (!a) break;
     EXPECT_LT(a->x, lastX) << "frame " << f;
     lastX = a->x;

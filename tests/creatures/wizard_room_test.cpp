@@ -22,13 +22,6 @@ namespace {
 
 struct WizardRoom : StartedWorldTest {
   static void frame() { worldFrame(0.04f); }
-  static const item* flyingFireball(const room* r) {
-    for (int i = 0; i < r->items.count; i++) {
-      const item& it = r->items.items[i];
-      if (it.type && !std::strcmp(it.type->name, "proyectil bola de fuego") && it.state == ITEM_FLYING) return &it;
-    }
-    return nullptr;
-  }
 };
 
 TEST_F(WizardRoom, TheWizardCastsAFireballThatFliesIntoTheBodyAndKeepsItsDistance) {
@@ -60,7 +53,7 @@ TEST_F(WizardRoom, TheWizardCastsAFireballThatFliesIntoTheBodyAndKeepsItsDistanc
   const item* ball = nullptr;
   for (int f = 0; f < 30 && !ball; f++) {
     frame();
-    ball = flyingFireball(r);
+    ball = flyingItem(r, "proyectil bola de fuego");
   }
   ASSERT_NE(ball, nullptr) << "no fireball after the cast";
   float lastDistance = std::fabs(ball->x - body->x);
@@ -69,7 +62,7 @@ TEST_F(WizardRoom, TheWizardCastsAFireballThatFliesIntoTheBodyAndKeepsItsDistanc
     const float before = body->hp;
     frame();
     if (body->hp < before) drops++;
-    const item* b = flyingFireball(r);
+    const item* b = flyingItem(r, "proyectil bola de fuego");
     if (!b) break;
     const float d = std::fabs(b->x - body->x);
     EXPECT_LT(d, lastDistance) << "frame " << f;

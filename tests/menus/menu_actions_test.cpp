@@ -1,6 +1,7 @@
 // The menu stack's actions and id blocks beyond the bag's: save slots, shops, skill points,
 // quick-slot keys, dialog rows, the multiplayer and groups rows, the answers that end a game by
 // its mode, and the server's requests to the view's menus.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -26,7 +27,10 @@
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
 #include "game/shell/startup.h"
+#include "game/creatures/boss_script.h"
 #include "game/world/dialog_sets.h"
+#include "game/world/map_file.h"
+#include "game/world/room_display.h"
 #include "game/world/item_values.h"
 #include "game/world/world_map.h"
 #include "tests/common/test_support.h"
@@ -44,6 +48,7 @@ struct Actions : ::testing::Test {
     setViewport(0, 0, 1024, 768);
     setView(0, 0, 1024, 768);
     std::memset(&inputState.mouse, 0, sizeof inputState.mouse);
+    std::memset(&inputState.rawMouse, 0, sizeof inputState.rawMouse);
     std::memset(&inputState.pressed, 0, sizeof inputState.pressed);
     std::memset(&inputState.held, 0, sizeof inputState.held);
     std::memset(&gameControls, 0, sizeof gameControls);
@@ -270,7 +275,8 @@ TEST_F(Actions, OptionsAndConfigurationRows) {
     int id;
     int32_t* word;
     int value;
-  } words[] = {{331, &config.languageChatTodas, 1}, {333, &config.mp_modeRequest, -1}, {334, &config.mp_modeRequest, -2}};
+  } words[] = {
+      {331, &config.languageChatTodas, 1}, {333, &config.mp_modeRequest, -1}, {334, &config.mp_modeRequest, -2}};
   for (const auto& w : words) {
     menigPushPage(m, 512);
     run(w.id);
@@ -647,6 +653,175 @@ TEST_F(Actions, ADropOnAnEntryOfALowerPageMovesTheEntryThere) {
   menigUpdate(m);
   EXPECT_EQ(command().command, 0);
   EXPECT_EQ(bag->dropTarget, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, AVolumeIsSavedOnceTheMouseLetsGo) {
+  saveConfig(&config, 0);
+  menigPushPage(m, 512);
+  menuPage* sound = menigPushPage(m, 527);
+  sound->selected = menuItemIndexById(sound, 122);
+  ASSERT_EQ(selectedMenuItemId(sound), 122);
+  const int before = config.volume;
+  auto stored = [] {
+    t_config saved;
+    setConfigDefaults(&saved);
+    loadConfig(&saved);
+    return saved.volume;
+  };
+  inputState.mouse.leftHeld = inputState.rawMouse.leftHeld = 1;
+  gameControls.minusKey = 1;
+  menigUpdate(m);
+  gameControls.minusKey = 0;
+  EXPECT_EQ(config.volume, before - 10);
+  EXPECT_EQ(stored(), before);
+  menigUpdate(m);
+  EXPECT_EQ(stored(), before);
+  inputState.mouse.leftHeld = inputState.rawMouse.leftHeld = 0;
+  menigUpdate(m);
+  EXPECT_EQ(stored(), before - 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The action table holds 289 ids; every other id up to 565 does nothing.
+TEST_F(Actions, TheTableHasItsActionsAndNoOthers) {
+  const std::pair<int, int> ranges[] = {
+      {0, 11}, {16, 16}, {19, 29}, {32, 34}, {37, 38}, {40, 40}, {42, 42}, {45, 45},
+      {48, 48}, {50, 53}, {59, 59}, {100, 106}, {115, 115}, {120, 121}, {125, 128}, {140, 146},
+      {148, 149}, {151, 154}, {165, 185}, {189, 199}, {216, 216}, {220, 220}, {224, 228}, {230, 232},
+      {253, 254}, {275, 275}, {279, 279}, {286, 289}, {294, 294}, {302, 303}, {312, 313}, {315, 327},
+      {330, 346}, {348, 353}, {355, 355}, {376, 380}, {382, 382}, {385, 389}, {391, 392}, {394, 394},
+      {396, 411}, {413, 437}, {440, 447}, {449, 458}, {479, 487}, {510, 510}, {512, 527}, {529, 557},
+      {561, 562}, {564, 565}
+  };
+  std::vector<bool> expected(MENU_ACTION_MAX + 1, false);
+  for (const auto& r : ranges)
+    for (int id = r.first; id <= r.second; id++) expected[id] = true;
+  // These start web requests, write the map's text files or open the map screen: they are
+  // tested where those live.
+  const std::vector<int> notRun = {197, 326, 332, 546, 547, 548, 549};
+  int count = 0;
+  for (int id = 0; id <= MENU_ACTION_MAX; id++) {
+    if (expected[id]) count++;
+    if (std::find(notRun.begin(), notRun.end(), id) != notRun.end()) continue;
+    closeAllMenuPages(m);
+    closeAllPopups(&popupManager);
+    menigOpen(m, 0, 0);
+    m->mode = MENIG_IN_GAME;
+    gameMode = 0;
+    partida.mapName[0] = 0;
+    // A list page over the chat-language page: the languages reach the chat's setting.
+    menigPushPage(m, 469);
+    selectId(m->topPage, 5);
+    menigPushPage(m, 570);
+    EXPECT_EQ(runMenuAction(m, id), bool(expected[id])) << id;
+  }
+  EXPECT_EQ(count, 289);
+  closeAllPopups(&popupManager);
+  mainMenu.customMapEditing = 0;
+  mainMenu.gameKind = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, ReloadingTheRoomTakesItsPiezasFromTheMapFile) {
+  worldMap& map = theWorldMap;
+  freeMapContents(map);
+  clearWorldMap(map);
+  map.mapId = MAP_ID_MAIN;
+  mapLoadSettings.expectedMapId = MAP_ID_MAIN;
+  mapLoadSettings.gameModeByte = 0;
+  theRoomDisplay.x = 3;
+  theRoomDisplay.y = 4;
+  theRoomDisplay.z = 0;
+  const int ri = roomIndex(3, 4, 0);
+  map.piezas[ri][7] = 0x21;
+  ASSERT_EQ(saveMapFile(map, "edited.dat"), 1);
+  bossAiScripts[2].kind = 4;  // a boss step edited since the save
+  map.piezas[ri][7] = 0x33;
+  map.piezas[ri + 1][0] = 0x44;  // another room keeps its edits
+  std::strcpy(partida.mapName, "edited.dat");
+  pushWith(512, 320);
+  run(320);
+  EXPECT_EQ(map.piezas[ri][7], 0x21u);
+  EXPECT_EQ(map.piezas[ri + 1][0], 0x44u);
+  EXPECT_EQ(bossAiScripts[2].kind, 4);
+  EXPECT_EQ(types(), (std::vector<int>{500}));
+  // Without the file the page stays and a message says so.
+  std::strcpy(partida.mapName, "gone.dat");
+  pushWith(512, 320);
+  run(320);
+  EXPECT_EQ(popupManager.count, 1);
+  EXPECT_EQ(types(), (std::vector<int>{500, 512}));
+  partida.mapName[0] = 0;
+  bossAiScripts[2].kind = 0;
+  freeMapContents(map);
+  clearWorldMap(map);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, ThePadsSortButtonSortsTheBagUnlessAModifierIsHeld) {
+  const padMap saved = configPadMap;
+  configPadMap.entry[3] = 2;
+  configPadMap.entry[4] = 5;
+  menigPushPage(m, 540);
+  std::memset(&inputState.padPressed, 0, sizeof inputState.padPressed);
+  std::memset(&inputState.padHeld, 0, sizeof inputState.padHeld);
+  inputState.padPressed.active[2] = 1;
+  inputState.padHeld.active[5] = 1;  // a combination
+  menigUpdate(m);
+  EXPECT_EQ(command().command, 0);
+  inputState.padHeld.active[5] = 0;
+  menigUpdate(m);
+  EXPECT_EQ(command().command, 20);
+  EXPECT_EQ(command().args[0], 0);
+  std::memset(&inputState.padPressed, 0, sizeof inputState.padPressed);
+  configPadMap = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actions, TheCustomMapsNumbersKeepTheirOrder) {
+  const struct {
+    int action;
+    const char16_t* typed;
+    uint32_t arcade;
+    int players, minimum, maximum;
+  } rows[] = {
+      {41, u"-5", 0, 0, 2, 6},  // no fewer than none
+      {41, u"6", 0, 6, 2, 6},
+      {42, u"4", 0, 0, 4, 6},
+      {42, u"9", 0, 0, 9, 9},   // the maximum follows a higher minimum
+      {42, u"3", 1, 0, 3, 3},   // in arcade mode it is the one level
+      {43, u"1", 0, 0, 2, 2},   // never below the minimum
+      {43, u"12", 0, 0, 2, 12},
+  };
+  for (const auto& r : rows) {
+    mainMenu.customMapPlayers = 0;
+    mainMenu.customMapMinLevel = 2;
+    mainMenu.customMapMaxLevel = 6;
+    mainMenu.arcadeMap = r.arcade;
+    wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, r.typed);
+    popupManager.results[r.action] = POPUP_OK;
+    takeTextAnswers(m);
+    EXPECT_EQ(mainMenu.customMapPlayers, r.players) << r.action;
+    EXPECT_EQ(mainMenu.customMapMinLevel, r.minimum) << r.action;
+    EXPECT_EQ(mainMenu.customMapMaxLevel, r.maximum) << r.action;
+  }
+  mainMenu.arcadeMap = 0;
 }
 
 }  // namespace

@@ -20,13 +20,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The place of the first creature of that name on a view line.
-bool creatureOn(const std::string& line, const char* name, int* x, int* y) {
-  const std::string key = std::string(" creature ") + name + " ";
-  const size_t at = line.find(key);
-  return at != std::string::npos && std::sscanf(line.c_str() + at + key.size(), "%d %d", x, y) == 2;
-}
-
 // The life the status bar shows on a view line, or -1.
 int lifeOn(const std::string& line) {
   const size_t at = line.find(" status life ");
@@ -84,13 +77,14 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     inCellar = v.ry == 8;
     if (!inCellar) return;
     // The bat rests on the floor until the body is in its region, then takes off.
-    int restX = 0, restY = 0, x = 0, y = 0;
+    drawnPlace rest;
     deadline = clock_type::now() + std::chrono::seconds(10);
-    while (clock_type::now() < deadline && !creatureOn(lastViewLine(), "murcielago", &restX, &restY))
+    while (clock_type::now() < deadline && (rest = drawnOn(lastViewLine(), "creature", "murcielago")).x < 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     deadline = clock_type::now() + std::chrono::seconds(12);
     while (clock_type::now() < deadline && shown.running() && !tookOff) {
-      tookOff = creatureOn(lastViewLine(), "murcielago", &x, &y) && restY - y >= 20;
+      const drawnPlace bat = drawnOn(lastViewLine(), "creature", "murcielago");
+      tookOff = bat.x >= 0 && rest.y - bat.y >= 20;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     if (!tookOff) return;
@@ -132,8 +126,9 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   ASSERT_TRUE(tookOff) << "the bat never left the floor: " << lastViewLine();
   viewPlacement a{}, b{};
   ASSERT_TRUE(parseViewLine(lineA, a) && parseViewLine(lineB, b)) << lineA << "\n" << lineB;
-  int ax = 0, ay = 0, bx = 0, by = 0;
-  ASSERT_TRUE(creatureOn(lineA, "murcielago", &ax, &ay) && creatureOn(lineB, "murcielago", &bx, &by));
+  const drawnPlace batA = drawnOn(lineA, "creature", "murcielago"), batB = drawnOn(lineB, "creature", "murcielago");
+  ASSERT_TRUE(batA.x >= 0 && batB.x >= 0);
+  const int ax = batA.x, ay = batA.y, bx = batB.x, by = batB.y;
   ASSERT_GT(std::abs(ax - bx) + std::abs(ay - by), 24) << "the bat barely moved: " << lineA << "\n" << lineB;
   ASSERT_GT(shotA.width, 0);
   ASSERT_GT(shotB.width, 0);

@@ -249,3 +249,11 @@ bool parseViewLine(const std::string& line, viewPlacement& v) {
   return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
                      &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
 }
+
+drawnPlace drawnOn(const std::string& line, const char* what, const char* name) {
+  drawnPlace at;
+  const std::string key = std::string(" ") + what + " " + name + " ";
+  const size_t i = line.find(key);
+  if (i != std::string::npos) std::sscanf(line.c_str() + i + key.size(), "%d %d", &at.x, &at.y);
+  return at;
+}

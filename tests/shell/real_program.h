@@ -68,3 +68,10 @@ struct viewPlacement {
   int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
 };
 bool parseViewLine(const std::string& line, viewPlacement& v);
+
+// Where a view line draws the first creature or flying item of that name (what is "creature" or
+// "item"), in room pixels; x and y are -1 when it draws none.
+struct drawnPlace {
+  int x = -1, y = -1;
+};
+drawnPlace drawnOn(const std::string& line, const char* what, const char* name);

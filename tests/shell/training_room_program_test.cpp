@@ -20,19 +20,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-struct placeAt {
-  int x = -1, y = -1;
-};
-
-// Where a view line draws the named creature; x -1 when it does not.
-placeAt creatureIn(const std::string& line, const char* name) {
-  placeAt at;
-  std::string key = std::string(" creature ") + name + " ";
-  size_t i = line.find(key);
-  if (i != std::string::npos) std::sscanf(line.c_str() + i + key.size(), "%d %d", &at.x, &at.y);
-  return at;
-}
-
 std::vector<std::string> worldLines() { return logLines("log_world.txt"); }
 
 std::string firstWorldLine(const char* start) {
@@ -161,7 +148,7 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
   EXPECT_EQ(v.rx, 9);
   EXPECT_EQ(v.ry, 7);
   EXPECT_EQ(v.rz, 0);
-  placeAt dummy = creatureIn(arrived, "espantapajaros");
+  drawnPlace dummy = drawnOn(arrived, "creature", "espantapajaros");
   ASSERT_GE(dummy.x, 0) << "the view log draws no dummy: " << arrived;
   EXPECT_EQ(dummy.x, 232);
   EXPECT_EQ(dummy.y, 480);
@@ -190,7 +177,7 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
   ASSERT_GT(withDummy.width, 0);
   ASSERT_GT(without.width, 0);
   EXPECT_GE(changedAround(withDummy, without, v.px(float(dummy.x)), v.py(float(dummy.y))), 6);
-  EXPECT_EQ(creatureIn(afterLine, "espantapajaros").x, -1) << afterLine;
+  EXPECT_EQ(drawnOn(afterLine, "creature", "espantapajaros").x, -1) << afterLine;
 
   EXPECT_EQ(takeLine.rfind("take oro 3", 0), 0u) << "world log: '" << takeLine << "'";
   EXPECT_TRUE(running) << r.err;

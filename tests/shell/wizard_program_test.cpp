@@ -19,20 +19,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-struct placeAt {
-  int x = -1, y = -1;
-};
-
-// Where a view line draws the named creature or flying item ("creature" or "item"); x -1 when
-// it does not.
-placeAt drawnIn(const std::string& line, const char* what, const char* name) {
-  placeAt at;
-  const std::string key = std::string(" ") + what + " " + name + " ";
-  const size_t i = line.find(key);
-  if (i != std::string::npos) std::sscanf(line.c_str() + i + key.size(), "%d %d", &at.x, &at.y);
-  return at;
-}
-
 // The fireball is an orange ball round a yellow core, dimmed by the room's light.
 bool fireColour(uint32_t c) {
   const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
@@ -67,14 +53,14 @@ TEST(WizardOnScreen, RightHeldIntoTheWizardsRoomShowsItsFireballBetweenItAndTheB
     // The fireball between the wizard and the body: a picture taken while the log shows it
     // there, in the lines written just before and just after it.
     for (int tries = 0; tries < 40 && shown.running(); tries++) {
-      if (!waitFor([&] { return drawnIn(lastViewLine(), "item", "proyectil bola de fuego").x >= 0; }, 8)) return;
+      if (!waitFor([&] { return drawnOn(lastViewLine(), "item", "proyectil bola de fuego").x >= 0; }, 8)) return;
       before = lastViewLine();
       shot = shown.take();
       after = lastViewLine();
-      const placeAt a = drawnIn(before, "item", "proyectil bola de fuego");
-      const placeAt b = drawnIn(after, "item", "proyectil bola de fuego");
+      const drawnPlace a = drawnOn(before, "item", "proyectil bola de fuego");
+      const drawnPlace b = drawnOn(after, "item", "proyectil bola de fuego");
       viewPlacement v{};
-      if (a.x >= 0 && b.x >= 0 && parseViewLine(before, v) && a.x < drawnIn(before, "creature", "brujo").x - 40 &&
+      if (a.x >= 0 && b.x >= 0 && parseViewLine(before, v) && a.x < drawnOn(before, "creature", "brujo").x - 40 &&
           b.x > v.bx + 40)
         return;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -83,9 +69,9 @@ TEST(WizardOnScreen, RightHeldIntoTheWizardsRoomShowsItsFireballBetweenItAndTheB
   viewPlacement v{};
   ASSERT_TRUE(parseViewLine(before, v)) << "view log: '" << before << "' " << r.err;
   EXPECT_EQ(v.rx, 12) << before;
-  const placeAt wizard = drawnIn(before, "creature", "brujo");
-  const placeAt ballBefore = drawnIn(before, "item", "proyectil bola de fuego");
-  const placeAt ballAfter = drawnIn(after, "item", "proyectil bola de fuego");
+  const drawnPlace wizard = drawnOn(before, "creature", "brujo");
+  const drawnPlace ballBefore = drawnOn(before, "item", "proyectil bola de fuego");
+  const drawnPlace ballAfter = drawnOn(after, "item", "proyectil bola de fuego");
   ASSERT_GE(wizard.x, 0) << before;
   ASSERT_GE(ballBefore.x, 0) << before;
   ASSERT_GE(ballAfter.x, 0) << after;
