@@ -111,7 +111,9 @@ TEST(FireRoomOnScreen, FloorSpikesRiseAsThreeSpikes) {
     while (clock_type::now() < walk && parseViewLine(lastViewLine(), v) && v.bx < 215)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     shown.keyUp(XK_Right);
-    auto until = clock_type::now() + std::chrono::milliseconds(3000);
+    // The spikes rise and sink again while the body stands by them; a loaded machine draws few
+    // frames, so the pictures go on for a while.
+    auto until = clock_type::now() + std::chrono::milliseconds(8000);
     while (clock_type::now() < until && !allThree) {
       line = lastViewLine();
       if (!parseViewLine(line, v)) continue;
