@@ -487,6 +487,74 @@ void slotLaterHints(storyCall& c) {
   }
 }
 
+bool isType(const bicho* b, const char* name) { return std::strcmp(b->typeCopy.name, name) == 0; }
+
+// Slot 12: the dead cross the crypt of room (2, 15, 0) toward the character.
+void slotCrossing(storyCall& c) {
+  if (!inRoom(c, 2, 15, 0)) return;
+  room* r = c.p->currentRoom;
+  const float left = c.b->x + 60;
+  switch (step(c)) {
+    case 0: {
+      if (!onMarker(c, 87)) return;
+      line(c, 809);
+      popup(c, 1);
+      int col, row;
+      if (findPiezaWithCode(r->terrain.piezas, 88, &col, &row)) {
+        const float y = float(80 * row + 80);
+        for (int dx : {20, 50, 80})
+          if (bicho* n = spawnInRoom(r, "necrolito", float(48 * col + dx), y, SIDE_SCRIPTED, -1)) n->aiState = -1;
+        for (int dx : {20, 40, 60, 80})
+          if (bicho* k = spawnInRoom(r, "esqueleto 2", float(48 * col + dx), y, SIDE_SCRIPTED, -1)) k->aiState = -1;
+      }
+      step(c) = 1;
+      return;
+    }
+    case 1:
+      if (!c.ack) return;
+      popup(c, 1);
+      setTimer(c, 0);
+      step(c) = 2;
+      return;
+    case 2: {
+      c.p->cutscene = 1;
+      addTimer(c, engineClock.dt);
+      bool arrived = false;
+      for (bicho** at = findRoomBichoInRect(&r->bichos, left, 0, 1000, 500, nullptr); at;
+           at = findRoomBichoInRect(&r->bichos, left, 0, 1000, 500, at)) {
+        bicho* m = *at;
+        if (arrived) {
+          clearControls(m->pad);
+          continue;
+        }
+        if (m->team != SIDE_SCRIPTED) continue;
+        const bool necrolith = isType(m, "necrolito");
+        if (necrolith || (isType(m, "esqueleto 2") && timer(c) > 2.5f)) m->pad[PAD_LEFT] = 1;
+        if (necrolith && m->x <= c.b->x + 70) {
+          line(c, 800);
+          popup(c, 0);
+          step(c) = 3;
+          arrived = true;
+        }
+      }
+      return;
+    }
+    case 3:
+      if (!c.ack) return;
+      c.p->cutscene = 0;
+      // Only the creatures of the walk's rectangle turn: those behind the character stay.
+      for (bicho** at = findRoomBichoInRect(&r->bichos, left, 0, 1000, 500, nullptr); at;
+           at = findRoomBichoInRect(&r->bichos, left, 0, 1000, 500, at))
+        if ((*at)->team == SIDE_SCRIPTED) {
+          (*at)->team = SIDE_ENEMY;
+          resetAi(*at);
+        }
+      step(c) = -1;
+      return;
+    default: return;
+  }
+}
+
 // Slot 16: a cameo walks across.
 void slotCameo(storyCall& c) {
   room* r = c.p->currentRoom;
@@ -628,7 +696,6 @@ using storyScript = void (*)(storyCall&);
 void slotOpening(storyCall&) {}
 void slotSpearTrap(storyCall&) {}
 void slotSacrifice(storyCall&) {}
-void slotCrossing(storyCall&) {}
 void slotSoulPet(storyCall&) {}
 void slotHarnakonMeeting(storyCall& c) { runHarnakonMeeting(c.slot); }
 void slotHarnakonChapter(storyCall& c) { runHarnakonChapter(c.slot); }

@@ -278,3 +278,54 @@ TEST_F(QuestLog, ASavedLogWithAQuestBothActiveAndDoneIsDamage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuestLog, TheGiverStartsAQuestMarksItReadyAndTheAcknowledgementCompletesIt) {
+  const int32_t giver = findSaiTypeIndex(&saiTypes, "cofre");
+  ASSERT_GE(giver, 0);
+  const saiType saved = saiTypes.records[giver];
+  saiTypes.records[giver].kind = SAI_QUEST_GIVER;
+  saiTypes.records[giver].flags |= 16;
+  saiTypes.records[giver].link = 70;
+  questType& q = addQuest(70);
+  need(q, 0, QUEST_NEED_KILLS, 1);
+  q.needBicho[0] = rat;
+  q.rewardKind = QUEST_REWARD_SKILL_POINTS;
+  q.rewardParam = 2;
+  q.firstText = 11;
+  q.secondText = 12;
+  room* r = p->currentRoom;
+  sai& s = r->sais.sais[r->sais.count++];
+  initSai(&s, giver, 8, 5);
+  curRoom = r;
+  curRegistro = &r->registro;
+  playerMessageQueue& queue = players.seats[0].queue;
+  queue.count = 0;
+
+  EXPECT_EQ(activateSai(&s, p->creature), 1);
+  EXPECT_TRUE(isQuestActive(log, 70));
+  activateSai(&s, p->creature);
+  EXPECT_EQ(log->active[0].ready, 0) << "not met yet";
+  countQuestKill(p, rat);
+  activateSai(&s, p->creature);
+  EXPECT_EQ(log->active[0].ready, 1);
+  EXPECT_EQ(queue.values[queue.count - 1], 12);
+
+  const int32_t points = p->head.skillPoints;
+  updateHistory(p);
+  EXPECT_TRUE(isQuestActive(log, 70)) << "waits for the acknowledgement";
+  p->story.acknowledge = 1;
+  updateHistory(p);
+  EXPECT_EQ(p->story.acknowledge, 0);
+  EXPECT_TRUE(isQuestDone(log, 70));
+  EXPECT_FALSE(isQuestActive(log, 70));
+  EXPECT_EQ(p->head.skillPoints, points + 2);
+
+  curRoom = nullptr;
+  curRegistro = nullptr;
+  r->sais.count--;
+  saiTypes.records[giver] = saved;
+}
+
+}  // namespace
