@@ -11,4 +11,6 @@ set_tests_properties(
   SaisOnScreen.TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUsed
   CellarOnScreen.TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife
   NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
+  FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
+  FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   PROPERTIES RUN_SERIAL TRUE)

@@ -30,6 +30,7 @@
 #include "game/shell/game.h"
 #include "game/shell/sound.h"
 #include "game/world/room_cache.h"
+#include "game/world/sais.h"
 #include "game/world/room_edit.h"
 #include "game/world/world_map.h"
 
@@ -584,7 +585,7 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
       addAreaZone(b, 0, 0, 1000, 1000, p1, 14, 44, 0, 3, itemTypeSound(ITEM_AREA_SOUND));
       return;
     case 216:
-      // The room's lamps are the sais of kind 2; none are found until the sais' lamps are built.
+      switchRoomLamps(p1 == 1);
       if (p) updateLampLogros(p);
       return;
     case 217: {

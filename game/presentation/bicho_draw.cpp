@@ -10,6 +10,8 @@
 #include "game/effects/effect_manager.h"
 #include "game/effects/hit_effects.h"
 #include "game/presentation/bicho_client.h"
+#include "game/presentation/bicho_lights.h"
+#include "game/presentation/bicho_overlays.h"
 #include "game/presentation/body_replicas.h"
 #include "game/presentation/boss_replicas.h"
 #include "game/presentation/humanoid_draw.h"
@@ -161,6 +163,8 @@ void drawRoomBichos(roomDisplay& display, int layer) {
     }
     if (visible) {
       renderReplica(c);
+      if (roomUpdatePass) addBichoLight(c);
+      if (mainPass || highlightPass) drawBichoOverlays(c);
       spawnTrails(c);
       if (mainPass) noteDrawn(c);
     }
@@ -168,6 +172,8 @@ void drawRoomBichos(roomDisplay& display, int layer) {
       roomLight->creatureTransparency = 0;
       roomLight->secondShadow = 0;
     }
+    // After the transparency is back: an invisible creature keeps its halo and sparkles.
+    if (mainPass) drawBichoEffectAuras(c);
     gameDt = savedDt;
   }
 }

@@ -1,5 +1,5 @@
-// Status-effect overlays of the creatures: the icons over a creature's head. Least body until
-// the overlays are built: it draws nothing and records its calls.
+// Status-effect overlays of the creatures: glows at the marked points of the body, spinning
+// marks, steam, fires, auras and sparkles, the target mark, and the icons over the head.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,15 @@
 struct bichoClient;
 struct t_sprite;
 
-// Icons at the head point of the sprite, drawn with the creature's transparency.
-void drawBichoStatusIcons(bichoClient* replica, t_sprite& sprite);
+// Marker colour of the attachment points of the overlays' glows.
+constexpr uint32_t OVERLAY_POINT_COLOUR = 0x90FF00;
 
-struct t_statusIconCalls {
-  int32_t calls;
-  uint32_t lastId;    // the replica's id
-  int32_t lastImage;  // the index of the sprite's image in its database, -1 without one
-};
-extern t_statusIconCalls statusIconCalls;
+// The overlay step of the creature pass, for a visible creature in a main or sense pass.
+void drawBichoOverlays(bichoClient* replica);
+// Halo and sparkles, in every main pass whether the creature is visible or not.
+void drawBichoEffectAuras(bichoClient* replica);
+// Icons at the head point (11) of the sprite, drawn with the creature's transparency.
+void drawBichoStatusIcons(bichoClient* replica, t_sprite& sprite);
+// The sprite whose 0x90FF00 points carry the glows: the body, a jointed body's torso, a snake's
+// neck.
+t_sprite& overlaySourceSprite(bichoClient* replica);

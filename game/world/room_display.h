@@ -35,6 +35,7 @@ struct roomDisplay {
   uint32_t firstFrame;  // cleared at the end of the first drawing
   int32_t x, y, z;
   uint32_t staticDirty;  // the static tile layers must be rebuilt
+  uint32_t trapReveal;   // the local player sees traps: set every frame by the room drawing
   roomTerrain terrain;
   decoList* decos;  // the map's
   t_effectManager effects;  // cleared with the display

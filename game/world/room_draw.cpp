@@ -33,6 +33,7 @@ namespace {
 
 constexpr int CUT_MAX = ROOM_COLS * (ROOM_ROWS + 1);
 constexpr int FX_NOTHING_DRAWN = 52;
+constexpr int FX_SEES_TRAPS = 50, FX_SEES_TRAPS_TOO = 74;
 
 alphaList backTiles, frontTiles, backgrounds[2];
 // The cuts of the large background pictures that the background lists show.
@@ -359,6 +360,8 @@ void drawRoom(roomDisplay* d) {
   d->effects.lightCount = 0;
   if (gEditor.running != lastEditorShown) d->staticDirty = 1;
   lastEditorShown = gEditor.running;
+  d->trapReveal = localReplica && (clientEffectActive(localReplica, FX_SEES_TRAPS) ||
+                                   clientEffectActive(localReplica, FX_SEES_TRAPS_TOO));
   float scale = renderView.viewWidth > 0 ? float(renderView.viewportWidth) / renderView.viewWidth : 0;
   if (scale != lastViewScale) d->staticDirty = 1;
   lastViewScale = scale;

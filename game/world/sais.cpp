@@ -839,3 +839,18 @@ void refreshSentSais() {
     if (room* r = roomOfPlayer(&players.seats[i])) r->sais.prevCount = r->sais.count;
   players.updateSaiCount = 0;
 }
+
+void switchRoomLamps(int putOut) {
+  if (!curRoom) return;
+  const bool putThemOut = putOut && allLampsLit(curRoom);
+  for (int i = 0; i < curRoom->sais.count; i++) {
+    sai& lamp = curRoom->sais.sais[i];
+    if (saiTypeKind(lamp.type) != SAI_LAMP) continue;
+    if (putThemOut) {
+      setState(&lamp, 0);
+    } else if (lamp.state != 1) {
+      setState(&lamp, 1);
+      recordFxStarBurst(curRegistro, lamp.x, lamp.y - 32);
+    }
+  }
+}

@@ -51,6 +51,10 @@ void updateSais(saiList* list);
 // (a creature's death, a boss's fall).
 void useLinkedSais(int32_t link);
 
+// The lamps (kind 2) of the current room: with putOut set and all of them lit they are put out;
+// otherwise every one not lit is lit, with a star burst above it.
+void switchRoomLamps(int putOut);
+
 // The first sai within 20 px across and 10 px up or down of the point (both exclusive), or null.
 sai* findSaiNear(saiList* list, float x, float y);
 // The creature (null: none, a script or a death) uses the sai of the current room: 1 when used,

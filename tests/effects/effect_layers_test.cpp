@@ -73,6 +73,9 @@ TEST_F(EffectLayers, EachLayerIsDrawnAtItsPlaceAmongThePasses) {
   bichoClient creatures[2]{};
   creatures[0].type = &front;
   creatures[1].type = &back;
+  // Trap machines: their type's image at the feet while armed.
+  front.moveType = back.moveType = 26;
+  creatures[0].imageSet = creatures[1].imageSet = &bichoImageSets.sets[0];
   creatures[0].x = 250, creatures[1].x = 350;
   creatures[0].y = creatures[1].y = 480;
   display->bichos.records = creatures;

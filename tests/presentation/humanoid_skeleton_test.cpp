@@ -119,8 +119,6 @@ struct Skeleton : ::testing::Test {
     clearFxCallLog();
     curEffectManager = &theRoomDisplay.effects;
     clearEffectManager(curEffectManager);
-    statusIconCalls = {};
-    heldItemEffectCalls = {};
 
     std::memset(&bichoTypes, 0, sizeof bichoTypes);
     for (int i = 1; i < T_COUNT; i++) {
@@ -622,8 +620,24 @@ TEST_F(Skeleton, FrameEventsOncePerFrameChange) {
 TEST_F(Skeleton, DrawingOrderMasksAndTints) {
   pose();
   EXPECT_EQ(names(layersOf(draw())), "3 4 10 7 8 5 6 0 11 1 2 9 ") << "front view";
-  EXPECT_EQ(statusIconCalls.calls, 1);
-  EXPECT_EQ(statusIconCalls.lastImage, 156) << "the icons take the head point of weapon image 156";
+  {
+    // The icons stand on the head point of weapon image 156, placed where the head is.
+    c->effectTimer[75] = 5;
+    std::vector<t_sprite> shot = draw();
+    c->effectTimer[75] = 0;
+    t_sprite head = c->layers[11];
+    head.setImage(&weapons, 156);
+    float hx = 0, hy = 0;
+    ASSERT_TRUE(spriteHotSpot(head, 11, &hx, &hy));
+    int icons = 0;
+    for (const t_sprite& s : shot) {
+      if (s.idb != &fx || s.image != &fx.imgs.list[75]) continue;
+      icons++;
+      EXPECT_FLOAT_EQ(s.x, hx);
+      EXPECT_FLOAT_EQ(s.y, hy);
+    }
+    EXPECT_EQ(icons, 1);
+  }
   reset();
   c->state = 104;
   pose();

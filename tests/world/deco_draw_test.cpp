@@ -74,9 +74,11 @@ TEST_F(DecoDrawing, EveryLayerComesInTheRoomDrawingsOrder) {
   body.bodyClass = 2;
   body.scale = 1;
   body.imageIndex = 1;
+  body.moveType = 26;  // a trap machine: its type's image at the feet while armed
   auto creature = std::make_unique<bichoClient>();
   std::memset(creature.get(), 0, sizeof(bichoClient));
   creature->type = &body;
+  creature->imageSet = &bichoImageSets.sets[0];
   creature->x = 250;
   creature->y = 480;
   display->bichos.records = creature.get();

@@ -10,6 +10,7 @@
 #include "game/creatures/room_bichos.h"
 #include "game/shell/resources.h"
 #include "game/world/room_sync.h"
+#include "game/creatures/hit_effect.h"
 #include "tests/world/sai_fixture.h"
 
 namespace {
@@ -117,6 +118,28 @@ TEST_F(SaiWorld, TheLastUnlitLampFiresTheAllLampsEffectsOnce) {
   EXPECT_EQ(useSai(second, body), 1);
   EXPECT_EQ(records(50), 2) << "a lit lamp does nothing";
   EXPECT_EQ(soundEvents(ALL_LAMPS_SOUND), 1);
+}
+
+TEST_F(SaiWorld, TheLampsEffectLightsTheRoomsLampsOrPutsThemOutWhenAllAreLit) {
+  place(T_LAMP, 4, 5);
+  place(T_LAMP, 12, 5);
+  place(T_CHEST, 8, 5);
+  ASSERT_EQ(useSai(saiAt(4, 5), body), 1);
+  const int bursts = records(50);
+  // Lights the unlit one with its star burst; putting out waits until all are lit.
+  applyHitEffect(body, 216, 1, 0, 0, body->uniqueId);
+  EXPECT_EQ(saiAt(12, 5)->state, 1);
+  EXPECT_EQ(placedState(12, 5), 1);
+  EXPECT_EQ(saiAt(8, 5)->state, 0) << "a chest is no lamp";
+  EXPECT_EQ(records(50), bursts + 1);
+  applyHitEffect(body, 216, 1, 0, 0, body->uniqueId);
+  EXPECT_EQ(saiAt(4, 5)->state, 0);
+  EXPECT_EQ(placedState(12, 5), 0);
+  // Without p1 1 it only ever lights.
+  applyHitEffect(body, 216, 0, 0, 0, body->uniqueId);
+  applyHitEffect(body, 216, 0, 0, 0, body->uniqueId);
+  EXPECT_EQ(saiAt(4, 5)->state, 1);
+  EXPECT_EQ(saiAt(12, 5)->state, 1);
 }
 
 TEST_F(SaiWorld, TheLeverOpensTheRoomsLeverDoorNowAndAfterARefresh) {

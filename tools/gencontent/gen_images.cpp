@@ -22,6 +22,7 @@ constexpr int TEXTURE_SIDE = 2048;
 constexpr uint32_t MARKER_A = 0xFF00FF, MARKER_B = 0x00FFFF;
 constexpr uint32_t MISSILE_MARK = 0xFF88FF;
 constexpr int WEAPON_BOW_IMAGE = 2;
+constexpr int WEAPON_HEAD_POINT_IMAGE = 156;
 constexpr uint32_t MINE_ROCK_COLOUR = 0x6A4A30;
 
 using drawFn = std::function<void(GenCanvas&, int index, GenRandom&)>;
@@ -262,6 +263,59 @@ void effectImage(GenCanvas& c, int index, GenRandom& r) {
         if (a > 0) c.set(x, y, 0xFFFFFF, uint8_t(255 * (a > 1 ? 1 : a)));
       }
   };
+  auto tinted = [&](uint32_t rgb, const std::function<float(float, float)>& alpha) {
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++) {
+        float dx = (float(x) + 0.5f - cx) / cx, dy = (float(y) + 0.5f - cy) / cy;
+        float a = alpha(dx, dy);
+        if (a > 0) c.set(x, y, rgb, uint8_t(255 * (a > 1 ? 1 : a)));
+      }
+  };
+  auto soft = [](float reach) {
+    return [reach](float dx, float dy) { return (reach - std::sqrt(dx * dx + dy * dy)) * 2; };
+  };
+  if (index >= 67 && index <= 70) {
+    // The glows of the body's marked points: golden, each a little wider than the last.
+    tinted(0xFFD860, soft(0.55f + 0.1f * float(index - 67)));
+    return;
+  }
+  if (index >= 71 && index <= 74) {
+    // Frost on the marked points of a slowed body.
+    tinted(0x80C8FF, [index](float dx, float dy) {
+      float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+      return (0.5f + 0.3f * std::fabs(std::cos(3 * a + float(index))) - d) * 3;
+    });
+    return;
+  }
+  if (in({75, 76, 82, 83})) {
+    // Icons over the head: a white badge with a hole of its own shape.
+    each([index](float dx, float dy) {
+      float box = std::max(std::fabs(dx), std::fabs(dy));
+      float hole = index == 75 ? std::fabs(dx) + std::fabs(dy) : index == 76 ? std::fabs(dx) : std::sqrt(dx * dx + dy * dy);
+      return box < 0.8f && hole > 0.35f ? 1.0f : 0.0f;
+    });
+    return;
+  }
+  if (index == 95 || index == 97) {
+    // A spinning mark: a crescent, so that its turn shows.
+    tinted(index == 95 ? 0xA0FFA0 : 0xFFA0F0, [](float dx, float dy) {
+      float d = std::sqrt(dx * dx + dy * dy);
+      return dx > -0.2f ? 1 - std::fabs(d - 0.75f) * 8 : 0.0f;
+    });
+    return;
+  }
+  if (index == 1 || index == 2) {
+    // The mood marks: an upright bar over a dot; the second has two.
+    each([index](float dx, float dy) {
+      auto mark = [&](float x0) {
+        bool bar = std::fabs(dx - x0) < 0.14f && dy > -0.9f && dy < 0.35f;
+        bool dot = std::fabs(dx - x0) < 0.14f && dy > 0.55f && dy < 0.85f;
+        return bar || dot;
+      };
+      return (index == 1 ? mark(0) : mark(-0.3f) || mark(0.3f)) ? 1.0f : 0.0f;
+    });
+    return;
+  }
   if (in({25, 26, 33, 43, 54})) {
     each([](float dx, float dy) { return 1 - std::fabs(std::sqrt(dx * dx + dy * dy) - 0.8f) * 8; });
   } else if (index == 81) {
@@ -669,6 +723,17 @@ bool size(int index, int& w, int& h) {
 
 // The target rings (71) and the banner a stinger unrolls (122).
 bool effectPieceDraw(GenCanvas& c, int index) {
+  if (index == 67) {
+    // The mark over a trap the player sees through: a red warning triangle.
+    c.fill(0, 0, c.width, c.height, 0, 0);
+    for (int y = 4; y < c.height - 4; y++) {
+      int half = (y - 4) / 2;
+      c.fill(c.width / 2 - half, y, c.width / 2 + half + 1, y + 1, 0xE02020);
+    }
+    c.fill(c.width / 2 - 1, 12, c.width / 2 + 1, 21, 0xFFFFFF);
+    c.fill(c.width / 2 - 1, 23, c.width / 2 + 1, 25, 0xFFFFFF);
+    return true;
+  }
   if (index == 71) {
     float cx = float(c.width) / 2, cy = float(c.height) / 2;
     for (int y = 0; y < c.height; y++)
@@ -883,12 +948,18 @@ std::vector<unsigned char> colorListFile(const dbSpec& spec) {
   }
   // The bow's picture (weapon image 2) carries the missile mark where its arrows leave it.
   const bool weapons = std::strcmp(spec.file, "image/weapons.idb") == 0;
-  b.u32(weapons ? 2 : 1);
+  b.u32(weapons ? 3 : 1);
   b.u32(0);
   putColorBlock(b, MARKER_B, 1, 1);
   if (weapons) {
     b.u32(WEAPON_BOW_IMAGE);
     putColorBlock(b, MISSILE_MARK, spec.width / 2, spec.height / 2);
+    // The head copy a jointed body's status icons stand on: its head point (hot spot 11).
+    b.u32(WEAPON_HEAD_POINT_IMAGE);
+    b.u32(0);
+    for (int i = 0; i < 32; i++) b.u32(0);
+    for (int i = 0; i < 32; i++) b.u32(uint32_t(i == 32 - 11 ? spec.width / 2 : 0));
+    for (int i = 0; i < 32; i++) b.u32(uint32_t(i == 32 - 11 ? 6 : 0));
   }
   b.text("clst", 5);
   return b.bytes;
@@ -1008,6 +1079,8 @@ constexpr uint32_t LIFT_MARK = 0xFF8800;
 constexpr uint32_t SKIN = 0xE0B090;
 constexpr uint32_t SHIRT = 0xD0B820, SHIRT_BACK = 0xA08C18, TROUSERS = 0xA03070, BOOTS = 0x402030;
 constexpr int MASKS[] = {3, 8, 65, 69};
+constexpr int BROM_TORSO = 2 * PER_BODY;
+constexpr uint32_t OVERLAY_POINT = 0x90FF00;
 
 bool isMask(int body) {
   for (int m : MASKS)
@@ -1091,6 +1164,16 @@ std::vector<unsigned char> colourLists() {
         list.x[0] = TORSO_W / 2;
         list.y[0] = LIFT_ROW;
         list.count = 1;
+        // Brom's torso carries the three points where the glows of status effects attach.
+        if (i == BROM_TORSO) {
+          const int points[3][2] = {{TORSO_W / 2, 8}, {4, HIPS - 8}, {TORSO_W - 4, HIPS - 8}};
+          for (const auto& p : points) {
+            list.colors[list.count] = OVERLAY_POINT;
+            list.x[list.count] = p[0];
+            list.y[list.count] = p[1];
+            list.count++;
+          }
+        }
         break;
       case 1: hotSpot(7, LIMB_W / 2, UPPER_ARM_H - 2); break;
       case 2: hotSpot(7, LIMB_W / 2, FOREARM_H - 2); break;

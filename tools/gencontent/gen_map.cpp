@@ -122,6 +122,42 @@ void buildNestRoom(worldMap& m) {
 }
 // ---- end of the nest room ----
 
+// ---- the fire room ----
+// (14, 7, 0) joins the row to the fire room: a plain floor, its right wall standing only above
+// the opening. The fire room beyond is lit dimly by a glowing mushroom and walled at its end; a
+// dart plate on its floor shoots fire darts out of that wall at whoever steps on it, and floor
+// spikes rise under a lamp by its left side.
+bool roomBuilt(const worldMap& m, int x, int y, int z) {
+  for (int c = 0; c < ROOM_COLS; c++)
+    for (int r = 0; r < ROOM_ROWS; r++)
+      if (getPieza(m, x, y, z, c, r) != 0) return true;
+  return false;
+}
+
+void buildFireRoom(worldMap& m) {
+  // The room west of the corridor, where the row has reached it, opens into it above its floor.
+  if (roomBuilt(m, 13, 7, 0)) {
+    for (int r = 2; r < ROOM_ROWS; r++) setPieza(m, 13, 7, 0, 20, r, r == 5 ? PIEZA_FLOOR : 0);
+    m.rooms[roomIndex(13, 7, 0)].connections[3] = 1;
+  }
+  floorRow(m, 14, 7, 0);
+  m.rooms[roomIndex(14, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < 2; r++) setPieza(m, 14, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(14, 7, 0)], 500, 420, 0, SAMPLE_DECO_LAMP, 0);
+  floorRow(m, 15, 7, 0);
+  m.rooms[roomIndex(15, 7, 0)].lampGroup = 1;
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, 15, 7, 0, 20, r, PIEZA_WALL);
+  addDeco(m.decos[roomIndex(15, 7, 0)], 120, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
+  placeBicho(m, 15, 7, 0, "trampa fuego", 600, 480, 1);
+  // Floor spikes under a white lamp by the room's left side, out of the darts' way.
+  placeBicho(m, 15, 7, 0, "pinchos de suelo", 240, 480, 0);
+  addDeco(m.decos[roomIndex(15, 7, 0)], 240, 420, 0, SAMPLE_DECO_LAMP, 0);
+  m.rooms[roomIndex(14, 7, 0)].connections[2] = 1;
+  m.rooms[roomIndex(14, 7, 0)].connections[3] = 1;
+  m.rooms[roomIndex(15, 7, 0)].connections[2] = 1;
+}
+// ---- end of the fire room ----
+
 // Decorations and their lights. The start room is dark but for two white lamps (one beside the
 // start marker, one standing on the ledge) and a torch by the left wall, so that its right part
 // beyond about x 800 lies beyond their reach; a banner hangs behind the start marker and a bush
@@ -283,6 +319,8 @@ void buildSampleWorld(worldMap& m) {
   buildArcherRoom(m);
   buildWizardRoom(m);
   buildNestRoom(m);
+  // After every room west of it along the row.
+  buildFireRoom(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;

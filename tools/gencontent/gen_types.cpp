@@ -186,6 +186,9 @@ void buildItems() {
   // Poison turns a green aura around the body it takes.
   magiaBlock.effectVisual[1] = 9;
   magiaBlock.effectColour[1] = 0x40D040;
+  // Burning flares in rings, a flash and a spinning glow of fire's orange.
+  magiaBlock.effectVisual[72] = 1;
+  magiaBlock.effectColour[72] = 0xF85500;
 }
 
 // ---- the items the hit and kill passes make by name: the essence shield's drops, the gods'
@@ -1032,6 +1035,69 @@ void buildJoinCheckItems() {
 }
 // ---- end of the joining check's items ----
 
+// ---- the fire room's traps ----
+// Their own image set "b_trampas": 0 a floor spike (8 x 40, in a cold blue of its own), 1 an
+// iron plate, 2 to 4 small plates, 5 the armed trap's mark (a teal rhombus).
+constexpr int TRAP_SET = 2;
+constexpr int TRAP_SPIKE_IMAGE = 0, TRAP_PLATE_IMAGE = 1;
+
+// A dart plate like the sample's "trampa dardos" whose dart sets its target burning (effect 72,
+// strength 20, 5 s): stepped on, it shoots out of the wall on its right at chest height. Floor
+// spikes rise out of the floor as three spikes when a foe comes near, and sink back.
+void buildFireRoomTraps() {
+  itemType& fireDart = addItem(1036, "dardo de fuego", 4);
+  const itemType& arrow = *findItemTypeByName("flecha");
+  fireDart.classWord = arrow.classWord;
+  fireDart.maxStack = arrow.maxStack;
+  fireDart.damageType = 2;
+  fireDart.damage = 2;
+  fireDart.speed = arrow.speed;
+  fireDart.flightTime = arrow.flightTime;
+  fireDart.imageIndex = arrow.imageIndex;
+  fireDart.effectId = 72;
+  fireDart.effectParam1 = 20;
+  fireDart.effectParam2 = 5;
+  fireDart.spellFlags = 0x80;
+  bichoType& plate = addBicho("trampa fuego", BODY_FIXED, 26, TRAP_SET, TRAP_PLATE_IMAGE);
+  plate.monsterKind = 7;
+  plate.weapon = &fireDart;
+  plate.speedParam3 = 1;
+  plate.speedParam4 = -30;
+  plate.behaviourFlags |= 1u << 3;  // facing right, it shoots from the right
+  plate.hpSingle = plate.hpMulti = 1;
+  bichoType& spikes = addBicho("pinchos de suelo", BODY_FIXED, 21, TRAP_SET, TRAP_SPIKE_IMAGE);
+  spikes.monsterKind = 7;
+  spikes.attackDamage = spikes.attackDamageSingle = 5;
+  spikes.hpSingle = spikes.hpMulti = 1;
+  std::snprintf(bichoImageSets.names[TRAP_SET], BICHO_IMAGE_SET_NAME_SIZE, "b_trampas");
+  if (bichoImageSets.count < TRAP_SET + 1) bichoImageSets.count = TRAP_SET + 1;
+}
+
+void writeTrapImages(GenContext& ctx) {
+  t_idbSource traps;
+  Canvas c(64, 64);
+  c.fill(2, 4, 6, 40, 0x40E0FF);  // the spike's shaft
+  c.fill(3, 0, 5, 4, 0x40E0FF);   // its point
+  c.fill(8, 0, 40, 6, 0x6A6A72);  // the plate
+  for (int s = 0; s < 3; s++) c.fill(14 + 9 * s, 1, 18 + 9 * s, 3, 0x202024);
+  c.fill(44, 0, 52, 4, 0x6A6A72);
+  c.fill(54, 0, 62, 4, 0x6A6A72);
+  c.fill(8, 10, 16, 14, 0x6A6A72);
+  // The armed mark: a teal rhombus.
+  c.fill(22, 12, 26, 20, 0x30D0B0);
+  c.fill(20, 14, 28, 18, 0x30D0B0);
+  traps.addTexture(64, 64, 4, c.px);
+  traps.addImage(0, 0, 0, 8, 40);
+  traps.addImage(0, 8, 0, 40, 6);
+  traps.addImage(0, 44, 0, 52, 4);
+  traps.addImage(0, 54, 0, 62, 4);
+  traps.addImage(0, 8, 10, 16, 14);
+  traps.addImage(0, 20, 12, 28, 20);
+  if (!writeIdbFile(ctx.out("image/b_trampas.idb"), traps, false)) fail("image/b_trampas.idb");
+  writeColourLists(ctx.out("data/cLst_b_trampas.bin"), {{0, 0, 7, 39}, {0, 0, 31, 5}});
+}
+// ---- end of the fire room's traps ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
   buildJoinCheckItems();
@@ -1046,6 +1112,7 @@ void genTypes(GenContext& ctx) {
   showLargeEmptyBottle();
   buildSais();
   buildBichos();
+  buildFireRoomTraps();
   addPetBicho();
   addRisenSkeleton();
   addLootToBichos();
@@ -1058,6 +1125,7 @@ void genTypes(GenContext& ctx) {
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
   if (!saveQuestTypes(&questTypes, ctx.out("data/questTypes.bin").c_str())) fail("data/questTypes.bin");
   writeImageSets(ctx);
+  writeTrapImages(ctx);
 }
 
 }  // namespace

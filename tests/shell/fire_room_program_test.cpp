@@ -1,0 +1,143 @@
+// The real program in the fire room: the body walks onto the dart plate, the fire dart strikes
+// and flames burn on its body and light the dark floor orange around it; walked up to the floor
+// spikes, three spikes rise out of the floor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// A flame's pixel: fire-coloured (red over 120 and at least 60 over blue) and bright, since the
+// burning body's own orange light makes the body itself fire-coloured too, though dimly.
+bool fireColoured(uint32_t c) {
+  const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
+  return r > 200 && g > 90 && r - b >= 100;
+}
+
+struct Measure {
+  int fire = 0;    // fire-coloured pixels in the body's box
+  long red = 0;    // red of the floor beside it
+};
+
+Measure measure(const Screenshot& shot, const viewPlacement& v) {
+  Measure m;
+  for (int y = v.py(float(v.by) - 56); y <= v.py(float(v.by) + 2); y++)
+    for (int x = v.px(float(v.bx) - 20); x <= v.px(float(v.bx) + 20); x++)
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && fireColoured(shot.at(x, y))) m.fire++;
+  for (int y = v.py(float(v.by) + 2); y <= v.py(float(v.by) + 14); y++)
+    for (int x = v.px(float(v.bx) - 90); x <= v.px(float(v.bx) - 40); x++)
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height) m.red += long((shot.at(x, y) >> 16) & 255);
+  return m;
+}
+
+TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  Measure before, after;
+  std::string beforeLine, afterLine;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(15, 7, 0, 480, 480)}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock_type::now() + std::chrono::seconds(40);
+    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    viewPlacement v{};
+    beforeLine = lastViewLine();
+    if (!parseViewLine(beforeLine, v)) return;
+    Screenshot first = shown.take();
+    if (first.width <= 0) return;
+    before = measure(first, v);
+    // Onto the plate at x 600.
+    shown.keyDown(XK_Right);
+    auto walk = clock_type::now() + std::chrono::seconds(6);
+    while (clock_type::now() < walk && parseViewLine(lastViewLine(), v) && v.bx < 600)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown.keyUp(XK_Right);
+    // The flames burn for 5 s; the dart's own flares are gone after the first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    auto until = clock_type::now() + std::chrono::milliseconds(2000);
+    while (clock_type::now() < until) {
+      afterLine = lastViewLine();
+      if (!parseViewLine(afterLine, v)) continue;
+      Screenshot shot = shown.take();
+      if (shot.width <= 0) continue;
+      Measure m = measure(shot, v);
+      if (m.fire > after.fire) after = m;
+    }
+  });
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(afterLine, v)) << "no view line; " << r.err;
+  EXPECT_EQ(v.rx, 15);
+  EXPECT_GE(after.fire - before.fire, 40) << beforeLine << " / " << afterLine;
+  EXPECT_GT(after.red, before.red) << "the burning body lights the floor beside it";
+}
+
+// The floor spikes' own colour (0x40E0FF) under the room's light.
+bool spikeColoured(uint32_t c) {
+  const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
+  return b > 120 && g > 90 && b > r + 60;
+}
+
+TEST(FireRoomOnScreen, FloorSpikesRiseAsThreeSpikes) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  std::string line;
+  int trapX = 0, trapY = 0;
+  bool allThree = false;
+  int bestPlaces = 0;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(15, 7, 0, 150, 480)}, true, [&](const ShownWindow& shown) {
+    auto deadline = clock_type::now() + std::chrono::seconds(40);
+    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    viewPlacement v{};
+    shown.keyDown(XK_Right);
+    auto walk = clock_type::now() + std::chrono::seconds(6);
+    while (clock_type::now() < walk && parseViewLine(lastViewLine(), v) && v.bx < 215)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown.keyUp(XK_Right);
+    // The spikes rise and sink again while the body stands by them; a loaded machine draws few
+    // frames, so the pictures go on for a while.
+    auto until = clock_type::now() + std::chrono::milliseconds(8000);
+    while (clock_type::now() < until && !allThree) {
+      line = lastViewLine();
+      if (!parseViewLine(line, v)) continue;
+      size_t at = line.find(" creature pinchos de suelo ");
+      if (at == std::string::npos ||
+          std::sscanf(line.c_str() + at, " creature pinchos de suelo %d %d", &trapX, &trapY) != 2)
+        continue;
+      Screenshot shot = shown.take();
+      if (shot.width <= 0) continue;
+      // Each spike stands 10 px from the next, its visible part above the floor's face.
+      int places = 0;
+      for (int i = -1; i <= 1; i++) {
+        bool found = false;
+        for (int y = v.py(float(trapY) - 34); y <= v.py(float(trapY) - 18) && !found; y++)
+          for (int x = v.px(float(trapX + 10 * i) - 2); x <= v.px(float(trapX + 10 * i) + 2) && !found; x++)
+            if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && spikeColoured(shot.at(x, y))) found = true;
+        places += found;
+      }
+      bestPlaces = std::max(bestPlaces, places);
+      allThree = places == 3;
+    }
+  });
+  EXPECT_EQ(trapX, 240) << line << "; " << r.err;
+  EXPECT_TRUE(allThree) << "spikes seen at " << bestPlaces << " of the three places; " << line;
+}
+
+}  // namespace
