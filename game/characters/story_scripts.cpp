@@ -2,6 +2,7 @@
 // or, for the hint kind, word 0 as 32 one-shot bits; word 1 is its float timer.
 #include "game/characters/story_scripts.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -97,7 +98,7 @@ bicho* spawnInRoom(room* r, const char* typeName, float x, float y, int32_t side
   const int32_t type = findBichoType(&bichoTypes, typeName, 1);
   bicho* b = addNewBicho(&r->bichos, int32_t(x), int32_t(y), type);
   if (!b) return nullptr;
-  b->roomIndex = roomIndex(r->x, r->y, r->z);
+  b->roomIndex = roomSlotIndex(r);
   b->team = side;
   b->facing = facing;
   return b;
@@ -555,6 +556,124 @@ void slotCrossing(storyCall& c) {
   }
 }
 
+constexpr int32_t ITEM_TYPE_SOUL_PET = 7607;
+
+bool listHoldsType(const item* items, int count, int32_t typeId) {
+  for (int i = 0; i < count; i++)
+    if (items[i].type && items[i].type->id == typeId) return true;
+  return false;
+}
+
+// Slot 13: the soul pet of room (5, 15, 1), freed from its sacrificer.
+void slotSoulPet(storyCall& c) {
+  room* r = c.p->currentRoom;
+  const bool here = inRoom(c, 5, 15, 1);
+  int sc = 0, sr = 0, pc = 0, pr = 0;
+  const bool sacrificerCell = here && findPiezaWithCode(r->terrain.piezas, 89, &sc, &sr);
+  const bool petCell = here && findPiezaWithCode(r->terrain.piezas, 90, &pc, &pr);
+  if (step(c) == 10) {
+    if (holdsTypeId(c, ITEM_TYPE_SOUL_PET)) {
+      step(c) = -1;
+      return;
+    }
+    // A pet item left lying elsewhere went to the lost items: it comes back to its marker.
+    if (!here || !petCell || listHoldsType(r->items.items, r->items.count, ITEM_TYPE_SOUL_PET)) return;
+    // Out of the lost items first: a unique pet still listed there would refuse the new one.
+    for (int i = 0; i < lostItems.count;) {
+      if (lostItems.items[i].type && lostItems.items[i].type->id == ITEM_TYPE_SOUL_PET) {
+        std::memmove(&lostItems.items[i], &lostItems.items[i + 1], sizeof(item) * size_t(lostItems.count - i - 1));
+        lostItems.count--;
+      } else {
+        i++;
+      }
+    }
+    giveItemByName(&r->items, "mascota alma", float(48 * pc - 8), float(80 * pr + 45), 1);
+    return;
+  }
+  if (step(c) == 0) {
+    if (!here) return;
+    c.p->cutscene = 1;
+    popup(c, 1);
+    step(c) = 1;
+    if (!findBichoAtLocation(89, "sacrificador")) {
+      if (sacrificerCell) spawnInRoom(r, "sacrificador", float(48 * sc + 20), float(80 * sr + 80), SIDE_ENEMY, -1);
+      if (petCell) spawnInRoom(r, "pet alma", float(48 * pc - 8), float(80 * pr + 45), SIDE_SCRIPTED, -1);
+    }
+    line(c, 820);
+    return;
+  }
+  bicho* pet = here ? findRoomBichoByName(&r->bichos, "pet alma") : nullptr;
+  if (!here || !pet || pet->state == BICHO_GONE) {
+    step(c) = -1;
+    return;
+  }
+  bicho* sacrificer = findRoomBichoByName(&r->bichos, "sacrificador");
+  if (cycle50ms == 0) {
+    const float a = 2.0f * float(engineClock.total);
+    recordFxPuff(&r->registro, pet->x + 30 * std::cos(a), pet->y + 30 * std::sin(a), 0x7E3DD7, 0.5f, 0.5f, 0);
+    recordFxPuff(&r->registro, pet->x - 30 * std::cos(a), pet->y - 30 * std::sin(a), 0x7E3DD7, 0.3f, 0.3f, 0);
+  }
+  const float dx = c.b->x - pet->x, dy = c.b->y - 30 - pet->y;
+  if (dx * dx + dy * dy < 20 * 20 || !sacrificer) {
+    pet->state = BICHO_GONE;
+    giveItemByName(&r->items, "mascota alma", pet->x, pet->y, 1);
+    soundAtBody(c, STORY_SOUND_BLESSING, -10);
+    step(c) = 10;
+    return;
+  }
+  switch (step(c)) {
+    case 1: case 3:
+      if (!c.ack) return;
+      if (step(c) == 3) c.p->cutscene = 0;
+      step(c)++;
+      return;
+    case 2: case 4: {
+      bicho* m = sacrificer;
+      clearControls(m->pad);
+      const float x = m->x, y = m->y;
+      if (x >= 834 && x < 842 && y > 160) m->pad[PAD_UP] = 1;
+      if (y == 160) {
+        if (x <= 878) m->pad[PAD_RIGHT] = 1;
+        if (x >= 878) {
+          m->state = BICHO_CASTING;
+          m->castSpellType = findItemTypeByName("spell void arcano");
+          m->stateTimer = 2.0f;
+          step(c) = 5;
+          return;
+        }
+      }
+      if (y >= 320 && y < 400) {
+        if (x < 740) m->pad[PAD_RIGHT] = 1;
+        else if (x <= 748) m->pad[PAD_DOWN] = 1;
+        else m->pad[PAD_LEFT] = 1;
+      }
+      if (y >= 400 && y < 480) {
+        m->pad[PAD_LEFT] = 1;
+        if (x >= 68 && x <= 76) m->pad[PAD_DOWN] = 1;
+        else if (x < 68) m->pad[PAD_RIGHT] = 1;
+      }
+      if (y == 480) {
+        if (x > 834) m->pad[PAD_LEFT] = 1;
+        if (x < 842) m->pad[PAD_RIGHT] = 1;
+      }
+      if (step(c) == 2 && y == 400) {
+        line(c, 830);
+        step(c) = 3;
+      }
+      return;
+    }
+    case 5:
+      if (sacrificer->state == BICHO_CASTING) return;
+      recordFxDarkRise(&r->registro, int32_t(sacrificer->x + 30), int32_t(sacrificer->y));
+      soundAtBody(c, STORY_SOUND_OMEN);
+      pet->state = BICHO_GONE;
+      step(c) = 6;
+      setTimer(c, 0);
+      return;
+    default: return;
+  }
+}
+
 // Slot 16: a cameo walks across.
 void slotCameo(storyCall& c) {
   room* r = c.p->currentRoom;
@@ -631,7 +750,7 @@ bicho* makeThief(room* r, float x, float y, int32_t facing) {
   initBichoByName(t, "thief", x, y);
   t->team = SIDE_ENEMY;
   t->facing = facing;
-  if (!addBichoToRoom(&r->bichos, t, roomIndex(r->x, r->y, r->z), 0)) {
+  if (!addBichoToRoom(&r->bichos, t, roomSlotIndex(r), 0)) {
     freeBicho(&bichoPool, t);
     return nullptr;
   }
@@ -696,7 +815,6 @@ using storyScript = void (*)(storyCall&);
 void slotOpening(storyCall&) {}
 void slotSpearTrap(storyCall&) {}
 void slotSacrifice(storyCall&) {}
-void slotSoulPet(storyCall&) {}
 void slotHarnakonMeeting(storyCall& c) { runHarnakonMeeting(c.slot); }
 void slotHarnakonChapter(storyCall& c) { runHarnakonChapter(c.slot); }
 void slotChallenge(storyCall&) {}

@@ -1,17 +1,19 @@
 // The story scripts on the sample world's first character: the dispatch, the hint bits, the
-// gold's chained steps, the safe points and the thief spawner.
+// gold's chained steps, the safe points, the thief spawner and the soul pet's return.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "game/characters/bag.h"
 #include "game/characters/history.h"
+#include "game/characters/item_types.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/characters/story_scripts.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/room_bichos.h"
+#include "game/creatures/room_moves.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
@@ -235,6 +237,45 @@ TEST_F(Story, TheThiefComesForAnItemNobodyWatches) {
   releaseRoomBichos(&far->bichos);
   far->items.count = 0;
   std::memcpy(thief.name, savedName, sizeof savedName);
+}
+
+TEST_F(Story, TheSoulPetComesBackFromTheLostItemsToItsMarker) {
+  // A tiny stand-in for the pet's room: (5, 15, 1) with code 90 on the cell (10, 5).
+  const int32_t savedCount = itemTypes.count;
+  itemType& petType = itemTypes.records[itemTypes.count++];
+  petType = *findItemTypeByName("oro");
+  petType.id = 7607;
+  std::snprintf(petType.name, sizeof petType.name, "mascota alma");
+  room* petRoom = getRoom(&rooms, 5, 15, 1);
+  ASSERT_NE(petRoom, nullptr);
+  moveBichoToRoom(b, 5, 15, 1);
+  p->currentRoom = r = petRoom;
+  pieza& cell = petRoom->terrain.piezas[10 * ROOM_ROWS + 5];
+  cell = withPiezaCode(cell, 90);
+  petRoom->items.count = 0;
+  item lost{};
+  lost.type = &petType;
+  lost.quantity = 1;
+  addToItemList(&lostItems, &lost, 0);
+  const int32_t lostBefore = lostItems.count;
+  int32_t* slot = p->story.slots[13];
+  slot[0] = 10;
+
+  pass();
+  ASSERT_EQ(petRoom->items.count, 1);
+  EXPECT_EQ(petRoom->items.items[0].type, &petType);
+  EXPECT_EQ(petRoom->items.items[0].x, 48 * 10 - 8);
+  EXPECT_EQ(petRoom->items.items[0].y, 80 * 5 + 45);
+  EXPECT_EQ(lostItems.count, lostBefore - 1);
+  pass();
+  EXPECT_EQ(petRoom->items.count, 1) << "one lies there already";
+
+  giveItemByName(&p->items, "mascota alma", 0, 0, 1);
+  pass();
+  EXPECT_EQ(slot[0], -1);
+  p->items.count = 0;
+  petRoom->items.count = 0;
+  itemTypes.count = savedCount;
 }
 
 }  // namespace
