@@ -62,12 +62,17 @@ struct drawnItems {
   int32_t x[DRAWN_ITEM_MAX], y[DRAWN_ITEM_MAX];
 };
 extern drawnItems drawnItemLog;
-// One item of the display: nothing for an unused record; its step in the update pass; else,
-// outside the shadow pass, its sprite when its type has a picture.
+// One item of the display: nothing for an unused record or a worn or carried one, which carries no
+// position; in the update pass its step, lights, trails and bolt; else, outside the shadow pass,
+// its sprite with what its kind adds (rings, streaks, flames, layers, emitters, pick-up marks).
 void updateRoomItem(roomItem& record);
 // The view's motion step: a flying item moves on (a flight ending at a wall frees the record),
-// a fixed one stays, any other falls until it lands on a solid tile. The flight bits.
+// a fixed, worn or carried one stays, any other falls (at most 14 px a step, as the world's)
+// until it lands on a solid tile. The flight bits.
 int32_t stepRoomItem(roomItem& record);
+// Drifting puffs behind an item, one batch every 0.05 s of game time (the record's timer1): trail
+// kinds 1..5 pick the image and scale, the pattern where the puffs start; at most 1024 a batch.
+void spawnItemTrail(roomItem& record, int32_t kind, uint32_t colour, int32_t count, int32_t pattern);
 // The icon of an item type at (x, y): bit 0 greys it, bits 1, 2, 4 and 5 scale it by 0.5, 0.72,
 // 2 and 1.28 (a later bit wins); a layer colour puts the next icon over it in that colour.
 // Nothing for a null type or an icon the database lacks.

@@ -1,6 +1,7 @@
 // The item stream's bag records, both forms in both modes, read back into the view's inventory
 // and the room display's items; what a bag that did not change leaves, hidden items, the
 // reader's refusals of a peer's record, and the crafting count of the view's inventory.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -325,6 +326,27 @@ TEST_F(ItemStream, APeersBadRecordIsDroppedAndALocalOneStops) {
          for (int i = 0; i < 3; i++) syncPutByte(b, 117);
          syncPutByte(b, 'E');
        }},
+      {"room x not a number", true,
+       [](syncBuffer* b, int t) {
+         syncPutShort(b, 1), syncPutShort(b, 1), syncPutShort(b, 0), syncPutShort(b, t);
+         for (int i = 0; i < 3; i++) syncPutByte(b, 0);
+         syncPutInt(b, 1);
+         syncPutByte(b, 1);
+         syncPutFloat(b, std::nanf(""));
+         for (int i = 0; i < 3; i++) syncPutFloat(b, 10);
+         syncPutInt(b, 0);
+         syncPutByte(b, 'E');
+       }},
+      {"room flight timer infinite", true,
+       [](syncBuffer* b, int t) {
+         syncPutShort(b, 1), syncPutShort(b, 1), syncPutShort(b, 0), syncPutShort(b, t);
+         syncPutByte(b, 107), syncPutByte(b, 0), syncPutByte(b, 0);
+         syncPutFloat(b, 0), syncPutFloat(b, INFINITY), syncPutFloat(b, 0);
+         syncPutByte(b, 1);
+         for (int i = 0; i < 4; i++) syncPutFloat(b, 10);
+         syncPutInt(b, 0);
+         syncPutByte(b, 'E');
+       }},
       {"room type past the table", true,
        [](syncBuffer* b, int) {
          syncPutShort(b, 1), syncPutShort(b, 1), syncPutShort(b, 0), syncPutShort(b, 40);
@@ -350,6 +372,11 @@ TEST_F(ItemStream, APeersBadRecordIsDroppedAndALocalOneStops) {
   syncPutByte(stream.get(), 3);
   cases[0].build(stream.get(), swordIndex);
   EXPECT_APP_ERROR(readInventory(false), "Too many Items in Client");
+  // A local stream with a broken float stops.
+  resetSyncBuffer(stream.get());
+  syncPutByte(stream.get(), 3);
+  cases[10].build(stream.get(), swordIndex);
+  EXPECT_APP_ERROR(readRoom(false), "room item with a value that is no number");
 }
 
 TEST_F(ItemStream, CraftableCountTakesTheFirstStackThatIsEnough) {

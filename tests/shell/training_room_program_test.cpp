@@ -179,6 +179,29 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
   EXPECT_GE(changedAround(withDummy, without, v.px(float(dummy.x)), v.py(float(dummy.y))), 6);
   EXPECT_EQ(drawnOn(afterLine, "creature", "espantapajaros").x, -1) << afterLine;
 
+  // The gold lies where the view log puts it, a coin in its face's colour.
+  int goldX = -1, goldY = -1;
+  for (const std::string& l : viewLines()) {
+    int slot = 0;
+    if (std::sscanf(l.c_str(), "item %d oro state 0 at %d %d", &slot, &goldX, &goldY) == 3) break;
+    goldX = -1;
+  }
+  ASSERT_GE(goldX, 0) << "the view log lists no gold lying";
+  EXPECT_NEAR(goldX, x, 2);
+  EXPECT_EQ(goldY % 16, 0) << "it lies on a tile";
+  int golden = 0;
+  std::string seen;
+  for (int dy = -12; dy <= -2; dy += 2)
+    for (int dx = -5; dx <= 5; dx++) {
+      int px = v.px(float(goldX + dx)), py = v.py(float(goldY + dy));
+      if (px < 0 || py < 0 || px >= without.width || py >= without.height) continue;
+      uint32_t c = without.at(px, py);
+      int red = int(c >> 16 & 255), green = int(c >> 8 & 255), blue = int(c & 255);
+      if (red > blue + 80 && green > blue + 40 && red >= green) golden++;
+      if (dx == 0) seen += " " + std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
+    }
+  EXPECT_GE(golden, 4) << "around the gold:" << seen;
+
   EXPECT_EQ(takeLine.rfind("take oro 3", 0), 0u) << "world log: '" << takeLine << "'";
   EXPECT_TRUE(running) << r.err;
 }

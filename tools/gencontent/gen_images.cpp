@@ -60,6 +60,35 @@ void placeholder(GenCanvas& c, int index, GenRandom&) {
     if (index >> bit & 1) c.fill(4 + (bit % 5) * 3, 4 + (bit / 5) * 3, 6 + (bit % 5) * 3, 6 + (bit / 5) * 3, 0xFFFFFF);
 }
 
+// Lying items are drawn mirrored vertically at their foot: their pictures stand upside down at
+// the top of their cell. A coin, or the white face its layer colour tints.
+void coinPicture(GenCanvas& c, bool face) {
+  const float cx = float(c.width) / 2, cy = 7, rad = 6.5f;
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < c.width; x++) {
+      float dx = float(x) + 0.5f - cx, dy = (float(y) + 0.5f - cy) * 1.6f, d = std::sqrt(dx * dx + dy * dy);
+      if (d > rad) continue;
+      if (face) {
+        if (d < rad - 1.5f) c.set(x, y, 0xFFFFFF);
+      } else {
+        c.set(x, y, d > rad - 1.5f ? 0x5A4010 : 0x8A6A28);
+      }
+    }
+}
+
+// The potion's bottle (glass, neck and cork), or its liquid in white for the layer colour.
+void bottlePicture(GenCanvas& c, bool liquid) {
+  const int left = 8, right = 24, base = 0, shoulder = 18, neckLeft = 13, neckRight = 19, top = 28;
+  if (liquid) {
+    c.fill(left + 2, base + 2, right - 2, shoulder - 3, 0xFFFFFF);
+    return;
+  }
+  c.fill(left, base, right, shoulder, 0x9AB0C8, 110);
+  c.frame(left, base, right, shoulder, 0xD8E4F0, 2);
+  c.fill(neckLeft, shoulder, neckRight, top - 3, 0xB8C8D8, 150);
+  c.fill(neckLeft - 1, top - 3, neckRight + 1, top, 0x8A5A2A);
+}
+
 // "image/sais.idb": images 0 to 7 tell the sample sais off from on (chest shut and open, door
 // whole and broken, lamp dark and lit, lever up with a red knob and down with a green one), on a
 // clear ground, standing on the image's bottom edge; the rest stay numbered placeholders.
@@ -119,11 +148,15 @@ void saiPicture(GenCanvas& c, int index, GenRandom& r) {
   }
 }
 
-// "image/weapons.idb": the wizard's fireball (90) is a glowing ball in the middle of its cell,
-// orange round a yellow core; the rest stay numbered placeholders.
+// "image/weapons.idb": the potion's bottle and liquid, the coins and their faces, and the wizard's
+// fireball (90), a glowing ball in the middle of its cell, orange round a yellow core; the rest
+// stay numbered placeholders.
 constexpr int WEAPON_FIREBALL_IMAGE = 90;
 
 void weaponImage(GenCanvas& c, int index, GenRandom& r) {
+  if (index == GEN_WEAPON_BOTTLE || index == GEN_WEAPON_BOTTLE + 1) return bottlePicture(c, index != GEN_WEAPON_BOTTLE);
+  if (index >= GEN_WEAPON_COINS && index < GEN_WEAPON_COINS + 2 * GEN_CURRENCIES)
+    return coinPicture(c, (index - GEN_WEAPON_COINS) % 2 == 1);
   if (index != WEAPON_FIREBALL_IMAGE) return placeholder(c, index, r);
   const float cx = float(c.width) / 2.0f, cy = float(c.height) / 2.0f;
   for (int y = 0; y < c.height; y++)
@@ -216,7 +249,39 @@ void parchment(GenCanvas& c, int, GenRandom&) {
 }
 
 // An icon: a symbol on a round badge, in a colour of its own.
+// Coin and bottle icons: the picture, then its white face for the type's layer colour.
+bool itemIcon(GenCanvas& c, int index) {
+  const bool face = index % 2 == 1;
+  const float cx = float(c.width) / 2, cy = float(c.height) / 2;
+  if (index >= GEN_ICON_COINS && index < GEN_ICON_COINS + 2 * GEN_CURRENCIES) {
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++) {
+        float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy, d = std::sqrt(dx * dx + dy * dy);
+        if (d > 11) continue;
+        if (face) {
+          if (d < 9) c.set(x, y, 0xFFFFFF);
+        } else {
+          c.set(x, y, d > 9 ? 0x5A4010 : 0x8A6A28);
+        }
+      }
+    return true;
+  }
+  if (index == GEN_ICON_BOTTLE || index == GEN_ICON_BOTTLE + 1) {
+    if (face) {
+      c.fill(10, 16, 22, 28, 0xFFFFFF);
+    } else {
+      c.fill(8, 14, 24, 30, 0x9AB0C8, 110);
+      c.frame(8, 14, 24, 30, 0xD8E4F0, 2);
+      c.fill(13, 6, 19, 14, 0xB8C8D8, 150);
+      c.fill(12, 3, 20, 6, 0x8A5A2A);
+    }
+    return true;
+  }
+  return false;
+}
+
 void icon(GenCanvas& c, int index, GenRandom&) {
+  if (itemIcon(c, index)) return;
   float cx = float(c.width) / 2, cy = float(c.height) / 2, rad = float(c.width) * 0.45f;
   uint32_t rgb = hueColor(index, 1.1f);
   for (int y = 0; y < c.height; y++)

@@ -166,13 +166,21 @@ void buildItems() {
   potion.effectParam1 = 30;
   potion.useMode = 5;
   potion.basePrice = 15;
-  potion.imageIndex = 75;  // the full small bottle: a drink shows the empty one (75's own) from frame 5
+  potion.imageIndex = GEN_WEAPON_BOTTLE;  // the full small bottle: a drink shows the empty one (75's own) from frame 5
+  potion.iconIndex = GEN_ICON_BOTTLE;
+  potion.layerColour = 0xE02020;  // its liquid, image 76 and icon 621, red
   addItem(ITEM_TYPE_EMPTY_ID, "vacio", 0);
   const char* coins[] = {"oro", "plata", "cobre", "gema roja", "gema azul", "gema verde", "perla", "rubi", "sin valor"};
-  for (int i = 0; i < 9; i++) addItem(5000 + i, coins[i], 6).maxStack = 9999;
-  addItem(9101, "ficha", 6).maxStack = 9999;
+  for (int i = 0; i < GEN_CURRENCIES; i++) {
+    itemType& coin = i < 9 ? addItem(5000 + i, coins[i], 6) : addItem(9101, "ficha", 6);
+    coin.maxStack = 9999;
+    coin.contentQuantity = 1;
+    coin.imageIndex = GEN_WEAPON_COINS + 2 * i;
+    coin.iconIndex = GEN_ICON_COINS + 2 * i;
+    coin.layerColour = 0xFFD040;  // the coin's face, and the colour of its glints as it falls
+  }
   // A chest gives its item's content quantity per count of its placement.
-  for (int32_t id : {2000, 5000, 9101}) findItemType(id)->contentQuantity = 1;
+  findItemType(2000)->contentQuantity = 1;
   for (itemType* t : {&itemTypes.records[0], &itemTypes.records[2], &itemTypes.records[3], &itemTypes.records[4]})
     t->priceCurrency = &itemTypes.records[8];  // gold
   for (int m = 0; m < ITEM_MODIFIER_ROWS; m++)

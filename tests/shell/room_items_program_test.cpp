@@ -1,0 +1,147 @@
+// The room's items in the real program, as a player meets them: the vault's chest, opened with
+// Enter, lets its potions fall out; the view log tells where one lies and the picture there shows
+// the bottle's liquid in the potion's red.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+bool saiLogged(const char* name, int state) {
+  for (const std::string& l : viewLines()) {
+    int index = 0, s = 0;
+    char shown[64] = {};
+    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
+        s == state)
+      return true;
+  }
+  return false;
+}
+
+struct lyingAt {
+  int slot = -1, x = -1, y = -1;
+};
+
+// The last place the view log put a potion down.
+lyingAt potionLying() {
+  lyingAt at;
+  for (const std::string& l : viewLines()) {
+    lyingAt now;
+    if (std::sscanf(l.c_str(), "item %d pocion curacion de heridas state 0 at %d %d", &now.slot, &now.x, &now.y) == 3)
+      at = now;
+  }
+  return at;
+}
+
+TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiquid) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  Screenshot shot;
+  viewPlacement where{};
+  lyingAt potion;
+  bool chestOpen = false, running = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+      auto until = clock_type::now() + std::chrono::seconds(seconds);
+      while (clock_type::now() < until && shown.running() && !done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      return done();
+    };
+    auto body = [] {
+      viewPlacement v{};
+      parseViewLine(lastViewLine(), v);
+      return v;
+    };
+    auto settle = [&] {
+      std::string last;
+      for (int i = 0; i < 30; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string now = lastViewLine();
+        if (now == last) break;
+        last = now;
+      }
+    };
+    auto walkTo = [&](int rx, int lo, int hi) {
+      for (int i = 0; i < 60 && shown.running(); i++) {
+        viewPlacement v = body();
+        if (v.rx == rx && v.bx >= lo && v.bx <= hi) return true;
+        const bool left = v.rx != rx || v.bx > hi;
+        shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
+        settle();
+      }
+      viewPlacement v = body();
+      return v.rx == rx && v.bx >= lo && v.bx <= hi;
+    };
+    auto deadline = clock_type::now() + std::chrono::seconds(60);
+    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
+      shown.pressKey(XK_Return);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    settle();
+    // The lever by the start room's ladder, the vault's wooden door, its chest.
+    if (!walkTo(6, 104, 134)) return;
+    for (int i = 0; i < 3 && !saiLogged("palanca", 1); i++) {
+      shown.pressKey(XK_Return);
+      waitFor([] { return saiLogged("palanca", 1); }, 3);
+    }
+    if (!saiLogged("palanca", 1) || !walkTo(5, 961, 1000)) return;
+    for (int i = 0; i < 10 && shown.running() && !saiLogged("puerta", 1); i++) {
+      shown.pressKey(XK_space);
+      waitFor([] { return saiLogged("puerta", 1); }, 1);
+    }
+    if (!walkTo(5, 826, 854)) return;
+    for (int i = 0; i < 3 && !saiLogged("cofre", 1); i++) {
+      shown.pressKey(XK_Return);
+      waitFor([] { return saiLogged("cofre", 1); }, 3);
+    }
+    chestOpen = saiLogged("cofre", 1);
+    if (!chestOpen) return;
+    // The potions pop up and fall; a step back leaves them in sight.
+    waitFor([] { return potionLying().x >= 0; }, 5);
+    walkTo(5, 682, 730);
+    settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    potion = potionLying();
+    where = body();
+    shot = shown.take();
+    running = shown.running();
+  });
+  ASSERT_TRUE(chestOpen) << "the chest did not open: " << lastViewLine() << " " << r.err;
+  ASSERT_GE(potion.x, 0) << "the view log lists no potion lying";
+  ASSERT_EQ(where.rx, 5);
+  EXPECT_EQ(potion.y % 16, 0) << "it lies on a tile";
+  EXPECT_GT(std::abs(potion.x - where.bx), 24) << "the body stands clear of it";
+  ASSERT_GT(shot.width, 0);
+  // The liquid (image 76, drawn white and tinted 0xE02020) covers the bottle from 3 to 15 px above
+  // its foot, 6 px either side: there the picture is that red times the light, so its green and
+  // blue stay about a seventh of its red.
+  int red = 0;
+  std::string seen;
+  for (int dy = -13; dy <= -5; dy += 4)
+    for (int dx = -4; dx <= 4; dx += 4) {
+      int px = where.px(float(potion.x + dx)), py = where.py(float(potion.y + dy));
+      if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+      uint32_t c = shot.at(px, py);
+      int R = int(c >> 16 & 255), G = int(c >> 8 & 255), B = int(c & 255);
+      seen += " " + std::to_string(R) + "," + std::to_string(G) + "," + std::to_string(B);
+      if (R >= 40 && G * 7 <= R + 24 && B * 7 <= R + 24 && std::abs(G - B) <= 8) red++;
+    }
+  EXPECT_GE(red, 6) << "the liquid at the potion's place:" << seen;
+  EXPECT_TRUE(running) << r.err;
+}
+
+}  // namespace
