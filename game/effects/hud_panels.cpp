@@ -417,6 +417,18 @@ const wchar* bossNameOf(int index) {
   return BOSS_NAMES[index];
 }
 
+int bossNameIndex(const bichoType* t) {
+  if (!t) return 0;
+  int value = 0, digits = 0;
+  for (int i = 0; i < int(sizeof t->text16) && t->text16[i]; i++) {
+    const char ch = t->text16[i];
+    if (ch < '0' || ch > '9' || digits >= 3) return 0;
+    value = value * 10 + (ch - '0');
+    digits++;
+  }
+  return digits > 0 && value <= 15 ? value : 0;
+}
+
 const bichoClient* hudBossReplica() {
   const bichoClientList& list = theRoomDisplay.bichos;
   if (!list.records) return nullptr;
@@ -452,9 +464,8 @@ void drawBossBar() {
   stretched.scaleX = 18;
   hudImage(miscImages, 174, 419, 0, stretched);
   hudImage(miscImages, 175, 989, 0);
-  // The name index comes from no field yet: every boss shows the map's boss name.
   hudFont(2, YELLOW, 1.0f);
-  mainFont.drawText(bossNameOf(0), 526, 16);
+  mainFont.drawText(bossNameOf(bossNameIndex(boss->type)), 526, 16);
   float maximum = boss->maxHp != 0 ? float(boss->maxHp) : bossMaxLife(boss->type, difficulty);
   hudValueBar(2, 620, 8, 360, float(boss->hp), maximum, -1, 0, 0);
 }

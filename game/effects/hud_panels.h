@@ -54,6 +54,9 @@ const bichoClient* hudBossReplica();
 float bossMaxLife(const bichoType* type, int32_t difficulty);
 // The boss name of an index (0 the map's boss).
 const wchar* bossNameOf(int index);
+// The boss's name index: the decimal number of its type's text16 (empty, not a number or past
+// 15: 0, the map's boss name).
+int bossNameIndex(const bichoType* type);
 void drawBossBar();
 
 // Runs and draws the announcement banner; true while an announcement runs.

@@ -3,9 +3,19 @@
 // L continues the last one, E opens the sample custom map for editing.
 #include "game/menus/main_menu.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "engine/audio/audio.h"
+#include "engine/core/alloc.h"
+#include "engine/core/log.h"
+#include "engine/core/utils.h"
+#include "engine/files/file.h"
+#include "game/shell/chunk_tags.h"
+#include "game/shell/config.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/font.h"
@@ -15,6 +25,10 @@
 #include "game/shell/game_utils.h"
 #include "game/shell/resources.h"
 #include "game/shell/world_build.h"
+#include "game/menus/popups.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/world/map_file.h"
+#include "game/world/world_map.h"
 
 t_mainMenu mainMenu;
 
@@ -22,15 +36,50 @@ t_mainMenu mainMenu;
 constexpr uint32_t MENU_BACKGROUND = 0x1C2A48;
 constexpr uint32_t MENU_BAND = 0x3E5C8A;
 
-void initMainMenu(t_mainMenu* menu) { std::memset(menu, 0, sizeof *menu); }
+void initMainMenu(t_mainMenu* menu) {
+  for (auto& byMode : menu->mapLists)
+    for (mapList& list : byMode)
+      if (list.data) pfree2(list.data, 64);
+  std::memset(menu, 0, sizeof *menu);
+  for (auto& byMode : menu->mapLists)
+    for (mapList& list : byMode) {
+      list.capacity = 8;
+      list.data = pallocArray<mapListEntry>(list.capacity, "list of maps");
+    }
+}
 
 void startMainMenu(t_mainMenu* menu) {
   menu->startRequest = 0;
   menu->continueRequest = 0;
   menu->openPageType = 0;
+  menu->introTimer = menu->introTimerBefore = menu->screenTime = 0;
   qbrAudio.stopAll();
-  menu->screen = 0;
+  menu->screen = config.languageGame == 0 ? 4 : 0;
   menu->active = 1;
+  menu->flowState = 0;
+}
+
+void setMainMenuPage(t_mainMenu* menu, int screen) {
+  menu->screen = screen;
+  menu->flowState = 0;
+  menu->titleChoice = 0;
+}
+
+bool validServerAddress(const wchar* address) {
+  if (!address) return false;
+  int dots = 0, groupLength = 0;
+  for (const wchar* p = address; *p; p++) {
+    if (*p == '.') {
+      if (groupLength == 0) return false;
+      dots++;
+      groupLength = 0;
+    } else if (*p >= '0' && *p <= '9') {
+      groupLength++;
+    } else {
+      return false;
+    }
+  }
+  return dots == 3 && groupLength > 0;
 }
 
 // The new game of the placeholder page goes into the first unused single-player slot (the
@@ -47,15 +96,14 @@ static void postNewGame(t_mainMenu* menu) {
 }
 
 // What the front end's custom-map page posts to edit a map: a hosted game of kind 2 (custom
-// map), custom-map kind 0, with the editing switch on; no hosted map is named, so the world
+// map) in game mode 0, with the editing switch on; no hosted map is named, so the world
 // build falls back to the kind's own file, "data/customMap.dat".
 static void postCustomMapEditing(t_mainMenu* menu) {
   gameMode = 1;
   menu->gameKind = 2;
-  menu->customMapKind = 0;
+  mp_mode = 0;
   menu->customMapEditing = 1;
   hostedGameKind = 2;
-  hostedCustomMapKind = 0;
   partida.mapName[0] = 0;
   if (menu->newGameName[0] == 0) wcopy(menu->newGameName, MENU_NAME_SIZE, u"Brom");
   menu->startRequest = 1;
@@ -84,4 +132,158 @@ void runMainMenu(t_mainMenu* menu) {
   mainFont.reset();
 }
 
-int saveCustomMap() { return 0; }
+// ---- map lists ----
+void clearMapList(mapList* list) { list->count = 0; }
+
+void addMapListEntry(mapList* list, const wchar* name, const wchar* author, const wchar* description,
+                     int32_t players, int32_t levelMin, int32_t levelMax, const char* file, int32_t mode,
+                     int32_t mapId, int32_t prerequisite, int32_t arcade) {
+  if (!list->data) {
+    list->capacity = 8;
+    list->data = pallocArray<mapListEntry>(list->capacity, "list of maps");
+  }
+  checkList(&list->data, list->count, &list->capacity, 32);
+  mapListEntry& e = list->data[list->count++];
+  std::memset(&e, 0, sizeof e);
+  wcopy(e.name, MAP_ENTRY_NAME_SIZE, name ? name : u"");
+  wcopy(e.author, MAP_ENTRY_NAME_SIZE, author ? author : u"");
+  wcopy(e.description, MAP_ENTRY_DESCRIPTION_SIZE, description ? description : u"");
+  std::snprintf(e.file, sizeof e.file, "%s", file ? file : "");
+  e.mode = mode;
+  e.mapId = mapId;
+  e.prerequisite = prerequisite;
+  e.players = players;
+  e.levelMin = levelMin;
+  e.levelMax = levelMax;
+  e.arcade = arcade;
+}
+
+namespace {
+struct BuiltInMap {
+  int mode, nameLine;
+  const char* file;
+  int32_t mapId, prerequisite;
+  int players, levelMin, levelMax;
+};
+const BuiltInMap BUILT_IN_MAPS[] = {
+    {0, 434, "data/map_1.dat", 77182, 0, 3, 1, 2},
+    {0, 435, "data/map_2.dat", 18274, 77182, 3, 3, 4},
+    {0, 436, "data/map_3.dat", 91726, 18274, 3, 5, 6},
+    {0, 437, "data/map_4.dat", 52628, 91726, 3, 7, 8},
+    {0, 438, "data/map_5.dat", 19283, 52628, 3, 9, 10},
+    {0, 620, "data/map_6.dat", 75116, 19283, 3, 11, 12},
+    {0, 621, "data/map_7.dat", 12345, 75116, 3, 13, 14},
+    {1, 483, "data/map_racing_1.dat", 17782, 0, 0, 0, 0},
+    {2, 484, "data/map_arena_1.dat", 88172, 0, 0, 0, 0},
+    {2, 485, "data/map_arena_2.dat", 18265, 0, 0, 0, 0},
+    {3, 494, "data/map_conquest_1.dat", 92827, 0, 0, 0, 0},
+    {3, 592, "data/map_conquest_2.dat", 16263, 0, 0, 0, 0},
+    {3, 495, "data/map_conquest_3.dat", 28873, 0, 0, 0, 0},
+    {5, 503, "data/map_survival_1.dat", 42563, 0, 0, 0, 0},
+};
+constexpr int COMMON_NOT_FOUND = 600;
+constexpr int COMMON_SAVE_FAILED_TITLE = 498, COMMON_SAVE_FAILED_TEXT = 499;
+}  // namespace
+
+void buildBuiltInMapLists(t_mainMenu* menu) {
+  for (auto& byMode : menu->mapLists) clearMapList(&byMode[0]);
+  for (const BuiltInMap& b : BUILT_IN_MAPS)
+    addMapListEntry(&menu->mapLists[b.mode][0], gameText(DICTIO_COMMON, b.nameLine), u"@morvak_brom", u"",
+                    b.players, b.levelMin, b.levelMax, b.file, b.mode, b.mapId, b.prerequisite, 0);
+}
+
+const wchar* mapListEntryAt(t_mainMenu* menu, int index, int mode) {
+  if (mode < 0 || mode >= MAP_LIST_MODES) return gameText(DICTIO_COMMON, COMMON_NOT_FOUND);
+  const mapList& list = menu->mapLists[mode][0];
+  if (index < 0 || index >= list.count) return gameText(DICTIO_COMMON, COMMON_NOT_FOUND);
+  return list.data[index].name;
+}
+
+const wchar* mapTypeName(int mode) {
+  static const int LINES[] = {334, 333, 287, 288, 289, 316, 286, 321};
+  if (mode < -2 || mode > 5) return gameText(DICTIO_COMMON, COMMON_NOT_FOUND);
+  return gameText(DICTIO_MENU, LINES[mode + 2]);
+}
+
+mapListEntry* findMapListEntryById(t_mainMenu* menu, int32_t mapId) {
+  for (auto& byMode : menu->mapLists)
+    for (mapList& list : byMode)
+      for (int i = 0; i < list.count; i++)
+        if (list.data[i].mapId == mapId) return &list.data[i];
+  return nullptr;
+}
+
+void scanCustomMaps(t_mainMenu* menu, int editing, int source) {
+  const char* folderName = source == 1 ? "omaps/" : "maps/";
+  const int listSource = source == 1 ? 1 : 2;
+  char folder[MAP_ENTRY_FILE_SIZE];
+  qv_fileHard::getAppDataFilename(folderName, USER_FOLDER, folder, sizeof folder);
+  for (auto& byMode : menu->mapLists) clearMapList(&byMode[listSource]);
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  while (const dirent* d = readdir(dir)) {
+    const char* name = d->d_name;
+    const size_t length = std::strlen(name);
+    // Hidden files and the ".copisegu" backups are never maps to list.
+    if (length == 0 || name[0] == '.' || name[length - 1] == 'u') continue;
+    char path[MAP_ENTRY_FILE_SIZE];
+    const int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
+    if (n < 0 || size_t(n) >= sizeof path) continue;
+    wchar title[MAP_NAME_SIZE], author[MAP_NAME_SIZE], description[MAP_DESCRIPTION_SIZE];
+    int32_t players = 0, levelMin = 0, levelMax = 0, mapId = 0, prerequisite = 0, mode = 0, arcade = 0;
+    if (!readMapFileHeader(path, title, author, description, &players, &levelMin, &levelMax, &mapId, &prerequisite,
+                           &mode, &arcade, editing, 0))
+      continue;
+    if (source == 1 && mp_mode == 0 && findCustomMapPlayer(mapId, nullptr) < 0) continue;
+    if (source == 1 && mp_mode != 0 && mapId != OMAPS_OTHER_MODES_ID) continue;
+    if (mode < 0 || mode >= MAP_LIST_MODES) continue;
+    addMapListEntry(&menu->mapLists[mode][listSource], title, author, description, players, levelMin, levelMax,
+                    path, mode, mapId, prerequisite, arcade);
+  }
+  closedir(dir);
+}
+
+int customMapTwinPath(char* out, int size, const char* path) {
+  const size_t length = std::strlen(path);
+  int n;
+  if (length >= 4 && std::strcmp(path + length - 4, ".dat") == 0)
+    n = std::snprintf(out, size_t(size), "%.*smap", int(length - 3), path);
+  else
+    n = std::snprintf(out, size_t(size), "%s.map", path);
+  return n >= 0 && n < size;
+}
+
+// Writes the edited map once into a per-user file, with its footer, packed.
+static int writeCustomMapFile(const char* path, int playOnly) {
+  qv_file file;
+  file.setFolder(USER_FOLDER);
+  if (!file.openWrite(path, 16384)) return 0;
+  theWorldMap.editLocked = playOnly;
+  saveMap(theWorldMap, file);
+  theWorldMap.editLocked = 0;
+  crcFileAppend(file);
+  file.pack();
+  return file.close();
+}
+
+static int customMapSaveFailed() {
+  showMessage(&popupManager, gameText(DICTIO_COMMON, COMMON_SAVE_FAILED_TITLE),
+              gameText(DICTIO_COMMON, COMMON_SAVE_FAILED_TEXT));
+  return 0;
+}
+
+int saveCustomMap() {
+  const char* path = partida.mapName;
+  if (!path[0] || !writeCustomMapFile(path, 0)) return customMapSaveFailed();
+  char resolved[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename(path, USER_FOLDER, resolved, sizeof resolved);
+  struct stat info;
+  if (stat(resolved, &info) == 0) {
+    char backup[FILE_NAME_MAX];
+    const int n = std::snprintf(backup, sizeof backup, "%s.%d.copisegu", path, int32_t(uint32_t(info.st_mtime)));
+    if (n < 0 || size_t(n) >= sizeof backup || !writeCustomMapFile(backup, 0)) return customMapSaveFailed();
+  }
+  char twin[FILE_NAME_MAX];
+  if (!customMapTwinPath(twin, sizeof twin, path) || !writeCustomMapFile(twin, 1)) return customMapSaveFailed();
+  return 1;
+}

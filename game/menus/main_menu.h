@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/effects/effect_manager.h"
 #include "game/menus/menig.h"
+#include "game/menus/title_menu.h"
 
 constexpr int MENU_NAME_SIZE = 16;
 constexpr int MENU_ADDRESS_SIZE = 16;
@@ -13,12 +15,45 @@ constexpr int MENU_DETECTED_SERVER_MAX = 16;
 // Page type of the pad set-up page.
 constexpr int PAGE_PAD_SETUP = 553;
 
+// ---- map lists ----
+// The game modes (mp_mode) and the map sources a list is kept for: 0 built-in, 1 "omaps/",
+// 2 "maps/", and a fourth nothing fills.
+constexpr int MAP_LIST_MODES = 6;
+constexpr int MAP_LIST_SOURCES = 4;
+constexpr int MAP_ENTRY_NAME_SIZE = 64;
+constexpr int MAP_ENTRY_DESCRIPTION_SIZE = 256;
+constexpr int MAP_ENTRY_FILE_SIZE = 256;
+// The map id a map of "omaps/" carries to be offered in the modes other than the campaign.
+constexpr int32_t OMAPS_OTHER_MODES_ID = 13579;
+// The home map, started directly by its action and listed nowhere.
+constexpr const char* HOME_MAP_FILE = "data/map_home.dat";
+constexpr int32_t HOME_MAP_ID = 33516;
+
+struct mapListEntry {
+  wchar name[MAP_ENTRY_NAME_SIZE];  // empty for a map added by file name
+  wchar author[MAP_ENTRY_NAME_SIZE];
+  wchar description[MAP_ENTRY_DESCRIPTION_SIZE];
+  char file[MAP_ENTRY_FILE_SIZE];
+  int32_t mode;
+  int32_t mapId;
+  int32_t prerequisite;  // map id to complete first, 0 none
+  int32_t players;
+  int32_t levelMin, levelMax;
+  int32_t arcade;
+};
+
+struct mapList {
+  mapListEntry* data;
+  int32_t count;
+  int32_t capacity;
+};
+// ---- end of map lists ----
+
 struct t_mainMenu {
   uint32_t active;            // the main menu runs
   int32_t startRequest;       // chosen save slot + 1, 0 = none
   int32_t continueRequest;
   int32_t gameKind;           // 2 = custom map
-  int32_t customMapKind;      // 0 custom, 1 race, 2 arena, 3 conquest, 5 survival
   uint32_t customMapEditing;  // the custom-map editing switch
   int32_t difficulty;         // 0..3
   uint32_t testStart;
@@ -52,6 +87,16 @@ struct t_mainMenu {
   wchar detectedServers[MENU_DETECTED_SERVER_MAX][MENU_ADDRESS_SIZE];
   int32_t mapListCount;
   t_menig menu;               // the front end's stack (mode 0)
+  mapList mapLists[MAP_LIST_MODES][MAP_LIST_SOURCES];  // by game mode, then source
+  // The title screen: the intro timer (four times the game clock after the first second), its
+  // value before this frame's growth, the game seconds since the title opened, its effects.
+  float introTimer, introTimerBefore, screenTime;
+  t_effectManager titleEffects;
+  menuList titleList;
+  int32_t titleListBuilt;     // the title's list was built on the screen's first frame
+  int32_t titleChoice;        // the title's pending choice (credits, exit) waiting for the fade
+  int32_t freeSlot;           // a single-player slot is free
+  int32_t newGameFlow;        // the flow was entered to create a character
 };
 extern t_mainMenu mainMenu;
 
@@ -62,6 +107,33 @@ void initMainMenu(t_mainMenu* menu);
 void startMainMenu(t_mainMenu* menu);
 // One frame of the menu: the placeholder page.
 void runMainMenu(t_mainMenu* menu);
-// Saves the edited custom map under its file; least body until the front end's map lists
-// exist: 0, nothing saved.
+// Selects a screen and clears the flow state and the title's pending choice.
+void setMainMenuPage(t_mainMenu* menu, int screen);
+// A server address the front end stores: only digits and dots, exactly three dots, no empty
+// group (first, last or between two dots). The groups' ranges are not checked.
+bool validServerAddress(const wchar* address);
+// The recent-server list takes a new entry only while it holds fewer than this many.
+constexpr int RECENT_SERVERS_ADDED_MAX = 7;
+// Saves the edited custom map under the partida's map name, with a backup named by the saved
+// file's second and its play-only twin; 1 on success, 0 (and the message) on a failed write.
 int saveCustomMap();
+
+// ---- map lists ----
+void clearMapList(mapList* list);
+void addMapListEntry(mapList* list, const wchar* name, const wchar* author, const wchar* description,
+                     int32_t players, int32_t levelMin, int32_t levelMax, const char* file, int32_t mode,
+                     int32_t mapId, int32_t prerequisite, int32_t arcade);
+// Refills the built-in lists of every mode.
+void buildBuiltInMapLists(t_mainMenu* menu);
+// The name of the built-in entry of that mode and index; common line 600 past the list.
+const wchar* mapListEntryAt(t_mainMenu* menu, int index, int mode);
+// The menu line naming a game mode (-2..5); common line 600 otherwise.
+const wchar* mapTypeName(int mode);
+// The first entry with the map id, modes 0..5 and sources 0..3 in that order; null when none.
+mapListEntry* findMapListEntryById(t_mainMenu* menu, int32_t mapId);
+// Lists the maps of one custom folder (source 0 "maps/", 1 "omaps/") that open for editing or
+// for play, as editing asks.
+void scanCustomMaps(t_mainMenu* menu, int editing, int source);
+// The play-only twin of a custom map's path: "x.dat" gives "x.map", any other name gets ".map"
+// appended. 0 when it does not fit.
+int customMapTwinPath(char* out, int size, const char* path);

@@ -127,7 +127,9 @@ inline bool clientEffectActive(const bichoClient* replica, int slot) {
 // Frees the two replica arrays (labels "lista bichos client", "lista bichos client temp").
 void freeBichoClientLists(bichoClientList& list);
 
-// The block the boss animations work on, filled from a replica and copied back after.
+// The block the boss animations work on, filled from a creature or a replica and copied back
+// after.
+constexpr int BOSS_POSE_SPRITES = 12;
 struct bossPose {
   int32_t state;
   float anchorX, anchorY;
@@ -139,7 +141,8 @@ struct bossPose {
   int32_t partCount;
   int32_t partX[BOSS_PART_MAX];
   int32_t partY[BOSS_PART_MAX];
-  uint8_t own[512];  // the animation's own values
+  t_sprite sprites[BOSS_POSE_SPRITES];  // posed by the class's animation
+  int32_t spriteCount;                  // how many of them the renderer draws, in order
 };
 void loadBossPose(bichoClient* replica, bossPose* pose, bichoClientList* list);
 void storeBossPose(bichoClient* replica, const bossPose* pose);

@@ -351,6 +351,10 @@ void gameTick(t_gameCore* game) {
     if (!isPausingAction(topPopupAction(&popupManager))) qbrAudio.resumeAll();
     return;
   }
+  if (mainMenu.creditsRequest) {
+    startCredits(&creditsScreen, mainMenu.creditsRequest);
+    mainMenu.creditsRequest = 0;
+  }
   if (updateCredits(&creditsScreen)) {
     groupsTick(&gGroups);
     lastTickTime = engineClock.total;
@@ -382,6 +386,7 @@ static void startFromMenu(t_gameCore* game) {
     difficulty = mainMenu.difficulty < 0 ? 0 : mainMenu.difficulty > 3 ? 3 : mainMenu.difficulty;
     setDifficultyOptions(difficulty);
     selectSaveSlot(slot);
+    if (mainMenu.testStart && players.count) prepareTestStart(players.seats[0].protaPtr);
     saveGameRequest = 1;
     qbrAudio.stop(gameSound.named[130]);
   } else if (gameMode == 1) {

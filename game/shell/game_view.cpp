@@ -2,6 +2,8 @@
 // camera and the in-game screen.
 #include "game/shell/game_view.h"
 
+#include "game/menus/credits.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -312,7 +314,10 @@ int processFrameMessages(gameView* view) {
         if (!b->failed && sound > 0 && sound < gameSound.soundCount) playSoundAt(sound, 0, 0, 0, 0);
         break;
       }
-      case 13: view->creditsSet = syncGetByte(b); break;
+      case 13:
+        view->creditsSet = syncGetByte(b);
+        startCredits(&creditsScreen, view->creditsSet);
+        break;
       case 31: {
         wchar text[512];
         syncGetWString(b, text, 512);

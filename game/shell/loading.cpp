@@ -98,7 +98,7 @@ bool loadEverything(t_gameCore* game) {
   if (!step("getting time")) return false;
   if (isSeasonalDate()) seasonalFlag = seasonal = 1;
   game->worldBuilt = 0;
-  creditsScreen.running = 0;
+  creditsScreen.set = 0;
   if (!step("initializing challenges")) return false;
   initRetos(&retos);
   if (!step("initializing partida")) return false;

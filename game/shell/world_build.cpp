@@ -21,6 +21,11 @@
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/room_moves.h"
+#include "game/creatures/shortcuts.h"
+#include "game/characters/item.h"
+#include "game/characters/item_types.h"
+#include "game/world/sai_types.h"
 #include "game/menus/popups.h"
 #include "game/effects/hud_services.h"
 #include "game/characters/join_check.h"
@@ -47,7 +52,6 @@ uint32_t worldBuiltForEditing = 0;
 roomTerrain* curRoomGrid = nullptr;
 int32_t worldRandomValue = 0;
 int32_t hostedGameKind = 0;
-int32_t hostedCustomMapKind = 0;
 
 static const char* MAIN_MAP = "data/mapa.dat";
 
@@ -112,6 +116,38 @@ static prota* createPlayerForTest(int32_t typeIndex) {
   return createPlayer(typeIndex, mainMenu.newGameName, rx, ry, rz, x, y);
 }
 
+void prepareTestStart(prota* p) {
+  if (!p || !p->creature) return;
+  for (int i = 0; i < 8; i++) setHelpFlag(p, i, 1);
+  for (int r = 0; r < MAP_ROOM_COUNT; r++) {
+    saiPlacementList& list = theWorldMap.sais[r];
+    for (int i = 0; i < list.count; i++) {
+      const int kind = saiTypeKind(list.items[i].type);
+      if (kind == 1 || kind == 2) list.items[i].state = 1;
+    }
+  }
+  // The floor row of the room below the cellar: a body at the old y 512 stood below the room's
+  // lowest place (507), and the character update moved it on into the room under it.
+  bicho* body = p->creature;
+  moveBichoToRoom(body, TEST_START_ROOM_X, TEST_START_ROOM_Y, TEST_START_ROOM_Z);
+  body->x = TEST_START_X;
+  body->y = TEST_START_Y;
+  body->vx = body->vy = 0;
+  if (room* r = getRoom(&rooms, TEST_START_ROOM_X, TEST_START_ROOM_Y, TEST_START_ROOM_Z)) p->currentRoom = r;
+  for (int i = 0; i < p->items.count; i++) {
+    item& it = p->items.items[i];
+    if (it.type && std::strcmp(it.type->name, "zippo") == 0 && it.state != ITEM_WORN) equipItem(body, &it);
+  }
+  struct { const char* name; int quantity; int code; } kit[] = {
+      {"espada 0", 1, 21}, {"maza 0", 1, 22}, {"arco 0", 1, 23}, {"pocion curacion de heridas", 2, 26}, {"flecha", 35, 0}};
+  for (const auto& k : kit) {
+    item* it = giveItemByName(&p->items, k.name, 0, 0, k.quantity);
+    if (it && k.code) addShortcut(p->shortcutsA, k.code, it->type->id, it->instanceId);
+  }
+  p->items.lastAdded = nullptr;
+  initRoomDisplay(theRoomDisplay, TEST_START_ROOM_X, TEST_START_ROOM_Y, TEST_START_ROOM_Z);
+}
+
 void newGameWorld(t_gameCore* game, int skipMap) {
   beginBuild(game);
   worldBuiltForEditing = 0;
@@ -121,6 +157,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   if (!skipMap) {
     debugLastStep("load map");
     mapLoadSettings.expectedMapId = MAP_ID_MAIN;
+    mapLoadSettings.gameModeByte = 0;
     if (!loadMapFile(theWorldMap, MAIN_MAP)) appError("Map file not found");
   }
   debugLastStep("init server");
@@ -168,7 +205,8 @@ static const char* hostedMap() {
   // Only whether it is there: the build reads the map once, after this choice.
   if (fileExists(partida.mapName)) return partida.mapName;
   if (hostedGameKind != 2) appError("Map does not exists");
-  switch (hostedCustomMapKind) {
+  // A custom map without a file of its own falls back by the game mode.
+  switch (mp_mode) {
     case 0: return "data/customMap.dat";
     case 1: return "data/customMap_race.dat";
     case 2: return "data/customMap_arena.dat";
@@ -192,6 +230,8 @@ void loadGameWorld(t_gameCore* game) {
   // The sum is checked before anything of the map is believed.
   if (!crcFileCheck(file.data(), file.size(), &partida.mapChecksum)) appError("map is damaged");
   mapLoadSettings.expectedMapId = partida.mapId;
+  // The hosted map carries the chosen game mode as its mode byte.
+  mapLoadSettings.gameModeByte = mp_mode;
   loadMap(theWorldMap, file);
   file.close();
   // The clients download the file as it stands.

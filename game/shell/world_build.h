@@ -2,6 +2,8 @@
 // world pass and the view pass.
 #pragma once
 
+struct prota;
+
 #include <cstdint>
 
 struct t_gameCore;
@@ -14,15 +16,20 @@ extern uint32_t worldBuiltForEditing;
 extern roomTerrain* curRoomGrid;
 // Drawn once per build from the random table.
 extern int32_t worldRandomValue;
-// The hosted game's menu game kind (2 custom map) and custom-map kind; its map path, id and sum
-// are the partida's.
+// The hosted game's menu game kind (2 custom map); its map path, id and sum are the partida's,
+// its game mode mp_mode.
 extern int32_t hostedGameKind;
-extern int32_t hostedCustomMapKind;
 
 void unloadMap();
 // Single-player world with one fresh character; skipMap 0 loads "data/mapa.dat".
 void newGameWorld(t_gameCore* game, int skipMap);
 void loadGameWorld(t_gameCore* game);
+// The menu's test start of a new single-player game: the first eight progress flags, every sai
+// of kinds 1 and 2 used, the body in the room below the cellar on its floor, the lighter worn and
+// a kit of weapons on the quick slots, potions and arrows.
+constexpr int TEST_START_ROOM_X = 7, TEST_START_ROOM_Y = 9, TEST_START_ROOM_Z = 0;
+constexpr float TEST_START_X = 400, TEST_START_Y = 480;
+void prepareTestStart(prota* p);
 void initClientWorld(t_gameCore* game);
 // The world pass.
 void updateWorld();

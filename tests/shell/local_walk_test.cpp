@@ -103,6 +103,27 @@ TEST_F(LocalWalk, TheLadderShaftRightOfTheStartLeadsDownIntoTheCellar) {
   EXPECT_LT(body()->y, 100);
 }
 
+// The hole in the cellar's floor right of its chest (column 16) leads down into the walled room
+// below, onto its floor.
+TEST_F(LocalWalk, TheHoleRightOfTheCellarsChestLeadsDownOntoTheFloorOfTheRoomBelow) {
+  setenv("MORVAK_TEST_START", "7 8 0 792 470", 1);
+  newGameWorld(&gameCore, 0);
+  unsetenv("MORVAK_TEST_START");
+  prota* p = players.seats[0].protaPtr;
+  frame();
+  ASSERT_EQ(p->currentRoom->y, 8);
+  down(VK_DOWN);
+  for (int i = 0; i < 150 && p->currentRoom->y == 8; i++) frame();
+  ASSERT_EQ(p->currentRoom->y, 9) << "still at " << body()->x << ", " << body()->y << " state " << body()->state;
+  EXPECT_EQ(p->currentRoom->x, 7);
+  for (int i = 0; i < 200 && body()->y < 470; i++) frame();
+  up(VK_DOWN);
+  for (int i = 0; i < 30; i++) frame();
+  EXPECT_EQ(p->currentRoom->y, 9);
+  EXPECT_NEAR(body()->y, 480, 2) << "on the floor of the room below";
+  EXPECT_EQ(p->currentRoom->bichos.count, 1) << "the room below holds no creature but the body";
+}
+
 TEST_F(LocalWalk, SpaceWindsUpAndStrikesWithTheFist) {
   constexpr int VK_SPACE = 32;
   frame();

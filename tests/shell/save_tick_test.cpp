@@ -163,4 +163,26 @@ TEST_F(SaveTick, TheHostStandsOnTheFirstStartMarkerAndLoadsItsSlot) {
   EXPECT_EQ(partida.mapChecksum != 0, true);
 }
 
+// The arena twin hosted as the front end chooses it: its map id and game mode match what the
+// twin carries, and the host's character from its slot stands on the twin's first start marker.
+TEST_F(SaveTick, TheHostOfTheArenaTwinStandsOnItsFirstStartMarker) {
+  hostGame();
+  wcopy(first()->head.name, PROTA_NAME_MAX + 1, u"Arena");
+  config.lastGame = 2;
+  ASSERT_EQ(saveGame(2, 0, 0), SAVE_DONE);
+  readSaveSlots(&mpSaveSlots, 1);
+  setPartidaMap("data/map_arena_1.dat", 88172);
+  mp_mode = 2;
+  loadGameWorld(&gameCore);
+  mp_mode = 0;
+  mapLoadSettings.gameModeByte = 0;
+  EXPECT_EQ(theWorldMap.mapId, 88172);
+  prota* p = first();
+  ASSERT_NE(p->creature, nullptr);
+  EXPECT_EQ(p->currentRoom, getRoom(&rooms, 0, 0, 0));
+  EXPECT_FLOAT_EQ(p->creature->x, float(5 * 48 + 12));
+  EXPECT_FLOAT_EQ(p->creature->y, 480);
+  EXPECT_EQ(wcompare(p->head.name, u"Arena"), 0);
+}
+
 }  // namespace

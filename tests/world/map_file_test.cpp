@@ -522,7 +522,7 @@ TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
   EXPECT_LE(z, 3);
   EXPECT_EQ(map.mapId, MAP_ID_MAIN);
   // The twins load under their own game modes.
-  mapLoadSettings = {0, 5, 0};
+  mapLoadSettings = {42563, 5, 0};
   EXPECT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/map_survival_1.dat"), 1);
 }
 

@@ -890,6 +890,75 @@ bool portraitSize(int index, int& w, int& h) {
 
 using sizeFn = bool (*)(int index, int& w, int& h);
 
+// ---- the front end's pictures: each image a flat colour of its own, so that a picture of the
+// screen shows which image lies where.
+namespace frontEnd {
+// "image/menu.idb": 0 the bar, 1 its end, 2 the bar's edge, 3 and 4 an entry unlit and lit,
+// 5 to 7 the logo's three stages.
+constexpr uint32_t MENU_COLOURS[8] = {0x3A2A5A, 0x5A3A7A, 0x8878B0, 0x2A4A2A, 0x4A8A3A, 0x7A2A2A, 0x2A6A8A, 0xC84A2A};
+bool menuSize(int index, int& w, int& h) {
+  static const int SIZES[8][2] = {{1000, 64}, {24, 64}, {64, 8}, {202, 50}, {202, 50}, {400, 200}, {400, 200}, {400, 200}};
+  if (index < 0 || index >= 8) return false;
+  w = SIZES[index][0], h = SIZES[index][1];
+  return true;
+}
+void menuImage(GenCanvas& c, int index, GenRandom& r) {
+  if (index >= 8) return panel(c, index, r);
+  c.fill(0, 0, c.width, c.height, MENU_COLOURS[index]);
+  if (index == 3 || index == 4) c.frame(0, 0, c.width, c.height, shade(MENU_COLOURS[index], 1.6f), 2);
+}
+
+// "image/tapa.idb", the title's backdrop: 0 a ground strip, 1, 12 and 13 the floating pieces,
+// 2 a band, 3 to 8 the intro scene, 9 a hill tile, 10 a round glow, 11 the sky.
+constexpr uint32_t TAPA_COLOURS[14] = {0x3A5A2A, 0x6A5A4A, 0x2A2A6A, 0x4A3A2A, 0x5A4A3A, 0x2A3A5A, 0x8A6A3A,
+                                       0x9AA0C8, 0x1A2A4A, 0x2A4A3A, 0xF0E0A0, 0x6A7AA8, 0x7A6A5A, 0x5A6A7A};
+bool tapaSize(int index, int& w, int& h) {
+  static const int SIZES[14][2] = {{766, 120}, {160, 220}, {8, 160}, {1024, 200}, {1024, 300}, {600, 300}, {1024, 400},
+                                   {300, 100}, {1024, 400}, {220, 160}, {64, 64}, {1024, 512}, {140, 260}, {120, 240}};
+  if (index < 0 || index >= 14) return false;
+  w = SIZES[index][0], h = SIZES[index][1];
+  return true;
+}
+void tapaImage(GenCanvas& c, int index, GenRandom&) {
+  const uint32_t colour = TAPA_COLOURS[index % 14];
+  if (index == 10) {
+    // A round glow, solid in its middle and fading to its edge.
+    const float cx = float(c.width) / 2, cy = float(c.height) / 2;
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++) {
+        const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) / cx;
+        if (d < 1) c.set(x, y, colour, uint8_t(255 * (d < 0.5f ? 1 : 2 * (1 - d))));
+      }
+    return;
+  }
+  if (index == 9) {
+    // A hill: a rounded top over a flat foot.
+    for (int x = 0; x < c.width; x++) {
+      const float u = (float(x) + 0.5f) / float(c.width) * 2 - 1;
+      const int top = int(float(c.height) * 0.4f * u * u);
+      c.fill(x, top, x + 1, c.height, colour);
+    }
+    return;
+  }
+  c.fill(0, 0, c.width, c.height, colour);
+}
+
+// "image/pergamino.idb": 0 the parchment's end, 1 its repeated body, 2 its foot, 3 a picture
+// for the scripts.
+constexpr uint32_t PARCHMENT_COLOURS[4] = {0xC8A870, 0xE8D8A8, 0xB89860, 0x7A4A2A};
+bool pergaminoSize(int index, int& w, int& h) {
+  static const int SIZES[4][2] = {{1024, 80}, {1024, 460}, {1024, 120}, {200, 150}};
+  if (index < 0 || index >= 4) return false;
+  w = SIZES[index][0], h = SIZES[index][1];
+  return true;
+}
+void pergaminoImage(GenCanvas& c, int index, GenRandom& r) {
+  if (index >= 4) return parchment(c, index, r);
+  c.fill(0, 0, c.width, c.height, PARCHMENT_COLOURS[index]);
+  if (index == 3) c.frame(0, 0, c.width, c.height, 0x3A2010, 4);
+}
+}  // namespace frontEnd
+
 struct dbSpec {
   const char* file;
   int count, width, height;
@@ -918,9 +987,9 @@ const std::vector<dbSpec>& databases() {
       {"image/weapons.idb", 400, 32, 64, weaponImage, "data/cLst_weapons.bin"},
       {"image/portraits.idb", 256, 64, 64, face, nullptr, portraitSize},
       {"image/marcador.idb", 16, 128, 32, hudPanels::draw, nullptr, hudPanels::size},
-      {"image/pergamino.idb", 8, 512, 384, parchment, nullptr},
-      {"image/tapa.idb", 14, 512, 384, panel, nullptr},
-      {"image/menu.idb", 128, 64, 64, panel, nullptr},
+      {"image/pergamino.idb", 8, 64, 64, frontEnd::pergaminoImage, nullptr, frontEnd::pergaminoSize},
+      {"image/tapa.idb", 14, 64, 64, frontEnd::tapaImage, nullptr, frontEnd::tapaSize},
+      {"image/menu.idb", 128, 64, 64, frontEnd::menuImage, nullptr, frontEnd::menuSize},
       {"image/bosses.idb", 64, 128, 128, placeholder, nullptr},
       {"image/fullBackgroundCustom.idb", 4, 256, 128, sky, nullptr},
   };

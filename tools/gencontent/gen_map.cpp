@@ -12,6 +12,7 @@
 #include "game/world/sai_types.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
+#include "gen_bosses.h"
 #include "gen_decos.h"
 #include "gencontent.h"
 
@@ -121,6 +122,66 @@ void buildNestRoom(worldMap& m) {
   m.rooms[roomIndex(x, 7, 0)].connections[2] = 1;
 }
 // ---- end of the nest room ----
+
+// ---- the room below the cellar ----
+// Under the cellar, reached by a ladder hole in the cellar's floor at column 16 (a ladder pieza
+// in place of the floor, as the hole above the cellar), between its chest and the dart plate:
+// away from its creatures, from the walk right of its ladder (it stops short of x 700) and from
+// the floor its mushroom lights. A walled room with a floor under a white lamp, where the test
+// start puts the body; the ladder reaches down through its top three rows.
+constexpr int BELOW_CELLAR_X = 7, BELOW_CELLAR_Y = 9;
+constexpr int BELOW_CELLAR_HOLE_COL = 16;
+
+void buildRoomBelowCellar(worldMap& m) {
+  enum { UP = 0, DOWN = 1 };
+  const int x = BELOW_CELLAR_X, y = BELOW_CELLAR_Y;
+  setPieza(m, 7, 8, 0, BELOW_CELLAR_HOLE_COL, 5, PIEZA_LADDER);
+  for (int r = 0; r < 3; r++) setPieza(m, x, y, 0, BELOW_CELLAR_HOLE_COL, r, PIEZA_LADDER);
+  floorRow(m, x, y, 0);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, x, y, 0, 0, r, PIEZA_WALL);
+    setPieza(m, x, y, 0, 20, r, PIEZA_WALL);
+  }
+  m.rooms[roomIndex(x, y, 0)].lampGroup = 2;
+  addDeco(m.decos[roomIndex(x, y, 0)], 456, 420, 0, SAMPLE_DECO_LAMP, 0);
+  m.rooms[roomIndex(7, 8, 0)].connections[DOWN] = 1;
+  m.rooms[roomIndex(x, y, 0)].connections[UP] = 1;
+}
+// ---- end of the room below the cellar ----
+
+// ---- the boss wing ----
+// Row 9 of level 0, east of the room below the cellar: rooms (8, 9, 0) to (12, 9, 0) hold the
+// bosses of classes 5 to 9, one each. Each has a floor, a bell by its west entrance (column 2)
+// that wakes its boss, a lamp and a music track of its own; the rooms open into each other at
+// floor height (their east walls stand in rows 0 to 2), the last one is walled at its end.
+constexpr int BOSS_WING_FIRST_X = 8, BOSS_WING_Y = 9;
+constexpr int32_t BOSS_ROOM_MUSIC = 2;
+
+void buildBossWing(worldMap& m) {
+  static const char* BOSSES[5] = {"jefe yelmo", "jefe gusano", "jefe caminante", "jefe raiz", "jefe burbuja"};
+  enum { LEFT = 2, RIGHT = 3 };
+  for (int k = 0; k < 5; k++) {
+    const int x = BOSS_WING_FIRST_X + k;
+    floorRow(m, x, BOSS_WING_Y, 0);
+    roomRecord& r = m.rooms[roomIndex(x, BOSS_WING_Y, 0)];
+    r.lampGroup = 3;
+    r.music = BOSS_ROOM_MUSIC;
+    r.settings5[1] = 1;  // loot level 1, the new character's: its share of experience is whole
+    r.noStaticLight = 1;  // no light map: the fight shows whole wherever the boss flies
+    r.connections[LEFT] = 1;
+    if (k < 4) r.connections[RIGHT] = 1;
+    for (int row = 0; row < (k == 4 ? ROOM_ROWS : 3); row++) setPieza(m, x, BOSS_WING_Y, 0, 20, row, PIEZA_WALL);
+    addSaiPlacement(m.sais[roomIndex(x, BOSS_WING_Y, 0)], 2, 5, BOSS_BELL_SAI, 0);
+    addDeco(m.decos[roomIndex(x, BOSS_WING_Y, 0)], 480, 420, 0, SAMPLE_DECO_LAMP, 0);
+    placeBicho(m, x, BOSS_WING_Y, 0, BOSSES[k], 600, 480, 0);
+  }
+  // The room below the cellar opens into the wing: its east wall stands only in rows 0 and 1,
+  // over its floor.
+  for (int row = 2; row < ROOM_ROWS; row++)
+    setPieza(m, BELOW_CELLAR_X, BELOW_CELLAR_Y, 0, 20, row, row == 5 ? PIEZA_FLOOR : 0);
+  m.rooms[roomIndex(BELOW_CELLAR_X, BELOW_CELLAR_Y, 0)].connections[RIGHT] = 1;
+}
+// ---- end of the boss wing ----
 
 // ---- the fire room ----
 // (14, 7, 0) joins the row to the fire room: a plain floor, its right wall standing only above
@@ -319,6 +380,8 @@ void buildSampleWorld(worldMap& m) {
   buildArcherRoom(m);
   buildWizardRoom(m);
   buildNestRoom(m);
+  buildRoomBelowCellar(m);
+  buildBossWing(m);
   // After every room west of it along the row.
   buildFireRoom(m);
   setLootLevels(m);
@@ -419,24 +482,25 @@ struct BuiltInMap {
   int mode;
 };
 
-// The game mode byte of each multiplayer twin follows the front end's modes: 1 to 3 the team
-// modes, 5 survival; racing takes 4.
+// The twins carry the map ids and the game modes (mp_mode) the front end's lists expect: the
+// chapters 0, racing 1, the arenas 2, the conquests 3, the home map 4, survival 5.
 const BuiltInMap BUILT_IN_MAPS[] = {
     {"data/mapa.dat", "Morvak", MAP_ID_MAIN, 0},
-    {"data/map_1.dat", "Chapter 1", 0, 0},
-    {"data/map_2.dat", "Chapter 2", 0, 0},
-    {"data/map_3.dat", "Chapter 3", 0, 0},
-    {"data/map_4.dat", "Chapter 4", 0, 0},
-    {"data/map_5.dat", "Chapter 5", 0, 0},
-    {"data/map_6.dat", "Chapter 6", 0, 0},
-    {"data/map_7.dat", "Chapter 7", 0, 0},
-    {"data/map_racing_1.dat", "Racing track", 0, 4},
-    {"data/map_arena_1.dat", "Arena", 0, 1},
-    {"data/map_arena_2.dat", "Second arena", 0, 1},
-    {"data/map_conquest_1.dat", "Conquest I", 0, 2},
-    {"data/map_conquest_2.dat", "Conquest II", 0, 2},
-    {"data/map_conquest_3.dat", "Conquest III", 0, 2},
-    {"data/map_survival_1.dat", "Survival", 0, 5},
+    {"data/map_1.dat", "Chapter 1", 77182, 0},
+    {"data/map_2.dat", "Chapter 2", 18274, 0},
+    {"data/map_3.dat", "Chapter 3", 91726, 0},
+    {"data/map_4.dat", "Chapter 4", 52628, 0},
+    {"data/map_5.dat", "Chapter 5", 19283, 0},
+    {"data/map_6.dat", "Chapter 6", 75116, 0},
+    {"data/map_7.dat", "Chapter 7", 12345, 0},
+    {"data/map_racing_1.dat", "Racing track", 17782, 1},
+    {"data/map_arena_1.dat", "Arena", 88172, 2},
+    {"data/map_arena_2.dat", "Second arena", 18265, 2},
+    {"data/map_conquest_1.dat", "Conquest I", 92827, 3},
+    {"data/map_conquest_2.dat", "Conquest II", 16263, 3},
+    {"data/map_conquest_3.dat", "Conquest III", 28873, 3},
+    {"data/map_survival_1.dat", "Survival", 42563, 5},
+    {"data/map_home.dat", "Home", 33516, 4},
 };
 
 void genMaps(GenContext& ctx) {

@@ -16,6 +16,7 @@
 #include "game/creatures/spell_impact.h"
 #include "game/shell/sound.h"
 #include "game/world/sai_types.h"
+#include "gen_bosses.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
 
@@ -1127,6 +1128,9 @@ void genTypes(GenContext& ctx) {
   addDeathSplashes();
   buildEffectTypes();
   buildNest();
+  buildBossItems();
+  buildBossTypes();
+  buildBellSai();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
@@ -1134,6 +1138,7 @@ void genTypes(GenContext& ctx) {
   if (!saveQuestTypes(&questTypes, ctx.out("data/questTypes.bin").c_str())) fail("data/questTypes.bin");
   writeImageSets(ctx);
   writeTrapImages(ctx);
+  writeBossImages(ctx);
 }
 
 }  // namespace

@@ -120,6 +120,15 @@ void genValley(GenContext& ctx) {
     std::fprintf(stderr, "gencontent: cannot write %s\n", path.c_str());
     std::exit(1);
   }
+  // Its play-only twin, the file the custom-map lists offer for play.
+  m.editLocked = 1;
+  seedRnd(2001);
+  path = ctx.out("maps/valley.map");
+  if (!saveMapFile(m, path.c_str())) {
+    std::fprintf(stderr, "gencontent: cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+  m.editLocked = 0;
   bat = keptBat;
   freeMapContents(m);
   clearWorldMap(m);

@@ -1,0 +1,331 @@
+// The sample bosses: five boss types of body classes 5 to 9 with an image set each
+// ("b_boss5" .. "b_boss9", drawn here with every mark their animations read), the minions and
+// missiles they make by name, and the bell that wakes them.
+#include "gen_bosses.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/files/file.h"
+#include "engine/render/texture.h"
+#include "game/characters/item.h"
+#include "game/characters/item_types.h"
+#include "game/creatures/bicho_types.h"
+#include "game/world/sai_types.h"
+#include "gencontent.h"
+#include "tools/common/idb_writer.h"
+
+namespace {
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "gencontent: cannot write %s\n", what.c_str());
+  std::exit(1);
+}
+
+constexpr int SHEET = 256;
+constexpr int32_t BOSS_SPAWN_SOUND = 12;  // "fx_wooh"
+
+struct Sheet {
+  std::vector<uint8_t> px = std::vector<uint8_t>(size_t(SHEET) * SHEET * 4, 0);
+  void dot(int x, int y, uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= SHEET || y >= SHEET) return;
+    uint8_t* p = &px[(size_t(y) * SHEET + size_t(x)) * 4];
+    p[0] = uint8_t(rgb >> 16);
+    p[1] = uint8_t(rgb >> 8);
+    p[2] = uint8_t(rgb);
+    p[3] = 255;
+  }
+  void box(int x0, int y0, int x1, int y1, uint32_t rgb) {
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) dot(x, y, rgb);
+  }
+  // An ellipse inside the rectangle.
+  void oval(int x0, int y0, int x1, int y1, uint32_t rgb) {
+    float cx = float(x0 + x1) / 2, cy = float(y0 + y1) / 2, rx = float(x1 - x0) / 2, ry = float(y1 - y0) / 2;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        float dx = (float(x) + 0.5f - cx) / rx, dy = (float(y) + 0.5f - cy) / ry;
+        if (dx * dx + dy * dy <= 1) dot(x, y, rgb);
+      }
+  }
+};
+
+struct Mark {
+  uint32_t colour;
+  int x, y;
+};
+struct HotSpot {
+  int n, x, y;
+};
+struct Part {
+  int x0, y0, x1, y1;
+  std::vector<Mark> marks;
+  std::vector<HotSpot> hotSpots;
+};
+
+// The set's database and its colour lists: colour marks from entry 0, hot spot n in entry 32 - n.
+void writeSet(GenContext& ctx, const char* name, Sheet& sheet, const std::vector<Part>& parts) {
+  t_idbSource idb;
+  idb.addTexture(SHEET, SHEET, 4, sheet.px);
+  for (const Part& p : parts) idb.addImage(0, p.x0, p.y0, p.x1, p.y1);
+  std::string image = std::string("image/") + name + ".idb";
+  if (!writeIdbFile(ctx.out(image), idb, false)) fail(image);
+  std::string path = ctx.out(std::string("data/cLst_") + name + ".bin");
+  qv_file f;
+  if (!f.openWrite(path.c_str())) fail(path);
+  f.write("CLST", 5);
+  f.writeU32(0);
+  f.writeU32(uint32_t(parts.size()));
+  for (size_t i = 0; i < parts.size(); i++) {
+    f.writeU32(uint32_t(i));
+    t_colorList list{};
+    for (const Mark& m : parts[i].marks) {
+      list.colors[list.count] = m.colour;
+      list.x[list.count] = m.x;
+      list.y[list.count] = m.y;
+      list.count++;
+    }
+    for (const HotSpot& h : parts[i].hotSpots) {
+      list.x[TEXTURE_COLOR_SLOTS - h.n] = h.x;
+      list.y[TEXTURE_COLOR_SLOTS - h.n] = h.y;
+    }
+    exchangeColorList(list, f);
+  }
+  f.write("clst", 5);
+  if (!f.close()) fail(path);
+}
+
+// Class 5: front body 0 (160 x 100: the head's spot, the eight arms' spots, two beam spots),
+// claws 3 and 4, back body 5, head 6, the arms' upper and lower strips 7 and 8.
+void writeBoss5(GenContext& ctx) {
+  Sheet s;
+  s.oval(0, 0, 160, 100, 0x3A6A3A);     // front body
+  s.oval(20, 20, 140, 80, 0x4E8A4A);
+  s.oval(0, 100, 160, 200, 0x243C24);   // back body, darker
+  s.oval(160, 0, 208, 40, 0xC8C040);    // head
+  s.box(172, 14, 178, 20, 0x200000);
+  s.box(190, 14, 196, 20, 0x200000);
+  s.box(160, 40, 184, 64, 0);           // claw
+  s.oval(160, 40, 184, 64, 0xB0B0C0);
+  s.oval(184, 40, 208, 64, 0xFF4040);   // striking claw
+  s.box(208, 0, 220, 64, 0x5A9A50);     // upper arm strip
+  s.box(220, 0, 230, 64, 0x7ABA60);     // lower arm strip
+  s.box(160, 64, 176, 80, 0x808080);
+  s.box(176, 64, 192, 80, 0x808080);
+  Part front{0, 0, 160, 100, {{0x12FD00, 80, 18}}, {}};
+  for (int i = 0; i < 8; i++) front.marks.push_back({0x4EFF00u + uint32_t(i + 1), 24 + 16 * i, 70});
+  front.marks.push_back({0x5656B6, 56, 50});
+  front.marks.push_back({0x5656B6, 104, 50});
+  std::vector<Part> parts = {front,
+                             {160, 64, 176, 80, {}, {}},
+                             {176, 64, 192, 80, {}, {}},
+                             {160, 40, 184, 64, {}, {}},
+                             {184, 40, 208, 64, {}, {}},
+                             {0, 100, 160, 200, {}, {}},
+                             {160, 0, 208, 40, {}, {}},
+                             {208, 0, 220, 64, {}, {}},
+                             {220, 0, 230, 64, {}, {}}};
+  writeSet(ctx, "b_boss5", s, parts);
+}
+
+// Class 6: the segment 0 and the head 1 (hot spot 10 where the next segment stands), the head
+// drawn under it 2, a chunk 3.
+void writeBoss6(GenContext& ctx) {
+  Sheet s;
+  s.oval(0, 0, 32, 32, 0x8A5A3A);
+  s.oval(6, 6, 26, 26, 0xA06A44);
+  s.oval(32, 0, 72, 36, 0xB0704A);
+  s.box(42, 8, 48, 14, 0xFFFF60);
+  s.box(56, 8, 62, 14, 0xFFFF60);
+  s.oval(72, 0, 112, 36, 0x602020);
+  s.oval(112, 0, 124, 12, 0x8A5A3A);
+  writeSet(ctx, "b_boss6", s,
+           {{0, 0, 32, 32, {}, {{10, 16, 4}}},
+            {32, 0, 72, 36, {}, {{10, 20, 4}}},
+            {72, 0, 112, 36, {}, {{10, 20, 4}}},
+            {112, 0, 124, 12, {}, {}}});
+}
+
+// Class 7: body 0 (hot spot 10 the hip, 5 the shoulder, spot 0x00FFFF the foot), leg 1 and arm 2
+// (hot spot 5 their pivot), feet 3 and 4, claw halves 5 and 6.
+void writeBoss7(GenContext& ctx) {
+  Sheet s;
+  s.oval(0, 0, 80, 60, 0x4A3A7A);
+  s.oval(50, 10, 70, 30, 0xE04020);
+  s.box(80, 0, 96, 60, 0x6A5A9A);
+  s.box(96, 0, 110, 70, 0x7A6AAA);
+  s.box(110, 0, 140, 12, 0x3A2A5A);
+  s.box(110, 12, 140, 24, 0x2A1A4A);
+  s.box(140, 0, 164, 12, 0xD0D0E0);
+  s.box(140, 12, 164, 24, 0xC0C0D0);
+  writeSet(ctx, "b_boss7", s,
+           {{0, 0, 80, 60, {{0x00FFFF, 40, 58}}, {{10, 30, 50}, {5, 56, 20}}},
+            {80, 0, 96, 60, {}, {{5, 8, 56}}},
+            {96, 0, 110, 70, {}, {{5, 7, 66}}},
+            {110, 0, 140, 12, {}, {}},
+            {110, 12, 140, 24, {}, {}},
+            {140, 0, 164, 12, {}, {}},
+            {140, 12, 164, 24, {}, {}}});
+}
+
+// Class 8: body 0 (100 x 200: spot 0xFF88FF the first jaw's root, hot spot 4 the second's, hot
+// spot 10 the neck), head 1 (hot spot 4 the mouth), jaw 2 and jaw tip 3 (hot spot 4 at their
+// far end), the orb 4.
+void writeBoss8(GenContext& ctx) {
+  Sheet s;
+  s.box(30, 40, 70, 200, 0x2A6A2A);   // stem
+  s.oval(0, 0, 100, 80, 0x3A8A3A);    // crown
+  s.oval(100, 0, 180, 50, 0x6AA040);  // head
+  s.box(110, 20, 120, 30, 0x300000);
+  s.box(180, 0, 198, 124, 0x508030);  // jaw
+  s.box(200, 0, 216, 50, 0x70A040);   // jaw tip
+  s.oval(220, 0, 244, 24, 0xFFE060);  // orb
+  writeSet(ctx, "b_boss8", s,
+           {{0, 0, 100, 200, {{0xFF88FF, 70, 120}}, {{4, 30, 120}, {10, 50, 30}}},
+            {100, 0, 180, 50, {}, {{4, 8, 30}}},
+            {180, 0, 198, 124, {}, {{4, 9, 3}}},
+            {200, 0, 216, 50, {}, {{4, 8, 3}}},
+            {220, 0, 244, 24, {}, {}}});
+}
+
+// Class 9: the blob's layers: body 0, skin 1, pupil 2, crown 3, eye 4.
+void writeBoss9(GenContext& ctx) {
+  Sheet s;
+  s.oval(0, 0, 96, 96, 0x6A2A8A);
+  s.oval(96, 0, 192, 96, 0x8A4AAA);
+  s.oval(192, 0, 216, 24, 0x100010);
+  s.oval(0, 96, 64, 160, 0xC060E0);
+  s.oval(64, 96, 96, 128, 0xF0F0F0);
+  writeSet(ctx, "b_boss9", s,
+           {{0, 0, 96, 96, {}, {}},
+            {96, 0, 192, 96, {}, {}},
+            {192, 0, 216, 24, {}, {}},
+            {0, 96, 64, 160, {}, {}},
+            {64, 96, 96, 128, {}, {}}});
+}
+
+bichoType& newBicho(const char* name, int32_t bodyClass, int32_t moveType, int32_t set, int32_t image) {
+  bichoType& t = bichoTypes.records[bichoTypes.count++];
+  std::memset(&t, 0, sizeof t);
+  std::snprintf(t.name, sizeof t.name, "%s", name);
+  std::snprintf(t.name2, sizeof t.name2, "%s", name);
+  t.bodyClass = bodyClass;
+  t.moveType = moveType;
+  t.imageSet = set;
+  t.maskSet = -1;
+  t.imageIndex = image;
+  t.frameCount = 1;
+  t.scale = 1.0f;
+  t.alignX = 2;
+  t.alignY = 1;
+  return t;
+}
+
+bichoType& copyBicho(const char* from, const char* name) {
+  bichoType& t = bichoTypes.records[bichoTypes.count++];
+  t = bichoTypes.records[findBichoType(&bichoTypes, from, 1)];
+  std::snprintf(t.name, sizeof t.name, "%s", name);
+  std::snprintf(t.name2, sizeof t.name2, "%s", name);
+  return t;
+}
+
+itemType& missileLike(int32_t id, const char* name) {
+  itemType& t = itemTypes.records[itemTypes.count++];
+  t = *findItemTypeByName("proyectil bola de fuego");
+  t.id = id;
+  std::snprintf(t.name, sizeof t.name, "%s", name);
+  t.textLine = itemTypes.count;
+  t.iconIndex = itemTypes.count;
+  return t;
+}
+
+}  // namespace
+
+void buildBossItems() {
+  struct m { int32_t id; const char* name; int32_t damage; float speed; } missiles[] = {
+      {3701, "homing poison ene2", 10, 200},
+      {3702, "homing firebolt ene2", 12, 200},
+      {3703, "homing arcanebolt ene2", 8, 600},
+      {3704, "homing wisp", 6, 450},
+  };
+  for (const m& x : missiles) {
+    itemType& t = missileLike(x.id, x.name);
+    t.damage = x.damage;
+    t.speed = x.speed;
+  }
+}
+
+void buildBellSai() {
+  saiType& bell = saiTypes.records[BOSS_BELL_SAI];
+  std::memset(&bell, 0, sizeof bell);
+  std::snprintf(bell.name, sizeof bell.name, "campana del jefe");
+  bell.kind = SAI_BELL;
+  bell.image = bell.editorImage = 3;
+  bell.alignment = 2;
+  if (BOSS_BELL_SAI + 1 > saiTypes.count) saiTypes.count = BOSS_BELL_SAI + 1;
+}
+
+void buildBossTypes() {
+  const int32_t firstSet = bichoImageSets.count;
+  static const char* SETS[5] = {"b_boss5", "b_boss6", "b_boss7", "b_boss8", "b_boss9"};
+  static const char* NAMES[5] = {"jefe yelmo", "jefe gusano", "jefe caminante", "jefe raiz", "jefe burbuja"};
+  for (int k = 0; k < 5; k++) {
+    std::snprintf(bichoImageSets.names[firstSet + k], BICHO_IMAGE_SET_NAME_SIZE, "%s", SETS[k]);
+    bichoType& t = newBicho(NAMES[k], 5 + k, 31, firstSet + k, 0);
+    t.team = 0;
+    t.hpSingle = t.hpMulti = 300;
+    t.level = 3;
+    t.intParam156 = 1;
+    t.aiDefaultMode = t.aiAttackMode = 0;
+    std::snprintf(t.text16, sizeof t.text16, "%d", k + 1);
+    std::snprintf(t.texts32[0], sizeof t.texts32[0], "fx_wooh");
+    std::snprintf(t.texts32[1], sizeof t.texts32[1], "hit_mace");
+    std::snprintf(t.texts32[2], sizeof t.texts32[2], "fx_cortina");
+    t.spawnSound = BOSS_SPAWN_SOUND;
+    t.lootItems[0] = findItemTypeByName("pocion curacion de heridas");
+    t.lootChance[0] = 1000;
+    t.lootMin[0] = 1;
+    t.lootMax[0] = 1;
+    t.intParam632 = 38;
+    t.intParam636 = 0xA01010;
+    t.intParam640 = 0x602020;
+  }
+  bichoImageSets.count = firstSet + 5;
+
+  // Minions and the pointer's stand-in, fetched by name.
+  bichoType& pointer = copyBicho("rata gris", "puntero boss");
+  pointer.moveType = 0;
+  pointer.aiDefaultMode = pointer.aiAttackMode = 0;
+  pointer.attackKind = 0;
+  pointer.hpSingle = pointer.hpMulti = 10000;
+  pointer.intParam156 = 0;
+  std::memset(pointer.lootItems, 0, sizeof pointer.lootItems);
+  bichoType& helm = copyBicho("rata gris", "boss yelmo serp");
+  helm.hpSingle = helm.hpMulti = 10000;
+  helm.intParam632 = 38;
+  helm.intParam636 = 0x40A040;
+  helm.intParam640 = 0x206020;
+  std::memset(helm.lootItems, 0, sizeof helm.lootItems);
+  for (const char* name : {"espiritu hielo", "avispa amarilla"}) {
+    bichoType& t = copyBicho("murcielago", name);
+    t.hpSingle = t.hpMulti = 10;
+    std::memset(t.lootItems, 0, sizeof t.lootItems);
+  }
+  for (const char* name : {"gusano worm", "egg gusano"}) {
+    bichoType& t = copyBicho("rata gris", name);
+    t.hpSingle = t.hpMulti = 15;
+    std::memset(t.lootItems, 0, sizeof t.lootItems);
+  }
+}
+
+void writeBossImages(GenContext& ctx) {
+  writeBoss5(ctx);
+  writeBoss6(ctx);
+  writeBoss7(ctx);
+  writeBoss8(ctx);
+  writeBoss9(ctx);
+}
