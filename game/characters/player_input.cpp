@@ -495,8 +495,10 @@ bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* 
       spendSkillPoint(p, args[0]);
       break;
     case 5:
+      // The dialog box closed: the notice it showed is acknowledged.
       p->story.acknowledge = 1;
       seat->queue.muted = 0;
+      seat->queue.notice = 0;
       return true;
     case 6:
     case 27:

@@ -1,7 +1,11 @@
 // Drawing helpers of the HUD's panels.
 #include "game/effects/hud_draw.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/render/view.h"
 
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
@@ -19,6 +23,7 @@ bool hudImage(t_idb* db, int index, float x, float y, const hudImageOptions& o) 
     case HUD_ANCHOR_TOP_CENTRE: s.setAlign(2, 0); break;
     case HUD_ANCHOR_CENTRE: s.setAlign(2, 2); break;
     case HUD_ANCHOR_BOTTOM_LEFT: s.setAlign(0, 1); break;
+    case HUD_ANCHOR_BOTTOM_RIGHT: s.setAlign(1, 1); break;
     default: break;
   }
   s.setScaleXY(o.scaleX, o.scaleY);
@@ -50,4 +55,18 @@ void hudValueBar(int kind, float x, float y, float width, float value, float max
   for (int i = 32; i <= 40; i++)
     if (!hudImageExists(miscImages, i)) return;
   drawValueBar(kind, x, y, width, value, maximum, limit, segments, flags);
+}
+
+void viewPointToWindow(float x, float y, int* px, int* py) {
+  const t_render& r = renderView;
+  *px = r.viewportX + int((x - r.viewX) * float(r.viewportWidth) / (r.viewWidth != 0 ? r.viewWidth : 1));
+  *py = r.viewportY + int((y - r.viewY) * float(r.viewportHeight) / (r.viewHeight != 0 ? r.viewHeight : 1));
+}
+
+void hudViewLog(int key, const char* line) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[2][1024];
+  if (!wanted || key < 0 || key > 1 || std::strncmp(last[key], line, sizeof last[key] - 1) == 0) return;
+  std::strncpy(last[key], line, sizeof last[key] - 1);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
 }

@@ -10,8 +10,8 @@
 struct t_idb;
 struct t_sprite;
 
-// Alignment of hudImage's anchor: left-top, top-centre, centre, bottom-left.
-enum : int { HUD_ANCHOR_TOP_LEFT, HUD_ANCHOR_TOP_CENTRE, HUD_ANCHOR_CENTRE, HUD_ANCHOR_BOTTOM_LEFT };
+// Alignment of hudImage's anchor: left-top, top-centre, centre, bottom-left, bottom-right.
+enum : int { HUD_ANCHOR_TOP_LEFT, HUD_ANCHOR_TOP_CENTRE, HUD_ANCHOR_CENTRE, HUD_ANCHOR_BOTTOM_LEFT, HUD_ANCHOR_BOTTOM_RIGHT };
 
 struct hudImageOptions {
   int anchor = HUD_ANCHOR_TOP_LEFT;
@@ -34,3 +34,9 @@ void hudTextFit(const wchar* text, float x, float y, float maxWidth);
 // drawValueBar when the misc images hold the bar's pieces (32 to 40); nothing otherwise.
 void hudValueBar(int kind, float x, float y, float width, float value, float maximum, float limit, int segments,
                  uint32_t flags);
+
+// The window pixel of a point of the current view.
+void viewPointToWindow(float x, float y, int* px, int* py);
+// With MORVAK_VIEW_LOG set, writes the line into "log_view.txt" when it differs from the last
+// one written under the same key (0 the item slots, 1 the dialog box).
+void hudViewLog(int key, const char* line);

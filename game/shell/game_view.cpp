@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/core/alloc.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/utils.h"
 #include "engine/platform/input.h"
@@ -35,6 +36,7 @@
 #include "game/multiplayer/mp_client.h"
 #include "game/presentation/local_controls.h"
 #include "game/characters/players.h"
+#include "game/effects/dialog_box.h"
 #include "game/effects/hud_services.h"
 #include "game/effects/hud_status_bar.h"
 #include "game/menus/menig.h"
@@ -576,6 +578,23 @@ static void logViewMenu(const gameView* view) {
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
 }
 
+// The story's first hint over the room, while the first character's story slot 0 is at step 3.
+static void drawStoryHint(gameView* view) {
+  const prota* first = players.count > 0 ? players.seats[0].protaPtr : nullptr;
+  if (gameMode != 0 || !first || first->story.slots[0][0] != 3 || isMenuOpen(&view->menu)) return;
+  setView(0, 0, 1024, 500);
+  wchar text[512];
+  wcopy(text, 512, gameText(DICTIO_COMMON, 761) ? gameText(DICTIO_COMMON, 761) : u"");
+  replaceKeyTags(&view->hud, text, 512, nullptr);
+  resetMainFont();
+  mainFont.setColor(0xFFFFFF);
+  mainFont.setAlignX(2);
+  mainFont.setScale(0.7f, 0.7f);
+  mainFont.setAlpha(0.2f * std::cos(10 * float(engineClock.total)) + 0.2f);
+  mainFont.drawTextFit(text, 512, 250, 1000);
+  resetMainFont();
+}
+
 void drawGameView(gameView* view) {
   logViewMenu(view);
   resetMainFont();
@@ -585,6 +604,7 @@ void drawGameView(gameView* view) {
   view->shakeX = view->shakeY = 0;
   if (view->mapScreen.open) drawMapScreen(&view->mapScreen);
   else if (!theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
+  drawStoryHint(view);
   drawHud(&view->hud);
   writeViewLog();
   float margin = gEditor.running ? 0 : 64;

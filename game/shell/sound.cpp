@@ -628,6 +628,7 @@ float voiceLength(int table, int line) {
 }
 
 int playVoice(const char* path, int line, int table) {
+  if (soundCallHook) soundCallHook(SOUND_CALL_VOICE, line, table, 0, 0, 0);
   gameSound.voicePlaying = 0;
   int slot = gameSound.voiceSlot == field(62) ? field(61) : field(62);
   qbrAudio.unloadSound(slot);
@@ -654,3 +655,17 @@ int updateVoice() {
   }
   return 0;
 }
+
+void stopVoices() {
+  if (soundCallHook) soundCallHook(SOUND_CALL_STOP_VOICES, 0, 0, 0, 0, 0);
+  for (int n : {61, 62})
+    if (field(n) > 0) qbrAudio.stop(field(n));
+  gameSound.voicePlaying = 0;
+}
+
+void setMusicVolume(float volume) {
+  if (soundCallHook) soundCallHook(SOUND_CALL_MUSIC_VOLUME, int32_t(volume * 1000 + 0.5f), 0, 0, 0, 0);
+  if (gameSound.currentTrack > 0) qbrAudio.setVolume(gameSound.currentTrack, volume);
+}
+
+int currentMusicTrack() { return gameSound.currentTrack; }

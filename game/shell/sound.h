@@ -90,7 +90,17 @@ struct soundEventQueue {
 // Called at the start of playSoundAt, stopLoopSound, playMusic and playSound with their
 // arguments (unused ones 0; playSound's factor in hundredths), so that a test sees what the view
 // asked for. Null in the game.
-enum soundCallKind : int32_t { SOUND_CALL_PLAY_AT = 1, SOUND_CALL_STOP_LOOP, SOUND_CALL_MUSIC, SOUND_CALL_PLAY };
+// The voice and music-volume calls report as SOUND_CALL_VOICE (line, table), SOUND_CALL_STOP_VOICES
+// and SOUND_CALL_MUSIC_VOLUME (the volume in thousandths).
+enum soundCallKind : int32_t {
+  SOUND_CALL_PLAY_AT = 1,
+  SOUND_CALL_STOP_LOOP,
+  SOUND_CALL_MUSIC,
+  SOUND_CALL_PLAY,
+  SOUND_CALL_VOICE,
+  SOUND_CALL_STOP_VOICES,
+  SOUND_CALL_MUSIC_VOLUME,
+};
 extern void (*soundCallHook)(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
 
 int registerSound(const char* name, bool streamed);
@@ -118,6 +128,12 @@ int playStepSound(int variant, int x, int y);
 void loadVoiceLengths(const char* folder);
 int playVoice(const char* path, int line, int table);
 int updateVoice();
+// Stops both voice channels at once; no voice is playing after it.
+void stopVoices();
+// The volume of the music track playing now (0..1); nothing without one.
+void setMusicVolume(float volume);
+// The track playing now, -1 or 0 without one.
+int currentMusicTrack();
 float voiceLength(int table, int line);
 
 // The built-in sounds in their registration order (ids 1..153).

@@ -382,9 +382,12 @@ TEST_F(CommandWorld, QuestsAndAcknowledge) {
 
   seat0->queue.muted = 1;
   seat0->resync = 0;
+  queueMessageId(seat0->queue, 100);  // a plate's notice waits for the dialog box to close
+  EXPECT_EQ(seat0->queue.notice, 1);
   run(5, {0});
   EXPECT_EQ(hero->story.acknowledge, 1);
   EXPECT_EQ(seat0->queue.muted, 0);
+  EXPECT_EQ(seat0->queue.notice, 0);
   EXPECT_EQ(seat0->resync, 0);
 }
 

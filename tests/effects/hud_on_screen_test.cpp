@@ -1,7 +1,12 @@
 // The HUD under real GL at 1024 x 768 (panel ratio 50): the status bar's bars end where their
-// values put them, and the bottom bar's backgrounds lie at their places, squeezed to the window.
+// values put them, the bottom bar's backgrounds lie at their places, squeezed to the window, the
+// dialog box's strip, portrait and continue marker, and the worn shirt's icon at slot 5.
 #include <cmath>
 
+#include "game/characters/item_stream.h"
+#include "game/effects/dialog_box.h"
+#include "game/menus/main_menu.h"
+#include "game/shell/game_utils.h"
 #include "tests/common/test_window.h"
 #include "tests/effects/hud_fixture.h"
 
@@ -102,6 +107,72 @@ TEST_F(HudOnScreen, TheBottomPanelsLieAtTheirPlacesTimesTheScaleAndTheStretch) {
   int edge = int(270 * scale * stretch);
   EXPECT_TRUE(colorNear(testPixel(edge + 4, top + 150), 0x3A2A52, 10)) << std::hex << testPixel(edge + 4, top + 150);
   EXPECT_FALSE(colorNear(testPixel(edge - 4, top + 150), 0x3A2A52, 10));
+}
+
+TEST_F(HudOnScreen, ADialogLineShowsItsBlackStripPortraitAndBlinkingMarker) {
+  mainMenu.gameKind = 0;
+  config.voices[0] = 0;
+  gameDt = 0.02f;
+  hud->dialogLine = 100;
+  hud->dialogSource = 2;
+  hud->dialogState = 1;
+  t_spriteCapture capture{};
+  spriteCaptureList = &capture;
+  for (int i = 0; i < 200 && !(hud->dialogState == 4 && hud->lineComplete); i++) {
+    capture.count = 0;
+    showDialogLine(hud);
+  }
+  spriteCaptureList = nullptr;
+  ASSERT_EQ(hud->dialogState, 4);
+  ASSERT_EQ(hud->speaker, 3);
+  const int strip = int(210 * scale);  // 227
+  const int panel = int(HUD_PANEL_HEIGHT * scale);
+  auto panelPixel = [&](float x, float y) { return testPixel(int(x), H - panel + int(y * float(panel) / 209)); };
+  for (float clock : {0.3f, 0.5f}) {
+    SCOPED_TRACE(clock);
+    clear();
+    setViewport(0, 0, W, H);
+    setView(0, 0, W, H);
+    drawFilledBox(0, 0, W, H, 0xFFFFFF, 0);
+    gameTime = clock;
+    gameDt = 0;
+    EXPECT_EQ(showDialogLine(hud), 1);
+    flushSprites(-1);
+    EXPECT_TRUE(colorNear(testPixel(W / 2, H - strip), 0, 6)) << std::hex << testPixel(W / 2, H - strip);
+    EXPECT_TRUE(colorNear(testPixel(W / 2, H - strip - 1), 0xFFFFFF, 6));
+    EXPECT_TRUE(colorNear(testPixel(W - 3, H - 3), 0, 6));
+    EXPECT_TRUE(colorNear(panelPixel(6 + 72, 10 + 96), 0xE0B090, 10)) << std::hex << panelPixel(78, 106);
+    // The marker's gold in the odd quarter seconds only.
+    const bool odd = clock == 0.3f;
+    EXPECT_EQ(colorNear(panelPixel(990, 176), 0xF0C040, 16), odd) << std::hex << panelPixel(990, 176);
+  }
+  gameTime = 0;
+}
+
+TEST_F(HudOnScreen, F8ShowsTheWornShirtsIconAtSlotFive) {
+  itemType shirt{};
+  shirt.id = 100;
+  shirt.classWord = 16;
+  shirt.iconIndex = 8;
+  compactItemList& list = theGameView.items;
+  clearCompactItemList(&list);
+  list.entries[0] = compactItem{&shirt, 1};
+  list.entries[0].state = 106;
+  list.entries[0].quality = 100;
+  list.count = 1;
+  hud->pickerCategory = 7;
+  drawHud(hud);
+  flushSprites(-1);
+  const int s = hud->slotOfKind[PANEL_CENTRAL];
+  ASSERT_GE(s, 0);
+  const float margin = placeBottomBar(hud);
+  const float unit = scale * hud->stretch;
+  const int panel = int(HUD_PANEL_HEIGHT * scale);
+  // The icon's centre: view (167 + 16, 11 + 16) of the central panel.
+  const int px = int((float(hud->panelX[s]) + margin) * unit) + int(183 * unit);
+  const int py = H - panel + int(27 * float(panel) / 209);
+  EXPECT_TRUE(colorNear(testPixel(px, py), 0xFFFFFF, 10)) << std::hex << testPixel(px, py);
+  clearCompactItemList(&list);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/render/view.h"
 #include "game/effects/dialog_box.h"
 #include "game/shell/config.h"
+#include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
@@ -137,9 +138,17 @@ TEST_F(FrameMessages, HudEventsAskTheDialogBoxToStartTheirLine) {
     EXPECT_EQ(view->hud.dialogSource, source);
     EXPECT_EQ(view->hud.dialogLineCopy, 1443);
   }
-  // The dialog box takes the request at once and posts its closing command once.
+  // The dialog box opens on the request; skipped, it closes and posts its closing command.
   view->command = {};
-  EXPECT_EQ(showDialogLine(&view->hud), 0);
+  const float dt = gameDt;
+  gameDt = 0.1f;
+  EXPECT_EQ(showDialogLine(&view->hud), 1);
+  EXPECT_EQ(view->hud.dialogState, 2);
+  gameControls.skipKey = 1;
+  showDialogLine(&view->hud);
+  gameControls.skipKey = 0;
+  for (int frame = 0; frame < 20 && view->hud.dialogState != 0; frame++) showDialogLine(&view->hud);
+  gameDt = dt;
   EXPECT_EQ(view->command.command, 5);
   EXPECT_EQ(view->hud.dialogState, 0);
   view->command = {};

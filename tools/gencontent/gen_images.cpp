@@ -782,6 +782,7 @@ bool size(int index, int& w, int& h) {
     case 8: w = 24, h = 16; return true;
     case 10: w = 24, h = 40; return true;
     case 122: w = 128, h = 40; return true;
+    case 30: w = 20, h = 20; return true;
     default: return false;
   }
 }
@@ -820,7 +821,16 @@ bool effectPieceDraw(GenCanvas& c, int index) {
   return false;
 }
 
+// The dialog box's continue marker (30): a gold arrow pointing down.
+bool dialogPieceDraw(GenCanvas& c, int index) {
+  if (index != 30) return false;
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  for (int y = 4; y < 16; y++) c.fill(2 + (y - 4) * 8 / 12, y, c.width - 2 - (y - 4) * 8 / 12, y + 1, 0xF0C040);
+  return true;
+}
+
 void draw(GenCanvas& c, int index, GenRandom& r) {
+  if (dialogPieceDraw(c, index)) return;
   if (mapDraw(c, index)) return;
   if (bodyDraw(c, index)) return;
   if (hudDraw(c, index)) return;
@@ -843,6 +853,7 @@ bool size(int index, int& w, int& h) {
   switch (index) {
     case 0: case 1: w = 500, h = 64; return true;
     case 5: w = 24, h = 64; return true;
+    case 6: w = 450, h = 190; return true;
     case 7: case 8: case 12: w = 261, h = 209; return true;
     case 9: w = 262, h = 209; return true;
     case 10: w = 215, h = 209; return true;
@@ -854,6 +865,7 @@ bool size(int index, int& w, int& h) {
 uint32_t colourOf(int index) {
   switch (index) {
     case 0: case 1: case 5: return 0x2A3242;
+    case 6: return 0x202830;
     case 7: return 0x2A3A52;
     case 8: return 0x3A2A52;
     case 9: return 0x3A2A40;
@@ -878,14 +890,35 @@ void draw(GenCanvas& c, int index, GenRandom& r) {
 }
 }  // namespace hudPanels
 
-// ---- "image/portraits.idb": the status bar's portraits are 40 x 50, the dialog's 64 x 64.
+// ---- "image/portraits.idb": the status bar's portraits are 40 x 50; the dialog's speakers
+// (1 to 25, 28 to 34, 39 to 41, 48 to 52) 144 x 192, each face on a backdrop of its own colour;
+// the rest 64 x 64.
+bool isSpeakerPortrait(int index) {
+  return (index >= 1 && index <= 25) || (index >= 28 && index <= 34) || (index >= 39 && index <= 41) ||
+         (index >= 48 && index <= 52);
+}
+
 bool portraitSize(int index, int& w, int& h) {
   switch (index) {
     case 26: case 27: case 36: case 38: case 42: case 43: case 44: case 45: case 46: case 47:
       w = 40, h = 50;
       return true;
-    default: return false;
+    default:
+      if (isSpeakerPortrait(index)) {
+        w = 144, h = 192;
+        return true;
+      }
+      return false;
   }
+}
+
+void portrait(GenCanvas& c, int index, GenRandom& r) {
+  if (!isSpeakerPortrait(index)) return face(c, index, r);
+  c.fill(0, 0, c.width, c.height, hueColor(index * 7, 0.55f));
+  GenCanvas head(120, 120);
+  face(head, index, r);
+  c.paste(head, 12, 36);
+  c.frame(0, 0, c.width, c.height, 0xC8A060, 3);
 }
 
 using sizeFn = bool (*)(int index, int& w, int& h);
@@ -985,7 +1018,7 @@ const std::vector<dbSpec>& databases() {
       {"image/caras.idb", 4 * FACES_PER_SET, 16, 16, creatureFace, nullptr},
       {"image/icons.idb", 640, 32, 32, icon, nullptr},
       {"image/weapons.idb", 400, 32, 64, weaponImage, "data/cLst_weapons.bin"},
-      {"image/portraits.idb", 256, 64, 64, face, nullptr, portraitSize},
+      {"image/portraits.idb", 256, 64, 64, portrait, nullptr, portraitSize},
       {"image/marcador.idb", 16, 128, 32, hudPanels::draw, nullptr, hudPanels::size},
       {"image/pergamino.idb", 8, 64, 64, frontEnd::pergaminoImage, nullptr, frontEnd::pergaminoSize},
       {"image/tapa.idb", 14, 64, 64, frontEnd::tapaImage, nullptr, frontEnd::tapaSize},

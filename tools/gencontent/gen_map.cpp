@@ -323,6 +323,29 @@ void buildVault(worldMap& m) {
 }
 // ---- end of the vault's lift and pool ----
 
+// ---- the plate room ----
+// West of the vault, a dead end that nothing else walks through: a floor and a pressure plate
+// (code 158) on the floor pieza (10, 5) whose notice is dialog line 100. The vault's west wall
+// stands only above the opening into it.
+constexpr int PLATE_X = 4, PLATE_Y = 7, PLATE_Z = 0;
+constexpr int32_t PLATE_DIALOG_LINE = 100;
+
+void buildPlateRoom(worldMap& m) {
+  const int x = PLATE_X, y = PLATE_Y, z = PLATE_Z;
+  floorRow(m, x, y, z);
+  for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, y, z, 0, r, PIEZA_WALL);
+  setPieza(m, x, y, z, 10, 5, withPiezaCode(PIEZA_FLOOR, 158));
+  roomRecord& rec = m.rooms[roomIndex(x, y, z)];
+  rec.lampGroup = 1;
+  rec.settings5[0] = PLATE_DIALOG_LINE;
+  addDeco(m.decos[roomIndex(x, y, z)], 504, 420, 0, SAMPLE_DECO_LAMP, 0);
+  for (int r = 2; r < 5; r++) setPieza(m, VAULT_X, VAULT_Y, VAULT_Z, 0, r, 0);
+  setPieza(m, VAULT_X, VAULT_Y, VAULT_Z, 0, 5, PIEZA_FLOOR);
+  m.rooms[roomIndex(x, y, z)].connections[3] = 1;
+  m.rooms[roomIndex(VAULT_X, VAULT_Y, VAULT_Z)].connections[2] = 1;
+}
+// ---- end of the plate room ----
+
 // A row of rooms on level zero: walls at the ends, a ladder up by the start room's wall, a ladder
 // down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
 // stash location.
@@ -367,6 +390,7 @@ void buildSampleWorld(worldMap& m) {
   addSaiPlacement(m.sais[roomIndex(6, 7, 0)], 2, 5, saiIndex("palanca"), 0);
   placeSampleDecos(m);
   buildVault(m);
+  buildPlateRoom(m);
   setPieza(m, 6, 7, 0, 4, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 7, 8, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 6, 7, 0, 6);
