@@ -1,14 +1,33 @@
-// The quest log and the story slots, and their chunks in the save file. Quests themselves and
-// the story dispatch are still to come.
+// The quest log and the story slots: quests started, counted, checked and completed, the story
+// dispatch of every world pass, and their chunks in the save file.
 #include "game/characters/history.h"
 
 #include <cstring>
 
 #include "engine/core/error.h"
+#include "engine/core/log.h"
 #include "engine/files/file.h"
+#include "game/characters/bag.h"
+#include "game/characters/item_stream.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/prota_update.h"
 #include "game/characters/quest_types.h"
 #include "game/characters/save_game.h"
+#include "game/characters/story_scripts.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
+#include "game/effects/fx_records.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/chunk_tags.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
+#include "game/shell/sound.h"
+#include "game/world/room_cache.h"
+#include "game/world/sai_types.h"
+#include "game/world/world_map.h"
 
 void clearQuestLog(questLog* log) { std::memset(log, 0, sizeof *log); }
 
@@ -52,6 +71,19 @@ static questType* questTypeWithId(int32_t id) {
   return nullptr;
 }
 
+// The one done-or-active check the save reader adds: an id active twice, or both active and
+// done, would stop the program later when that quest completes or is abandoned.
+static bool questLogConsistent(const questLog* log) {
+  for (int i = 0; i < log->activeCount; i++) {
+    const int32_t id = log->active[i].type->id;
+    for (int k = i + 1; k < log->activeCount; k++)
+      if (log->active[k].type->id == id) return false;
+    for (int d = 0; d < log->doneCount; d++)
+      if (log->done[d] == id) return false;
+  }
+  return true;
+}
+
 int readQuestChunk(questLog* log, qv_file& file) {
   clearQuestLog(log);
   saveTag(file, "QUST");
@@ -77,6 +109,7 @@ int readQuestChunk(questLog* log, qv_file& file) {
       saveBytes(file, log->done, int(done));
       log->doneCount = int32_t(done);
     }
+    if (!file.damaged && !questLogConsistent(log)) file.damaged = 1;
   }
   saveTag(file, "qust");
   if (file.damaged) {
@@ -127,17 +160,280 @@ void removeActiveQuest(questLog* log, int32_t id) {
   if (tracked && log->activeCount > 0) log->active[log->activeCount - 1].tracked = 1;
 }
 
-void updateHistory(prota*) {}
+namespace {
 
-activeQuest* firstNewQuest(questLog*) { return nullptr; }
-void countQuestKill(prota*, const bichoType*) {}
+constexpr uint32_t QUEST_START_COLOUR = 0xFEFEFE;
+constexpr int32_t TEXT_QUEST_STARTED = 774;
+constexpr int SOUND_FIELD_QUEST_DONE = 43;
+constexpr int32_t SAI_TYPE_FLAG_QUEST_GIVER = 16;
+constexpr int32_t QUEST_REWARD_SKILL_FIRST = 12, QUEST_REWARD_SKILL_LAST = 23;
 
-// Least bodies until the quest log's rules are built: no quest is active, done or complete, none
-// starts and nothing is counted.
-int isQuestActive(const questLog*, int32_t) { return 0; }
-int isActiveQuestComplete(const questLog*, int32_t) { return 0; }
-int checkActiveQuestById(questLog*, int32_t, int) { return 0; }
-int canStartQuest(const questLog*, int32_t) { return 0; }
-int startQuest(questLog*, int32_t) { return 0; }
-void completeQuest(questLog*, int32_t) {}
-void countQuestSaiUse(questLog*, const saiType*) {}
+int activeCountOf(const questLog* log) {
+  return log->activeCount < 0 ? 0 : log->activeCount > QUEST_ACTIVE_MAX ? QUEST_ACTIVE_MAX : log->activeCount;
+}
+
+int doneCountOf(const questLog* log) {
+  return log->doneCount < 0 ? 0 : log->doneCount > QUEST_DONE_MAX ? QUEST_DONE_MAX : log->doneCount;
+}
+
+// The character whose history holds the log; none for a log of no character (the view's copy).
+prota* protaOfLog(const questLog* log) {
+  for (int i = 0; i < protas.count && i < PROTA_MAX; i++)
+    if (&protas.records[i].story.log == log) return &protas.records[i];
+  return nullptr;
+}
+
+// Of a kind-1 slot's item: the character's bag over all modifiers on the simulating side, the
+// streamed item list on a view that keeps no character of its own.
+int32_t heldQuantity(const questLog* log, const itemType* type, bool plainOnly) {
+  if (prota* p = protaOfLog(log)) return countItemsOfType(&p->items, type, plainOnly ? 0 : -1, -1);
+  return sumItemListQuantity(&theGameView.items, type);
+}
+
+bool slotMet(const questLog* log, const activeQuest& q, int slot) {
+  const questType* t = q.type;
+  switch (t->needKind[slot]) {
+    case QUEST_NEED_KILLS:
+    case QUEST_NEED_SAI_USES: return q.counters[slot] >= t->needAmount[slot];
+    case QUEST_NEED_ITEMS:
+      return t->needItem[slot] && heldQuantity(log, t->needItem[slot], false) >= t->needAmount[slot];
+    default: return true;
+  }
+}
+
+// Sais of that type used anywhere on the map (a placement whose state is not 0).
+int32_t usedSaisOnMap(const saiType* type) {
+  const int32_t index = int32_t(type - saiTypes.records);
+  int32_t n = 0;
+  for (int r = 0; r < MAP_ROOM_COUNT; r++) {
+    const saiPlacementList& list = theWorldMap.sais[r];
+    for (int i = 0; i < list.count && list.items; i++)
+      if (list.items[i].type == index && list.items[i].state != 0) n++;
+  }
+  return n;
+}
+
+bool roomLootsItem(const room* r, const itemType* wanted) {
+  const bichoPlacementList* list = r->bichoPlacements;
+  if (!list) return false;
+  for (int i = 0; i < list->count && list->items; i++) {
+    const int32_t type = list->items[i].type;
+    if (type < 0 || type >= bichoTypes.count) continue;
+    for (int k = 0; k < BICHO_LOOT_SLOTS; k++)
+      if (bichoTypes.records[type].lootItems[k] == wanted) return true;
+  }
+  return false;
+}
+
+bool roomHoldsTeam0(const room* r) {
+  for (int i = 0; i < r->bichos.count; i++)
+    if (r->bichos.bichos[i]->team == 0) return true;
+  return false;
+}
+
+// Rooms whose creatures may loot a newly wanted item spawn again, so that they carry it. The
+// room being simulated, and any room holding a player's body, keep their creatures: the
+// running update walks the one, and a character under a team swap is not team 0.
+void respawnRoomsLooting(const itemType* wanted) {
+  for (int i = 0; i < rooms.count; i++) {
+    room* r = &rooms.slots[i];
+    if (r == rooms.updating || r == curRoom || roomHoldsPlayer(r) || roomHoldsTeam0(r)) continue;
+    if (!roomLootsItem(r, wanted)) continue;
+    releaseRoomBichos(&r->bichos);
+    initRoomCreatures(r, 0);
+  }
+}
+
+}  // namespace
+
+int isQuestDone(const questLog* log, int32_t id) {
+  for (int d = 0; d < doneCountOf(log); d++)
+    if (log->done[d] == id) return 1;
+  return 0;
+}
+
+activeQuest* findActiveQuest(questLog* log, int32_t id) {
+  for (int i = 0; i < activeCountOf(log); i++)
+    if (log->active[i].type && log->active[i].type->id == id) return &log->active[i];
+  return nullptr;
+}
+
+int isQuestActive(const questLog* log, int32_t id) { return findActiveQuest(const_cast<questLog*>(log), id) ? 1 : 0; }
+
+int canStartQuest(const questLog* log, int32_t id) { return !isQuestDone(log, id) && !isQuestActive(log, id); }
+
+activeQuest* firstNewQuest(questLog* log) {
+  for (int i = 0; i < activeCountOf(log); i++)
+    if (log->active[i].tracked) return &log->active[i];
+  return nullptr;
+}
+
+int startQuest(questLog* log, int32_t id) {
+  const int n = activeCountOf(log);
+  if (n >= QUEST_ACTIVE_MAX) return 0;
+  for (int i = 0; i < n; i++) log->active[i].tracked = 0;
+  questType* type = findQuestType(id);
+  activeQuest& q = log->active[n];
+  q = activeQuest{};
+  q.type = type;
+  q.tracked = 1;
+  log->activeCount = n + 1;
+  // The quest giver runs in the room pass, when no player is current: the line goes to the seat
+  // of the character whose log it is.
+  if (player* seat = findPlayerOfProta(protaOfLog(log)))
+    queueMessageText(seat->queue, languageDictios[DICTIO_COMMON].getText(TEXT_QUEST_STARTED), QUEST_START_COLOUR);
+  for (int slot = 0; slot < QUEST_COUNTED_SLOTS; slot++)
+    if (type->needKind[slot] == QUEST_NEED_SAI_USES && type->needSai[slot]) {
+      const int32_t used = usedSaisOnMap(type->needSai[slot]);
+      q.counters[slot] = used;
+    }
+  for (int slot = 0; slot < QUEST_COUNTED_SLOTS; slot++)
+    if (type->needKind[slot] == QUEST_NEED_ITEMS && type->needItem[slot]) respawnRoomsLooting(type->needItem[slot]);
+  log->dirty = 1;
+  return 1;
+}
+
+int checkQuestRequirements(questLog* log, activeQuest* entry, int consume) {
+  if (!entry || !entry->type) return 0;
+  for (int slot = 0; slot < QUEST_COUNTED_SLOTS; slot++)
+    if (!slotMet(log, *entry, slot)) return 0;
+  prota* p = protaOfLog(log);
+  if (consume && p)
+    for (int slot = 0; slot < QUEST_COUNTED_SLOTS; slot++)
+      if (entry->type->needKind[slot] == QUEST_NEED_ITEMS && entry->type->needItem[slot])
+        consumeItemsOfType(&p->items, entry->type->needItem[slot], entry->type->needAmount[slot]);
+  return 1;
+}
+
+int checkActiveQuestById(questLog* log, int32_t id, int consume) {
+  activeQuest* q = findActiveQuest(log, id);
+  return q ? checkQuestRequirements(log, q, consume) : 0;
+}
+
+int isActiveQuestComplete(const questLog* log, int32_t id) {
+  const activeQuest* q = findActiveQuest(const_cast<questLog*>(log), id);
+  if (!q) return 0;
+  const questType* t = q->type;
+  constexpr int SLOT = QUEST_SLOTS - 1;
+  switch (t->needKind[SLOT]) {
+    case QUEST_NEED_KILLS:
+    case QUEST_NEED_SAI_USES: return q->counters[SLOT] >= t->needAmount[SLOT];
+    case QUEST_NEED_ITEMS: return t->needItem[SLOT] && heldQuantity(log, t->needItem[SLOT], true) >= t->needAmount[SLOT];
+    default: return 0;
+  }
+}
+
+void countQuestKill(questLog* log, const bichoType* type) {
+  for (int i = 0; i < activeCountOf(log); i++) {
+    activeQuest& q = log->active[i];
+    int slot = 0;
+    if (!q.type || !questHasCreatureSlot(q.type, type, &slot)) continue;
+    if (q.counters[slot] < q.type->needAmount[slot]) {
+      q.counters[slot]++;
+      log->dirty = 1;
+    }
+  }
+}
+
+void countQuestKill(prota* p, const bichoType* type) {
+  if (p) countQuestKill(&p->story.log, type);
+}
+
+void countQuestSaiUse(questLog* log, const saiType* type) {
+  for (int i = 0; i < activeCountOf(log); i++) {
+    activeQuest& q = log->active[i];
+    int slot = 0;
+    if (!q.type || !questHasSaiSlot(q.type, type, &slot)) continue;
+    if (q.counters[slot] < q.type->needAmount[slot]) {
+      q.counters[slot]++;
+      log->dirty = 1;
+    }
+  }
+}
+
+int completeQuest(questLog* log, int32_t id) {
+  activeQuest* q = findActiveQuest(log, id);
+  if (!q || !checkQuestRequirements(log, q, 1)) return 0;
+  const questType* t = q->type;
+  prota* p = protaOfLog(log);
+  if (!p) return 0;
+  bicho* b = p->creature;
+  room* r = curRoom ? curRoom : p->currentRoom;
+  Registro* reg = r ? &r->registro : nullptr;
+  if (b) {
+    recordFxBichoGlitter(reg, b->uniqueId, 0xFFFFFF);
+    if (r) queueSoundEvent(&r->sounds, gameSound.named[SOUND_FIELD_QUEST_DONE], int(b->x), int(b->y), 0);
+  }
+  addExperience(p, p->head.nextLevelExperience / 10);
+  if (t->rewardItem && b && r)
+    if (item* it = giveItemByName(&r->items, t->rewardItem->name, b->x + 40, b->y, 1)) {
+      it->state = ITEM_LYING;
+      it->y -= 30;
+      it->vy = -100;
+      it->modifier = t->rewardModifier;
+      it->quantity = t->rewardQuantity;
+    }
+  if (t->rewardKind == QUEST_REWARD_SKILL) {
+    const int32_t skill = t->rewardParam + 11;
+    if (skill >= QUEST_REWARD_SKILL_FIRST && skill <= QUEST_REWARD_SKILL_LAST)
+      setSkillLevel(p, skill, 1);
+    else
+      logMisc.writeLinef("log_quests.txt", USER_FOLDER, "quest %d: reward skill %d outside the table, nothing learned",
+                         int(id), int(skill));
+  } else if (t->rewardKind == QUEST_REWARD_SKILL_POINTS) {
+    addSkillPoints(p, t->rewardParam);
+  }
+  log->dirty = 1;
+  return 1;
+}
+
+void markQuestDone(questLog* log, int32_t id) {
+  if (doneCountOf(log) >= QUEST_DONE_MAX) appError("Quest done se pasa de la lista");
+  if (isQuestDone(log, id)) appError("Quest done que ya está hecha");
+  log->done[log->doneCount++] = uint8_t(id);
+  log->dirty = 1;
+}
+
+void updateQuests(questLog* log) {
+  for (int i = 0; i < activeCountOf(log);) {
+    activeQuest& q = log->active[i];
+    if (q.ready != 1 || !q.type) {
+      i++;
+      continue;
+    }
+    const int32_t id = q.type->id;
+    if (curRoom)
+      for (int s = 0; s < curRoom->sais.count; s++) {
+        const sai& giver = curRoom->sais.sais[s];
+        if (giver.type < 0 || giver.type >= saiTypes.count) continue;
+        const saiType& st = saiTypes.records[giver.type];
+        if (st.kind != SAI_QUEST_GIVER || !(st.flags & SAI_TYPE_FLAG_QUEST_GIVER) || st.link != id) continue;
+        recordFxSaiGlow(curRegistro, giver.x, giver.y, st.image, 1);
+        if (st.lightRadius)
+          recordFxLight(curRegistro, float(giver.x), float(giver.y), 2.0f, float(st.colour), 150.0f);
+      }
+    // Only a completion that gave its reward ends the quest; one whose items went meanwhile
+    // stays active, waiting for the giver again.
+    if (!completeQuest(log, id)) {
+      q.ready = 0;
+      i++;
+      continue;
+    }
+    removeActiveQuest(log, id);
+    markQuestDone(log, id);
+  }
+}
+
+void updateHistory(prota* p) {
+  history& h = p->story;
+  // The scripts run for the character's seat: the pass's current player for this step. A
+  // character without a seat runs none.
+  player* seat = findPlayerOfProta(p);
+  if (gameMode == 0 && seat) {
+    curPlayer = seat;
+    for (int i = 0; i < STORY_SLOT_COUNT; i++) runStoryScript(h.slots[i], i);
+  }
+  if (h.acknowledge) updateQuests(&h.log);
+  h.acknowledge = 0;
+  curPlayer = nullptr;
+}

@@ -28,7 +28,10 @@ struct questLog {
 
 struct history {
   int32_t acknowledge;
-  int32_t reserved[2];
+  // The last bag item the character used: flag 1 and its type id, written when a use is
+  // accepted. Not saved.
+  int32_t lastUsedFlag;
+  int32_t lastUsedType;
   questLog log;
   // Word 0 the step (-1 finished), word 1 a float timer, words 2..6 the script's own.
   int32_t slots[STORY_SLOT_COUNT][STORY_SLOT_WORDS];
@@ -38,8 +41,7 @@ void clearQuestLog(questLog* log);
 // The active quest of that id leaves the log (later ones move up); when it was tracked, the last
 // remaining one becomes tracked. Fatal "Quest no existe" for a quest that is not active.
 void removeActiveQuest(questLog* log, int32_t id);
-// The quest the character has not been shown yet; none when none. Least body until the quest
-// service is built: none.
+// The tracked quest (the one the HUD follows); none when none.
 activeQuest* firstNewQuest(questLog* log);
 
 struct qv_file;
@@ -58,25 +60,36 @@ int readQuestChunk(questLog* log, qv_file& file);
 
 struct prota;
 struct bichoType;
-// A kill of a creature of that type counts for the character's active quests that ask for it.
-// Least body until the quests are built: no quest counts.
-void countQuestKill(prota* p, const bichoType* type);
-// The character's story scripts and quests for this pass. Least body until the story is
-// built: nothing advances.
+struct saiType;
+
+// The character's story scripts (single player only, run with its seat as the pass's current
+// player) and, after an acknowledgement, its ready quests.
 void updateHistory(prota* p);
 
-struct saiType;
-// The quest log's services that the sais use. Least bodies until the quest rules are built: no
-// quest is active, done or complete, none starts, nothing is counted.
+// The quest log's services. A log belongs to a character (the one whose history holds it): its
+// bag is counted and rewarded, its seat told. A log of no character, the view's copy, counts the
+// streamed item list.
+int isQuestDone(const questLog* log, int32_t id);
 int isQuestActive(const questLog* log, int32_t id);
-// The active quest's requirement slot 6 is met.
-int isActiveQuestComplete(const questLog* log, int32_t id);
-// The active quest's requirement slots 0..5 are met; with consume its items are taken.
-int checkActiveQuestById(questLog* log, int32_t id, int consume);
+activeQuest* findActiveQuest(questLog* log, int32_t id);
 // Neither done nor active.
 int canStartQuest(const questLog* log, int32_t id);
-// 1 when started, 0 when 10 quests are active.
+// 1 when started (tracked, text 774 on the character's seat, sai-use counters from the map's
+// used sais, rooms that may loot its items spawned again), 0 when 10 quests are active.
 int startQuest(questLog* log, int32_t id);
-void completeQuest(questLog* log, int32_t id);
-// A use of a sai of that type counts for the active quests that ask for it.
+// Requirement slots 0..5 are met; with consume the items of kind-1 slots are taken.
+int checkQuestRequirements(questLog* log, activeQuest* entry, int consume);
+int checkActiveQuestById(questLog* log, int32_t id, int consume);
+// The active quest's requirement slot 6 is met.
+int isActiveQuestComplete(const questLog* log, int32_t id);
+// A kill or a sai use counts in the first slot of each active quest that asks for the type,
+// up to the slot's amount.
+void countQuestKill(questLog* log, const bichoType* type);
+void countQuestKill(prota* p, const bichoType* type);
 void countQuestSaiUse(questLog* log, const saiType* type);
+// Takes the items and gives the rewards; 0 (nothing given) when the requirements are not met.
+int completeQuest(questLog* log, int32_t id);
+// Fatal for a full done list or a quest already done.
+void markQuestDone(questLog* log, int32_t id);
+// Completes every ready quest; one that cannot complete stays active with ready cleared.
+void updateQuests(questLog* log);

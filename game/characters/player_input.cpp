@@ -289,6 +289,9 @@ bool useItem(player* seat, prota* p, item* it, int32_t value) {
     p->actionCellCol = value % 21;
     p->actionCellRow = value / 21;
   }
+  // The story's hints ask what was used last.
+  p->story.lastUsedFlag = 1;
+  p->story.lastUsedType = t->id;
   bichoUseItem(b, it);
   seat->resync = 1;
   return true;

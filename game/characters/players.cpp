@@ -27,6 +27,7 @@ void updateLootRolls(const t_players* list) {
 }
 uint32_t protaSwitchPressed = 0;
 uint32_t protaSwitchBlocked = 0;
+player* curPlayer = nullptr;
 uint32_t protaSwitched = 0;
 
 void clearPlayers(t_players* list) {

@@ -87,6 +87,8 @@ extern int32_t scalingPlayerCount;
 extern uint32_t protaSwitchPressed;
 // Set by a story script to block that switch for one frame.
 extern uint32_t protaSwitchBlocked;
+// The seat the world pass is working for: set while a character's story runs, null otherwise.
+extern player* curPlayer;
 // Raised when seat 0 changed character; the view clears it when it has followed.
 extern uint32_t protaSwitched;
 

@@ -125,6 +125,17 @@ room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal) {
   return nullptr;
 }
 
+bicho* findBichoAtLocation(int32_t code, const char* typeName) {
+  int x, y, z, col, row;
+  if (code < 0 || code >= LOCATION_MAX || !findLocation(code, &x, &y, &z, &col, &row, 1)) return nullptr;
+  room* r = findLoadedRoom(x, y, z);
+  for (int i = 0; r && i < r->bichos.count; i++) {
+    bicho* b = r->bichos.bichos[i];
+    if (std::strcmp(b->typeCopy.name, typeName) == 0 && int(b->x) / 48 == col && int(b->y - 1) / 80 == row) return b;
+  }
+  return nullptr;
+}
+
 bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal) {
   room* r = findRoomOfBicho(cache, id, fatal);
   return r ? getRoomBicho(&r->bichos, id, 0) : nullptr;

@@ -92,6 +92,9 @@ void rebuildRoomSais(room* r);
 // The creature with that id in any loaded room, and its room; null, or fatal when asked.
 bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal);
 room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal);
+// The first creature of that type name standing in the cell of location code, when the
+// location's room is loaded; null otherwise.
+bicho* findBichoAtLocation(int32_t code, const char* typeName);
 // Every world build: the creature pool free and no placement remembered as killed.
 void clearWorldCreatures();
 // 1 while one of the room's creatures is a player's body.

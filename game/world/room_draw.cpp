@@ -7,6 +7,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/characters/challenges.h"
 #include "game/editors/editor.h"
 #include "game/effects/effect_manager.h"
 #include "game/presentation/bicho_client.h"
@@ -452,6 +453,7 @@ void drawRoom(roomDisplay* d) {
     drawCreatures(d, 0);
     highlightPass = 0;
   }
+  if (localReplica) drawRetoTimer(localReplica->x, localReplica->y - 70);
   d->firstFrame = 0;
   d->staticDirty = 0;
   currentTerrain = worldTerrain;

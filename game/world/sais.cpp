@@ -468,12 +468,18 @@ int useQuestGiver(const saiType& t, const user& u) {
   if (!u.character) return 0;
   questLog* log = &u.character->story.log;
   const int32_t id = t.link;
-  if (isActiveQuestComplete(log, id) || (isQuestActive(log, id) && checkActiveQuestById(log, id, 1))) {
-    completeQuest(log, id);
+  // A met quest is marked ready and its closing text shown: it completes with its rewards when
+  // the player acknowledges, in the character's next pass.
+  if (isActiveQuestComplete(log, id) || (isQuestActive(log, id) && checkActiveQuestById(log, id, 0))) {
+    activeQuest* q = findActiveQuest(log, id);
+    q->ready = 1;
+    if (u.seat) queueMessageKind4(u.seat->queue, q->type->secondText);
   } else if (isQuestActive(log, id)) {
     notice(u.seat, TEXT_QUEST_NOT_MET);
   } else if (!canStartQuest(log, id) || !startQuest(log, id)) {
     showLine(u, TEXT_NO_QUEST, REFUSED_COLOUR);
+  } else if (u.seat) {
+    queueMessageKind4(u.seat->queue, findActiveQuest(log, id)->type->firstText);
   }
   return 1;
 }

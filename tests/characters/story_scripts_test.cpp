@@ -1,0 +1,281 @@
+// The story scripts on the sample world's first character: the dispatch, the hint bits, the
+// gold's chained steps, the safe points, the thief spawner and the soul pet's return.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/characters/bag.h"
+#include "game/characters/history.h"
+#include "game/characters/item_types.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/story_scripts.h"
+#include "game/creatures/bicho.h"
+#include "game/creatures/bicho_types.h"
+#include "game/creatures/room_bichos.h"
+#include "game/creatures/room_moves.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
+#include "game/world/room_cache.h"
+#include "game/world/world_map.h"
+#include "tests/common/sample_content.h"
+
+namespace {
+
+struct Story : SampleWorldTest {
+  prota* p = nullptr;
+  bicho* b = nullptr;
+  player* seat = nullptr;
+  room* r = nullptr;
+  t_config savedConfig;
+  int32_t savedOption = 0;
+
+  void SetUp() override {
+    SampleWorldTest::SetUp();
+    newGameWorld(&gameCore, 0);
+    seat = &players.seats[0];
+    p = seat->protaPtr;
+    ASSERT_NE(p, nullptr);
+    b = p->creature;
+    r = p->currentRoom;
+    ASSERT_NE(r, nullptr);
+    savedConfig = config;
+    savedOption = gameOptions[1];
+    config.autosave = 0;
+    config.tips = 0;
+    // Every slot finished but the ones a test opens.
+    for (auto& slot : p->story.slots) std::memset(slot, 0, sizeof slot), slot[0] = -1;
+    seat->queue.count = 0;
+    saveGameRequest = 0;
+  }
+  void TearDown() override {
+    config = savedConfig;
+    gameOptions[1] = savedOption;
+    saveGameRequest = 0;
+    curPlayer = nullptr;
+    SampleWorldTest::TearDown();
+  }
+  // The code of the cell the body stands in.
+  void markUnderBody(int code) {
+    const int col = int(b->x) / 48, row = int(b->y - 1) / 80;
+    pieza& cell = r->terrain.piezas[col * ROOM_ROWS + row];
+    cell = withPiezaCode(cell, code);
+  }
+  bool queued(int32_t line) const {
+    for (int i = 0; i < seat->queue.count; i++)
+      if (seat->queue.values[i] == line && seat->queue.kinds[i] != 6) return true;
+    return false;
+  }
+  void pass() {
+    curRoom = r;
+    curRegistro = &r->registro;
+    curRoomItems = &r->items;
+    updateHistory(p);
+    curRoom = nullptr;
+    curRegistro = nullptr;
+    curRoomItems = nullptr;
+  }
+};
+
+TEST_F(Story, TheDispatchSkipsFinishedSlotsAndCharactersWithoutASeat) {
+  markUnderBody(32);
+  pass();
+  EXPECT_FALSE(queued(422)) << "slot 5 finished";
+
+  p->story.slots[STORY_SLOT_HINTS][0] = 0;
+  bindPlayerProta(seat, nullptr);
+  pass();
+  bindPlayerProta(seat, p);
+  EXPECT_FALSE(queued(422)) << "no seat";
+  EXPECT_EQ(p->story.slots[STORY_SLOT_HINTS][0], 0);
+
+  pass();
+  EXPECT_TRUE(queued(422));
+  EXPECT_EQ(p->story.slots[STORY_SLOT_HINTS][0], 1);
+  EXPECT_EQ(curPlayer, nullptr);
+}
+
+TEST_F(Story, AHintScriptEndsAtItsThirtySecondBit) {
+  int32_t* slot = p->story.slots[STORY_SLOT_HINTS];
+  slot[0] = int32_t(0x7FFFFFFFu);
+  markUnderBody(84);
+  pass();
+  EXPECT_TRUE(queued(775));
+  EXPECT_EQ(slot[0], -1);
+  seat->queue.count = 0;
+  pass();
+  EXPECT_EQ(seat->queue.count, 0);
+}
+
+TEST_F(Story, TheGoldsStepsRunInOneCallWhenTheGoldIsHeld) {
+  int32_t* slot = p->story.slots[STORY_SLOT_GOLD];
+  slot[0] = 0;
+  giveItemByName(&p->items, "oro", 0, 0, 3);
+  markUnderBody(7);
+  pass();
+  EXPECT_TRUE(queued(230));
+  EXPECT_FALSE(queued(50));
+  EXPECT_EQ(slot[0], 4);
+
+  // On marker 10 the lesson begins; line 12 follows after 1.5 s of game time.
+  markUnderBody(10);
+  pass();
+  EXPECT_EQ(slot[0], 5);
+  gameDt = 1.0f;
+  pass();
+  pass();
+  gameDt = 0;
+  EXPECT_TRUE(queued(12));
+  EXPECT_EQ(slot[0], 6);
+}
+
+TEST_F(Story, SafePointsSaveOnlyWhereNothingThreatens) {
+  config.autosave = 1;
+  gameOptions[1] = 1;
+  room* other = getRoom(&rooms, 7, 7, 0);
+  ASSERT_NE(other, nullptr);
+  b->state = BICHO_WALKING;
+  b->hp = float(b->maxHp);
+  ASSERT_TRUE(isSafePoint(p)) << "the plain case";
+  const int32_t guard = findBichoType(&bichoTypes, "guardia", 1);
+  struct Case {
+    const char* what;
+    void (*set)(Story& t, int32_t guard, room* other);
+  } cases[] = {
+      {"in the home room", [](Story& t, int32_t, room*) { t.p->homeRoom = t.r; }},
+      {"room flag 1", [](Story& t, int32_t, room*) { theWorldMap.rooms[roomIndex(6, 7, 0)].flags |= 1; }},
+      {"an enemy in the same area",
+       [](Story& t, int32_t type, room*) {
+         bicho* e = addNewBicho(&t.r->bichos, int32_t(t.b->x) + 60, int32_t(t.b->y), type);
+         ASSERT_NE(e, nullptr);
+         e->team = 1;
+         e->region = t.b->region;
+       }},
+      {"in the air", [](Story& t, int32_t, room*) { t.b->state = BICHO_IN_AIR; }},
+      {"hurt", [](Story& t, int32_t, room*) { t.b->effectTimer[1] = 5, t.b->effectCount = 1; }},
+      {"at life 2", [](Story& t, int32_t, room*) { t.b->hp = 2; }},
+      {"autosave off", [](Story&, int32_t, room*) { config.autosave = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const roomRecord saved = theWorldMap.rooms[roomIndex(6, 7, 0)];
+    const int32_t count = r->bichos.count;
+    c.set(*this, guard, other);
+    EXPECT_FALSE(isSafePoint(p));
+    theWorldMap.rooms[roomIndex(6, 7, 0)] = saved;
+    while (r->bichos.count > count) freeRoomBicho(&r->bichos, r->bichos.bichos[r->bichos.count - 1]->uniqueId);
+    p->homeRoom = nullptr;
+    b->state = BICHO_WALKING;
+    b->effectTimer[1] = 0;
+    b->effectCount = 0;
+    b->hp = float(b->maxHp);
+    config.autosave = 1;
+  }
+  p->story.slots[STORY_SLOT_SAFE_POINTS][0] = 0;
+  setStorySlotTimer(p->story.slots[STORY_SLOT_SAFE_POINTS], 0);
+  pass();
+  EXPECT_EQ(saveGameRequest, 1u);
+  EXPECT_EQ(p->homeRoom, r);
+  saveGameRequest = 0;
+  setStorySlotTimer(p->story.slots[STORY_SLOT_SAFE_POINTS], 0);
+  pass();
+  EXPECT_EQ(saveGameRequest, 0u) << "the home room saves no more";
+}
+
+TEST_F(Story, TheThiefComesForAnItemNobodyWatches) {
+  // The guard's type plays the thief.
+  const int32_t guard = findBichoType(&bichoTypes, "guardia", 1);
+  bichoType& thief = bichoTypes.records[guard];
+  char savedName[sizeof thief.name];
+  std::memcpy(savedName, thief.name, sizeof savedName);
+  std::snprintf(thief.name, sizeof thief.name, "thief");
+  room* far = getRoom(&rooms, 8, 7, 0);
+  ASSERT_NE(far, nullptr);
+  const int32_t farIndex = roomIndex(8, 7, 0);
+  struct Case {
+    const char* what;
+    float itemX, itemY;
+    void (*set)(room* far, int32_t guard);
+    bool spawns;
+  } cases[] = {
+      {"the plain case", 500, 480, [](room*, int32_t) {}, true},
+      {"a thief already there", 500, 480,
+       [](room* f, int32_t g) { addNewBicho(&f->bichos, 100, 480, g); }, false},
+      {"20 thieves killed", 500, 480, [](room* f, int32_t) { f->thievesKilled = 20; }, false},
+      {"room flag 8", 500, 480, [](room*, int32_t) { theWorldMap.rooms[roomIndex(8, 7, 0)].flags |= 8; }, false},
+      {"the player in the item's area", 500, 480,
+       [](room* f, int32_t g) {
+         bicho* e = addNewBicho(&f->bichos, 520, 480, g);
+         e->team = 0;
+       },
+       false},
+      {"an item above y 80", 500, 60, [](room*, int32_t) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const roomRecord saved = theWorldMap.rooms[farIndex];
+    releaseRoomBichos(&far->bichos);
+    far->items.count = 0;
+    far->thievesKilled = 0;
+    item* it = giveItemByName(&far->items, "oro", c.itemX, c.itemY, 1);
+    ASSERT_NE(it, nullptr);
+    it->state = 0;
+    c.set(far, guard);
+    const int before = countRoomBichosOfType(&far->bichos, &thief);
+    runThiefSpawner();
+    const int after = countRoomBichosOfType(&far->bichos, &thief);
+    EXPECT_EQ(after > before, c.spawns);
+    if (c.spawns) {
+      const bicho* t = far->bichos.bichos[far->bichos.count - 1];
+      EXPECT_EQ(t->y, c.itemY);
+      EXPECT_EQ(t->team, 1);
+    }
+    theWorldMap.rooms[farIndex] = saved;
+  }
+  releaseRoomBichos(&far->bichos);
+  far->items.count = 0;
+  std::memcpy(thief.name, savedName, sizeof savedName);
+}
+
+TEST_F(Story, TheSoulPetComesBackFromTheLostItemsToItsMarker) {
+  // A tiny stand-in for the pet's room: (5, 15, 1) with code 90 on the cell (10, 5).
+  const int32_t savedCount = itemTypes.count;
+  itemType& petType = itemTypes.records[itemTypes.count++];
+  petType = *findItemTypeByName("oro");
+  petType.id = 7607;
+  std::snprintf(petType.name, sizeof petType.name, "mascota alma");
+  room* petRoom = getRoom(&rooms, 5, 15, 1);
+  ASSERT_NE(petRoom, nullptr);
+  moveBichoToRoom(b, 5, 15, 1);
+  p->currentRoom = r = petRoom;
+  pieza& cell = petRoom->terrain.piezas[10 * ROOM_ROWS + 5];
+  cell = withPiezaCode(cell, 90);
+  petRoom->items.count = 0;
+  item lost{};
+  lost.type = &petType;
+  lost.quantity = 1;
+  addToItemList(&lostItems, &lost, 0);
+  const int32_t lostBefore = lostItems.count;
+  int32_t* slot = p->story.slots[13];
+  slot[0] = 10;
+
+  pass();
+  ASSERT_EQ(petRoom->items.count, 1);
+  EXPECT_EQ(petRoom->items.items[0].type, &petType);
+  EXPECT_EQ(petRoom->items.items[0].x, 48 * 10 - 8);
+  EXPECT_EQ(petRoom->items.items[0].y, 80 * 5 + 45);
+  EXPECT_EQ(lostItems.count, lostBefore - 1);
+  pass();
+  EXPECT_EQ(petRoom->items.count, 1) << "one lies there already";
+
+  giveItemByName(&p->items, "mascota alma", 0, 0, 1);
+  pass();
+  EXPECT_EQ(slot[0], -1);
+  p->items.count = 0;
+  petRoom->items.count = 0;
+  itemTypes.count = savedCount;
+}
+
+}  // namespace
