@@ -30,41 +30,10 @@
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
 #include "game/world/world_map.h"
+#include "tests/common/fake_images.h"
 #include "tests/common/test_support.h"
 
 namespace {
-
-// An image database held in memory: n images of w x h, each with a marker list.
-struct FakeImages {
-  std::vector<t_img> images;
-  std::vector<t_colorList> marks;
-  t_idb db;
-  FakeImages(int n, int w, int h) : images(size_t(n)), marks(size_t(n)) {
-    std::memset(static_cast<void*>(&db), 0, sizeof db);
-    for (int i = 0; i < n; i++) {
-      std::memset(&images[size_t(i)], 0, sizeof(t_img));
-      std::memset(&marks[size_t(i)], 0, sizeof(t_colorList));
-      images[size_t(i)].right = w;
-      images[size_t(i)].bottom = h;
-      images[size_t(i)].colors[1] = &marks[size_t(i)];
-    }
-    db.imgs.list = images.data();
-    db.imgs.count = n;
-  }
-  void hotSpot(int i, int n, int x, int y) {
-    marks[size_t(i)].x[TEXTURE_COLOR_SLOTS - n] = x;
-    marks[size_t(i)].y[TEXTURE_COLOR_SLOTS - n] = y;
-  }
-  void colour(int i, uint32_t c, int x, int y) {
-    t_colorList& m = marks[size_t(i)];
-    m.colors[m.count] = c;
-    m.x[m.count] = x;
-    m.y[m.count] = y;
-    m.count++;
-  }
-  bool holds(const t_img* img) const { return img >= images.data() && img < images.data() + images.size(); }
-  int indexOf(const t_img* img) const { return holds(img) ? int(img - images.data()) : -1; }
-};
 
 constexpr int BODY = 0, BARE_BODY = 1, HEADLESS = 2;
 

@@ -19,6 +19,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 // Windows of other runs on the same server come and go while we look.
@@ -256,4 +257,32 @@ drawnPlace drawnOn(const std::string& line, const char* what, const char* name) 
   const size_t i = line.find(key);
   if (i != std::string::npos) std::sscanf(line.c_str() + i + key.size(), "%d %d", &at.x, &at.y);
   return at;
+}
+
+viewPlacement viewPlace() {
+  viewPlacement v{};
+  parseViewLine(lastViewLine(), v);
+  return v;
+}
+
+void settleViewLog() {
+  std::string last;
+  for (int i = 0; i < 30; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string now = lastViewLine();
+    if (now == last) break;
+    last = now;
+  }
+}
+
+bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
+  for (int i = 0; i < 60 && shown.running(); i++) {
+    viewPlacement v = viewPlace();
+    if (v.rx == rx && v.bx >= lo && v.bx <= hi) return true;
+    const bool left = v.rx != rx || v.bx > hi;
+    shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
+    settleViewLog();
+  }
+  viewPlacement v = viewPlace();
+  return v.rx == rx && v.bx >= lo && v.bx <= hi;
 }

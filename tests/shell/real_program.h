@@ -75,3 +75,10 @@ struct drawnPlace {
   int x = -1, y = -1;
 };
 drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
+
+// Steering the real program by its view log: where the last line puts the room and the body;
+// waiting until the log stops changing (at most six seconds); walking with taps of the arrow
+// keys until the body's x lies in [lo, hi] of room rx (false when it never gets there).
+viewPlacement viewPlace();
+void settleViewLog();
+bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi);

@@ -61,31 +61,9 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
       return done();
     };
-    auto body = [] {
-      viewPlacement v{};
-      parseViewLine(lastViewLine(), v);
-      return v;
-    };
-    auto settle = [&] {
-      std::string last;
-      for (int i = 0; i < 30; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::string now = lastViewLine();
-        if (now == last) break;
-        last = now;
-      }
-    };
-    auto walkTo = [&](int rx, int lo, int hi) {
-      for (int i = 0; i < 60 && shown.running(); i++) {
-        viewPlacement v = body();
-        if (v.rx == rx && v.bx >= lo && v.bx <= hi) return true;
-        const bool left = v.rx != rx || v.bx > hi;
-        shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
-        settle();
-      }
-      viewPlacement v = body();
-      return v.rx == rx && v.bx >= lo && v.bx <= hi;
-    };
+    auto body = viewPlace;
+    auto settle = settleViewLog;
+    auto walkTo = [&](int rx, int lo, int hi) { return walkBodyTo(shown, rx, lo, hi); };
     auto deadline = clock_type::now() + std::chrono::seconds(60);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
       shown.pressKey(XK_Return);
