@@ -80,13 +80,6 @@ void replicaOf(const bicho* b, bichoClient& c) {
   bindReplicaImageSet(&c, b->typeCopy.imageSet);
 }
 
-template <typename F>
-double timed(F f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_BossFight(benchmark::State& state) {
   buildSampleWorld();
   room* fight = getRoom(&rooms, 8, 9, 0);
@@ -108,15 +101,15 @@ void BM_BossFight(benchmark::State& state) {
         boss->stateTimer = 0;
       }
       inWorldPass = 1;
-      worldSeconds += timed([&] { updateRoom(fight); });
-      aloneSeconds += timed([&] { updateRoom(alone); });
+      worldSeconds += timedSeconds([&] { updateRoom(fight); });
+      aloneSeconds += timedSeconds([&] { updateRoom(alone); });
       inWorldPass = 0;
       if (!boss) continue;
       replicaOf(boss, replicas[0]);
       theRoomDisplay.bichos.records = replicas.data();
       theRoomDisplay.bichos.count = 1;
       inViewPass = 1;
-      viewSeconds += timed([&] {
+      viewSeconds += timedSeconds([&] {
         roomUpdatePass = 1;
         drawBossReplica(&replicas[0]);
         roomUpdatePass = 0;
@@ -140,10 +133,7 @@ void BM_BossFight(benchmark::State& state) {
   state.counters["ratio"] = bodyShare > 0 ? worldShare / bodyShare : 0;
   theRoomDisplay.bichos.records = nullptr;
   theRoomDisplay.bichos.count = 0;
-  unloadMap();
-  gameCore.worldBuilt = 0;
-  freeBichoPool(&bichoPool);
-  freeBichoImageSets();
+  freeSampleWorld();
 }
 BENCHMARK(BM_BossFight)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -98,10 +98,7 @@ void BM_Hunt(benchmark::State& state) {
   state.counters["ratio"] = idleShare > 0 ? huntShare / idleShare : 0;
   state.counters["searchesPerPass"] = double(searches) / passes;
   state.counters["roundsPerSearch"] = searches ? double(rounds) / double(searches) : 0;
-  unloadMap();
-  gameCore.worldBuilt = 0;
-  freeBichoPool(&bichoPool);
-  freeBichoImageSets();
+  freeSampleWorld();
 }
 BENCHMARK(BM_Hunt)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,6 +2,7 @@
 // and the new-game world build make it, for the benchmarks that measure a running world.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "game/characters/item_types.h"
@@ -28,4 +29,20 @@ inline void buildSampleWorld() {
   loadSampleTypes();
   gameMode = 0;
   newGameWorld(&gameCore, 0);
+}
+
+// What buildSampleWorld made, given back at a benchmark's end.
+inline void freeSampleWorld() {
+  unloadMap();
+  gameCore.worldBuilt = 0;
+  freeBichoPool(&bichoPool);
+  freeBichoImageSets();
+}
+
+// The seconds one call of f takes.
+template <typename F>
+double timedSeconds(F f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -53,10 +53,7 @@ void buildWorld(bool heavy) {
 void freeWorld() {
   if (gameCore.keptSave) pfree2(gameCore.keptSave, 0);
   gameCore.keptSave = nullptr;
-  unloadMap();
-  gameCore.worldBuilt = 0;
-  freeBichoPool(&bichoPool);
-  freeBichoImageSets();
+  freeSampleWorld();
 }
 
 // What one call takes of a frame, from the loop's own clock.

@@ -96,13 +96,6 @@ void makeReplicas(const room* r, std::vector<bichoClient>& records) {
   std::memcpy(&theRoomDisplay.terrain, &r->terrain, sizeof theRoomDisplay.terrain);
 }
 
-template <typename F>
-double timed(F f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_SpriteCreatures(benchmark::State& state) {
   buildSampleWorld();
   room* sprites = populate(3, 3, 0, true);
@@ -116,12 +109,12 @@ void BM_SpriteCreatures(benchmark::State& state) {
       engineClock.total += FRAME_DT;
       gameTime += FRAME_DT;
       inWorldPass = 1;
-      worldSeconds += timed([&] { updateRoom(sprites); });
-      invisibleSeconds += timed([&] { updateRoom(invisible); });
+      worldSeconds += timedSeconds([&] { updateRoom(sprites); });
+      invisibleSeconds += timedSeconds([&] { updateRoom(invisible); });
       inWorldPass = 0;
       inViewPass = 1;
       roomUpdatePass = 1;
-      viewSeconds += timed([&] {
+      viewSeconds += timedSeconds([&] {
         for (int i = 0; i < theRoomDisplay.bichos.count; i++) drawBodyClass3(&theRoomDisplay.bichos.records[i]);
       });
       roomUpdatePass = 0;
@@ -138,10 +131,7 @@ void BM_SpriteCreatures(benchmark::State& state) {
   state.counters["ratio"] = invisibleShare > 0 ? worldShare / invisibleShare : 0;
   theRoomDisplay.bichos.records = nullptr;
   theRoomDisplay.bichos.count = 0;
-  unloadMap();
-  gameCore.worldBuilt = 0;
-  freeBichoPool(&bichoPool);
-  freeBichoImageSets();
+  freeSampleWorld();
 }
 BENCHMARK(BM_SpriteCreatures)->Unit(benchmark::kMillisecond)->Iterations(1);
 

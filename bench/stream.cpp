@@ -113,10 +113,7 @@ void buildEightSeatWorld() {
 }
 
 void freeEightSeatWorld() {
-  unloadMap();
-  gameCore.worldBuilt = 0;
-  freeBichoPool(&bichoPool);
-  freeBichoImageSets();
+  freeSampleWorld();
 }
 
 // The writing part of the world pass on a host: every seat's stream, each sent whole.

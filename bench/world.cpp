@@ -48,10 +48,7 @@ void BM_WorldPass(benchmark::State& state) {
   state.counters["streamBytes"] = passes ? double(bytes) / double(passes) : 0;
   state.counters["creatures"] = creatures;
   state.counters["rooms"] = rooms.count;
-  unloadMap();
-  gameCore.worldBuilt = 0;
-  freeBichoPool(&bichoPool);
-  freeBichoImageSets();
+  freeSampleWorld();
 }
 BENCHMARK(BM_WorldPass)->Unit(benchmark::kMicrosecond);
 
