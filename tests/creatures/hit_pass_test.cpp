@@ -573,7 +573,10 @@ TEST_F(HitPass, AKillByAnOwnerDropsTheCarriedItemAndCreditsTheKiller) {
   zone(h->uniqueId, 20);
   run();
   EXPECT_EQ(list.count, 1);
-  EXPECT_GT(protaOfBicho(h)->estadisticas[4], 0) << "the damage dealt is counted";
+  const int32_t* stats = protaOfBicho(h)->estadisticas;
+  EXPECT_GT(stats[4], 0) << "the damage dealt is counted";
+  EXPECT_EQ(stats[8], stats[4]) << "the one hit is the biggest";
+  EXPECT_EQ(stats[3], 0) << "the lamps' share keeps its word";
   bool ring = false;
   for (int i = 0; i < roomItems.count; i++) ring |= roomItems.items[i].type == &itemTypes.records[3];
   EXPECT_TRUE(ring);
