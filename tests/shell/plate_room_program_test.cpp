@@ -154,18 +154,6 @@ TEST(PlateRoomOnScreen, TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUnt
   EXPECT_LT(afterClose, closedX);
 }
 
-// Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that name.
-bool saiLogged(const char* name, int state) {
-  for (const std::string& l : viewLines()) {
-    int index = 0, s = 0;
-    char shown[64] = {};
-    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
-        s == state)
-      return true;
-  }
-  return false;
-}
-
 // The count of the picker's slot 0 of category 2 (the potions), -1 when it shows none.
 int potionCount() {
   const std::string l = lastLineOf("picker ");
@@ -231,21 +219,12 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
     settle();
     // The lever, then west into the vault and through its wooden door to the chest.
     if (!walkTo(6, 104, 134)) return;
-    for (int i = 0; i < 3 && !saiLogged("palanca", 1); i++) {
-      shown.pressKey(XK_Return);
-      waitFor(shown, 3000, [] { return saiLogged("palanca", 1); });
-    }
+    pressUntilSaiOn(shown, XK_Return, "palanca", 3, 3000);
     if (!walkTo(5, 961, 1000)) return;
-    for (int i = 0; i < 10 && shown.running() && !saiLogged("puerta", 1); i++) {
-      shown.pressKey(XK_space);
-      waitFor(shown, 1000, [] { return saiLogged("puerta", 1); });
-    }
+    pressUntilSaiOn(shown, XK_space, "puerta", 10, 1000);
     doorOpen = saiLogged("puerta", 1);
     if (!walkTo(5, 826, 854)) return;
-    for (int i = 0; i < 3 && !saiLogged("cofre", 1); i++) {
-      shown.pressKey(XK_Return);
-      waitFor(shown, 3000, [] { return saiLogged("cofre", 1); });
-    }
+    pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
     chestOpen = saiLogged("cofre", 1);
     // Enter takes the potions at the feet; F3 shows them with their count, '1' drinks one.
     for (int i = 0; i < 6 && shown.running() && potionCount() < 2; i++) {

@@ -286,3 +286,24 @@ bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
   viewPlacement v = viewPlace();
   return v.rx == rx && v.bx >= lo && v.bx <= hi;
 }
+
+bool saiLogged(const char* name, int state) {
+  for (const std::string& l : viewLines()) {
+    int index = 0, s = 0;
+    char shown[64] = {};
+    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
+        s == state)
+      return true;
+  }
+  return false;
+}
+
+bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs) {
+  for (int i = 0; i < tries && shown.running() && !saiLogged(name, 1); i++) {
+    shown.pressKey(key);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < until && shown.running() && !saiLogged(name, 1))
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return saiLogged(name, 1);
+}

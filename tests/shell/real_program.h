@@ -82,3 +82,8 @@ drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
 viewPlacement viewPlace();
 void settleViewLog();
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi);
+// Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that name.
+bool saiLogged(const char* name, int state);
+// Presses the key up to tries times, each time waiting up to waitMs for the view log to show the
+// named sai on (state 1); whether it does.
+bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs);

@@ -21,17 +21,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-bool saiLogged(const char* name, int state) {
-  for (const std::string& l : viewLines()) {
-    int index = 0, s = 0;
-    char shown[64] = {};
-    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
-        s == state)
-      return true;
-  }
-  return false;
-}
-
 struct lyingAt {
   int slot = -1, x = -1, y = -1;
 };
@@ -72,20 +61,11 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     settle();
     // The lever by the start room's ladder, the vault's wooden door, its chest.
     if (!walkTo(6, 104, 134)) return;
-    for (int i = 0; i < 3 && !saiLogged("palanca", 1); i++) {
-      shown.pressKey(XK_Return);
-      waitFor([] { return saiLogged("palanca", 1); }, 3);
-    }
+    pressUntilSaiOn(shown, XK_Return, "palanca", 3, 3000);
     if (!saiLogged("palanca", 1) || !walkTo(5, 961, 1000)) return;
-    for (int i = 0; i < 10 && shown.running() && !saiLogged("puerta", 1); i++) {
-      shown.pressKey(XK_space);
-      waitFor([] { return saiLogged("puerta", 1); }, 1);
-    }
+    pressUntilSaiOn(shown, XK_space, "puerta", 10, 1000);
     if (!walkTo(5, 826, 854)) return;
-    for (int i = 0; i < 3 && !saiLogged("cofre", 1); i++) {
-      shown.pressKey(XK_Return);
-      waitFor([] { return saiLogged("cofre", 1); }, 3);
-    }
+    pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
     chestOpen = saiLogged("cofre", 1);
     if (!chestOpen) return;
     // The potions pop up and fall; a step back leaves them in sight.

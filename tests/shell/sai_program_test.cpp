@@ -22,18 +22,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that name.
-bool saiLogged(const char* name, int state) {
-  for (const std::string& l : viewLines()) {
-    int index = 0, s = 0;
-    char shown[64] = {};
-    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
-        s == state)
-      return true;
-  }
-  return false;
-}
-
 std::string worldLine(const char* start) {
   for (const std::string& l : logLines("log_world.txt"))
     if (l.rfind(start, 0) == 0) return l;
@@ -87,10 +75,7 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     // The lever stands at x 120: Enter within 20 px of it.
     if (!walkTo(6, 104, 134)) return;
     atLever = body();
-    for (int i = 0; i < 3 && !saiLogged("palanca", 1); i++) {
-      shown.pressKey(XK_Return);
-      waitFor([] { return saiLogged("palanca", 1); }, 3);
-    }
+    pressUntilSaiOn(shown, XK_Return, "palanca", 3, 3000);
     leverOn = saiLogged("palanca", 1);
     if (!leverOn) return;
     // A step aside, so that the body hides nothing of the lever.
@@ -102,25 +87,16 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     const bool reached = walkTo(5, 961, 1000);
     atDoor = lastViewLine();
     if (!reached) return;
-    for (int i = 0; i < 10 && shown.running() && !saiLogged("puerta", 1); i++) {
-      shown.pressKey(XK_space);
-      waitFor([] { return saiLogged("puerta", 1); }, 1);
-    }
+    pressUntilSaiOn(shown, XK_space, "puerta", 10, 1000);
     doorOpen = saiLogged("puerta", 1);
     if (!walkTo(5, 826, 854)) return;
     pastDoor = body();
-    for (int i = 0; i < 3 && !saiLogged("cofre", 1); i++) {
-      shown.pressKey(XK_Return);
-      waitFor([] { return saiLogged("cofre", 1); }, 3);
-    }
+    pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
     chestOpen = saiLogged("cofre", 1);
     waitFor([] { return !worldLine("sai cofre drops").empty(); }, 3);
     drop = worldLine("sai cofre drops");
     if (!walkTo(5, 682, 710)) return;
-    for (int i = 0; i < 3 && !saiLogged("lampara", 1); i++) {
-      shown.pressKey(XK_Return);
-      waitFor([] { return saiLogged("lampara", 1); }, 3);
-    }
+    pressUntilSaiOn(shown, XK_Return, "lampara", 3, 3000);
     lampLit = saiLogged("lampara", 1);
     running = shown.running();
   });

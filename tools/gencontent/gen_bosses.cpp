@@ -208,23 +208,6 @@ void writeBoss9(GenContext& ctx) {
             {64, 96, 96, 128, {}, {}}});
 }
 
-bichoType& newBicho(const char* name, int32_t bodyClass, int32_t moveType, int32_t set, int32_t image) {
-  bichoType& t = bichoTypes.records[bichoTypes.count++];
-  std::memset(&t, 0, sizeof t);
-  std::snprintf(t.name, sizeof t.name, "%s", name);
-  std::snprintf(t.name2, sizeof t.name2, "%s", name);
-  t.bodyClass = bodyClass;
-  t.moveType = moveType;
-  t.imageSet = set;
-  t.maskSet = -1;
-  t.imageIndex = image;
-  t.frameCount = 1;
-  t.scale = 1.0f;
-  t.alignX = 2;
-  t.alignY = 1;
-  return t;
-}
-
 bichoType& copyBicho(const char* from, const char* name) {
   bichoType& t = bichoTypes.records[bichoTypes.count++];
   t = bichoTypes.records[findBichoType(&bichoTypes, from, 1)];
@@ -275,7 +258,7 @@ void buildBossTypes() {
   static const char* NAMES[5] = {"jefe yelmo", "jefe gusano", "jefe caminante", "jefe raiz", "jefe burbuja"};
   for (int k = 0; k < 5; k++) {
     std::snprintf(bichoImageSets.names[firstSet + k], BICHO_IMAGE_SET_NAME_SIZE, "%s", SETS[k]);
-    bichoType& t = newBicho(NAMES[k], 5 + k, 31, firstSet + k, 0);
+    bichoType& t = addBicho(NAMES[k], 5 + k, 31, firstSet + k, 0);
     t.team = 0;
     t.hpSingle = t.hpMulti = 300;
     t.level = 3;

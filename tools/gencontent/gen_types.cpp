@@ -20,6 +20,24 @@
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
 
+bichoType& addBicho(const char* name, int32_t bodyClass, int32_t moveType, int32_t set, int32_t image) {
+  bichoType& t = bichoTypes.records[bichoTypes.count++];
+  std::memset(&t, 0, sizeof t);
+  std::snprintf(t.name, sizeof t.name, "%s", name);
+  std::snprintf(t.name2, sizeof t.name2, "%s", name);
+  t.bodyClass = bodyClass;
+  t.moveType = moveType;
+  t.imageSet = set;
+  t.maskSet = -1;
+  t.imageIndex = image;
+  t.frameCount = 1;
+  t.scale = 1.0f;
+  t.alignX = 2;
+  t.alignY = 1;
+  t.aiDefaultMode = t.aiAttackMode = 5;
+  return t;
+}
+
 namespace {
 
 void fail(const std::string& what) {
@@ -461,23 +479,6 @@ void buildSais() {
 // Images of "b_bestias" the sample types start at.
 constexpr int32_t BEAST_PLATE_IMAGE = 4, BEAST_BAT_IMAGE = 6, BEAST_RAT_IMAGE = 9;
 
-bichoType& addBicho(const char* name, int32_t bodyClass, int32_t moveType, int32_t set, int32_t image) {
-  bichoType& t = bichoTypes.records[bichoTypes.count++];
-  std::memset(&t, 0, sizeof t);
-  std::snprintf(t.name, sizeof t.name, "%s", name);
-  std::snprintf(t.name2, sizeof t.name2, "%s", name);
-  t.bodyClass = bodyClass;
-  t.moveType = moveType;
-  t.imageSet = set;
-  t.maskSet = -1;
-  t.imageIndex = image;
-  t.frameCount = 1;
-  t.scale = 1.0f;
-  t.alignX = 2;
-  t.alignY = 1;
-  t.aiDefaultMode = t.aiAttackMode = 5;
-  return t;
-}
 
 void buildBichos() {
   std::memset(&bichoTypes, 0, sizeof bichoTypes);
