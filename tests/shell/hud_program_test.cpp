@@ -59,7 +59,9 @@ struct statusProbe {
     int px = int(x * sx), py = int(y * sy);
     return px < 0 || py < 0 || px >= shot.width || py >= shot.height ? 0xDEAD : shot.at(px, py);
   }
-  void expectFillEnds(const char* when) const {
+  // xpStart: where the experience fill begins (the fill end of an empty bar); a fill narrower
+  // than the probe's step has no inside to look at.
+  void expectFillEnds(const char* when, float xpStart = 0) const {
     SCOPED_TRACE(when);
     // Within a pixel either side of the end.
     const float oneLeft = 1.5f / sx, oneRight = 1.5f / sx;
@@ -69,7 +71,7 @@ struct statusProbe {
     // Past the end the bar's back, or the white mark of the maximum where the life is full.
     const uint32_t past = at(s.lifeEnd + oneRight, 21);
     EXPECT_TRUE(near(past, BAR_BACK, 12) || (past & 0xFF) > 0xC0) << std::hex << past;
-    if (s.xp > 0) {
+    if (s.xp > 0 && s.xpEnd - oneLeft > xpStart) {
       EXPECT_TRUE(near(at(s.xpEnd - oneLeft, 39), XP, 12)) << std::hex << at(s.xpEnd - oneLeft, 39);
     }
     EXPECT_TRUE(near(at(s.xpEnd + oneRight, 39), BAR_BACK, 12)) << std::hex << at(s.xpEnd + oneRight, 39);
@@ -225,13 +227,13 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
   EXPECT_GT(k.xp, a.xp);
   EXPECT_GT(k.xpEnd, a.xpEnd) << killedLine;
   statusProbe(start, a).expectFillEnds("beside the dummy");
-  statusProbe(killed, k).expectFillEnds("after the dummy's death");
+  statusProbe(killed, k).expectFillEnds("after the dummy's death", a.xpEnd);
 
   ASSERT_FALSE(strikeOnBrom.empty()) << "the guard never struck; last line: " << struckLine;
   ASSERT_TRUE(h.valid) << struckLine;
   ASSERT_GT(lifeBefore, 0);
   EXPECT_LT(lowestAfter, lifeBefore) << strikeOnBrom;
-  statusProbe(struck, h).expectFillEnds("after the guard's strike");
+  statusProbe(struck, h).expectFillEnds("after the guard's strike", a.xpEnd);
 }
 
 }  // namespace
