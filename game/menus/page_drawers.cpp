@@ -347,6 +347,18 @@ t_uiPanel challengesPanel;
 
 int challengesFrameColumns(int screenWidth) { return screenWidth > 1226 ? 99 : 78; }
 
+int shownChallengeStatus(int32_t status) {
+  return status == RETO_UNLOCKED || status == RETO_DONE ? status : RETO_LOCKED;
+}
+
+int challengeIconImage(int n, int32_t status) {
+  switch (shownChallengeStatus(status)) {
+    case RETO_UNLOCKED: return 2 * n + 2;
+    case RETO_DONE: return 2 * n + 1;
+    default: return -1;
+  }
+}
+
 int drawChallengesPage(menuPage* page, int layoutOnly) {
   const int screenWidth = int(renderView.viewWidth > 0 ? renderView.viewWidth : 1024);
   const int columns = challengesFrameColumns(screenWidth);
@@ -365,14 +377,13 @@ int drawChallengesPage(menuPage* page, int layoutOnly) {
     const int x = uiPanelCellX(p, 1) + column * (boxColumns + 2) * UI_CELL, y = uiPanelCellY(p, 2) + slot * 80;
     placePanel(&box, boxColumns, 6, x, y);
     drawUiPanelFrame(&box, 1);
-    int status = retos.status[n];
-    if (status != RETO_UNLOCKED && status != RETO_DONE) status = RETO_LOCKED;
+    const int status = shownChallengeStatus(retos.status[n]);
     if (status == RETO_LOCKED) {
       drawerText(&box, common(731), 6, 0, boxColumns - 6, 0, GREY);
       continue;
     }
     const bool done = status == RETO_DONE;
-    t_sprite icon = imageSprite(retosImages, done ? 2 * n + 1 : 2 * n + 2);
+    t_sprite icon = imageSprite(retosImages, challengeIconImage(n, status));
     icon.setScale(0.9f);
     drawUiPanelSprite(&box, icon, 0, 0);
     drawerText(&box, gameText(DICTIO_CHALLENGES, 3 * n), 6, 0, boxColumns - 6, 0, done ? 0xFEAD00 : GREY);

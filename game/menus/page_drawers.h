@@ -59,6 +59,10 @@ int stepPadWizard(float dt, int skipPressed);
 // ---- the challenges page (555) ----
 // The frame's width in cells for a screen width.
 int challengesFrameColumns(int screenWidth);
+// A challenge's status as shown: 1 unlocked, 2 done, anything else (a damaged byte) locked.
+int shownChallengeStatus(int32_t status);
+// The status icon of "image/retos.idb": 2n + 2 unlocked, 2n + 1 done, -1 locked.
+int challengeIconImage(int n, int32_t status);
 
 // ---- the dialog preview (440) ----
 // The row of page 441's selection (ids 1700..1711), -1 for any other.
