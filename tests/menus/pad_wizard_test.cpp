@@ -1,10 +1,12 @@
 // The pad wizard of page 553 over an SDL virtual pad. The pad is opened once per run, so every
-// case runs in a child process of its own.
+// case runs in a child process of its own, in a working folder of its own that takes the
+// configuration file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
+#include "engine/files/file.h"
 #include "engine/platform/input.h"
 #include "engine/platform/virtual_pad.h"
 #include "engine/platform/window.h"
@@ -105,5 +107,6 @@ TEST(PadWizardDeath, TwentyTwoStepsSaveTheMapAndLeavingEarlyKeepsTheOldOne) {
     configPadMap.setDefaults();
     loadConfig(&config);
     CHECK_IN_CHILD(std::memcmp(configPadMap.entry, want, sizeof want) == 0);
+    CHECK_IN_CHILD(fileExists("config.cfg"));
   });
 }
