@@ -169,8 +169,11 @@ int drawCharacterSheetPage(menuPage* page, int layoutOnly) {
     wformat(text, 64, u"%s %d", common(59), int(head.skillPoints));
     drawerText(panel, text, 36, panel->rows - 3, 20, 1, WHITE);
   }
-  // The right column.
+  // The right column. The health is the last health message's; until one came (a full body
+  // sends none) the head carries the values it last sent.
   const playerController& c = theGameView.controller;
+  const float health = c.maxHealth > 0 ? c.health : head.lastSentHealth;
+  const int maxHealth = c.maxHealth > 0 ? c.maxHealth : head.lastSentMaxHealth;
   drawerText(panel, common(196), 40, 1, 10, 0, WHITE);
   const struct {
     int row, line, value;
@@ -178,8 +181,8 @@ int drawCharacterSheetPage(menuPage* page, int layoutOnly) {
       {3, 197, level},
       {5, 56, int(std::trunc(head.weaponDamage))},
       {7, 58, int(std::trunc(head.weaponCritical))},
-      {9, 211, int(std::trunc(c.health))},
-      {11, 212, c.maxHealth},
+      {9, 211, int(std::trunc(health))},
+      {11, 212, maxHealth},
       {13, 198, head.experience},
       {15, 199, head.nextLevelExperience},
   };

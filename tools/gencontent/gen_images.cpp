@@ -745,6 +745,11 @@ bool menuDraw(GenCanvas& c, int index) {
     c.frame(0, 0, w, h, colour, 3);  // a frame around the cell, open inside
     return true;
   }
+  if (index >= 198 && index <= 200) {
+    // The sheet's row markers stand edge to edge down the rows: a clear rim keeps them apart.
+    c.fill(2, 2, w - 2, h - 2, colour);
+    return true;
+  }
   if (index >= 210 && index <= 215) {
     // White arrows pointing down (the wizard tints them), thinner for the later shapes.
     const int thin = index - 210;
