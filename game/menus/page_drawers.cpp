@@ -234,7 +234,11 @@ int drawGamepadConfigPage(menuPage* page, int layoutOnly) {
   centredPanel(&padPanel, 78, 40);
   if (layoutOnly) {
     takePanel(page, padPanel);
-    resetPadWizard();
+    // A rebuild keeps the steps; only a page just pushed (its words zeroed) starts over.
+    if (!page->changedFlag) {
+      resetPadWizard();
+      page->changedFlag = 1;
+    }
     return 0;
   }
   t_uiPanel* p = &page->panel;

@@ -1,6 +1,7 @@
 // The real program under the X server: in a new game the character key opens the character
 // sheet, and its picture shows a row marker (misc image 198, or 199 on the selected row) on each
-// row the skill list gives a new character: skills 0..11 at level 1, 8..11 one row lower.
+// row the skill list gives a new character: skills 0..11 at level 1, 8..11 one row lower; a
+// saved character that learned skill 12 shows its row after the second gap.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,7 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "game/characters/prota.h"
+#include "game/characters/quest_types.h"
+#include "game/characters/save_game.h"
 #include "game/menus/character_pages.h"
+#include "game/shell/config.h"
+#include "game/creatures/bicho.h"
+#include "game/shell/world_build.h"
+#include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
 
@@ -77,13 +85,14 @@ struct SheetRun {
   Screenshot sheet;
 };
 
-SheetRun openTheSheet() {
+// Starts the game with the key on the placeholder menu (Return a new game, L the last one).
+SheetRun openTheSheet(unsigned long startKey) {
   SheetRun run;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
+      shown.pressKey(startKey);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -122,10 +131,43 @@ SheetRun openTheSheet() {
 TEST(SheetOnScreen, TheCharacterKeyShowsTwelveRowMarkersAtTheSkillRows) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  SheetRun run = openTheSheet();
+  SheetRun run = openTheSheet(XK_Return);
   ASSERT_TRUE(run.running) << run.err;
   ASSERT_NE(run.step.find("menu pages 500 550 "), std::string::npos) << run.menuLines;
   const std::vector<int> want = {3, 5, 7, 9, 11, 13, 15, 17, 20, 22, 24, 26};
+  const std::vector<int> got = markerRows(run.sheet);
+  std::string rows;
+  for (int r : got) rows += std::to_string(r) + " ";
+  EXPECT_EQ(got, want) << rows;
+}
+
+TEST(SheetOnScreen, ASavedCharacterWithSkill12ShowsAThirteenthMarkerAfterTheGap) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  {
+    // The game's own save of a character that learned skill 12 (the reward of quest 2), in slot
+    // 1, the configuration's last game.
+    loadSampleTypes();
+    initQuestTypes(&questTypes);
+    initBichoPool(&bichoPool);
+    setConfigDefaults(&config);
+    gameMode = 0;
+    gameCore.worldBuilt = 0;
+    newGameWorld(&gameCore, 0);
+    protas.records[0].head.skills[12] = 1;
+    ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);
+    config.lastGame = 1;
+    saveConfig(&config, 0);
+    unloadMap();
+    gameCore.worldBuilt = 0;
+    freeBichoPool(&bichoPool);
+    freeBichoImageSets();
+  }
+  SheetRun run = openTheSheet(XK_l);
+  ASSERT_TRUE(run.running) << run.err;
+  ASSERT_NE(run.step.find("menu pages 500 550 "), std::string::npos) << run.menuLines;
+  const std::vector<int> want = {3, 5, 7, 9, 11, 13, 15, 17, 20, 22, 24, 26, 29};
   const std::vector<int> got = markerRows(run.sheet);
   std::string rows;
   for (int r : got) rows += std::to_string(r) + " ";
