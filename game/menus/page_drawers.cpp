@@ -789,7 +789,7 @@ void formatGameAge(wchar* out, int size, int minutes) {
 }
 
 int drawMpGameListPage(menuPage* page, int layoutOnly) {
-  placePanel(&listFrame, 98, 51, int(page->x) + page->frameColumns * UI_CELL + 40, int(page->y));
+  centredPanel(&listFrame, 98, 51);
   if (layoutOnly) return 0;
   t_menig* m = curMenig;
   if (!m || !findMenuPage(m, 471)) appError("page mp list partidas not opened");
@@ -812,7 +812,12 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
   const int listed = page->count - own;
   if (listed > count) return (mouseOver(listFrame) ? 1 : 0) | MP_LIST_GONE;
   if (listed < count) {
+    // The page's own rows keep their list places; the games' rows lie on the table.
     page->count = own;
+    for (int i = 0; i < own; i++)
+      setMenuItemRect(page, i, int(page->x), int(page->y) + page->rowHeight * i, page->frameColumns * UI_CELL,
+                      page->rowHeight);
+    page->ownRects = 1;
     for (int n = 0; n < count; n++) {
       const publishedGame& g = publishedGames.entries[n];
       const bool usable = g.ver == GAME_VERSION && g.ip && g.ip[0];

@@ -367,6 +367,40 @@ TEST_F(Drawers, DialogPreviewReadsRows0To11AndChecksThePortrait) {
   portraitsImages = saved;
 }
 
+TEST_F(Drawers, OptionsFrameParksTheTooltipOrPutsItUnderTheSoundVideoAndInterfacePages) {
+  menuPage* options = menigPushPage(m, 512);
+  drawFramePage512(options, 0);
+  EXPECT_EQ(m->tooltipPlaced, 1);
+  EXPECT_LT(m->tooltipPanel.x, -1000) << "off screen";
+  // In the front end the options sit 10 pixels inside the centred frame.
+  EXPECT_EQ(options->x, float((1024 - 680) / 2 - 10 + 10 + 10));
+  for (int type : {527, 513, 514}) {
+    SCOPED_TRACE(type);
+    menuPage* sub = menigPushPage(m, type);
+    drawFramePage512(options, 0);
+    EXPECT_EQ(m->tooltipPlaced, 2);
+    EXPECT_EQ(m->tooltipPanel.columns, sub->frameColumns);
+    EXPECT_EQ(m->tooltipPanel.rows, type == 514 ? 15 : 11);
+    EXPECT_GT(m->tooltipPanel.y, int(sub->y) + sub->frameRows * UI_CELL - 1) << "under the page";
+    popMenuPage(m);
+  }
+}
+
+TEST_F(Drawers, NewGameDescriptionsFollowTheChoiceClampedToEightLines) {
+  const int cases[][2] = {{151, 256}, {154, 259}, {140, 256}, {158, 263}, {400, 263}};
+  for (const auto& c : cases) EXPECT_EQ(newGameDescriptionLine(c[0]), c[1]) << c[0];
+  menuPage* page = menigPushPage(m, 528);
+  page->selected = menuItemIndexById(page, 153);
+  drawn().clear();
+  drawEntryChoicePage(page, 0);
+  EXPECT_TRUE(has("L258"));
+}
+
+TEST_F(Drawers, ThePublishedGamesNeedTheirListPageOpen) {
+  menuPage* page = menigPushPage(m, 470);
+  EXPECT_APP_ERROR(drawMpGameListPage(page, 0), "page mp list partidas not opened");
+}
+
 // The slot's picture: the starting body carries the stored weapon, second and worn types; an id
 // no type carries (an old or damaged header) leaves that place empty.
 struct SlotPicture : SampleWorldTest {};
