@@ -2,6 +2,7 @@
 #include "game/menus/page_builder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -28,6 +29,8 @@
 #include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
 #include "game/world/item_values.h"
+#include "game/world/room_display.h"
+#include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 
 namespace {
@@ -216,6 +219,16 @@ const wchar* priceText(const wchar* format, const wchar* before, int amount) {
   return text;
 }
 
+// Whether a sai of the displayed room asks for this key: its type takes the key on use.
+bool roomSaiNeeds(const itemType* key) {
+  const saiDisplayList& sais = theRoomDisplay.sais;
+  for (int i = 0; i < SAI_DISPLAY_MAX; i++) {
+    const saiType* s = sais.records[i].type;
+    if (s && s->consumedItemType && std::abs(s->consumedItemType) == key->id) return true;
+  }
+  return false;
+}
+
 // The markable flag of page 502's entry: activation flips it here, the world applies it.
 uint32_t entryMarked = 0;
 
@@ -266,6 +279,7 @@ void buildEntryActions(t_menig* m, menuPage* page) {
   if (t->subtype == 37) addById(page, 29, tooHigh ? 27 : 0);
   if (t->subtype == 44) addById(page, 128);
   if (key) {
+    if (roomSaiNeeds(t)) addById(page, 42);
     if (t->kind == 117) addById(page, 33);
     if (t->kind == 118)
       addById(page, 53, carries("chispa de la vida") || carries("pocion de resurreccion") ? 0 : 73);

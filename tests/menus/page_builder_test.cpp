@@ -27,6 +27,8 @@
 #include "game/shell/resources.h"
 #include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
+#include "game/world/room_display.h"
+#include "game/world/sai_types.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -420,14 +422,21 @@ TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
     int entry;
     std::vector<int> ids;
     int disabledId, reason;
+    int lockType = 0;  // the item a sai of the displayed room takes on use
   } rows[] = {
       {"the equipped sword", 0, {21, 23, 303, 24}, -1, 0},
       {"a scroll of an unlearnt school", 1, {25, 23, 303, 24}, 25, 11},
       {"a key of kind 117", 2, {33, 303, 24}, -1, 0},
+      {"a key that a sai of the room takes", 2, {42, 33, 303, 24}, -1, 0, 103},
+      {"a key that a sai of the room takes back to front", 2, {42, 33, 303, 24}, -1, 0, -103},
+      {"a key of another lock", 2, {33, 303, 24}, -1, 0, 104},
       {"a sword too heavy", 3, {20, 23, 315, 303, 24}, 20, 16},
   };
+  saiType lock = {};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
+    lock.consumedItemType = r.lockType;
+    theRoomDisplay.sais.records[7].type = r.lockType ? &lock : nullptr;
     closeAllMenuPages(m);
     menigOpen(m, 0, 0);
     pointAt(menigPushPage(m, 540), r.entry);
@@ -435,6 +444,7 @@ TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
     EXPECT_EQ(ids(actions), r.ids);
     if (r.disabledId >= 0) EXPECT_EQ(item(actions, r.disabledId).alternative, r.reason);
   }
+  theRoomDisplay.sais.records[7].type = nullptr;
   // On a shop's sell page: the price of the entry, a third of its value.
   closeAllMenuPages(m);
   menigOpen(m, 0, 0);
