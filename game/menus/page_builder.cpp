@@ -15,6 +15,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
+#include "game/creatures/bicho_types.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
@@ -229,6 +230,13 @@ bool roomSaiNeeds(const itemType* key) {
   return false;
 }
 
+// The creature type a creature token (a kind-4 entry) names as its target, or null.
+const bichoType* tokenCreature(const itemType* t) {
+  if (t->kind != 4 || !t->targetName[0] || t->effectId == ITEM_EFFECT_SAI_TARGET) return nullptr;
+  const int index = t->effectParam1;
+  return index > 0 && index < bichoTypes.count ? &bichoTypes.records[index] : nullptr;
+}
+
 // The markable flag of page 502's entry: activation flips it here, the world applies it.
 uint32_t entryMarked = 0;
 
@@ -298,6 +306,14 @@ void buildEntryActions(t_menig* m, menuPage* page) {
     setMenuItemToggle(addById(page, 303), &entryMarked, 0);
   }
   addById(page, 24);
+  // While a custom map is edited a creature token stands for its creature type, which these
+  // rows customise; only the boss of the map's scripts has a skin.
+  if (const bichoType* creature = mainMenu.customMapEditing ? tokenCreature(t) : nullptr) {
+    addMenuItem(page, 426, u"Customize", 0);
+    addMenuItem(page, 458, u"Customize Loot", 0);
+    addMenuItem(page, 487, u"Customize Resistances", 0);
+    if (creature->moveType == 31) addMenuItem(page, 512, u"Customize Skin", 0);
+  }
 }
 
 void buildSaveSlots(menuPage* page) {

@@ -14,6 +14,7 @@
 #include "game/characters/player_controller.h"
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
+#include "game/creatures/bicho_types.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
@@ -477,6 +478,42 @@ TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
   menigPushPage(m, 542);
   pointAt(menigPushPage(m, 540), 3);
   EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{20, 24}));
+}
+
+TEST_F(Pages, ACreatureTokensEntryCustomisesItsCreatureWhileTheMapIsEdited) {
+  itemType& token = addType(300, 0, "");
+  token.kind = 4;
+  std::strcpy(token.targetName, "warden");
+  token.effectParam1 = 3;
+  compactItemList& bag = theGameView.items;
+  bag.count = 1;
+  bag.entries[0] = {&token, 1};
+  bichoTypes.count = 5;
+  const struct {
+    const char* what;
+    uint32_t editing;
+    int moveType;
+    bool rows, skin;
+  } rows[] = {
+      {"a token of a plain creature", 1, 4, true, false},
+      {"a token of the map's boss", 1, 31, true, true},
+      {"while the map is played", 0, 31, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    mainMenu.customMapEditing = r.editing;
+    bichoTypes.records[3].moveType = r.moveType;
+    closeAllMenuPages(m);
+    menigOpen(m, 0, 0);
+    pointAt(menigPushPage(m, 540), 0);
+    const std::vector<int> got = ids(menigPushPage(m, 502));
+    auto has = [&](int id) { return std::find(got.begin(), got.end(), id) != got.end(); };
+    EXPECT_EQ(has(426) && has(458) && has(487), r.rows);
+    EXPECT_EQ(has(512), r.skin);
+  }
+  mainMenu.customMapEditing = 0;
+  bichoTypes.records[3].moveType = 0;
+  bichoTypes.count = 0;
 }
 
 TEST_F(Pages, FramesCoverTheirRowsAndTheBagsCells) {
