@@ -813,6 +813,7 @@ void menigDraw(t_menig* m) {
   resetMainFont();
   initUiPanel(&m->tooltipPanel);
   m->tooltipPlaced = 0;
+  m->panelsUnderMouse = 0;
   setMenuViewport(m, 1);
   m->rightEdge = 0;
   // The information panels that accompany their pages; each says whether the mouse is over it.

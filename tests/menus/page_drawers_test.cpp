@@ -386,6 +386,21 @@ TEST_F(Drawers, OptionsFrameParksTheTooltipOrPutsItUnderTheSoundVideoAndInterfac
   }
 }
 
+TEST_F(Drawers, TheStackCountsTheDrawersPanelsUnderTheMouse) {
+  menuPage* options = menigPushPage(m, 512);
+  const t_inputState saved = inputState;
+  // The window's pixels are the front end's view here (1024 x 768 at the origin).
+  inputState.rawMouse.x = int(options->x) + 5;
+  inputState.rawMouse.y = int(options->y) + 5;
+  menigDraw(m);
+  EXPECT_EQ(m->panelsUnderMouse, 1);
+  inputState.rawMouse.x = 2;
+  inputState.rawMouse.y = 2;
+  menigDraw(m);
+  EXPECT_EQ(m->panelsUnderMouse, 0);
+  inputState = saved;
+}
+
 TEST_F(Drawers, NewGameDescriptionsFollowTheChoiceClampedToEightLines) {
   const int cases[][2] = {{151, 256}, {154, 259}, {140, 256}, {158, 263}, {400, 263}};
   for (const auto& c : cases) EXPECT_EQ(newGameDescriptionLine(c[0]), c[1]) << c[0];
