@@ -1,0 +1,124 @@
+// Drawers as a person sees them, from the sample content's images and font under the test's
+// own X server: the save-slot details show the character standing in the panel, and the
+// challenges show a done challenge's icon in its box and nothing where one is locked.
+#include <cstring>
+#include <memory>
+
+#include "engine/render/font.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "game/characters/challenges.h"
+#include "game/characters/save_slots.h"
+#include "game/menus/menig.h"
+#include "game/menus/menu_page.h"
+#include "game/menus/page_drawers.h"
+#include "game/menus/ui_panel.h"
+#include "game/shell/config.h"
+#include "game/shell/game.h"
+#include "game/shell/resources.h"
+#include "tests/common/sample_content.h"
+#include "tests/common/test_window.h"
+
+namespace {
+
+int brightness(uint32_t c) { return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255); }
+
+struct DrawerPictures : SampleWorldTest {
+  std::unique_ptr<t_menig> stack = std::make_unique<t_menig>();
+  t_menig* m = stack.get();
+  t_idb misc = {}, windows = {}, retosDb = {};
+  t_idb *previousMisc = nullptr, *previousWindows = nullptr, *previousRetos = nullptr;
+  void SetUp() override {
+    SampleWorldTest::SetUp();
+    if (!openTestWindow(1024, 768)) GTEST_SKIP() << "needs a display";
+    renderView.screenWidth = 1024;
+    renderView.screenHeight = 768;
+    ASSERT_EQ(misc.open("image/misc.idb", false, false), 1);
+    ASSERT_EQ(windows.open("image/ventanas.idb", false, false), 1);
+    ASSERT_EQ(retosDb.open("image/retos.idb", false, false), 1);
+    previousMisc = miscImages, previousWindows = ventanasImages, previousRetos = retosImages;
+    miscImages = &misc, ventanasImages = &windows, retosImages = &retosDb;
+    loadIdbWithMask(partsImages, "image/parts.idb", "mask/parts_mask.idb", "data/cLst_parts.bin");
+    openSharedIdb(facesImages, "image/caras.idb", false, false);
+    ASSERT_EQ(mainFont.init("image/font_maiandra.idb"), 1);
+    mainFont.loadCharTable("data/font_default.txt");
+    currentFont = &mainFont;
+    setConfigDefaults(&config);
+    inputState.rawMouse = {};
+    std::memset(&spSaveSlots, 0, sizeof spSaveSlots);
+    std::memset(&retos, 0, sizeof retos);
+    gameDt = 0.01f;
+    m->mode = MENIG_FRONT_END;
+    menigOpen(m, 0, 0);
+    m->mode = MENIG_FRONT_END;
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      closeAllMenuPages(m);
+      curMenig = nullptr;
+      closeTestFrame();
+      miscImages = previousMisc, ventanasImages = previousWindows, retosImages = previousRetos;
+      misc.free(true);
+      windows.free(true);
+      retosDb.free(true);
+      partsImages->free(true);
+      facesImages->free(true);
+      mainFont.release();
+      std::memset(&spSaveSlots, 0, sizeof spSaveSlots);
+    }
+    SampleWorldTest::TearDown();
+  }
+  void draw() {
+    menigDraw(m);
+    flushSprites(-1);
+    setViewport(0, 0, 1024, 768);
+    setView(0, 0, 1024, 768);
+  }
+  // Pixels of the rectangle brighter than the panels' dark inside.
+  int brightPixels(int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) n += brightness(testPixel(x, y)) > 90;
+    return n;
+  }
+};
+
+TEST_F(DrawerPictures, TheSlotUnderTheCursorShowsItsCharacterStanding) {
+  t_saveSlot& s = spSaveSlots.slots[0];
+  s.used = 1;
+  wcopy(s.name, SAVE_NAME_SIZE, u"Brom");
+  s.level = 3;
+  s.difficulty = 1;
+  s.weaponTypeId = s.secondTypeId = s.wornTypeId = -1;
+  menuPage* page = menigPushPage(m, 504);
+  page->selected = menuItemIndexById(page, 800);
+  draw();
+  // The picture stands at column 40, row 15 of the details frame: its feet there.
+  const t_saveSlot* shown = &s;
+  ASSERT_NE(prepareSlotPicture(*shown, 0, 0), nullptr);
+  const int fx = int(page->x) + page->frameColumns * UI_CELL + 30 + 400, fy = int(page->y) + 150;
+  const int body = brightPixels(fx - 30, fy - 100, fx + 30, fy + 2);
+  EXPECT_GT(body, 200) << "the body above " << fx << "," << fy;
+  // An empty slot under the cursor: no body.
+  page->selected = menuItemIndexById(page, 801);
+  closeTestFrame();
+  openTestWindow(1024, 768);
+  draw();
+  EXPECT_LT(brightPixels(fx - 30, fy - 100, fx + 30, fy + 2), body / 10);
+}
+
+TEST_F(DrawerPictures, ADoneChallengeShowsItsIconAndALockedOneNone) {
+  retos.status[0] = RETO_DONE;
+  retos.status[1] = RETO_LOCKED;
+  menuPage* page = menigPushPage(m, 555);
+  draw();
+  // Box n's icon stands at the box's first cell: box 0 at the panel's column 1, row 2.
+  const int x0 = uiPanelCellX(&page->panel, 1), y0 = uiPanelCellY(&page->panel, 2);
+  const int done = brightPixels(x0 + 2, y0 + 2, x0 + 40, y0 + 40);
+  const int locked = brightPixels(x0 + 2, y0 + 82, x0 + 40, y0 + 120);
+  EXPECT_GT(done, 300) << "the done icon";
+  EXPECT_LT(locked, done / 4) << "a locked challenge shows no icon";
+}
+
+}  // namespace
