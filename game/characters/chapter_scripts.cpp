@@ -163,8 +163,11 @@ void meeting(chapterCall& c) {
   room* r = c.p->currentRoom;
   bicho* harnakon = findNamed(r, "Harnakon");
   bicho* necro = findNamed(r, "necrolito");
+  // Until marker 101 the meeting has not begun: the character plays on, and the accept key
+  // advances other dialogs.
+  if (step(c) == 0 && !isBichoOnMarker(c.b, 101)) return;
   c.p->cutscene = 1;
-  if (gameControls.advanceHeld && step(c) < 15 && step(c) != 6) next(c, 15);
+  if (gameControls.advanceHeld && step(c) > 0 && step(c) < 15 && step(c) != 6) next(c, 15);
   float x = 0, y = 0;
   switch (step(c)) {
     case 0:
@@ -380,6 +383,20 @@ void equipHarnakon(chapterCall& c, const chapterPoints& at) {
     spawn(r, "skel inv", at.x107 - 80 + float(rnd(160)), at.y107 + 80, SIDE_SKELETONS, k % 2 ? -1 : 1);
 }
 
+// The room's portal is used, with its ring burst, a shake and the sai type's sound.
+void openPortal(room* r) {
+  sai* portal = r ? findSaiByName(&r->sais, "efecto portal") : nullptr;
+  if (!portal) return;
+  room* previous = curRoom;
+  setCurrentRoom(r);
+  useSai(portal, nullptr);
+  setCurrentRoom(previous);
+  recordFxRingBurst(&r->registro, portal->x + 24, portal->y, 0);
+  recordFxScreenShake(&r->registro, 3.0f, 0.0f);
+  if (portal->type >= 0 && portal->type < saiTypes.count && saiTypes.records[portal->type].useSound > 0)
+    queueSoundEvent(&r->sounds, saiTypes.records[portal->type].useSound, portal->x, portal->y, 0);
+}
+
 // The steering of the enemies, the crystals' sparkle, and the portal once no crystal is left.
 // True when the portal opened.
 bool defenceRoom(chapterCall& c, room* r109) {
@@ -404,14 +421,7 @@ bool defenceRoom(chapterCall& c, room* r109) {
     }
   }
   if (crystals > 0) return false;
-  sai* portal = findSaiByName(&r109->sais, "efecto portal");
-  if (portal) {
-    useSai(portal, nullptr);
-    recordFxRingBurst(&r109->registro, portal->x + 24, portal->y, 0);
-    recordFxScreenShake(&r109->registro, 3.0f, 0.0f);
-    if (portal->type >= 0 && portal->type < saiTypes.count && saiTypes.records[portal->type].useSound > 0)
-      queueSoundEvent(&r109->sounds, saiTypes.records[portal->type].useSound, portal->x, portal->y, 0);
-  }
+  openPortal(r109);
   next(c, STEP_CLOSING);
   return true;
 }
@@ -509,15 +519,7 @@ void closing(chapterCall& c, const chapterPoints& at) {
       if (passing(c, 2)) bindPlayerProta(c.seat, c.p);
       if (timer(c) < 4) return;
       bindPlayerProta(c.seat, c.p);
-      if (r) {
-        if (sai* portal = findSaiByName(&r->sais, "efecto portal")) {
-          useSai(portal, nullptr);
-          recordFxRingBurst(&r->registro, portal->x + 24, portal->y, 0);
-          recordFxScreenShake(&r->registro, 3.0f, 0.0f);
-          if (portal->type >= 0 && portal->type < saiTypes.count && saiTypes.records[portal->type].useSound > 0)
-            queueSoundEvent(&r->sounds, saiTypes.records[portal->type].useSound, portal->x, portal->y, 0);
-        }
-      }
+      openPortal(r);
       next(c, 99);
       return;
     case 99:

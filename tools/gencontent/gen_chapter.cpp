@@ -90,16 +90,18 @@ void buildChapterSais() {
 }
 
 void buildChapterBichos() {
-  constexpr int32_t ALLIES = 1, FOES = 7;
+  // A type's team is its creatures' side plus one (0 also gives side 1): the players' side 1,
+  // side 0 that fights it, and the scripted side 7 that fights nobody.
+  constexpr int32_t ALLIES = 2, SIDE_0 = 1, FOES = 8;
   copyBicho("guardia", "Harnakon", ALLIES, 3000).bodyColor = 0x30203C;
   copyBicho("guardia", "necrolito", FOES, 80).bodyColor = 0x3C1A4A;
   copyBicho("guardia", "huesos", FOES, 30).bodyColor = 0xD8D0B8;
   copyBicho("guardia", "friki", FOES, 20).bodyColor = 0x40C040;
-  copyBicho("guardia", "skel inv", 0, 40).bodyColor = 0xC8C8B0;
+  copyBicho("guardia", "skel inv", SIDE_0, 40).bodyColor = 0xC8C8B0;
   bichoType& skeleton = copyBicho("guardia", "esqueleto final", FOES, 40);
   skeleton.bodyColor = 0xB0B0A0;
   skeleton.monsterKind = 6;
-  bichoType& crystal = copyBicho("rata gris", "cristal elfo", FOES, 6);
+  bichoType& crystal = copyBicho("rata gris", "cristal elfo", SIDE_0, 6);  // of a side Harnakon strikes
   crystal.moveType = 4;  // it stands where it is placed
   crystal.walkSpeed = crystal.speedParam3 = 0;
   crystal.attackKind = 0;
