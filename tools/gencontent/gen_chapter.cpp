@@ -10,6 +10,7 @@
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho_types.h"
 #include "game/world/sai_types.h"
+#include "game/world/world_map.h"
 
 namespace {
 
@@ -119,4 +120,14 @@ void buildChapterBichos() {
   copyBicho("guardia", "grifo", ALLIES, 80).bodyColor = 0xE0C060;
   copyBicho("guardia", "tronco", ALLIES, 120).bodyColor = 0x806040;
   copyBicho("arquero", "catapulta", FOES, 100).bodyColor = 0x806020;
+}
+
+void placeChallengeAltar(worldMap& m, int x, int y, int z, int col) {
+  m.rooms[roomIndex(x, y, z)].kind = 1;
+  for (int c = 5; c <= 15; c++) {
+    setPieza(m, x, y, z, c, 5, withPiezaCode(PIEZA_FLOOR, piezaCodeOf(getPieza(m, x, y, z, c, 5))));
+    for (int r = 0; r < 5; r++) setPieza(m, x, y, z, c, r, 0);
+  }
+  saiPlacement* altar = addSaiPlacement(m.sais[roomIndex(x, y, z)], col, 5, CHALLENGE_ALTAR_SAI, 0);
+  altar->count = CHALLENGE_ALTAR_COUNT;
 }

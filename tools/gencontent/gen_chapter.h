@@ -17,3 +17,10 @@ void buildChapterItems();
 void buildChapterSais();
 // After the sample creatures: every creature the chapter spawns or looks up by name.
 void buildChapterBichos();
+
+struct worldMap;
+// The challenge altar of a story room, on the floor at column col: the room becomes of kind 1,
+// its floor from x 250 to 750 (columns 5 to 15) open and flat, so that standing there runs the
+// minute of challenge 8, which the altar (count 9) unlocks. The floor's codes stay.
+constexpr int32_t CHALLENGE_ALTAR_COUNT = 9;
+void placeChallengeAltar(worldMap& m, int x, int y, int z, int col);
