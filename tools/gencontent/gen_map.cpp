@@ -14,6 +14,7 @@
 #include "game/world/world_map.h"
 #include "gen_bosses.h"
 #include "gen_decos.h"
+#include "gen_story.h"
 #include "gencontent.h"
 
 namespace {
@@ -432,6 +433,8 @@ void buildSampleWorld(worldMap& m) {
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;
+  // Last: it marks every room built before it.
+  buildStoryRooms(m);
 }
 
 // A twin: one walled room with a floor, the start marker and the stash location.
