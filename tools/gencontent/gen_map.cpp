@@ -15,6 +15,7 @@
 #include "gen_bosses.h"
 #include "gen_chapter.h"
 #include "gen_decos.h"
+#include "gen_story.h"
 #include "gencontent.h"
 
 namespace {
@@ -403,6 +404,8 @@ void buildChapterRooms(worldMap& m) {
   // Open on its left, toward story room B.
   for (int r = 0; r < ROOM_ROWS - 1; r++) setPieza(m, cx, cy, 0, 0, r, 0);
   m.rooms[roomIndex(cx, cy, 0)].connections[LEFT] = 1;
+  for (int r = 0; r < ROOM_ROWS - 1; r++) setPieza(m, cx - 1, cy, 0, 20, r, 0);
+  m.rooms[roomIndex(cx - 1, cy, 0)].connections[3] = 1;
   m.rooms[roomIndex(cx, cy, 0)].lampGroup = 0;
   static const int MEETING[][2] = {{3, 101}, {8, 102}, {11, 103}, {13, 104}, {19, 105}};
   for (const auto& c : MEETING) floorCode(m, cx, cy, 0, c[0], c[1]);
@@ -484,10 +487,13 @@ void buildSampleWorld(worldMap& m) {
   // After every room west of it along the row.
   buildFireRoom(m);
   buildTrapRoom(m);
-  buildChapterRooms(m);
   setLootLevels(m);
   // The cellar chest holds a random weapon of the cellar's level.
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;
+  // Last: it marks every room built before it.
+  buildStoryRooms(m);
+  // After story room B, whose east wall opens into room C.
+  buildChapterRooms(m);
 }
 
 // A twin: one walled room with a floor, the start marker and the stash location.
