@@ -60,6 +60,12 @@ TEST_F(ChallengeAltar, InStoryRoomBItUnlocksChallengeEightAndAMinuteInTheMiddleC
   EXPECT_TRUE(notice) << "the unlock notice, dialog line 220";
   seat->queue.count = 0;
   seat->queue.notice = 0;
+  // Used again it tells nothing more.
+  setCurrentRoom(r);
+  useSai(altar, b);
+  setCurrentRoom(previous);
+  EXPECT_EQ(seat->queue.count, 0);
+  EXPECT_EQ(retos.status[8], RETO_UNLOCKED);
 
   b->x = 500;
   float shown = 0;
@@ -77,6 +83,12 @@ TEST_F(ChallengeAltar, InStoryRoomBItUnlocksChallengeEightAndAMinuteInTheMiddleC
   ASSERT_GE(bytes.size(), 5u + 9u);
   EXPECT_EQ(bytes.substr(0, 4), "RETO");
   EXPECT_EQ(int(bytes[5 + 8]), RETO_DONE);
+
+  // The altar of a done challenge leaves it done.
+  setCurrentRoom(r);
+  useSai(altar, b);
+  setCurrentRoom(previous);
+  EXPECT_EQ(retos.status[8], RETO_DONE);
 }
 
 }  // namespace
