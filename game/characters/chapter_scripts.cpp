@@ -495,7 +495,7 @@ int32_t keepsakeOf(prota* p0, int k) {
   return p0 && findItemByTypeId(&p0->items, KEEPSAKES[k]) ? KEEPSAKES[k] : 0;
 }
 
-void closing(chapterCall& c, const chapterPoints& at) {
+void closing(chapterCall& c) {
   prota* p0 = protaWithBody(0);
   prota* p1 = protaWithBody(1);
   protaSwitchBlocked = 1;
@@ -508,8 +508,7 @@ void closing(chapterCall& c, const chapterPoints& at) {
     recordFxScriptFlash(registroOf(r), int32_t(c.b->x + 40), int32_t(c.b->y), 0);
   float x111 = 0, y111 = 0, x112 = 0, y112 = 0;
   room* r111 = locationRoom(111, &x111, &y111);
-  room* r112 = locationRoom(112, &x112, &y112);
-  (void)r112;
+  locationRoom(112, &x112, &y112);
   auto darkRise = [&] {
     if (p0) recordFxDarkRise(registroOf(r), int32_t(p0->creature->x), int32_t(c.b->y + 30));
     sound(r, SOUND_OMEN, c.b->x, c.b->y);
@@ -700,7 +699,6 @@ void closing(chapterCall& c, const chapterPoints& at) {
       return;
     default: return;
   }
-  (void)at;
 }
 
 void chapter(chapterCall& c) {
@@ -723,7 +721,7 @@ void chapter(chapterCall& c) {
     wave(c, r109, at);
     return;
   }
-  closing(c, at);
+  closing(c);
 }
 
 chapterCall makeCall(int32_t* slot) {
