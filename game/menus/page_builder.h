@@ -22,7 +22,7 @@ void itemEntryColours(const compactItem* entry, uint32_t* normal, uint32_t* sele
 int bagPageGroup(int pageType);
 // Places the page beside its parent, in cells of 10 px.
 void layoutMenuPage(menuPage* page);
-// The edition choice's drawer; nothing yet.
+// The first run's edition choice (page 552).
 int drawEditionChoicePage(menuPage* page, int layout);
 // The editor pages' own types; they add nothing yet.
 void buildEditorMenuPage(menuPage* page);
