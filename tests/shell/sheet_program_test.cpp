@@ -85,22 +85,21 @@ struct SheetRun {
   Screenshot sheet;
 };
 
-// Starts the game with the key on the placeholder menu (Return a new game, L the last one).
-SheetRun openTheSheet(unsigned long startKey) {
+// Starts the game through the menus as start says (a new game, or the continue of the last slot).
+SheetRun openTheSheet(bool (*start)(const ShownWindow&)) {
   SheetRun run;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + std::chrono::seconds(90);
-    while (clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(startKey);
+    start(shown);
+    auto deadline = clock::now() + std::chrono::seconds(40);
+    while (clock::now() < deadline && shown.running() && lastViewLine().empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     // The opening dialog takes the first keys of a new game: press the character key again every
     // few seconds until the sheet is the open page.
     auto until = clock::now() + std::chrono::seconds(40);
     while (clock::now() < until && shown.running() && lastMenuLine().find("menu pages 500 550 ") == std::string::npos) {
-      shown.holdKey(XK_p, 200);  // binding 13 in the default language's letters
+      shown.holdKey(XK_c, 200);  // binding 13 in English, the language the first run chose
       auto wait = clock::now() + std::chrono::seconds(3);
       while (clock::now() < wait && lastMenuLine().find("menu pages 500 550 ") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -131,7 +130,7 @@ SheetRun openTheSheet(unsigned long startKey) {
 TEST(SheetOnScreen, TheCharacterKeyShowsTwelveRowMarkersAtTheSkillRows) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  SheetRun run = openTheSheet(XK_Return);
+  SheetRun run = openTheSheet(newGameThroughMenus);
   ASSERT_TRUE(run.running) << run.err;
   ASSERT_NE(run.step.find("menu pages 500 550 "), std::string::npos) << run.menuLines;
   const std::vector<int> want = {3, 5, 7, 9, 11, 13, 15, 17, 20, 22, 24, 26};
@@ -164,7 +163,7 @@ TEST(SheetOnScreen, ASavedCharacterWithSkill12ShowsAThirteenthMarkerAfterTheGap)
     freeBichoPool(&bichoPool);
     freeBichoImageSets();
   }
-  SheetRun run = openTheSheet(XK_l);
+  SheetRun run = openTheSheet(continueThroughMenus);
   ASSERT_TRUE(run.running) << run.err;
   ASSERT_NE(run.step.find("menu pages 500 550 "), std::string::npos) << run.menuLines;
   const std::vector<int> want = {3, 5, 7, 9, 11, 13, 15, 17, 20, 22, 24, 26, 29};
