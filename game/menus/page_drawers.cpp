@@ -364,7 +364,8 @@ int challengeIconImage(int n, int32_t status) {
 }
 
 int drawChallengesPage(menuPage* page, int layoutOnly) {
-  const int screenWidth = int(renderView.viewWidth > 0 ? renderView.viewWidth : 1024);
+  // The screen's own width: the front end's view is 1024 wide on every screen.
+  const int screenWidth = renderView.screenWidth > 0 ? renderView.screenWidth : 1024;
   const int columns = challengesFrameColumns(screenWidth);
   const bool wide = columns == 99;
   if (layoutOnly) {

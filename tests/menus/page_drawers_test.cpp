@@ -124,7 +124,8 @@ struct Drawers : ::testing::Test {
 
 TEST_F(Drawers, ChallengesUseTheWideBoxesAbove1226PixelsAndShowEachStatus) {
   for (int width : {1280, 1024}) {
-    setScreen(width);
+    // The front end's view stays 1024 wide; the screen decides.
+    renderView.screenWidth = width;
     menuPage* page = menigPushPage(m, 555);
     EXPECT_EQ(page->panel.columns, width == 1280 ? 99 : 78) << width;
     EXPECT_EQ(page->panel.rows, 40);
