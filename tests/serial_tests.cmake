@@ -17,4 +17,5 @@ set_tests_properties(
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
+  FrontEndOnScreen.TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle
   PROPERTIES RUN_SERIAL TRUE)
