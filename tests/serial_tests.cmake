@@ -18,4 +18,5 @@ set_tests_properties(
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
   FrontEndOnScreen.TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle
+  ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
   PROPERTIES RUN_SERIAL TRUE)
