@@ -17,5 +17,6 @@ set_tests_properties(
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
+  FrontEndOnScreen.TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle
   ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
   PROPERTIES RUN_SERIAL TRUE)

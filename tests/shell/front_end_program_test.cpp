@@ -72,6 +72,17 @@ bool waitFor(const ShownWindow& shown, int seconds, const std::function<bool()>&
   return done();
 }
 
+// The slot list once its rows show (the title's dark first second may still cover them).
+Screenshot slotsShown(const ShownWindow& shown) {
+  Screenshot shot;
+  waitFor(shown, 30, [&] {
+    shot = shown.take();
+    return shot.width == 1024 && countIn(shot, 0, 0, 1023, 767, [](uint32_t c) { return near(c, EMPTY_SLOT, 20); }) > 0;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return shown.take();
+}
+
 struct FirstRun {
   Screenshot title, slots;
   std::string firstLine, inGameLine;
@@ -87,11 +98,14 @@ TEST(FrontEndOnScreen, AFirstRunANewGameThenTheRestartLoadsIt) {
   FirstRun run;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     if (!passFirstRun(shown)) return;
+    // The title's first second of game time is dark: a loaded machine takes longer over it.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    run.title = shown.take();
+    waitFor(shown, 30, [&] {
+      run.title = shown.take();
+      return run.title.width == 1024 && near(run.title.at(512, 706), BAR) && near(run.title.at(20, 715), ENTRY_LIT);
+    });
     if (!stepFront(shown, XK_Return, {"screen 2", "504"})) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    run.slots = shown.take();
+    run.slots = slotsShown(shown);
     if (!stepFront(shown, XK_Return, {"505", "selected 103"})) return;
     if (!stepFront(shown, XK_Return, {"popup 2"})) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -171,10 +185,8 @@ TEST(FrontEndOnScreen, AFirstRunANewGameThenTheRestartLoadsIt) {
   RunResult again = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     if (!passFirstRun(shown)) return;
     if (!waitForFront(shown, {"screen 0", "title 7"}, 10000)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the title's first second is dark
     if (!stepFront(shown, XK_Return, {"screen 2", "504"})) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    slots = shown.take();
+    slots = slotsShown(shown);
     if (!stepFront(shown, XK_Return, {"505", "selected 100"})) return;
     if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return;
     waitFor(shown, 30, [] { return !lastViewLine().empty(); });
@@ -209,8 +221,11 @@ TEST(FrontEndOnScreen, TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle)
       stepFront(shown, XK_Right, {"title 4"}, 3000);
     shown.holdKey(XK_Return, 250);
     // The fade to black, then the parchment fading in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
-    parchment = shown.take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    waitFor(shown, 30, [&] {
+      parchment = shown.take();
+      return parchment.width == 1024 && near(parchment.at(512, 384), PARCHMENT, 8) && pictureBottom(parchment, 512) >= 0;
+    });
     shown.holdKey(XK_Down, 2000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     scrolled = shown.take();
@@ -233,6 +248,43 @@ TEST(FrontEndOnScreen, TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle)
   EXPECT_GE(before - after, 150);
   EXPECT_LE(before - after, 250);
   EXPECT_TRUE(near(back.at(512, 706), BAR)) << "the title again " << std::hex << back.at(512, 706);
+}
+
+// Multiplayer, Host a game, Arena, a new character in the first slot, Built-in maps and the first
+// arena: the arena twin hosted on this machine, the hero on its first start marker (room (0, 0,
+// 0), column 5 of the floor row).
+TEST(FrontEndOnScreen, HostingTheFirstArenaPutsTheHeroOnItsFirstStartMarker) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  writeConfig(2);
+  std::string line;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    if (!passFirstRun(shown)) return;
+    if (!waitForFront(shown, {"screen 0"}, 10000)) return;
+    if (!stepFront(shown, XK_Right, {"title 8"})) return;
+    if (!stepFront(shown, XK_Return, {"pages 461", "selected 224"})) return;
+    if (!stepFront(shown, XK_Return, {"462"})) return;
+    if (!downToFront(shown, 289)) return;
+    if (!stepFront(shown, XK_Return, {"504"})) return;
+    if (!stepFront(shown, XK_Return, {"popup 2"})) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    typeText(shown, "bo");
+    if (!stepFront(shown, XK_Return, {"popup -1", "used 100000000"})) return;
+    if (!stepFront(shown, XK_Return, {"505", "selected 100"})) return;
+    if (!stepFront(shown, XK_Return, {"464", "selected 230"})) return;
+    if (!stepFront(shown, XK_Return, {"465", "selected 900"})) return;
+    if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return;
+    waitFor(shown, 30, [] { return !lastViewLine().empty(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    line = lastViewLine();
+  });
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << lastFrontLine() << r.err;
+  EXPECT_EQ(v.rx, 0);
+  EXPECT_EQ(v.ry, 0);
+  EXPECT_EQ(v.rz, 0);
+  EXPECT_NEAR(v.bx, 5 * 48 + 12, 8);
+  EXPECT_TRUE(fs::exists("save/game_mp_0.sav"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The real program under the X server and its saves: a new game from the placeholder menu writes
-// its slot's file, and L on the menu continues a game saved in the cellar, which the window then
-// shows under the cellar's own light.
+// The real program under the X server and its saves: a new game through the menus writes its
+// slot's file, and Load on the slot of a game saved in the cellar continues it there, which the
+// window then shows under the cellar's own light.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +60,7 @@ TEST(SavesOfTheProgram, ANewGameWritesTheFirstSlot) {
   freeBichoImageSets();
 }
 
-TEST(SavesOfTheProgram, LContinuesTheGameSavedInTheCellar) {
+TEST(SavesOfTheProgram, LoadContinuesTheGameSavedInTheCellar) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   linkSampleContent();

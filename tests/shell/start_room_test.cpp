@@ -1,4 +1,4 @@
-// The real program under the X server: Enter on the placeholder menu starts a new game, and the
+// The real program under the X server: a new game started through the menus, and the
 // window then shows the sample world's start room lit by its lamps and torch, its tiles and the
 // player's body where the program's view log says the world put them.
 #include <algorithm>
