@@ -235,6 +235,9 @@ void kick10(bicho* b, bossPose& pose, int leg) {
            b->region, b->typeCopy.intParam496);
 }
 
+// The behaviour states after the pose: transitions, targets, spawns and bolts.
+void updateState10(bicho* b);
+
 }  // namespace
 
 void initBodyClass10(bicho* b) {
@@ -257,7 +260,24 @@ void updateBodyClass10(bicho* b) {
     if (after(b, 3.2f)) go10(b, 20);
     return;
   }
+  bossPose pose;
+  boss10Input in;
+  boss10Animate(b, &pose, &in, true);
+  setBox(b, b->x - 30, b->y - 60, b->x + 30, b->y);
+  b->sprite.setPos(b->x, b->y);
+  if (b->state != 90)
+    for (int leg = 0; leg < 2; leg++)
+      if (in.striking[leg]) kick10(b, pose, leg);
+  const uint8_t walked = b->classBytes[3];
   b->classBytes[3] = 0;
+  updateState10(b);
+  // The view walks by the flag too: a change goes out at once.
+  if (b->classBytes[3] != walked) b->lastSentState = -1;
+}
+
+namespace {
+
+void updateState10(bicho* b) {
   const bicho* foe = firstFoe(b);
   switch (b->state) {
     case 10: {
@@ -400,20 +420,13 @@ void updateBodyClass10(bicho* b) {
       if (b->stateTimer >= 6) {
         frameworkDeath(b, clampF(b->anchorX, 100, 800), 200, 800);
         b->anchorY = 200;
-        return;
       }
       break;
     default: break;
   }
-  bossPose pose;
-  boss10Input in;
-  boss10Animate(b, &pose, &in, true);
-  setBox(b, b->x - 30, b->y - 60, b->x + 30, b->y);
-  b->sprite.setPos(b->x, b->y);
-  if (b->state != 90)
-    for (int leg = 0; leg < 2; leg++)
-      if (in.striking[leg]) kick10(b, pose, leg);
 }
+
+}  // namespace
 
 void hitBodyClass10(bicho* b, hitZone* z) {
   if (!hittable(b) || b->state == 90) return;
