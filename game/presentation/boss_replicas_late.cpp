@@ -69,10 +69,11 @@ void drawUnlit(t_sprite& s) {
 
 void putPoseFloat(uint8_t* block, int index, float v) { std::memcpy(block + 4 * index, &v, 4); }
 
-// The common frame, steps 1 and 2: false when nothing more is done this call. The intro swirl
-// covers the box around the anchor; none when the box is empty.
+// The common frame, steps 1 and 2: false when nothing more is done this call (also asleep). The
+// intro swirl covers the box around the anchor; none when the box is empty.
 bool commonFrame(bichoClient* c, float left, float top, float right, float bottom) {
-  if (c->state == 0) return false;
+  // Asleep they wait unseen for the bell.
+  if (c->state == 0 || c->state == BICHO_BOSS_ASLEEP) return false;
   if (c->state == 1) {
     if (roomUpdatePass && c->stateTimer == 0) {
       if (right > left)

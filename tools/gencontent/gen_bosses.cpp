@@ -430,8 +430,9 @@ void writeBoss13(GenContext& ctx) {
 // Class 14, the golem: body 0 and the gauge light 1.
 void writeBoss14(GenContext& ctx) {
   Sheet s;
-  s.box(10, 0, 90, 100, 0x6A5A4A);
-  s.box(0, 20, 100, 70, 0x7A6A5A);
+  s.box(10, 0, 90, 100, 0xB0A088);  // stone, light enough to show at the room's dark east end
+  s.box(0, 20, 100, 70, 0xC4B498);
+  s.box(20, 76, 80, 84, 0x8A7A62);
   s.box(30, 14, 44, 24, 0xFF8020);
   s.box(56, 14, 70, 24, 0xFF8020);
   s.box(100, 0, 108, 5, 0xFFFFFF);

@@ -232,6 +232,9 @@ void buildLateBossWing(worldMap& m, const lateBossRoom* rooms, int count) {
     setPieza(m, 14, 10, 0, 0, row, PIEZA_WALL);
   }
   for (int row = 0; row < 3; row++) setPieza(m, 14, 10, 0, 20, row, PIEZA_WALL);
+  // The golem waits and charges by the room's east end, beyond the middle lamp's reach: a second
+  // lamp hangs over it.
+  addDeco(m.decos[roomIndex(14, 10, 0)], 900, 300, 0, SAMPLE_DECO_LAMP, 0);
   m.rooms[roomIndex(14, 10, 0)].connections[RIGHT] = 1;
   m.rooms[roomIndex(15, 10, 0)].connections[LEFT] = 1;
 }
