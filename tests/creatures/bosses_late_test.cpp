@@ -15,6 +15,7 @@
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/prota_update.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bosses.h"
 #include "game/creatures/bosses_late.h"
@@ -575,6 +576,39 @@ TEST_F(LateBosses, ClassFourteensFireColumnsTakeFourConsecutiveIdsAndDrainTheCha
   EXPECT_NEAR(wordFloat(boss->classWordsC[0]), 2, 0.01f) << "two a second";
   for (float t = 0; t < 2 && boss->state == 22; t += FRAME) step(boss);
   EXPECT_EQ(boss->state, 10) << "the charge spent";
+}
+
+TEST_F(LateBosses, AtTheLifeFloorTheyDieAfterTheirDyingTimeWithTheirCoinsAndChallengeEvents) {
+  struct Case {
+    int bossClass;
+    int32_t coins, event;
+    float dyingAtLeast;
+  } cases[] = {{10, 800, 7, 5.5f}, {11, 1000, 4, 5.5f}, {12, 0, 0, 0}, {13, 0, 0, 0}, {14, 0, 0, 8.5f}};
+  for (const Case& c : cases) {
+    bicho* boss = startAtBoss(c.bossClass);
+    ASSERT_NE(boss, nullptr);
+    wake(boss);
+    ASSERT_GE(boss->state, 10) << c.bossClass;
+    boss->typeCopy.intParam156 = 0;
+    retos.bossEvent = 0;
+    boss->hp = 3;
+    strike(boss, 50);
+    EXPECT_FLOAT_EQ(boss->hp, 1.0f) << c.bossClass;
+    EXPECT_EQ(boss->state, 90) << c.bossClass;
+    EXPECT_EQ(retos.bossEvent, c.event) << c.bossClass;
+    const int32_t xp = protaExperience(hero), next = protaNextLevelExperience(hero);
+    const uint32_t id = boss->uniqueId;
+    float t = 0;
+    for (; t < 20 && getRoomBicho(&r->bichos, id, 0); t += FRAME) {
+      body->hp = 1e6f;
+      clockFrame(FRAME);
+    }
+    EXPECT_EQ(getRoomBicho(&r->bichos, id, 0), nullptr) << c.bossClass;
+    EXPECT_GE(t, c.dyingAtLeast) << "the dying time of class " << c.bossClass;
+    EXPECT_EQ(itemsNamed("coin"), c.coins / 20 * 20) << c.bossClass;
+    EXPECT_EQ(protaExperience(hero) - xp, next / 7) << c.bossClass;
+    endGame();
+  }
 }
 
 }  // namespace
