@@ -210,8 +210,16 @@ TEST_F(LateBosses, EdgeCasesOfTheFights) {
          }
          EXPECT_FLOAT_EQ(boss->stateTimer, -6) << "its timer runs only below 80 % life";
          boss->hp = float(boss->maxHp) * 0.7f;
-         for (float s = 0; s < 14 && boss->state == 10; s += FRAME) clockFrame(FRAME);
+         const float life = boss->hp;
+         int poisons = 0;
+         for (float s = 0; s < 14 && boss->state == 10; s += FRAME) {
+           clockFrame(FRAME);
+           poisons += t.zonesOfKind(10);
+         }
          EXPECT_NE(boss->state, 10) << "below 80 % it poisons the room";
+         EXPECT_EQ(poisons, 1);
+         clockFrame(FRAME);
+         EXPECT_FLOAT_EQ(boss->hp, life) << "its own poison spares it";
        }},
       {"class 13 at 95 % or more summons nothing and ends each attack after one second", 13,
        [](LateBosses& t, bicho* boss) {
@@ -240,7 +248,16 @@ TEST_F(LateBosses, EdgeCasesOfTheFights) {
          for (float s = 0; s < 20 && boss->state != 22; s += FRAME) clockFrame(FRAME);
          ASSERT_EQ(boss->state, 22);
          ASSERT_GE(boss->y, 0) << "down from the ceiling";
-         boss->classWordsB[2] = 3;
+         // Three arrows strike it.
+         setCurrentRoom(t.r);
+         for (int a = 0; a < 3; a++) {
+           hitZone* arrow = t.zoneOver(boss->x - 5, boss->y - 5, boss->x + 5, boss->y + 5, 1, 1, 6);
+           ASSERT_NE(arrow, nullptr);
+           arrow->projectileType = findItemTypeByName("flecha");
+           bossHit(boss, arrow);
+         }
+         setCurrentRoom(nullptr);
+         EXPECT_EQ(boss->classWordsB[2], 3u) << "each arrow counted";
          EXPECT_EQ(t.itemsNamed("flecha"), 0);
          for (float s = 0; s < 1 && boss->classWordsB[2] != 0; s += FRAME) clockFrame(FRAME);
          EXPECT_EQ(boss->classWordsB[2], 0u);

@@ -493,6 +493,8 @@ void buildLateBossTypes() {
     t.intParam640 = 0x602020;
   }
   bichoImageSets.count = firstSet + 5;
+  // The blob's room-wide poison has no owner and strikes every side: the blob itself is immune.
+  bichoTypes.records[findBichoType(&bichoTypes, LATE_BOSS_NAMES[2], 1)].resistances[10] = -1000;
 
   minion("rata gris", "esqueleto", 20).intParam636 = 0xE0E0D0;
   minion("rata gris", "caca", 8);
