@@ -1,5 +1,5 @@
 // The glove (boss class 11) in the real program: a game the game itself saved with the body by
-// the bell of (14, 9, 0) is continued from the menu; the boss sleeps unseen with no bar until
+// the bell of (14, 9, 0) is continued through the menus (single player, the last slot, Load); the boss sleeps unseen with no bar until
 // Enter at the bell wakes it; after its intro it comes back into the room, drawn where the view
 // log puts it, with its name on the boss bar.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ int barNamePixels(const Screenshot& s) {
   return n;
 }
 
-TEST(LateBossOnTheRealProgram, TheSavedGameContinuedByTheBellWakesTheGloveWhichShowsWithItsBar) {
+TEST(LateBossOnTheRealProgram, TheSaveContinuedThroughTheMenusWakesTheGloveAtTheBellWhichShowsWithItsBar) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   linkSampleContent();
@@ -79,11 +79,8 @@ TEST(LateBossOnTheRealProgram, TheSavedGameContinuedByTheBellWakesTheGloveWhichS
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return done();
     };
-    auto deadline = clock_type::now() + std::chrono::seconds(90);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_l);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    if (!continueThroughMenus(shown)) return;
+    waitFor([] { return !viewLines().empty(); }, 40);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     asleepLine = lastViewLine();
     asleep = shown.take();
@@ -107,7 +104,8 @@ TEST(LateBossOnTheRealProgram, TheSavedGameContinuedByTheBellWakesTheGloveWhichS
     }
   });
   viewPlacement v{};
-  ASSERT_TRUE(parseViewLine(asleepLine, v)) << "view log: '" << asleepLine << "' " << r.err;
+  ASSERT_TRUE(parseViewLine(asleepLine, v)) << "view log: '" << asleepLine << "' front: '" << lastFrontLine() << "' "
+                                            << r.err;
   EXPECT_EQ(v.rx, 14);
   EXPECT_EQ(v.ry, 9);
   ASSERT_GT(asleep.width, 0);
