@@ -368,4 +368,37 @@ TEST_F(LateBossReplicas, TheSewerBeastMovesOnlyInTheUpdatePass) {
   EXPECT_FLOAT_EQ(c->stateTimer, 0.5f) << "no sway time passes in a draw pass";
 }
 
+TEST_F(LateBossReplicas, TheIntroSwirlsOnceAroundTheAnchorButNotForTheSewerBeast) {
+  curEffectManager = effects.get();
+  for (int k = 10; k <= 14; k++) {
+    releaseRoomBichos(&list);
+    initRoomBichoList(&list, nullptr);
+    clearEffectManager(effects.get());
+    bicho* boss = make(BOSS_NAMES[k - 10], 600, 480);
+    ASSERT_NE(boss, nullptr);
+    boss->state = 1;
+    boss->stateTimer = 0;
+    boss->anchorX = 500;
+    boss->anchorY = 300;
+    boss->lastSentState = -1;
+    send(boss);
+    bichoClient* c = replicaOf(boss);
+    ASSERT_NE(c, nullptr);
+    step(FRAME);
+    drawBossReplica(c);
+    EXPECT_EQ(effects->count, 0) << "class " << k << ": never in a draw pass";
+    roomUpdatePass = 1;
+    drawBossReplica(c);
+    const int swirl = effects->count;
+    drawBossReplica(c);
+    roomUpdatePass = 0;
+    if (k == 13) {
+      EXPECT_EQ(swirl, 0) << "the beast comes without one";
+    } else {
+      EXPECT_GT(swirl, 0) << "class " << k;
+    }
+    EXPECT_EQ(effects->count, swirl) << "class " << k << ": once";
+  }
+}
+
 }  // namespace
