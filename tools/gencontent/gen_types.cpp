@@ -1190,6 +1190,8 @@ void genTypes(GenContext& ctx) {
   buildNest();
   buildBossItems();
   buildBossTypes();
+  buildLateBossItems();
+  buildLateBossTypes();
   buildBellSai();
   buildChapterItems();
   buildChapterSais();
@@ -1202,6 +1204,7 @@ void genTypes(GenContext& ctx) {
   writeImageSets(ctx);
   writeTrapImages(ctx);
   writeBossImages(ctx);
+  writeLateBossImages(ctx);
 }
 
 }  // namespace
