@@ -95,7 +95,7 @@ void decoCell(int index, int* w, int* h, float* scale) {
   *scale = s;
 }
 
-bool saiTypeShown(int index) { return index >= 0 && index < saiTypes.count && (saiTypes.records[index].flags & 0x1000); }
+bool saiTypeShown(int index) { return index >= 0 && index < saiTypes.count && (saiTypes.records[index].flags & SAI_FLAG_EDITOR_PALETTE); }
 
 void paletteCellSize(const t_editorTools* t, int index, int* w, int* h) {
   switch (t->mode) {
@@ -435,9 +435,9 @@ void saiLabels() {
       wchar name[64];
       widen(name, 64, item->name);
       if (s.count < 2)
-        wformat(text, 96, u"%S", name);
+        wformat(text, 96, u"%s", name);
       else
-        wformat(text, 96, u"%S x %d", name, s.count);
+        wformat(text, 96, u"%s x %d", name, s.count);
     } else {
       s.param = 0;
       if (s.count > 1) wformat(text, 96, u"%d", s.count);
@@ -503,13 +503,13 @@ void saiMode(t_editorTools* t, int col, int row, float mx, float my) {
       if (s.type >= 0 && s.type < saiTypes.count) {
         wchar name[SAI_NAME_SIZE], text[96];
         widen(name, SAI_NAME_SIZE, saiTypes.records[s.type].name);
-        wformat(text, 96, u"%S (%d)", name, s.type);
+        wformat(text, 96, u"%s (%d)", name, s.type);
         drawLabel(text, float(s.col * 48 - 6), float(s.row * 80 + 10 - 20), 0xFFFFFF, 0.4f);
         if (s.param2 != 0) {
           const itemType* item = findItemType(s.param2);
           wchar itemName[64] = {};
           if (item) widen(itemName, 64, item->name);
-          wformat(text, 96, u"%S (%d)", itemName, s.param2);
+          wformat(text, 96, u"%s (%d)", itemName, s.param2);
           drawLabel(text, float(s.col * 48 - 6), float(s.row * 80 + 10 - 36), COLOUR_CONTENT, 0.4f);
         }
       }
@@ -781,7 +781,7 @@ struct panelWriter {
   float y = 0;
   void line(const wchar* text, float at) {
     y = at;
-    drawLabel(text, 0, y, 0xFFFFFF);
+    drawLabel(text, 0, y, 0xFFFFFF, 0.42f);
   }
   void next(const wchar* text, float gap = 20) { line(text, y + gap); }
 };
@@ -813,9 +813,9 @@ void decoPanel(t_editorTools* t, panelWriter& w) {
   if (d && c == 'i') d->lighting = (d->lighting + 1) % 5;
   if (d && c == 'o') d->locked = !d->locked;
   wchar text[128];
-  wformat(text, 128, u"I - Lighting = %S", d && d->lighting < 5 ? LIGHTING_NAMES[d->lighting] : u"");
+  wformat(text, 128, u"I - Lighting = %s", d && d->lighting < 5 ? LIGHTING_NAMES[d->lighting] : u"");
   w.next(text, 30);
-  wformat(text, 128, u"O - Locked: %S", d && d->locked ? u"yes" : u"no");
+  wformat(text, 128, u"O - Locked: %s", d && d->locked ? u"yes" : u"no");
   w.next(text, 40);
   for (const wchar* l : {u"DECO INSTANCE PARAMETERS: ", u"B - Take to background", u"F - Take to foreground",
                          u"H - Flip Horizintal", u"M - Half size", u"R - Rotate 90 degrees", u"V - Flip Vertical"})
