@@ -44,6 +44,30 @@ const wchar* const MODE_NAMES[EDITOR_MODE_COUNT] = {
 const wchar* const LIGHTING_NAMES[5] = {u"STANDARD [4 corners]", u"CENTRAL [1 point]", u"ROUND HOR BACK (barrel...)",
                                         u"ROUND HOR FORE (column...)", u"NO AMBIENT LIGHT"};
 
+// The help panel's arrows (mode 0): up, down, left, right, the connections' under their lines
+// and the overscroll's below those.
+constexpr float ARROW_X[4] = {50, 50, 30, 70}, ARROW_DY[4] = {0, 40, 20, 20}, ARROW_ANGLE[4] = {0, 180, 90, -90};
+constexpr float CONNECTION_ARROWS_Y = 520, OVERSCROLL_ARROWS_Y = 620;
+constexpr uint32_t OVERSCROLL_BITS[4] = {0x800, 0x1000, 0x200, 0x400};
+
+// The help panel's view: at most 300 pixels at the window's right edge, the full height.
+void setPanelView() {
+  const int windowW = renderView.screenWidth, windowH = renderView.screenHeight;
+  const int width = windowW < int(EDITOR_PANEL_WIDTH) ? windowW : int(EDITOR_PANEL_WIDTH);
+  setViewport(windowW - width, 0, width, windowH);
+  setView(0, 0, EDITOR_PANEL_WIDTH, 1080);
+}
+
+// Whether the mouse is on one of the panel's arrow boxes: those clicks are the panel's own.
+bool mouseOnPanelArrow(int mode) {
+  if (mode != EDITOR_TILES) return false;
+  setPanelView();
+  bool on = false;
+  for (int i = 0; i < 4; i++)
+    for (float y : {CONNECTION_ARROWS_Y, OVERSCROLL_ARROWS_Y}) on = on || mouseInCenteredRect(ARROW_X[i], y + ARROW_DY[i], 10, 10);
+  return on;
+}
+
 constexpr uint32_t COLOUR_HOVER = 0x808000, COLOUR_CHOSEN = 0xFFFF00, COLOUR_SELECTION = 0xFFFF00;
 constexpr uint32_t COLOUR_CONTENT = 0x63B5FB, COLOUR_DECO_BAND = 0x800000;
 
@@ -650,6 +674,7 @@ void updateEditor(t_editorTools* t) {
   if (!editedRoomInMap()) return;
   markMapRoom(theWorldMap, editedIndex());
   dropStaleSelection(t);
+  const bool panelClick = mouseOnPanelArrow(t->mode);
   // The palette band, then the room view.
   const int clicked = runPalette(t);
   setScaledViewport(8, 0, ROOM_VIEW_WIDTH, ROOM_VIEW_HEIGHT);
@@ -738,6 +763,7 @@ void updateEditor(t_editorTools* t) {
     col = int(mx / 48);
     row = int((my - 16) / 80);
     if (mx < 0 || my < 0 || col < 0 || col > ROOM_COLS - 1 || row < 0 || row > ROOM_ROWS - 1) return;
+    if (panelClick) return;
     t->cursor.x = col * 48;
     t->cursor.y = row * 80 + 16;
     if (t->mode != EDITOR_SAIS) {
@@ -942,19 +968,13 @@ void tilePanel(panelWriter& w) {
       if (inputState.pressed[keys[i]]) r.connections[i] = r.connections[i] ? 0 : 1;
   }
   // Arrows: up, down, left, right.
-  const float ax[4] = {50, 50, 30, 70}, angle[4] = {0, 180, 90, -90};
-  float base = w.y + 40;
+  for (int i = 0; i < 4; i++)
+    arrow(ARROW_X[i], CONNECTION_ARROWS_Y + ARROW_DY[i], ARROW_ANGLE[i], r.connections[i] ? 0 : 0.75f);
+  w.line(u"Room overScroll:", CONNECTION_ARROWS_Y + 60);
   for (int i = 0; i < 4; i++) {
-    const float ay = base + (i == 0 ? 0 : i == 1 ? 40 : 20);
-    arrow(ax[i], ay, angle[i], r.connections[i] ? 0 : 0.75f);
-  }
-  w.line(u"Room overScroll:", base + 60);
-  base = w.y + 40;
-  const uint32_t bits[4] = {0x800, 0x1000, 0x200, 0x400};
-  for (int i = 0; i < 4; i++) {
-    const float ay = base + (i == 0 ? 0 : i == 1 ? 40 : 20);
-    if (mouseHit(ax[i], ay, 10, 10, false, false)) r.flags ^= bits[i];
-    arrow(ax[i], ay, angle[i], r.flags & bits[i] ? 0.75f : 0);
+    const float ay = OVERSCROLL_ARROWS_Y + ARROW_DY[i];
+    if (mouseHit(ARROW_X[i], ay, 10, 10, false, false)) r.flags ^= OVERSCROLL_BITS[i];
+    arrow(ARROW_X[i], ay, ARROW_ANGLE[i], r.flags & OVERSCROLL_BITS[i] ? 0.75f : 0);
   }
 }
 
@@ -963,10 +983,7 @@ void tilePanel(panelWriter& w) {
 // The help panel's mouse uses the panel's own view; the arrow boxes are its only controls.
 void drawEditorOverlay(t_editorTools* t) {
   if (!editedRoomInMap()) return;
-  const int windowW = renderView.screenWidth, windowH = renderView.screenHeight;
-  const int width = windowW < int(EDITOR_PANEL_WIDTH) ? windowW : int(EDITOR_PANEL_WIDTH);
-  setViewport(windowW - width, 0, width, windowH);
-  setView(0, 0, EDITOR_PANEL_WIDTH, 1080);
+  setPanelView();
   resetMainFont();
   panelWriter w;
   w.line(u"F1 - tiles", 0);

@@ -521,6 +521,7 @@ TEST_F(EditorTest, RoomSettingsStepAndToggle) {
   frame(x, y, LEFT);
   frame(x, y);
   EXPECT_EQ(record().flags & 0x800, 0x800u);
+  EXPECT_EQ(cell(1, 1, 15, 5), 0u) << "the arrow's click paints nothing under the panel";
   frame(x, y, LEFT);
   EXPECT_EQ(record().flags & 0x800, 0u);
 }

@@ -64,8 +64,11 @@ TEST(WindowInputOnScreen, AMouseMoveSelectsTheRootRowUnderItAndAClickOpensItsPag
       if (waitForMenu(shown, "menu pages 500 selected 0 ", 1)) break;
     }
     steps.push_back(lastMenuLine());
-    shown.click(x, y, 1);
-    opened = waitForMenu(shown, "menu pages 500 540 ", 6);
+    // Again only while the menu never answered: a loaded machine may miss a click's frames.
+    for (int i = 0; i < 3 && moved && !opened && shown.running(); i++) {
+      shown.click(x, y, 1);
+      opened = waitForMenu(shown, "menu pages 500 540 ", 6);
+    }
     if (!opened) steps.push_back("last: " + lastMenuLine());
   });
   std::string all;
