@@ -16,6 +16,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/world/decorations.h"
+#include "game/world/room_cache.h"
 #include "game/world/room_display.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
@@ -476,6 +477,24 @@ TEST_F(EditorTest, SaisAreInsertedByKindMovedInsideTheRoomAndLit) {
   // A right press removes it.
   at(20, 5 * 80 + 40, RIGHT);
   EXPECT_EQ(placements().count, 0);
+}
+
+TEST_F(EditorTest, LUsesTheLampsOfTheSimulatedRoomAndModeSixRebuildsItsSais) {
+  addSaiPlacement(placements(), 3, 4, 2, 0);
+  addSaiPlacement(placements(), 6, 4, 0, 0);
+  room* r = getRoom(&rooms, editedRoom.x, editedRoom.y, editedRoom.z);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->sais.count, 2);
+  key(KEY_F1 + 6);
+  at(500, 100);
+  type('l');
+  EXPECT_EQ(r->sais.sais[0].state, 1) << "the lamp is lit";
+  EXPECT_EQ(r->sais.sais[1].state, 0) << "the chest is not a lamp";
+  // A placement added in the map shows in the room's sais by the next frame of mode 6.
+  addSaiPlacement(placements(), 9, 4, 3, 0);
+  type(0);
+  EXPECT_EQ(r->sais.count, 3);
+  clearRooms(&rooms);
 }
 
 TEST_F(EditorTest, AContentThatNamesNoItemTypeBecomesZero) {
