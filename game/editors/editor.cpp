@@ -358,7 +358,12 @@ bool tileKeys(int col, int row) {
       for (int i = 0; i < ROOM_PIEZAS; i++) setSurface(grid[i], 0);
       return true;
     case 'M':
-      for (roomRecord& r : theWorldMap.rooms) r.flags |= 4 | 8;
+      // Every record changes: every room is listed as written, so that clearing the map
+      // clears them all.
+      for (int i = 0; i < MAP_ROOM_COUNT; i++) {
+        theWorldMap.rooms[i].flags |= 4 | 8;
+        markMapRoom(theWorldMap, i);
+      }
       return false;
     default: return false;
   }

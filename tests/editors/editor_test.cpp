@@ -236,6 +236,13 @@ TEST_F(EditorTest, SurfaceKeysChangeOnePiezaTheFloorsOrTheWholeRoom) {
   for (int i = 0; i < ROOM_PIEZAS; i++) EXPECT_EQ(theWorldMap.piezas[roomIndex(1, 1, 0)][i] >> 30, 0u);
   typeAt(0, 0, 'M');
   for (const roomRecord& r : theWorldMap.rooms) ASSERT_EQ(r.flags & 12, 12u);
+  // On a map that lists the rooms it holds (as a loaded one does), clearing it after 'M' leaves
+  // no record behind.
+  reset();
+  theWorldMap.roomsTracked = 1;
+  typeAt(0, 0, 'M');
+  clearWorldMap(theWorldMap);
+  for (const roomRecord& r : theWorldMap.rooms) ASSERT_EQ(r.flags, 0u);
 }
 
 TEST_F(EditorTest, RunsAreNumberedOneToFiveAndAgain) {
