@@ -37,11 +37,10 @@ TEST(WindowInputOnScreen, AMouseMoveSelectsTheRootRowUnderItAndAClickOpensItsPag
   bool opened = false, moved = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     using clock = std::chrono::steady_clock;
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
-    while (clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
+    while (clock::now() < deadline && shown.running() && lastViewLine().empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     for (int i = 0; i < 8 && shown.running() && !waitForMenu(shown, "menu pages 500 selected 0 ", 4); i++)
       shown.holdKey(XK_Escape, 250);
