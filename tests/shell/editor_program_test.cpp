@@ -165,6 +165,17 @@ EditRun editTheValley(bool paint) {
       shown.mouseMove(e.px(600), e.py(740));
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
     };
+    // Held longer than a tap: a loaded machine's slow frame must find the button and the F key
+    // down.
+    auto click = [&](int x, int y) {
+      shown.mouseMove(x, y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      shown.mouseDown(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      shown.mouseUp(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    auto fKey = [&](unsigned long key) { shown.holdKey(key, 400); };
     park();
     if (!paint) {
       run.reopened = shown.take();
@@ -172,21 +183,21 @@ EditRun editTheValley(bool paint) {
     }
     run.band = shown.take();
     // A wall at cell (10, 3).
-    shown.holdKey(XK_F1, 150);
+    fKey(XK_F1);
     shown.type("2");
-    shown.click(e.rx(10 * 48 + 24), e.ry(3 * 80 + 56), 1);
+    click(e.rx(10 * 48 + 24), e.ry(3 * 80 + 56));
     park();
     run.wall = shown.take();
     // The chest: its palette cell is the first (x 10..38 of the band), the room cell (12, 3).
-    shown.holdKey(XK_F7, 150);
-    shown.click(e.px(24), e.py(510 + 14), 1);
-    shown.click(e.rx(12 * 48 + 24), e.ry(3 * 80 + 56), 1);
+    fKey(XK_F7);
+    click(e.px(24), e.py(510 + 14));
+    click(e.rx(12 * 48 + 24), e.ry(3 * 80 + 56));
     park();
     run.chest = shown.take();
     // Decoration type 3 (the bush): cells fitted to 24 units, type 3's at x 65..93 of the band.
-    shown.holdKey(XK_F6, 150);
-    shown.click(e.px(79), e.py(510 + 12), 1);
-    shown.click(e.rx(434), e.ry(234), 1);  // inside the unit, against the mapping's rounding
+    fKey(XK_F6);
+    click(e.px(79), e.py(510 + 12));
+    click(e.rx(434), e.ry(234));  // inside the unit, against the mapping's rounding
     park();
     run.deco = shown.take();
     // The editor off, then Escape, the custom map page (318) and its Save (319).
