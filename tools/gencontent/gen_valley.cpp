@@ -48,6 +48,15 @@ void buildValley(worldMap& m) {
     setPieza(m, 6, 7, 0, col, 5, withPiezaCode(PIEZA_FLOOR, 150 + i));
   }
   setPieza(m, 6, 7, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  // The open middle the map editor's tests paint in: columns 8..13 of rows 2 and 3 are air over
+  // a floor at row 4, with no marker or placement there.
+  for (int col = 8; col <= 13; col++) setPieza(m, 6, 7, 0, col, 4, PIEZA_FLOOR);
+  // Two white hanging lamps light it (the room is dressed by hand: flag 0x20), left and right
+  // of the open middle.
+  const int startRoom = roomIndex(6, 7, 0);
+  m.rooms[startRoom].flags |= 0x20;
+  addDeco(m.decos[startRoom], 336, 240, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[startRoom], 720, 240, 0, SAMPLE_DECO_LAMP, 0);
 
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Welcome to the valley. The rats below keep its chests.", ENGLISH);
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Bienvenido al valle. Las ratas guardan sus cofres.", SPANISH);
