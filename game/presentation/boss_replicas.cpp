@@ -22,6 +22,7 @@
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/bicho_draw.h"
 #include "game/presentation/boss_animation.h"
+#include "game/presentation/boss_replicas_late.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
@@ -759,6 +760,11 @@ void drawBossReplica(bichoClient* c) {
     case 7: drawBodyClass7(c); break;
     case 8: drawBodyClass8(c); break;
     case 9: drawBodyClass9(c); break;
+    case 10: drawBodyClass10(c); break;
+    case 11: drawBodyClass11(c); break;
+    case 12: drawBodyClass12(c); break;
+    case 13: drawBodyClass13(c); break;
+    case 14: drawBodyClass14(c); break;
     case 15: drawBodyClass15(c); break;
     default: drawBossLeastBody(c); break;
   }

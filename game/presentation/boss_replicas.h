@@ -10,8 +10,8 @@ void downloadBodyClass6(bichoClient* replica);
 void downloadBodyClass7(bichoClient* replica);
 void downloadBodyClass14(bichoClient* replica);
 // Renderer of a boss, called in the update pass and in every draw pass: the boss music, then
-// the class's renderer. Classes 10 to 15 keep a least body: nothing in states 0 and 1, else the
-// type's first image at the anchor.
+// the class's renderer (classes 10 to 14 in boss_replicas_late.cpp). Class 15 keeps a least
+// body: nothing in states 0 and 1, else the type's first image at the anchor.
 void drawBossReplica(bichoClient* replica);
 // The common frame of every class renderer: nothing in state 0; in state 1 the intro swirl,
 // spawned once in the update pass; else the pose is loaded (with the frame delta in the update

@@ -33,7 +33,7 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
   for (int id = 5000; id <= 5008; id++) EXPECT_NE(findItemType(id), nullptr) << id;
   for (const char* name : {"cofre", "puerta", "lampara", "palanca"}) EXPECT_GE(findSaiTypeIndex(&saiTypes, name), 0) << name;
 
-  ASSERT_EQ(bichoImageSets.count, 8) << "brom, the beasts, the fire room's traps and the five bosses' sets";
+  ASSERT_EQ(bichoImageSets.count, 13) << "brom, the beasts, the fire room's traps and the ten bosses' sets";
   const bichoType& brom = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
   EXPECT_EQ(brom.bodyClass, 1);
   EXPECT_EQ(brom.moveType, 0);

@@ -316,3 +316,204 @@ void writeBossImages(GenContext& ctx) {
   writeBoss8(ctx);
   writeBoss9(ctx);
 }
+
+// ---- the late bosses: classes 10 to 14
+
+namespace {
+
+constexpr uint32_t JOINT_OUT = 0xCCFF00;  // a limb's far joint, where its next part hangs
+constexpr uint32_t JOINT_IN = 0xBE0B0B;   // a limb's near joint
+constexpr uint32_t STRIKE_EDGE = 0xFFFF10;
+
+// Class 10, the skeleton: foot 0 (its joint, the two ends of its striking edge, hot spot 4 the
+// heel it stands on), lower leg 1, shin 2, thigh 3 (joints at both ends), torso 4 (the hip), skull
+// 5 and sword arm 6.
+void writeBoss10(GenContext& ctx) {
+  Sheet s;
+  s.box(0, 0, 60, 80, 0);
+  s.oval(4, 0, 56, 50, 0xD8D4C0);    // ribs
+  s.box(26, 40, 34, 80, 0xC8C4B0);   // spine
+  for (int y = 10; y < 44; y += 8) s.box(10, y, 50, y + 3, 0x8A8470);
+  s.box(60, 0, 72, 40, 0xE0DCC8);    // thigh
+  s.box(72, 0, 84, 40, 0xD8D4C0);    // shin
+  s.box(84, 0, 94, 24, 0xD0CCB8);    // lower leg
+  s.box(94, 0, 130, 14, 0xE8E4D0);   // foot
+  s.box(94, 0, 130, 3, 0xA09880);
+  s.oval(140, 0, 180, 40, 0xEEEADA);  // skull
+  s.box(150, 14, 158, 22, 0x200000);
+  s.box(162, 14, 170, 22, 0x200000);
+  s.box(180, 0, 188, 70, 0xA0A8C0);   // sword
+  s.box(176, 54, 192, 58, 0x6A4A2A);
+  writeSet(ctx, "b_boss10", s,
+           {{94, 0, 130, 14, {{JOINT_IN, 5, 2}, {STRIKE_EDGE, 1, 1}, {STRIKE_EDGE, 34, 12}}, {{4, 6, 12}}},
+            {84, 0, 94, 24, {{JOINT_IN, 5, 2}, {JOINT_OUT, 5, 21}}, {}},
+            {72, 0, 84, 40, {{JOINT_IN, 6, 2}, {JOINT_OUT, 6, 37}}, {}},
+            {60, 0, 72, 40, {{JOINT_IN, 6, 2}, {JOINT_OUT, 6, 37}}, {}},
+            {0, 0, 60, 80, {{JOINT_OUT, 30, 76}}, {}},
+            {140, 0, 180, 40, {}, {}},
+            {176, 0, 192, 70, {}, {}}});
+}
+
+// Class 11, the glove: five body images (0 at rest, 1 looping, 2 and 3 swooping and sweeping, 4
+// casting) each with the body point 0x01315A, the glove point 0xFA7F88, four finger points
+// 0x9AFF00..0x9AFF03, two flare spots 0x01F6FF and the arms' roots (hot spots 10 and 5); the arm
+// 5 (hot spot 4 its root), the flare 6 and the debris 7 to 9.
+void writeBoss11(GenContext& ctx) {
+  Sheet s;
+  const int ox[5] = {0, 100, 0, 100, 0}, oy[5] = {0, 0, 80, 80, 160};
+  const uint32_t tint[5] = {0xC0A080, 0xC8A488, 0xD0A080, 0xC09878, 0xD8B090};
+  std::vector<Part> parts;
+  for (int k = 0; k < 5; k++) {
+    const int x = ox[k], y = oy[k];
+    s.oval(x + 10, y + 4, x + 90, y + 56, tint[k]);  // the palm
+    for (int f = 0; f < 4; f++) s.box(x + 14 + 20 * f, y + 46, x + 26 + 20 * f, y + 78, tint[k]);
+    s.box(x + 40, y + 20, x + 60, y + 34, 0x602010);  // the eye on the palm
+    Part p{x, y, x + 100, y + 80, {{0x01315A, 50, 28}, {0xFA7F88, 50, 40}}, {{10, 14, 30}, {5, 86, 30}}};
+    for (int f = 0; f < 4; f++) p.marks.push_back({0x9AFF00u + uint32_t(f), 20 + 20 * f, 76});
+    p.marks.push_back({0x01F6FF, 30, 18});
+    p.marks.push_back({0x01F6FF, 70, 18});
+    parts.push_back(p);
+  }
+  s.box(200, 0, 256, 16, 0xB08860);   // arm
+  s.oval(200, 16, 216, 32, 0xFFFFFF);  // flare
+  s.box(216, 16, 232, 32, 0xC0A080);  // debris
+  s.box(232, 16, 248, 28, 0xA08060);
+  s.box(200, 32, 212, 44, 0x806040);
+  parts.push_back({200, 0, 256, 16, {}, {{4, 54, 8}}});
+  parts.push_back({200, 16, 216, 32, {}, {}});
+  parts.push_back({216, 16, 232, 32, {}, {}});
+  parts.push_back({232, 16, 248, 28, {}, {}});
+  parts.push_back({200, 32, 212, 44, {}, {}});
+  writeSet(ctx, "b_boss11", s, parts);
+}
+
+// Class 12, the blob: body 14, face 15, the angry face 16 and the blink 28; the other indices are
+// dots that nothing draws.
+void writeBoss12(GenContext& ctx) {
+  Sheet s;
+  s.oval(0, 0, 128, 96, 0x5A7A20);
+  s.oval(12, 10, 116, 80, 0x7A9A30);
+  s.box(128, 0, 188, 30, 0);
+  s.box(136, 6, 146, 16, 0xFFFFFF);   // face: eyes and mouth
+  s.box(170, 6, 180, 16, 0xFFFFFF);
+  s.box(150, 20, 166, 26, 0x301010);
+  s.box(136, 36, 146, 46, 0xFF3030);  // angry face
+  s.box(170, 36, 180, 46, 0xFF3030);
+  s.box(144, 52, 172, 60, 0x301010);
+  s.box(136, 72, 146, 74, 0x101010);  // blink
+  s.box(170, 72, 180, 74, 0x101010);
+  s.box(150, 80, 166, 84, 0x301010);
+  s.box(250, 250, 252, 252, 0x5A7A20);
+  std::vector<Part> parts;
+  for (int i = 0; i <= 28; i++) {
+    switch (i) {
+      case 14: parts.push_back({0, 0, 128, 96, {}, {}}); break;
+      case 15: parts.push_back({128, 0, 188, 30, {}, {}}); break;
+      case 16: parts.push_back({128, 30, 188, 62, {}, {}}); break;
+      case 28: parts.push_back({128, 62, 188, 90, {}, {}}); break;
+      default: parts.push_back({250, 250, 252, 252, {}, {}}); break;
+    }
+  }
+  writeSet(ctx, "b_boss12", s, parts);
+}
+
+// Class 13, the sewer beast: body 0, fin 1, tentacle 2 and the long leg 3 it hangs by.
+void writeBoss13(GenContext& ctx) {
+  Sheet s;
+  s.oval(0, 0, 160, 100, 0x4A5A3A);
+  s.oval(20, 14, 140, 86, 0x5E7048);
+  s.box(50, 40, 62, 52, 0xFFE040);
+  s.box(98, 40, 110, 52, 0xFFE040);
+  s.oval(0, 100, 80, 150, 0x3A4A2A);
+  s.box(164, 0, 176, 250, 0x8A9A6A);
+  s.box(186, 0, 214, 232, 0x34402A);
+  writeSet(ctx, "b_boss13", s,
+           {{0, 0, 160, 100, {}, {}}, {0, 100, 80, 150, {}, {}}, {160, 0, 180, 250, {}, {}}, {180, 0, 220, 232, {}, {}}});
+}
+
+// Class 14, the golem: body 0 and the gauge light 1.
+void writeBoss14(GenContext& ctx) {
+  Sheet s;
+  s.box(10, 0, 90, 100, 0x6A5A4A);
+  s.box(0, 20, 100, 70, 0x7A6A5A);
+  s.box(30, 14, 44, 24, 0xFF8020);
+  s.box(56, 14, 70, 24, 0xFF8020);
+  s.box(100, 0, 108, 5, 0xFFFFFF);
+  writeSet(ctx, "b_boss14", s, {{0, 0, 100, 100, {}, {}}, {100, 0, 108, 5, {}, {}}});
+}
+
+bichoType& minion(const char* from, const char* name, int32_t life) {
+  bichoType& t = copyBicho(from, name);
+  t.hpSingle = t.hpMulti = life;
+  std::memset(t.lootItems, 0, sizeof t.lootItems);
+  return t;
+}
+
+}  // namespace
+
+void buildLateBossItems() {
+  itemType& bolt = missileLike(3705, "undead boss bolt");
+  bolt.damage = 12;
+  bolt.speed = 0;
+  // The fixed drops of the blob, plain items.
+  const itemType* potion = findItemTypeByName("pocion curacion de heridas");
+  struct { int32_t id; const char* name; } plain[] = {{9018, "cofre del jefe"},  {3616, "gema del jefe roja"},
+                                                      {3617, "gema del jefe azul"}, {3618, "gema del jefe verde"},
+                                                      {3619, "gema del jefe blanca"}, {3620, "gema del jefe negra"},
+                                                      {3621, "gema del jefe dorada"}};
+  for (auto& p : plain) {
+    itemType& t = itemTypes.records[itemTypes.count++];
+    t = *potion;
+    t.id = p.id;
+    std::snprintf(t.name, sizeof t.name, "%s", p.name);
+    t.textLine = itemTypes.count;
+  }
+}
+
+void buildLateBossTypes() {
+  const int32_t firstSet = bichoImageSets.count;
+  static const char* SETS[5] = {"b_boss10", "b_boss11", "b_boss12", "b_boss13", "b_boss14"};
+  for (int k = 0; k < 5; k++) {
+    std::snprintf(bichoImageSets.names[firstSet + k], BICHO_IMAGE_SET_NAME_SIZE, "%s", SETS[k]);
+    bichoType& t = addBicho(LATE_BOSS_NAMES[k], 10 + k, 31, firstSet + k, 0);
+    t.team = 0;
+    t.hpSingle = t.hpMulti = 300;
+    t.level = 3;
+    t.intParam156 = 1;
+    t.aiDefaultMode = t.aiAttackMode = 0;
+    std::snprintf(t.text16, sizeof t.text16, "%d", k + 6);
+    std::snprintf(t.texts32[0], sizeof t.texts32[0], "fx_wooh");
+    std::snprintf(t.texts32[1], sizeof t.texts32[1], "hit_mace");
+    std::snprintf(t.texts32[2], sizeof t.texts32[2], "fx_cortina");
+    t.spawnSound = BOSS_SPAWN_SOUND;
+    t.intParam496 = 3;  // "hit_mace": the skeleton's kicks land with it
+    t.lootItems[0] = findItemTypeByName("pocion curacion de heridas");
+    t.lootChance[0] = 1000;
+    t.lootMin[0] = 1;
+    t.lootMax[0] = 1;
+    t.intParam632 = 38;
+    t.intParam636 = 0xA01010;
+    t.intParam640 = 0x602020;
+  }
+  bichoImageSets.count = firstSet + 5;
+
+  minion("rata gris", "esqueleto", 20).intParam636 = 0xE0E0D0;
+  minion("rata gris", "caca", 8);
+  minion("rata gris", "ratman sewer boss", 40);
+  minion("murcielago", "murcielago sewer", 10);
+  minion("rata gris", "sapo azul boss", 12);
+  minion("rata gris", "golem mp boss", 30);
+  bichoType& glove = minion("rata gris", "boss guante body", 10000);
+  glove.moveType = 0;
+  glove.aiDefaultMode = glove.aiAttackMode = 0;
+  glove.attackKind = 0;
+  glove.intParam156 = 0;
+}
+
+void writeLateBossImages(GenContext& ctx) {
+  writeBoss10(ctx);
+  writeBoss11(ctx);
+  writeBoss12(ctx);
+  writeBoss13(ctx);
+  writeBoss14(ctx);
+}

@@ -18,3 +18,12 @@ void buildBossTypes();
 void buildBossItems();
 void buildBellSai();
 void writeBossImages(GenContext& ctx);
+
+// The boss types of body classes 10 to 14, by class, on image sets "b_boss10" .. "b_boss14"
+// (drawn with every mark their animations read), then the creatures they make by name.
+constexpr const char* LATE_BOSS_NAMES[5] = {"jefe esqueleto", "jefe guante", "jefe mancha", "jefe cloaca",
+                                            "jefe golem"};
+void buildLateBossTypes();
+// The bolt the skeleton fires and the blob's fixed drops (ids 9018 and 3616 to 3621).
+void buildLateBossItems();
+void writeLateBossImages(GenContext& ctx);

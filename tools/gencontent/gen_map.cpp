@@ -183,6 +183,68 @@ void buildBossWing(worldMap& m) {
 }
 // ---- end of the boss wing ----
 
+// ---- the late boss wing ----
+// The wing goes on east of (12, 9, 0), whose east wall now stands only in rows 0 to 2: (13, 9, 0),
+// (14, 9, 0) and (15, 9, 0) along row 9, open into each other at floor height, the last walled at
+// its end; a ladder hole at column 19 of (15, 9, 0)'s floor leads down into (15, 10, 0), whose top
+// three rows the ladder passes, and (14, 10, 0) lies west of that through an opening (its own west
+// wall whole). Each has a floor, a bell by its entrance (column 2 on row 9, beside the ladder's
+// foot in (15, 10, 0), by the opening in (14, 10, 0)), a lamp and the wing's track; the boss
+// placements of classes 10 to 14 stand in each.
+struct lateBossRoom {
+  int x, y;
+  int bellColumn;
+  const char* boss;
+  int bossX, bossY;
+};
+constexpr int LATE_WING_LADDER_COL = 19;
+
+void buildLateBossWing(worldMap& m, const lateBossRoom* rooms, int count) {
+  enum { UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3 };
+  for (int row = 3; row < ROOM_ROWS; row++) setPieza(m, 12, 9, 0, 20, row, row == 5 ? PIEZA_FLOOR : 0);
+  m.rooms[roomIndex(12, 9, 0)].connections[RIGHT] = 1;
+  for (int k = 0; k < count; k++) {
+    const lateBossRoom& br = rooms[k];
+    floorRow(m, br.x, br.y, 0);
+    roomRecord& r = m.rooms[roomIndex(br.x, br.y, 0)];
+    r.lampGroup = 3;
+    r.music = BOSS_ROOM_MUSIC;
+    r.settings5[1] = 1;
+    r.noStaticLight = 1;
+    addSaiPlacement(m.sais[roomIndex(br.x, br.y, 0)], br.bellColumn, 5, BOSS_BELL_SAI, 0);
+    addDeco(m.decos[roomIndex(br.x, br.y, 0)], 480, 420, 0, SAMPLE_DECO_LAMP, 0);
+    if (br.boss) placeBicho(m, br.x, br.y, 0, br.boss, br.bossX, br.bossY, 0);
+  }
+  // Row 9: (13, 9, 0) and (14, 9, 0) open east at floor height, (15, 9, 0) is walled at its end.
+  for (int x = 13; x <= 15; x++) {
+    m.rooms[roomIndex(x, 9, 0)].connections[LEFT] = 1;
+    if (x < 15) m.rooms[roomIndex(x, 9, 0)].connections[RIGHT] = 1;
+    for (int row = 0; row < (x == 15 ? ROOM_ROWS : 3); row++) setPieza(m, x, 9, 0, 20, row, PIEZA_WALL);
+  }
+  // The ladder down into (15, 10, 0).
+  setPieza(m, 15, 9, 0, LATE_WING_LADDER_COL, 5, PIEZA_LADDER);
+  for (int row = 0; row < 3; row++) setPieza(m, 15, 10, 0, LATE_WING_LADDER_COL, row, PIEZA_LADDER);
+  m.rooms[roomIndex(15, 9, 0)].connections[DOWN] = 1;
+  m.rooms[roomIndex(15, 10, 0)].connections[UP] = 1;
+  // (15, 10, 0) walled at its east end; (14, 10, 0) opens into it, walled whole on its west.
+  for (int row = 0; row < ROOM_ROWS; row++) {
+    setPieza(m, 15, 10, 0, 20, row, PIEZA_WALL);
+    setPieza(m, 14, 10, 0, 0, row, PIEZA_WALL);
+  }
+  for (int row = 0; row < 3; row++) setPieza(m, 14, 10, 0, 20, row, PIEZA_WALL);
+  m.rooms[roomIndex(14, 10, 0)].connections[RIGHT] = 1;
+  m.rooms[roomIndex(15, 10, 0)].connections[LEFT] = 1;
+}
+
+const lateBossRoom LATE_BOSS_ROOMS[5] = {
+    {13, 9, 2, LATE_BOSS_NAMES[0], 600, 480},
+    {14, 9, 2, LATE_BOSS_NAMES[1], 600, 480},
+    {15, 9, 2, LATE_BOSS_NAMES[2], 600, 480},
+    {15, 10, 17, LATE_BOSS_NAMES[3], 500, 480},
+    {14, 10, 18, LATE_BOSS_NAMES[4], 600, 480},
+};
+// ---- end of the late boss wing ----
+
 // ---- the fire room ----
 // (14, 7, 0), the trap room, joins the row to the fire room. The fire room beyond is lit dimly
 // by a glowing mushroom and walled at its end; a dart plate on its floor shoots fire darts out of
@@ -426,6 +488,7 @@ void buildSampleWorld(worldMap& m) {
   buildNestRoom(m);
   buildRoomBelowCellar(m);
   buildBossWing(m);
+  buildLateBossWing(m, LATE_BOSS_ROOMS, 5);
   // After every room west of it along the row.
   buildFireRoom(m);
   buildTrapRoom(m);

@@ -1161,6 +1161,8 @@ void genTypes(GenContext& ctx) {
   buildNest();
   buildBossItems();
   buildBossTypes();
+  buildLateBossItems();
+  buildLateBossTypes();
   buildBellSai();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
@@ -1170,6 +1172,7 @@ void genTypes(GenContext& ctx) {
   writeImageSets(ctx);
   writeTrapImages(ctx);
   writeBossImages(ctx);
+  writeLateBossImages(ctx);
 }
 
 }  // namespace
