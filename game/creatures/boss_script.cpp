@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
@@ -163,9 +162,10 @@ bool summonAlive(const bicho* b) {
   return false;
 }
 
-int soundNamed(const char* name) {
-  for (int id = 1; id < gameSound.soundCount && id < SOUND_ID_MAX; id++)
-    if (strncasecmp(gameSound.names[id], name, 32) == 0) return id;
+// The id a built-in sound of that name was registered with (0 none).
+int builtinSound(const char* name) {
+  for (const t_builtinSound& s : BUILTIN_SOUNDS)
+    if (std::strcmp(s.name, name) == 0) return gameSound.named[s.field];
   return 0;
 }
 
@@ -418,50 +418,42 @@ void scriptedBossStep(bicho* b) {
   if (skin.words[12] == 0 && skin.words[13] == 0) skin.words[12] = skin.words[13] = 128;
   const int32_t stateBefore = b->state;
 
-  switch (b->state) {
-    case 10:
-      trace(b, s);
-      runStep(b, s);
-      break;
-    case 20: {
-      const float px = blockFloat(b, F_PATH_X), py = blockFloat(b, F_PATH_Y);
-      const float tx = float(s.p[0]), ty = float(s.p[1]);
-      if (px > tx - 1 && px < tx + 1 && py > ty - 1 && py < ty + 1) {
-        nextStep(b);
-        toState(b, 10);
-      }
-      break;
+  // Each state's part runs in turn, so that a state a step enters starts in the same frame.
+  if (b->state == 10) {
+    trace(b, s);
+    runStep(b, s);
+  }
+  if (b->state == 20) {
+    const float px = blockFloat(b, F_PATH_X), py = blockFloat(b, F_PATH_Y);
+    const float tx = float(s.p[0]), ty = float(s.p[1]);
+    if (px > tx - 1 && px < tx + 1 && py > ty - 1 && py < ty + 1) {
+      nextStep(b);
+      toState(b, 10);
     }
-    case 30:
-      b->stateTimer += dt;
-      if (b->stateTimer > CAST_TIME) cast(b, s, skin);
-      break;
-    case 40:
-      b->stateTimer += dt;
-      if (b->stateTimer > SUMMON_TIME) summonStep(b, s);
-      break;
-    case 50:
-      b->stateTimer += dt;
-      if (float(s.p[0]) / 1000 < b->stateTimer) {
-        nextStep(b);
-        toState(b, 10);
-      }
-      break;
-    case 91:
-      b->hp = 0;
-      recordFxRingBurst(curRegistro, pix(blockFloat(b, F_PATH_X)), pix(blockFloat(b, F_PATH_Y)), 2);
-      if (int id = soundNamed("hit_mace"); id && curSoundEvents)
-        queueSoundEvent(curSoundEvents, id, pix(b->x), pix(b->y), 0);
-      b->lastSentState = -1;
-      break;
-    case 90:
-      b->stateTimer += dt;
-      if (b->stateTimer > DYING_TIME) {
-        b->state = 91;
-        b->lastSentState = -1;
-      }
-      break;
-    default: break;
+  }
+  if (b->state == 30) {
+    b->stateTimer += dt;
+    if (b->stateTimer > CAST_TIME) cast(b, s, skin);
+  }
+  if (b->state == 40) {
+    b->stateTimer += dt;
+    if (b->stateTimer > SUMMON_TIME) summonStep(b, s);
+  }
+  if (b->state == 50) {
+    b->stateTimer += dt;
+    if (float(s.p[0]) / 1000 < b->stateTimer) {
+      nextStep(b);
+      toState(b, 10);
+    }
+  }
+  if (b->state == 91) {
+    b->hp = 0;
+    recordFxRingBurst(curRegistro, pix(blockFloat(b, F_PATH_X)), pix(blockFloat(b, F_PATH_Y)), 2);
+    if (int id = builtinSound("hit_mace"); id && curSoundEvents) queueSoundEvent(curSoundEvents, id, pix(b->x), pix(b->y), 0);
+  }
+  if (b->state == 90) {
+    b->stateTimer += dt;
+    if (b->stateTimer > DYING_TIME) b->state = 91;
   }
   if (b->state != stateBefore) b->lastSentState = -1;
 

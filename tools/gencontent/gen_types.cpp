@@ -17,6 +17,7 @@
 #include "game/shell/sound.h"
 #include "game/world/sai_types.h"
 #include "gen_bosses.h"
+#include "gen_scripted_boss.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
 
@@ -1165,6 +1166,8 @@ void genTypes(GenContext& ctx) {
   buildLateBossTypes();
   buildBellSai();
   buildQuests();
+  // Last of the creature types: the stand-in it places at index 74.
+  buildScriptedBossTypes();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
@@ -1173,6 +1176,7 @@ void genTypes(GenContext& ctx) {
   writeTrapImages(ctx);
   writeBossImages(ctx);
   writeLateBossImages(ctx);
+  writeScriptedBossImages(ctx);
 }
 
 }  // namespace
