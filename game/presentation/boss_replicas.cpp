@@ -723,7 +723,12 @@ float bossBlobScale(int type, int speed, int amplitude, float anchorX, float anc
 }
 
 void drawBodyClass15(bichoClient* c) {
-  if (c->state == BICHO_BOSS_ASLEEP || !commonFrame(c)) return;
+  if (c->state == BICHO_BOSS_ASLEEP || !commonFrame(c)) {
+    // Not drawn: it stands at its anchor (asleep far outside the room).
+    c->x = c->anchorX;
+    c->y = c->anchorY;
+    return;
+  }
   bossPose pose;
   loadBossPose(c, &pose, replicaList());
   boss15Input in = boss15FromReplica(c);
@@ -733,8 +738,9 @@ void drawBodyClass15(bichoClient* c) {
   if (roomUpdatePass || c->state == 91) return;
   const float t = nowT();
   const int k = bossSkinFrame(int8_t(c->poseFirst[0]), int8_t(c->poseFirst[3]), poseShort(c->poseSecond, 3), t);
-  t_sprite s;
   if (!idbBosses.getImage(k)) return;
+  t_sprite s;
+  s.reset();
   s.setImage(&idbBosses, k);
   s.setAlign(2, 2);
   float cx, cy;

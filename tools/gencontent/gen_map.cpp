@@ -249,7 +249,7 @@ const lateBossRoom LATE_BOSS_ROOMS[5] = {
 // ---- the scripted boss's room ----
 // (13, 10, 0), west of the golem's room (14, 10, 0), whose west wall now stands only in rows 0
 // to 2 over its floor: a floor, its own west wall whole and its east wall in rows 0 to 2, a bell
-// by its entrance (column 18), an unlit lamp, the warden's placement in the air and the wing's
+// by its entrance (column 18), the wing's white hanging lamp, an unlit lamp sai, the warden's placement in the air and the wing's
 // track. The warden fights by the map's boss scripts.
 constexpr int SCRIPTED_BOSS_ROOM_X = 13, SCRIPTED_BOSS_ROOM_Y = 10;
 
@@ -269,6 +269,7 @@ void buildScriptedBossRoom(worldMap& m) {
   m.rooms[roomIndex(x + 1, y, 0)].connections[LEFT] = 1;
   addSaiPlacement(m.sais[roomIndex(x, y, 0)], 18, 5, BOSS_BELL_SAI, 0);
   addSaiPlacement(m.sais[roomIndex(x, y, 0)], 10, 2, saiIndex("lampara"), 0);
+  addDeco(m.decos[roomIndex(x, y, 0)], 480, 420, 0, SAMPLE_DECO_LAMP, 0);
   placeBicho(m, x, y, 0, SCRIPTED_BOSS_TYPE, 500, 300, 0);
 }
 // ---- end of the scripted boss's room ----
