@@ -71,10 +71,13 @@ bool wakeByTheBell(const ShownWindow& shown, const char* boss, int tries) {
   return inRoom();
 }
 
+// Enter on the menu's test start begins the game; pressed again only when no view line came in
+// a while, so that it does not ring the bell as well.
 void waitForTheView(const ShownWindow& shown) {
-  auto deadline = clock_type::now() + std::chrono::seconds(30);
-  while (clock_type::now() < deadline && shown.running() && viewLines().empty())
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 3 && shown.running() && viewLines().empty(); i++) {
+    shown.pressKey(XK_Return);
+    waitFor(shown, [] { return !viewLines().empty(); }, 15);
+  }
   settleViewLog();
 }
 
@@ -139,6 +142,7 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
   EXPECT_GE(changed, 200) << "no swirl over the place it rises at";
 
   // The bar: none while it slept; once it fights its name in yellow where the view log says.
+  EXPECT_GE(drawnOn(asleepLine, "creature", "jefe yelmo").x, 1008) << "asleep out of the room: " << asleepLine;
   EXPECT_EQ(std::strstr(asleepLine.c_str(), " bossbar "), nullptr) << asleepLine;
   int x0, y0, x1, y1;
   ASSERT_TRUE(bossBarName(before, &x0, &y0, &x1, &y1)) << before;
@@ -156,11 +160,12 @@ TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDraws
   const int k = GetParam();
   const char* boss = NAMES[k];
   TempWorkDir dir;
-  std::string line;
+  std::string line, asleepLine;
   Screenshot asleep, shot;
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8 + k, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
     waitForTheView(shown);
+    asleepLine = lastViewLine();
     asleep = shown.take();
     woke = wakeByTheBell(shown, boss, 4);
     // The small worm waits a while below the floor before it shows: inside the room's picture.
@@ -183,6 +188,7 @@ TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDraws
   viewPlacement v{};
   ASSERT_TRUE(parseViewLine(line, v)) << boss << " never showed: " << lastViewLine();
   EXPECT_EQ(v.rx, 8 + k);
+  EXPECT_GE(drawnOn(asleepLine, "creature", boss).x, 1008) << "asleep out of the room: " << asleepLine;
   const drawnPlace at = drawnOn(line, "creature", boss);
   ASSERT_GE(at.x, 0) << line;
   ASSERT_EQ(shot.width, asleep.width);

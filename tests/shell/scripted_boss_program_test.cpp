@@ -50,6 +50,16 @@ void waitFor(const ShownWindow& shown, const std::function<bool()>& done, int se
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// Enter on the menu's test start begins the game; pressed again only when no view line came in
+// a while, so that it does not ring the bell as well.
+void waitForTheView(const ShownWindow& shown) {
+  for (int i = 0; i < 3 && shown.running() && viewLines().empty(); i++) {
+    shown.pressKey(XK_Return);
+    waitFor(shown, [] { return !viewLines().empty(); }, 15);
+  }
+  settleViewLog();
+}
+
 TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWithTheMapsName) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -60,10 +70,7 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
   int barYellow = -1;
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(13, 10, 0, 880, 480)}, true, [&](const ShownWindow& shown) {
-    auto deadline = clock_type::now() + std::chrono::seconds(30);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty())
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    settleViewLog();
+    waitForTheView(shown);
     asleepLine = lastViewLine();
     asleep = shown.take();
     // Asleep it waits out of the room (x 5000); the bell brings it to its place for the intro.
@@ -130,9 +137,30 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
   EXPECT_GE(changed, 200) << "no swirl in the intro";
   EXPECT_GE(gemsSeen.size(), 2u) << "the skin never cycled: " << lastViewLine();
   EXPECT_TRUE(gemsSeen.count(1) || gemsSeen.count(2)) << "no green or blue gem: it is not the warden's cycle";
+  EXPECT_GE(drawnOn(asleepLine, "creature", WARDEN).x, 1008) << "asleep out of the room: " << asleepLine;
   EXPECT_EQ(std::strstr(asleepLine.c_str(), " bossbar "), nullptr) << "no bar while it sleeps";
   ASSERT_GE(barYellow, 0) << "no boss bar: " << lastViewLine();
   EXPECT_GE(barYellow, 30) << "the map's name is not in the bar: " << barLine;
+}
+
+// The way in: from the golem's room (14, 10, 0) west through the opening at floor height.
+TEST(ScriptedBossOnTheRealProgram, TheWardensRoomIsReachedWestFromTheGolemsRoom) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  bool walked = false;
+  std::string line;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(14, 10, 0, 150, 480)}, true, [&](const ShownWindow& shown) {
+    waitForTheView(shown);
+    walked = walkBodyTo(shown, 13, 600, 900);
+
+    line = lastViewLine();
+  });
+  EXPECT_TRUE(walked) << line << " " << r.err;
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(line, v)) << line;
+  EXPECT_EQ(v.rx, 13);
+  EXPECT_EQ(v.ry, 10);
+  EXPECT_EQ(v.by, 480) << "along the floor";
 }
 
 }  // namespace
