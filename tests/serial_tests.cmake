@@ -17,4 +17,6 @@ set_tests_properties(
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
+  BossOnTheRealProgram.EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewLogDrawsIt
+  ScriptedBossOnTheRealProgram.TheBellsSwirlThenTheCyclingSkinUnderTheBarWithTheMapsName
   PROPERTIES RUN_SERIAL TRUE)

@@ -316,8 +316,11 @@ void cast(bicho* b, const bossStep& s, const bossSkin& skin) {
   pickTarget(b, spell);
   b->castSpellType = spell;
   const int32_t* w = skin.words;
-  float ox = float(pix(b->x + float(w[10] - 128)) + 128 - w[12]);
-  float oy = float(pix(b->y + float(w[11] - 128)) + 128 - w[13]);
+  // An origin of two 0 words is the image's middle, as the editor shows it.
+  const bool middle = w[10] == 0 && w[11] == 0;
+  const int32_t wx = middle ? 128 : w[10], wy = middle ? 128 : w[11];
+  float ox = float(pix(b->x + float(wx - 128)) + 128 - w[12]);
+  float oy = float(pix(b->y + float(wy - 128)) + 128 - w[13]);
   if (b->classBytes[1]) ox = b->x - (ox - b->x);
   if (b->classBytes[2]) oy = b->y - (oy - b->y);
   spriteAtOrigin(b, ox, oy);

@@ -301,6 +301,23 @@ TEST_F(ScriptedBoss, AFanOfThreeWithTwentyDegreesLeavesAtMinus20ZeroAndPlus20) {
   EXPECT_NEAR(angles[0], -20, 0.01f);
   EXPECT_NEAR(angles[1], 0, 0.01f);
   EXPECT_NEAR(angles[2], 20, 0.01f);
+  // They leave from the skin's spell origin (128, 166), its centre (128, 160) at the boss: the
+  // stand-in's hot spot 10 stands at (ox + 2, oy + 7).
+  for (int i = 0; i < r->items.count; i++) {
+    const item& it = r->items.items[i];
+    if (!it.type || std::strcmp(it.type->name, "proyectil bola de fuego") != 0) continue;
+    EXPECT_NEAR(it.x, 502, 3);
+    EXPECT_NEAR(it.y, 313, 3);
+  }
+  // An origin of two 0 words is the middle of the image.
+  for (int i = 0; i < r->items.count; i++) r->items.items[i].state = 0;
+  r->items.count = 0;
+  bossSkins[0].words[10] = bossSkins[0].words[11] = 0;
+  script({step(3, {3600, 0, 2, 8, 1, 0, 200}), step(9)});
+  for (int f = 0; f < 10 && stepIndex() == 0; f++) tick();
+  ASSERT_EQ(flying("proyectil bola de fuego"), 1);
+  EXPECT_NEAR(r->items.items[0].x, 502, 3);
+  EXPECT_NEAR(r->items.items[0].y, 300 + 128 - 160 + 7, 3);
   // The spell's type is as it was before the fan.
   const itemType* spell = findItemType(3600);
   ASSERT_NE(spell, nullptr);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
@@ -52,6 +53,14 @@ int yellowNamePixels(const std::string& line, const Screenshot& shot) {
   return countIn(shot, x0, y0, x1 + 1, y1 + 1, [&](int x, int y) { return yellow(shot.at(x, y)); });
 }
 
+// The last view line that draws the named creature (a frame may draw none of them).
+std::string lastLineWith(const char* name) {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (drawnOn(*it, "creature", name).x != -1) return *it;
+  return lastViewLine();
+}
+
 void waitFor(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
   auto until = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < until && shown.running() && !done())
@@ -89,8 +98,8 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
     waitForTheView(shown);
-    asleepLine = lastViewLine();
     asleep = shown.take();
+    asleepLine = lastLineWith("jefe yelmo");
     // Asleep it waits out of the room (x 5000); Enter by the bell until it has come in.
     woke = wakeByTheBell(shown, "jefe yelmo", 5);
     if (!woke) return;
@@ -165,7 +174,7 @@ TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDraws
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8 + k, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
     waitForTheView(shown);
-    asleepLine = lastViewLine();
+    asleepLine = lastLineWith(boss);
     asleep = shown.take();
     woke = wakeByTheBell(shown, boss, 4);
     // The small worm waits a while below the floor before it shows: inside the room's picture.

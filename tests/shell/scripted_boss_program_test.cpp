@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
@@ -44,6 +45,14 @@ bool gemColour(uint32_t c, int g) {
   }
 }
 
+// The last view line that draws the named creature (a frame may draw none of them).
+std::string lastLineWith(const char* name) {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (drawnOn(*it, "creature", name).x != -1) return *it;
+  return lastViewLine();
+}
+
 void waitFor(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
   auto until = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < until && shown.running() && !done())
@@ -71,8 +80,8 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(13, 10, 0, 880, 480)}, true, [&](const ShownWindow& shown) {
     waitForTheView(shown);
-    asleepLine = lastViewLine();
     asleep = shown.take();
+    asleepLine = lastLineWith(WARDEN);
     // Asleep it waits out of the room (x 5000); the bell brings it to its place for the intro.
     auto inRoom = [] {
       const drawnPlace p = drawnOn(lastViewLine(), "creature", WARDEN);
