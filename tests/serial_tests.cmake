@@ -19,4 +19,5 @@ set_tests_properties(
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
   BossOnTheRealProgram.EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewLogDrawsIt
   ScriptedBossOnTheRealProgram.TheBellsSwirlThenTheCyclingSkinUnderTheBarWithTheMapsName
+  ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
   PROPERTIES RUN_SERIAL TRUE)
