@@ -98,7 +98,10 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
     swirl = shown.take();
     // After the intro of 3.2 s it fights: the skin cycles every 100 ms.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    for (int tries = 0; tries < 60 && shown.running() && gemsSeen.size() < 2; tries++) {
+    // The fireballs leave from the gem, red and yellow: the cycle shows by a green or blue gem
+    // beside another.
+    auto cycled = [&] { return gemsSeen.size() >= 2 && (gemsSeen.count(1) || gemsSeen.count(2)); };
+    for (int tries = 0; tries < 100 && shown.running() && !cycled(); tries++) {
       const std::string a = lastViewLine();
       const Screenshot shot = shown.take();
       const std::string b = lastViewLine();
