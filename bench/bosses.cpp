@@ -10,6 +10,9 @@
 // with 40 "golem mp boss", its four fire columns and two players' bodies, and the sewer beast's
 // room (15, 10, 0) at its fullest wave (2 ratmen, 12 bats, 8 toads); each fight stays below 0.10
 // of a frame (Release).
+// BM_ScriptedBossFight is the map's scripted boss in its room (13, 10, 0): a script whose loop
+// casts a fan of 16 every 0.25 s, 25 of its summons alive and two players' bodies, measured
+// against the same lone body's room.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "bench/sample_world.h"
 #include "engine/core/clock.h"
 #include "engine/render/sprite.h"
+#include "game/creatures/boss_script.h"
 #include "game/creatures/bosses.h"
 #include "game/creatures/bosses_late.h"
 #include "game/characters/prota.h"
@@ -269,6 +273,85 @@ void BM_SewerBeastFight(benchmark::State& state) {
   freeSampleWorld();
 }
 BENCHMARK(BM_SewerBeastFight)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+constexpr int SUMMONS = 25;
+
+void BM_ScriptedBossFight(benchmark::State& state) {
+  buildSampleWorld();
+  room* fight = getRoom(&rooms, 13, 10, 0);
+  bicho* boss = findRoomBichoByName(&fight->bichos, "jefe guardian hueco");
+  std::memset(bossAiScripts, 0, sizeof bossAiScripts);
+  bossAiScripts[0] = bossStep{3, {3600, 0, 2, 1, 16, 20, 200, 0}, {}};
+  bossAiScripts[1] = bossStep{2, {0, 0, 0, 0, 0, 0, 0, 0}, {}};
+  if (boss) {
+    boss->state = 10;
+    boss->classWordsC[0] = boss->classWordsC[1] = 0;
+    const float x = 500, y = 300;
+    std::memcpy(&boss->classWordsC[0], &x, 4);
+    std::memcpy(&boss->classWordsC[1], &y, 4);
+    boss->x = boss->anchorX = x;
+    boss->y = boss->anchorY = y;
+    const int32_t rat = findBichoType(&bichoTypes, "rata gris", 1);
+    for (int i = 0; i < SUMMONS; i++)
+      if (bicho* s = addNewBicho(&fight->bichos, 100 + 30 * i, 480, rat)) {
+        s->roomIndex = roomSlotIndex(fight);
+        s->summonerId = boss->uniqueId;
+      }
+  }
+  bodyIn(fight);
+  if (bicho* second = bodyIn(fight)) second->x = 800;
+  room* alone = getRoom(&rooms, 11, 7, 0);
+  for (int i = alone->bichos.count - 1; i >= 0; i--) alone->bichos.bichos[i]->state = BICHO_GONE;
+  bodyIn(alone);
+  std::vector<bichoClient> replicas(ROOM_BICHO_MAX);
+  auto capture = std::make_unique<t_spriteCapture>();
+  double worldSeconds = 0, viewSeconds = 0, aloneSeconds = 0;
+  int64_t fans = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < FRAMES; f++) {
+      gameDt = engineClock.dt = FRAME_DT;
+      engineClock.total += FRAME_DT;
+      gameTime += FRAME_DT;
+      inWorldPass = 1;
+      const int32_t before = boss ? boss->state : 0;
+      worldSeconds += timedSeconds([&] { updateRoom(fight); });
+      aloneSeconds += timedSeconds([&] { updateRoom(alone); });
+      inWorldPass = 0;
+      if (!boss) continue;
+      if (before == 30 && boss->state != 30) fans++;
+      replicaOf(boss, replicas[0]);
+      theRoomDisplay.bichos.records = replicas.data();
+      theRoomDisplay.bichos.count = 1;
+      inViewPass = 1;
+      viewSeconds += timedSeconds([&] {
+        roomUpdatePass = 1;
+        drawBossReplica(&replicas[0]);
+        roomUpdatePass = 0;
+        spriteCaptureList = capture.get();
+        for (int pass = 0; pass < 2; pass++) {
+          capture->count = 0;
+          drawBossReplica(&replicas[0]);
+        }
+        spriteCaptureList = nullptr;
+      });
+      inViewPass = 0;
+    }
+  }
+  const double passes = double(state.iterations()) * FRAMES;
+  const double worldShare = worldSeconds / passes / FRAME_BUDGET, viewShare = viewSeconds / passes / FRAME_BUDGET;
+  const double bodyShare = aloneSeconds / passes / FRAME_BUDGET;
+  state.counters["worldShare"] = worldShare;
+  state.counters["viewShare"] = viewShare;
+  state.counters["bodyShare"] = bodyShare;
+  state.counters["ratio"] = bodyShare > 0 ? worldShare / bodyShare : 0;
+  state.counters["fans"] = double(fans);
+  state.counters["summons"] = boss ? double(countSummonedBichos(&fight->bichos, &bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)], boss->uniqueId)) : 0;
+  theRoomDisplay.bichos.records = nullptr;
+  theRoomDisplay.bichos.count = 0;
+  freeSampleWorld();
+}
+BENCHMARK(BM_ScriptedBossFight)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

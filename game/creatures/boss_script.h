@@ -37,9 +37,20 @@ void exchangeBossStep(bossStep& step, qv_file& file, int version);
 struct bicho;
 struct hitZone;
 
+// The creature type whose record stands at a cast's spell origin for one step: its sprite,
+// carrying hot spot 10 at its anchor, is where the spell leaves from.
+constexpr int BOSS_SPELL_ORIGIN_TYPE = 74;
+
+// A new map was loaded: the notes said once per map may be said again.
+void resetScriptedBossNotes();
+
 // Set-up of a scripted boss (body class 15): it waits asleep until its script wakes it.
 void scriptedBossInit(bicho* b);
-// One frame of the scripted boss. Least body: the boss waits; each call is logged.
+// One frame of the scripted boss: the intro, then one step of its current script a frame and
+// the states the steps start (moving, casting, summoning, waiting), the contact zone, the
+// motion and the hit box from the skin; dying 3 s, then life 0 with a ring burst. Each call is
+// logged.
 void scriptedBossStep(bicho* b);
-// What a strike does to a scripted boss. Least body: nothing.
+// A strike on a scripted boss while it fights (states 10..89): the hit with the life floor of
+// 1, at which it starts dying.
 void scriptedBossHit(bicho* b, hitZone* z);

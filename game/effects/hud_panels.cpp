@@ -451,7 +451,10 @@ float bossMaxLife(const bichoType* t, int32_t level) {
   return float(t->hp) * k;
 }
 
+bossBarShown lastBossBar;
+
 void drawBossBar() {
+  lastBossBar.drawn = 0;
   const bichoClient* boss = hudBossReplica();
   if (!boss) return;
   if (smallScreen) setScaledViewport(0, 62, 1024, 64);
@@ -465,9 +468,14 @@ void drawBossBar() {
   hudImage(miscImages, 174, 419, 0, stretched);
   hudImage(miscImages, 175, 989, 0);
   hudFont(2, YELLOW, 1.0f);
-  mainFont.drawText(bossNameOf(bossNameIndex(boss->type)), 526, 16);
+  const wchar* name = bossNameOf(bossNameIndex(boss->type));
+  mainFont.drawText(name, 526, 16);
   float maximum = boss->maxHp != 0 ? float(boss->maxHp) : bossMaxLife(boss->type, difficulty);
   hudValueBar(2, 620, 8, 360, float(boss->hp), maximum, -1, 0, 0);
+  const float half = mainFont.textWidth(name) / 2;
+  lastBossBar = {1, int32_t(boss->hp), int32_t(maximum), 0, 0, 0, 0};
+  viewPointToWindow(526 - half, 16, &lastBossBar.nameLeft, &lastBossBar.nameTop);
+  viewPointToWindow(526 + half, 16 + mainFont.lineHeight(), &lastBossBar.nameRight, &lastBossBar.nameBottom);
 }
 
 // ---- announcement banner

@@ -58,6 +58,14 @@ const wchar* bossNameOf(int index);
 // 15: 0, the map's boss name).
 int bossNameIndex(const bichoType* type);
 void drawBossBar();
+// What the boss bar showed in the last frame: the boss's life and where its name's text lies in
+// window pixels.
+struct bossBarShown {
+  int32_t drawn;
+  int32_t life, maxLife;
+  int32_t nameLeft, nameTop, nameRight, nameBottom;
+};
+extern bossBarShown lastBossBar;
 
 // Runs and draws the announcement banner; true while an announcement runs.
 bool drawNotificationBanner(hudState* hud, int unused);

@@ -8,8 +8,10 @@
 #include "engine/core/utils.h"
 #include "engine/render/idb.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/boss_script.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
+#include "game/world/map_file.h"
 
 namespace {
 
@@ -561,4 +563,71 @@ void animateBossClass9(bossPose* pose, boss9Input* in) {
   pose->spriteCount = 1;
   pose->x = x0;
   pose->y = pose->state == 90 ? 2000.0f : y0;
+}
+
+// ---- class 15
+
+float bossMoveAxis(float value, float target, float step) {
+  const float next = value + step;
+  if ((step > 0 && next >= target) || (step < 0 && next <= target)) return target;
+  return next;
+}
+
+void animateBossClass15(bossPose* pose, boss15Input* in) {
+  const float d = pose->dt;
+  const int32_t ai = clampInt(in->ai, 0, BOSS_AI_COUNT - 1), index = clampInt(in->step, 0, BOSS_STEP_MAX - 1);
+  const bossStep& step = bossAiScripts[ai * BOSS_STEP_MAX + index];
+  const float tx = float(step.p[0]), ty = float(step.p[1]), speed = float(step.p[3]);
+  const int32_t mode = step.p[2];
+  if (pose->state == 20 && d != 0) {
+    if (mode == 0 || mode == 2) {
+      const float dx = tx - in->pathX, dy = ty - in->pathY;
+      const float larger = std::fmax(std::fabs(dx), std::fabs(dy));
+      // At its target nothing moves (no 0 / 0).
+      if (larger > 0) {
+        in->pathX = bossMoveAxis(in->pathX, tx, dx / larger * speed * d);
+        in->pathY = bossMoveAxis(in->pathY, ty, dy / larger * speed * d);
+      }
+    } else if (mode == 1) {
+      const float k = std::fmin(speed * d, 1.0f);
+      auto brake = [&](float v, float target) {
+        v += (target - v) * k;
+        return std::fabs(target - v) < 0.01f ? target : v;
+      };
+      in->pathX = brake(in->pathX, tx);
+      in->pathY = brake(in->pathY, ty);
+    }
+  }
+  pose->anchorX = in->pathX;
+  pose->anchorY = in->pathY;
+  if (pose->state == 20 && mode == 2) {
+    const float span = std::fabs(float(in->jumpStartX) - tx);
+    if (span != 0)
+      pose->anchorY -= std::sin(std::fabs(in->pathX - float(in->jumpStartX)) / span * 3.141598f) * float(step.p[4]);
+  }
+  if (pose->state < 90) {
+    if (d != 0) {
+      const float most = 100 * gameDt;
+      in->radiusH = approachStep(in->radiusH, in->targetRadiusH, most);
+      in->radiusV = approachStep(in->radiusV, in->targetRadiusV, most);
+      in->speed = approachStep(in->speed, in->targetSpeed, most);
+      in->angle += in->speed * gameDt;
+      in->blobPhaseH += in->blobSpeedH * d;
+      in->blobPhaseV += in->blobSpeedV * d;
+    }
+    pose->anchorX += cosD(in->angle) * in->radiusH;
+    pose->anchorY += sinD(in->angle) * in->radiusV;
+  } else if (pose->state == 90) {
+    pose->anchorX += 3 * std::cos(90 * float(engineClock.total));
+  }
+  t_sprite& s0 = pose->sprites[0];
+  s0.reset();
+  if (idbBosses.getImage(0)) s0.setImage(&idbBosses, 0);
+  s0.setAlign(2, 2);
+  s0.setScale(1.5f);
+  s0.setColor(0xFF0000);
+  s0.setPos(pose->anchorX, pose->anchorY);
+  pose->spriteCount = 1;
+  pose->x = pose->anchorX;
+  pose->y = pose->state == 90 ? 2000.0f : pose->anchorY;
 }

@@ -23,6 +23,9 @@ constexpr uint32_t BOSS5_BEAM_MARK = 0x5656B6;
 constexpr uint32_t BOSS7_FOOT_MARK = 0x00FFFF;
 constexpr uint32_t BOSS8_JAW_MARK = 0xFF88FF;
 
+// The floor line class 5 rises through from its intro place below the room.
+constexpr float BOSS5_RISE_FLOOR_Y = 480;
+
 // Class 5: body, head and eight arms.
 struct boss5Input {
   float targetX, targetY;
@@ -88,6 +91,23 @@ struct boss9Input {
   int32_t speedLevel;
 };
 
+// Class 15, the scripted boss: the motion values its step and its renderer carry.
+struct boss15Input {
+  int32_t ai, step;             // the script and step being run (limited to 0..2 and 0..149 here)
+  float pathX, pathY;           // the position on the scripted path
+  float radiusH, radiusV;       // the circle's radii now ...
+  float targetRadiusH, targetRadiusV;  // ... and their targets
+  float speed, targetSpeed;     // the circle's speed now and its target, degrees a second
+  float angle;                  // the circle's angle, degrees
+  int32_t jumpStartX;           // the path x the current move began at
+  int32_t flipH, flipV;
+  float blobPhaseH, blobPhaseV; // degrees
+  float blobSpeedH, blobSpeedV; // degrees a second
+};
+
+// A move at its target would pass it: where one axis of a linear or jumping move ends.
+float bossMoveAxis(float value, float target, float step);
+
 // Attaches a child sprite to its parent by marker pixels: the parent's marker of parentColour
 // in room pixels, the child's of childColour in its image; the child's pivot becomes its marker
 // so that turning it turns it about the joint. False when a marker is missing.
@@ -112,3 +132,9 @@ void animateBossClass6(wormBlock* worm);
 void animateBossClass7(bossPose* pose, boss7Input* in);
 void animateBossClass8(bossPose* pose, boss8Input* in);
 void animateBossClass9(bossPose* pose, boss9Input* in);
+// The scripted boss's motion: the move step of state 20 along its path (linear, braking or a
+// half-sine jump), the circle around the path and the blob phases, all moved only with a
+// frame delta; the circle's offset is added in every call, the dying shake in state 90 (where
+// the y handed back is 2000). Sprite 0 is the first boss skin at the anchor; the renderer
+// draws the skin itself.
+void animateBossClass15(bossPose* pose, boss15Input* in);

@@ -11,7 +11,9 @@
 #include "engine/core/clock.h"
 #include "engine/core/utils.h"
 #include "engine/render/idb.h"
+#include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/boss_script.h"
 #include "game/effects/effect_manager.h"
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
@@ -27,6 +29,7 @@
 #include "game/shell/sync_buffer.h"
 #include "game/world/lighting.h"
 #include "game/world/lit_sprites.h"
+#include "game/world/map_file.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
 #include "game/world/world_map.h"
@@ -143,8 +146,12 @@ bool commonFrame(bichoClient* c) {
   if (c->state == 0) return false;
   if (c->state == 1) {
     if (roomUpdatePass && c->stateTimer == 0) {
-      spawnFxSwirl(curEffectManager, int32_t(c->anchorX - 100), int32_t(c->anchorY - 280), int32_t(c->anchorX + 150),
-                   int32_t(c->anchorY + 30));
+      // Class 5 waits its intro below the room and rises through the floor: its swirl stands
+      // on the floor line above the place it rises at.
+      float y = c->anchorY;
+      if (c->type && c->type->bodyClass == 5) y = std::fmin(y, BOSS5_RISE_FLOOR_Y);
+      spawnFxSwirl(curEffectManager, int32_t(c->anchorX - 100), int32_t(y - 280), int32_t(c->anchorX + 150),
+                   int32_t(y + 30));
       c->stateTimer += 1.0f;
     }
     return false;
@@ -650,6 +657,104 @@ void drawBodyClass9(bichoClient* c) {
   }
 }
 
+// ---- class 15
+
+namespace {
+
+boss15Input boss15FromReplica(const bichoClient* c) {
+  boss15Input in{};
+  // A peer's indices are limited before the step is read, as the world limits them.
+  in.ai = clampInt(int32_t(poseWord(c->poseThird, 4)), 0, BOSS_AI_COUNT - 1);
+  in.step = clampInt(int32_t(poseWord(c->poseThird, 0)), 0, BOSS_STEP_MAX - 1);
+  in.jumpStartX = int32_t(poseWord(c->poseThird, 6));
+  in.pathX = poseFloat(c->poseFourth, 0);
+  in.pathY = poseFloat(c->poseFourth, 1);
+  in.radiusH = poseFloat(c->poseFourth, 2);
+  in.radiusV = poseFloat(c->poseFourth, 3);
+  in.speed = poseFloat(c->poseFourth, 4);
+  in.angle = poseFloat(c->poseFourth, 5);
+  in.blobPhaseH = poseFloat(c->poseFourth, 6);
+  in.blobPhaseV = poseFloat(c->poseFourth, 7);
+  in.targetRadiusH = poseShort(c->poseSecond, 0);
+  in.targetRadiusV = poseShort(c->poseSecond, 1);
+  in.targetSpeed = poseShort(c->poseSecond, 2);
+  in.blobSpeedH = poseShort(c->poseSecond, 4);
+  in.blobSpeedV = poseShort(c->poseSecond, 5);
+  in.flipH = c->poseFirst[1] != 0;
+  in.flipV = c->poseFirst[2] != 0;
+  return in;
+}
+
+void boss15ToReplica(bichoClient* c, const boss15Input& in) {
+  const float values[8] = {in.pathX, in.pathY, in.radiusH, in.radiusV, in.speed, in.angle, in.blobPhaseH,
+                           in.blobPhaseV};
+  for (int i = 0; i < 8; i++) putPoseFloat(c->poseFourth, i, values[i]);
+}
+
+}  // namespace
+
+int bossSkinFrame(int skin, int frameCount, int frameTimeMs, float seconds) {
+  int k = clampInt(skin, 0, BOSS_SKIN_MAX - 1);
+  // A still skin, or an animation whose frames would take no time, shows the skin alone.
+  if (frameCount > 1 && frameTimeMs > 0) {
+    const int64_t ms = int64_t(std::floor(double(seconds) * 1000.0));
+    const int64_t cycle = int64_t(frameCount) * frameTimeMs;
+    int64_t frame = ((ms % cycle) + cycle) % cycle / frameTimeMs;
+    frame = frame < 0 ? 0 : frame > frameCount - 1 ? frameCount - 1 : frame;
+    k = clampInt(k + int(frame), 0, BOSS_SKIN_MAX - 1);
+  }
+  return k;
+}
+
+void bossSkinCentre(int k, bool flipH, bool flipV, float* cx, float* cy) {
+  const bossSkin& skin = bossSkins[clampInt(k, 0, BOSS_SKIN_MAX - 1)];
+  int32_t wx = skin.words[12], wy = skin.words[13];
+  // The world repairs a centre of two 0 words to (128, 128); a view never runs that step.
+  if (wx == 0 && wy == 0) wx = wy = 128;
+  *cx = float(wx - 128) * (flipH ? -1.0f : 1.0f);
+  *cy = float(wy - 128) * (flipV ? -1.0f : 1.0f);
+}
+
+float bossBlobScale(int type, int speed, int amplitude, float anchorX, float anchorY, float seconds) {
+  if (amplitude == 0) return 1;
+  const float w = float(speed) * PI_F / 180.0f;
+  const float f = type == 2 ? std::cos(w * anchorX / 10) : type == 3 ? std::cos(w * anchorY / 10) : std::cos(w * seconds);
+  return f * float(amplitude) / 100 + 1;
+}
+
+void drawBodyClass15(bichoClient* c) {
+  if (c->state == BICHO_BOSS_ASLEEP || !commonFrame(c)) {
+    // Not drawn: it stands at its anchor (asleep far outside the room).
+    c->x = c->anchorX;
+    c->y = c->anchorY;
+    return;
+  }
+  bossPose pose;
+  loadBossPose(c, &pose, replicaList());
+  boss15Input in = boss15FromReplica(c);
+  animateBossClass15(&pose, &in);
+  storeBossPose(c, &pose);
+  boss15ToReplica(c, in);
+  if (roomUpdatePass || c->state == 91) return;
+  const float t = nowT();
+  const int k = bossSkinFrame(int8_t(c->poseFirst[0]), int8_t(c->poseFirst[3]), poseShort(c->poseSecond, 3), t);
+  if (!idbBosses.getImage(k)) return;
+  t_sprite s;
+  s.reset();
+  s.setImage(&idbBosses, k);
+  s.setAlign(2, 2);
+  float cx, cy;
+  bossSkinCentre(k, in.flipH, in.flipV, &cx, &cy);
+  s.setPos(c->anchorX - cx, c->anchorY - cy);
+  if (in.flipH) s.setFlipX(1);
+  if (in.flipV) s.setFlipY(1);
+  s.setScaleXY(bossBlobScale(int8_t(c->poseFirst[4]), poseShort(c->poseSecond, 4), poseShort(c->poseSecond, 6),
+                             c->anchorX, c->anchorY, t),
+               bossBlobScale(int8_t(c->poseFirst[5]), poseShort(c->poseSecond, 5), poseShort(c->poseSecond, 7),
+                             c->anchorX, c->anchorY, t));
+  drawSpriteLit(roomLight, s, 0);
+}
+
 // ---- the dispatch
 
 void drawBossReplica(bichoClient* c) {
@@ -666,6 +771,7 @@ void drawBossReplica(bichoClient* c) {
     case 12: drawBodyClass12(c); break;
     case 13: drawBodyClass13(c); break;
     case 14: drawBodyClass14(c); break;
+    case 15: drawBodyClass15(c); break;
     default: drawBossLeastBody(c); break;
   }
 }

@@ -22,6 +22,18 @@ void drawBodyClass6(bichoClient* replica);
 void drawBodyClass7(bichoClient* replica);
 void drawBodyClass8(bichoClient* replica);
 void drawBodyClass9(bichoClient* replica);
+// The scripted boss: its skin from the map's boss skins at the anchor less the skin's centre,
+// with its animation frame, mirroring and blobbing, drawn lit; nothing asleep, before its
+// intro, in its intro (the swirl) or dead.
+void drawBodyClass15(bichoClient* replica);
+// The boss skin shown: skin, or with more than one frame and a frame time above 0 the frame the
+// time (in seconds) falls in, limited to the table.
+int bossSkinFrame(int skin, int frameCount, int frameTimeMs, float seconds);
+// The image point of skin k that stands at the anchor, from its words 12 and 13 (both 0: the
+// image's middle), negated on a mirrored axis.
+void bossSkinCentre(int k, bool flipH, bool flipV, float* cx, float* cy);
+// The scale of one axis of a blobbing skin: type 2 by the anchor's x, 3 by its y, else by time.
+float bossBlobScale(int type, int speed, int amplitude, float anchorX, float anchorY, float seconds);
 // In the update pass a fighting boss (below state 90, outside mp_mode 5) starts the map's boss
 // track while the room's music plays (or none has been chosen yet).
 void startBossMusic(const bichoClient* replica);

@@ -38,6 +38,7 @@
 #include "game/characters/players.h"
 #include "game/effects/dialog_box.h"
 #include "game/effects/hud_services.h"
+#include "game/effects/hud_panels.h"
 #include "game/effects/hud_status_bar.h"
 #include "game/menus/menig.h"
 
@@ -525,11 +526,18 @@ static void writeViewLog() {
   if (!viewPlacementLine[0]) return;
   char line[1024];
   const statusBarShown& b = lastStatusBar;
+  int n = 0;
   if (b.drawn)
-    std::snprintf(line, sizeof line, "%s status life %d %d xp %d %d fill %.2f %.2f width %.2f", viewPlacementLine,
-                  b.life, b.maxLife, b.xp, b.nextXp, double(b.lifeFillEnd), double(b.xpFillEnd), double(b.viewWidth));
+    n = std::snprintf(line, sizeof line, "%s status life %d %d xp %d %d fill %.2f %.2f width %.2f", viewPlacementLine,
+                      b.life, b.maxLife, b.xp, b.nextXp, double(b.lifeFillEnd), double(b.xpFillEnd),
+                      double(b.viewWidth));
   else
-    std::snprintf(line, sizeof line, "%s", viewPlacementLine);
+    n = std::snprintf(line, sizeof line, "%s", viewPlacementLine);
+  // The boss bar: the boss's life and where its name stands in the window.
+  const bossBarShown& boss = lastBossBar;
+  if (boss.drawn && n > 0 && n < int(sizeof line) - 80)
+    std::snprintf(line + n, sizeof line - size_t(n), " bossbar life %d %d name %d %d %d %d", boss.life, boss.maxLife,
+                  boss.nameLeft, boss.nameTop, boss.nameRight, boss.nameBottom);
   if (std::strcmp(line, last) != 0) {
     std::memcpy(last, line, sizeof last);
     logMisc.writeLine(line, "log_view.txt", USER_FOLDER);

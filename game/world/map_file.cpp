@@ -38,6 +38,7 @@ static void restorePristineCreatureTypes() {
   std::memset(bossAiScripts, 0, sizeof(bossAiScripts));
   std::memset(bossName, 0, sizeof(bossName));
   std::memset(bossSkins, 0, sizeof(bossSkins));
+  resetScriptedBossNotes();
 }
 
 // An old cast step takes its projectile count and speed from its spell's item type; an unknown

@@ -842,6 +842,16 @@ void refreshSentSais() {
   players.updateSaiCount = 0;
 }
 
+void setRoomLampsLit(bool lit) {
+  if (!curRoom) return;
+  for (int i = 0; i < curRoom->sais.count; i++) {
+    sai& lamp = curRoom->sais.sais[i];
+    if (saiTypeKind(lamp.type) != SAI_LAMP || (lamp.state == 1) == lit) continue;
+    setState(&lamp, lit ? 1 : 0);
+    if (lit) recordFxStarBurst(curRegistro, lamp.x, lamp.y - 32);
+  }
+}
+
 void switchRoomLamps(int putOut) {
   if (!curRoom) return;
   const bool putThemOut = putOut && allLampsLit(curRoom);

@@ -54,6 +54,9 @@ void useLinkedSais(int32_t link);
 // The lamps (kind 2) of the current room: with putOut set and all of them lit they are put out;
 // otherwise every one not lit is lit, with a star burst above it.
 void switchRoomLamps(int putOut);
+// Every lamp (kind 2) of the current room that is not in that state is lit (with its star
+// burst) or put out.
+void setRoomLampsLit(bool lit);
 
 // The first sai within 20 px across and 10 px up or down of the point (both exclusive), or null.
 sai* findSaiNear(saiList* list, float x, float y);

@@ -264,6 +264,39 @@ TEST_F(Bosses, ClassSixNeverRisesWithin60PxOfAnotherWormAndStillChoosesWhenAllAr
   setCurrentRoom(nullptr);
 }
 
+TEST_F(Bosses, TheBigWormRisesInTheMiddleAndLaysSixEggsARoundThreeTimes) {
+  bicho* small = startAt(1);
+  ASSERT_NE(small, nullptr);
+  small->state = BICHO_GONE;
+  const int32_t typeIndex = findBichoType(&bichoTypes, "jefe gusano grande", 0);
+  ASSERT_GT(typeIndex, 0);
+  setCurrentRoom(r);
+  bicho* big = addNewBicho(&r->bichos, 600, 480, typeIndex);
+  setCurrentRoom(nullptr);
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(big->typeCopy.intParam344, 0);
+  big->roomIndex = small->roomIndex;
+  big->state = 30;
+  big->stateTimer = 0;
+  int eggs = 0, rounds = 0;
+  for (int f = 0; f < 1500 && big->state != 34 && big->state != 35; f++) {
+    const int before = countNamed("egg gusano");
+    worldFrame(FRAME);
+    if (f == 0) {
+      EXPECT_GE(big->anchorX, 436);
+      EXPECT_LT(big->anchorX, 566);
+    }
+    const int laid = countNamed("egg gusano") - before;
+    if (laid > 0) {
+      EXPECT_EQ(laid, 6) << "six eggs a round";
+      eggs += laid;
+      rounds++;
+    }
+  }
+  EXPECT_EQ(rounds, 3);
+  EXPECT_EQ(eggs, 18);
+}
+
 TEST_F(Bosses, ClassEightBreathesOnlyWhileItsSwayLiesInTheMiddleOfItsCycle) {
   bicho* boss = startAt(3);
   wakeAndFight(boss);

@@ -33,7 +33,8 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
   for (int id = 5000; id <= 5008; id++) EXPECT_NE(findItemType(id), nullptr) << id;
   for (const char* name : {"cofre", "puerta", "lampara", "palanca"}) EXPECT_GE(findSaiTypeIndex(&saiTypes, name), 0) << name;
 
-  ASSERT_EQ(bichoImageSets.count, 13) << "brom, the beasts, the fire room's traps and the ten bosses' sets";
+  ASSERT_EQ(bichoImageSets.count, 14)
+      << "brom, the beasts, the fire room's traps, the ten bosses' sets and the scripted boss's stand-in";
   const bichoType& brom = bichoTypes.records[findBichoType(&bichoTypes, "brom", 1)];
   EXPECT_EQ(brom.bodyClass, 1);
   EXPECT_EQ(brom.moveType, 0);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "game/characters/item.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
+#include "game/creatures/boss_script.h"
 #include "game/creatures/bosses.h"
 #include "game/creatures/hit_zones.h"
 #include "game/creatures/room_bichos.h"
@@ -30,6 +34,7 @@
 #include "game/world/room_cache.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
+#include "game/world/map_file.h"
 #include "game/world/world_map.h"
 #include "tests/common/sample_content.h"
 
@@ -448,6 +453,199 @@ TEST_F(BossReplicas, TheBarsNameIndexIsTheTypesText16) {
   EXPECT_EQ(bossNameIndex(nullptr), 0);
   for (int k = 0; k < 5; k++)
     EXPECT_EQ(bossNameIndex(&bichoTypes.records[findBichoType(&bichoTypes, BOSS_NAMES[k], 1)]), k + 1);
+}
+
+bossStep scriptStep(int32_t kind, std::initializer_list<int32_t> p = {}) {
+  bossStep st{};
+  st.kind = kind;
+  int i = 0;
+  for (int32_t v : p) st.p[i++] = v;
+  return st;
+}
+
+TEST_F(BossReplicas, TheScriptedBossOnTheViewMovesAsTheWorldMovesIt) {
+  std::memset(bossAiScripts, 0, sizeof bossAiScripts);
+  const bossStep steps[] = {
+      scriptStep(8, {0, 40, 90}),           scriptStep(1, {700, 300, 0, 150}), scriptStep(1, {400, 350, 1, 3}),
+      scriptStep(8, {1, 10, 200}),          scriptStep(1, {600, 300, 2, 200, 80}), scriptStep(8, {2, 60, -50}),
+      scriptStep(1, {650, 300, 2, 200, 40}), scriptStep(2, {1, 0})};
+  for (size_t i = 0; i < std::size(steps); i++) bossAiScripts[i] = steps[i];
+  bicho* boss = make("jefe guardian hueco", 500, 300);
+  bicho* foe = make("rata gris", 300, 480);
+  ASSERT_NE(boss, nullptr);
+  foe->team = 1;
+  boss->state = 0;
+  send(boss);
+  int compared = 0, moved = 0, records = 0;
+  std::vector<int> states;
+  for (int f = 0; f < 400; f++) {
+    step(FRAME);
+    bichoClient* c = replicaOf(boss);
+    ASSERT_NE(c, nullptr);
+    roomUpdatePass = 1;
+    drawBossReplica(c);
+    roomUpdatePass = 0;
+    drawBossReplica(c);  // a draw pass moves nothing
+    const int32_t stateBefore = boss->state;
+    const float before = boss->x + boss->y;
+    clearHitZoneList(zones.get());
+    if (f == 330) {
+      boss->state = 90;  // struck to its floor
+      boss->stateTimer = 0;
+      boss->lastSentState = -1;
+    }
+    scriptedBossStep(boss);
+    if (boss->x + boss->y != before) moved++;
+    // Between records the view's own motion: where the world changed nothing a record carries.
+    if (stateBefore == boss->state && boss->lastSentState != -1 && boss->state >= 10 && f != 330) {
+      ASSERT_NEAR(c->x, boss->x, 0.01f) << "frame " << f << " state " << boss->state;
+      ASSERT_NEAR(c->y, boss->y, 0.01f) << "frame " << f << " state " << boss->state;
+      compared++;
+    }
+    if (send(boss)) records++;
+    c = replicaOf(boss);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NEAR(c->anchorX, boss->anchorX, 0.01f) << "frame " << f;
+    ASSERT_NEAR(c->anchorY, boss->anchorY, 0.01f) << "frame " << f;
+    ASSERT_EQ(c->state, boss->state);
+    if (states.empty() || states.back() != boss->state) states.push_back(boss->state);
+  }
+  EXPECT_GT(compared, 250);
+  EXPECT_GT(moved, 200);
+  EXPECT_LT(records, 200) << "records only at changes";
+  EXPECT_NE(std::find(states.begin(), states.end(), 20), states.end());
+  EXPECT_EQ(states.back(), 90);
+}
+
+TEST_F(BossReplicas, TheScriptedBossesMotionRules) {
+  std::memset(bossAiScripts, 0, sizeof bossAiScripts);
+  gameDt = engineClock.dt = FRAME;
+  struct Case {
+    const char* what;
+    bossStep st;
+    float x, y;
+    int32_t jumpStart;
+    float wantX, wantY;  // the anchor after one call
+  } cases[] = {
+      {"linear at its target", scriptStep(1, {500, 300, 0, 100}), 500, 300, 500, 500, 300},
+      {"jump at its target", scriptStep(1, {500, 300, 2, 100, 80}), 500, 300, 500, 500, 300},
+      {"jump from its own x", scriptStep(1, {500, 200, 2, 100, 80}), 500, 300, 500, 500, 296},
+      {"linear by the larger axis", scriptStep(1, {600, 250, 0, 100}), 500, 300, 500, 504, 298},
+      {"linear stops on its target", scriptStep(1, {501, 300, 0, 100}), 500, 300, 500, 501, 300},
+      {"braking", scriptStep(1, {600, 300, 1, 5}), 500, 300, 500, 520, 300},
+      {"a jump's half sine", scriptStep(1, {600, 300, 2, 100, 80}), 550, 300, 500, 554,
+       300 - std::sin(54.0f / 100 * 3.141598f) * 80},
+  };
+  for (const Case& k : cases) {
+    bossAiScripts[0] = k.st;
+    bossPose pose{};
+    pose.state = 20;
+    pose.dt = FRAME;
+    boss15Input in{};
+    in.pathX = k.x;
+    in.pathY = k.y;
+    in.jumpStartX = k.jumpStart;
+    animateBossClass15(&pose, &in);
+    EXPECT_NEAR(pose.anchorX, k.wantX, 0.01f) << k.what;
+    EXPECT_NEAR(pose.anchorY, k.wantY, 0.01f) << k.what;
+    EXPECT_FALSE(std::isnan(pose.x) || std::isnan(pose.y)) << k.what;
+    // With a frame delta of 0 nothing moves.
+    boss15Input still{};
+    still.pathX = k.x;
+    still.pathY = k.y;
+    still.jumpStartX = k.jumpStart;
+    pose.dt = 0;
+    animateBossClass15(&pose, &still);
+    EXPECT_FLOAT_EQ(still.pathX, k.x) << k.what;
+  }
+  // The circle: the radii approach by at most 100 a second, the offset is added in every call.
+  bossPose pose{};
+  pose.state = 10;
+  pose.dt = FRAME;
+  boss15Input in{};
+  in.pathX = 500;
+  in.pathY = 300;
+  in.targetRadiusH = 40;
+  in.targetRadiusV = 40;
+  in.targetSpeed = 90;
+  animateBossClass15(&pose, &in);
+  EXPECT_FLOAT_EQ(in.radiusH, 4);
+  EXPECT_FLOAT_EQ(in.speed, 4);
+  pose.dt = 0;
+  animateBossClass15(&pose, &in);
+  EXPECT_NEAR(pose.anchorX, 500 + std::cos(in.angle * 3.14159265f / 180) * 4, 0.001f);
+  // Dying: the collision y is 2000.
+  pose.state = 90;
+  animateBossClass15(&pose, &in);
+  EXPECT_EQ(pose.y, 2000);
+}
+
+TEST_F(BossReplicas, TheScriptedBossesSkinFramesCentreAndBlob) {
+  // 4 frames of 100 ms: skins k to k + 3 for 100 ms each.
+  for (int ms = 0; ms < 800; ms += 10) EXPECT_EQ(bossSkinFrame(1, 4, 100, float(ms) / 1000 + 0.0001f), 1 + ms / 100 % 4);
+  for (float t : {0.0f, 0.37f, 12.5f}) {
+    EXPECT_EQ(bossSkinFrame(3, 1, 100, t), 3) << "one frame never changes";
+    EXPECT_EQ(bossSkinFrame(3, 4, 0, t), 3) << "a frame time of 0 shows the still skin";
+    EXPECT_EQ(bossSkinFrame(3, 4, -5, t), 3);
+  }
+  EXPECT_EQ(bossSkinFrame(10, 4, 100, 0.35f), 11) << "limited to the table";
+  EXPECT_EQ(bossSkinFrame(40, 1, 0, 0), 11);
+  std::memset(bossSkins, 0, sizeof bossSkins);
+  bossSkins[2].words[12] = 150;
+  bossSkins[2].words[13] = 100;
+  float cx, cy;
+  bossSkinCentre(2, false, false, &cx, &cy);
+  EXPECT_FLOAT_EQ(cx, 22);
+  EXPECT_FLOAT_EQ(cy, -28);
+  bossSkinCentre(2, true, true, &cx, &cy);
+  EXPECT_FLOAT_EQ(cx, -22) << "a mirrored skin keeps its centre on the same point";
+  EXPECT_FLOAT_EQ(cy, 28);
+  bossSkinCentre(4, false, false, &cx, &cy);
+  EXPECT_FLOAT_EQ(cx, 0) << "centre words 0 stand for the middle on the view too";
+  EXPECT_FLOAT_EQ(cy, 0);
+  for (int type : {1, 2, 3}) EXPECT_FLOAT_EQ(bossBlobScale(type, 360, 0, 17, 33, 1.3f), 1) << type;
+  EXPECT_NEAR(bossBlobScale(1, 360, 20, 0, 0, 0.5f), 0.8f, 0.0001f);
+  EXPECT_NEAR(bossBlobScale(2, 180, 50, 10, 0, 0), 0.5f, 0.0001f) << "by the anchor's x";
+}
+
+TEST_F(BossReplicas, TheScriptedBossDrawsNothingAsleepOrBeforeItsIntroAndSwirlsOnce) {
+  bicho* boss = make("jefe guardian hueco", 500, 300);
+  ASSERT_NE(boss, nullptr);
+  t_effectManager* m = &theRoomDisplay.effects;
+  clearEffectManager(m);
+  curEffectManager = m;
+  for (int32_t state : {119, 0}) {
+    boss->state = state;
+    boss->lastSentState = -1;
+    send(boss);
+    bichoClient* c = replicaOf(boss);
+    ASSERT_NE(c, nullptr);
+    roomUpdatePass = 1;
+    drawBossReplica(c);
+    roomUpdatePass = 0;
+    EXPECT_EQ(m->count, 0) << state;
+  }
+  boss->state = 1;
+  boss->stateTimer = 0;
+  boss->lastSentState = -1;
+  send(boss);
+  bichoClient* c = replicaOf(boss);
+  roomUpdatePass = 1;
+  drawBossReplica(c);
+  const int swirl = m->count;
+  EXPECT_GT(swirl, 0);
+  for (int f = 0; f < 5; f++) drawBossReplica(c);
+  EXPECT_EQ(m->count, swirl) << "the swirl is spawned once";
+  // A peer's record with AI 7 and step 400: the view limits them before it reads the step.
+  c->state = 20;
+  uint32_t big = 400, ai = 7;
+  std::memcpy(c->poseThird, &big, 4);
+  std::memcpy(c->poseThird + 16, &ai, 4);
+  drawBossReplica(c);
+  roomUpdatePass = 0;
+  drawBossReplica(c);
+  curEffectManager = nullptr;
+  clearEffectManager(m);
 }
 
 }  // namespace

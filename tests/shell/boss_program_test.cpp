@@ -1,13 +1,18 @@
-// The class-5 boss in the real program: started by the bell of boss room (8, 9, 0), Enter at the
-// bell wakes it; once it has risen into the room its head shows where the view log draws it.
+// The boss wing in the real program: started by the bell of each boss room (8..12, 9, 0), Enter
+// at the bell wakes the boss. Class 5's intro swirl shows over the floor it rises through and,
+// once it has risen, its head shows where the view log draws it under the boss bar with its
+// name; the bosses of the other rooms show where the view log draws them.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
@@ -18,43 +23,92 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The head's yellow (0xC8C040), drawn unlit.
-bool headColour(uint32_t c) {
+// The head's yellow (0xC8C040), drawn unlit; the bar's name is written in yellow too.
+bool yellow(uint32_t c) {
   const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
   return r > 150 && g > 150 && b < 110;
+}
+int brightness(uint32_t c) { return int(c >> 16 & 255) + int(c >> 8 & 255) + int(c & 255); }
+
+// Where a view line says the boss bar's name stands in the window; false without a bar.
+bool bossBarName(const std::string& line, int* x0, int* y0, int* x1, int* y1) {
+  const char* at = std::strstr(line.c_str(), " bossbar ");
+  int life, most;
+  return at && std::sscanf(at, " bossbar life %d %d name %d %d %d %d", &life, &most, x0, y0, x1, y1) == 6;
+}
+
+// Pixels of the rectangle (window pixels) for which the test holds.
+int countIn(const Screenshot& s, int x0, int y0, int x1, int y1, const std::function<bool(int, int)>& test) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, s.height); y++)
+    for (int x = std::max(x0, 0); x < std::min(x1, s.width); x++)
+      if (test(x, y)) n++;
+  return n;
+}
+
+// The bar's name in yellow inside its rectangle.
+int yellowNamePixels(const std::string& line, const Screenshot& shot) {
+  int x0, y0, x1, y1;
+  if (!bossBarName(line, &x0, &y0, &x1, &y1)) return -1;
+  return countIn(shot, x0, y0, x1 + 1, y1 + 1, [&](int x, int y) { return yellow(shot.at(x, y)); });
+}
+
+// The last view line that draws the named creature (a frame may draw none of them).
+std::string lastLineWith(const char* name) {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (drawnOn(*it, "creature", name).x != -1) return *it;
+  return lastViewLine();
+}
+
+void waitFor(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
+  auto until = clock_type::now() + std::chrono::seconds(seconds);
+  while (clock_type::now() < until && shown.running() && !done())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Enter by the bell until the named boss comes into the room (x within it).
+bool wakeByTheBell(const ShownWindow& shown, const char* boss, int tries) {
+  auto inRoom = [&] {
+    const drawnPlace p = drawnOn(lastViewLine(), "creature", boss);
+    return p.x >= 0 && p.x < 1008;
+  };
+  for (int i = 0; i < tries && shown.running() && !inRoom(); i++) {
+    shown.pressKey(XK_Return);
+    waitFor(shown, inRoom, 3);
+  }
+  return inRoom();
+}
+
+// A new game through the menus begins at the test start; then the view's first lines.
+void waitForTheView(const ShownWindow& shown) {
+  newGameThroughMenus(shown);
+  waitFor(shown, [] { return !viewLines().empty(); }, 30);
+  settleViewLog();
 }
 
 TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewLogDrawsIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  std::string before, after;
-  Screenshot shot;
+  std::string before, after, asleepLine;
+  Screenshot shot, asleep, swirl;
+  bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
-    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
-      auto until = clock_type::now() + std::chrono::seconds(seconds);
-      while (clock_type::now() < until && shown.running() && !done())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return done();
-    };
-    newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(30);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    // Asleep it waits out of the room (x 5000); Enter by the bell until it has come in and risen.
+    waitForTheView(shown);
+    asleep = shown.take();
+    asleepLine = lastLineWith("jefe yelmo");
+    // Asleep it waits out of the room (x 5000); Enter by the bell until it has come in.
+    woke = wakeByTheBell(shown, "jefe yelmo", 5);
+    if (!woke) return;
+    // Its intro of 2.5 s: the swirl over the floor above where it rises (x 800).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    swirl = shown.take();
     auto risen = [] {
       const drawnPlace p = drawnOn(lastViewLine(), "creature", "jefe yelmo");
       return p.x >= 0 && p.x < 1008 && p.y > 0 && p.y < 400;
     };
-    auto inRoom = [] {
-      const drawnPlace p = drawnOn(lastViewLine(), "creature", "jefe yelmo");
-      return p.x >= 0 && p.x < 1008;
-    };
-    for (int i = 0; i < 5 && shown.running() && !inRoom(); i++) {
-      shown.pressKey(XK_Return);
-      waitFor(inRoom, 4);
-    }
-    if (!waitFor(risen, 25)) {
+    waitFor(shown, risen, 25);
+    if (!risen()) {
       before = "never risen: " + lastViewLine();
       return;
     }
@@ -67,6 +121,7 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
   });
+  ASSERT_TRUE(woke) << "the bell never woke it: " << lastViewLine() << " " << r.err;
   viewPlacement v{};
   ASSERT_TRUE(parseViewLine(before, v)) << "view log: '" << before << "' " << r.err;
   EXPECT_EQ(v.rx, 8);
@@ -79,10 +134,81 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
   int seen = 0;
   for (int y = v.py(float(head.y - 10)); y <= v.py(float(head.y + 10)); y++)
     for (int x = v.px(float(head.x - 14)); x <= v.px(float(head.x + 14)); x++)
-      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && headColour(shot.at(x, y))) seen++;
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && yellow(shot.at(x, y))) seen++;
   const int cx = v.px(float(head.x)), cy = v.py(float(head.y));
   EXPECT_GE(seen, 20) << "no head on screen at (" << head.x << ", " << head.y << "): " << std::hex
                       << (cx >= 0 && cy >= 0 && cx < shot.width && cy < shot.height ? shot.at(cx, cy) : 0u);
+
+  // The swirl: grey puffs over (700, 200) .. (950, 510), where the room showed floor and wall.
+  ASSERT_EQ(swirl.width, asleep.width);
+  ASSERT_EQ(swirl.height, asleep.height);
+  const int changed = countIn(swirl, v.px(700), v.py(200), v.px(950), v.py(510), [&](int x, int y) {
+    return brightness(swirl.at(x, y)) > brightness(asleep.at(x, y)) + 60;
+  });
+  EXPECT_GE(changed, 200) << "no swirl over the place it rises at";
+
+  // The bar: none while it slept; once it fights its name in yellow where the view log says.
+  EXPECT_GE(drawnOn(asleepLine, "creature", "jefe yelmo").x, 1008) << "asleep out of the room: " << asleepLine;
+  EXPECT_EQ(std::strstr(asleepLine.c_str(), " bossbar "), nullptr) << asleepLine;
+  int x0, y0, x1, y1;
+  ASSERT_TRUE(bossBarName(before, &x0, &y0, &x1, &y1)) << before;
+  EXPECT_GT(x1 - x0, 10);
+  EXPECT_GE(yellowNamePixels(before, shot), 20) << "no name in the bar at " << x0 << " " << y0;
 }
+
+// The bosses of classes 6 to 9, each woken by its room's bell: drawn where the view log says
+// (the picture there differs from the room's while it slept).
+class BossRoomOnTheRealProgram : public ::testing::TestWithParam<int> {};
+
+TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDrawsIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  static const char* const NAMES[5] = {"jefe yelmo", "jefe gusano", "jefe caminante", "jefe raiz", "jefe burbuja"};
+  const int k = GetParam();
+  const char* boss = NAMES[k];
+  TempWorkDir dir;
+  std::string line, asleepLine;
+  Screenshot asleep, shot;
+  bool woke = false;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8 + k, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
+    waitForTheView(shown);
+    asleepLine = lastLineWith(boss);
+    asleep = shown.take();
+    woke = wakeByTheBell(shown, boss, 4);
+    // The small worm waits a while below the floor before it shows: inside the room's picture.
+    auto shows = [&] {
+      const drawnPlace p = drawnOn(lastViewLine(), "creature", boss);
+      return p.x >= 40 && p.x < 968 && p.y > 40 && p.y <= 500;
+    };
+    waitFor(shown, shows, 40);
+    for (int tries = 0; tries < 40 && shown.running() && shows(); tries++) {
+      const std::string a = lastViewLine();
+      shot = shown.take();
+      const std::string b = lastViewLine();
+      const drawnPlace p = drawnOn(a, "creature", boss), q = drawnOn(b, "creature", boss);
+      line = a;
+      if (p.x >= 0 && q.x >= 0 && std::abs(p.x - q.x) <= 2 && std::abs(p.y - q.y) <= 2) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  });
+  ASSERT_TRUE(woke) << boss << ": the bell never woke it: " << lastViewLine() << " " << r.err;
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(line, v)) << boss << " never showed: " << lastViewLine();
+  EXPECT_EQ(v.rx, 8 + k);
+  EXPECT_GE(drawnOn(asleepLine, "creature", boss).x, 1008) << "asleep out of the room: " << asleepLine;
+  const drawnPlace at = drawnOn(line, "creature", boss);
+  ASSERT_GE(at.x, 0) << line;
+  ASSERT_EQ(shot.width, asleep.width);
+  const int changed = countIn(shot, v.px(float(at.x - 30)), v.py(float(at.y - 30)), v.px(float(at.x + 30)),
+                              v.py(float(at.y + 30)), [&](int x, int y) {
+                                const uint32_t a = shot.at(x, y), b = asleep.at(x, y);
+                                return std::abs(brightness(a) - brightness(b)) > 40;
+                              });
+  EXPECT_GE(changed, 40) << boss << " not drawn at (" << at.x << ", " << at.y << ")";
+  EXPECT_NE(std::strstr(line.c_str(), " bossbar "), nullptr) << "no bar: " << line;
+}
+
+std::string roomName(const ::testing::TestParamInfo<int>& info) { return "Room" + std::to_string(8 + info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Wing, BossRoomOnTheRealProgram, ::testing::Values(1, 2, 3, 4), roomName);
 
 }  // namespace

@@ -278,6 +278,10 @@ void buildBossTypes() {
     t.intParam640 = 0x602020;
   }
   bichoImageSets.count = firstSet + 5;
+  // The big worm: the worm's body at full size, rising higher, laying eggs and calling worms.
+  bichoType& big = copyBicho("jefe gusano", "jefe gusano grande");
+  big.intParam344 = 1;
+  big.hpSingle = big.hpMulti = 600;
 
   // Minions and the pointer's stand-in, fetched by name.
   bichoType& pointer = copyBicho("rata gris", "puntero boss");

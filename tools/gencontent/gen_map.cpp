@@ -13,6 +13,7 @@
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
 #include "gen_bosses.h"
+#include "gen_scripted_boss.h"
 #include "gen_chapter.h"
 #include "gen_decos.h"
 #include "gen_story.h"
@@ -249,6 +250,34 @@ const lateBossRoom LATE_BOSS_ROOMS[5] = {
     {14, 10, 18, LATE_BOSS_NAMES[4], 600, 480},
 };
 // ---- end of the late boss wing ----
+
+// ---- the scripted boss's room ----
+// (13, 10, 0), west of the golem's room (14, 10, 0), whose west wall now stands only in rows 0
+// to 2 over its floor: a floor, its own west wall whole and its east wall in rows 0 to 2, a bell
+// by its entrance (column 18), the wing's white hanging lamp, an unlit lamp sai, the warden's placement in the air and the wing's
+// track. The warden fights by the map's boss scripts.
+constexpr int SCRIPTED_BOSS_ROOM_X = 13, SCRIPTED_BOSS_ROOM_Y = 10;
+
+void buildScriptedBossRoom(worldMap& m) {
+  enum { LEFT = 2, RIGHT = 3 };
+  const int x = SCRIPTED_BOSS_ROOM_X, y = SCRIPTED_BOSS_ROOM_Y;
+  floorRow(m, x, y, 0);
+  roomRecord& r = m.rooms[roomIndex(x, y, 0)];
+  r.lampGroup = 3;
+  r.music = BOSS_ROOM_MUSIC;
+  r.settings5[1] = 1;
+  r.noStaticLight = 1;
+  for (int row = 0; row < ROOM_ROWS; row++) setPieza(m, x, y, 0, 0, row, PIEZA_WALL);
+  for (int row = 0; row < 3; row++) setPieza(m, x, y, 0, 20, row, PIEZA_WALL);
+  for (int row = 3; row < ROOM_ROWS; row++) setPieza(m, x + 1, y, 0, 0, row, row == 5 ? PIEZA_FLOOR : 0);
+  r.connections[RIGHT] = 1;
+  m.rooms[roomIndex(x + 1, y, 0)].connections[LEFT] = 1;
+  addSaiPlacement(m.sais[roomIndex(x, y, 0)], 18, 5, BOSS_BELL_SAI, 0);
+  addSaiPlacement(m.sais[roomIndex(x, y, 0)], 10, 2, saiIndex("lampara"), 0);
+  addDeco(m.decos[roomIndex(x, y, 0)], 480, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeBicho(m, x, y, 0, SCRIPTED_BOSS_TYPE, 500, 300, 0);
+}
+// ---- end of the scripted boss's room ----
 
 // ---- the fire room ----
 // (14, 7, 0), the trap room, joins the row to the fire room. The fire room beyond is lit dimly
@@ -550,6 +579,7 @@ void buildSampleWorld(worldMap& m) {
   buildRoomBelowCellar(m);
   buildBossWing(m);
   buildLateBossWing(m, LATE_BOSS_ROOMS, 5);
+  buildScriptedBossRoom(m);
   // After every room west of it along the row.
   buildFireRoom(m);
   buildTrapRoom(m);
@@ -688,10 +718,13 @@ void genMaps(GenContext& ctx) {
     // Codes that occur nowhere have no place (x -1): a cleared table would put every one of
     // them at room (0, 0, 0), col 0, row 0, where the twins' room stands.
     std::memset(m.locations.x, -1, sizeof m.locations.x);
-    if (index == 0)
+    clearScriptedBossTail(m);
+    if (index == 0) {
       buildSampleWorld(m);
-    else
+      buildScriptedBossTail(ctx, m);
+    } else {
       buildTwin(m);
+    }
     allocDecoTypes(decoTypes);
     fillSampleDecoTypes(decoTypes);
     m.mapId = b.mapId;
@@ -709,6 +742,7 @@ void genMaps(GenContext& ctx) {
   freeMapContents(m);
   clearWorldMap(m);
   std::memset(m.locations.x, -1, sizeof m.locations.x);
+  clearScriptedBossTail(m);
   buildCustomMap(m);
   allocDecoTypes(decoTypes);
   fillSampleDecoTypes(decoTypes);
@@ -723,6 +757,7 @@ void genMaps(GenContext& ctx) {
   }
   freeMapContents(m);
   clearWorldMap(m);
+  clearScriptedBossTail(m);
   freeDecoTypes(decoTypes);
   decoTypeNum = keptTypeNum;
   mapLoadSettings.gameModeByte = 0;

@@ -17,6 +17,7 @@
 #include "game/shell/sound.h"
 #include "game/world/sai_types.h"
 #include "gen_bosses.h"
+#include "gen_scripted_boss.h"
 #include "gen_chapter.h"
 #include "gen_story.h"
 #include "gencontent.h"
@@ -1199,6 +1200,8 @@ void genTypes(GenContext& ctx) {
   buildChapterSais();
   buildChapterBichos();
   buildQuests();
+  // Last of the creature types: the stand-in it places at index 74.
+  buildScriptedBossTypes();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
@@ -1207,6 +1210,7 @@ void genTypes(GenContext& ctx) {
   writeTrapImages(ctx);
   writeBossImages(ctx);
   writeLateBossImages(ctx);
+  writeScriptedBossImages(ctx);
 }
 
 }  // namespace
