@@ -296,7 +296,8 @@ static void multiplayerRequests() {
 
 static void closeUnwantedSessions() {
   if (gMpClient.connected && !gameCore.clientWanted) clientDisconnect(&gMpClient);
-  if (gMpServer.running && !gameCore.hostWanted) stopServer(&gMpServer);
+  // A group's host keeps its server for the lobby in the menus.
+  if (gMpServer.running && !gameCore.hostWanted && !gGroups.hosting) stopServer(&gMpServer);
 }
 
 void gameTick(t_gameCore* game) {
