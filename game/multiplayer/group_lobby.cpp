@@ -298,24 +298,19 @@ void addChatMessage(t_groups* groups, const wchar* text) {
   playNamed(SOUND_CHAT);
   t_groupChat* chat = &groups->chat;
   const uint32_t colour = speakerColour(chat, text);
-  // Lines break at 400 pixels or 63 characters, at the last space when there is one.
+  // Lines break at 400 pixels or 63 characters, whichever comes first.
   const int total = wlen(text);
   int start = 0;
   while (start < total) {
-    while (start < total && text[start] == ' ' && start > 0) start++;
-    if (start >= total) break;
     int end = start;
-    int lastSpace = -1;
     wchar probe[GROUP_CHAT_UNITS];
     while (end < total && end - start < GROUP_CHAT_UNITS - 1) {
       const int n = end - start + 1;
       for (int i = 0; i < n; i++) probe[i] = text[start + i];
       probe[n] = 0;
-      if (groupChatTextWidth(probe) > GROUP_CHAT_WIDTH && end > start) break;
-      if (text[end] == ' ') lastSpace = end;
+      if (end > start && groupChatTextWidth(probe) > GROUP_CHAT_WIDTH) break;
       end++;
     }
-    if (end < total && lastSpace > start) end = lastSpace;
     appendChatLine(chat, text + start, end - start, colour);
     start = end;
   }

@@ -33,7 +33,12 @@ constexpr int CHAT_ICON_IMAGE = 207;
 constexpr int BUSY_IMAGE = 217;
 constexpr int JOINED_ICON_IMAGE = 218;
 
-static void groupsPopup(int line) { showPopup(&gGroups.popups, gameText(DICTIO_COMMON, line), 0, POPUP_OK, 0); }
+int32_t lastGroupsPopupLine = 0;
+
+static void groupsPopup(int line) {
+  lastGroupsPopupLine = line;
+  showPopup(&gGroups.popups, gameText(DICTIO_COMMON, line), 0, POPUP_OK, 0);
+}
 
 // ---- status lines and bans ----
 

@@ -90,6 +90,8 @@ struct t_groups {
   uint32_t lastGameRunning;  // the game-running flag as last sent
 };
 extern t_groups gGroups;
+// The common line of the screen's last message popup.
+extern int32_t lastGroupsPopupLine;
 
 // The player is in a group; in a group whose session runs.
 bool inGroup();
