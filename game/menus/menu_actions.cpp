@@ -561,7 +561,10 @@ bool runMenuAction(t_menig* m, int id) {
     case 404: askGroupQuestion36(); return true;
     case 408: askGroupQuestion37(); return true;
     case 418: askGroupQuestion38(); return true;
-    case 405: menigPushPage(m, 452); return true;
+    case 405:
+      if (m->mode == MENIG_GROUPS) openGroupChatInput(&gGroups);
+      else menigPushPage(m, 452);
+      return true;
     case 406:
       if (!inGroup()) {
         closeAllMenuPages(m);

@@ -984,7 +984,14 @@ void buildMenuPage(menuPage* page) {
       break;
     case 450: buildGroupSettings(page); break;
     case 451: buildGroupLobby(page); break;
-    case 452: page->noBack = 1; page->kind = MENU_KIND_INFO; break;
+    case 452:
+      // The groups chat's input line.
+      page->kind = MENU_KIND_TEXT;
+      page->textMax = MENIG_TEXT_FIELD_MAX + 1;
+      page->fixedPos = 1;
+      page->x = 60;
+      page->y = 520;
+      break;
     default: buildEditorMenuPage(page); break;
   }
   if (type == 529 && !parent) page->noBack = 1;

@@ -470,6 +470,30 @@ void sendGroupChat(const wchar* typed) {
   }
 }
 
+void openGroupChatInput(t_groups* groups) {
+  groups->menu.mode = MENIG_GROUPS;
+  groups->menu.text[0] = 0;
+  menigPushPage(&groups->menu, 452);
+  groups->menu.mode = MENIG_GROUPS;
+}
+
+bool groupChatInput(t_groups* groups) {
+  t_menig& m = groups->menu;
+  if (m.pageType != 452 || !m.topPage) return false;
+  if (inputState.pressed[KEY_ENTER]) {
+    if (m.text[0]) sendGroupChat(m.text);
+    m.text[0] = 0;
+    popMenuPage(&m);
+    return true;
+  }
+  if (inputState.pressed[KEY_ESCAPE]) {
+    m.text[0] = 0;
+    popMenuPage(&m);
+    return true;
+  }
+  return false;
+}
+
 void lobbyStartButton(t_groups* groups) {
   playNamed(SOUND_MENU_CLICK);
   if (groups->memberSide) {
@@ -579,17 +603,10 @@ void drawLobbyPage(t_groups* groups, menuPage* page) {
       }
     }
   }
-  // The chat input row below the log.
+  // The chat input row below the log: a click opens the input page.
   const float inputY = top + 20 * GROUP_CHAT_LINES + 10;
   drawFilledBox(left, inputY, 400, 20, 0x202040, 0.3f);
-  f.setColor(0xFFFFFF);
-  f.drawText(groups->chatInput, left + 4, inputY + 2);
-  if (clickedIn(left, inputY, 400, 20) && !findMenuPage(&groups->menu, 452)) {
-    groups->menu.mode = MENIG_GROUPS;
-    menuPage* input = menigPushPage(&groups->menu, 452);
-    if (input) input->textMax = 129;
-    groups->menu.mode = MENIG_GROUPS;
-  }
+  if (clickedIn(left, inputY, 400, 20) && groups->menu.pageType != 452) openGroupChatInput(groups);
   if (groups->hosting) {
     const float dx = 485, dy = 675;
     if (groups->description[0]) {

@@ -117,6 +117,10 @@ void hostLobby(t_groups* groups);
 void openLobbyMenu(t_groups* groups, int apply);
 // The group chat send of a typed text.
 void sendGroupChat(const wchar* typed);
+// The chat input page (452): opened from the lobby, Enter sends its text, Escape closes it;
+// true when it took the frame's keys.
+void openGroupChatInput(t_groups* groups);
+bool groupChatInput(t_groups* groups);
 // The lobby's start button (409 on a member, 410 on the host).
 void lobbyStartButton(t_groups* groups);
 // Page 451, every frame while it is on top.

@@ -259,7 +259,7 @@ void chooseGroup(int index) {
   if (index < 0 || index >= lobbyGroups.count || index >= WEB_SESSION_MAX) return;
   if (groupJoinRefused()) return groupsPopup(718);
   const lobbyGroup& group = lobbyGroups.entries[index];
-  if (!group.ip || group.locked) return;
+  if (!group.ip || group.locked || group.unavailable) return;
   g->chosenGroup = index;
   wcopy(g->chosenNick, GROUP_NICK_UNITS, group.nick ? group.nick : u"");
   copyString(g->chosenIp, GROUP_IP_SIZE, group.ip);
@@ -625,7 +625,7 @@ void groupsTick(t_groups* g) {
       setView(0, 0, float(w), float(h));
       drawFilledBox(0, 0, float(w), float(h), 0x000000, (1 - g->fade) * 0.75f + 0.25f);
       g->menu.mode = MENIG_GROUPS;
-      if (g->popups.count == 0) menigUpdate(&g->menu);
+      if (g->popups.count == 0 && !groupChatInput(g)) menigUpdate(&g->menu);
       g->menu.mode = MENIG_GROUPS;
       menigDraw(&g->menu);
       if (g->menu.topPage && g->menu.pageType == 451) drawLobbyPage(g, g->menu.topPage);

@@ -285,7 +285,8 @@ static void multiplayerRequests() {
     playMusic(-1, 0, 0, 0);
     if (gameMode == 2) {
       gMpClient.state = MP_CLIENT_STATE_CONNECTED_IDLE;
-      gameCore.clientWanted = 0;
+      // A group member keeps its lobby connection in the menus.
+      gameCore.clientWanted = gGroups.state == GRUPO_STATUS_LOBBY_CLIENT && gGroups.cornerButtonOffered;
     } else {
       gameCore.hostWanted = 0;
     }
