@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/alloc.h"
@@ -224,8 +225,10 @@ void scanCustomMaps(t_mainMenu* menu, int editing, int source) {
   while (const dirent* d = readdir(dir)) {
     const char* name = d->d_name;
     const size_t length = std::strlen(name);
-    // Hidden files and the ".copisegu" backups are never maps to list.
+    // Hidden files, the ".copisegu" backups and the temporary files of a save that never
+    // finished are never maps to list.
     if (length == 0 || name[0] == '.' || name[length - 1] == 'u') continue;
+    if (length >= 4 && std::strcmp(name + length - 4, ".tmp") == 0) continue;
     char path[MAP_ENTRY_FILE_SIZE];
     const int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
     if (n < 0 || size_t(n) >= sizeof path) continue;
@@ -253,17 +256,26 @@ int customMapTwinPath(char* out, int size, const char* path) {
   return n >= 0 && n < size;
 }
 
-// Writes the edited map once into a per-user file, with its footer, packed.
-static int writeCustomMapFile(const char* path, int playOnly) {
+// The edited map as its file holds it: with its footer, packed.
+static std::vector<uint8_t> customMapBytes(int playOnly) {
   qv_file file;
-  file.setFolder(USER_FOLDER);
-  if (!file.openWrite(path, 16384)) return 0;
+  std::vector<uint8_t> bytes;
+  if (!file.openWrite("custom map", 16384)) return bytes;
   theWorldMap.editLocked = playOnly;
   saveMap(theWorldMap, file);
   theWorldMap.editLocked = 0;
   crcFileAppend(file);
   file.pack();
-  return file.close();
+  bytes.assign(file.data(), file.data() + file.size());
+  file.storeAtClose = 0;  // written below, through a temporary file
+  file.close();
+  return bytes;
+}
+
+// Each file goes whole to a temporary file beside it, renamed over the old one: a write that
+// fails leaves the old file as it was and no temporary file behind.
+static int writeCustomMapFile(const char* path, const std::vector<uint8_t>& bytes) {
+  return !bytes.empty() && qv_fileHard::writeWholeFile(path, USER_FOLDER, bytes.data(), int(bytes.size()));
 }
 
 static int customMapSaveFailed() {
@@ -274,16 +286,20 @@ static int customMapSaveFailed() {
 
 int saveCustomMap() {
   const char* path = partida.mapName;
-  if (!path[0] || !writeCustomMapFile(path, 0)) return customMapSaveFailed();
+  if (!path[0]) return customMapSaveFailed();
+  const std::vector<uint8_t> map = customMapBytes(0);
+  if (!writeCustomMapFile(path, map)) return customMapSaveFailed();
+  // The backup is named by the second of the map just written, one backup a second.
   char resolved[FILE_NAME_MAX];
   qv_fileHard::getAppDataFilename(path, USER_FOLDER, resolved, sizeof resolved);
   struct stat info;
   if (stat(resolved, &info) == 0) {
     char backup[FILE_NAME_MAX];
     const int n = std::snprintf(backup, sizeof backup, "%s.%d.copisegu", path, int32_t(uint32_t(info.st_mtime)));
-    if (n < 0 || size_t(n) >= sizeof backup || !writeCustomMapFile(backup, 0)) return customMapSaveFailed();
+    if (n < 0 || size_t(n) >= sizeof backup || !writeCustomMapFile(backup, map)) return customMapSaveFailed();
   }
   char twin[FILE_NAME_MAX];
-  if (!customMapTwinPath(twin, sizeof twin, path) || !writeCustomMapFile(twin, 1)) return customMapSaveFailed();
+  if (!customMapTwinPath(twin, sizeof twin, path) || !writeCustomMapFile(twin, customMapBytes(1)))
+    return customMapSaveFailed();
   return 1;
 }

@@ -29,6 +29,7 @@ enum : uint32_t {
   SAI_FLAG_NO_SILHOUETTE = 0x8, SAI_FLAG_HIDDEN_WHEN_QUEST_DONE = 0x10, SAI_FLAG_PULSING_MARK = 0x20,
   SAI_FLAG_EFFECT_LIGHT = 0x40, SAI_FLAG_STARTS_ON = 0x80, SAI_FLAG_GLINT_OFF = 0x200,
   SAI_FLAG_SECOND_PROMPT = 0x400, SAI_FLAG_NO_ITEM_MARK = 0x800,
+  SAI_FLAG_EDITOR_PALETTE = 0x1000,  // shown in the map editor's sai palette
 };
 
 // One sai type, fields in file order with their offsets.

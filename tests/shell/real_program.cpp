@@ -120,6 +120,107 @@ void sendKey(Display* dpy, Window w, unsigned long keysym) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
+// The mouse as the window's own pointer events: where it stands and which buttons are down, for
+// the state word of the next event.
+struct pointerState {
+  int x = 0, y = 0;
+  unsigned buttons = 0;  // Button1Mask..
+};
+
+unsigned buttonMask(int button) {
+  switch (button) {
+    case 1: return Button1Mask;
+    case 2: return Button2Mask;
+    case 3: return Button3Mask;
+  }
+  return 0;
+}
+
+void sendMotion(Display* dpy, Window w, pointerState& p, int x, int y) {
+  p.x = x;
+  p.y = y;
+  XEvent e{};
+  e.xmotion.type = MotionNotify;
+  e.xmotion.display = dpy;
+  e.xmotion.window = w;
+  e.xmotion.root = DefaultRootWindow(dpy);
+  e.xmotion.subwindow = None;
+  e.xmotion.time = CurrentTime;
+  e.xmotion.x = x;
+  e.xmotion.y = y;
+  Window child;
+  XTranslateCoordinates(dpy, w, e.xmotion.root, x, y, &e.xmotion.x_root, &e.xmotion.y_root, &child);
+  e.xmotion.state = p.buttons;
+  e.xmotion.is_hint = NotifyNormal;
+  e.xmotion.same_screen = True;
+  XSendEvent(dpy, w, True, PointerMotionMask | ButtonMotionMask, &e);
+  XFlush(dpy);
+}
+
+void sendButton(Display* dpy, Window w, pointerState& p, int button, bool down) {
+  XEvent e{};
+  e.xbutton.type = down ? ButtonPress : ButtonRelease;
+  e.xbutton.display = dpy;
+  e.xbutton.window = w;
+  e.xbutton.root = DefaultRootWindow(dpy);
+  e.xbutton.subwindow = None;
+  e.xbutton.time = CurrentTime;
+  e.xbutton.x = p.x;
+  e.xbutton.y = p.y;
+  Window child;
+  XTranslateCoordinates(dpy, w, e.xbutton.root, p.x, p.y, &e.xbutton.x_root, &e.xbutton.y_root, &child);
+  e.xbutton.state = p.buttons;  // the buttons down before this event
+  e.xbutton.button = unsigned(button);
+  e.xbutton.same_screen = True;
+  if (down)
+    p.buttons |= buttonMask(button);
+  else
+    p.buttons &= ~buttonMask(button);
+  XSendEvent(dpy, w, True, down ? ButtonPressMask : ButtonReleaseMask, &e);
+  XFlush(dpy);
+}
+
+void sendKeyEventWithState(Display* dpy, Window w, KeyCode code, unsigned state, int type) {
+  XEvent e{};
+  e.xkey.type = type;
+  e.xkey.display = dpy;
+  e.xkey.window = w;
+  e.xkey.root = DefaultRootWindow(dpy);
+  e.xkey.subwindow = None;
+  e.xkey.time = CurrentTime;
+  e.xkey.same_screen = True;
+  e.xkey.keycode = code;
+  e.xkey.state = state;
+  XSendEvent(dpy, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  XFlush(dpy);
+}
+
+// One typed character: the key that gives it on the server's layout, with shift when the key's
+// second level gives it. Characters no key gives are passed over.
+void typeCharacter(Display* dpy, Window w, unsigned char c) {
+  const KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : KeySym(c);
+  const KeyCode code = XKeysymToKeycode(dpy, sym);
+  if (!code) return;
+  int perCode = 0;
+  KeySym* syms = XGetKeyboardMapping(dpy, code, 1, &perCode);
+  const bool shifted = syms && perCode > 1 && syms[0] != sym && syms[1] == sym;
+  if (syms) XFree(syms);
+  const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+  if (shifted) {
+    sendKeyEventWithState(dpy, w, shift, 0, KeyPress);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  const unsigned state = shifted ? ShiftMask : 0;
+  sendKeyEventWithState(dpy, w, code, state, KeyPress);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  sendKeyEventWithState(dpy, w, code, state, KeyRelease);
+  if (shifted) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    sendKeyEventWithState(dpy, w, shift, ShiftMask, KeyRelease);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
 void holdKey(Display* dpy, Window w, unsigned long keysym, int ms) {
   sendKeyEvent(dpy, w, keysym, KeyPress);
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -193,6 +294,21 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
             shown.holdKey = [&](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms); };
             shown.keyDown = [&](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyPress); };
             shown.keyUp = [&](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyRelease); };
+            pointerState pointer;
+            shown.mouseMove = [&](int x, int y) { sendMotion(dpy, w, pointer, x, y); };
+            shown.mouseDown = [&](int button) { sendButton(dpy, w, pointer, button, true); };
+            shown.mouseUp = [&](int button) { sendButton(dpy, w, pointer, button, false); };
+            shown.click = [&](int x, int y, int button) {
+              sendMotion(dpy, w, pointer, x, y);
+              std::this_thread::sleep_for(std::chrono::milliseconds(60));
+              sendButton(dpy, w, pointer, button, true);
+              std::this_thread::sleep_for(std::chrono::milliseconds(150));
+              sendButton(dpy, w, pointer, button, false);
+              std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            };
+            shown.type = [&](const std::string& text) {
+              for (char c : text) typeCharacter(dpy, w, static_cast<unsigned char>(c));
+            };
             shown.running = [&] {
               if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
               return !exited;
@@ -249,6 +365,15 @@ std::string lastViewLine() {
 bool parseViewLine(const std::string& line, viewPlacement& v) {
   return std::sscanf(line.c_str(), "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d", &v.rx, &v.ry,
                      &v.rz, &v.bx, &v.by, &v.vx, &v.vy, &v.vw, &v.vh, &v.cx, &v.cy, &v.cw, &v.ch) == 13;
+}
+
+windowPoint windowPointOfRoom(float x, float y) {
+  windowPoint p;
+  viewPlacement v{};
+  if (!parseViewLine(lastViewLine(), v) || v.cw <= 0 || v.ch <= 0) return p;
+  p.x = v.px(x);
+  p.y = v.py(y);
+  return p;
 }
 
 drawnPlace drawnOn(const std::string& line, const char* what, const char* name) {

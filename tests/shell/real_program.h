@@ -34,6 +34,16 @@ struct ShownWindow {
   // A key pressed and left down until keyUp, so that pictures can be taken meanwhile.
   std::function<void(unsigned long keysym)> keyDown;
   std::function<void(unsigned long keysym)> keyUp;
+  // The mouse, in window pixels. Buttons: 1 left, 3 right. A button goes down or up where the
+  // mouse stands; moves while it is down are drags.
+  std::function<void(int x, int y)> mouseMove;
+  std::function<void(int button)> mouseDown;
+  std::function<void(int button)> mouseUp;
+  // Moves there and presses the button for a tap's time (150 ms), then lets it go.
+  std::function<void(int x, int y, int button)> click;
+  // Types the text, one tap a character, with shift held for the characters that need it on the
+  // server's layout (for example 'C', '!', '?').
+  std::function<void(const std::string& text)> type;
   std::function<bool()> running;
 };
 
@@ -68,6 +78,13 @@ struct viewPlacement {
   int py(float y) const { return vy + int((y - float(cy)) * float(vh) / float(ch)); }
 };
 bool parseViewLine(const std::string& line, viewPlacement& v);
+
+// The window pixel of room point (x, y), from the view rectangle of the view log's last line;
+// (-1, -1) while the log holds no such line.
+struct windowPoint {
+  int x = -1, y = -1;
+};
+windowPoint windowPointOfRoom(float x, float y);
 
 // Where a view line draws the first creature or flying item of that name (what is "creature" or
 // "item"), in room pixels; x and y are -1 when it draws none.

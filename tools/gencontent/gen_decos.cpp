@@ -30,6 +30,8 @@ decoShape shapeOf(int index) {
     case SAMPLE_DECO_MUSHROOM: return {24, 24};
     case SAMPLE_DECO_BRAZIER: case SAMPLE_DECO_FLAME_BRAZIER: return {32, 32};
     case SAMPLE_DECO_FIREFLIES: return {32, 24};
+    case SAMPLE_DECO_LOCKED_BLOCK: return {24, 24};
+    case SAMPLE_DECO_SHELF_A: case SAMPLE_DECO_SHELF_B: return {32, 14};
     case DECO_TORCH_PAIR: case DECO_TORCH_HOLDER: return {16, 24};
     case DECO_BEAM: return {48, 12};
     case DECO_POST: return {10, 80};
@@ -96,6 +98,11 @@ void drawDeco(GenCanvas& c, int index) {
     case SAMPLE_DECO_FIREFLIES:
       // A clump of dark reeds; the fireflies hover from the marker at its middle.
       for (int k = 0; k < 6; k++) c.fill(3 + 5 * k, 4 + (k * 7) % 9, 5 + 5 * k, 24, k % 2 ? 0x2E4A22 : 0x3A5A28);
+      break;
+    case SAMPLE_DECO_LOCKED_BLOCK:
+    case SAMPLE_DECO_SHELF_A:
+    case SAMPLE_DECO_SHELF_B:
+      c.fill(0, 0, c.width, c.height, SAMPLE_DECO_BLOCK_COLOURS[index - SAMPLE_DECO_LOCKED_BLOCK]);
       break;
     case DECO_TORCH_PAIR:
     case DECO_TORCH_HOLDER:
@@ -195,6 +202,8 @@ void fillSampleDecoTypes(decoTypeTable& table) {
   type(SAMPLE_DECO_BRAZIER, 2, 0, 6, 2);
   type(SAMPLE_DECO_FLAME_BRAZIER, 2, 0, 6, 2);
   type(SAMPLE_DECO_FIREFLIES, 2, 0, 0, 0);
+  for (int t : {SAMPLE_DECO_LOCKED_BLOCK, SAMPLE_DECO_SHELF_A, SAMPLE_DECO_SHELF_B}) type(t, 2, 0, 0, 0);
+  table.types[SAMPLE_DECO_LOCKED_BLOCK].locked = 1;
   // What the room dressing and the generators place: timber behind the bodies, supports and
   // webs in front of them, the two torches with their flames.
   for (int t : {DECO_BEAM, DECO_POST, DECO_SIDE, DECO_PLANK, DECO_LINTEL, 119, 195, 229, 230, 250, 274, 279, 329, 347})

@@ -14,6 +14,11 @@ constexpr int SAMPLE_DECO_MUSHROOM = 5;     // glowing mushroom, dim light (kind
 constexpr int SAMPLE_DECO_BRAZIER = 6;      // brazier, wide light (kind 6)
 constexpr int SAMPLE_DECO_FLAME_BRAZIER = 7;  // brazier of yellow flames (marker 0xE10303), wide light
 constexpr int SAMPLE_DECO_FIREFLIES = 8;      // reeds over the floor, fireflies about them (marker 0xCB00BF)
+// Flat blocks for the map editor: a locked one (never selected in move mode) and two 14 units
+// high, which the editor stacks one over the other.
+constexpr int SAMPLE_DECO_LOCKED_BLOCK = 9;
+constexpr int SAMPLE_DECO_SHELF_A = 10, SAMPLE_DECO_SHELF_B = 11;
+constexpr unsigned SAMPLE_DECO_BLOCK_COLOURS[3] = {0xD02090, 0x20C0D0, 0xE0E020};
 // The types the room dressing and the mine generator place.
 constexpr int DECO_BEAM = 99, DECO_POST = 100, DECO_SIDE = 101, DECO_SUPPORT = 102, DECO_LINTEL = 103;
 constexpr int DECO_PLANK = 104, DECO_CORNER = 220, DECO_STRUT = 221, DECO_DRIP = 222;

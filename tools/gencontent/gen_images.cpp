@@ -1068,7 +1068,7 @@ const std::vector<dbSpec>& databases() {
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
       {"image/sais.idb", 256, 48, 64, saiPicture, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 96, 16, liftPlank, "data/cLst_lifts.bin"},
-      {"image/editor_wall.idb", 8, 48, 80, placeholder, nullptr},
+      {"image/editor_wall.idb", 9, 48, 80, placeholder, nullptr},  // the map editor's nine tile cells
       {"image/editor_water.idb", 15, 64, 32, waterPicture, nullptr},
       {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
       {"image/ani_fire.idb", 120, 32, 48, flame, nullptr},  // two sets of 60 frames

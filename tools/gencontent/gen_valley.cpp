@@ -48,6 +48,9 @@ void buildValley(worldMap& m) {
     setPieza(m, 6, 7, 0, col, 5, withPiezaCode(PIEZA_FLOOR, 150 + i));
   }
   setPieza(m, 6, 7, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  // The open middle the map editor's tests paint in: columns 8..13 of rows 2 and 3 are air over
+  // a floor at row 4, with no marker or placement there.
+  for (int col = 8; col <= 13; col++) setPieza(m, 6, 7, 0, col, 4, PIEZA_FLOOR);
 
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Welcome to the valley. The rats below keep its chests.", ENGLISH);
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Bienvenido al valle. Las ratas guardan sus cofres.", SPANISH);
