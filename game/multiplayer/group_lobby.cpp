@@ -552,6 +552,9 @@ static bool clickedIn(float x, float y, float w, float h) {
 }
 
 void drawLobbyPage(t_groups* groups, menuPage* page) {
+  // The page's clicks are in the menus' view, where the stack drew it.
+  setMenuViewport(&groups->menu, 1);
+  mapMouseToView(inputState);
   t_font& f = mainFont;
   f.reset();
   f.setScale(0.7f, 0.7f);
