@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/alloc.h"
+#include "engine/core/log.h"
 #include "engine/core/utils.h"
 #include "engine/platform/input.h"
 #include "engine/render/idb.h"
@@ -582,9 +584,58 @@ static void toggleShown(t_groups* g) {
   }
 }
 
+// With MORVAK_VIEW_LOG set, a "groups" line whenever the screen's state, pages, lines or chat
+// change: what the screen shows, for the tests of the real program.
+static void logViewGroups(const t_groups* g) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[1024];
+  if (!wanted) return;
+  char line[1024];
+  int n = std::snprintf(line, sizeof line, "groups active %d shown %d state %d member %d pages",
+                        int(g->cornerButtonOffered), int(g->open), int(g->state), int(g->memberSide));
+  for (int i = 0; i < g->menu.pageCount && n < 200; i++)
+    n += std::snprintf(line + n, sizeof line - size_t(n), " %d", g->menu.pages[i].type);
+  const t_menig& m = g->menu;
+  n += std::snprintf(line + n, sizeof line - size_t(n), " selected %d lines %d",
+                     m.topPage ? selectedMenuItemId(m.topPage) : -1, int(lobbyLines.count));
+  for (int i = 0; i < lobbyLines.count && n < 400; i++) {
+    char nick[LOBBY_TEXT_UNITS * 3];
+    narrow(nick, sizeof nick, lobbyLines.lines[i].nick);
+    n += std::snprintf(line + n, sizeof line - size_t(n), " %d:%s", int(lobbyLines.lines[i].id), nick);
+  }
+  n += std::snprintf(line + n, sizeof line - size_t(n), " running %d groups %d chat %d", int(lobbyLines.flag),
+                     int(lobbyGroups.count), int(g->chat.count));
+  for (int i = 0; i < g->chat.count && n < 900; i++) {
+    char text[GROUP_CHAT_UNITS * 3];
+    narrow(text, sizeof text, g->chat.lines[i]);
+    n += std::snprintf(line + n, sizeof line - size_t(n), " [%06X %s]", unsigned(g->chat.colours[i]), text);
+  }
+  if (std::strcmp(line, last) == 0) return;
+  std::memcpy(last, line, sizeof last);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+}
+
+// MORVAK_TEST_GROUPS ("host" or "join") opens the groups screen on the first frame of the menus,
+// as the menus' host and join rows would.
+static void testStartGroups(t_groups* g) {
+  static bool done = false;
+  if (done || !mainMenu.active) return;
+  done = true;
+  const char* start = std::getenv("MORVAK_TEST_GROUPS");
+  if (!start || g->cornerButtonOffered) return;
+  if (std::strcmp(start, "host") == 0) {
+    setGrupoLocked(0);
+    plaft_showGroupList(1);
+  } else if (std::strcmp(start, "join") == 0) {
+    plaft_joinGroup(1);
+  }
+}
+
 void groupsTick(t_groups* g) {
   // The web requests' results are adopted first, every frame, whether the screen is on or not.
   pollWebResults(webLobby);
+  testStartGroups(g);
+  logViewGroups(g);
   if (!g->fontReady && mainFont.idb) {
     g->font = mainFont;
     g->font.reset();

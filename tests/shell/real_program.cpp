@@ -491,6 +491,11 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
   std::vector<std::unique_ptr<sideRun>> runs;
   XSetErrorHandler(ignoreXErrors);
   for (const ProgramSpec& spec : programs) {
+    if (spec.startWhen) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!spec.startWhen() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     auto r = std::make_unique<sideRun>();
     fs::create_directories(spec.folder);
     fs::current_path(home / spec.folder);

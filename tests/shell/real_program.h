@@ -60,6 +60,9 @@ struct ProgramSpec {
   std::string folder;
   std::vector<std::string> args;
   std::vector<std::string> env;
+  // When given, the program starts once this answers true (polled, at most a minute): a later
+  // program can wait for what an earlier one did.
+  std::function<bool()> startWhen;
 };
 // Runs the programs at once, each on an X server of its own and in its own folder, as two players
 // on one machine would. Once every window shows, whileShown gets them in the programs' order;
