@@ -794,11 +794,14 @@ void menigDrawPage(t_menig* m, menuPage* page) {
     currentFont->drawText(hint, page->x, page->y + float(page->frameRows * UI_CELL) + 8);
     currentFont->setScale(sx, sy);
   }
-  if (page->type == 550) drawCharacterSheet(page, 0);
-  if (page->type == 551) drawStatisticsPage(page, 0);
-  if (page->type == 555) drawChallengesPage(page, 0);
-  if (page->type == 553) drawGamepadConfigPage(page, 0);
-  if (page->type == 552) drawEditionChoicePage(page, 0);
+  int over = 0;
+  if (page->type == 550) over += drawCharacterSheetPage(page, 0);
+  if (page->type == 551) over += drawStatisticsPage(page, 0);
+  if (page->type == 555) over += drawChallengesPage(page, 0);
+  if (page->type == 553) over += drawGamepadConfigPage(page, 0);
+  if (page->type == 552) over += drawEditionChoicePage(page, 0);
+  m->panelsUnderMouse += over;
+  if (!page->active || m->closing) return;
   if (page->type == 404) drawBossSkinPage(m);
   if (page->kind == MENU_KIND_TEXT && currentFont) {
     currentFont->setColor(0xFFFFFF);
@@ -821,33 +824,53 @@ void menigDraw(t_menig* m) {
   curMenig = m;
   resetMainFont();
   initUiPanel(&m->tooltipPanel);
+  m->tooltipPlaced = 0;
   setMenuViewport(m, 1);
   m->rightEdge = 0;
-  // The information panels that accompany their pages.
+  // The information panels that accompany their pages; each says whether the mouse is over it.
+  int over = 0;
+  bool listGone = false;
   for (int i = 0; i < m->pageCount; i++) {
     menuPage* page = &m->pages[i];
     if (!page->active) continue;
     switch (page->type) {
-      case 470: drawMpGameListPage(page, 0); break;
-      case 461: drawMpGuidePage(page, 0); break;
-      case 528: drawEntryChoicePage(page, 0); break;
-      case 512: drawFramePage512(page, 0); break;
-      case 440: drawDialogPreviewPage(page, 0); break;
-      case 466: if (mainMenu.active) drawCustomMapInfoPage(page, 0); break;
-      case 454: drawGroupInfoPage(page, 0); break;
-      case 504: drawSaveSlotsPage(page, 0); break;
+      case 470: {
+        const int answer = drawMpGameListPage(page, 0);
+        over += answer & 1;
+        listGone = (answer & MP_LIST_GONE) != 0;
+        break;
+      }
+      case 461: over += drawMpGuidePage(page, 0); break;
+      case 528: over += drawEntryChoicePage(page, 0); break;
+      case 512: over += drawFramePage512(page, 0); break;
+      case 440: over += drawDialogPreviewPage(page, 0); break;
+      case 466: if (mainMenu.active) over += drawCustomMapInfoPage(page, 0); break;
+      case 454: over += drawGroupInfoPage(page, 0); break;
+      case 504: over += drawSaveSlotsPage(page, 0); break;
       default: break;
     }
+    if (!m->topPage) return;
+  }
+  if (listGone) {
+    while (m->topPage && m->topPage->type != 470) popMenuPage(m);
+    if (menuPage* list = findMenuPage(m, 470)) buildMenuPage(list);
   }
   for (int i = 0; i < m->pageCount; i++)
     if (m->pages[i].active) menigDrawPage(m, &m->pages[i]);
-  if (m->tooltipText && currentFont) {
+  m->panelsUnderMouse += over;
+  if (m->tooltipText && currentFont && m->tooltipPlaced != 1) {
     const wchar* text = gameText(DICTIO_COMMON, m->tooltipText);
-    const int rows = currentFont->measureTextBox(text, 230);
-    setUiPanelSize(&m->tooltipPanel, 25, rows * 2 + 2);
-    setUiPanelPos(&m->tooltipPanel, inputState.mouse.x - 30 - 250, inputState.mouse.y - 30 - (rows * 2 + 2) * UI_CELL);
-    drawUiPanelFrame(&m->tooltipPanel, 1);
-    drawUiPanelWrappedText(&m->tooltipPanel, text, 0, 0, 25, rows * 2, 0xFFFFFF);
+    if (m->tooltipPlaced == 2) {
+      // A drawer placed the panel under its page.
+      drawUiPanelFrame(&m->tooltipPanel, 1);
+      drawUiPanelWrappedText(&m->tooltipPanel, text, 0, 0, m->tooltipPanel.columns, m->tooltipPanel.rows, 0xFFFFFF);
+    } else {
+      const int rows = currentFont->measureTextBox(text, 230);
+      setUiPanelSize(&m->tooltipPanel, 25, rows * 2 + 2);
+      setUiPanelPos(&m->tooltipPanel, inputState.mouse.x - 30 - 250, inputState.mouse.y - 30 - (rows * 2 + 2) * UI_CELL);
+      drawUiPanelFrame(&m->tooltipPanel, 1);
+      drawUiPanelWrappedText(&m->tooltipPanel, text, 0, 0, 25, rows * 2, 0xFFFFFF);
+    }
   }
   drawEffects(&m->effects, 0);
 }

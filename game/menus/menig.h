@@ -48,6 +48,10 @@ struct t_menig {
   int32_t tooltipText;
   const menuItem* tooltipItem;
   int32_t tooltipHeader;
+  int32_t tooltipPlaced;  // this frame: 1 a drawer parked the tooltip off screen, 2 placed it
+  // The drawers' panels the mouse was over in the last drawing; the owner may reset it and read
+  // it as its back request (a click outside them in the front end goes back to the title).
+  int32_t panelsUnderMouse;
   int32_t waitRelease;  // the input pass waits until no mouse button is held
   int32_t editorField;
   int32_t bossStep[17];

@@ -792,11 +792,6 @@ void itemEntryColours(const compactItem* entry, uint32_t* normal, uint32_t* sele
   if (t && t->unique) set(0xECB41E, 0xECB41E, 0x444400, 0x886600);
 }
 
-void layoutSkillList(menuPage* page) {
-  for (int i = 0; i < page->count; i++)
-    setMenuItemRect(page, i, int(page->x), int(page->y) + page->rowHeight * i, 200, page->rowHeight);
-}
-
 static float textWidth07(const wchar* text) {
   if (!currentFont || !text) return 0;
   const float sx = currentFont->scaleX, sy = currentFont->scaleY;
@@ -959,8 +954,14 @@ void buildMenuPage(menuPage* page) {
     case 530: case 552: page->framed = 1; if (type == 552) page->noBack = 1; break;
     case 531: buildKeyBindings(page); break;
     case 540: case 541: case 542: case 543: buildBagPage(page); break;
-    case 550: page->kind = MENU_KIND_INFO; break;
-    case 551: page->kind = MENU_KIND_INFO; setMenuPageTitleById(page, menuDictionary(), 5); break;
+    case 550: buildCharacterSheetItems(page); break;
+    case 551:
+      page->kind = MENU_KIND_INFO;
+      page->framed = 1;
+      page->frameColumns = STATISTICS_PAGE_COLUMNS;
+      page->frameRows = STATISTICS_PAGE_ROWS;
+      setMenuPageTitleById(page, menuDictionary(), 5);
+      break;
     case 553: page->kind = MENU_KIND_INFO; setMenuPageTitleById(page, menuDictionary(), 397); break;
     case 554: page->kind = MENU_KIND_INFO; break;
     case 555: page->kind = MENU_KIND_INFO; setMenuPageTitleById(page, menuDictionary(), 8); break;
@@ -1005,19 +1006,10 @@ void buildMenuPage(menuPage* page) {
   if (type == 504) drawSaveSlotsPage(page, 1);
   if (type == 440) drawDialogPreviewPage(page, 1);
   if (type == 553) drawGamepadConfigPage(page, 1);
+  if (type == 550) layoutSkillList(page);
+  if (type == 512) drawFramePage512(page, 1);
+  if (type == 528) drawEntryChoicePage(page, 1);
 }
 
-int drawFramePage512(menuPage*, int) { return 0; }
 int drawEditionChoicePage(menuPage*, int) { return 0; }
-int drawChallengesPage(menuPage*, int) { return 0; }
-int drawGamepadConfigPage(menuPage*, int) { return 0; }
-int drawDialogPreviewPage(menuPage*, int) { return 0; }
-int drawSaveSlotsPage(menuPage*, int) { return 0; }
-int drawEntryChoicePage(menuPage*, int) { return 0; }
-int drawMpGuidePage(menuPage*, int) { return 0; }
-int drawCustomMapInfoPage(menuPage*, int) { return 0; }
-int drawMpGameListPage(menuPage*, int) { return 0; }
-int drawGroupInfoPage(menuPage*, int) { return 0; }
-int drawCharacterSheet(menuPage*, int) { return 0; }
-int drawStatisticsPage(menuPage*, int) { return 0; }
 void buildEditorMenuPage(menuPage*) {}

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "game/menus/character_pages.h"
+#include "game/menus/page_drawers.h"
+
 struct menuPage;
 struct compactItem;
 
@@ -19,22 +22,7 @@ void itemEntryColours(const compactItem* entry, uint32_t* normal, uint32_t* sele
 int bagPageGroup(int pageType);
 // Places the page beside its parent, in cells of 10 px.
 void layoutMenuPage(menuPage* page);
-// Page 550's rows as a plain list until the character sheet lays them out.
-void layoutSkillList(menuPage* page);
-// The page drawers of the information and frame pages; nothing yet, and with the layout flag
-// they lay out nothing.
-int drawFramePage512(menuPage* page, int layout);
+// The edition choice's drawer; nothing yet.
 int drawEditionChoicePage(menuPage* page, int layout);
-int drawChallengesPage(menuPage* page, int layout);
-int drawGamepadConfigPage(menuPage* page, int layout);
-int drawDialogPreviewPage(menuPage* page, int layout);
-int drawSaveSlotsPage(menuPage* page, int layout);
-int drawEntryChoicePage(menuPage* page, int layout);
-int drawMpGuidePage(menuPage* page, int layout);
-int drawCustomMapInfoPage(menuPage* page, int layout);
-int drawMpGameListPage(menuPage* page, int layout);
-int drawGroupInfoPage(menuPage* page, int layout);
-int drawCharacterSheet(menuPage* page, int layout);
-int drawStatisticsPage(menuPage* page, int layout);
 // The editor pages' own types; they add nothing yet.
 void buildEditorMenuPage(menuPage* page);

@@ -689,9 +689,15 @@ bool hudSize(int index, int& w, int& h) {
 // 11 the parent arrow, 12 the tooltip mark, 91 the check box, 132 the category mark, 134 the
 // drag marker, 135 the grid cursor frame, 136 the icon frame,
 // 123.. and 126.. the scrolled pages' tiled frame, 159.. and 162.. the grid pages' frame,
-// 170..172 the title plate (the tick 92, 133 and 173 are the HUD's pieces).
+// 170..172 the title plate (the tick 92, 133 and 173 are the HUD's pieces); 198..200 the
+// character sheet's row markers (normal, selected, past the rows), 210..215 the pad wizard's
+// button markers and 216 its controller outline.
+constexpr int PAD_PICTURE = 216, PAD_PICTURE_W = 400, PAD_PICTURE_H = 220;
 bool menuSize(int index, int& w, int& h) {
   switch (index) {
+    case 198: case 199: case 200: w = 30, h = 20; return true;
+    case 210: case 211: case 212: case 213: case 214: case 215: w = 24, h = 24; return true;
+    case PAD_PICTURE: w = PAD_PICTURE_W, h = PAD_PICTURE_H; return true;
     case 11: case 12: case 91: case 132: case 134: w = 16, h = 16; return true;
     case 135: case 136: w = 46, h = 46; return true;
     case 170: case 171: case 172: w = 32, h = 30; return true;
@@ -723,6 +729,9 @@ uint32_t menuPieceColour(int index) {
     case 171: return 0x306070;
     case 172: return 0x607030;
     case 173: return 0x704030;
+    case 198: return 0x3060C0;
+    case 199: return 0xE0C040;
+    case 200: return 0x404040;
     default: return index < 140 ? 0x3A3A4A : 0x4A3A3A;
   }
 }
@@ -734,6 +743,41 @@ bool menuDraw(GenCanvas& c, int index) {
   c.fill(0, 0, c.width, c.height, 0, 0);
   if (index == 135 || index == 136) {
     c.frame(0, 0, w, h, colour, 3);  // a frame around the cell, open inside
+    return true;
+  }
+  if (index >= 198 && index <= 200) {
+    // The sheet's row markers stand edge to edge down the rows: a clear rim keeps them apart.
+    c.fill(2, 2, w - 2, h - 2, colour);
+    return true;
+  }
+  if (index >= 210 && index <= 215) {
+    // White arrows pointing down (the wizard tints them), thinner for the later shapes.
+    const int thin = index - 210;
+    for (int y = 2; y < h - 2; y++) {
+      const int half = (h - 2 - y) * (w / 2 - 2) / (h - 4);
+      c.fill(w / 2 - half, y, w / 2 + half + 1 - (y < h / 2 ? thin / 2 : 0), y + 1, 0xFFFFFF);
+    }
+    return true;
+  }
+  if (index == PAD_PICTURE) {
+    // A controller outline: the body with two grips, the cross on the left, four buttons on the
+    // right, two sticks and the shoulder bumpers.
+    const uint32_t edge = 0xB0B0C0, body = 0x2A2A34;
+    c.fill(40, 30, w - 40, 150, body);
+    c.frame(40, 30, w - 40, 150, edge, 2);
+    c.fill(20, 80, 120, h - 10, body);
+    c.frame(20, 80, 120, h - 10, edge, 2);
+    c.fill(w - 120, 80, w - 20, h - 10, body);
+    c.frame(w - 120, 80, w - 20, h - 10, edge, 2);
+    c.fill(70, 60, 110, 72, edge);
+    c.fill(84, 46, 96, 86, edge);
+    for (int i = 0; i < 4; i++) {
+      const int bx = 300 + (i == 1 ? 24 : i == 3 ? -24 : 0), by = 66 + (i == 0 ? -20 : i == 2 ? 20 : 0);
+      c.fill(bx - 7, by - 7, bx + 7, by + 7, edge);
+    }
+    for (int sx : {150, 250}) c.frame(sx - 16, 110, sx + 16, 142, edge, 3);
+    c.fill(50, 10, 140, 28, edge);
+    c.fill(w - 140, 10, w - 50, 28, edge);
     return true;
   }
   c.fill(0, 0, w, h, colour);
