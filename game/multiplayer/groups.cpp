@@ -478,9 +478,16 @@ static void stateWork(t_groups* g) {
     case GRUPO_STATUS_RELOGIN: pollLogin(g); break;
     case GRUPO_STATUS_DOWNLOAD: pollDownload(g); break;
     case GRUPO_STATUS_CONNECTING: pollConnection(g); break;
-    case GRUPO_STATUS_PICK:
-      if (inputState.pressed[KEY_ESCAPE]) closeGroupsScreen(g);
+    case GRUPO_STATUS_PICK: {
+      if (inputState.pressed[KEY_ESCAPE]) {
+        closeGroupsScreen(g);
+        break;
+      }
+      // The list's rows come after the page was built: the keys start on the first one.
+      menuPage* list = findMenuPage(&g->menu, 454);
+      if (list && list->selected < 0 && list->count > 0) list->selected = 0;
       break;
+    }
     default: break;
   }
 }
@@ -540,7 +547,16 @@ static void drawCorner(t_groups* g) {
   setViewport(0, 0, w, h);
   setView(0, 0, float(w), float(h));
   const float cx = float(w) - 8, cy = float(h) - 8;
-  putMiscImage(CORNER_IMAGE, cx, cy, 1, 1);
+  // The corner button is the 16 x 16 square it answers in, whatever size its picture has.
+  if (miscImages && miscImages->getImage(CORNER_IMAGE)) {
+    t_sprite s;
+    std::memset(&s, 0, sizeof s);
+    s.init();
+    s.setImage(miscImages, CORNER_IMAGE);
+    s.setPos(float(w) - 16, float(h) - 16);
+    s.setSize(16, 16);
+    putSprite(s);
+  }
   const float t = g->iconClock;
   const float pulseX = 1.2f + 0.2f * std::cos(12 * t), pulseY = 1.2f + 0.2f * std::sin(12 * t);
   switch (g->bottomIcon) {
@@ -660,6 +676,8 @@ void groupsTick(t_groups* g) {
     toggleShown(g);
   if (g->open) {
     inputSnapshot(inputState);
+    // The screen's stack reads the menu keys of this frame's input.
+    updateControls(&gameControls, 0);
     if (g->closing) {
       g->fade -= GROUP_FADE_SPEED * gameDt;
       if (g->fade <= 0) {
