@@ -441,6 +441,55 @@ TEST_F(GroupsScreen, SettingsLogInAgainOnlyWhenTheyChangeAndKeepTheLobby) {
   EXPECT_EQ(lastGroupsPopupLine, 722);
 }
 
+TEST_F(GroupsScreen, AFailedLoginWaitsForItsPopupsAndAClientGameRefusesAJoin) {
+  char base[64];
+  std::snprintf(base, sizeof base, "http://127.0.0.1:%d", closedLoopbackPort());
+  copyString(config.webAddress, sizeof config.webAddress, base);
+  config.explainBottomIcon = 1;
+  plaft_showGroupList(1);
+  ASSERT_TRUE(frames(10, [] { return lastGroupsPopupLine == 732; }));
+  const int logins = int(webPopups.size());
+  // The popups stay open: no login is started meanwhile, however many frames pass.
+  for (int i = 0; i < 50; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pollWebResults(webLobby);
+    groupsUpdate(&gGroups);
+  }
+  EXPECT_FALSE(webRequestRunning(webLobby));
+  EXPECT_EQ(int(webPopups.size()), logins);
+  EXPECT_EQ(gGroups.state, GRUPO_STATUS_LOGIN);
+  closeAllPopups(&gGroups.popups);
+  groupsUpdate(&gGroups);
+  EXPECT_TRUE(webRequestRunning(webLobby)) << "the next login once the popups are closed";
+  ASSERT_TRUE(waitIdle());
+  closeGroupsScreen(&gGroups);
+
+  // A client game (or one the game core wants) refuses both the join and a list choice.
+  gameCore.clientWanted = 1;
+  lastGroupsPopupLine = 0;
+  plaft_joinGroup(1);
+  EXPECT_EQ(lastGroupsPopupLine, 718);
+  EXPECT_EQ(gGroups.cornerButtonOffered, 0u);
+  lobbyGroups.count = 1;
+  lobbyGroups.entries[0].nick = nullptr;
+  char ip[] = "127.0.0.1";
+  lobbyGroups.entries[0].ip = ip;
+  lastGroupsPopupLine = 0;
+  chooseGroup(0);
+  EXPECT_EQ(lastGroupsPopupLine, 718);
+  EXPECT_NE(gGroups.state, GRUPO_STATUS_CONNECTING);
+  gameCore.clientWanted = 0;
+  // Past the adopted count nothing is chosen; a chosen group's address is a copy.
+  chooseGroup(1);
+  EXPECT_NE(gGroups.state, GRUPO_STATUS_CONNECTING);
+  chooseGroup(0);
+  EXPECT_EQ(gGroups.state, GRUPO_STATUS_CONNECTING);
+  ip[0] = '9';
+  EXPECT_STREQ(gGroups.chosenIp, "127.0.0.1");
+  lobbyGroups.entries[0].ip = nullptr;
+  lobbyGroups.count = 0;
+}
+
 TEST_F(GroupsScreen, BansStopAt128) {
   for (int i = 0; i < GROUP_BANS_MAX; i++) {
     wchar nick[16];
