@@ -8,6 +8,7 @@
 #include "engine/platform/input.h"
 #include "engine/render/view.h"
 #include "game/menus/main_menu.h"
+#include "game/characters/save_slots.h"
 #include "game/multiplayer/groups.h"
 #include "game/multiplayer/web_lobby.h"
 #include "game/shell/controls.h"
@@ -488,6 +489,57 @@ TEST_F(GroupsScreen, AFailedLoginWaitsForItsPopupsAndAClientGameRefusesAJoin) {
   EXPECT_STREQ(gGroups.chosenIp, "127.0.0.1");
   lobbyGroups.entries[0].ip = nullptr;
   lobbyGroups.count = 0;
+}
+
+TEST_F(GroupsScreen, TheStartButtonStartsTheHostedGameAndLetsAMemberPickASlot) {
+  // The host: only from the menus, then the front end's hosting flow.
+  gGroups.cornerButtonOffered = gGroups.open = 1;
+  mainMenu.active = 0;
+  lobbyStartButton(&gGroups);
+  EXPECT_EQ(lastGroupsPopupLine, 0);
+  EXPECT_EQ(topPopupAction(&gGroups.popups), 0) << "720: go back to the menus first";
+  closeAllPopups(&gGroups.popups);
+  mainMenu.active = 1;
+  mainMenu.customMapEditing = 1;
+  lobbyStartButton(&gGroups);
+  EXPECT_EQ(mainMenu.flowState, 50);
+  EXPECT_EQ(gameMode, 1u);
+  EXPECT_EQ(mainMenu.customMapEditing, 0u);
+  EXPECT_EQ(gGroups.closing, 1u);
+
+  // A member: enabled only while the host's game runs; then the multiplayer slots.
+  gameMode = 0;
+  gGroups.closing = 0;
+  gGroups.memberSide = 1;
+  copyString(gGroups.chosenIp, GROUP_IP_SIZE, "127.0.0.1");
+  lobbyLines.flag = 0;
+  lobbyStartButton(&gGroups);
+  EXPECT_EQ(gGroups.popups.count, 1) << "719: no game runs";
+  closeAllPopups(&gGroups.popups);
+  lobbyLines.flag = 1;
+  lobbyStartButton(&gGroups);
+  EXPECT_EQ(gGroups.menu.pageType, 504);
+  EXPECT_EQ(std::u16string(mainMenu.serverAddress), u"127.0.0.1");
+  // A new character's name must be free among the multiplayer slots.
+  mpSaveSlots.slots[0].used = 1;
+  wcopy(mpSaveSlots.slots[0].name, SAVE_NAME_SIZE, u"Ann");
+  wcopy(mainMenu.newGameName, MENU_NAME_SIZE, u"Ann");
+  gGroups.slot = 3;
+  showInputPopup(&gGroups.popups, u"name", mainMenu.newGameName, MENU_NAME_SIZE, GROUP_POPUP_HERO_NAME, 3);
+  gGroups.popups.results[GROUP_POPUP_HERO_NAME] = POPUP_OK;
+  closeAllPopups(&gGroups.popups);
+  gGroups.popups.results[GROUP_POPUP_HERO_NAME] = POPUP_OK;
+  mainMenu.startRequest = 0;
+  groupsUpdate(&gGroups);
+  EXPECT_EQ(mainMenu.startRequest, 0) << "the name is taken";
+  wcopy(mainMenu.newGameName, MENU_NAME_SIZE, u"Bea");
+  closeAllPopups(&gGroups.popups);
+  gGroups.popups.results[GROUP_POPUP_HERO_NAME] = POPUP_OK;
+  groupsUpdate(&gGroups);
+  EXPECT_EQ(mainMenu.startRequest, 4) << "slot 3 starts the client game";
+  EXPECT_EQ(gameMode, 2u);
+  mpSaveSlots.slots[0].used = 0;
+  mainMenu.startRequest = 0;
 }
 
 TEST_F(GroupsScreen, BansStopAt128) {
