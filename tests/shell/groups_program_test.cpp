@@ -75,12 +75,8 @@ double squareChange(const Screenshot& a, const Screenshot& b, int x0, int y0, in
 
 TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
   TempWorkDir dir;
-  StandIn web("{}", true, R"({"accounts": [{"email": "a@x.org", "password": "pa", "nick": "A"},
-                                           {"email": "b@x.org", "password": "pb", "nick": "B"}],
-                              "groups": [{"nick": "Seed", "ip": "10.0.0.9", "lng": 2, "ver": 1, "locked": 0,
-                                          "players": 3, "desc": "seeded"},
-                                         {"nick": "Shut", "ip": "10.0.0.8", "lng": 2, "ver": 1, "locked": 1,
-                                          "players": 2, "desc": "locked"}]})");
+  // The stand-in's accounts A and B, an open and a locked group, and a published game.
+  StandIn web("{}", true, readFileBytes(std::string(MORVAK_SOURCE_DIR) + "/tests/web/groups_service.json"));
   writeConfig("a", web, "a");
   writeConfig("b", web, "b");
   const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
