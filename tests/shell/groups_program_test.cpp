@@ -60,6 +60,25 @@ void writeConfig(const std::string& folder, const StandIn& web, const char* who)
   setConfigDefaults(&config);
 }
 
+// Pixels of a rectangle of the picture (given in the menus' 1024 x 768 view) that are white, and
+// that are mid grey.
+struct textPixels {
+  int white = 0, grey = 0;
+};
+textPixels textIn(const Screenshot& s, int x0, int y0, int x1, int y1) {
+  textPixels t;
+  const double scale = double(s.height) / 768;
+  const int left = int((s.width - s.height * 1024 / 768) / 2);
+  for (int y = int(y0 * scale); y < int(y1 * scale) && y < s.height; y++)
+    for (int x = std::max(0, left + int(x0 * scale)); x < left + int(x1 * scale) && x < s.width; x++) {
+      const uint32_t p = s.at(x, y);
+      const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+      if (r > 230 && g > 230 && b > 230) t.white++;
+      if (std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 100 && r < 190) t.grey++;
+    }
+  return t;
+}
+
 // The mean colour distance of a square of the picture from another picture's same square.
 double squareChange(const Screenshot& a, const Screenshot& b, int x0, int y0, int size) {
   double sum = 0;
@@ -84,7 +103,7 @@ TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
   // The member downloads the list once the host's group is registered.
   ProgramSpec member{"b", {}, {port, "MORVAK_VIEW_LOG=1", "MORVAK_TEST_GROUPS=join"},
                      [] { return has(groupsLine("a"), " state 7 "); }};
-  Screenshot hostAlone, hostMet, memberMet;
+  Screenshot hostAlone, hostMet, memberMet, memberList;
   std::string hostLine, memberLine, listLine;
   bool metInTime = false;
   std::vector<RunResult> results = runSideBySide({host, member}, [&](const std::vector<ShownWindow>& w) {
@@ -99,6 +118,8 @@ TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
     // The list: the two seeded groups and the host's, the locked one among them.
     ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("b"), " state 13 "); })) << groupsLine("b");
     listLine = groupsLine("b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    memberList = b.take();
     EXPECT_TRUE(has(listLine, " groups 3 ")) << listLine;
     // The host's group is the last of the list: the keys pass over the locked row to it.
     for (int i = 0; i < 4 && !has(groupsLine("b"), "selected 2502 "); i++) {
@@ -139,6 +160,14 @@ TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
   EXPECT_TRUE(has(hostLine, ":A ") && has(hostLine, ":B ")) << hostLine;
   EXPECT_TRUE(has(memberLine, ":A ") && has(memberLine, ":B ")) << memberLine;
   EXPECT_TRUE(has(hostLine, "[60B2FF A: hi]")) << hostLine;
+  // The list's rows, one below the other: the open groups in white, the locked one in grey.
+  ASSERT_GT(memberList.width, 0);
+  const textPixels seed = textIn(memberList, 95, 80, 160, 99), shut = textIn(memberList, 95, 100, 160, 119),
+                   own = textIn(memberList, 95, 120, 160, 139);
+  EXPECT_GT(seed.white, 30);
+  EXPECT_GT(own.white, 10);
+  EXPECT_LT(shut.white, 5) << "the locked group is drawn disabled";
+  EXPECT_GT(shut.grey, 30);
   // The second line's portrait appears where the lobby was empty before.
   ASSERT_GT(hostAlone.width, 0);
   ASSERT_EQ(hostAlone.width, hostMet.width);
