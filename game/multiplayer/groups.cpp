@@ -605,7 +605,10 @@ static void toggleShown(t_groups* g) {
 static void logViewGroups(const t_groups* g) {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
   static char last[1024];
-  if (!wanted) return;
+  static bool seen = false;
+  // Nothing until the screen first opens: other tests wait for the log's first line of the game.
+  seen = seen || g->cornerButtonOffered;
+  if (!wanted || !seen) return;
   char line[1024];
   int n = std::snprintf(line, sizeof line, "groups active %d shown %d state %d member %d pages",
                         int(g->cornerButtonOffered), int(g->open), int(g->state), int(g->memberSide));
