@@ -18,4 +18,6 @@ set_tests_properties(
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
   GroupsOnScreen.TwoProgramsMeetInAGroupAndChat
+  FrontEndOnScreen.TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle
+  ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
   PROPERTIES RUN_SERIAL TRUE)

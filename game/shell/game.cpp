@@ -20,6 +20,7 @@
 #include "game/effects/effect_manager.h"
 #include "game/effects/room_effects.h"
 #include "game/menus/credits.h"
+#include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
 #include "game/multiplayer/groups.h"
@@ -218,7 +219,7 @@ constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
 constexpr int32_t TEXT_GAME_SAVED = 150;
 
 static void saveSinglePlayerGame(uint32_t request) {
-  if (players.count != 1 || protas.count != 1) return;
+  if (players.count != 1 || protas.count == 0) return;
   int result = saveGame(config.lastGame, 0, 0);
   if (result == SAVE_FAILED) {
     showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_SAVE_FAILED), POPUP_ACTION_BLOCKING, 27, 0);
@@ -436,6 +437,7 @@ void updateMainState(t_gameCore* game) {
     screenFade.draw(0, 0, 0, 0);
     if (mainMenu.startRequest) startFromMenu(game);
     if (mainMenu.continueRequest) continueFromMenu();
+    if (!mainMenu.active) logFrontEnd(&mainMenu);  // the hand-over to the game
     if (!gGroups.open) drawCursor();
     updateGameSounds();
     return;

@@ -51,9 +51,9 @@ struct Pictures {
 Pictures mapAndBack() {
   Pictures p;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -1,4 +1,4 @@
-// The real program under the X server: Enter on the placeholder menu starts a new game, and the
+// The real program under the X server: a new game started through the menus, and the
 // window then shows the sample world's start room lit by its lamps and torch, its tiles and the
 // player's body where the program's view log says the world put them.
 #include <algorithm>
@@ -105,9 +105,9 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     // Enter until the game's first view line appears: the menu takes keys once loading is over.
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && shown.running()) {
-      shown.pressKey(XK_Return);
       line = lastViewLine();
       if (!line.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -193,9 +193,9 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     return out;
   };
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -306,9 +306,9 @@ TEST(StartRoomOnScreen, RightWalksOffTheStartRoomIntoTheNextRoom) {
   std::string entered;
   bool started = false, running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     started = !viewLines().empty();
@@ -357,9 +357,9 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   Screenshot paused, resumed;
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -522,9 +522,9 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     return f;
   };
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && shown.running()) {
-      shown.pressKey(XK_Return);
       if (!lastViewLine().empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
