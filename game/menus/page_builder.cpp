@@ -1125,15 +1125,4 @@ int drawEditionChoicePage(menuPage* page, int layout) {
   }
   return under != 0;
 }
-int drawChallengesPage(menuPage*, int) { return 0; }
-int drawGamepadConfigPage(menuPage*, int) { return 0; }
-int drawDialogPreviewPage(menuPage*, int) { return 0; }
-int drawSaveSlotsPage(menuPage*, int) { return 0; }
-int drawEntryChoicePage(menuPage*, int) { return 0; }
-int drawMpGuidePage(menuPage*, int) { return 0; }
-int drawCustomMapInfoPage(menuPage*, int) { return 0; }
-int drawMpGameListPage(menuPage*, int) { return 0; }
-int drawGroupInfoPage(menuPage*, int) { return 0; }
-int drawCharacterSheet(menuPage*, int) { return 0; }
-int drawStatisticsPage(menuPage*, int) { return 0; }
 void buildEditorMenuPage(menuPage*) {}

@@ -588,6 +588,8 @@ std::vector<std::string> logLinesIn(const std::string& folder, const char* fileN
   std::vector<std::string> lines = logLines(fileName);
   fs::current_path(home);
   return lines;
+}
+
 // ---- the front end, steered by its log ----
 std::string lastFrontLine() {
   // The per-user folder is the working folder when it can be written, as in the tests.
