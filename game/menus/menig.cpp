@@ -2,6 +2,8 @@
 // drawing of the open pages.
 #include "game/menus/menig.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -265,6 +267,16 @@ void setMenuViewport(t_menig* m, int) {
     return;
   }
   const int w = sh * 1024 / 768;
+  if (m->mode == MENIG_GROUPS) {
+    // The groups screen slides in from the right as it fades in, and shrinks as it goes.
+    const float f = std::clamp(gGroups.fade, 0.0f, 1.0f);
+    const float c = float(sw - w) / 2;
+    const float left = c + (1 - f) * (float(sw) - c);
+    const int vw = std::max(1, int(f * float(w))), vh = std::max(1, int(f * float(sh)));
+    setViewport(int(left), 0, vw, vh);
+    setView(0, 0, 1024, 768);
+    return;
+  }
   setViewport((sw - w) / 2, 0, w, sh);
   setView(0, 0, 1024, 768);
 }

@@ -341,11 +341,8 @@ bool runMenuAction(t_menig* m, int id) {
       const int slot = slotOfId(parent);
       if (slot < 0 || !selectSaveSlot(slot)) return true;
       if (id == 100 && m->mode == MENIG_GROUPS) {
-        gameMode = 2;
-        gGroups.slot = slot + 1;
-        popMenuPage(m);
-        popMenuPage(m);
-        gGroups.open = 0;
+        gGroups.slot = slot;
+        startGroupMemberGame(slot);
         return true;
       }
       mainMenu.flowState = 42;
@@ -584,7 +581,10 @@ bool runMenuAction(t_menig* m, int id) {
     case 404: askGroupQuestion36(); return true;
     case 408: askGroupQuestion37(); return true;
     case 418: askGroupQuestion38(); return true;
-    case 405: menigPushPage(m, 452); return true;
+    case 405:
+      if (m->mode == MENIG_GROUPS) openGroupChatInput(&gGroups);
+      else menigPushPage(m, 452);
+      return true;
     case 406:
       if (!inGroup()) {
         closeAllMenuPages(m);
@@ -636,7 +636,7 @@ bool runMenuAction(t_menig* m, int id) {
     case 515: case 516:
       if (!inGroup()) {
         closeAllMenuPages(m);
-        config.grupoLocked = id == 516;
+        setGrupoLocked(id == 516);
         plaft_showGroupList(1);
       }
       return true;
@@ -810,9 +810,7 @@ bool runMenuIdBlock(t_menig* m, int id) {
   }
   if (id >= 2500 && id <= 2598) {
     if (m->mode != MENIG_GROUPS) return true;
-    gGroups.chosenGroup = id - 2500;
-    gGroups.state = 10;
-    plaft_startLobbyConnection();
+    chooseGroup(id - 2500);
     return true;
   }
   if (id >= 2600 && id <= 2697) {

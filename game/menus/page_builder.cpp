@@ -1,6 +1,8 @@
 // The page builder: the items of every page type and the page layout.
 #include "game/menus/page_builder.h"
 
+#include "game/multiplayer/groups.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/menu_page.h"
+#include "game/multiplayer/groups.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/web_lobby.h"
 #include "game/presentation/bicho_client.h"
@@ -400,6 +403,53 @@ void buildInterface(menuPage* page) {
   setMenuItemToggle(addById(page, 165), reinterpret_cast<uint32_t*>(&config.backF1), tips ? 530 : 0);
   setMenuItemToggle(addById(page, 166), reinterpret_cast<uint32_t*>(&config.bagDivided2Y), tips ? 531 : 0);
   setMenuItemToggle(addById(page, 167), reinterpret_cast<uint32_t*>(&config.bagDivided2X), tips ? 531 : 0);
+}
+
+// The group settings of the groups screen: the flags being edited, the language and the apply row.
+void buildGroupSettings(menuPage* page) {
+  page->noBack = 1;
+  page->fixedPos = 1;
+  page->x = 80;
+  page->y = 110;
+  const int creating = gGroups.state != GRUPO_STATUS_SETTINGS;
+  auto flag = [&](int id, const wchar* text, int word, int tooltip) {
+    menuItem* item = addText(page, id, text);
+    setMenuItemToggle(item, &gGroups.settingsFlags[word - 1], creating ? 672 : tooltip);
+  };
+  static const int mapLines[7] = {434, 435, 436, 437, 438, 620, 621};
+  for (int i = 0; i < 7; i++) flag(1800 + i, gameText(DICTIO_COMMON, mapLines[i]), i + 1, 665);
+  flag(1820, gameText(DICTIO_MENU, 289), 21, 666);
+  flag(1821, gameText(DICTIO_MENU, 288), 22, 666);
+  for (int i = 0; i < 9; i++) flag(1830 + i, gameText(DICTIO_COMMON, 652 + i), 31 + i, 667);
+  if (config.languageGroup == 0) {
+    config.languageGroup = languageIndex > 0 ? languageIndex + 1 : 2;
+    saveConfig(&config, 0);
+  }
+  addById(page, 398);
+  if (!gGroups.inLobby || !gGroups.memberSide) addById(page, 399);
+  if (gGroups.state == GRUPO_STATUS_SETTINGS)
+    addText(page, 401, gameText(DICTIO_COMMON, 670));
+  else
+    addById(page, 407);
+}
+
+// The lobby page's rows: chat input, then the host's description, lock and stop rows or the
+// member's ban and leave rows.
+void buildGroupLobby(menuPage* page) {
+  page->noBack = 1;
+  page->fixedPos = 1;
+  page->x = 780;
+  page->y = 110;
+  addById(page, 405);
+  if (!gGroups.memberSide) {
+    addById(page, 402);
+    addText(page, 514, u"Set description");
+    addById(page, config.grupoLocked ? 414 : 413);
+    addById(page, 404);
+  } else {
+    addById(page, 418);
+    addById(page, 408);
+  }
 }
 
 void buildLanguages(menuPage* page) {
@@ -991,7 +1041,16 @@ void buildMenuPage(menuPage* page) {
       page->fixedWidth = 100 + 50 * ((type - 99) / 2);
       page->rowHeight = 22;
       break;
-    case 450: case 451: case 452: page->noBack = 1; if (type == 452) page->kind = MENU_KIND_INFO; break;
+    case 450: buildGroupSettings(page); break;
+    case 451: buildGroupLobby(page); break;
+    case 452:
+      // The groups chat's input line.
+      page->kind = MENU_KIND_TEXT;
+      page->textMax = MENIG_TEXT_FIELD_MAX + 1;
+      page->fixedPos = 1;
+      page->x = 60;
+      page->y = 520;
+      break;
     default: buildEditorMenuPage(page); break;
   }
   if (type == 529 && !parent) page->noBack = 1;

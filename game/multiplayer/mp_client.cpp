@@ -17,6 +17,7 @@
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
 #include "game/multiplayer/group_lobby.h"
+#include "game/multiplayer/groups.h"
 #include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/mp_server.h"
@@ -576,7 +577,8 @@ static void handleLobbyList(mpCursor& c) {
   list.count = count;
   list.flag = mpGetByte(c);
   if (c.failed || !mpGetNumber(c, &list.value)) return mpLog(" lobby list: dropped\n");
-  lobbyLines = list;
+  for (int i = 0; i < count; i++) list.lines[i].level = -1;
+  adoptLobbyList(list);
 }
 
 void clientHandleMessage(const uint8_t* data, int length) {
@@ -713,9 +715,9 @@ void clientHandleMessage(const uint8_t* data, int length) {
     }
     case MPID_LOBBY_LIST: return handleLobbyList(c);
     case MPID_KICK:
-      // The groups screen goes back to its group list when it is built.
+      // Only a lobby member on the joining side goes back to the group list.
       mpLog(" kicked from the group.\n");
-      return;
+      return groupsKicked(&gGroups);
     default: return;
   }
 }

@@ -678,10 +678,31 @@ static void handleChat(mpCursor& c) {
   sendChat(text, uint32_t(colour) & 0xFFFFFF, beep, scope);
 }
 
+static mpLobbyBinding* lobbyBindingOf(netConnection connection) {
+  for (mpLobbyBinding& b : gMpServer.lobby)
+    if (b.connection && b.connection == connection) return &b;
+  return nullptr;
+}
+
 static int lobbyLineOf(netConnection connection) {
-  for (const mpLobbyBinding& b : gMpServer.lobby)
-    if (b.connection && b.connection == connection) return b.lineId;
-  return -1;
+  const mpLobbyBinding* b = lobbyBindingOf(connection);
+  return b && !b->kicked ? b->lineId : -1;
+}
+
+void kickLobbyLine(int32_t lineId) {
+  t_mpServer& s = gMpServer;
+  for (mpLobbyBinding& b : s.lobby)
+    if (b.connection && b.lineId == lineId && !b.kicked) {
+      b.kicked = 1;
+      mpMsgBegin();
+      mpPutByte(MPID_KICK);
+      if (s.peer) netSend(s.peer, b.connection, gMpCommon.data, gMpCommon.length);
+      s.messagesSent++;
+      mpLog("Kicked lobby line %d\n", int(lineId));
+    }
+  removeLobbyLine(&lobbyLines, lineId);
+  sendLobbyList();
+  serverFlush();
 }
 
 void serverHandleMessage(const uint8_t* data, int length) {
@@ -791,11 +812,14 @@ void serverHandleMessage(const uint8_t* data, int length) {
       return;
     }
     case MPID_LOBBY_REQUEST: {
+      if (const mpLobbyBinding* b = lobbyBindingOf(s.packetConnection); b && b->kicked)
+        return dropped(" lobby request: kicked\n");
       const int32_t line = lobbyLineId();
       for (mpLobbyBinding& b : s.lobby)
         if (b.connection == s.packetConnection || b.connection == 0) {
           b.connection = s.packetConnection;
           b.lineId = line;
+          b.kicked = 0;
           break;
         }
       mpMsgBegin();
@@ -813,7 +837,8 @@ void serverHandleMessage(const uint8_t* data, int length) {
           !mpGetWString(c, l.characterName, LOBBY_TEXT_UNITS))
         return dropped(" lobby entry: corrupted\n");
       if (lobbyLineOf(s.packetConnection) != l.id) return dropped(" lobby entry: not the sender's line\n");
-      addLobbyLine(l);
+      if (!addLobbyLine(&lobbyLines, l.nick, l.characterName, l.id, l.statusTextId, l.level, 1))
+        return dropped(" lobby entry: the list is full\n");
       sendLobbyList();
       return;
     }
@@ -822,7 +847,7 @@ void serverHandleMessage(const uint8_t* data, int length) {
       int32_t line;
       if (!mpGetNumber(c, &line)) return dropped(" lobby leave: corrupted\n");
       if (lobbyLineOf(s.packetConnection) != line) return dropped(" lobby leave: not the sender's line\n");
-      removeLobbyLine(line);
+      removeLobbyLine(&lobbyLines, line);
       sendLobbyList();
       return;
     }

@@ -41,6 +41,7 @@ struct netStatsRing {
 struct mpLobbyBinding {
   netConnection connection;
   int32_t lineId;
+  uint32_t kicked;  // the host kicked this connection: its entries are dropped while the group lasts
 };
 
 struct t_mpServer {
@@ -103,6 +104,9 @@ void sendMatchResult(int team);
 void sendGameEnded();
 void removePlayer(int seat, int reason);
 void sendLobbyList();
+// The host's kick of a member's line: MPID_KICK to that connection alone, the line removed, the
+// list sent; later entries from that connection are dropped.
+void kickLobbyLine(int32_t lineId);
 // The hosted map file as it is served to clients; fatal when missing.
 void loadServedMap(const char* fileName);
 void saveMpGameAndMap();

@@ -22,6 +22,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/save_slots.h"
 #include "game/menus/popups.h"
+#include "game/multiplayer/groups.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/config.h"
@@ -52,10 +53,7 @@ void logWeb(const char* format, int kind, int code, const char* text) {
 
 void showOnManager(int line, bool onGroups) {
   if (closing.load(std::memory_order_acquire)) return;
-  // The groups screen's own manager comes with the screen; until then its popups go to the
-  // main one.
-  (void)onGroups;
-  showPopup(&popupManager, gameText(DICTIO_COMMON, line), 0, POPUP_OK, 0);
+  showPopup(onGroups ? &gGroups.popups : &popupManager, gameText(DICTIO_COMMON, line), 0, POPUP_OK, 0);
 }
 
 // UTF-8 to UTF-16, at most max units: bytes that form no UTF-8 sequence become U+FFFD.

@@ -286,7 +286,8 @@ static void multiplayerRequests() {
     playMusic(-1, 0, 0, 0);
     if (gameMode == 2) {
       gMpClient.state = MP_CLIENT_STATE_CONNECTED_IDLE;
-      gameCore.clientWanted = 0;
+      // A group member keeps its lobby connection in the menus.
+      gameCore.clientWanted = gGroups.state == GRUPO_STATUS_LOBBY_CLIENT && gGroups.cornerButtonOffered;
     } else {
       gameCore.hostWanted = 0;
     }
@@ -297,7 +298,8 @@ static void multiplayerRequests() {
 
 static void closeUnwantedSessions() {
   if (gMpClient.connected && !gameCore.clientWanted) clientDisconnect(&gMpClient);
-  if (gMpServer.running && !gameCore.hostWanted) stopServer(&gMpServer);
+  // A group's host keeps its server for the lobby in the menus.
+  if (gMpServer.running && !gameCore.hostWanted && !gGroups.hosting) stopServer(&gMpServer);
 }
 
 void gameTick(t_gameCore* game) {

@@ -525,8 +525,7 @@ TEST_F(Actions, IdBlocksCheckWhatTheyIndex) {
   EXPECT_EQ(gGroups.state, 2);
   m->mode = MENIG_GROUPS;
   runMenuIdBlock(m, 2503);
-  EXPECT_EQ(gGroups.chosenGroup, 3);
-  EXPECT_EQ(gGroups.state, 10);
+  EXPECT_EQ(gGroups.state, 2) << "no fourth group was downloaded";
 }
 
 TEST_F(Actions, TheGuidesGroupRowsFollowTheGroup) {
@@ -540,11 +539,11 @@ TEST_F(Actions, TheGuidesGroupRowsFollowTheGroup) {
     return out;
   };
   EXPECT_EQ(reasons(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0}));
-  gGroups.active = 1;
+  gGroups.cornerButtonOffered = 1;
   EXPECT_EQ(reasons(), (std::vector<int>{131, 131, 0, 0, 0, 0, 0}));
   gGroups.inLobby = 1;
   EXPECT_EQ(reasons(), (std::vector<int>{131, 131, 132, 132, 132, 132, 0}));
-  gGroups.active = gGroups.inLobby = 0;
+  gGroups.cornerButtonOffered = gGroups.inLobby = 0;
 }
 
 TEST_F(Actions, ServerRequestsOpenTheShopTheEditionPageAndTheSpells) {

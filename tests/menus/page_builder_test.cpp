@@ -365,7 +365,8 @@ TEST_F(Pages, InformationPagesStayOpenWithoutItems) {
     menigRebuildPages(m);
     ASSERT_NE(m->topPage, nullptr);
     EXPECT_EQ(m->topPage->type, type);
-    EXPECT_EQ(m->topPage->kind, MENU_KIND_INFO);
+    // The groups chat's input is a text line; the group list an information page.
+    EXPECT_EQ(m->topPage->kind, type == 452 ? MENU_KIND_TEXT : MENU_KIND_INFO);
     popMenuPage(m);
   }
 }

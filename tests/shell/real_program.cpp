@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "tests/common/private_x_server.h"
@@ -433,6 +434,160 @@ bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* na
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return saiLogged(name, 1);
+}
+
+// ---- programs side by side ----
+
+namespace {
+struct sideRun {
+  privateXServer server;
+  std::string display;
+  pid_t pid = -1;
+  Display* dpy = nullptr;
+  Window window = 0;
+  int wstatus = 0;
+  bool exited = false;
+  pointerState pointer;
+  RunResult result;
+};
+
+bool sideRunExited(sideRun& r) {
+  if (!r.exited && r.pid > 0 && waitpid(r.pid, &r.wstatus, WNOHANG) == r.pid) r.exited = true;
+  return r.exited;
+}
+
+ShownWindow shownWindowOf(sideRun& r) {
+  ShownWindow shown;
+  Display* dpy = r.dpy;
+  Window w = r.window;
+  sideRun* run = &r;
+  shown.take = [dpy, w] { return grabWindow(dpy, w); };
+  shown.pressKey = [dpy, w](unsigned long keysym) { sendKey(dpy, w, keysym); };
+  shown.holdKey = [dpy, w](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms); };
+  shown.keyDown = [dpy, w](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyPress); };
+  shown.keyUp = [dpy, w](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyRelease); };
+  shown.mouseMove = [dpy, w, run](int x, int y) { sendMotion(dpy, w, run->pointer, x, y); };
+  shown.mouseDown = [dpy, w, run](int button) { sendButton(dpy, w, run->pointer, button, true); };
+  shown.mouseUp = [dpy, w, run](int button) { sendButton(dpy, w, run->pointer, button, false); };
+  shown.click = [dpy, w, run](int x, int y, int button) {
+    sendMotion(dpy, w, run->pointer, x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    sendButton(dpy, w, run->pointer, button, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    sendButton(dpy, w, run->pointer, button, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  };
+  shown.type = [dpy, w](const std::string& text) {
+    for (char c : text) typeCharacter(dpy, w, static_cast<unsigned char>(c));
+  };
+  shown.running = [run] { return !sideRunExited(*run); };
+  return shown;
+}
+}  // namespace
+
+std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
+                                     const std::function<void(const std::vector<ShownWindow>&)>& whileShown) {
+  namespace fs = std::filesystem;
+  const std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
+  const fs::path home = fs::current_path();
+  std::vector<std::unique_ptr<sideRun>> runs;
+  XSetErrorHandler(ignoreXErrors);
+  for (const ProgramSpec& spec : programs) {
+    if (spec.startWhen) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!spec.startWhen() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    auto r = std::make_unique<sideRun>();
+    fs::create_directories(spec.folder);
+    fs::current_path(home / spec.folder);
+    linkSampleContent();
+    fs::current_path(home);
+    r->display = r->server.start() ? r->server.display : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    const std::string folder = (home / spec.folder).string();
+    r->pid = fork();
+    if (r->pid == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      freopen("stderr.txt", "w", stderr);
+      setenv("DISPLAY", r->display.c_str(), 1);
+      setenv("MORVAK_HEADLESS", "1", 1);
+      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    r->dpy = XOpenDisplay(r->display.c_str());
+    if (r->dpy) {
+      r->result.desktopWidth = DisplayWidth(r->dpy, DefaultScreen(r->dpy));
+      r->result.desktopHeight = DisplayHeight(r->dpy, DefaultScreen(r->dpy));
+    }
+    runs.push_back(std::move(r));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // Every window first.
+  bool all = false;
+  while (!all && std::chrono::steady_clock::now() < deadline) {
+    all = true;
+    for (auto& r : runs) {
+      if (r->window || !r->dpy || sideRunExited(*r)) continue;
+      if (Window w = findGameWindow(r->dpy, r->pid)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(r->dpy, w, &a) && a.map_state == IsViewable) {
+          r->window = w;
+          r->result.windowSeen = true;
+          r->result.windowWidth = a.width;
+          r->result.windowHeight = a.height;
+          continue;
+        }
+      }
+      all = false;
+    }
+    if (!all) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  bool shownAll = true;
+  for (auto& r : runs) shownAll = shownAll && r->window;
+  if (shownAll && whileShown) {
+    std::vector<ShownWindow> shown;
+    for (auto& r : runs) shown.push_back(shownWindowOf(*r));
+    whileShown(shown);
+  }
+  for (auto& r : runs)
+    if (r->window && !sideRunExited(*r)) closeWindow(r->dpy, r->window);
+  for (auto& r : runs) {
+    while (!sideRunExited(*r)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(r->pid, SIGKILL);
+        waitpid(r->pid, &r->wstatus, 0);
+        r->exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (r->dpy) XCloseDisplay(r->dpy);
+    r->dpy = nullptr;
+  }
+  std::vector<RunResult> results;
+  for (size_t i = 0; i < runs.size(); i++) {
+    RunResult& res = runs[i]->result;
+    if (WIFEXITED(runs[i]->wstatus)) res.status = WEXITSTATUS(runs[i]->wstatus);
+    if (WIFSIGNALED(runs[i]->wstatus)) res.signal = WTERMSIG(runs[i]->wstatus);
+    res.err = readFileBytes((home / programs[i].folder / "stderr.txt").string());
+    results.push_back(res);
+  }
+  return results;
+}
+
+std::vector<std::string> logLinesIn(const std::string& folder, const char* fileName) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path();
+  fs::current_path(home / folder);
+  std::vector<std::string> lines = logLines(fileName);
+  fs::current_path(home);
+  return lines;
 }
 
 // ---- the front end, steered by its log ----

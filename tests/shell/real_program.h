@@ -54,6 +54,25 @@ struct ShownWindow {
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
                   const std::function<void(const ShownWindow&)>& whileShown = {});
 
+// One program of runSideBySide: its working folder (made below the current one, with the sample
+// content linked into it), its arguments and extra environment.
+struct ProgramSpec {
+  std::string folder;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  // When given, the program starts once this answers true (polled, at most a minute): a later
+  // program can wait for what an earlier one did.
+  std::function<bool()> startWhen;
+};
+// Runs the programs at once, each on an X server of its own and in its own folder, as two players
+// on one machine would. Once every window shows, whileShown gets them in the programs' order;
+// then each window is closed and the results come in the same order. Every program is killed
+// after two minutes.
+std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
+                                     const std::function<void(const std::vector<ShownWindow>&)>& whileShown);
+// The lines of a log of the per-user folder below that working folder.
+std::vector<std::string> logLinesIn(const std::string& folder, const char* fileName);
+
 // The environment setting (for runGame's env) that begins a new game with the character in that
 // room of the sample world, at (x, y): tests of showcases far from the start need not walk there.
 std::string startInRoom(int roomX, int roomY, int roomZ, int x, int y);

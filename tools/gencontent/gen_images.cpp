@@ -828,6 +828,11 @@ bool size(int index, int& w, int& h) {
     case 68: w = 48, h = 80; return true;
     case 122: w = 128, h = 40; return true;
     case 30: w = 20, h = 20; return true;
+    case 207: w = 20, h = 16; return true;
+    case 216: w = 16, h = 16; return true;
+    case 217: w = 8, h = 8; return true;
+    case 218: case 221: w = 20, h = 20; return true;
+    case 227: w = 12, h = 14; return true;
     default: return false;
   }
 }
@@ -878,6 +883,48 @@ bool effectPieceDraw(GenCanvas& c, int index) {
   return false;
 }
 
+// The groups screen's pieces: the chat bubble (207), the corner button (216), the busy dot
+// (217), the joined mark (218), the kick button (221) and the lock of a locked group (227).
+bool groupPieceDraw(GenCanvas& c, int index) {
+  switch (index) {
+    case 207:
+      c.fill(0, 0, c.width, c.height, 0, 0);
+      c.fill(1, 1, c.width - 1, c.height - 5, 0xF0F0F0);
+      c.fill(4, c.height - 5, 8, c.height - 1, 0xF0F0F0);
+      for (int x : {5, 9, 13}) c.fill(x, 5, x + 2, 7, 0x303030);
+      return true;
+    case 216:
+      c.fill(0, 0, c.width, c.height, 0x2050A0);
+      c.frame(0, 0, c.width, c.height, 0xE0E0FF, 1);
+      for (int x : {4, 9}) c.fill(x, 5, x + 3, 11, 0xFFFFFF);
+      return true;
+    case 217:
+      c.fill(0, 0, c.width, c.height, 0, 0);
+      c.fill(1, 1, c.width - 1, c.height - 1, 0xFFE020);
+      return true;
+    case 218:
+      c.fill(0, 0, c.width, c.height, 0, 0);
+      c.fill(2, 2, c.width - 2, c.height - 2, 0x20C040);
+      c.fill(5, 10, 9, 14, 0xFFFFFF);
+      c.fill(9, 6, 15, 10, 0xFFFFFF);
+      return true;
+    case 221:
+      c.fill(0, 0, c.width, c.height, 0x801010);
+      for (int i = 3; i < c.width - 3; i++) {
+        c.fill(i, i, i + 2, i + 2, 0xFFFFFF);
+        c.fill(c.width - 2 - i, i, c.width - i, i + 2, 0xFFFFFF);
+      }
+      return true;
+    case 227:
+      c.fill(0, 0, c.width, c.height, 0, 0);
+      c.frame(3, 0, c.width - 3, 7, 0xB0B0B0, 2);
+      c.fill(1, 6, c.width - 1, c.height, 0xC8C8C8);
+      c.fill(5, 9, 7, 12, 0x404040);
+      return true;
+    default: return false;
+  }
+}
+
 // The dialog box's continue marker (30): a gold arrow pointing down.
 bool dialogPieceDraw(GenCanvas& c, int index) {
   if (index != 30) return false;
@@ -888,6 +935,7 @@ bool dialogPieceDraw(GenCanvas& c, int index) {
 
 void draw(GenCanvas& c, int index, GenRandom& r) {
   if (dialogPieceDraw(c, index)) return;
+  if (groupPieceDraw(c, index)) return;
   if (mapDraw(c, index)) return;
   if (bodyDraw(c, index)) return;
   if (hudDraw(c, index)) return;
