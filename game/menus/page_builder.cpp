@@ -16,6 +16,8 @@
 #include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
 #include "game/creatures/bicho_types.h"
+#include "game/editors/boss_editor.h"
+#include "game/editors/creature_customise.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
@@ -963,6 +965,8 @@ void buildMenuPage(menuPage* page) {
       page->rowHeight = 22;
       break;
     case 450: case 451: case 452: page->noBack = 1; if (type == 452) page->kind = MENU_KIND_INFO; break;
+    case 400: case 401: case 402: case 403: case 404: case 405: case 406: buildBossEditorPages(page); break;
+    case 411: case 412: case 413: case 414: case 415: case 420: case 421: case 422: buildCustomizePages(page); break;
     default: buildEditorMenuPage(page); break;
   }
   if (type == 529 && !parent) page->noBack = 1;
