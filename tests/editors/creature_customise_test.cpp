@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/text/wtext.h"
 #include "game/characters/item_stream.h"
@@ -390,6 +391,99 @@ TEST_F(Customise, ListPagesSortSpawnsAndFilterLoot) {
   EXPECT_EQ(m->topPage->count, 0);
   answerRow(413, 427, "9999");
   EXPECT_EQ(live().hpMulti, 100);
+}
+
+TEST_F(Customise, EveryEditedFieldSurvivesTheMapsOverrides) {
+  itemType& spell = itemTypes.records[0];
+  spell = {};
+  spell.id = 5001;
+  spell.spellFlags = 16;
+  itemType& sword = itemTypes.records[1];
+  sword = {};
+  sword.id = 101;
+  itemTypes.count = 2;
+  std::strcpy(bichoTypes.records[1].name, "imp");
+  bichoTypesPristine.records[1] = bichoTypes.records[1];
+  const struct {
+    int row;
+    const char* text;
+  } answers[] = {{427, "1234"}, {428, "77"},   {429, "120"},  {552, "90"},   {433, "700"},  {434, "900"},
+                 {440, "1500"}, {479, "12"},   {561, "40"},   {430, "5"},    {431, "5"},    {432, "2"},
+                 {450, "8"},    {455, "blue"}, {457, "150"},  {484, "6"},    {441, "3"},    {443, "2500"},
+                 {444, "9"},    {445, "4"},    {2300, "150"}, {2316, "Avoid"}};
+  for (const auto& a : answers) answerRow(a.row >= 2300 ? 414 : 413, a.row, a.text);
+  bichoType& t = live();
+  t.items[1] = &spell;
+  t.weapon = &sword;
+  t.invisible = t.seesInvisible = t.seenWithInfravision = 1;
+  t.displayFlags |= 0x100000;
+  t.bodyImage = 13;
+  t.headImage = 5;
+  t.behaviourFlags |= 0x100;
+  std::strcpy(t.spawnTypeName, "imp");
+  t.lootItems[2] = &sword;
+  t.lootMin[2] = t.lootMax[2] = 1;
+  t.lootChance[2] = 250;
+  applySkinChoice(&t, 20);
+  t.intParam604 = 1;
+  const bichoType edited = t;
+
+  qv_file out;
+  qv_bufferFile::openForWrite(out, nullptr, 256);
+  writeBichoOverrideList(out);
+  const std::string bytes(reinterpret_cast<const char*>(out.data()), size_t(out.size()));
+  out.close();
+  // Only the changed type has an entry: its index comes first.
+  uint32_t first = 0;
+  std::memcpy(&first, bytes.data(), 4);
+  EXPECT_EQ(first, uint32_t(WARDEN));
+  for (int i = 0; i < 5; i++) bichoTypes.records[i] = bichoTypesPristine.records[i];
+  qv_file in;
+  qv_bufferFile::openForRead(in, bytes.data(), int(bytes.size()));
+  readBichoOverrideList(in);
+  in.close();
+  const bichoType& back = live();
+  EXPECT_EQ(back.hpMulti, 1234);
+  EXPECT_EQ(back.attackDamage, edited.attackDamage);
+  EXPECT_EQ(back.attackDamageSingle, edited.attackDamageSingle);
+  EXPECT_EQ(back.runSpeed, edited.runSpeed);
+  EXPECT_EQ(back.walkSpeed, edited.walkSpeed);
+  EXPECT_EQ(back.attackInterval, edited.attackInterval);
+  EXPECT_EQ(back.rangedDelay, edited.rangedDelay);
+  EXPECT_EQ(back.castInterval, edited.castInterval);
+  EXPECT_EQ(back.level, 12);
+  EXPECT_EQ(back.hpPerExtraPlayer, 40);
+  EXPECT_EQ(back.aiDefaultMode, 5);
+  EXPECT_EQ(back.aiAttackMode, 5);
+  EXPECT_EQ(back.team, 3);
+  EXPECT_EQ(back.attackExtra, 8);
+  EXPECT_EQ(back.attackExtraChance, 1000);
+  EXPECT_EQ(back.bodyColor, 0x0000FF);
+  EXPECT_EQ(back.scale, edited.scale);
+  EXPECT_EQ(back.monsterKind, 6);
+  EXPECT_EQ(back.spawnCondition, 4);
+  EXPECT_EQ(back.spawnInterval, edited.spawnInterval);
+  EXPECT_EQ(back.spawnMaxTotal, 9);
+  EXPECT_EQ(back.spawnMaxAlive, 4);
+  EXPECT_EQ(back.resistances[0], 50);
+  EXPECT_EQ(back.resistances[16], -1000);
+  EXPECT_EQ(back.items[1], &spell);
+  EXPECT_EQ(back.weapon, &sword);
+  EXPECT_EQ(back.invisible + back.seesInvisible + back.seenWithInfravision, 3);
+  EXPECT_EQ(back.displayFlags, edited.displayFlags);
+  EXPECT_EQ(back.bodyImage, 13);
+  EXPECT_EQ(back.headImage, 5);
+  EXPECT_EQ(back.behaviourFlags, edited.behaviourFlags);
+  EXPECT_STREQ(back.spawnTypeName, "imp");
+  EXPECT_EQ(back.lootItems[2], &sword);
+  EXPECT_EQ(back.lootChance[2], 250);
+  EXPECT_EQ(back.lootMin[2], 1);
+  EXPECT_EQ(back.lootMax[2], 1);
+  EXPECT_EQ(back.imageIndex, 20);
+  EXPECT_EQ(back.intParam604, 1);
+  EXPECT_EQ(back.intParam500, edited.intParam500);
+  EXPECT_EQ(back.intParam632, 89);
+  EXPECT_EQ(back.intParam636, 0xFFFFFF);
 }
 
 }  // namespace
