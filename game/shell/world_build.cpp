@@ -118,6 +118,8 @@ static prota* createPlayerForTest(int32_t typeIndex) {
 
 void prepareTestStart(prota* p) {
   if (!p || !p->creature) return;
+  // The test start places the body itself: the opening, which would take it to the start, is over.
+  p->story.slots[0][0] = -1;
   for (int i = 0; i < 8; i++) setHelpFlag(p, i, 1);
   for (int r = 0; r < MAP_ROOM_COUNT; r++) {
     saiPlacementList& list = theWorldMap.sais[r];
@@ -175,6 +177,9 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   debugLastStep("init protas 1");
   int32_t brom = findBichoType(&bichoTypes, "brom", 1);
   prota* first = createPlayerForTest(brom);
+  // A test start puts the body where the test wants it: the opening, which would take it back
+  // to the start, does not run.
+  if (first) first->story.slots[0][0] = -1;
   if (!first) first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
   if (!first) appError("Error: prota no encontrado");
   debugLastStep("init protas 2");

@@ -185,34 +185,40 @@ TEST_F(Story, SafePointsSaveOnlyWhereNothingThreatens) {
 }
 
 TEST_F(Story, TheThiefComesForAnItemNobodyWatches) {
-  // The guard's type plays the thief.
-  const int32_t guard = findBichoType(&bichoTypes, "guardia", 1);
-  bichoType& thief = bichoTypes.records[guard];
-  char savedName[sizeof thief.name];
-  std::memcpy(savedName, thief.name, sizeof savedName);
-  std::snprintf(thief.name, sizeof thief.name, "thief");
-  room* far = getRoom(&rooms, 8, 7, 0);
+  // Story room B, the one room of the sample world whose record lets a thief in.
+  const int32_t thief = findBichoType(&bichoTypes, "thief", 1);
+  const bichoType* thiefType = &bichoTypes.records[thief];
+  room* far = getRoom(&rooms, 13, 6, 0);
   ASSERT_NE(far, nullptr);
-  const int32_t farIndex = roomIndex(8, 7, 0);
+  const int32_t farIndex = roomIndex(13, 6, 0);
+  ASSERT_EQ(theWorldMap.rooms[farIndex].flags & 8, 0u);
+  EXPECT_NE(theWorldMap.rooms[roomIndex(6, 7, 0)].flags & 8, 0u) << "the start room keeps thieves out";
   struct Case {
     const char* what;
     float itemX, itemY;
-    void (*set)(room* far, int32_t guard);
+    void (*set)(room* far, int32_t thief);
     bool spawns;
   } cases[] = {
       {"the plain case", 500, 480, [](room*, int32_t) {}, true},
-      {"a thief already there", 500, 480,
-       [](room* f, int32_t g) { addNewBicho(&f->bichos, 100, 480, g); }, false},
+      {"a thief already there", 500, 480, [](room* f, int32_t t) { addNewBicho(&f->bichos, 100, 480, t); }, false},
       {"20 thieves killed", 500, 480, [](room* f, int32_t) { f->thievesKilled = 20; }, false},
-      {"room flag 8", 500, 480, [](room*, int32_t) { theWorldMap.rooms[roomIndex(8, 7, 0)].flags |= 8; }, false},
+      {"room flag 8", 500, 480, [](room*, int32_t) { theWorldMap.rooms[roomIndex(13, 6, 0)].flags |= 8; }, false},
       {"the player in the item's area", 500, 480,
-       [](room* f, int32_t g) {
-         bicho* e = addNewBicho(&f->bichos, 520, 480, g);
+       [](room* f, int32_t t) {
+         bicho* e = addNewBicho(&f->bichos, 520, 480, t);
          e->team = 0;
+       },
+       false},
+      {"a run narrower than 20 px: one floor pieza between open cells", 500, 480,
+       [](room* f, int32_t) {
+         for (int c = 0; c < ROOM_COLS; c++)
+           if (c != 10) f->terrain.piezas[c * ROOM_ROWS + 5] = 0;
        },
        false},
       {"an item above y 80", 500, 60, [](room*, int32_t) {}, false},
   };
+  pieza savedFloor[ROOM_COLS];
+  for (int c = 0; c < ROOM_COLS; c++) savedFloor[c] = far->terrain.piezas[c * ROOM_ROWS + 5];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const roomRecord saved = theWorldMap.rooms[farIndex];
@@ -222,21 +228,21 @@ TEST_F(Story, TheThiefComesForAnItemNobodyWatches) {
     item* it = giveItemByName(&far->items, "oro", c.itemX, c.itemY, 1);
     ASSERT_NE(it, nullptr);
     it->state = 0;
-    c.set(far, guard);
-    const int before = countRoomBichosOfType(&far->bichos, &thief);
+    c.set(far, thief);
+    const int before = countRoomBichosOfType(&far->bichos, thiefType);
     runThiefSpawner();
-    const int after = countRoomBichosOfType(&far->bichos, &thief);
+    const int after = countRoomBichosOfType(&far->bichos, thiefType);
     EXPECT_EQ(after > before, c.spawns);
-    if (c.spawns) {
+    if (c.spawns && after > before) {
       const bicho* t = far->bichos.bichos[far->bichos.count - 1];
       EXPECT_EQ(t->y, c.itemY);
       EXPECT_EQ(t->team, 1);
     }
     theWorldMap.rooms[farIndex] = saved;
+    for (int k = 0; k < ROOM_COLS; k++) far->terrain.piezas[k * ROOM_ROWS + 5] = savedFloor[k];
   }
   releaseRoomBichos(&far->bichos);
   far->items.count = 0;
-  std::memcpy(thief.name, savedName, sizeof savedName);
 }
 
 TEST_F(Story, TheSoulPetComesBackFromTheLostItemsToItsMarker) {

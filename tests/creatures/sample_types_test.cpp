@@ -47,6 +47,16 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
   ASSERT_GE(questTypes.count, 2);
   int slot = -1;
   EXPECT_TRUE(questHasCreatureSlot(findQuestType(1), &rat, &slot));
-  EXPECT_TRUE(questHasItemSlot(findQuestType(2), findItemTypeByName("zippo"), &slot));
+  // The keeper's quest asks for the lighthouse oil, a quest item the bats carry, and leaves the
+  // unique lighter to the character; the thief the story's spawner makes by name exists.
+  const itemType* oil = findItemTypeByName("aceite de faro");
+  EXPECT_EQ(oil->subtype, 29);
+  EXPECT_TRUE(questHasItemSlot(findQuestType(2), oil, &slot));
+  EXPECT_FALSE(questHasItemSlot(findQuestType(2), findItemTypeByName("zippo"), &slot));
+  const bichoType& bat = bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
+  bool carriesOil = false;
+  for (int k = 0; k < BICHO_LOOT_SLOTS; k++) carriesOil |= bat.lootItems[k] == oil && bat.lootChance[k] == 1000;
+  EXPECT_TRUE(carriesOil);
+  EXPECT_NE(std::strcmp(bichoTypes.records[findBichoType(&bichoTypes, "thief", 1)].name, "nada"), 0);
   freeBichoImageSets();
 }

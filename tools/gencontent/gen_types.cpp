@@ -17,6 +17,8 @@
 #include "game/shell/sound.h"
 #include "game/world/sai_types.h"
 #include "gen_bosses.h"
+#include "gen_chapter.h"
+#include "gen_story.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
 
@@ -157,6 +159,7 @@ void buildItems() {
   itemType& lighter = addItem(310, "zippo", 1);  // kind 1: the bag page shows it beside the shirt
   lighter.unique = 1;
   lighter.itemFlags = 0x8000;
+  lighter.classWord = 16;  // the held second item: used from the bag, it is equipped
   lighter.basePrice = 20;
   struct { int32_t id; const char* name; int32_t cls, dmgClass, dmg, image; } weapons[] = {
       {1000, "espada 0", 1, 1, 6, 0}, {1010, "maza 0", 2, 2, 8, 1}, {1020, "arco 0", 5, 4, 4, 2}};
@@ -744,6 +747,8 @@ void buildQuests() {
   std::snprintf(rats.name, sizeof rats.name, "ratas del sotano");
   rats.id = 1;
   rats.nameLine = 1;
+  rats.firstText = 1;
+  rats.secondText = 2;
   rats.needKind[0] = QUEST_NEED_KILLS;
   rats.needBicho[0] = &bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
   rats.needAmount[0] = 3;
@@ -751,18 +756,24 @@ void buildQuests() {
   rats.rewardQuantity = 25;
   rats.rewardKind = QUEST_REWARD_SKILL_POINTS;
   rats.rewardParam = 1;
+  // The keeper's lamp wants oil, which the bats carry while the quest asks for it (the unique
+  // "zippo" stays with the character: the opening needs it).
   questType& fire = questTypes.records[questTypes.count++];
   std::snprintf(fire.name, sizeof fire.name, "fuego para el faro");
   fire.id = 2;
   fire.nameLine = 2;
+  fire.firstText = 3;
+  fire.secondText = 4;
   fire.needKind[0] = QUEST_NEED_ITEMS;
-  fire.needItem[0] = findItemTypeByName("zippo");
+  fire.needItem[0] = findItemTypeByName("aceite de faro");
   fire.needAmount[0] = 1;
   fire.needKind[1] = QUEST_NEED_KILLS;
   fire.needBicho[1] = &bichoTypes.records[findBichoType(&bichoTypes, "murcielago", 1)];
   fire.needAmount[1] = 2;
-  fire.rewardItem = findItemTypeByName("espada 0");
+  fire.rewardItem = findItemTypeByName("arco 0");
   fire.rewardQuantity = 1;
+  fire.rewardKind = QUEST_REWARD_SKILL;
+  fire.rewardParam = 1;  // skill 12
 }
 
 // Pixels of one texture, R, G, B, A.
@@ -1149,19 +1160,25 @@ void genTypes(GenContext& ctx) {
   buildSaveItems();
   buildCommandTypes();
   showLargeEmptyBottle();
+  buildStoryItems(addItem(STORY_OIL_ITEM, "aceite de faro", 6));
   buildSais();
+  buildStorySais();
   buildBichos();
   buildFireRoomTraps();
   buildPoisonTrap();
   addPetBicho();
   addRisenSkeleton();
   addLootToBichos();
+  buildStoryBichos();
   addDeathSplashes();
   buildEffectTypes();
   buildNest();
   buildBossItems();
   buildBossTypes();
   buildBellSai();
+  buildChapterItems();
+  buildChapterSais();
+  buildChapterBichos();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
