@@ -123,6 +123,27 @@ void exchangeColorList(t_colorList& list, qv_file& file) {
   if (file.reading() && list.count > TEXTURE_COLOR_MAX) list.count = TEXTURE_COLOR_MAX;
 }
 
+// The run-length packets of a packed 32-bit TGA into count pixels; false when the file ends
+// before them or a packet runs past them.
+static bool readTgaPackets(qv_file& f, uint8_t* out, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    uint8_t head = 0;
+    if (f.read(&head, 1) != 1) return false;
+    const int64_t run = (head & 0x7F) + 1;
+    if (done + run > count) return false;
+    if (head & 0x80) {
+      uint8_t px[4];
+      if (f.read(px, 4) != 4) return false;
+      for (int64_t i = 0; i < run; i++) std::memcpy(out + (done + i) * 4, px, 4);
+    } else if (f.read(out + done * 4, int(run * 4)) != int(run * 4)) {
+      return false;
+    }
+    done += run;
+  }
+  return true;
+}
+
 int loadTga(t_texture& image, const char* path, const char** error) {
   const char* dummy;
   if (!error) error = &dummy;
@@ -135,15 +156,16 @@ int loadTga(t_texture& image, const char* path, const char** error) {
   int ok = 0;
   if (f.read(h, 18) != 18 || h[16] != 32) {
     *error = "TGA is not ARGB (32 bits)";
-  } else if (h[2] != 2) {
+  } else if (h[2] != 2 && h[2] != 10) {
     *error = "TGA image type not correct (compressed?)";
   } else {
+    const bool rle = h[2] == 10;
     uint32_t w = uint32_t(h[12] | h[13] << 8), hh = uint32_t(h[14] | h[15] << 8);
     int64_t bytes = int64_t(w) * hh * 4;
     f.skip(h[0]);
     // The row buffer of the flip holds 65536 bytes: wider pictures are refused, as are
-    // files shorter than their pixels.
-    if (w == 0 || hh == 0 || w > 16384 || bytes > f.bytesLeft()) {
+    // files shorter than their pixels (a packed file holds at least a fifth of them).
+    if (w == 0 || hh == 0 || w > 16384 || (rle ? (bytes / 4) * 5 / 128 : bytes) > f.bytesLeft()) {
       *error = "TGA file is damaged";
     } else {
       image = {};
@@ -152,7 +174,14 @@ int loadTga(t_texture& image, const char* path, const char** error) {
       image.bpp = 4;
       image.linear = 1;
       image.data = static_cast<uint8_t*>(palloc(bytes, "data (loadTga)", false));
-      f.read(image.data, int(bytes));
+      if (!rle) f.read(image.data, int(bytes));
+      else if (!readTgaPackets(f, image.data, bytes / 4)) {
+        pfree2(image.data, 0);
+        image.data = nullptr;
+        *error = "TGA file is damaged";
+        f.close();
+        return 0;
+      }
       uint8_t row[65536];
       int rowBytes = int(w * 4);
       for (uint32_t i = 0; i < hh / 2; i++) {

@@ -47,7 +47,7 @@ void swapRedBlue(t_texture& texture);
 uint32_t getTexturePixel(const t_texture& texture, int x, int y);
 void addTextureColor(t_colorList& list, uint32_t color, int x, int y, int slot);
 void exchangeColorList(t_colorList& list, qv_file& file);
-// Uncompressed 32-bit TGA into image (pixels, width, height, bpp 4); 1, or 0 with error set.
+// A 32-bit TGA, plain or run-length packed, into image (pixels, width, height, bpp 4); 1, or 0 with error set.
 int loadTga(t_texture& image, const char* path, const char** error);
 
 // Counters of the GL work done, read by tests and benchmarks.

@@ -154,11 +154,17 @@ int languageOfAction(int id) {
 }  // namespace
 
 int selectedCreatureType(t_menig* m) {
+  // Page 542's rows are entries of the bag list; a creature token among them names its
+  // creature type as its target.
   menuPage* page = findMenuPage(m, 542);
   if (!page) return -1;
-  int index = selectedMenuItemId(page);
-  if (index >= page->idBase) index -= page->idBase;
-  return index >= 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX ? index : -1;
+  const int entry = selectedMenuItemId(page);
+  const compactItemList& list = theGameView.items;
+  if (entry < 0 || entry >= list.count) return -1;
+  const itemType* t = list.entries[entry].type;
+  if (!t || t->kind != 4 || !t->targetName[0] || t->effectId == ITEM_EFFECT_SAI_TARGET) return -1;
+  const int index = t->effectParam1;
+  return index > 0 && index < bichoTypes.count && index < BICHO_TYPE_MAX ? index : -1;
 }
 
 wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
@@ -788,6 +794,8 @@ bool runMenuIdBlock(t_menig* m, int id) {
     return true;
   }
   if (id >= 1900 && id <= 2050) {
+    // The block's last id is one past the 150 steps.
+    if (id > 2049) return true;
     m->editorField = 0;
     std::memset(m->bossStep, 0, sizeof m->bossStep);
     m->editorStep = 2;
@@ -804,6 +812,8 @@ bool runMenuIdBlock(t_menig* m, int id) {
     return true;
   }
   if (id >= 2400 && id <= 2412) {
+    // The block's last id is one past the 12 skins.
+    if (id > 2411) return true;
     m->editorField = 10;
     openTextPrompt(dictioEditor.getText(30), 128, 49, 0, nullptr);
     return true;

@@ -19,6 +19,8 @@
 #include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
 #include "game/creatures/bicho_types.h"
+#include "game/editors/boss_editor.h"
+#include "game/editors/creature_customise.h"
 #include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
@@ -1051,6 +1053,8 @@ void buildMenuPage(menuPage* page) {
       page->x = 60;
       page->y = 520;
       break;
+    case 400: case 401: case 402: case 403: case 404: case 405: case 406: buildBossEditorPages(page); break;
+    case 411: case 412: case 413: case 414: case 415: case 420: case 421: case 422: buildCustomizePages(page); break;
     default: buildEditorMenuPage(page); break;
   }
   if (type == 529 && !parent) page->noBack = 1;

@@ -316,8 +316,8 @@ std::string floatBytes(float v) {
 
 TEST_F(OverrideTest, OnlyTheChangedFieldIsWrittenAndTheNextMapLoadRestoresIt) {
   bichoTypes.records[2].team = 5;
-  std::string expected = u32Bytes(1) + end0() + u32Bytes(2) + tagged(8, u32Bytes(5)) + end0() + u32Bytes(3) +
-                         end0() + u32Bytes(0);
+  // The unchanged types write no entry.
+  std::string expected = u32Bytes(2) + tagged(8, u32Bytes(5)) + end0() + u32Bytes(0);
   std::string bytes = written();
   EXPECT_EQ(bytes, expected);
   apply(bytes);

@@ -285,7 +285,7 @@ TEST(Idb, CompressedTexturesThatDoNotInflateToTheirSizeAreFatal) {
   }
 }
 
-TEST(Tga, ReadsUncompressed32BitPicturesBottomRowFirst) {
+TEST(Tga, ReadsPlainAndPacked32BitPicturesBottomRowFirst) {
   TempWorkDir dir;
   auto header = [](uint8_t type, uint8_t depth, uint16_t w, uint16_t h) {
     std::string b(18, '\0');
@@ -299,7 +299,11 @@ TEST(Tga, ReadsUncompressed32BitPicturesBottomRowFirst) {
   };
   // 1 x 2: the file's first row is the picture's bottom row.
   writeFileBytes("ok.tga", header(2, 32, 1, 2) + std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
-  writeFileBytes("rle.tga", header(10, 32, 1, 1) + std::string(4, '\0'));
+  // Packed: one run of two pixels; then a raw packet cut short, and a run past the picture.
+  writeFileBytes("rle.tga", header(10, 32, 1, 2) + std::string("\x81\x01\x02\x03\x04", 5));
+  writeFileBytes("rlecut.tga", header(10, 32, 1, 1) + std::string(4, '\0'));
+  writeFileBytes("rlelong.tga", header(10, 32, 1, 1) + std::string("\x85\x01\x02\x03\x04", 5));
+  writeFileBytes("mapped.tga", header(1, 32, 1, 1) + std::string(4, '\0'));
   writeFileBytes("rgb.tga", header(2, 24, 1, 1) + std::string(3, '\0'));
   writeFileBytes("short.tga", header(2, 32, 100, 100) + std::string(8, '\0'));
   writeFileBytes("wide.tga", header(2, 32, 20000, 1) + std::string(80000, '\0'));
@@ -310,9 +314,14 @@ TEST(Tga, ReadsUncompressed32BitPicturesBottomRowFirst) {
   EXPECT_EQ(t.height, 2u);
   EXPECT_EQ(pixels(t), (std::vector<uint8_t>{5, 6, 7, 8, 1, 2, 3, 4}));
   releaseTexture(t);
+  ASSERT_EQ(loadTga(t, "rle.tga", &error), 1);
+  EXPECT_EQ(pixels(t), (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+  releaseTexture(t);
   const std::pair<const char*, const char*> bad[] = {
       {"missing.tga", "file not found"},
-      {"rle.tga", "TGA image type not correct (compressed?)"},
+      {"mapped.tga", "TGA image type not correct (compressed?)"},
+      {"rlecut.tga", "TGA file is damaged"},
+      {"rlelong.tga", "TGA file is damaged"},
       {"rgb.tga", "TGA is not ARGB (32 bits)"},
       {"short.tga", "TGA file is damaged"},
       {"wide.tga", "TGA file is damaged"},
