@@ -12,6 +12,7 @@
 #include "game/characters/story_scripts.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/item_use.h"
 #include "game/creatures/room_bichos.h"
 #include "game/creatures/room_moves.h"
 #include "game/multiplayer/mp_records.h"
@@ -282,6 +283,38 @@ TEST_F(Story, TheSoulPetComesBackFromTheLostItemsToItsMarker) {
   p->items.count = 0;
   petRoom->items.count = 0;
   itemTypes.count = savedCount;
+}
+
+}  // namespace
+
+namespace {
+
+struct StoryWorld : SampleWorldTest {
+  prota* p = nullptr;
+  void SetUp() override {
+    SampleWorldTest::SetUp();
+    newGameWorld(&gameCore, 0);
+    p = players.seats[0].protaPtr;
+    ASSERT_NE(p, nullptr);
+  }
+  void TearDown() override {
+    inWorldPass = 0;
+    gameDt = engineClock.dt = 0;
+    curPlayer = nullptr;
+    SampleWorldTest::TearDown();
+  }
+};
+
+TEST_F(StoryWorld, DebugOpening) {
+  for (int i = 0; i < 200; i++) {
+    if ((p->story.slots[0][0] == 1 || p->story.slots[0][0] == 2)) p->story.acknowledge = 1;
+    if (p->story.slots[0][0] == 3 && i % 20 == 0) {
+      item* z = findItemByName(&p->items, "zippo");
+      if (z && z->state != ITEM_WORN) bichoUseItem(p->creature, z);
+    }
+    sampleWorldPass(1.0f / 60);
+    if (i % 10 == 0) std::printf("%d step %d x %.1f y %.1f state %d vy %.1f room %d,%d zippo %d cut %d\n", i, p->story.slots[0][0], p->creature->x, p->creature->y, p->creature->state, p->creature->vy, p->currentRoom ? p->currentRoom->x : -1, p->currentRoom ? p->currentRoom->y : -1, findItemByName(&p->items, "zippo")->state, p->cutscene);
+  }
 }
 
 }  // namespace

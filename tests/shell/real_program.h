@@ -87,3 +87,10 @@ bool saiLogged(const char* name, int state);
 // Presses the key up to tries times, each time waiting up to waitMs for the view log to show the
 // named sai on (state 1); whether it does.
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs);
+
+// Plays a new single-player game's opening through as a player does (the view log must be on,
+// MORVAK_VIEW_LOG=1): Return closes each of its two lines once it shows whole, then the zippo is
+// used from the bag page (Escape, Return into the bag, Right over to the zippo, Return on its
+// page's first entry) and the menus are closed. The body then stands on the start marker;
+// whether the zippo ended worn and the menus closed.
+bool playOpening(const ShownWindow& shown);
