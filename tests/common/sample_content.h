@@ -21,6 +21,7 @@
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
+#include "game/shell/config.h"
 #include "game/shell/game.h"
 #include "game/shell/world_build.h"
 #include "game/world/room_cache.h"
@@ -87,6 +88,7 @@ inline void sampleWorldPass(float dt) {
 // nothing of them behind.
 struct SampleWorldTest : ::testing::Test {
   TempWorkDir dir;
+  t_config keptConfig;
   // The opening of the new game just built, played by world passes alone.
   static bool playOpening() {
     const bool done = playOpeningWith([] { sampleWorldPass(1.0f / 60); },
@@ -102,6 +104,9 @@ struct SampleWorldTest : ::testing::Test {
     initBichoPool(&bichoPool);
     gameMode = 0;
     gameCore.worldBuilt = 0;
+    // No tips and no safe-point saves unless a test is about them.
+    keptConfig = config;
+    config.tips = config.autosave = 0;
   }
   void TearDown() override {
     if (gameCore.worldBuilt) unloadMap();
@@ -110,6 +115,7 @@ struct SampleWorldTest : ::testing::Test {
     freeBichoClientLists(theRoomDisplay.bichos);
     freeBichoPool(&bichoPool);
     freeBichoImageSets();
+    config = keptConfig;
   }
 };
 

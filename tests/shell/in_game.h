@@ -26,6 +26,7 @@ struct InGameTest : SampleWorldTest {
     SampleWorldTest::SetUp();
     savedView = renderView;
     setConfigDefaults(&config);
+    config.tips = config.autosave = 0;
     configPadMap.setDefaults();
     gameWindow.width = 1024;
     gameWindow.height = 768;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "game/shell/config.h"
 #include "tests/common/private_x_server.h"
 #include "tests/common/test_support.h"
 
@@ -137,11 +138,25 @@ void linkSampleContent() {
   }
 }
 
+// The configuration a run starts from when the working folder holds none: the defaults with the
+// tips and the safe-point saves off (a test about them writes its own "config.cfg"), written by
+// the game's own writer as the default file the program falls back to.
+void writeRunConfiguration() {
+  namespace fs = std::filesystem;
+  if (fs::exists("config.cfg") || fs::exists("config_default.cfg")) return;
+  t_config run;
+  setConfigDefaults(&run);
+  run.tips = run.autosave = 0;
+  std::error_code ec;
+  if (saveConfig(&run, 0)) fs::rename("config.cfg", "config_default.cfg", ec);
+}
+
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
                   const std::function<void(const ShownWindow&)>& whileShown) {
   RunResult r;
   std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
   linkSampleContent();
+  writeRunConfiguration();
   privateXServer server;
   const bool ownServer = server.start();
   const char* display = ownServer ? server.display.c_str() : std::getenv("DISPLAY");
