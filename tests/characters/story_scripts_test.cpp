@@ -26,6 +26,7 @@
 #include "game/world/room_cache.h"
 #include "game/world/world_map.h"
 #include "game/world/sample_world.h"
+#include "game/creatures/hit_effect.h"
 #include "game/creatures/humanoid.h"
 #include "game/world/sais.h"
 #include "tests/common/sample_content.h"
@@ -522,6 +523,31 @@ TEST_F(StoryRoomB, TheBatsDropTheLighthouseOilOnlyWhileTheKeepersQuestAsksForIt)
   ASSERT_EQ(startQuest(&p->story.log, 2), 1);
   kill(bats[1]);
   EXPECT_EQ(lying("aceite de faro"), 1);
+}
+
+// Effect 220 takes the character to the giver of its first new quest, wherever that stands.
+TEST_F(StoryWorld, EffectTwoTwentyTeleportsToTheGiverOfTheFirstNewQuest) {
+  for (auto& slot : p->story.slots) slot[0] = -1;
+  bicho* b = p->creature;
+  room* start = p->currentRoom;
+  curRoom = start;
+  curRegistro = &start->registro;
+  currentRoomBichos = &start->bichos;
+  const float x = b->x;
+  applyHitEffect(b, 220, 0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(b->x, x) << "no quest, no way";
+  ASSERT_EQ(startQuest(&p->story.log, 1), 1);
+  applyHitEffect(b, 220, 0, 0, 0, 0);
+  ASSERT_GE(b->roomIndex, 0);
+  const room* there = &rooms.slots[b->roomIndex];
+  EXPECT_EQ(there->x, 13);
+  EXPECT_EQ(there->y, 6);
+  EXPECT_EQ(there->z, 0);
+  EXPECT_FLOAT_EQ(b->x, 48 * 1 + 24) << "the hermit's cell (1, 5)";
+  EXPECT_FLOAT_EQ(b->y, 480);
+  curRoom = nullptr;
+  curRegistro = nullptr;
+  currentRoomBichos = nullptr;
 }
 
 }  // namespace
