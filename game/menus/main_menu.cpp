@@ -1,6 +1,4 @@
-// The main menu object. Until the front end is built, the menu shows a plain page (a title and
-// four lines of text) so that the end of loading is visible; Enter starts a new game from it,
-// L continues the last one, E opens the sample custom map for editing.
+// The main menu object: its start and its frame, which runs the screen's routine of the front end.
 #include "game/menus/main_menu.h"
 
 #include <dirent.h>
@@ -19,22 +17,23 @@
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/font.h"
+#include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/characters/save_slots.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
 #include "game/shell/resources.h"
 #include "game/shell/world_build.h"
+#include "game/menus/front_end.h"
 #include "game/menus/popups.h"
+#include "game/shell/controls.h"
+#include "game/shell/sound.h"
+#include "game/shell/startup.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/world/map_file.h"
 #include "game/world/world_map.h"
 
 t_mainMenu mainMenu;
-
-// Colours of the placeholder page.
-constexpr uint32_t MENU_BACKGROUND = 0x1C2A48;
-constexpr uint32_t MENU_BAND = 0x3E5C8A;
 
 void initMainMenu(t_mainMenu* menu) {
   for (auto& byMode : menu->mapLists)
@@ -46,6 +45,8 @@ void initMainMenu(t_mainMenu* menu) {
       list.capacity = 8;
       list.data = pallocArray<mapListEntry>(list.capacity, "list of maps");
     }
+  widen(menu->serverAddress, MENU_ADDRESS_SIZE, config.serverIp);
+  copyString(menu->serverPassword, sizeof menu->serverPassword, config.serverPwd);
 }
 
 void startMainMenu(t_mainMenu* menu) {
@@ -53,16 +54,22 @@ void startMainMenu(t_mainMenu* menu) {
   menu->continueRequest = 0;
   menu->openPageType = 0;
   menu->introTimer = menu->introTimerBefore = menu->screenTime = 0;
+  screenFade.setOpaque();
+  screenFade.setSpeed(1.0f);
+  screenFade.toClear();
   qbrAudio.stopAll();
-  menu->screen = config.languageGame == 0 ? 4 : 0;
+  menu->pendingDubbing = takeFreeSlot(&dubbingList);
+  setMainMenuPage(menu, config.languageGame <= 0 ? 4 : 0);
+  menu->requestAfterFade = 0;
   menu->active = 1;
-  menu->flowState = 0;
 }
 
 void setMainMenuPage(t_mainMenu* menu, int screen) {
   menu->screen = screen;
   menu->flowState = 0;
   menu->titleChoice = 0;
+  menu->titleListBuilt = 0;
+  menu->screenOpened = 0;
 }
 
 bool validServerAddress(const wchar* address) {
@@ -82,54 +89,20 @@ bool validServerAddress(const wchar* address) {
   return dots == 3 && groupLength > 0;
 }
 
-// The new game of the placeholder page goes into the first unused single-player slot (the
-// first slot when all are used), as the slot page of the real menu would choose it.
-static void postNewGame(t_mainMenu* menu) {
-  int slot = 0;
-  for (int i = 0; i < SAVE_SLOT_COUNT; i++)
-    if (!spSaveSlots.slots[i].used) {
-      slot = i;
-      break;
-    }
-  if (menu->newGameName[0] == 0) wcopy(menu->newGameName, MENU_NAME_SIZE, u"Brom");
-  menu->startRequest = slot + 1;
-}
-
-// What the front end's custom-map page posts to edit a map: a hosted game of kind 2 (custom
-// map) in game mode 0, with the editing switch on; no hosted map is named, so the world
-// build falls back to the kind's own file, "data/customMap.dat".
-static void postCustomMapEditing(t_mainMenu* menu) {
-  gameMode = 1;
-  menu->gameKind = 2;
-  mp_mode = 0;
-  menu->customMapEditing = 1;
-  hostedGameKind = 2;
-  partida.mapName[0] = 0;
-  if (menu->newGameName[0] == 0) wcopy(menu->newGameName, MENU_NAME_SIZE, u"Brom");
-  menu->startRequest = 1;
-}
-
 void runMainMenu(t_mainMenu* menu) {
-  if (inputState.pressed[KEY_ENTER] && menu->startRequest == 0) postNewGame(menu);
-  if (inputState.pressed[KEY_VK + 'E'] && menu->startRequest == 0) postCustomMapEditing(menu);
-  // L continues the last-used slot, as the real menu's "continue" does.
-  if (inputState.pressed[KEY_VK + 'L'] && menu->startRequest == 0) menu->continueRequest = 1;
+  menu->menu.mode = MENIG_FRONT_END;
+  setMusicVolume(float(config.volume) * float(config.volumeMusic) / 10000.0f);
+  updateControls(&gameControls, 0);
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
-  drawFilledBox(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT, MENU_BACKGROUND, 0);
-  drawFilledBox(0, 300, LOGICAL_SCREEN_WIDTH, 180, MENU_BAND, 0);
-  if (!mainFont.idb) return;
-  mainFont.reset();
-  mainFont.setAlignX(2);
-  mainFont.setAlignY(2);
-  mainFont.setColor(0xFFFFFF);
-  mainFont.setScale(1.2f, 1.2f);
-  mainFont.drawText(u"Morvak", LOGICAL_SCREEN_WIDTH / 2, 340);
-  mainFont.setScale(0.6f, 0.6f);
-  mainFont.drawText(u"The menus are on their way.", LOGICAL_SCREEN_WIDTH / 2, 390);
-  mainFont.drawText(u"Press Enter to start a new game.", LOGICAL_SCREEN_WIDTH / 2, 410);
-  mainFont.drawText(u"Press L to continue the last game.", LOGICAL_SCREEN_WIDTH / 2, 430);
-  mainFont.drawText(u"Press E to edit the sample custom map.", LOGICAL_SCREEN_WIDTH / 2, 450);
-  mainFont.reset();
+  switch (menu->screen) {
+    case 0: titleMenuScreen(menu); break;
+    case 1: optionsScreen(menu); break;
+    case 2: runFrontEnd(menu); break;
+    case 4: firstRunScreen(menu); break;
+    case 5: confirmPromptScreen(menu); break;
+    default: setMainMenuPage(menu, 0); break;
+  }
+  logFrontEnd(menu);
 }
 
 // ---- map lists ----

@@ -1,5 +1,5 @@
-// mainMenu: the front-end object with the words the game tick reads and writes. Until the front
-// end exists the menu is a plain placeholder page.
+// mainMenu: the front-end object with the words the game tick reads and writes, its screens
+// (title, options, the flow, the first run's choice, the confirmation) and the map lists.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +97,14 @@ struct t_mainMenu {
   int32_t titleChoice;        // the title's pending choice (credits, exit) waiting for the fade
   int32_t freeSlot;           // a single-player slot is free
   int32_t newGameFlow;        // the flow was entered to create a character
+  // The request the flow leaves once the fade is opaque: 1 the load request, 2 the start
+  // request of the chosen slot; 0 none.
+  int32_t requestAfterFade;
+  int32_t screenOpened;       // the options or first-run screen opened its stack
+  wchar serverName[MENU_NAME_SIZE];    // the name typed for a recent server
+  wchar addressText[MENU_ADDRESS_SIZE];  // the address typed for a recent server
+  const char* pendingDubbing; // a dubbing folder not offered yet, null none
+  int32_t editionBox;         // the first run's box picked by the keys: 0 none, 1 right, 2 left
 };
 extern t_mainMenu mainMenu;
 
@@ -105,7 +113,7 @@ void initMainMenu(t_mainMenu* menu);
 // Resets the front-end state, stops all audio streams, selects the title screen and marks the
 // menu active.
 void startMainMenu(t_mainMenu* menu);
-// One frame of the menu: the placeholder page.
+// One frame of the menu: the music volume, the front end's controls, the screen's routine.
 void runMainMenu(t_mainMenu* menu);
 // Selects a screen and clears the flow state and the title's pending choice.
 void setMainMenuPage(t_mainMenu* menu, int screen);

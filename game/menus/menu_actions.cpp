@@ -433,6 +433,12 @@ bool runMenuAction(t_menig* m, int id) {
         config.ipList[n] = first;
         saveSettings();
       }
+      // The chosen server is the one a client joins.
+      if (n >= 0 && n < config.ipCount && n < IP_LIST_MAX) {
+        char url[sizeof config.ipList[0].url + 1] = {};
+        std::memcpy(url, config.ipList[0].url, sizeof config.ipList[0].url);
+        widen(mainMenu.serverAddress, MENU_ADDRESS_SIZE, url);
+      }
       mainMenu.flowState = 40;
       return true;
     }

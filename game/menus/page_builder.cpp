@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/platform/input.h"
 #include "engine/render/font.h"
 #include "engine/render/view.h"
 #include "engine/text/dictio.h"
@@ -14,6 +15,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
+#include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
@@ -22,6 +24,8 @@
 #include "game/multiplayer/web_lobby.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/config.h"
+#include "game/shell/controls.h"
+#include "game/shell/game_utils.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
@@ -63,6 +67,15 @@ compactItem* parentEntry(const menuPage* page) {
 
 const wchar* menuLine(int n) { return gameText(DICTIO_MENU, n); }
 
+// The menu line naming language number n (1..20): the id of its row in the language list.
+int languageNameId(int n) {
+  const int index = n - 1;
+  if (index >= 0 && index <= 10) return 169 + index;
+  if (index >= 11 && index <= 15) return 181 + index - 11;
+  static const int LATER[] = {348, 349, 350, 391};
+  return index >= 16 && index <= 19 ? LATER[index - 16] : 169;
+}
+
 // A page full of items takes no more: what is set on the item then goes nowhere.
 menuItem* orSink(menuItem* item) {
   static menuItem sink;
@@ -81,7 +94,7 @@ const wchar* saveSlotName(int n) {
   return list.slots[n].name;
 }
 
-bool contentModeOn() { return config.children != 0; }
+bool contentModeOn() { return contentMode != 0; }
 
 void addCounted(menuPage* page, int id, int count, int disabledReason) {
   addMenuItem(page, id, formatCountText(menuDictionary(), id, count), count == 0 ? disabledReason : 0);
@@ -288,8 +301,9 @@ void buildEntryActions(t_menig* m, menuPage* page) {
 
 void buildSaveSlots(menuPage* page) {
   for (int n = 0; n < SAVE_SLOT_COUNT; n++) {
+    // A used slot is offered for loading even when its character carries no name.
     const wchar* name = saveSlotName(n);
-    if (name && name[0]) addMenuItem(page, 800 + n, name, 0);
+    if (name) addMenuItem(page, 800 + n, name[0] ? name : u"?", 0);
     else addMenuItem(page, 800 + n, menuLine(91), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
   }
 }
@@ -298,7 +312,7 @@ void buildSlotActions(menuPage* page) {
   page->fixedWidth = 29 * UI_CELL;
   const int slot = parentId(page) - 800;
   const wchar* name = slot >= 0 && slot < SAVE_SLOT_COUNT ? saveSlotName(slot) : nullptr;
-  if (name && name[0]) {
+  if (name) {
     addById(page, 100);
     addById(page, 102);
   } else {
@@ -624,11 +638,25 @@ void buildMapSource(menuPage* page) {
   addById(page, 231)->tooltip = second ? 546 : 545;
 }
 
-// The custom maps of the chosen source are scanned by the front end; until it lists them the
-// list is empty.
+// The maps of the chosen source in the chosen game mode; the custom folders are read again.
 void buildMapList(menuPage* page) {
   page->fixedWidth = 30 * UI_CELL;
   if (mainMenu.customMapEditing) addById(page, 355);
+  const int source = mainMenu.gameKind >= 0 && mainMenu.gameKind < MAP_LIST_SOURCES ? mainMenu.gameKind : 0;
+  const int mode = mp_mode >= 0 && mp_mode < MAP_LIST_MODES ? mp_mode : 0;
+  if (source == 2) scanCustomMaps(&mainMenu, int(mainMenu.customMapEditing), 0);
+  if (source == 1) scanCustomMaps(&mainMenu, 0, 1);
+  const mapList& list = mainMenu.mapLists[mode][source];
+  mainMenu.mapListCount = 0;
+  for (int n = 0; n < list.count && n <= 90; n++) {
+    const mapListEntry& e = list.data[n];
+    wchar text[MENU_ITEM_TEXT_SIZE];
+    if (e.name[0]) wcopy(text, MENU_ITEM_TEXT_SIZE, e.name);
+    else widen(text, MENU_ITEM_TEXT_SIZE, e.file);
+    if (e.file[0]) addMenuItem(page, 900 + n, text, 0);
+    else addMenuItem(page, 900 + n, text, 0, 0x808080, 0x808080);
+    mainMenu.mapListCount = n + 1;
+  }
   setMenuPageScrolled(page, 8);
 }
 
@@ -949,7 +977,62 @@ void buildMenuPage(menuPage* page) {
 }
 
 int drawFramePage512(menuPage*, int) { return 0; }
-int drawEditionChoicePage(menuPage*, int) { return 0; }
+// The first run's two editions side by side: the whole one on the right with its 17 languages,
+// the edition of eight on the left. A click on a box, or Left or Right and then Enter (or the
+// pad's accept), takes that edition and opens the language list.
+int drawEditionChoicePage(menuPage* page, int layout) {
+  if (layout || !page) return 0;
+  static const int RIGHT_LANGUAGES[] = {2, 1, 5, 4, 9, 16, 6, 3, 8, 10, 11, 12, 13, 14, 15, 20, 17};
+  static const int LEFT_LANGUAGES[] = {2, 1, 5, 4, 9, 6, 17, 12};
+  constexpr float BOX_W = 214, BOX_H = 400;
+  const float w = renderView.viewWidth, h = renderView.viewHeight;
+  const float centres[2] = {0.65f * w, 0.35f * w};
+  const float mx = inputState.mouse.x, my = inputState.mouse.y;
+  int under = 0;  // 1 the right box, 2 the left
+  for (int b = 0; b < 2; b++) {
+    const float x0 = centres[b] - BOX_W / 2, y0 = h / 2 - BOX_H / 2;
+    if (mx > x0 && mx < x0 + BOX_W && my > y0 && my < y0 + BOX_H) under = b + 1;
+  }
+  static int lastUnder = 0;
+  if (inputState.mouse.moved && under) mainMenu.editionBox = under;
+  if (gameControls.menuRight) mainMenu.editionBox = 1;
+  if (gameControls.menuLeft) mainMenu.editionBox = 2;
+  const int lit = under ? under : mainMenu.editionBox;
+  if (lit && lit != lastUnder && curMenig) playMenuSound(curMenig, menuMoveSound(), 0);
+  lastUnder = lit;
+  for (int b = 0; b < 2; b++) {
+    const float x0 = centres[b] - BOX_W / 2, y0 = h / 2 - BOX_H / 2;
+    drawFilledBox(x0, y0, BOX_W, BOX_H, lit == b + 1 ? 0x203060 : 0x101830, 0.2f);
+  }
+  if (currentFont) {
+    const float sx = currentFont->scaleX, sy = currentFont->scaleY;
+    currentFont->setScale(0.75f, 0.75f);
+    currentFont->setAlignX(2);
+    auto list = [&](const int* numbers, int count, float x, int box) {
+      currentFont->setColor(lit == box ? 0x7DA1FF : 0x1E5CFB);
+      for (int i = 0; i < count; i++)
+        currentFont->drawText(menuLine(languageNameId(numbers[i])), x, 190 + 20 * float(i));
+    };
+    list(RIGHT_LANGUAGES, 17, 800, 1);
+    list(LEFT_LANGUAGES, 8, 220, 2);
+    currentFont->setAlignX(0);
+    currentFont->setScale(sx, sy);
+  }
+  const bool clicked = inputState.mouse.leftPressed && under;
+  const bool accepted = gameControls.menuAccept && mainMenu.editionBox;
+  if ((clicked || accepted) && curMenig) {
+    const int box = clicked ? under : mainMenu.editionBox;
+    contentMode = box == 2 ? 1 : 0;
+    t_menig* m = curMenig;
+    playMenuSound(m, menuAcceptSound(), 1);
+    closeAllMenuPages(m);
+    m->closing = 0;
+    menigPushPage(m, 529);
+    mainMenu.editionBox = 0;
+    lastUnder = 0;
+  }
+  return under != 0;
+}
 int drawChallengesPage(menuPage*, int) { return 0; }
 int drawGamepadConfigPage(menuPage*, int) { return 0; }
 int drawDialogPreviewPage(menuPage*, int) { return 0; }

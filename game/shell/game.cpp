@@ -20,6 +20,7 @@
 #include "game/effects/effect_manager.h"
 #include "game/effects/room_effects.h"
 #include "game/menus/credits.h"
+#include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
 #include "game/multiplayer/groups.h"
@@ -434,6 +435,7 @@ void updateMainState(t_gameCore* game) {
     screenFade.draw(0, 0, 0, 0);
     if (mainMenu.startRequest) startFromMenu(game);
     if (mainMenu.continueRequest) continueFromMenu();
+    if (!mainMenu.active) logFrontEnd(&mainMenu);  // the hand-over to the game
     if (!gGroups.open) drawCursor();
     updateGameSounds();
     return;

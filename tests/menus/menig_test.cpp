@@ -9,6 +9,7 @@
 #include "engine/render/view.h"
 #include "game/characters/item_stream.h"
 #include "game/characters/item_types.h"
+#include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_actions.h"
@@ -475,9 +476,9 @@ TEST_F(Stack, ABagPageWhoseLastEntryWentAwayIsPopped) {
 TEST_F(Stack, TheLanguageListHidesNineLanguagesInContentMode) {
   const int all = menigPushPage(m, 529)->count;
   popMenuPage(m);
-  config.children = 1;
+  contentMode = 1;
   const int shown = menigPushPage(m, 529)->count;
-  config.children = 0;
+  contentMode = 0;
   EXPECT_EQ(all - shown, 9);
 }
 

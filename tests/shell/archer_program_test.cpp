@@ -40,9 +40,9 @@ TEST(ArcherOnScreen, TheArchersArrowShowsWhereTheViewLogSaysItFlies) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       return done();
     };
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(40);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // A picture taken while the log shows the arrow between the archer and the body.

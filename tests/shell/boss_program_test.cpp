@@ -36,9 +36,9 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       return done();
     };
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(30);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // Asleep it waits out of the room (x 5000); Enter by the bell until it has come in and risen.

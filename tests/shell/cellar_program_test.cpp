@@ -59,9 +59,9 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   int lifeBefore = -1, lastLife = -1, biggestFall = 0, bodyX = 0;
   // The body starts in the middle room over the ladder hole of column 10.
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", startInRoom(7, 7, 0, 504, 480)}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(40);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

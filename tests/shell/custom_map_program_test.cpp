@@ -1,4 +1,4 @@
-// The real program under the X server: E on the menu opens the sample custom map for editing;
+// The real program under the X server: the menus open the sample custom map for editing;
 // walking right into the mine room shows that room as its dressing made it: the mine's rock
 // behind, the torches burning beside the door, the supports at the ends of the floor run there.
 #include <algorithm>
@@ -54,11 +54,10 @@ TEST(CustomMapOnScreen, TheMineRoomIsDressedAndLitByItsTorches) {
   Screenshot shot;
   std::string line;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    editCustomMapThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-    while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey('e');
+    while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    }
     shown.keyDown(XK_Right);
     while (std::chrono::steady_clock::now() < deadline && shown.running()) {
       viewPlacement v{};

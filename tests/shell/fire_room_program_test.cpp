@@ -48,9 +48,9 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
   Measure before, after;
   std::string beforeLine, afterLine;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(15, 7, 0, 480, 480)}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(40);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -99,9 +99,9 @@ TEST(FireRoomOnScreen, FloorSpikesRiseAsThreeSpikes) {
   bool allThree = false;
   int bestPlaces = 0;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(15, 7, 0, 150, 480)}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(40);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(800));

@@ -40,9 +40,9 @@ TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
   bool seen = false;
   // The body starts left of the dummy (232, 480), facing it, within reach of the fist.
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(9, 7, 0, 205, 480)}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(50);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(800));

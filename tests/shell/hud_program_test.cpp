@@ -85,11 +85,13 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
   std::string firstLine, laterLine;
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && !statusOf(lastViewLine()).valid) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     // The bars ease into place within a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     first = shown.take();
@@ -176,9 +178,9 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
   int lifeBefore = -1, lowestAfter = -1;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_TEST_START=9 7 0 216 480"}, true,
                         [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(60);
     while (clock::now() < deadline && shown.running() && !statusOf(lastViewLine()).valid) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -139,7 +139,7 @@ namespace {
 void writeWindowedConfig() {
   writeFileBytes("config.cfg",
                  "<config><version>4</version><screenMode>2</screenMode><gamma>50</gamma>"
-                 "<fitRatio>1</fitRatio></config>");
+                 "<fitRatio>1</fitRatio><languageGame>2</languageGame></config>");
 }
 
 bool near(uint32_t got, uint32_t want, int tolerance = 6) {
@@ -147,6 +147,9 @@ bool near(uint32_t got, uint32_t want, int tolerance = 6) {
     if (std::abs(int((got >> sh) & 255) - int((want >> sh) & 255)) > tolerance) return false;
   return true;
 }
+
+// The colours the sample pictures give the title's bar and its lit entry.
+constexpr uint32_t TITLE_BAR = 0x3A2A5A, TITLE_ENTRY_LIT = 0x4A8A3A;
 
 // What a screenshot of the 1024 x 768 window shows.
 enum { SHOT_OTHER, SHOT_LOADING, SHOT_MENU };
@@ -156,7 +159,8 @@ struct Seen {
 };
 Seen lookAt(const Screenshot& s) {
   if (s.width != 1024 || s.height != 768) return {SHOT_OTHER, 0};
-  if (near(s.at(20, 20), 0x1C2A48)) return {SHOT_MENU, 0};
+  // The title: the bar along the bottom in the colour of its picture.
+  if (near(s.at(512, 706), TITLE_BAR, 12)) return {SHOT_MENU, 0};
   // The loading picture is centred at (486, 334) on black, the bar at (512, 434).
   if (s.at(20, 20) != 0 || s.at(486, 334) == 0) return {SHOT_OTHER, 0};
   int red = 0;
@@ -174,7 +178,7 @@ struct RealLoading : testing::Test {
 };
 }  // namespace
 
-TEST_F(RealLoading, LoadingBarGrowsThenThePlaceholderMenuShows) {
+TEST_F(RealLoading, LoadingBarGrowsThenTheTitleShows) {
   TempWorkDir dir;
   copySampleContent();
   writeWindowedConfig();
@@ -210,12 +214,8 @@ TEST_F(RealLoading, LoadingBarGrowsThenThePlaceholderMenuShows) {
   }
   ASSERT_GE(shots.size(), 3u) << "too few pictures of the loading screen";
   EXPECT_GT(last, first + 4) << "the bar did not grow";
-  // The placeholder page: its band behind a white title.
-  EXPECT_TRUE(near(menu.at(20, 360), 0x3E5C8A)) << std::hex << menu.at(20, 360);
-  int white = 0;
-  for (int y = 318; y < 362; y++)
-    for (int x = 430; x < 594; x++) white += near(menu.at(x, y), 0xFFFFFF, 40);
-  EXPECT_GT(white, 200);
+  // The title: its first entry lit on the bar.
+  EXPECT_TRUE(near(menu.at(20, 715), TITLE_ENTRY_LIT, 12)) << std::hex << menu.at(20, 715);
 }
 
 TEST_F(RealLoading, ClosingWhileLoadingStopsTheThreadAndEndsWithZero) {

@@ -51,11 +51,13 @@ struct Pictures {
 Pictures mapAndBack() {
   Pictures p;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     parseViewLine(lastViewLine(), p.v);
     p.room = shown.take();

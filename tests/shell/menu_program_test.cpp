@@ -1,6 +1,6 @@
 // The real program under the X server, driven by keys as a person would: in a new game Escape
 // shows the in-game menu's root page at its place, Enter walks into the bag and takes the shirt
-// off, Escape closes the menu, and leaving the game with yes shows the placeholder page again.
+// off, Escape closes the menu, and leaving the game with yes shows the title again.
 // The view log's "menu" lines tell which pages are open, the selected id and the bag's states.
 #include <algorithm>
 #include <chrono>
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t PANEL_CORNER = 0xC8A060;     // window image 1, the frames' corners
-constexpr uint32_t MENU_BACKGROUND = 0x1C2A48;  // the placeholder page
 
 int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
 bool near(uint32_t got, uint32_t want, int tolerance) {
@@ -59,27 +58,27 @@ int cornerPixels(const Screenshot& s) {
   return n;
 }
 
-bool placeholderShown(const Screenshot& s) {
-  if (s.width < 100) return false;
-  int n = 0;
-  for (int x = s.width / 8; x < s.width; x += s.width / 8) n += near(s.at(x, s.height / 8), MENU_BACKGROUND, 12);
-  return n >= 5;
+// The title runs again: the front end's log says so.
+bool titleShown() {
+  const std::string line = lastFrontLine();
+  return line.find("front active 1 screen 0 ") != std::string::npos;
 }
 
 struct MenuRun {
   bool running = false;
   std::string err;
   std::vector<std::string> steps;  // the menu line each step reached, or what it waited for
-  Screenshot root, closed, placeholder;
+  Screenshot root, closed;
+  bool title = false;
 };
 
 MenuRun playTheMenu() {
   MenuRun run;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     using clock = std::chrono::steady_clock;
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -133,8 +132,8 @@ MenuRun playTheMenu() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto until = clock::now() + std::chrono::seconds(30);
     while (clock::now() < until && shown.running()) {
-      run.placeholder = shown.take();
-      if (placeholderShown(run.placeholder)) break;
+      run.title = titleShown();
+      if (run.title) break;
       shown.holdKey(XK_Right, 150);  // the question stands on no: over to yes
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       shown.holdKey(XK_Return, 150);
@@ -146,7 +145,7 @@ MenuRun playTheMenu() {
   return run;
 }
 
-TEST(MenuOnScreen, EscapeShowsTheRootEnterTakesTheShirtOffAndLeavingReturnsToThePlaceholder) {
+TEST(MenuOnScreen, EscapeShowsTheRootEnterTakesTheShirtOffAndLeavingReturnsToTheTitle) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   MenuRun run = playTheMenu();
@@ -161,9 +160,9 @@ TEST(MenuOnScreen, EscapeShowsTheRootEnterTakesTheShirtOffAndLeavingReturnsToThe
   EXPECT_EQ(cornerPixels(run.root), 4) << std::hex << run.root.at(v.px(5), v.py(35));
   ASSERT_GT(run.closed.width, 0);
   EXPECT_EQ(cornerPixels(run.closed), 0);
-  // Leave game was reached and yes showed the placeholder page.
+  // Leave game was reached and yes showed the title.
   EXPECT_NE(run.steps.back().find(" selected 7 "), std::string::npos) << steps;
-  EXPECT_TRUE(placeholderShown(run.placeholder)) << steps;
+  EXPECT_TRUE(run.title) << steps << lastFrontLine();
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ TEST(NestRoomOnScreen, TheNestGrowsThreeRatsBesideItAndNoFourth) {
   // The walk from the start room through every showcase would outlast the program's minute:
   // the body starts at the wizard's room's right end, behind the wizard, and walks on.
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(12, 7, 0, 960, 480)}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(30);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     auto inNestRoom = [&] {

@@ -75,9 +75,9 @@ TEST(PlateRoomOnScreen, TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUnt
   std::vector<int> speakers;
   std::string lastPicker, lastDialog;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(4, 7, 0, 720, 480)}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     waitFor(shown, 40000, [&] {
       if (bodyX(lastViewLine()) > 0) return true;
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return false;
     });
@@ -210,9 +210,9 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
       viewPlacement v = body();
       return v.rx == rx && v.bx >= lo && v.bx <= hi;
     };
+    newGameThroughMenus(shown);
     waitFor(shown, 60000, [&] {
       if (!viewLines().empty()) return true;
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return false;
     });

@@ -165,6 +165,7 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
     freopen("stderr.txt", "w", stderr);
     if (display) setenv("DISPLAY", display, 1);
     setenv("MORVAK_HEADLESS", "1", 1);
+    setenv("MORVAK_FRONT_LOG", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     for (const std::string& e : env) putenv(strdup(e.c_str()));
@@ -185,7 +186,8 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
     }
   }
   int wstatus = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // The menus a run goes through come first: a loaded machine takes its time over them.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   bool closed = false, exited = false;
   while (true) {
     if (exited || waitpid(pid, &wstatus, WNOHANG) == pid) break;
@@ -323,6 +325,101 @@ bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* na
   return saiLogged(name, 1);
 }
 
+// ---- the front end, steered by its log ----
+std::string lastFrontLine() {
+  // The per-user folder is the working folder when it can be written, as in the tests.
+  std::ifstream in("log_front.txt");
+  std::string last;
+  if (in) {
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) last = line;
+  } else {
+    std::vector<std::string> lines = logLines("log_front.txt");
+    if (!lines.empty()) last = lines.back();
+  }
+  if (!last.empty() && last.back() == '\r') last.pop_back();
+  return last;
+}
+
+namespace {
+bool holdsAll(const std::string& line, const std::vector<std::string>& words) {
+  const std::string padded = line + " ";
+  for (const std::string& w : words)
+    if (padded.find(" " + w + " ") == std::string::npos) return false;
+  return !line.empty();
+}
+
+// The number after a word of the front line ("selected" gives the selected id), or -1.
+int frontValue(const std::string& line, const char* word) {
+  const std::string key = std::string(" ") + word + " ";
+  const size_t at = line.find(key);
+  return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size());
+}
+
+std::string frontWord(const std::string& line, const char* word) {
+  const std::string key = std::string(" ") + word + " ";
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + key.size(), to = line.find(' ', from);
+  return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// One step: presses the key and waits for the front line to hold the words. A press a busy
+// frame missed leaves the line as it was: only then is the key pressed again.
+bool step(const ShownWindow& shown, unsigned long key, const std::vector<std::string>& words, int waitMs = 10000) {
+  for (int tries = 0; tries < 4 && shown.running(); tries++) {
+    if (holdsAll(lastFrontLine(), words)) return true;
+    const std::string before = lastFrontLine();
+    shown.holdKey(key, key == XK_Return ? 300 : 150);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    while (std::chrono::steady_clock::now() < until && shown.running()) {
+      const std::string now = lastFrontLine();
+      if (holdsAll(now, words)) return true;
+      if (now == before && std::chrono::steady_clock::now() > retry) break;  // not taken
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return holdsAll(lastFrontLine(), words);
+}
+
+bool selectedIs(int id) { return frontValue(lastFrontLine(), "selected") == id; }
+
+// Down until the top page selects the id: each press waits for the selection to move.
+bool downTo(const ShownWindow& shown, int id) {
+  for (int i = 0; i < 12 && shown.running() && !selectedIs(id); i++) {
+    const int before = frontValue(lastFrontLine(), "selected");
+    for (int tries = 0; tries < 4 && frontValue(lastFrontLine(), "selected") == before && shown.running(); tries++) {
+      shown.holdKey(XK_Down, 150);
+      for (int k = 0; k < 125 && frontValue(lastFrontLine(), "selected") == before; k++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (frontValue(lastFrontLine(), "selected") == before) return false;  // the last row
+  }
+  return selectedIs(id);
+}
+
+// The first slot of the current list without a character (the first when all are used).
+int firstFreeSlot() {
+  const std::string used = frontWord(lastFrontLine(), "used");
+  for (size_t i = 0; i < used.size(); i++)
+    if (used[i] == '0') return int(i);
+  return 0;
+}
+
+// Enter, then waits for the menu to hand over its request: the game runs.
+bool enterUntilGameStarts(const ShownWindow& shown) { return step(shown, XK_Return, {"active 0"}, 30000); }
+
+// The popup's field typed and taken with Enter.
+bool typeNameAndEnter(const ShownWindow& shown, int popup, const char* name) {
+  if (!waitForFront(shown, {"popup " + std::to_string(popup)}, 5000)) return false;
+  typeText(shown, name);
+  for (int tries = 0; tries < 4 && shown.running(); tries++) {
+    shown.holdKey(XK_Return, 300);
+    for (int i = 0; i < 150 && shown.running(); i++) {
+      if (frontValue(lastFrontLine(), "popup") != popup) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 namespace {
 
 // The last view-log line that starts with the prefix, or empty.
@@ -353,6 +450,108 @@ bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, c
   return false;
 }
 
+// From the title into the slot list of single player.
+bool singlePlayerSlots(const ShownWindow& shown) {
+  if (!passFirstRun(shown)) return false;
+  if (!waitForFront(shown, {"screen 0", "title 7"}, 10000)) return false;
+  return step(shown, XK_Return, {"screen 2", "state 41", "504"});
+}
+
+bool newGameSteps(const ShownWindow& shown) {
+  if (!singlePlayerSlots(shown)) return false;
+  if (!downTo(shown, 800 + firstFreeSlot())) return false;
+  if (!step(shown, XK_Return, {"505", "selected 103"})) return false;
+  if (!step(shown, XK_Return, {"popup 2"})) return false;
+  if (!typeNameAndEnter(shown, 2, "brom")) return false;
+  if (!waitForFront(shown, {"528", "selected 151"}, 5000)) return false;
+  return enterUntilGameStarts(shown);
+}
+
+bool continueSteps(const ShownWindow& shown) {
+  if (!singlePlayerSlots(shown)) return false;
+  const int last = frontValue(lastFrontLine(), "last");
+  if (!downTo(shown, 800 + (last >= 0 && last < 9 ? last : 0))) return false;
+  if (!step(shown, XK_Return, {"505", "selected 100"})) return false;
+  return enterUntilGameStarts(shown);
+}
+
+bool editCustomMapSteps(const ShownWindow& shown) {
+  if (!passFirstRun(shown)) return false;
+  if (!waitForFront(shown, {"screen 0"}, 10000)) return false;
+  if (!step(shown, XK_Right, {"title 8"})) return false;
+  if (!step(shown, XK_Return, {"pages 461"})) return false;
+  if (!downTo(shown, 317)) return false;
+  if (!step(shown, XK_Return, {"462", "selected 287"})) return false;
+  if (!step(shown, XK_Return, {"504"})) return false;
+  if (!downTo(shown, 800 + firstFreeSlot())) return false;
+  if (!step(shown, XK_Return, {"505", "selected 103"})) return false;
+  if (!step(shown, XK_Return, {"popup 2"})) return false;
+  if (!typeNameAndEnter(shown, 2, "brom")) return false;
+  if (!waitForFront(shown, {"505", "selected 100"}, 5000)) return false;
+  if (!step(shown, XK_Return, {"464", "selected 231"})) return false;
+  if (!step(shown, XK_Return, {"465", "selected 355"})) return false;
+  if (!step(shown, XK_Return, {"popup 31"})) return false;
+  if (!typeNameAndEnter(shown, 31, "mine")) return false;
+  return waitForFront(shown, {"active 0"}, 30000);
+}
+
+// Says where the steering stopped, and with MORVAK_FRONT_TRACE the whole front log.
+bool reported(bool done, const char* what) {
+  if (done) return true;
+  std::fprintf(stderr, "%s stopped at: %s\n", what, lastFrontLine().c_str());
+  if (std::getenv("MORVAK_FRONT_TRACE")) std::fprintf(stderr, "%s\n", readFileBytes("log_front.txt").c_str());
+  return false;
+}
+}  // namespace
+
+bool waitForFront(const ShownWindow& shown, const std::vector<std::string>& words, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until && shown.running()) {
+    if (holdsAll(lastFrontLine(), words)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return holdsAll(lastFrontLine(), words);
+}
+
+void typeText(const ShownWindow& shown, const char* text) {
+  // The field takes no typing for a moment after it opens: each character is pressed until the
+  // field has grown by it.
+  auto typedLength = [] {
+    const std::string line = lastFrontLine();
+    const size_t at = line.find(" typed ");
+    return at == std::string::npos ? size_t(0) : line.size() - at - 7;
+  };
+  for (const char* p = text; *p && shown.running(); p++) {
+    const size_t before = typedLength();
+    for (int tries = 0; tries < 5 && typedLength() == before && shown.running(); tries++) {
+      shown.pressKey((unsigned long)(unsigned char)*p);
+      for (int k = 0; k < 50 && typedLength() == before; k++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+}
+
+bool passFirstRun(const ShownWindow& shown) {
+  // Loading ends with the menu's first frame.
+  if (!waitForFront(shown, {"active 1"}, 60000)) return false;
+  if (frontValue(lastFrontLine(), "screen") != 4) return true;
+  if (!waitForFront(shown, {"pages 552"}, 5000)) return false;
+  if (!step(shown, XK_Right, {"pages 552", "box 1"})) return false;
+  if (!step(shown, XK_Return, {"pages 529"})) return false;
+  if (!downTo(shown, 170)) return false;
+  return step(shown, XK_Return, {"screen 0"});
+}
+
+bool stepFront(const ShownWindow& shown, unsigned long key, const std::vector<std::string>& words, int waitMs) {
+  return step(shown, key, words, waitMs);
+}
+bool downToFront(const ShownWindow& shown, int id) { return downTo(shown, id); }
+
+bool newGameThroughMenus(const ShownWindow& shown) { return reported(newGameSteps(shown), "newGameThroughMenus"); }
+bool continueThroughMenus(const ShownWindow& shown) {
+  return reported(continueSteps(shown), "continueThroughMenus");
+}
+bool editCustomMapThroughMenus(const ShownWindow& shown) {
+  return reported(editCustomMapSteps(shown), "editCustomMapThroughMenus");
 // Return through the opening's two lines (a tap completes a line still typing, the next closes
 // it): done once the log showed line 192 and the box closed after it.
 bool passOpeningLines(const ShownWindow& shown) {

@@ -39,7 +39,7 @@ struct ShownWindow {
 
 // Runs the program with these arguments and extra environment ("NAME=value"). With closeIt it
 // waits for the window to show, runs whileShown (by default: lets a few frames pass) and closes
-// the window. The program is killed after a minute. Each run gets an X server of its own, so
+// the window. The program is killed after two minutes. Each run gets an X server of its own, so
 // that full-screen windows of tests running at the same time never cover its window.
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
                   const std::function<void(const ShownWindow&)>& whileShown = {});
@@ -88,6 +88,33 @@ bool saiLogged(const char* name, int state);
 // named sai on (state 1); whether it does.
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs);
 
+// Steering the front end as a player would. Every run writes "log_front.txt" (the screen, the
+// flow state, the open pages and their selection, the top popup, the title's entry, the last
+// slot, the opaque fade and which slots of the current list are used); each step waits for the
+// line it needs before pressing the next key. Each function is true once the menu handed the
+// game its request.
+std::string lastFrontLine();
+// Waits until the last front line holds every one of the words (at most ms milliseconds).
+bool waitForFront(const ShownWindow& shown, const std::vector<std::string>& words, int ms = 20000);
+// Presses the key until the front line holds the words: again only while a press left the line
+// as it was (a busy frame missed it).
+bool stepFront(const ShownWindow& shown, unsigned long key, const std::vector<std::string>& words,
+               int waitMs = 10000);
+// Down until the top page of the front end selects the id.
+bool downToFront(const ShownWindow& shown, int id);
+// On a first run, the edition (Right and Enter) and English; then the title, whatever it took.
+bool passFirstRun(const ShownWindow& shown);
+// Typed text, one key per character (lower case letters, digits and dots).
+void typeText(const ShownWindow& shown, const char* text);
+// A new game: the title's single-player entry, the first free slot, New game, the name "Brom"
+// and the first difficulty (difficulty 0).
+bool newGameThroughMenus(const ShownWindow& shown);
+// The continue of the last slot: single player, the slot "lastGame" names, Load.
+bool continueThroughMenus(const ShownWindow& shown);
+// The custom map with editing on: Multiplayer, Custom map, the campaign mode, a character
+// "Brom" made in the first free multiplayer slot, its Load, Custom maps and New map "mine": a
+// hosted game of kind 2 in game mode 0 on the custom-map fallback file.
+bool editCustomMapThroughMenus(const ShownWindow& shown);
 // Plays a new single-player game's opening through as a player does (the view log must be on,
 // MORVAK_VIEW_LOG=1): Return closes each of its two lines once it shows whole, then the zippo is
 // used from the bag page (Escape, Return into the bag, Right over to the zippo, Return on its

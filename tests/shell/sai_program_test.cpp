@@ -65,9 +65,9 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     auto body = viewPlace;
     auto settle = settleViewLog;
     auto walkTo = [&](int rx, int lo, int hi) { return walkBodyTo(shown, rx, lo, hi); };
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(60);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The new game's opening first, as a player plays it.

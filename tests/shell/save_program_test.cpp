@@ -22,12 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Presses the key until the game's first view line appears, then lets a few frames pass.
-std::string pressUntilInGame(const ShownWindow& shown, unsigned long key) {
+// Goes through the menus as start says, waits for the game's first view line, then lets a few
+// frames pass.
+std::string startThroughMenus(const ShownWindow& shown, bool (*start)(const ShownWindow&)) {
   std::string line;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  start(shown);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (std::chrono::steady_clock::now() < deadline && shown.running()) {
-    shown.pressKey(key);
     line = lastViewLine();
     if (!line.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -47,7 +48,7 @@ TEST(SavesOfTheProgram, ANewGameWritesTheFirstSlot) {
   TempWorkDir dir;
   std::string line;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true,
-                        [&](const ShownWindow& shown) { line = pressUntilInGame(shown, XK_Return); });
+                        [&](const ShownWindow& shown) { line = startThroughMenus(shown, newGameThroughMenus); });
   ASSERT_FALSE(line.empty()) << r.err;
   ASSERT_TRUE(fs::exists("save/game_0.sav")) << r.err;
   loadTypesForSaves();
@@ -90,7 +91,7 @@ TEST(SavesOfTheProgram, LContinuesTheGameSavedInTheCellar) {
   std::string line;
   Screenshot shot;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
-    line = pressUntilInGame(shown, XK_l);
+    line = startThroughMenus(shown, continueThroughMenus);
     shot = shown.take();
     line = lastViewLine();
   });

@@ -1,6 +1,6 @@
 // Saves through the game tick, headless: the save request and its message and sparkle, the
-// reload of the last slot, a refused save that returns to the menu, new games from the
-// placeholder menu into free slots, and the host's world build on the map's start positions.
+// reload of the last slot, a refused save that returns to the menu, new games through the
+// menus into free slots, and the host's world build on the map's start positions.
 #include <cstring>
 #include <filesystem>
 
@@ -12,6 +12,7 @@
 #include "game/effects/effect_manager.h"
 #include "game/menus/popups.h"
 #include "game/world/room_display.h"
+#include "tests/common/front_end_script.h"
 #include "tests/characters/save_fixture.h"
 #include "tests/common/test_support.h"
 
@@ -33,6 +34,10 @@ struct SaveTick : SaveWorldTest {
     engineClock.dt = 0.03f;
     std::memset(&inputState, 0, sizeof inputState);
     clearFxCallLog();
+    // The title's one-time notice about the Spanish dubbing was shown: the menu's frames open
+    // no popup of their own.
+    config.doblajeCastellanoAvisado = 1;
+    config.languageGame = 2;
   }
   void TearDown() override {
     closeAllPopups(&popupManager);
@@ -116,29 +121,48 @@ TEST_F(SaveTick, ARefusedReloadSaysSoAndGoesBackToTheMenu) {
   EXPECT_TRUE(std::filesystem::exists("save/game_5.sav"));
 }
 
-TEST_F(SaveTick, EnterStartsNewGamesInTheNextFreeSlots) {
+// Through the title, the slot list, New game, a name and the first difficulty, as a player goes:
+// each new game takes the next free slot; Load on the last one continues it.
+TEST_F(SaveTick, NewGamesThroughTheMenusGoIntoTheNextFreeSlots) {
+  using S = FrontEndScript;
   gameMode = 0;
   startMainMenu(&mainMenu);
+  S script;
+  script.tick = [] { gameTick(&gameCore); };
   for (int n = 0; n < 2; n++) {
     SCOPED_TRACE(n);
-    inputState.pressed[KEY_ENTER] = 1;
-    gameTick(&gameCore);
-    inputState.pressed[KEY_ENTER] = 0;
-    EXPECT_EQ(mainMenu.active, 0u) << "the new game runs";
+    ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+    script.idle(40);  // the title's first second
+    script.key(S::VK_RETURN);
+    ASSERT_TRUE(script.until([] { return mainMenu.flowState == 41; }));
+    for (int i = 0; i < n; i++) script.key(S::VK_DOWN);
+    script.keys({S::VK_RETURN, S::VK_RETURN});
+    ASSERT_EQ(topPopupAction(&popupManager), 2) << "the hero's name is asked";
+    script.type(n == 0 ? u"ana" : u"bo");
+    script.key(S::VK_RETURN);
+    ASSERT_TRUE(script.until([] { return mainMenu.flowState == 31; }));
+    script.key(S::VK_RETURN);
+    ASSERT_TRUE(script.until([] { return mainMenu.active == 0; })) << "the new game runs";
     EXPECT_EQ(config.lastGame, n);
-    gameTick(&gameCore);
+    script.idle(2);
     EXPECT_TRUE(std::filesystem::exists(n == 0 ? "save/game_0.sav" : "save/game_1.sav"));
     EXPECT_EQ(spSaveSlots.slots[n].used, 1u);
+    EXPECT_EQ(std::u16string(spSaveSlots.slots[n].name), n == 0 ? u"Ana" : u"Bo");
     backToMenuRequest = 1;
-    gameTick(&gameCore);
+    script.idle();
     ASSERT_EQ(mainMenu.active, 1u);
   }
-  // L continues the last one.
-  inputState.pressed[KEY_VK + 'L'] = 1;
-  gameTick(&gameCore);
-  inputState.pressed[KEY_VK + 'L'] = 0;
-  EXPECT_EQ(mainMenu.active, 0u);
+  // Load on the second slot continues it.
+  ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+  script.key(S::VK_RETURN);
+  ASSERT_TRUE(script.until([] { return mainMenu.flowState == 41; }));
+  script.keys({S::VK_DOWN, S::VK_RETURN, S::VK_RETURN});
+  ASSERT_TRUE(script.until([] { return mainMenu.active == 0; }));
+  EXPECT_EQ(config.lastGame, 1);
   EXPECT_EQ(reloadGameRequest, 1u);
+  script.idle();
+  EXPECT_EQ(reloadGameRequest, 0u);
+  EXPECT_EQ(std::u16string(first()->head.name), u"Bo");
 }
 
 TEST_F(SaveTick, TheHostStandsOnTheFirstStartMarkerAndLoadsItsSlot) {

@@ -105,9 +105,9 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     // Enter until the game's first view line appears: the menu takes keys once loading is over.
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && shown.running()) {
-      shown.pressKey(XK_Return);
       line = lastViewLine();
       if (!line.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -195,9 +195,9 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     return out;
   };
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The new game's opening first, as a player plays it.
@@ -310,9 +310,9 @@ TEST(StartRoomOnScreen, RightWalksOffTheStartRoomIntoTheNextRoom) {
   std::string entered;
   bool started = false, running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The new game's opening first, as a player plays it.
@@ -363,9 +363,9 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   Screenshot paused, resumed;
   bool running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The new game's opening first, as a player plays it.
@@ -530,9 +530,9 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     return f;
   };
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && shown.running()) {
-      shown.pressKey(XK_Return);
       if (!lastViewLine().empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }

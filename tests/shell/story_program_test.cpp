@@ -44,12 +44,11 @@ TEST(StoryOnScreen, ANewGamePlaysTheOpeningAndTheBodyStandsOnTheStartMarker) {
   bool running = false, played = false, first = false;
   viewPlacement v{};
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
-    // Enter until the game's first view line: the menu's new game.
+    // A new game through the title, until the game's first view line.
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(90);
-    while (clock_type::now() < deadline && shown.running() && lastViewLine().empty()) {
-      shown.pressKey(XK_Return);
+    while (clock_type::now() < deadline && shown.running() && lastViewLine().empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
     played = playOpening(shown);
     first = logged("dialog 4 line 177 ");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -99,14 +98,13 @@ void saveByTheHermit(bool ratsCounted) {
   std::memset(static_cast<void*>(&questTypes), 0, sizeof questTypes);
 }
 
-// Continues the saved game (L on the title), then Enter by the hermit until the dialog box shows
-// the quest text; Return closes it. The quest dictionary's line shown, or -1.
+// Continues the saved game from the front end, then Enter by the hermit until the dialog box
+// shows the quest text; Return closes it. The quest dictionary's line shown, or -1.
 int useTheHermit(const ShownWindow& shown) {
+  continueThroughMenus(shown);
   auto deadline = clock_type::now() + std::chrono::seconds(60);
-  while (clock_type::now() < deadline && shown.running() && lastViewLine().empty()) {
-    shown.pressKey(XK_l);
+  while (clock_type::now() < deadline && shown.running() && lastViewLine().empty())
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   int line = -1;
   for (int i = 0; i < 8 && line < 0 && shown.running(); i++) {

@@ -58,9 +58,9 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
       return done();
     };
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(60);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The new game's opening first, as a player plays it.

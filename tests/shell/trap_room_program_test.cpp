@@ -48,9 +48,9 @@ TEST(TrapRoomOnScreen, ThePoisonDartTurnsAGreenAuraAroundTheBody) {
   std::string line;
   // On the platform, left of the plate at x 840.
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(14, 7, 0, 720, 400)}, true, [&](const ShownWindow& shown) {
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(40);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(800));

@@ -113,13 +113,12 @@ void saveInTheVault(float x, float y) {
   freeBichoImageSets();
 }
 
-// L on the menu continues the saved game; the body's first line in the vault, standing.
+// The menus continue the saved game; the body's first line in the vault, standing.
 bodyLine continueTheGame(const ShownWindow& shown) {
+  continueThroughMenus(shown);
   auto deadline = clock_type::now() + std::chrono::seconds(40);
-  while (clock_type::now() < deadline && shown.running() && !lastBody().ok) {
-    shown.pressKey(XK_l);
+  while (clock_type::now() < deadline && shown.running() && !lastBody().ok)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
   within(5, [] { return lastBody().ok && lastBody().rx == 5 && lastBody().state == 0; }, shown);
   return lastBody();
 }

@@ -38,9 +38,9 @@ TEST(WizardOnScreen, RightHeldIntoTheWizardsRoomShowsItsFireballBetweenItAndTheB
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       return done();
     };
+    newGameThroughMenus(shown);
     auto deadline = clock_type::now() + std::chrono::seconds(40);
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      shown.pressKey(XK_Return);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     auto inWizardRoom = [&](int minX) {

@@ -154,26 +154,19 @@ TEST_F(WorldBuild, AMapWithoutTheFirstBodyTypeIsFatal) {
   EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "Error: bicho no encontrado (brom)\n");
 }
 
-TEST_F(WorldBuild, EnterOnTheMenuPageStartsANewGameInTheFirstFreeSlot) {
+// The start request of the menu builds the new game's world with the name typed in the menu.
+TEST_F(WorldBuild, TheMenusStartRequestBuildsTheNewGameWithTheTypedName) {
   initMainMenu(&mainMenu);
   startMainMenu(&mainMenu);
-  std::memset(&spSaveSlots, 0, sizeof spSaveSlots);
-  spSaveSlots.slots[0].used = 1;
-  runMainMenu(&mainMenu);
-  EXPECT_EQ(mainMenu.startRequest, 0) << "no key, no request";
-  inputState.pressed[KEY_ENTER] = 1;
-  runMainMenu(&mainMenu);
-  inputState.pressed[KEY_ENTER] = 0;
-  EXPECT_EQ(mainMenu.startRequest, 2);
-  mainMenu.startRequest = 0;
-  inputState.pressed[KEY_ENTER] = 1;
+  wcopy(mainMenu.newGameName, MENU_NAME_SIZE, u"Ana");
+  mainMenu.startRequest = 2;
   updateMainState(&gameCore);
-  inputState.pressed[KEY_ENTER] = 0;
   EXPECT_EQ(mainMenu.active, 0u);
+  EXPECT_EQ(config.lastGame, 1);
   ASSERT_EQ(gameCore.worldBuilt, 1u);
   ASSERT_EQ(players.count, 1);
   ASSERT_NE(players.seats[0].protaPtr, nullptr);
-  EXPECT_EQ(std::u16string(players.seats[0].protaPtr->head.name), u"Brom");
+  EXPECT_EQ(std::u16string(players.seats[0].protaPtr->head.name), u"Ana");
   initMainMenu(&mainMenu);
 }
 

@@ -1147,12 +1147,27 @@ void buildPoisonTrap() {
 }
 // ---- end of the trap room's dart plate ----
 
+// ---- the multiplayer starting kit ----
+// A new multiplayer character starts with "halo" in its bag beside its weapons: a healing spell
+// of its own, never random loot.
+void buildStartingKit() {
+  itemType& halo = addItem(3610, "halo", 2);
+  halo.classWord = 0x100000;
+  halo.castTime = 0.8f;
+  halo.useMode = 5;
+  halo.effectId = 200;
+  halo.effectParam1 = 10;
+  halo.spellFlags = 0x80;
+}
+// ---- end of the multiplayer starting kit ----
+
 void genTypes(GenContext& ctx) {
   buildItems();
   buildJoinCheckItems();
   buildCreatureStepItems();
   buildMissileTypes();
   buildFireball();
+  buildStartingKit();
   buildLootTypes();
   buildEmptyBottles();
   buildKillItems();

@@ -1,0 +1,409 @@
+// The front end headless through runMainMenu, as a player drives it: keys and typed characters
+// fed a frame at a time. Each script ends in the words it must leave for the game tick: the new
+// game's name, difficulty and test start, the load, the deleted slot, the hosted arena with the
+// multiplayer character's kit, the recent servers, Escape, a prompt that cannot open, the first
+// run's language and bindings, and the dubbing offer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/platform/window.h"
+#include "engine/render/view.h"
+#include "game/characters/item.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/characters/save_game.h"
+#include "game/characters/save_slots.h"
+#include "game/menus/front_end.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/menig.h"
+#include "game/menus/popups.h"
+#include "game/shell/config.h"
+#include "game/shell/controls.h"
+#include "game/shell/game.h"
+#include "game/shell/resources.h"
+#include "game/shell/sound.h"
+#include "game/shell/startup.h"
+#include "game/shell/world_build.h"
+#include "tests/characters/save_fixture.h"
+#include "tests/common/front_end_script.h"
+
+namespace {
+
+using S = FrontEndScript;
+std::vector<int> played;
+void recordPlay(int32_t kind, int32_t a, int32_t, int32_t, int32_t, int32_t) {
+  if (kind == SOUND_CALL_PLAY) played.push_back(a);
+}
+
+struct FrontEnd : SaveWorldTest {
+  S script;
+  t_render savedView;
+  void SetUp() override {
+    SaveWorldTest::SetUp();
+    savedView = renderView;
+    gameWindow.width = 1024;
+    gameWindow.height = 768;
+    renderView.screenWidth = 1024;
+    renderView.screenHeight = 768;
+    setViewport(0, 0, 1024, 768);
+    setView(0, 0, 1024, 768);
+    configPadMap.setDefaults();
+    setDefaultKeyBindings(&config);
+    config.languageGame = 2;
+    config.doblajeCastellanoAvisado = 1;
+    languageIndex = 1;
+    loadDictionaries(1);
+    closeAllPopups(&popupManager);
+    std::memset(popupManager.results, 0, sizeof popupManager.results);
+    inputState = t_inputState{};
+    std::memset(&gameControls, 0, sizeof gameControls);
+    gameMode = 0;
+    newGame();
+    played.clear();
+    soundCallHook = recordPlay;
+    gameSound.named[34] = 906;  // the menu's back sound
+    startMainMenu(&mainMenu);
+  }
+  void TearDown() override {
+    soundCallHook = nullptr;
+    gameSound.named[34] = 0;
+    closeAllPopups(&popupManager);
+    closeAllMenuPages(&mainMenu.menu);
+    std::memset(popupManager.results, 0, sizeof popupManager.results);
+    mainMenu.active = 0;
+    contentMode = 0;
+    dubbingList = t_dubbingList{};
+    flushPendingSprites();
+    renderView = savedView;
+    gameWindow.width = gameWindow.height = 0;
+    freeDictionaries();
+    mp_mode = 0;
+    SaveWorldTest::TearDown();
+  }
+  std::vector<int> pages() const {
+    std::vector<int> out;
+    const t_menig& m = mainMenu.menu;
+    if (isMenuOpen(&m))
+      for (int i = 0; i < m.pageCount; i++) out.push_back(m.pages[i].type);
+    return out;
+  }
+  int selected() const { return isMenuOpen(&mainMenu.menu) ? selectedMenuItemId(mainMenu.menu.topPage) : -1; }
+  // The title after its first second, Enter on one of its entries (0 single player, 1
+  // multiplayer).
+  void titleEntry(int entry) {
+    ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+    script.idle(40);
+    // The list keeps its selection from the last visit.
+    for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+    for (int i = 0; i < entry; i++) script.key(S::VK_RIGHT);
+    script.key(S::VK_RETURN);
+    ASSERT_EQ(mainMenu.screen, 2);
+  }
+  // Down until the top page selects the id.
+  void downTo(int id) {
+    for (int i = 0; i < 12 && selected() != id; i++) script.key(S::VK_DOWN);
+    ASSERT_EQ(selected(), id);
+  }
+  bool popupShows(const wchar* text) const {
+    for (int i = 0; i < popupManager.count; i++)
+      if (popupManager.records[i].text && wcompare(popupManager.records[i].text, text) == 0) return true;
+    return false;
+  }
+  // A single-player character saved into the slot under the name.
+  void savedCharacter(int slot, const wchar* name) {
+    wcopy(protas.records[0].head.name, PROTA_NAME_MAX + 1, name);
+    ASSERT_EQ(saveGame(slot, 0, 0), SAVE_DONE);
+    readSaveSlots(&spSaveSlots, 0);
+  }
+  // Single player: the slot's own page.
+  void slotPage(int slot) {
+    titleEntry(0);
+    ASSERT_TRUE(script.until([] { return mainMenu.flowState == 41; }));
+    downTo(800 + slot);
+    script.key(S::VK_RETURN);
+    ASSERT_EQ(pages(), (std::vector<int>{504, 505}));
+  }
+};
+
+TEST_F(FrontEnd, ANewGameLeavesItsNameDifficultyAndTestStart) {
+  const struct {
+    int row;  // 0 New game, 1 the test start
+    uint32_t testStart;
+  } rows[] = {{0, 0}, {1, 1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    slotPage(3);
+    if (r.row) script.key(S::VK_DOWN);
+    script.key(S::VK_RETURN);
+    ASSERT_EQ(topPopupAction(&popupManager), 2);
+    script.type(u"ana");
+    script.key(S::VK_RETURN);
+    ASSERT_EQ(pages(), (std::vector<int>{528}));
+    script.keys({S::VK_DOWN, S::VK_RETURN});
+    EXPECT_EQ(mainMenu.startRequest, 0) << "the fade comes first";
+    ASSERT_TRUE(script.until([] { return mainMenu.startRequest != 0; }));
+    EXPECT_TRUE(screenFade.isOpaque());
+    EXPECT_EQ(mainMenu.startRequest, 4);
+    EXPECT_EQ(std::u16string(mainMenu.newGameName), u"Ana");
+    EXPECT_EQ(mainMenu.difficulty, 1);
+    EXPECT_EQ(mainMenu.testStart, r.testStart);
+    startMainMenu(&mainMenu);
+  }
+}
+
+TEST_F(FrontEnd, ANameAnotherSlotHoldsIsRefusedAndAskedAgain) {
+  savedCharacter(8, u"Ana");
+  slotPage(0);
+  script.key(S::VK_RETURN);
+  script.type(u"ana");
+  script.key(S::VK_RETURN);
+  EXPECT_TRUE(popupShows(gameText(DICTIO_MENU, 188)));
+  EXPECT_EQ(topPopupAction(&popupManager), 2) << "the prompt again";
+  EXPECT_EQ(mainMenu.flowState, 11);
+}
+
+TEST_F(FrontEnd, LoadOnAUsedSlotFadesThenAsksForTheLoad) {
+  savedCharacter(8, u"Ana");
+  slotPage(8);
+  EXPECT_EQ(selected(), 100);
+  script.key(S::VK_RETURN);
+  EXPECT_EQ(mainMenu.continueRequest, 0);
+  ASSERT_TRUE(script.until([] { return mainMenu.continueRequest != 0; }));
+  EXPECT_TRUE(screenFade.isOpaque());
+  EXPECT_EQ(config.lastGame, 8);
+  EXPECT_EQ(mainMenu.startRequest, 0);
+}
+
+TEST_F(FrontEnd, DeletingTakesTheExactPhrase) {
+  const struct {
+    const char16_t* typed;
+    bool deleted;
+  } rows[] = {{u"keep our path", false}, {u"keep our oath", true}};
+  savedCharacter(8, u"Ana");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.typed, r.typed + 13));
+    slotPage(8);
+    script.keys({S::VK_DOWN, S::VK_RETURN});
+    ASSERT_EQ(topPopupAction(&popupManager), 1);
+    script.type(r.typed);
+    script.key(S::VK_RETURN);
+    EXPECT_EQ(std::filesystem::exists("save/game_8.sav"), !r.deleted);
+    EXPECT_EQ(spSaveSlots.slots[8].used, r.deleted ? 0u : 1u);
+    EXPECT_EQ(mainMenu.flowState, 41);
+    startMainMenu(&mainMenu);
+  }
+}
+
+TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena) {
+  titleEntry(1);
+  EXPECT_EQ(gameMode, 1);
+  ASSERT_EQ(pages(), (std::vector<int>{461}));
+  ASSERT_EQ(selected(), 224);
+  script.key(S::VK_RETURN);
+  downTo(289);
+  script.key(S::VK_RETURN);
+  EXPECT_EQ(mp_mode, 2);
+  ASSERT_EQ(pages(), (std::vector<int>{461, 462, 504}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(topPopupAction(&popupManager), 2);
+  engineClock.msNow = 123456;
+  script.type(u"bo");
+  script.key(S::VK_RETURN);
+  ASSERT_TRUE(std::filesystem::exists("save/game_mp_0.sav"));
+  EXPECT_EQ(mpSaveSlots.slots[0].used, 1u);
+  EXPECT_EQ(std::u16string(mpSaveSlots.slots[0].name), u"Bo");
+  // What the file holds: the kit worn and on the quick slots, the id from the clock.
+  {
+    ASSERT_EQ(loadGame(0, 0, nullptr, 0), 1);
+    prota* p = players.seats[0].protaPtr;
+    ASSERT_NE(p, nullptr);
+    auto find = [&](const char* name) -> const item* {
+      for (int i = 0; i < p->items.count; i++)
+        if (p->items.items[i].type && std::strcmp(p->items.items[i].type->name, name) == 0) return &p->items.items[i];
+      return nullptr;
+    };
+    for (const char* worn : {"camiseta", "zippo", "espada 0"}) {
+      ASSERT_NE(find(worn), nullptr) << worn;
+      EXPECT_EQ(find(worn)->state, ITEM_WORN) << worn;
+    }
+    auto onSlot = [&](const shortcutList& list, int code, const char* name) {
+      const item* it = find(name);
+      if (!it) return false;
+      for (int i = 0; i < list.count; i++)
+        if (list.codes[i] == code && (list.itemIds[i] == it->instanceId || list.typeIds[i] == it->type->id))
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(onSlot(p->shortcutsA, 21, "espada 0"));
+    EXPECT_TRUE(onSlot(p->shortcutsB, 1, "espada 0"));
+    EXPECT_TRUE(onSlot(p->shortcutsA, 22, "maza 0"));
+    EXPECT_TRUE(onSlot(p->shortcutsB, 2, "maza 0"));
+    EXPECT_TRUE(onSlot(p->shortcutsA, 120, "halo"));
+    EXPECT_TRUE(onSlot(p->shortcutsB, 4, "halo"));
+    EXPECT_GT(mpSaveSlots.slots[0].uniqueId, 123456) << "the clock at the save";
+    EXPECT_LT(mpSaveSlots.slots[0].uniqueId, 123456 + 30 * 100);
+  }
+  // Load, the built-in maps, the first arena.
+  ASSERT_EQ(pages(), (std::vector<int>{461, 462, 504}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(selected(), 100);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{461, 462, 504, 505, 464}));
+  ASSERT_EQ(selected(), 230);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(selected(), 900);
+  script.key(S::VK_RETURN);
+  ASSERT_TRUE(script.until([] { return mainMenu.startRequest != 0; }));
+  EXPECT_STREQ(partida.mapName, "data/map_arena_1.dat");
+  EXPECT_EQ(partida.mapId, 88172);
+  EXPECT_EQ(mp_mode, 2);
+  EXPECT_EQ(mainMenu.mp_pvp, 1);
+  EXPECT_EQ(partida.playerLimit, 8);
+  EXPECT_EQ(mainMenu.startRequest, 1);
+}
+
+TEST_F(FrontEnd, JoiningAddsARecentServerWhileFewerThanSevenAreHeld) {
+  for (int held : {0, 7}) {
+    SCOPED_TRACE(held);
+    config.ipCount = held;
+    titleEntry(1);
+    downTo(225);
+    script.key(S::VK_RETURN);
+    EXPECT_EQ(gameMode, 2);
+    ASSERT_EQ(pages(), (std::vector<int>{461, 467}));
+    downTo(302);
+    script.key(S::VK_RETURN);
+    ASSERT_EQ(topPopupAction(&popupManager), 21);
+    // A wrong address: the message and the prompt again; the address is not stored.
+    script.type(u"1..2.3");
+    script.key(S::VK_RETURN);
+    EXPECT_TRUE(popupShows(gameText(DICTIO_MENU, 250)));
+    ASSERT_EQ(topPopupAction(&popupManager), 21);
+    EXPECT_STRNE(config.serverIp, "1..2.3");
+    script.type(u"10.0.0.1");
+    script.key(S::VK_RETURN);
+    EXPECT_STREQ(config.serverIp, "10.0.0.1");
+    ASSERT_EQ(topPopupAction(&popupManager), 22);
+    script.type(u"home");
+    script.key(S::VK_RETURN);
+    EXPECT_EQ(mainMenu.flowState, 41);
+    if (held == 0) {
+      ASSERT_EQ(config.ipCount, 1);
+      EXPECT_EQ(std::string(config.ipList[0].url, 8), "10.0.0.1");
+      EXPECT_EQ(std::string(config.ipList[0].name, 4), "home");
+    } else {
+      EXPECT_EQ(config.ipCount, 7) << "a full list takes no new server";
+    }
+    closeAllPopups(&popupManager);
+    startMainMenu(&mainMenu);
+  }
+}
+
+TEST_F(FrontEnd, EscapeInAnyStateGoesBackToTheTitle) {
+  // The slot list, the slot's page, the new-game choice, the multiplayer guide.
+  const struct {
+    int entry;
+    std::vector<int> keys;
+  } rows[] = {{0, {}}, {0, {S::VK_RETURN}}, {1, {}}, {1, {S::VK_RETURN}}};
+  for (const auto& r : rows) {
+    titleEntry(r.entry);
+    for (int k : r.keys) script.key(k);
+    ASSERT_FALSE(pages().empty());
+    played.clear();
+    script.key(S::VK_ESCAPE);
+    EXPECT_EQ(mainMenu.screen, 0);
+    EXPECT_EQ(mainMenu.flowState, 0);
+    EXPECT_NE(std::find(played.begin(), played.end(), menuShowSound()), played.end()) << "the back sound";
+  }
+}
+
+TEST_F(FrontEnd, APromptThatCannotOpenGoesBackToTheSlotList) {
+  slotPage(2);
+  for (int i = 0; i < POPUP_MAX; i++) showMessage(&popupManager, nullptr, u"busy");
+  mainMenu.flowState = 10;  // as New game leaves it
+  script.idle(3);
+  EXPECT_EQ(mainMenu.flowState, 41);
+  EXPECT_EQ(pages(), (std::vector<int>{504, 505}));
+  EXPECT_EQ(popupManager.count, POPUP_MAX);
+}
+
+TEST_F(FrontEnd, TheFirstRunChoosesTheEditionAndTheLanguageAndItsBindings) {
+  config.languageGame = 0;
+  for (int n = 15; n <= 20; n++) config.keys[n - 1] = 100 + n;
+  startMainMenu(&mainMenu);
+  EXPECT_EQ(mainMenu.screen, 4);
+  script.idle();
+  ASSERT_EQ(pages(), (std::vector<int>{552}));
+  script.key(S::VK_RETURN);
+  EXPECT_EQ(pages(), (std::vector<int>{552})) << "no box picked yet";
+  script.keys({S::VK_RIGHT, S::VK_RETURN});
+  ASSERT_EQ(pages(), (std::vector<int>{529}));
+  EXPECT_EQ(contentMode, 0);
+  downTo(170);
+  script.key(S::VK_RETURN);
+  script.idle();
+  EXPECT_EQ(config.languageGame, 2);
+  EXPECT_EQ(languageIndex, 1);
+  EXPECT_EQ(mainMenu.screen, 0);
+  // The English letters "ismcqrna": 9 = m, 10 = i, 11 = s, 12 = r, 13 = c, 14 = q.
+  const int want[] = {'M', 'I', 'S', 'R', 'C', 'Q'};
+  for (int n = 9; n <= 14; n++) EXPECT_EQ(config.keys[n - 1], want[n - 9]) << n;
+  for (int n = 15; n <= 20; n++) EXPECT_EQ(config.keys[n - 1], 100 + n) << "binding " << n << " stays";
+  EXPECT_EQ(config.keys[20], 27);
+  EXPECT_EQ(config.keys[21], 70);
+  EXPECT_EQ(config.keys[22], 71);
+  // The left box is the edition of eight languages.
+  config.languageGame = 0;
+  startMainMenu(&mainMenu);
+  script.idle();
+  script.keys({S::VK_LEFT, S::VK_RETURN});
+  EXPECT_EQ(contentMode, 1);
+  EXPECT_EQ(pages(), (std::vector<int>{529}));
+}
+
+TEST_F(FrontEnd, APendingDubbingAnsweredYesIsSelectedAndNoForgetsIt) {
+  dubbingList.count = 1;
+  std::strcpy(dubbingList.names[0], "voces");
+  for (int answer : {POPUP_NO, POPUP_YES}) {
+    SCOPED_TRACE(answer);
+    config.voices[0] = 0;
+    mainMenu.pendingDubbing = dubbingList.names[0];
+    setMainMenuPage(&mainMenu, 0);
+    script.idle();
+    EXPECT_EQ(mainMenu.screen, 5);
+    ASSERT_EQ(topPopupAction(&popupManager), 23);
+    closeAllPopups(&popupManager);
+    popupManager.results[23] = uint32_t(answer);
+    script.idle();
+    EXPECT_EQ(mainMenu.screen, 0);
+    EXPECT_EQ(mainMenu.pendingDubbing, nullptr);
+    EXPECT_STREQ(config.voices, answer == POPUP_YES ? "voces" : "");
+  }
+  t_config stored;
+  setConfigDefaults(&stored);
+  loadConfig(&stored);
+  EXPECT_STREQ(stored.voices, "voces") << "saved";
+}
+
+TEST_F(FrontEnd, TheTitlesEntriesSetTheGameMode) {
+  gameMode = 2;
+  mp_mode = 3;
+  mainMenu.customMapEditing = 1;
+  mainMenu.mp_pvp = 1;
+  titleEntry(0);
+  EXPECT_EQ(gameMode, 0);
+  EXPECT_EQ(mp_mode, 0);
+  EXPECT_EQ(mainMenu.customMapEditing, 0u);
+  EXPECT_EQ(mainMenu.mp_pvp, 0);
+  script.key(S::VK_ESCAPE);
+  titleEntry(1);
+  EXPECT_EQ(gameMode, 1);
+  ASSERT_TRUE(script.until([] { return mainMenu.flowState == 61; }));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The title as a person sees it (its own X server), drawn from the generated front-end pictures,
+// each a flat colour of its own: each backdrop layer alone at a fixed intro timer, probed inside
+// one image it places; the bar along the bottom and the lit and unlit entries of its list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/platform/window.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/title_menu.h"
+#include "game/shell/config.h"
+#include "game/shell/controls.h"
+#include "game/shell/game.h"
+#include "game/shell/game_utils.h"
+#include "game/shell/resources.h"
+#include "tests/common/test_support.h"
+#include "tests/common/test_window.h"
+
+namespace {
+
+// The generator's colours of the pictures probed.
+constexpr uint32_t TAPA_SCENE = 0x8A6A3A;  // cover image 6, 1024 x 400
+constexpr uint32_t TAPA_BAND = 0x2A2A6A;   // cover image 2, 8 x 160
+constexpr uint32_t MENU_LOGO = 0xC84A2A;   // menu image 7, 400 x 200
+constexpr uint32_t MENU_BAR = 0x3A2A5A, MENU_EDGE = 0x8878B0, MENU_ENTRY = 0x2A4A2A, MENU_ENTRY_LIT = 0x4A8A3A;
+
+struct TitlePictures : ::testing::Test {
+  t_idb tapa = {}, menu = {};
+  t_idb *previousTapa = nullptr, *previousMenu = nullptr;
+  void SetUp() override {
+    if (!openTestWindow(1024, 768)) GTEST_SKIP() << "needs a display";
+    const std::string folder = std::string(MORVAK_CONTENT_DIR) + "/image/";
+    ASSERT_EQ(tapa.open((folder + "tapa.idb").c_str(), false, false), 1);
+    ASSERT_EQ(menu.open((folder + "menu.idb").c_str(), false, false), 1);
+    previousTapa = tapaImages;
+    previousMenu = menuImages;
+    tapaImages = &tapa;
+    menuImages = &menu;
+    gameWindow.width = 1024;
+    gameWindow.height = 768;
+    setConfigDefaults(&config);
+    std::memset(&gameControls, 0, sizeof gameControls);
+    initMainMenu(&mainMenu);
+    titleFlashes = t_titleFlashes{};
+    gameDt = 0;
+    blank();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    closeTestFrame();
+    tapaImages = previousTapa;
+    menuImages = previousMenu;
+    tapa.free(true);
+    menu.free(true);
+    gameWindow.width = gameWindow.height = 0;
+  }
+  static void blank() {
+    setViewport(0, 0, 1024, 768);
+    setView(0, 0, 1024, 768);
+    drawFilledBox(0, 0, 1024, 768, 0, 0);
+    flushPendingSprites();
+  }
+  void atTimer(float t) {
+    mainMenu.introTimer = mainMenu.introTimerBefore = t;
+  }
+  static void expectColour(int x, int y, uint32_t want, const char* what) {
+    const uint32_t got = testPixel(x, y);
+    EXPECT_TRUE(colorNear(got, want, 10)) << what << " at " << x << "," << y << ": " << std::hex << got << " want "
+                                          << want;
+  }
+};
+
+TEST_F(TitlePictures, EachLayerAloneShowsAnImageItPlaces) {
+  // Layer 1 at 10: image 6 from (0, 120); the band y 364..464 lies below the tinted image 8
+  // and above image 5, right of the tinted pieces of image 7.
+  atTimer(10);
+  drawTitleIntroLayer1(&mainMenu);
+  expectColour(512, 420, TAPA_SCENE, "layer 1's scene");
+  blank();
+  // Layer 3 at 50: the band's foot just above g - 160 = 544, left of the floating pieces.
+  atTimer(50);
+  drawTitleIntroLayer3(&mainMenu);
+  expectColour(300, 541, TAPA_BAND, "layer 3's band");
+  blank();
+  // Layer 4 at 50: the logo's last stage at (30, 30).
+  atTimer(50);
+  drawTitleIntroLayer4(&mainMenu);
+  expectColour(100, 100, MENU_LOGO, "layer 4's logo");
+  expectColour(500, 300, 0, "beside the logo");
+}
+
+TEST_F(TitlePictures, TheBarIsBlackBelowItsEdgeAndTheListLightsItsSelection) {
+  drawBottomBar();
+  expectColour(512, 701, MENU_EDGE, "the bar's edge");
+  expectColour(512, 740, 0, "the black box below 704");
+  menuList list{};
+  clearMenuList(&list);
+  addMenuListEntry(&list, 7, u"");
+  addMenuListEntry(&list, 8, u"");
+  runMenuList(&list);
+  expectColour(512, 706, MENU_BAR, "the bar");
+  expectColour(100, 716, MENU_ENTRY_LIT, "the lit first entry");
+  expectColour(300, 716, MENU_ENTRY, "the second entry");
+}
+
+}  // namespace

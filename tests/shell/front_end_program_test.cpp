@@ -1,0 +1,238 @@
+// The real program's front end under the X server, as a new user goes through it in one working
+// folder: the first run's edition and language, the title with its bar and version, a new game
+// named "ana" saved into the first slot, leaving it for the title and exiting with status 0; the
+// restart that loads the slot; the credits' parchment scrolled by Down and left with Escape.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "game/characters/quest_types.h"
+#include "game/characters/save_game.h"
+#include "tests/common/sample_content.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/keysym.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+// The generator's colours: the bar, the entries unlit and lit, the parchment's body and the
+// scripts' picture; the lit entry's ink; the empty slots' rows.
+constexpr uint32_t BAR = 0x3A2A5A, ENTRY = 0x2A4A2A, ENTRY_LIT = 0x4A8A3A, PARCHMENT = 0xE8D8A8, PICTURE = 0x7A4A2A;
+constexpr uint32_t LIT_INK = 0xFFE887, EMPTY_SLOT = 0x656CFF;
+
+bool near(uint32_t got, uint32_t want, int tolerance = 12) {
+  for (int sh : {16, 8, 0})
+    if (std::abs(int((got >> sh) & 255) - int((want >> sh) & 255)) > tolerance) return false;
+  return true;
+}
+uint32_t pixelAt(const Screenshot& s, int x, int y) {
+  return x < 0 || y < 0 || x >= s.width || y >= s.height ? 0 : s.at(x, y);
+}
+template <typename F>
+int countIn(const Screenshot& s, int x0, int y0, int x1, int y1, F test) {
+  int n = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) n += test(pixelAt(s, x, y)) ? 1 : 0;
+  return n;
+}
+// The bottom of the picture's run down column x, -1 when it is not there.
+int pictureBottom(const Screenshot& s, int x) {
+  int bottom = -1;
+  for (int y = 0; y < s.height; y++)
+    if (near(pixelAt(s, x, y), PICTURE, 10)) bottom = y;
+  return bottom;
+}
+
+// A windowed 1024 x 768 configuration; languageGame 0 is a first run.
+void writeConfig(int languageGame) {
+  writeFileBytes("config.cfg", "<config><version>4</version><screenMode>2</screenMode><gamma>50</gamma>"
+                               "<fitRatio>1</fitRatio><languageGame>" +
+                                   std::to_string(languageGame) + "</languageGame></config>");
+}
+
+std::string lastMenuLine() {
+  std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("menu ", 0) == 0) return *it;
+  return std::string();
+}
+
+bool waitFor(const ShownWindow& shown, int seconds, const std::function<bool()>& done) {
+  auto until = clock_type::now() + std::chrono::seconds(seconds);
+  while (clock_type::now() < until && shown.running() && !done())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
+struct FirstRun {
+  Screenshot title, slots;
+  std::string firstLine, inGameLine;
+  bool backAtTitle = false;
+  std::string err;
+  int status = -1;
+};
+
+TEST(FrontEndOnScreen, AFirstRunANewGameThenTheRestartLoadsIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  writeConfig(0);
+  FirstRun run;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    if (!passFirstRun(shown)) return;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    run.title = shown.take();
+    if (!stepFront(shown, XK_Return, {"screen 2", "504"})) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run.slots = shown.take();
+    if (!stepFront(shown, XK_Return, {"505", "selected 103"})) return;
+    if (!stepFront(shown, XK_Return, {"popup 2"})) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    typeText(shown, "ana");
+    if (!stepFront(shown, XK_Return, {"528", "selected 151"})) return;
+    if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return;
+    waitFor(shown, 30, [] { return !lastViewLine().empty(); });
+    run.firstLine = lastViewLine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    run.inGameLine = lastViewLine();
+    // Escape, Leave game (the root's row 7) and Yes: the title again.
+    waitFor(shown, 10, [&] {
+      if (lastMenuLine().find("menu pages 500 ") != std::string::npos) return true;
+      shown.holdKey(XK_Escape, 250);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      return false;
+    });
+    for (int i = 0; i < 12 && lastMenuLine().find(" selected 7 ") == std::string::npos; i++) {
+      const std::string before = lastMenuLine();
+      shown.holdKey(XK_Down, 200);
+      waitFor(shown, 3, [&] { return lastMenuLine() != before; });
+    }
+    shown.holdKey(XK_Return, 250);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    run.backAtTitle = waitFor(shown, 20, [&] {
+      if (lastFrontLine().find("front active 1 screen 0 ") != std::string::npos) return true;
+      shown.holdKey(XK_Right, 200);  // the question stands on no: over to yes
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      shown.holdKey(XK_Return, 250);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      return false;
+    });
+    // Right four times, to Exit, and Enter: the program ends by itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; i < 6; i++) stepFront(shown, XK_Right, {"title 5"}, 3000);
+    shown.holdKey(XK_Return, 250);
+    waitFor(shown, 20, [] { return false; });
+  });
+  ASSERT_TRUE(r.windowSeen) << r.err;
+  ASSERT_EQ(run.title.width, 1024) << r.err;
+  // The title: the bar, the lit first entry and an unlit one, the lit entry's ink, the version's
+  // dark letters left of x 1000 near y 660.
+  EXPECT_TRUE(near(run.title.at(512, 706), BAR)) << std::hex << run.title.at(512, 706);
+  EXPECT_TRUE(near(run.title.at(20, 715), ENTRY_LIT)) << std::hex << run.title.at(20, 715);
+  EXPECT_TRUE(near(run.title.at(230, 715), ENTRY)) << std::hex << run.title.at(230, 715);
+  EXPECT_GE(countIn(run.title, 60, 727, 160, 747, [](uint32_t c) { return near(c, LIT_INK, 40); }), 10);
+  EXPECT_GE(countIn(run.title, 880, 650, 999, 690,
+                    [](uint32_t c) { return ((c >> 16) & 255) < 0x30 && ((c >> 8) & 255) < 0x30 && (c & 255) < 0x30; }),
+            10)
+      << "the version text";
+  // The new game: the start room, the save of "Ana" at level 1.
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(run.inGameLine, v)) << "view log: '" << run.inGameLine << "' " << lastFrontLine() << r.err;
+  EXPECT_EQ(v.rx, 6);
+  EXPECT_EQ(v.ry, 7);
+  EXPECT_EQ(v.rz, 0);
+  ASSERT_TRUE(fs::exists("save/game_0.sav"));
+  EXPECT_NE(readFileBytes("save/game_0.sav").rfind("GSAV", 0), 0u) << "packed";
+  EXPECT_TRUE(run.backAtTitle) << lastFrontLine();
+  EXPECT_EQ(r.status, 0) << "Exit ends the program by itself " << r.err;
+  {
+    loadSampleTypes();
+    initQuestTypes(&questTypes);
+    saveHeader h;
+    EXPECT_EQ(readSaveFileHeader("save/game_0.sav", 0, &h), SAVE_IMAGE_OK);
+    EXPECT_STREQ(h.name, "Ana");
+    EXPECT_EQ(h.level, 1);
+    freeBichoImageSets();
+  }
+
+  // The restart: slot 1's row is no longer in the empty slots' colour; Load puts the body back.
+  viewPlacement saved{};
+  ASSERT_TRUE(parseViewLine(run.firstLine, saved));
+  Screenshot slots;
+  std::string line;
+  std::filesystem::remove("log_view.txt");
+  RunResult again = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    if (!passFirstRun(shown)) return;
+    if (!waitForFront(shown, {"screen 0", "title 7"}, 10000)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the title's first second is dark
+    if (!stepFront(shown, XK_Return, {"screen 2", "504"})) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    slots = shown.take();
+    if (!stepFront(shown, XK_Return, {"505", "selected 100"})) return;
+    if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return;
+    waitFor(shown, 30, [] { return !lastViewLine().empty(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    line = lastViewLine();
+  });
+  ASSERT_GT(run.slots.width, 0);
+  ASSERT_GT(slots.width, 0) << again.err;
+  // Nine empty rows at first, eight once slot 1 holds "Ana".
+  auto emptyInk = [](uint32_t c) { return near(c, EMPTY_SLOT, 20); };
+  const int firstEmpty = countIn(run.slots, 0, 0, 1023, 767, emptyInk), nowEmpty = countIn(slots, 0, 0, 1023, 767, emptyInk);
+  ASSERT_GT(firstEmpty, 0);
+  EXPECT_LT(nowEmpty, firstEmpty * 0.95) << "slot 1's row holds the name";
+  EXPECT_GT(nowEmpty, firstEmpty * 0.8);
+  ASSERT_TRUE(parseViewLine(line, v)) << "view log: '" << line << "' " << again.err;
+  EXPECT_EQ(v.rx, 6);
+  EXPECT_EQ(v.ry, 7);
+  EXPECT_EQ(v.rz, 0);
+  EXPECT_NEAR(v.bx, saved.bx, 8) << "the body where the save left it";
+}
+
+TEST(FrontEndOnScreen, TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  writeConfig(2);
+  Screenshot parchment, scrolled, back;
+  RunResult r = runGame({}, {}, true, [&](const ShownWindow& shown) {
+    if (!passFirstRun(shown)) return;
+    if (!waitForFront(shown, {"screen 0"}, 10000)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int i = 0; i < 5 && lastFrontLine().find(" title 4 ") == std::string::npos; i++)
+      stepFront(shown, XK_Right, {"title 4"}, 3000);
+    shown.holdKey(XK_Return, 250);
+    // The fade to black, then the parchment fading in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    parchment = shown.take();
+    shown.holdKey(XK_Down, 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    scrolled = shown.take();
+    // Escape: the closing fade, then the title (Escape again should a busy frame miss it).
+    for (int i = 0; i < 3 && shown.running(); i++) {
+      shown.holdKey(XK_Escape, 250);
+      if (waitFor(shown, 6, [&] {
+            back = shown.take();
+            return back.width == 1024 && near(back.at(512, 706), BAR);
+          }))
+        break;
+    }
+  });
+  ASSERT_EQ(parchment.width, 1024) << r.err;
+  EXPECT_GE(countIn(parchment, 412, 334, 612, 434, [](uint32_t c) { return near(c, PARCHMENT, 24); }), 5000)
+      << std::hex << parchment.at(512, 384);
+  const int before = pictureBottom(parchment, 512), after = pictureBottom(scrolled, 512);
+  ASSERT_GE(before, 0) << "the script's picture";
+  ASSERT_GE(after, 0);
+  EXPECT_GE(before - after, 150);
+  EXPECT_LE(before - after, 250);
+  EXPECT_TRUE(near(back.at(512, 706), BAR)) << "the title again " << std::hex << back.at(512, 706);
+}
+
+}  // namespace
