@@ -193,6 +193,34 @@ TEST_F(Story, SafePointsSaveOnlyWhereNothingThreatens) {
   EXPECT_EQ(saveGameRequest, 0u) << "the home room saves no more";
 }
 
+TEST_F(Story, TheSpearTrapWarnsOnceItHasFired) {
+  // A stand-in trap of that type name on location 4, the cell (10, 5) of the start room.
+  bicho* trap = addNewBicho(&r->bichos, 48 * 10 + 24, 480, findBichoType(&bichoTypes, "rata gris", 1));
+  ASSERT_NE(trap, nullptr);
+  std::snprintf(trap->typeCopy.name, sizeof trap->typeCopy.name, "trampa lanza suelo");
+  locationTable& loc = theWorldMap.locations;
+  const int32_t kept[5] = {loc.x[4], loc.y[4], loc.z[4], loc.col[4], loc.row[4]};
+  loc.x[4] = r->x, loc.y[4] = r->y, loc.z[4] = r->z, loc.col[4] = 10, loc.row[4] = 5;
+  int32_t* slot = p->story.slots[1];
+  slot[0] = 0;
+  pass();
+  EXPECT_EQ(slot[0], 0) << "not fired yet";
+  const struct { bool effect63; int32_t line; } cases[] = {{false, 5}, {true, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    slot[0] = 0;
+    seat->queue.count = 0;
+    trap->attackPhase = 1;
+    b->effectTimer[63] = c.effect63 ? 5.0f : 0;
+    pass();
+    EXPECT_TRUE(queued(c.line));
+    EXPECT_EQ(slot[0], -1);
+  }
+  b->effectTimer[63] = 0;
+  loc.x[4] = kept[0], loc.y[4] = kept[1], loc.z[4] = kept[2], loc.col[4] = kept[3], loc.row[4] = kept[4];
+  freeRoomBicho(&r->bichos, trap->uniqueId);
+}
+
 TEST_F(Story, TheThiefComesForAnItemNobodyWatches) {
   // Story room B, the one room of the sample world whose record lets a thief in.
   const int32_t thief = findBichoType(&bichoTypes, "thief", 1);
