@@ -17,4 +17,5 @@ set_tests_properties(
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
+  ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
   PROPERTIES RUN_SERIAL TRUE)

@@ -358,6 +358,56 @@ void t_idb::free(bool releaseTextures) {
   if (next) next->free(true);
 }
 
+int setIdbPicture(t_idb& idb, int index, t_texture& picture) {
+  if (index < 0 || index >= IDB_BUILT_IMAGES_MAX || !picture.data) return 0;
+  if (idbDeferredMode.load(std::memory_order_acquire)) waitHandOver();
+  if (!idb.guard) {
+    std::memset(&idb, 0, sizeof idb);
+    idb.guard = static_cast<char*>(palloc(4, "built idb", false));
+    std::memcpy(idb.guard, "abcd", 4);
+  }
+  if (idb.texturesOnly || idb.imgs.count != idb.textures.count) appError("idb cannot take a picture");
+  if (index >= idb.textures.count) {
+    // Both lists grow together, image k on texture k; the images point into the texture list,
+    // so they are pointed anew at the moved textures.
+    const int count = index + 1;
+    t_texture* textures = pallocArray<t_texture>(count, "texLst (setIdbPicture)");
+    t_img* imgs = pallocArray<t_img>(count, "imgLst (setIdbPicture)");
+    for (int i = 0; i < idb.textures.count; i++) {
+      textures[i] = idb.textures.list[i];
+      imgs[i] = idb.imgs.list[i];
+      imgs[i].texture = &textures[i];
+    }
+    for (int i = idb.textures.count; i < count; i++) {
+      t_texture& t = textures[i];
+      t.width = t.height = 1;
+      t.bpp = 4;
+      t.linear = 1;
+      t.data = static_cast<uint8_t*>(palloc(4, "data (setIdbPicture)", true));
+      imgs[i] = {&t, 0, 0, 1, 1, 0, 0, 1, 1, {nullptr, nullptr}};
+      uploadTexture(t, true);
+    }
+    if (idb.textures.list) pfree2(idb.textures.list, 0);
+    if (idb.imgs.list) pfree2(idb.imgs.list, 0);
+    idb.textures = {textures, count, count};
+    idb.imgs = {imgs, count, count};
+  }
+  t_texture& t = idb.textures.list[index];
+  releaseTexture(t);
+  t = picture;
+  t.glName = t.glExtraName = 0;
+  picture.data = nullptr;
+  uploadTexture(t, true);
+  t_img& im = idb.imgs.list[index];
+  for (auto& c : im.colors)
+    if (c) {
+      pfree2(c, 0);
+      c = nullptr;
+    }
+  im = {&t, 0, 0, 1, 1, 0, 0, int32_t(t.width), int32_t(t.height), {nullptr, nullptr}};
+  return 1;
+}
+
 t_img* t_idb::getImage(int index) {
   if (index < 0 || index >= imgs.count) return nullptr;
   return &imgs.list[index];

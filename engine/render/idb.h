@@ -74,6 +74,14 @@ struct t_idb {
   void uploadTextures(bool keepPixels);
 };
 
+// Puts a picture into image `index` of a database built in memory (a map's custom backgrounds),
+// taking its pixel block (picture.data becomes null). The database grows to hold the index; the
+// images it grows by are transparent 1 x 1 pictures. The pixels stay in memory, as a map that
+// embeds the database writes them back; with a window they are uploaded too. 0 for an index
+// outside 0..IDB_BUILT_IMAGES_MAX - 1 (nothing is taken).
+constexpr int IDB_BUILT_IMAGES_MAX = 64;
+int setIdbPicture(t_idb& idb, int index, t_texture& picture);
+
 // Registered path of a database, or null.
 const char* getIdbName(const t_idb* idb);
 int openIdbCount();

@@ -431,7 +431,8 @@ void updateHistory(prota* p) {
   player* seat = findPlayerOfProta(p);
   if (gameMode == 0 && seat) {
     curPlayer = seat;
-    for (int i = 0; i < STORY_SLOT_COUNT; i++) runStoryScript(h.slots[i], i);
+    // A script that hands the seat to another character ends this character's pass.
+    for (int i = 0; i < STORY_SLOT_COUNT && seat->protaPtr == p; i++) runStoryScript(h.slots[i], i);
   }
   if (h.acknowledge) updateQuests(&h.log);
   h.acknowledge = 0;

@@ -1028,6 +1028,13 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
   prota* p = seat->protaPtr;
   if (!p) return SAVE_FAILED;
   const int mp = gameMode != 0;
+  // The file holds one character, the first of the list: a second one (the chapter's, above the
+  // level cap) would take its place and come back capped. The last save of the first stays.
+  if (!mp && p != &protas.records[0]) {
+    logMisc.writeLinef("log_save.txt", USER_FOLDER, "save refused: seat %d plays character %d, not the first", seatIndex,
+                       int(p - protas.records));
+    return SAVE_NOTHING;
+  }
   qv_file f;
   qv_bufferFile::openForWrite(f, nullptr, SAVE_BUFFER_SIZE);
   writeSaveContent(f, seat, p, mp);

@@ -7,6 +7,7 @@
 #include "engine/files/file.h"
 #include "engine/text/wtext.h"
 #include "game/characters/bag.h"
+#include "game/characters/challenges.h"
 #include "game/characters/equipment.h"
 #include "game/characters/history.h"
 #include "game/characters/item.h"
@@ -82,6 +83,7 @@ int32_t damageBicho(bicho* b, int32_t damage, int32_t source, int32_t kind, int 
     if (b->hp != 0 && b->hp < float(b->maxHp) / 4) warnLowLife(b);
     if (prota* p = protaOfBicho(b)) {
       p->estadisticas[STAT_DAMAGE_TAKEN] += damage;
+      retos.failureMark = 1;  // a character of the party was struck
       if (damage > p->estadisticas[STAT_LARGEST_DAMAGE]) p->estadisticas[STAT_LARGEST_DAMAGE] = damage;
     }
   }
@@ -103,6 +105,7 @@ void damageBichoFloat(bicho* b, float amount, int32_t style, int32_t show, float
   if (b->protaId != 0) {
     if (prota* p = protaOfBicho(b)) {
       p->estadisticas[STAT_DAMAGE_TAKEN] = int32_t(float(p->estadisticas[STAT_DAMAGE_TAKEN]) + amount);
+      retos.failureMark = 1;
       if (amount > float(p->estadisticas[STAT_LARGEST_DAMAGE])) p->estadisticas[STAT_LARGEST_DAMAGE] = int32_t(amount);
     }
     if (b->hp != 0 && b->hp < float(b->maxHp) / 4) {

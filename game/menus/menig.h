@@ -44,6 +44,7 @@ struct t_menig {
   dialogSet* editDialogs;  // the dialog rows pages 441 to 443 edit: the map's or a room's
   int32_t editRow, editColumn;
   int32_t bossAiIndex;
+  int32_t backgroundSlot;  // the custom background a file prompt of page 482 loads
   t_uiPanel tooltipPanel;
   int32_t tooltipText;
   const menuItem* tooltipItem;

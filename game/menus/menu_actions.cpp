@@ -233,6 +233,20 @@ bool takeTextAnswers(t_menig* m) {
   }
   if (popupAnsweredFirst(pm, 43))
     mainMenu.customMapMaxLevel = std::max(mainMenu.customMapMinLevel, promptNumber(text));
+  if (popupAnsweredFirst(pm, 55)) {
+    char file[MENU_TEXT_PROMPT_SIZE];
+    narrow(file, sizeof file, text);
+    const char* error = nullptr;
+    switch (loadCustomBackground(theWorldMap, file, m->backgroundSlot, &error)) {
+      case 0: showPopup(pm, u"The new background has been successfully loaded :-)", 0, 0, 0); break;
+      case 1: showPopup(pm, u"Size must be 1008x496", 0, 0, 0); break;
+      default: {
+        wchar message[128];
+        widen(message, 128, error ? error : "");
+        showPopup(pm, message, 0, 0, 0);
+      }
+    }
+  }
   // Leaving the skills page with points spent: yes keeps them, no takes them back.
   if (popupAnsweredFirst(pm, POPUP_ACTION_SKILLS_UNSPENT)) popMenuPage(m);
   if (popupAnsweredSecond(pm, POPUP_ACTION_SKILLS_UNSPENT)) {
@@ -811,6 +825,7 @@ bool runMenuIdBlock(t_menig* m, int id) {
     menuPage* page = &m->pages[i];
     if (!page->active || id < page->idBase || id >= page->idBase + 1000) continue;
     if (page->type == 482) {
+      m->backgroundSlot = id - page->idBase;
       openTextPrompt(dictioEditor.getText(91), 128, 55, 0, nullptr);
       return true;
     }

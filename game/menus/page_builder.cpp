@@ -2,6 +2,7 @@
 #include "game/menus/page_builder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -15,6 +16,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
+#include "game/creatures/bicho_types.h"
 #include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
@@ -32,6 +34,8 @@
 #include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
 #include "game/world/item_values.h"
+#include "game/world/room_display.h"
+#include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 
 namespace {
@@ -229,6 +233,23 @@ const wchar* priceText(const wchar* format, const wchar* before, int amount) {
   return text;
 }
 
+// Whether a sai of the displayed room asks for this key: its type takes the key on use.
+bool roomSaiNeeds(const itemType* key) {
+  const saiDisplayList& sais = theRoomDisplay.sais;
+  for (int i = 0; i < SAI_DISPLAY_MAX; i++) {
+    const saiType* s = sais.records[i].type;
+    if (s && s->consumedItemType && std::abs(s->consumedItemType) == key->id) return true;
+  }
+  return false;
+}
+
+// The creature type a creature token (a kind-4 entry) names as its target, or null.
+const bichoType* tokenCreature(const itemType* t) {
+  if (t->kind != 4 || !t->targetName[0] || t->effectId == ITEM_EFFECT_SAI_TARGET) return nullptr;
+  const int index = t->effectParam1;
+  return index > 0 && index < bichoTypes.count ? &bichoTypes.records[index] : nullptr;
+}
+
 // The markable flag of page 502's entry: activation flips it here, the world applies it.
 uint32_t entryMarked = 0;
 
@@ -279,6 +300,7 @@ void buildEntryActions(t_menig* m, menuPage* page) {
   if (t->subtype == 37) addById(page, 29, tooHigh ? 27 : 0);
   if (t->subtype == 44) addById(page, 128);
   if (key) {
+    if (roomSaiNeeds(t)) addById(page, 42);
     if (t->kind == 117) addById(page, 33);
     if (t->kind == 118)
       addById(page, 53, carries("chispa de la vida") || carries("pocion de resurreccion") ? 0 : 73);
@@ -297,6 +319,14 @@ void buildEntryActions(t_menig* m, menuPage* page) {
     setMenuItemToggle(addById(page, 303), &entryMarked, 0);
   }
   addById(page, 24);
+  // While a custom map is edited a creature token stands for its creature type, which these
+  // rows customise; only the boss of the map's scripts has a skin.
+  if (const bichoType* creature = mainMenu.customMapEditing ? tokenCreature(t) : nullptr) {
+    addMenuItem(page, 426, u"Customize", 0);
+    addMenuItem(page, 458, u"Customize Loot", 0);
+    addMenuItem(page, 487, u"Customize Resistances", 0);
+    if (creature->moveType == 31) addMenuItem(page, 512, u"Customize Skin", 0);
+  }
 }
 
 void buildSaveSlots(menuPage* page) {

@@ -115,6 +115,7 @@ void updateControls(t_gameControls* controls, uint32_t quickSlotWord) {
   c.leftKeyPressed = bindingKeyPressed(4);
   c.rightKeyPressed = bindingKeyPressed(3);
   c.skipKey = escape || (slotHeld(0) && slotHeld(1));
+  c.advanceHeld = bindingKeyHeld(8) || slotHeld(0);
 
   if (c.padCombo) {
     c.menuErase = c.backKey = c.zoomKey = c.mapKey = 0;

@@ -28,6 +28,8 @@ struct t_gameControls {
   int32_t shortcutCode;
   int32_t padCombo;
   int32_t padInUse;
+  // The dialog-advance control (the accept key or the pad's accept button) is held.
+  int32_t advanceHeld;
 };
 
 extern t_gameControls gameControls;

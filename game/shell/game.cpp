@@ -219,7 +219,7 @@ constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
 constexpr int32_t TEXT_GAME_SAVED = 150;
 
 static void saveSinglePlayerGame(uint32_t request) {
-  if (players.count != 1 || protas.count != 1) return;
+  if (players.count != 1 || protas.count == 0) return;
   int result = saveGame(config.lastGame, 0, 0);
   if (result == SAVE_FAILED) {
     showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_SAVE_FAILED), POPUP_ACTION_BLOCKING, 27, 0);

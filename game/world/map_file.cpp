@@ -351,7 +351,8 @@ static void exchangeMap(worldMap& map, qv_file& file) {
     if (map.customBackground) {
       if (reading) {
         idbFullBackgroundCustom.free(true);
-        idbFullBackgroundCustom.load(file, false, "idb_fullBackgroundCustom", false, false);
+        // Pixels stay in memory: saving the map writes them back.
+        idbFullBackgroundCustom.load(file, false, "idb_fullBackgroundCustom", true, false);
       } else {
         idbFullBackgroundCustom.save(file, false);
       }
@@ -362,7 +363,7 @@ static void exchangeMap(worldMap& map, qv_file& file) {
     exchangeChunkFooter("SKIN", file);
     if (reading) {
       idbBosses.free(true);
-      idbBosses.load(file, false, "idb_bosses", false, false);
+      idbBosses.load(file, false, "idb_bosses", true, false);
     } else {
       idbBosses.save(file, false);
     }
@@ -472,4 +473,27 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
   *kitFlag = version >= 32 ? int32_t(file.readU32()) : 0;
   file.close();
   return 1;
+}
+
+int loadCustomBackground(worldMap& map, const char* path, int slot, const char** error) {
+  const char* dummy;
+  if (!error) error = &dummy;
+  if (slot < 0 || slot >= CUSTOM_BACKGROUND_SLOTS) {
+    *error = "no such background";
+    return 2;
+  }
+  t_texture picture = {};
+  if (!loadTga(picture, path, error)) return 2;
+  if (picture.width != uint32_t(CUSTOM_BACKGROUND_WIDTH) || picture.height != uint32_t(CUSTOM_BACKGROUND_HEIGHT)) {
+    releaseTexture(picture);
+    return 1;
+  }
+  // The file holds B, G, R, A; the database keeps R, G, B, A.
+  swapRedBlue(picture);
+  const int64_t pixels = int64_t(picture.width) * picture.height;
+  for (int64_t i = 0; i < pixels; i++)
+    if (picture.data[i * 4 + 3] < 1) std::memset(picture.data + i * 4, 0, 4);
+  setIdbPicture(idbFullBackgroundCustom, slot, picture);
+  map.customBackground = 1;
+  return 0;
 }

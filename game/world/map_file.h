@@ -28,6 +28,14 @@ extern int32_t mapReadVersion;
 extern t_idb idbBosses;
 extern t_idb idbFullBackgroundCustom;
 
+// The size a custom room background must have.
+constexpr int CUSTOM_BACKGROUND_WIDTH = 1008, CUSTOM_BACKGROUND_HEIGHT = 496;
+constexpr int CUSTOM_BACKGROUND_SLOTS = 4;
+// Loads a 32-bit TGA as the map's custom background of that slot (0..3, drawn for backgrounds
+// 35..38) and sets the map's custom-background flag. Pixels with alpha 0 are cleared whole.
+// 0 when loaded; 1 when the picture is not 1008 x 496; 2 with *error the loader's text.
+int loadCustomBackground(worldMap& map, const char* path, int slot, const char** error);
+
 // Reads a map body from an open file into map; every failure is fatal.
 void loadMap(worldMap& map, qv_file& file);
 // The map id the file's head carries; the file is left at its start.

@@ -20,6 +20,7 @@
 #include "game/world/decorations.h"
 #include "game/world/lifts.h"
 #include "game/world/lit_sprites.h"
+#include "game/world/map_file.h"
 #include "game/world/room_display.h"
 #include "game/world/world_map.h"
 
@@ -159,9 +160,13 @@ void drawBackground(roomDisplay* d, int pass) {
         bool shortCell = row >= 0 && (p & 1);
         int lit = backgroundLightKind(b);
         int full = fullBackgroundImage(b);
+        // Backgrounds 35..38 are cut from the map's own pictures, as the large ones are.
+        const bool custom = b >= 35 && b <= 38;
+        t_idb* fullImages = custom ? &idbFullBackgroundCustom : fullBackgroundImages;
+        if (custom) full = b - 35;
         t_sprite s;
         if (full >= 0) {
-          if (!place(s, fullBackgroundImages, full, x, y)) continue;
+          if (!place(s, fullImages, full, x, y)) continue;
           int h = shortCell && !(p & 0x100) ? 64 : 80;
           t_img* cut = &backgroundCuts[pass][cuts < CUT_MAX ? cuts++ : CUT_MAX - 1];
           const t_img* whole = s.image;

@@ -608,7 +608,9 @@ int activateSai(sai* s, bicho* body) {
     case SAI_CHALLENGE: {
       const saiPlacement* p = placementOf(s);
       const int n = (p ? p->count : 0) - 1;
-      if (n < 0 || n >= RETO_COUNT || !unlockReto(n)) return 1;
+      // Only a locked challenge unlocks: an unlocked one stays, a done one keeps its points.
+      if (n < 0 || n >= RETO_COUNT || retos.status[n] == RETO_UNLOCKED || retos.status[n] == RETO_DONE) return 1;
+      if (!unlockReto(n)) return 1;
       s->state = 1;
       notice(u.seat, t.textId + 5 * n);
       return 1;

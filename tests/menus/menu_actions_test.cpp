@@ -825,3 +825,46 @@ TEST_F(Actions, TheCustomMapsNumbersKeepTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Actions, ABackgroundFileLoadsIntoTheChosenSlotOrSaysWhyNot) {
+  std::string tga(18, '\0');
+  tga[2] = 2, tga[16] = 32, tga[12] = char(0xF0), tga[13] = 3, tga[14] = char(0xF0), tga[15] = 1;  // 1008 x 496
+  tga.append(size_t(1008 * 496 * 4), '\x7F');
+  writeFileBytes("back.tga", tga);
+  writeFileBytes("tiny.tga", std::string(tga, 0, 12) + std::string("\x08\0\x08\0\x20\0", 6) + std::string(256, '\x7F'));
+  closeAllMenuPages(m);
+  menigOpen(m, 0, 0);
+  menigPushPage(m, 482);
+  menuPage* page = m->topPage;
+  theWorldMap.customBackground = 0;
+  const struct {
+    const char16_t* file;
+    const char16_t* popup;
+  } rows[] = {
+      {u"tiny.tga", u"Size must be 1008x496"},
+      {u"nothing.tga", u"file not found"},
+      {u"back.tga", u"The new background has been successfully loaded :-)"},
+  };
+  for (const auto& r : rows) {
+    closeAllPopups(&popupManager);
+    run(page->idBase + 2);
+    ASSERT_EQ(popupManager.count, 1);
+    EXPECT_EQ(popupManager.records[0].action, 55);
+    closeAllPopups(&popupManager);
+    wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, r.file);
+    popupManager.results[55] = POPUP_OK;
+    takeTextAnswers(m);
+    ASSERT_EQ(popupManager.count, 1);
+    EXPECT_EQ(std::u16string(popupManager.records[0].text), std::u16string(r.popup));
+  }
+  EXPECT_EQ(theWorldMap.customBackground, 1);
+  ASSERT_NE(idbFullBackgroundCustom.getImage(2), nullptr);
+  EXPECT_EQ(idbFullBackgroundCustom.getImage(2)->width(), 1008.0f);
+  idbFullBackgroundCustom.free(true);
+  theWorldMap.customBackground = 0;
+  closeAllPopups(&popupManager);
+}
+
+}  // namespace

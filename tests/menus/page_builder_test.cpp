@@ -14,6 +14,7 @@
 #include "game/characters/player_controller.h"
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
+#include "game/creatures/bicho_types.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
@@ -27,6 +28,8 @@
 #include "game/shell/resources.h"
 #include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
+#include "game/world/room_display.h"
+#include "game/world/sai_types.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -420,14 +423,21 @@ TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
     int entry;
     std::vector<int> ids;
     int disabledId, reason;
+    int lockType = 0;  // the item a sai of the displayed room takes on use
   } rows[] = {
       {"the equipped sword", 0, {21, 23, 303, 24}, -1, 0},
       {"a scroll of an unlearnt school", 1, {25, 23, 303, 24}, 25, 11},
       {"a key of kind 117", 2, {33, 303, 24}, -1, 0},
+      {"a key that a sai of the room takes", 2, {42, 33, 303, 24}, -1, 0, 103},
+      {"a key that a sai of the room takes back to front", 2, {42, 33, 303, 24}, -1, 0, -103},
+      {"a key of another lock", 2, {33, 303, 24}, -1, 0, 104},
       {"a sword too heavy", 3, {20, 23, 315, 303, 24}, 20, 16},
   };
+  saiType lock = {};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
+    lock.consumedItemType = r.lockType;
+    theRoomDisplay.sais.records[7].type = r.lockType ? &lock : nullptr;
     closeAllMenuPages(m);
     menigOpen(m, 0, 0);
     pointAt(menigPushPage(m, 540), r.entry);
@@ -435,6 +445,7 @@ TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
     EXPECT_EQ(ids(actions), r.ids);
     if (r.disabledId >= 0) EXPECT_EQ(item(actions, r.disabledId).alternative, r.reason);
   }
+  theRoomDisplay.sais.records[7].type = nullptr;
   // On a shop's sell page: the price of the entry, a third of its value.
   closeAllMenuPages(m);
   menigOpen(m, 0, 0);
@@ -467,6 +478,42 @@ TEST_F(Pages, TheEntrysActionsFollowTheEntryAndTheShop) {
   menigPushPage(m, 542);
   pointAt(menigPushPage(m, 540), 3);
   EXPECT_EQ(ids(menigPushPage(m, 502)), (std::vector<int>{20, 24}));
+}
+
+TEST_F(Pages, ACreatureTokensEntryCustomisesItsCreatureWhileTheMapIsEdited) {
+  itemType& token = addType(300, 0, "");
+  token.kind = 4;
+  std::strcpy(token.targetName, "warden");
+  token.effectParam1 = 3;
+  compactItemList& bag = theGameView.items;
+  bag.count = 1;
+  bag.entries[0] = {&token, 1};
+  bichoTypes.count = 5;
+  const struct {
+    const char* what;
+    uint32_t editing;
+    int moveType;
+    bool rows, skin;
+  } rows[] = {
+      {"a token of a plain creature", 1, 4, true, false},
+      {"a token of the map's boss", 1, 31, true, true},
+      {"while the map is played", 0, 31, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    mainMenu.customMapEditing = r.editing;
+    bichoTypes.records[3].moveType = r.moveType;
+    closeAllMenuPages(m);
+    menigOpen(m, 0, 0);
+    pointAt(menigPushPage(m, 540), 0);
+    const std::vector<int> got = ids(menigPushPage(m, 502));
+    auto has = [&](int id) { return std::find(got.begin(), got.end(), id) != got.end(); };
+    EXPECT_EQ(has(426) && has(458) && has(487), r.rows);
+    EXPECT_EQ(has(512), r.skin);
+  }
+  mainMenu.customMapEditing = 0;
+  bichoTypes.records[3].moveType = 0;
+  bichoTypes.count = 0;
 }
 
 TEST_F(Pages, FramesCoverTheirRowsAndTheBagsCells) {

@@ -527,3 +527,52 @@ TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 32-bit TGA of w x h in one colour (B, G, R, A as the file holds them), its last pixel clear.
+std::string tgaOf(int w, int h, uint32_t bgra) {
+  std::string t(18, '\0');
+  t[2] = 2;
+  t[12] = char(w & 255), t[13] = char(w >> 8), t[14] = char(h & 255), t[15] = char(h >> 8), t[16] = 32;
+  for (int i = 0; i < w * h; i++)
+    for (int k = 0; k < 4; k++) t.push_back(char(i == w - 1 ? (k == 3 ? 0 : 0x55) : bgra >> (8 * k)));
+  return t;
+}
+
+}  // namespace
+
+TEST_F(MapFileTest, ACustomBackgroundFillsItsSlotAndTravelsWithTheMap) {
+  TempWorkDir dir;
+  writeFileBytes("wall.tga", tgaOf(CUSTOM_BACKGROUND_WIDTH, CUSTOM_BACKGROUND_HEIGHT, 0xFF302010));
+  writeFileBytes("small.tga", tgaOf(100, 50, 0xFF302010));
+  const char* error = nullptr;
+  EXPECT_EQ(loadCustomBackground(map, "small.tga", 0, &error), 1);
+  EXPECT_EQ(loadCustomBackground(map, "none.tga", 0, &error), 2);
+  EXPECT_STREQ(error, "file not found");
+  EXPECT_EQ(loadCustomBackground(map, "wall.tga", 4, &error), 2);
+  EXPECT_EQ(map.customBackground, 0);
+  EXPECT_EQ(idbFullBackgroundCustom.imgs.count, 0);
+
+  map.mapId = MAP_ID_MAIN;
+  ASSERT_EQ(loadCustomBackground(map, "wall.tga", 2, &error), 0);
+  EXPECT_EQ(map.customBackground, 1);
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(idbFullBackgroundCustom.imgs.count, 3);
+    for (int i = 0; i < 2; i++) EXPECT_EQ(idbFullBackgroundCustom.getImage(i)->width(), 1.0f);
+    const t_img* im = idbFullBackgroundCustom.getImage(2);
+    EXPECT_EQ(im->width(), float(CUSTOM_BACKGROUND_WIDTH));
+    EXPECT_EQ(im->height(), float(CUSTOM_BACKGROUND_HEIGHT));
+    // The file's first row is the picture's bottom: its clear pixel ends the bottom row, cleared whole.
+    EXPECT_EQ(getTexturePixel(*im->texture, 0, 0), 0xFF302010u);
+    EXPECT_EQ(getTexturePixel(*im->texture, CUSTOM_BACKGROUND_WIDTH - 1, CUSTOM_BACKGROUND_HEIGHT - 1), 0u);
+    EXPECT_EQ(getTexturePixel(*im->texture, CUSTOM_BACKGROUND_WIDTH - 2, CUSTOM_BACKGROUND_HEIGHT - 1), 0xFF302010u);
+  };
+  check("loaded");
+  const std::string first = saveToBytes(map);
+  loadFromBytes(map, first);
+  check("read back with the map");
+  EXPECT_TRUE(saveToBytes(map) == first);
+  idbFullBackgroundCustom.free(true);
+}

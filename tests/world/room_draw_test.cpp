@@ -140,4 +140,31 @@ TEST_F(RoomPicture, TheRoomsTilesetPicksItsImages) {
   }
 }
 
+TEST_F(RoomPicture, BackgroundsThirtyFiveToThirtyEightShowTheMapsOwnPictures) {
+  // A custom picture in slot 1 (background 36) of one colour but for its left half, which is
+  // another: the cell's cut is taken at the cell's own place, as the large pictures' are.
+  std::string tga(18, '\0');
+  tga[2] = 2, tga[16] = 32;
+  tga[12] = char(CUSTOM_BACKGROUND_WIDTH & 255), tga[13] = char(CUSTOM_BACKGROUND_WIDTH >> 8);
+  tga[14] = char(CUSTOM_BACKGROUND_HEIGHT & 255), tga[15] = char(CUSTOM_BACKGROUND_HEIGHT >> 8);
+  for (int y = 0; y < CUSTOM_BACKGROUND_HEIGHT; y++)
+    for (int x = 0; x < CUSTOM_BACKGROUND_WIDTH; x++) tga += x < 504 ? std::string("\x20\x90\x30\xFF", 4) : std::string("\xC2\x40\xA0\xFF", 4);
+  {
+    TempWorkDir dir;
+    writeFileBytes("mine.tga", tga);
+    ASSERT_EQ(loadCustomBackground(theWorldMap, "mine.tga", 1, nullptr), 0);
+  }
+  const int room = roomIndex(6, 7, 0);
+  for (int col : {5, 15}) {
+    pieza& p = theWorldMap.piezas[room][col * ROOM_ROWS + 1];
+    p = (p & ~(pieza(63) << 24)) | pieza(36) << 24;
+  }
+  draw(6, 7, 0);
+  expectProbes({
+      {"left half of the custom picture", 5 * 48 + 20, 16 + 80 + 30, 0x309020},
+      {"right half of the custom picture", 15 * 48 + 40, 16 + 80 + 30, 0xA040C2},
+  });
+  idbFullBackgroundCustom.free(true);
+}
+
 }  // namespace

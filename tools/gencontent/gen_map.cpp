@@ -13,6 +13,7 @@
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
 #include "gen_bosses.h"
+#include "gen_chapter.h"
 #include "gen_decos.h"
 #include "gen_story.h"
 #include "gencontent.h"
@@ -367,6 +368,62 @@ void buildPlateRoom(worldMap& m) {
 }
 // ---- end of the plate room ----
 
+// ---- the chapter rooms ----
+// Story room C (14, 6, 0), east of story room B, where the first character meets Harnakon: a
+// floor whose piezas carry marker 101 (the meeting begins), code 102 (Harnakon appears), marker
+// 103 (he comes back), code and location 104 (the room the first character stays in) and code
+// and marker 105 (where the necrolith comes from and goes). The level-2 rooms the chapter plays
+// in: the defence room (2, 0, 2) with Harnakon's arrival (location and marker 106), the allies'
+// point (code 107, a cell above the floor: the first allies stand on the floor under it), the
+// enemies' point (location 109) with the two elf crystals and the portal; (1, 0, 2) with
+// locations 111 and 112; (0, 1, 2) with location and code 142; and the bare rooms the closing
+// names. None of them lets the thief in (flag 8).
+constexpr uint32_t ROOM_FLAG_NO_THIEF = 8;
+constexpr int STORY_ROOM_C_X = 14, STORY_ROOM_C_Y = 6;
+
+void chapterRoom(worldMap& m, int x, int y, int z) {
+  floorRow(m, x, y, z);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, x, y, z, 0, r, PIEZA_WALL);
+    setPieza(m, x, y, z, 20, r, PIEZA_WALL);
+  }
+  roomRecord& rec = m.rooms[roomIndex(x, y, z)];
+  rec.flags |= ROOM_FLAG_NO_THIEF;
+  rec.lampGroup = 4;
+  addDeco(m.decos[roomIndex(x, y, z)], 480, 420, 0, SAMPLE_DECO_LAMP, 0);
+}
+
+void floorCode(worldMap& m, int x, int y, int z, int col, int code) {
+  setPieza(m, x, y, z, col, 5, withPiezaCode(PIEZA_FLOOR, code));
+}
+
+void buildChapterRooms(worldMap& m) {
+  enum { LEFT = 2 };
+  const int cx = STORY_ROOM_C_X, cy = STORY_ROOM_C_Y;
+  chapterRoom(m, cx, cy, 0);
+  // Open on its left, toward story room B.
+  for (int r = 0; r < ROOM_ROWS - 1; r++) setPieza(m, cx, cy, 0, 0, r, 0);
+  m.rooms[roomIndex(cx, cy, 0)].connections[LEFT] = 1;
+  for (int r = 0; r < ROOM_ROWS - 1; r++) setPieza(m, cx - 1, cy, 0, 20, r, 0);
+  m.rooms[roomIndex(cx - 1, cy, 0)].connections[3] = 1;
+  m.rooms[roomIndex(cx, cy, 0)].lampGroup = 0;
+  static const int MEETING[][2] = {{3, 101}, {8, 102}, {11, 103}, {13, 104}, {19, 105}};
+  for (const auto& c : MEETING) floorCode(m, cx, cy, 0, c[0], c[1]);
+
+  static const int LEVEL2[][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 1}, {1, 1}, {2, 1}};
+  for (const auto& r : LEVEL2) chapterRoom(m, r[0], r[1], 2);
+  floorCode(m, 2, 0, 2, 2, 106);
+  setPieza(m, 2, 0, 2, 4, 4, withPiezaCode(0, 107));
+  floorCode(m, 2, 0, 2, 17, 109);
+  addSaiPlacement(m.sais[roomIndex(2, 0, 2)], 10, 5, saiIndex("efecto portal"), 0);
+  placeBicho(m, 2, 0, 2, "cristal elfo", 48 * 18 + 24, 480, 0);
+  placeBicho(m, 2, 0, 2, "cristal elfo", 48 * 19 + 24, 480, 0);
+  floorCode(m, 1, 0, 2, 6, 111);
+  floorCode(m, 1, 0, 2, 12, 112);
+  floorCode(m, 0, 1, 2, 10, 142);
+}
+// ---- end of the chapter rooms ----
+
 // A row of rooms on level zero: walls at the ends, a ladder up by the start room's wall, a ladder
 // down to a cellar, a pool, a door, a chest, a lamp, decorations, the start marker and the
 // stash location.
@@ -435,6 +492,8 @@ void buildSampleWorld(worldMap& m) {
   findPlacement(m.sais[roomIndex(7, 8, 0)], 15, 5)->param = LOOT_WEAPON;
   // Last: it marks every room built before it.
   buildStoryRooms(m);
+  // After story room B, whose east wall opens into room C.
+  buildChapterRooms(m);
 }
 
 // A twin: one walled room with a floor, the start marker and the stash location.

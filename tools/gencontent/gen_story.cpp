@@ -10,6 +10,7 @@
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 #include "gen_bosses.h"
+#include "gen_chapter.h"
 #include "gen_decos.h"
 #include "gencontent.h"
 
@@ -82,6 +83,7 @@ void buildRoomB(worldMap& m) {
   rec.settings5[1] = 1;
   rec.connections[LEFT] = 1;
   addDeco(m.decos[roomIndex(x, STORY_ROOM_Y, 0)], 480, 420, 0, SAMPLE_DECO_LAMP, 0);
+  placeChallengeAltar(m, x, STORY_ROOM_Y, 0, 4);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/shell/sound.h"
 #include "game/world/sai_types.h"
 #include "gen_bosses.h"
+#include "gen_chapter.h"
 #include "gen_story.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
@@ -1190,6 +1191,9 @@ void genTypes(GenContext& ctx) {
   buildBossItems();
   buildBossTypes();
   buildBellSai();
+  buildChapterItems();
+  buildChapterSais();
+  buildChapterBichos();
   buildQuests();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
