@@ -420,32 +420,6 @@ bool typeNameAndEnter(const ShownWindow& shown, int popup, const char* name) {
       if (frontValue(lastFrontLine(), "popup") != popup) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-namespace {
-
-// The last view-log line that starts with the prefix, or empty.
-std::string lastLineStarting(const char* prefix) {
-  std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->rfind(prefix, 0) == 0) return *it;
-  return std::string();
-}
-
-// Taps the key until the last line of the prefix holds the text: again every 4 s while nothing
-// answers (a loaded machine may miss a tap), never again once the line changed.
-bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, const std::string& want, int seconds = 30) {
-  using clock = std::chrono::steady_clock;
-  const std::string before = lastLineStarting(prefix);
-  const auto until = clock::now() + std::chrono::seconds(seconds);
-  auto next = clock::now();
-  while (clock::now() < until && shown.running()) {
-    const std::string now = lastLineStarting(prefix);
-    if (now.find(want) != std::string::npos) return true;
-    if (now != before) next = until;
-    if (clock::now() >= next) {
-      shown.holdKey(key, 150);
-      next = clock::now() + std::chrono::seconds(4);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
 }
@@ -552,6 +526,38 @@ bool continueThroughMenus(const ShownWindow& shown) {
 }
 bool editCustomMapThroughMenus(const ShownWindow& shown) {
   return reported(editCustomMapSteps(shown), "editCustomMapThroughMenus");
+}
+
+namespace {
+
+// The last view-log line that starts with the prefix, or empty.
+std::string lastLineStarting(const char* prefix) {
+  std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind(prefix, 0) == 0) return *it;
+  return std::string();
+}
+
+// Taps the key until the last line of the prefix holds the text: again every 4 s while nothing
+// answers (a loaded machine may miss a tap), never again once the line changed.
+bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, const std::string& want, int seconds = 30) {
+  using clock = std::chrono::steady_clock;
+  const std::string before = lastLineStarting(prefix);
+  const auto until = clock::now() + std::chrono::seconds(seconds);
+  auto next = clock::now();
+  while (clock::now() < until && shown.running()) {
+    const std::string now = lastLineStarting(prefix);
+    if (now.find(want) != std::string::npos) return true;
+    if (now != before) next = until;
+    if (clock::now() >= next) {
+      shown.holdKey(key, 150);
+      next = clock::now() + std::chrono::seconds(4);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 // Return through the opening's two lines (a tap completes a line still typing, the next closes
 // it): done once the log showed line 192 and the box closed after it.
 bool passOpeningLines(const ShownWindow& shown) {
