@@ -335,6 +335,20 @@ TEST_F(FrontEnd, APromptThatCannotOpenGoesBackToTheSlotList) {
   EXPECT_EQ(popupManager.count, POPUP_MAX);
 }
 
+// A rescan between the choice and its state may have shortened the list: the list comes again.
+TEST_F(FrontEnd, AMapChoicePastItsListGoesBackToTheList) {
+  titleEntry(1);
+  mp_mode = 2;
+  mainMenu.gameKind = 0;
+  mainMenu.mapChoice = 99;
+  mainMenu.flowState = 72;
+  script.idle(2);
+  EXPECT_EQ(mainMenu.flowState, 71);
+  EXPECT_EQ(pages().back(), 465);
+  EXPECT_EQ(mainMenu.startRequest, 0);
+  EXPECT_EQ(mainMenu.requestAfterFade, 0);
+}
+
 TEST_F(FrontEnd, TheFirstRunChoosesTheEditionAndTheLanguageAndItsBindings) {
   config.languageGame = 0;
   for (int n = 15; n <= 20; n++) config.keys[n - 1] = 100 + n;
