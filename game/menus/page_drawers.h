@@ -39,7 +39,7 @@ void drawStatLine(t_uiPanel* panel, int column, int row, const wchar* text, int 
 // ---- the pad wizard (553) ----
 constexpr int PAD_WIZARD_STEPS = 22;
 constexpr float PAD_WIZARD_HOLD = 0.5f;
-constexpr int PAD_PICTURE_IMAGE = 216;  // misc image: the controller outline
+constexpr int PAD_PICTURE_IMAGE = 219;  // misc image: the controller outline
 extern const int PAD_WIZARD_ORDER[PAD_WIZARD_STEPS];
 struct t_padWizard {
   int32_t step;

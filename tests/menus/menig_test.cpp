@@ -285,6 +285,7 @@ TEST_F(Stack, ABagEntryDroppedOnAHudBoxGoesToThatBoxsQuickSlot) {
   activate(0);
   ASSERT_EQ(m->pageType, 540);
   // The HUD's central panel at (0, 600), 500 x 100, each keyboard box 50 units below the last.
+  menuPadAlternativeHeld = nullptr;  // the keyboard's boxes
   hudDrops.shown = 1;
   hudDrops.viewport[0] = 0, hudDrops.viewport[1] = 600, hudDrops.viewport[2] = 500, hudDrops.viewport[3] = 100;
   for (int p = 0; p < HUD_KEY_SLOT_COUNT; p++) hudDrops.keyX[p] = 0, hudDrops.keyY[p] = 50 * p;

@@ -62,6 +62,7 @@ TEST(LateBossOnTheRealProgram, TheSaveContinuedThroughTheMenusWakesTheGloveAtThe
     p->currentRoom = getRoom(&rooms, 14, 9, 0);
     p->creature->x = 120;
     p->creature->y = 480;
+    p->story.slots[0][0] = -1;  // saved after the opening
     ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);
     config.lastGame = 1;
     saveConfig(&config, 0);

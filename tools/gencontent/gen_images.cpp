@@ -691,8 +691,8 @@ bool hudSize(int index, int& w, int& h) {
 // 123.. and 126.. the scrolled pages' tiled frame, 159.. and 162.. the grid pages' frame,
 // 170..172 the title plate (the tick 92, 133 and 173 are the HUD's pieces); 198..200 the
 // character sheet's row markers (normal, selected, past the rows), 210..215 the pad wizard's
-// button markers and 216 its controller outline.
-constexpr int PAD_PICTURE = 216, PAD_PICTURE_W = 400, PAD_PICTURE_H = 220;
+// button markers and 219 its controller outline (216 is the groups screen's corner).
+constexpr int PAD_PICTURE = 219, PAD_PICTURE_W = 400, PAD_PICTURE_H = 220;
 bool menuSize(int index, int& w, int& h) {
   switch (index) {
     case 198: case 199: case 200: w = 30, h = 20; return true;
