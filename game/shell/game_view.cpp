@@ -41,6 +41,7 @@
 #include "game/effects/hud_panels.h"
 #include "game/effects/hud_status_bar.h"
 #include "game/menus/menig.h"
+#include "game/menus/popups.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -586,6 +587,26 @@ static void logViewMenu(const gameView* view) {
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
 }
 
+// With MORVAK_VIEW_LOG set, a "popup" line whenever the open popups or the top one's text
+// change: their count and the top popup's text (cut at 200 bytes).
+static void logViewPopup() {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[256];
+  if (!wanted) return;
+  char text[201] = "";
+  lockPopups(&popupManager);
+  const int count = popupManager.count;
+  const int top = count - 1;
+  const wchar* shown = top >= 0 && top < POPUP_RECORDS ? popupManager.records[top].text : nullptr;
+  if (shown) narrow(text, sizeof text, shown);
+  unlockPopups(&popupManager);
+  char line[256];
+  std::snprintf(line, sizeof line, "popup %d %s", count, text);
+  if (std::strcmp(line, last) == 0) return;
+  std::memcpy(last, line, sizeof last);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+}
+
 // The story's first hint over the room, while the first character's story slot 0 is at step 3.
 static void drawStoryHint(gameView* view) {
   const prota* first = players.count > 0 ? players.seats[0].protaPtr : nullptr;
@@ -605,6 +626,7 @@ static void drawStoryHint(gameView* view) {
 
 void drawGameView(gameView* view) {
   logViewMenu(view);
+  logViewPopup();
   resetMainFont();
   lightingOn = 1;
   setWorldView(view, 0, 0, 1);

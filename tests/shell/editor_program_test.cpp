@@ -17,6 +17,7 @@
 #include "game/world/world_map.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
+#include "tests/shell/map_editing.h"
 #include "tests/shell/real_program.h"
 
 // After the test framework: the X headers define macros that clash with its names.
@@ -69,66 +70,6 @@ bool waitForView(const ShownWindow& shown, F test, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-// The front end's first free slot of the current list ("used" of the front line: a 0 a free one).
-int firstFreeSlot() {
-  const std::string line = lastFrontLine();
-  const size_t at = line.find(" used ");
-  for (size_t i = at == std::string::npos ? line.size() : at + 6; i < line.size() && line[i] != ' '; i++)
-    if (line[i] == '0') return int(i - at - 6);
-  return 0;
-}
-
-// Multiplayer, Custom map, the campaign mode, a character of that name made in the first free slot, its
-// Load, Custom maps, and the first map of the editing list (the valley): a hosted game of kind 2
-// on that map with editing on. Then waits for its room.
-bool editTheValleyThroughMenus(const ShownWindow& shown, const char* name) {
-  bool ok = passFirstRun(shown) && waitForFront(shown, {"screen 0"}, 10000) &&
-            stepFront(shown, XK_Right, {"title 8"}) && stepFront(shown, XK_Return, {"pages 461"}) &&
-            downToFront(shown, 317) && stepFront(shown, XK_Return, {"462", "selected 287"}) &&
-            stepFront(shown, XK_Return, {"504"}) && downToFront(shown, 800 + firstFreeSlot()) &&
-            stepFront(shown, XK_Return, {"505", "selected 103"}) && stepFront(shown, XK_Return, {"popup 2"});
-  if (!ok) return false;
-  typeText(shown, name);
-  ok = stepFront(shown, XK_Return, {"505", "selected 100"}) && stepFront(shown, XK_Return, {"464", "selected 231"}) &&
-       stepFront(shown, XK_Return, {"465", "selected 355"}) && downToFront(shown, 900) &&
-       stepFront(shown, XK_Return, {"active 0"}, 30000);
-  if (!ok) {
-    std::fprintf(stderr, "the valley's editing stopped at: %s\n", lastFrontLine().c_str());
-    if (std::getenv("MORVAK_FRONT_TRACE")) std::fprintf(stderr, "%s\n", readFileBytes("log_front.txt").c_str());
-    return false;
-  }
-  const auto deadline = clock_type::now() + std::chrono::seconds(50);
-  while (clock_type::now() < deadline && shown.running() && lastViewLine().empty())
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  return !lastViewLine().empty();
-}
-
-// The in-game menu's last "menu" line of the view log.
-std::string lastMenuLine() {
-  std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->rfind("menu ", 0) == 0) return *it;
-  return std::string();
-}
-
-// Presses the key until the menu line holds the text: again only while the menu left its line
-// as it was (a busy frame missed the press).
-bool menuKeyUntil(const ShownWindow& shown, unsigned long key, const std::string& want) {
-  for (int tries = 0; tries < 4 && shown.running(); tries++) {
-    const std::string before = lastMenuLine();
-    if (before.find(want) != std::string::npos) return true;
-    shown.holdKey(key, 250);
-    const auto until = clock_type::now() + std::chrono::seconds(5);
-    while (clock_type::now() < until && shown.running()) {
-      const std::string now = lastMenuLine();
-      if (now.find(want) != std::string::npos) return true;
-      if (now != before) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  return lastMenuLine().find(want) != std::string::npos;
 }
 
 // The editor's room view is the screen's 1008 x 496 rectangle, as wide as the room (the game's own
@@ -204,12 +145,7 @@ EditRun editTheValley(bool paint) {
     shown.type("e");
     if (!waitForView(shown, [](const viewPlacement& v) { return !editorShown(v); }, 8)) return;
     if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ")) return;
-    for (int i = 0; i < 14 && shown.running() && lastMenuLine().find(" selected 318 ") == std::string::npos; i++) {
-      const std::string before = lastMenuLine();
-      shown.holdKey(XK_Down, 250);
-      const auto until = clock_type::now() + std::chrono::seconds(4);
-      while (clock_type::now() < until && lastMenuLine() == before) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    menuDownTo(shown, 318);
     if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return;
     run.saved = menuKeyUntil(shown, XK_Return, "menu pages 500 selected");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
