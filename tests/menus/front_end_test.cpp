@@ -227,7 +227,10 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
         if (p->items.items[i].type && std::strcmp(p->items.items[i].type->name, name) == 0) return &p->items.items[i];
       return nullptr;
     };
-    for (const char* worn : {"camiseta", "zippo", "espada 0"}) {
+    // The sample lighter and shirt share their place (class word 16): the lighter, worn
+    // second, is the one worn.
+    ASSERT_NE(find("camiseta"), nullptr);
+    for (const char* worn : {"zippo", "espada 0"}) {
       ASSERT_NE(find(worn), nullptr) << worn;
       EXPECT_EQ(find(worn)->state, ITEM_WORN) << worn;
     }
@@ -330,6 +333,20 @@ TEST_F(FrontEnd, APromptThatCannotOpenGoesBackToTheSlotList) {
   EXPECT_EQ(mainMenu.flowState, 41);
   EXPECT_EQ(pages(), (std::vector<int>{504, 505}));
   EXPECT_EQ(popupManager.count, POPUP_MAX);
+}
+
+// A rescan between the choice and its state may have shortened the list: the list comes again.
+TEST_F(FrontEnd, AMapChoicePastItsListGoesBackToTheList) {
+  titleEntry(1);
+  mp_mode = 2;
+  mainMenu.gameKind = 0;
+  mainMenu.mapChoice = 99;
+  mainMenu.flowState = 72;
+  script.idle(2);
+  EXPECT_EQ(mainMenu.flowState, 71);
+  EXPECT_EQ(pages().back(), 465);
+  EXPECT_EQ(mainMenu.startRequest, 0);
+  EXPECT_EQ(mainMenu.requestAfterFade, 0);
 }
 
 TEST_F(FrontEnd, TheFirstRunChoosesTheEditionAndTheLanguageAndItsBindings) {
