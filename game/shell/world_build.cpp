@@ -221,6 +221,29 @@ static const char* hostedMap() {
   }
 }
 
+// The editing kit: while a custom map is edited, the character carries one creature token (a
+// kind-4 item naming a creature type) for each type placed on the map, so that the bag's token
+// entries reach that type's customisation pages.
+static bool typePlacedOnMap(int32_t type) {
+  for (int r = 0; r < MAP_ROOM_COUNT; r++) {
+    const bichoPlacementList& list = theWorldMap.bichos[r];
+    for (int i = 0; i < list.count; i++)
+      if (list.items[i].type == type) return true;
+  }
+  return false;
+}
+
+void giveEditingKit(prota* p) {
+  if (!p) return;
+  for (int i = 0; i < itemTypes.count; i++) {
+    const itemType& t = itemTypes.records[i];
+    if (t.kind != 4 || !t.targetName[0] || t.effectId == ITEM_EFFECT_SAI_TARGET) continue;
+    if (t.effectParam1 <= 0 || t.effectParam1 >= bichoTypes.count || !typePlacedOnMap(t.effectParam1)) continue;
+    if (!findItemByTypeId(&p->items, t.id)) giveItemByName(&p->items, t.name, 0, 0, 1);
+  }
+  p->items.lastAdded = nullptr;
+}
+
 void loadGameWorld(t_gameCore* game) {
   beginBuild(game);
   // The menu's editing switch builds the world for editing: rooms are checked and dressed as
@@ -274,6 +297,7 @@ void loadGameWorld(t_gameCore* game) {
   } else {
     loadGame(config.lastGame, 0, nullptr, 0);
   }
+  if (mainMenu.customMapEditing) giveEditingKit(first);
   localUniqueId = players.seats[0].playerUniqueId ? players.seats[0].playerUniqueId : slot.uniqueId;
   // The host's own character passes the check every joining one passes.
   if (checkCharacter(first) != JOIN_ACCEPTED) mpLog("The host's own character did not pass the check.\n");

@@ -24,6 +24,9 @@ void unloadMap();
 // Single-player world with one fresh character; skipMap 0 loads "data/mapa.dat".
 void newGameWorld(t_gameCore* game, int skipMap);
 void loadGameWorld(t_gameCore* game);
+// While a custom map is edited: a creature token for each creature type placed on the map that
+// the character does not carry yet.
+void giveEditingKit(prota* p);
 // The menu's test start of a new single-player game: the first eight progress flags, every sai
 // of kinds 1 and 2 used, the body in the room below the cellar on its floor, the lighter worn and
 // a kit of weapons on the quick slots, potions and arrows.

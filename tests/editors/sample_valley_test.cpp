@@ -1,9 +1,16 @@
 // The sample custom map "maps/valley.dat" as the editor's text files see it: its dialogs export
-// as translation lines and import back, and its report counts its creatures and chests.
+// as translation lines and import back, and its report counts its creatures and chests; the
+// pieces the boss script editor and the customisation pages edit: the boss room, the neutral
+// room, the map's own skins, the creature tokens of the editing kit and the spells.
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "engine/render/idb.h"
+#include "game/characters/bag.h"
+#include "game/characters/prota.h"
 #include "game/characters/save_slots.h"
+#include "game/creatures/boss_script.h"
 #include "game/editors/map_texts.h"
 #include "game/shell/resources.h"
 #include "game/world/map_file.h"
@@ -79,3 +86,96 @@ TEST_F(SampleValley, ItsReportCountsTheStoreRoom) {
 }
 
 }  // namespace
+
+// The boss room above the start room, reached by the ladder at column 19; the neutral room past
+// the store room, through the opening in its east wall.
+TEST_F(SampleValley, ItsBossRoomAndNeutralRoomJoinTheStartRoom) {
+  for (int r = 0; r < 5; r++) EXPECT_TRUE(getPieza(theWorldMap, 6, 7, 0, 19, r) & PIEZA_LADDER) << "row " << r;
+  EXPECT_EQ(getPieza(theWorldMap, 6, 7, 0, 19, 5), PIEZA_FLOOR | PIEZA_LADDER) << "walked over on the way east";
+  EXPECT_EQ(getPieza(theWorldMap, 6, 6, 0, 19, 5), PIEZA_LADDER) << "the hole in the boss room's floor";
+
+  const int boss = roomIndex(6, 6, 0);
+  ASSERT_EQ(theWorldMap.bichos[boss].count, 1);
+  const bichoPlacement& warden = theWorldMap.bichos[boss].items[0];
+  const bichoType& t = bichoTypes.records[warden.type];
+  EXPECT_STREQ(t.name, "jefe guardian hueco");
+  EXPECT_EQ(t.bodyClass, 15);
+  EXPECT_EQ(t.moveType, 31);
+  EXPECT_EQ(warden.x, 504);
+  EXPECT_EQ(warden.y, 240);
+  ASSERT_EQ(theWorldMap.sais[boss].count, 1);
+  EXPECT_EQ(saiTypeKind(theWorldMap.sais[boss].items[0].type), 12) << "the bell";
+  EXPECT_EQ(theWorldMap.sais[boss].items[0].col, 18);
+  for (int n = 0; n < BOSS_STEP_MAX; n++) EXPECT_EQ(bossAiScripts[n].kind, 0) << "AI 1 is empty: step " << n;
+
+  EXPECT_EQ(getPieza(theWorldMap, 7, 7, 0, 20, 3), 0u);
+  EXPECT_EQ(getPieza(theWorldMap, 7, 7, 0, 20, 4), 0u);
+  const int neutral = roomIndex(8, 7, 0);
+  ASSERT_EQ(theWorldMap.bichos[neutral].count, 1);
+  const bichoType& snail = bichoTypes.records[theWorldMap.bichos[neutral].items[0].type];
+  EXPECT_STREQ(snail.name, "caracol del valle");
+  EXPECT_EQ(snail.team, 3);
+  EXPECT_TRUE(snail.behaviourFlags & (1u << 20));
+  EXPECT_LT(snail.walkSpeed, bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)].walkSpeed);
+  EXPECT_EQ(theWorldMap.bichos[roomIndex(6, 7, 0)].count, 0) << "the start room holds no creature";
+}
+
+// Twelve skins of 256 x 256, each one flat colour of its own inside a transparent margin, with
+// their hit and contact boxes.
+TEST_F(SampleValley, ItsTwelveSkinsAreFlatColoursOnATransparentMargin) {
+  ASSERT_EQ(idbBosses.textures.count, BOSS_SKIN_MAX);
+  std::set<uint32_t> colours;
+  for (int k = 0; k < BOSS_SKIN_MAX; k++) {
+    const t_texture& tex = idbBosses.textures.list[k];
+    ASSERT_EQ(tex.width, 256u);
+    ASSERT_EQ(tex.height, 256u);
+    ASSERT_NE(tex.data, nullptr);
+    auto at = [&](int x, int y) { return &tex.data[(size_t(y) * 256 + size_t(x)) * 4]; };
+    EXPECT_EQ(at(0, 0)[3], 0) << "skin " << k;
+    EXPECT_EQ(at(255, 128)[3], 0) << "skin " << k;
+    const uint8_t* mid = at(128, 128);
+    EXPECT_EQ(mid[3], 255);
+    const uint32_t rgb = uint32_t(mid[0]) << 16 | uint32_t(mid[1]) << 8 | mid[2];
+    EXPECT_EQ(std::memcmp(at(20, 20), mid, 4), 0) << "flat: skin " << k;
+    colours.insert(rgb);
+    const int32_t* w = bossSkins[k].words;
+    EXPECT_EQ(w[0], 1);
+    EXPECT_LT(w[1], w[3]);
+    EXPECT_LT(w[2], w[4]);
+    EXPECT_EQ(w[5], 1);
+    EXPECT_LT(w[6], w[8]);
+    EXPECT_LT(w[7], w[9]);
+  }
+  EXPECT_EQ(colours.size(), size_t(BOSS_SKIN_MAX));
+}
+
+// The editing kit: a token of each creature type placed on the map, given once; the editor's
+// spells, one with a missile.
+TEST_F(SampleValley, TheEditingKitCarriesTheCreatureTokensOfTheMap) {
+  clearRooms(&rooms);
+  initRooms(&rooms);
+  clearWorldCreatures();
+  clearProtas(&protas);
+  prota* p = createPlayer(findBichoType(&bichoTypes, "brom", 1), u"brom", 6, 7, 0, 300, 400);
+  ASSERT_NE(p, nullptr);
+  giveEditingKit(p);
+  giveEditingKit(p);
+  std::set<std::string> targets;
+  for (int i = 0; i < p->items.count; i++) {
+    const itemType* t = p->items.items[i].type;
+    if (t && t->kind == 4 && t->targetName[0]) {
+      EXPECT_STREQ(bichoTypes.records[t->effectParam1].name, t->targetName);
+      EXPECT_TRUE(targets.insert(t->targetName).second) << "one token each: " << t->targetName;
+    }
+  }
+  EXPECT_EQ(targets, (std::set<std::string>{"jefe guardian hueco", "caracol del valle"}));
+
+  int spells = 0, withMissile = 0;
+  for (int i = 0; i < itemTypes.count; i++)
+    if (itemTypes.records[i].spellFlags & 16) {
+      spells++;
+      if (itemTypes.records[i].linkedItemType) withMissile++;
+    }
+  EXPECT_GE(spells, 2);
+  EXPECT_GE(withMissile, 1);
+}

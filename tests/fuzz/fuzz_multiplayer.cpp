@@ -312,7 +312,12 @@ fuzzOutcome downloadedMap(const uint8_t* data, size_t size) {
     const uint8_t tail[CRC_FOOTER_SIZE] = {0xA9, 0xC4, uint8_t(s), uint8_t(s >> 8), uint8_t(s >> 16), uint8_t(s >> 24)};
     bytes.insert(bytes.end(), tail, tail + CRC_FOOTER_SIZE);
   }
-  if (bytes.empty() || bytes.size() > size_t(MP_DOWNLOAD_MAX)) return FUZZ_REFUSED;
+  // A packed download passes the client's limit as it arrives; bytes without the packed tail stand
+  // for a map already unpacked (the sample map's twelve skins take 3 MB so), held to the unpacking's
+  // own limit.
+  const bool packed = bytes.size() > 4 && std::memcmp(bytes.data() + bytes.size() - 4, "QEF1", 4) == 0;
+  const size_t limit = size_t(packed ? MP_DOWNLOAD_MAX : MP_DOWNLOAD_UNPACKED_MAX);
+  if (bytes.empty() || bytes.size() > limit) return FUZZ_REFUSED;
   gameMode = 2;
   gMpClient.peer = nullptr;
   gMpClient.download = static_cast<uint8_t*>(palloc(int64_t(bytes.size()), "buffer map", false));

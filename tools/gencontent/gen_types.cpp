@@ -20,6 +20,7 @@
 #include "gen_scripted_boss.h"
 #include "gen_chapter.h"
 #include "gen_story.h"
+#include "gen_valley.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
 
@@ -149,6 +150,70 @@ void buildFireball() {
   spell.spellFlags = 0x80;
 }
 // ---- end of the wizard's fireball ----
+
+// ---- the custom map's editing pieces ----
+// Two spells the boss script editor offers (loot flag 16): a bolt with its own missile and a
+// burning aura without one. The creature tokens of the sample custom map's two creature types,
+// which the editing character carries (kind 4, the type named as the target, for editing only).
+constexpr int32_t LOOT_SPELL = 16;
+constexpr int32_t EDITOR_ONLY = 1 << 15;
+
+void buildEditorSpells() {
+  itemType& bolt = addItem(3631, "proyectil rayo del guardian", 4);
+  bolt.classWord = 0x1000;
+  bolt.subtype = 32;  // aimed
+  bolt.speed = 320.0f;
+  bolt.flightTime = 2.5f;
+  bolt.damage = 11;
+  bolt.damageType = 7;
+  bolt.imageIndex = FIREBALL_IMAGE;
+  bolt.spellFlags = 0x80;
+  itemType& spell = addItem(3630, "rayo del guardian", 2);
+  spell.classWord = 0x100000;
+  spell.castTime = 0.6f;
+  spell.damageClass = 18;
+  spell.damageType = 7;
+  spell.useMode = 1;
+  spell.linkedItemType = &bolt;
+  spell.spellFlags = 0x80 | LOOT_SPELL;
+  itemType& aura = addItem(3632, "aura del guardian", 2);
+  aura.classWord = 0x100000;
+  aura.castTime = 0.6f;
+  aura.effectId = 72;  // burning
+  aura.effectParam1 = 4;
+  aura.effectParam2 = 3;
+  aura.spellFlags = 0x80 | LOOT_SPELL;
+}
+
+void buildCreatureTokens() {
+  struct { int32_t id; const char* name; const char* target; } tokens[] = {
+      {VALLEY_BOSS_TOKEN, "ficha jefe guardian hueco", SCRIPTED_BOSS_TYPE},
+      {VALLEY_NEUTRAL_TOKEN, "ficha caracol del valle", VALLEY_NEUTRAL_TYPE}};
+  for (const auto& k : tokens) {
+    itemType& t = addItem(k.id, k.name, 4);
+    std::snprintf(t.targetName, sizeof t.targetName, "%s", k.target);
+    t.itemFlags = EDITOR_ONLY;
+    t.spellFlags = 0x80;  // never random loot
+  }
+}
+
+// The slow snail of the custom map's neutral room: a plain sprite creature of no side (team 3)
+// that a script may summon (bit 20).
+void buildValleySnail() {
+  bichoType& snail = bichoTypes.records[bichoTypes.count++];
+  snail = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  std::snprintf(snail.name, sizeof snail.name, "%s", VALLEY_NEUTRAL_TYPE);
+  std::snprintf(snail.name2, sizeof snail.name2, "%s", VALLEY_NEUTRAL_TYPE);
+  snail.team = 3;
+  snail.walkSpeed = 15.0f;
+  snail.behaviourFlags |= 1u << 20;
+  snail.attackExtra = snail.attackExtraChance = 0;
+  for (int i = 0; i < BICHO_LOOT_SLOTS; i++) {
+    snail.lootItems[i] = nullptr;
+    snail.lootChance[i] = snail.lootMin[i] = snail.lootMax[i] = 0;
+  }
+}
+// ---- end of the custom map's editing pieces ----
 
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
@@ -1202,6 +1267,10 @@ void genTypes(GenContext& ctx) {
   buildQuests();
   // Last of the creature types: the stand-in it places at index 74.
   buildScriptedBossTypes();
+  // After it, so that no type index before it moves.
+  buildValleySnail();
+  buildEditorSpells();
+  buildCreatureTokens();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");
