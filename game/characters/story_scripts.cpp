@@ -23,6 +23,9 @@
 #include "game/creatures/movement.h"
 #include "game/creatures/room_bichos.h"
 #include "game/creatures/status_effects.h"
+#include "game/creatures/item_use.h"
+#include "game/effects/dialog_box.h"
+#include "game/shell/resources.h"
 #include "game/effects/fx_records.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
@@ -36,12 +39,16 @@
 namespace {
 
 // Sounds of steps that only play one: fixed fields of the registered sound table.
-enum : int { STORY_SOUND_OMEN, STORY_SOUND_BLESSING, STORY_SOUND_TELEPORT, STORY_SOUND_CAMEO, STORY_SOUND_COUNT };
+enum : int {
+  STORY_SOUND_OMEN, STORY_SOUND_BLESSING, STORY_SOUND_TELEPORT, STORY_SOUND_CAMEO, STORY_SOUND_WAKING,
+  STORY_SOUND_COUNT
+};
 constexpr int STORY_SOUND_FIELDS[STORY_SOUND_COUNT] = {
     11,  // "fx_thunder.wav"
     26,  // "spell_gain"
     10,  // "fx_posesion.wav"
     125, // "laught1.wav"
+    12,  // "fx_bed": the opening's waking
 };
 
 constexpr int32_t SIDE_ALLY = 0, SIDE_ENEMY = 1, SIDE_SCRIPTED = 7;
@@ -755,7 +762,7 @@ bicho* makeThief(room* r, float x, float y, int32_t facing) {
     return nullptr;
   }
   puffs(&r->registro, x, y);
-  queueSoundEvent(&r->sounds, t->typeCopy.intParam500, int(x), int(y - 10), 0);
+  queueSoundEvent(&r->sounds, t->typeCopy.intParam496, int(x), int(y - 10), 0);  // its action sound
   return t;
 }
 
@@ -811,10 +818,193 @@ void slotThief(storyCall& c) {
   }
 }
 
+constexpr int32_t LOCATION_OPENING = 2;
+constexpr int32_t LINE_KEY_HINT = 271;
+constexpr uint32_t KEY_HINT_COLOUR = 0xFFFFFF;
+
+// How far the body may go down, at most by dy: to the first floor (or wall) below its feet.
+float openDrop(const bicho* b, float dy) {
+  if (!b->roomTerrain) return 0;
+  const int col = int(b->x) / 48;
+  if (b->x < 0 || col >= ROOM_COLS) return 0;
+  for (int row = b->y <= 0 ? 0 : int((b->y - 1) / 80); row < ROOM_ROWS; row++) {
+    const float floorY = float(80 * row + 80);
+    if (floorY < b->y) continue;
+    const int kind = piezaLowBits(b->roomTerrain->piezas, col, row);
+    if (kind == PIEZA_FLOOR || kind == PIEZA_WALL || floorY >= b->y + dy) return std::fmin(floorY - b->y, dy);
+  }
+  // Off the grid's foot: no further than the lowest floor line.
+  return std::fmax(0.0f, std::fmin(float(80 * ROOM_ROWS) - b->y, dy));
+}
+
+// Slot 0: the opening. The body wakes above the start, two lines pass under the cutscene flag,
+// then the key hint; the slot ends when the zippo is equipped.
+void slotOpening(storyCall& c) {
+  switch (step(c)) {
+    case 0:
+      c.p->cutscene = 1;
+      moveBichoToLocation(c.b, LOCATION_OPENING);
+      c.b->y -= 80;
+      c.b->vx = c.b->vy = 0;
+      line(c, 177);
+      step(c) = 1;
+      return;
+    case 1: {
+      c.p->cutscene = 1;
+      if (!c.ack) return;
+      int rx, ry, rz, col, row;
+      if (findLocation(LOCATION_OPENING, &rx, &ry, &rz, &col, &row, 0))
+        if (room* r = getRoom(&rooms, rx, ry, rz)) {
+          c.p->currentRoom = r;
+          queueSoundEvent(&r->sounds, gameSound.named[STORY_SOUND_FIELDS[STORY_SOUND_WAKING]], int(c.b->x), int(c.b->y), 0);
+        }
+      line(c, 192);
+      step(c) = 2;
+      return;
+    }
+    case 2: {
+      c.p->cutscene = 1;
+      if (!c.ack) return;
+      wchar text[512];
+      const wchar* hint = gameText(DICTIO_COMMON, LINE_KEY_HINT);
+      wcopy(text, 512, hint ? hint : u"");
+      replaceKeyTags(nullptr, text, 512, nullptr);
+      queueMessageText(c.seat->queue, text, KEY_HINT_COLOUR);
+      c.p->cutscene = 0;
+      step(c) = 3;
+      return;
+    }
+    case 3: {
+      item* lighter = findItemByName(&c.p->items, "zippo");
+      if (!lighter || lighter->state != ITEM_WORN) return;
+      c.b->y += openDrop(c.b, 80);
+      c.b->typeCopy.intParam496 = lighter->type->useSound;  // its action sound
+      step(c) = -1;
+      return;
+    }
+    default: return;
+  }
+}
+
+// Slot 1: the spear trap at location 4 warns once it has fired (a fixed object recovering).
+void slotSpearTrap(storyCall& c) {
+  const bicho* trap = findBichoAtLocation(4, "trampa lanza suelo");
+  if (!trap || trap->attackPhase != 1) return;
+  line(c, c.b->effectTimer[63] > 0 ? 6 : 5);
+  step(c) = -1;
+}
+
+// Slot 10: the sacrifice at the altar of room (3, 15, 0).
+void slotSacrifice(storyCall& c) {
+  if (!inRoom(c, 3, 15, 0)) return;
+  room* r = c.p->currentRoom;
+  int col, row;
+  if (!findPiezaWithCode(r->terrain.piezas, 83, &col, &row)) return;
+  const float px = float(48 * col + 20), py = float(80 * row + 80);
+  addTimer(c, engineClock.dt);
+  if (step(c) >= 5) c.p->cutscene = 1;
+  bicho* elf = findRoomBichoByName(&r->bichos, "elfo sacrificado");
+  bicho* sacrificer = findRoomBichoByName(&r->bichos, "sacrificador");
+  if (step(c) >= 6 && step(c) <= 10 && pulse500())
+    recordFxScriptFlash(&r->registro, int32_t(px), int32_t(py), step(c) <= 8 ? 1 : 0);
+  switch (step(c)) {
+    case 0:
+      step(c) = 1;
+      [[fallthrough]];
+    case 1:
+      if (!findBichoAtLocation(83, "elfo sacrificado")) {
+        if (bicho* spy = findRoomBichoByName(&r->bichos, "necrolito chivato")) spy->state = BICHO_GONE;
+        spawnInRoom(r, "elfo sacrificado", px, py, SIDE_SCRIPTED, 1);
+        for (float dx : {200.0f, 260.0f, -200.0f, -260.0f})
+          if (bicho* n = spawnInRoom(r, "necrolito", px + dx, py, SIDE_SCRIPTED, dx > 0 ? -1 : 1)) n->aiState = -1;
+        spawnInRoom(r, "sacrificador", px - 440, py, SIDE_ENEMY, 1);
+      }
+      if (!onMarker(c, 82)) return;
+      c.p->cutscene = 1;
+      line(c, 750);
+      popup(c, 1);
+      step(c) = c.ack ? 3 : 2;
+      return;
+    case 2:
+      if (c.ack) step(c) = 3;
+      return;
+    case 3:
+      if (!sacrificer) return;
+      sacrificer->pad[PAD_RIGHT] = 1;
+      if (sacrificer->x <= px - 40) return;
+      line(c, 755);
+      step(c) = 4;
+      return;
+    case 4:
+      if (!c.ack) return;
+      c.p->cutscene = 1;
+      if (elf) elf->team = SIDE_ALLY;
+      step(c) = 5;
+      setTimer(c, 0);
+      return;
+    case 5:
+      if (elf && elf->state != BICHO_GONE) {
+        if (timer(c) > 5) elf->hp = 0;
+        return;
+      }
+      step(c) = 6;
+      setTimer(c, 0);
+      return;
+    case 6:
+      if (timer(c) <= 2) return;
+      line(c, 760);
+      step(c) = 7;
+      return;
+    case 7:
+      if (!c.ack) return;
+      if (sacrificer) {
+        sacrificer->state = BICHO_CASTING;
+        sacrificer->castSpellType = findItemTypeByName("spell void arcano");
+        sacrificer->stateTimer = 2.0f;
+      }
+      step(c) = 8;
+      return;
+    case 8:
+      if (!sacrificer || sacrificer->state == BICHO_CASTING) return;
+      recordFxDarkRise(&r->registro, int32_t(px), int32_t(py + 30));
+      soundAtBody(c, STORY_SOUND_OMEN);
+      step(c) = 9;
+      setTimer(c, 0);
+      return;
+    case 9:
+      if (timer(c) <= 2) return;
+      line(c, 770);
+      step(c) = 10;
+      return;
+    case 10:
+      if (!c.ack) return;
+      recordFxMistLine(&r->registro, int32_t(px), int32_t(py), 100);
+      step(c) = 11;
+      setTimer(c, 0);
+      return;
+    case 11: {
+      const bool over = timer(c) >= 10;
+      for (bicho** at = findRoomBichoInRect(&r->bichos, 0, 200, 1000, 500, nullptr); at;
+           at = findRoomBichoInRect(&r->bichos, 0, 200, 1000, 500, at)) {
+        bicho* m = *at;
+        if (m == c.b) continue;
+        if (over) {
+          m->state = BICHO_GONE;
+          continue;
+        }
+        if (m->x > px - 420 && m->x < px - 60) m->pad[PAD_LEFT] = 1;
+        else if (m->x > px - 60 && m->x < px + 420) m->pad[PAD_RIGHT] = 1;
+      }
+      if (!over) return;
+      c.p->cutscene = 0;
+      step(c) = -1;
+      return;
+    }
+    default: return;
+  }
+}
+
 using storyScript = void (*)(storyCall&);
-void slotOpening(storyCall&) {}
-void slotSpearTrap(storyCall&) {}
-void slotSacrifice(storyCall&) {}
 void slotHarnakonMeeting(storyCall& c) { runHarnakonMeeting(c.slot); }
 void slotHarnakonChapter(storyCall& c) { runHarnakonChapter(c.slot); }
 void slotChallenge(storyCall&) {}

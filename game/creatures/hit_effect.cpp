@@ -26,10 +26,12 @@
 #include "game/creatures/status_effects.h"
 #include "game/effects/fx_records.h"
 #include "game/characters/history.h"
+#include "game/characters/quest_types.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
 #include "game/shell/sound.h"
 #include "game/world/room_cache.h"
+#include "game/world/sai_types.h"
 #include "game/world/sais.h"
 #include "game/world/room_edit.h"
 #include "game/world/world_map.h"
@@ -210,6 +212,24 @@ void teleportToRoom(bicho* b, int32_t rx, int32_t ry, int32_t rz, float x, float
   placeAt(b, x, y);
   if (b->roomTerrain) b->region = tileTypeAtPixel(*b->roomTerrain, px(b->x), px(b->y));
   if (b->roomIndex != oldRoom || b->region != oldRegion) queueAt(gameSound.named[SOUND_FIELD_TELEPORT], b->x, b->y);
+}
+
+// The map's quest giver (a sai placement of kind 7) of the quest: its room and cell.
+bool findQuestGiver(int32_t questId, int32_t* rx, int32_t* ry, int32_t* rz, int32_t* col, int32_t* row) {
+  for (int i = 0; i < MAP_ROOM_COUNT; i++) {
+    const saiPlacementList& list = theWorldMap.sais[i];
+    for (int k = 0; k < list.count; k++) {
+      const saiPlacement& s = list.items[k];
+      if (saiTypeKind(s.type) != SAI_QUEST_GIVER || saiTypes.records[s.type].link != questId) continue;
+      *rz = i % MAP_LEVELS;
+      *ry = (i / MAP_LEVELS) % MAP_ROOMS_Y;
+      *rx = i / MAP_LEVELS / MAP_ROOMS_Y;
+      *col = s.col;
+      *row = s.row;
+      return true;
+    }
+  }
+  return false;
 }
 
 void summon(bicho* b, int32_t p1) {
@@ -605,10 +625,14 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
       queueMessageKind4(seat->queue, int32_t(q - p->story.log.active));
       return;
     }
-    case 220:
-      // Needs the map object of the first new quest: none is found yet.
-      if (!single() || protas.count != 1 || refusedBy(17)) return;
+    case 220: {
+      if (!single() || protas.count != 1 || refusedBy(17) || !p) return;
+      const activeQuest* q = firstNewQuest(&p->story.log);
+      int32_t rx, ry, rz, col, row;
+      if (!q || !q->type || !findQuestGiver(q->type->id, &rx, &ry, &rz, &col, &row)) return;
+      teleportToRoom(b, rx, ry, rz, float(col * 48 + 24), float((row + 1) * 80));
       return;
+    }
     case 221: case 225: case 228: case 239: case 240: {
       int32_t damage = p1;
       int32_t kind = 0, source = 0;

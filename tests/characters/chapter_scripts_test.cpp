@@ -113,6 +113,7 @@ TEST_F(Chapter, HoldingTheAdvanceKeySkipsTheMeetingToItsEndFromEveryStepButSix) 
   // Before the meeting begins the key is the dialogs' own.
   newGameWorld(&gameCore, 0);
   first = seat->protaPtr;
+  for (auto& slot : first->story.slots) slot[0] = -1;  // the opening among them
   first->story.slots[14][0] = 0;
   pass();
   EXPECT_EQ(first->story.slots[14][0], 0);

@@ -55,6 +55,7 @@ struct InputMessage : SampleWorldTest {
     configPadMap.setDefaults();
     resetInput(&gameControls);
     newGameWorld(&gameCore, 0);
+    ASSERT_TRUE(playOpening());
     updateWorld();
     processFrameMessages(&theGameView);
     ASSERT_NE(localReplica, nullptr);

@@ -31,6 +31,7 @@ struct ProtaUpdate : SampleWorldTest {
   void SetUp() override {
     SampleWorldTest::SetUp();
     newGameWorld(&gameCore, 0);
+    ASSERT_TRUE(playOpening());
     p = players.seats[0].protaPtr;
     ASSERT_NE(p, nullptr);
     b = p->creature;

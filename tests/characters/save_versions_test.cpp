@@ -179,10 +179,10 @@ const VersionCase CASES[] = {
        EXPECT_EQ(p->head.skills[SKILL_REQUIREMENT], 99);
        EXPECT_EQ(p->head.skills[15], 0) << "unlearned is 0 in multiplayer";
      }},
-    {49, 1, {310}, "unique items removed before 50", [](const prota* p, const player&) { EXPECT_EQ(countType(p, 310), 0); }},
-    {50, 1, {310, 7301}, "unique items kept from 50; no key conversion",
+    {49, 1, {1210}, "unique items removed before 50", [](const prota* p, const player&) { EXPECT_EQ(countType(p, 1210), 0); }},
+    {50, 1, {1210, 7301}, "unique items kept from 50; no key conversion",
      [](const prota* p, const player& seat) {
-       EXPECT_EQ(countType(p, 310), 1);
+       EXPECT_EQ(countType(p, 1210), 1);
        EXPECT_EQ(countType(p, 7301), 1);
        EXPECT_EQ(seat.mapFlags[0][0], 0);
        EXPECT_EQ(p->head.helpFlags[9], 1);

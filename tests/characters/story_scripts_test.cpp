@@ -2,16 +2,21 @@
 // gold's chained steps, the safe points, the thief spawner and the soul pet's return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "game/characters/bag.h"
 #include "game/characters/history.h"
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
+#include "game/characters/quest_types.h"
 #include "game/characters/prota.h"
 #include "game/characters/story_scripts.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/item_use.h"
 #include "game/creatures/room_bichos.h"
 #include "game/creatures/room_moves.h"
 #include "game/multiplayer/mp_records.h"
@@ -20,6 +25,10 @@
 #include "game/shell/world_build.h"
 #include "game/world/room_cache.h"
 #include "game/world/world_map.h"
+#include "game/world/sample_world.h"
+#include "game/creatures/hit_effect.h"
+#include "game/creatures/humanoid.h"
+#include "game/world/sais.h"
 #include "tests/common/sample_content.h"
 
 namespace {
@@ -184,6 +193,34 @@ TEST_F(Story, SafePointsSaveOnlyWhereNothingThreatens) {
   EXPECT_EQ(saveGameRequest, 0u) << "the home room saves no more";
 }
 
+TEST_F(Story, TheSpearTrapWarnsOnceItHasFired) {
+  // A stand-in trap of that type name on location 4, the cell (10, 5) of the start room.
+  bicho* trap = addNewBicho(&r->bichos, 48 * 10 + 24, 480, findBichoType(&bichoTypes, "rata gris", 1));
+  ASSERT_NE(trap, nullptr);
+  std::snprintf(trap->typeCopy.name, sizeof trap->typeCopy.name, "trampa lanza suelo");
+  locationTable& loc = theWorldMap.locations;
+  const int32_t kept[5] = {loc.x[4], loc.y[4], loc.z[4], loc.col[4], loc.row[4]};
+  loc.x[4] = r->x, loc.y[4] = r->y, loc.z[4] = r->z, loc.col[4] = 10, loc.row[4] = 5;
+  int32_t* slot = p->story.slots[1];
+  slot[0] = 0;
+  pass();
+  EXPECT_EQ(slot[0], 0) << "not fired yet";
+  const struct { bool effect63; int32_t line; } cases[] = {{false, 5}, {true, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    slot[0] = 0;
+    seat->queue.count = 0;
+    trap->attackPhase = 1;
+    b->effectTimer[63] = c.effect63 ? 5.0f : 0;
+    pass();
+    EXPECT_TRUE(queued(c.line));
+    EXPECT_EQ(slot[0], -1);
+  }
+  b->effectTimer[63] = 0;
+  loc.x[4] = kept[0], loc.y[4] = kept[1], loc.z[4] = kept[2], loc.col[4] = kept[3], loc.row[4] = kept[4];
+  freeRoomBicho(&r->bichos, trap->uniqueId);
+}
+
 TEST_F(Story, TheThiefComesForAnItemNobodyWatches) {
   // Story room B, the one room of the sample world whose record lets a thief in.
   const int32_t thief = findBichoType(&bichoTypes, "thief", 1);
@@ -282,6 +319,263 @@ TEST_F(Story, TheSoulPetComesBackFromTheLostItemsToItsMarker) {
   p->items.count = 0;
   petRoom->items.count = 0;
   itemTypes.count = savedCount;
+}
+
+}  // namespace
+
+namespace {
+
+struct StoryWorld : SampleWorldTest {
+  prota* p = nullptr;
+  void SetUp() override {
+    SampleWorldTest::SetUp();
+    initQuestTypes(&questTypes);
+    newGameWorld(&gameCore, 0);
+    p = players.seats[0].protaPtr;
+    ASSERT_NE(p, nullptr);
+  }
+  void TearDown() override {
+    inWorldPass = 0;
+    gameDt = engineClock.dt = 0;
+    curPlayer = nullptr;
+    SampleWorldTest::TearDown();
+    std::memset(static_cast<void*>(&questTypes), 0, sizeof questTypes);
+  }
+};
+
+// Every value queued on the seat since the last look, in order.
+std::vector<int32_t> takeQueued() {
+  playerMessageQueue& q = players.seats[0].queue;
+  std::vector<int32_t> out(q.values, q.values + q.count);
+  q.count = 0;
+  return out;
+}
+
+bool holdsValue(const std::vector<int32_t>& v, int32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+TEST_F(StoryWorld, ANewGamePlaysTheOpeningWithTwoAcknowledgementsAndTheZippoEndsIt) {
+  int32_t* slot = p->story.slots[0];
+  bicho* b = p->creature;
+  takeQueued();
+  sampleWorldPass(1.0f / 60);
+  EXPECT_EQ(slot[0], 1);
+  EXPECT_EQ(p->cutscene, 1);
+  EXPECT_FLOAT_EQ(b->x, 48 * 4 + 24) << "location 2, above the start marker";
+  EXPECT_LT(b->y, 400.0f);
+  EXPECT_TRUE(holdsValue(takeQueued(), 177));
+  for (int i = 0; i < 5; i++) sampleWorldPass(1.0f / 60);
+  EXPECT_EQ(slot[0], 1) << "waits for the acknowledgement";
+
+  p->story.acknowledge = 1;
+  sampleWorldPass(1.0f / 60);
+  EXPECT_EQ(slot[0], 2);
+  EXPECT_TRUE(holdsValue(takeQueued(), 192));
+  EXPECT_EQ(p->currentRoom, getRoom(&rooms, 6, 7, 0));
+
+  p->story.acknowledge = 1;
+  playerMessageQueue& q = players.seats[0].queue;
+  q.count = 0;
+  sampleWorldPass(1.0f / 60);
+  EXPECT_EQ(slot[0], 3);
+  EXPECT_EQ(p->cutscene, 0);
+  bool hint = false;
+  for (int i = 0; i < q.count; i++) {
+    if (q.extras[i] != 0xFFFFFF) continue;
+    hint = true;
+    EXPECT_EQ(std::u16string(q.texts[i]).find(u'['), std::u16string::npos) << "the key tags are filled";
+  }
+  EXPECT_TRUE(hint) << "line 271 as a white text";
+
+  for (int i = 0; i < 90; i++) sampleWorldPass(1.0f / 60);
+  EXPECT_EQ(slot[0], 3) << "text 761 stays until the zippo is used";
+  EXPECT_FLOAT_EQ(b->y, 480) << "dropped onto the start marker";
+  item* lighter = findItemByName(&p->items, "zippo");
+  ASSERT_NE(lighter, nullptr);
+  bichoUseItem(b, lighter);
+  for (int i = 0; i < 120 && slot[0] != -1; i++) sampleWorldPass(1.0f / 60);
+  EXPECT_EQ(slot[0], -1);
+  EXPECT_EQ(lighter->state, ITEM_WORN);
+  EXPECT_EQ(b->typeCopy.intParam496, lighter->type->useSound) << "its action sound";
+  int x, y, z, col, row;
+  ASSERT_TRUE(findLocation(SAMPLE_START_MARKER, &x, &y, &z, &col, &row, 0));
+  EXPECT_EQ(int(b->x) / 48, col);
+  EXPECT_FLOAT_EQ(b->y, 480) << "on the floor, not inside it";
+}
+
+TEST_F(StoryWorld, TheOpeningsLastMoveGoesDownOnlyAsFarAsTheCellsAreOpen) {
+  bicho* b = p->creature;
+  item* lighter = findItemByName(&p->items, "zippo");
+  ASSERT_NE(lighter, nullptr);
+  const struct { float y, after; } cases[] = {{480, 480}, {320, 400}, {440, 480}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    for (auto& slot : p->story.slots) slot[0] = -1;
+    p->story.slots[0][0] = 3;
+    lighter->state = ITEM_WORN;
+    b->x = 48 * 4 + 24;
+    b->y = c.y;
+    updateHistory(p);
+    EXPECT_EQ(p->story.slots[0][0], -1);
+    EXPECT_FLOAT_EQ(b->y, c.after);
+  }
+}
+
+TEST_F(StoryWorld, TheFirstSwordsChainPlaysOnTheMarkersOfStoryRoomA) {
+  for (auto& slot : p->story.slots) slot[0] = -1;
+  int32_t* slot = p->story.slots[STORY_SLOT_SWORD];
+  slot[0] = 0;
+  bicho* b = p->creature;
+  room* a = getRoom(&rooms, 12, 6, 0);
+  ASSERT_NE(a, nullptr);
+  moveBichoToRoom(b, 12, 6, 0);
+  p->currentRoom = a;
+  a->items.count = 0;
+  std::vector<int32_t> lines;
+  auto at = [&](int col, bool ack = false) {
+    b->x = float(48 * col + 24);
+    b->y = 480;
+    p->story.acknowledge = ack;
+    updateHistory(p);
+    for (int32_t v : takeQueued()) lines.push_back(v);
+  };
+  takeQueued();
+  at(5);
+  at(8);
+  EXPECT_EQ(slot[0], 2);
+  at(8);
+  EXPECT_EQ(p->cutscene, 1) << "the vision holds the body";
+  at(8, true);
+  gameDt = 1.2f;
+  at(8);
+  gameDt = 0;
+  EXPECT_EQ(p->cutscene, 0);
+  at(11);
+  at(14);
+  at(17);
+  EXPECT_EQ(slot[0], -1);
+  const std::vector<int32_t> chain = {22, 210, 218, 25, 314, 239};
+  std::vector<int32_t> seen;
+  for (int32_t v : lines)
+    if (std::find(chain.begin(), chain.end(), v) != chain.end()) seen.push_back(v);
+  EXPECT_EQ(seen, chain);
+  // The sword at ((3c + 3) x 16, 80r - 80) of location 16's cell (11, 5).
+  bool sword = false;
+  for (int i = 0; i < a->items.count; i++)
+    if (a->items.items[i].type && std::strcmp(a->items.items[i].type->name, "espada 0") == 0) {
+      sword = true;
+      EXPECT_FLOAT_EQ(a->items.items[i].x, float((3 * 11 + 3) * 16));
+      EXPECT_FLOAT_EQ(a->items.items[i].y, float(80 * 5 - 80));
+    }
+  EXPECT_TRUE(sword);
+}
+
+// Story room B with the body at its west edge by the hermit, the scripts all finished.
+struct StoryRoomB : StoryWorld {
+  room* r = nullptr;
+  bicho* body = nullptr;
+  void SetUp() override {
+    StoryWorld::SetUp();
+    for (auto& slot : p->story.slots) slot[0] = -1;
+    r = getRoom(&rooms, 13, 6, 0);
+    ASSERT_NE(r, nullptr);
+    body = p->creature;
+    moveBichoToRoom(body, 13, 6, 0);
+    p->currentRoom = r;
+    body->x = 72;
+    body->y = 480;
+    curRoom = r;
+    curRegistro = &r->registro;
+  }
+  void TearDown() override {
+    curRoom = nullptr;
+    curRegistro = nullptr;
+    StoryWorld::TearDown();
+  }
+  // Struck down by the body through the damage code, then the passes that follow.
+  void kill(bicho* c) {
+    c->lastAttacker = body;
+    c->lastAttackerId = body->uniqueId;
+    damageBichoFloat(c, c->hp + 1, 0, 0, 0);
+    for (int i = 0; i < 3; i++) sampleWorldPass(1.0f / 60);
+    // The pass leaves no current room: the sai uses of the test act in room B.
+    curRoom = r;
+    curRegistro = &r->registro;
+  }
+  std::vector<bicho*> named(const char* name) {
+    std::vector<bicho*> out;
+    for (int i = 0; i < r->bichos.count; i++)
+      if (std::strcmp(r->bichos.bichos[i]->typeCopy.name, name) == 0 && r->bichos.bichos[i]->hp > 0)
+        out.push_back(r->bichos.bichos[i]);
+    return out;
+  }
+  int lying(const char* name) const {
+    int n = 0;
+    for (int i = 0; i < r->items.count; i++)
+      if (r->items.items[i].type && std::strcmp(r->items.items[i].type->name, name) == 0) n += r->items.items[i].quantity;
+    return n;
+  }
+};
+
+TEST_F(StoryRoomB, TheHermitsQuestCountsThreeRatsAndTheAcknowledgementGivesItsRewards) {
+  sai* hermit = findSaiByName(&r->sais, "ermitano");
+  ASSERT_NE(hermit, nullptr);
+  questLog* log = &p->story.log;
+  activateSai(hermit, body);
+  ASSERT_TRUE(isQuestActive(log, 1));
+  ASSERT_NE(firstNewQuest(log), nullptr);
+  EXPECT_EQ(firstNewQuest(log)->type->id, 1) << "the tracker follows it";
+  const std::vector<bicho*> rats = named("rata gris");
+  ASSERT_EQ(rats.size(), 3u);
+  for (bicho* rat : rats) kill(rat);
+  EXPECT_EQ(findActiveQuest(log, 1)->counters[0], 3);
+  body->x = 72;
+  body->y = 480;
+  activateSai(hermit, body);
+  EXPECT_EQ(findActiveQuest(log, 1)->ready, 1);
+  const int32_t points = p->head.skillPoints, xp = p->head.experience;
+  const int goldBefore = lying("oro");
+  p->story.acknowledge = 1;
+  updateHistory(p);
+  EXPECT_TRUE(isQuestDone(log, 1));
+  EXPECT_FALSE(isQuestActive(log, 1));
+  EXPECT_EQ(p->head.skillPoints, points + 1);
+  EXPECT_GT(p->head.experience, xp);
+  EXPECT_EQ(lying("oro") - goldBefore, 25);
+}
+
+TEST_F(StoryRoomB, TheBatsDropTheLighthouseOilOnlyWhileTheKeepersQuestAsksForIt) {
+  std::vector<bicho*> bats = named("murcielago");
+  ASSERT_EQ(bats.size(), 2u);
+  kill(bats[0]);
+  EXPECT_EQ(lying("aceite de faro"), 0) << "no quest asks for it";
+  ASSERT_EQ(startQuest(&p->story.log, 2), 1);
+  kill(bats[1]);
+  EXPECT_EQ(lying("aceite de faro"), 1);
+}
+
+// Effect 220 takes the character to the giver of its first new quest, wherever that stands.
+TEST_F(StoryWorld, EffectTwoTwentyTeleportsToTheGiverOfTheFirstNewQuest) {
+  for (auto& slot : p->story.slots) slot[0] = -1;
+  bicho* b = p->creature;
+  room* start = p->currentRoom;
+  curRoom = start;
+  curRegistro = &start->registro;
+  currentRoomBichos = &start->bichos;
+  const float x = b->x;
+  applyHitEffect(b, 220, 0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(b->x, x) << "no quest, no way";
+  ASSERT_EQ(startQuest(&p->story.log, 1), 1);
+  applyHitEffect(b, 220, 0, 0, 0, 0);
+  ASSERT_GE(b->roomIndex, 0);
+  const room* there = &rooms.slots[b->roomIndex];
+  EXPECT_EQ(there->x, 13);
+  EXPECT_EQ(there->y, 6);
+  EXPECT_EQ(there->z, 0);
+  EXPECT_FLOAT_EQ(b->x, 48 * 1 + 24) << "the hermit's cell (1, 5)";
+  EXPECT_FLOAT_EQ(b->y, 480);
+  curRoom = nullptr;
+  curRegistro = nullptr;
+  currentRoomBichos = nullptr;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct Hunt : SampleWorldTest {
   void SetUp() override {
     SampleWorldTest::SetUp();
     newGameWorld(&gameCore, 0);
+    ASSERT_TRUE(playOpening());
     hunt = getRoom(&rooms, 10, 7, 0);
     ASSERT_NE(hunt, nullptr);
     prota* p = players.seats[0].protaPtr;

@@ -227,7 +227,8 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
         if (p->items.items[i].type && std::strcmp(p->items.items[i].type->name, name) == 0) return &p->items.items[i];
       return nullptr;
     };
-    for (const char* worn : {"camiseta", "zippo", "espada 0"}) {
+    // The zippo and the shirt share the worn group of class 16: the zippo, worn after, holds it.
+    for (const char* worn : {"zippo", "espada 0"}) {
       ASSERT_NE(find(worn), nullptr) << worn;
       EXPECT_EQ(find(worn)->state, ITEM_WORN) << worn;
     }

@@ -30,6 +30,7 @@ struct LocalControls : SampleWorldTest {
     configPadMap.setDefaults();
     resetInput(&gameControls);
     newGameWorld(&gameCore, 0);
+    ASSERT_TRUE(playOpening());
     updateWorld();
     processFrameMessages(&theGameView);
     ASSERT_NE(localReplica, nullptr);

@@ -46,10 +46,9 @@ TEST(ChallengeOnScreen, TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead)
   std::string line;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(13, 6, 0, 216, 480)}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(30);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
+    auto deadline = clock_type::now() + std::chrono::seconds(60);
+    while (clock_type::now() < deadline && shown.running() && viewLines().empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     before = countdownPixels(shown.take(), lastViewLine());
     // Enter at the altar, before the room's rats come near, until the view log shows it on.

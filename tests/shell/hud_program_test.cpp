@@ -90,6 +90,8 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
     while (clock::now() < deadline && shown.running() && !statusOf(lastViewLine()).valid) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     // The bars ease into place within a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     first = shown.take();

@@ -26,6 +26,7 @@ struct InGameTest : SampleWorldTest {
     SampleWorldTest::SetUp();
     savedView = renderView;
     setConfigDefaults(&config);
+    config.tips = config.autosave = 0;
     configPadMap.setDefaults();
     gameWindow.width = 1024;
     gameWindow.height = 768;
@@ -41,12 +42,29 @@ struct InGameTest : SampleWorldTest {
     newGameWorld(&gameCore, 0);
     gameCore.loaded = 1;
     gameCore.firstLoadedFrame = 0;
+    // Every test here walks or looks after the new game's opening, as a player does.
+    ASSERT_TRUE(playOpening());
   }
   void TearDown() override {
     closeAllPopups(&popupManager);
     renderView = savedView;
     gameWindow.width = gameWindow.height = 0;
     SampleWorldTest::TearDown();
+  }
+  // The new game's opening played through the game tick, each line's dialog box closed by the
+  // key that skips it once it shows (the tests load no dictionary, so no line ends the box).
+  bool playOpening() {
+    return playOpeningWith([this] { tick(1.0f / 60); },
+                           [this] {
+                             if (theGameView.hud.dialogState != 4) return;
+                             tick(1.0f / 60, {{MSG_KEYDOWN, 27, 0}});
+                             tick(1.0f / 60, {{MSG_KEYUP, 27, 0}});
+                           },
+                           [](item* lighter) {
+                             // What the bag page's use sends: command 1 with the bag index.
+                             const prota* p = players.seats[0].protaPtr;
+                             theGameView.command = {1, {int32_t(lighter - p->items.items), 0, 0, 0}};
+                           });
   }
   // One game tick of dt seconds after the window messages.
   void tick(float dt, const std::vector<t_windowMsg>& msgs = {}) {

@@ -16,6 +16,7 @@
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "tests/common/test_support.h"
+#include "game/characters/equipment.h"
 #include "tests/shell/in_game.h"
 
 namespace {
@@ -49,6 +50,9 @@ struct InGameMenu : InGameTest {
 };
 
 TEST_F(InGameMenu, EscapeBagAndUnequipTakeTheShirtOffInTheWorld) {
+  // The opening's lighter took the shirt's place (one group of worn things): dressed again.
+  prota* p = players.seats[0].protaPtr;
+  equipItem(p->creature, findItemByName(&p->items, "camiseta"));
   for (int i = 0; i < 5; i++) frame();
   ASSERT_NE(entryNamed("camiseta"), nullptr);
   ASSERT_EQ(entryNamed("camiseta")->state, 106);

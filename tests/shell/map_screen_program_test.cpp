@@ -56,6 +56,8 @@ Pictures mapAndBack() {
     while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     parseViewLine(lastViewLine(), p.v);
     p.room = shown.take();

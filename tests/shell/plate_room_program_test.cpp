@@ -216,6 +216,8 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return false;
     });
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     settle();
     // The lever, then west into the vault and through its wooden door to the chest.
     if (!walkTo(6, 104, 134)) return;

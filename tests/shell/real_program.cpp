@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "game/shell/config.h"
 #include "tests/common/private_x_server.h"
 #include "tests/common/test_support.h"
 
@@ -239,11 +240,25 @@ void linkSampleContent() {
   }
 }
 
+// The configuration a run starts from when the working folder holds none: the defaults with the
+// tips and the safe-point saves off (a test about them writes its own "config.cfg"), written by
+// the game's own writer as the default file the program falls back to.
+void writeRunConfiguration() {
+  namespace fs = std::filesystem;
+  if (fs::exists("config.cfg") || fs::exists("config_default.cfg")) return;
+  t_config run;
+  setConfigDefaults(&run);
+  run.tips = run.autosave = 0;
+  std::error_code ec;
+  if (saveConfig(&run, 0)) fs::rename("config.cfg", "config_default.cfg", ec);
+}
+
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
                   const std::function<void(const ShownWindow&)>& whileShown) {
   RunResult r;
   std::string program = std::string(MORVAK_CONTENT_DIR) + "/morvak";
   linkSampleContent();
+  writeRunConfiguration();
   privateXServer server;
   const bool ownServer = server.start();
   const char* display = ownServer ? server.display.c_str() : std::getenv("DISPLAY");
@@ -791,4 +806,94 @@ bool continueThroughMenus(const ShownWindow& shown) {
 }
 bool editCustomMapThroughMenus(const ShownWindow& shown) {
   return reported(editCustomMapSteps(shown), "editCustomMapThroughMenus");
+}
+
+namespace {
+
+// The last view-log line that starts with the prefix, or empty.
+std::string lastLineStarting(const char* prefix) {
+  std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind(prefix, 0) == 0) return *it;
+  return std::string();
+}
+
+// Taps the key until the last line of the prefix holds the text: again every 4 s while nothing
+// answers (a loaded machine may miss a tap), never again once the line changed.
+bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, const std::string& want, int seconds = 30) {
+  using clock = std::chrono::steady_clock;
+  const std::string before = lastLineStarting(prefix);
+  const auto until = clock::now() + std::chrono::seconds(seconds);
+  auto next = clock::now();
+  while (clock::now() < until && shown.running()) {
+    const std::string now = lastLineStarting(prefix);
+    if (now.find(want) != std::string::npos) return true;
+    if (now != before) next = until;
+    if (clock::now() >= next) {
+      shown.holdKey(key, 150);
+      next = clock::now() + std::chrono::seconds(4);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Return through the opening's two lines (a tap completes a line still typing, the next closes
+// it): done once the log showed line 192 and the box closed after it.
+bool passOpeningLines(const ShownWindow& shown) {
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::seconds(60);
+  while (clock::now() < until && shown.running()) {
+    const std::vector<std::string> lines = viewLines();
+    bool second = false;
+    std::string last;
+    for (const std::string& l : lines) {
+      if (l.rfind("dialog ", 0) != 0) continue;
+      if (l.rfind("dialog 4 line 192 ", 0) == 0) second = true;
+      else if (second && l == "dialog 0") return true;
+      last = l;
+    }
+    if (last.rfind("dialog 4 line 177 ", 0) == 0 || last.rfind("dialog 4 line 192 ", 0) == 0) {
+      shown.holdKey(XK_Return, 150);
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The view item index of the first entry of that name on the menu line's bag list, -1 when none.
+int bagEntryOnMenuLine(const std::string& line, const char* name) {
+  const size_t bag = line.find(" bag");
+  if (bag == std::string::npos) return -1;
+  int index = 0;
+  const std::string key = std::string(name) + "=";
+  for (size_t at = bag + 4; at < line.size();) {
+    while (at < line.size() && line[at] == ' ') at++;
+    if (at >= line.size()) break;
+    if (line.compare(at, key.size(), key) == 0) return index;
+    at = line.find(' ', at);
+    if (at == std::string::npos) break;
+    index++;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool playOpening(const ShownWindow& shown) {
+  if (!passOpeningLines(shown)) return false;
+  // The bag page: the in-game menu, its bag, over to the zippo, its page, use.
+  if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
+  if (!tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected")) return false;
+  const int zippo = bagEntryOnMenuLine(lastLineStarting("menu "), "zippo");
+  if (zippo < 0) return false;
+  const std::string onZippo = "menu pages 500 540 selected " + std::to_string(zippo) + " ";
+  for (int i = 0; i < 12 && lastLineStarting("menu ").rfind(onZippo, 0) != 0 && shown.running(); i++)
+    tapUntil(shown, XK_Right, "menu ", onZippo, 3);
+  if (lastLineStarting("menu ").rfind(onZippo, 0) != 0) return false;
+  if (!tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 502 selected")) return false;
+  if (!tapUntil(shown, XK_Return, "menu ", "zippo=106")) return false;
+  // Out of the menus, back to the room.
+  return tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
 }

@@ -151,3 +151,9 @@ bool continueThroughMenus(const ShownWindow& shown);
 // "Brom" made in the first free multiplayer slot, its Load, Custom maps and New map "mine": a
 // hosted game of kind 2 in game mode 0 on the custom-map fallback file.
 bool editCustomMapThroughMenus(const ShownWindow& shown);
+// Plays a new single-player game's opening through as a player does (the view log must be on,
+// MORVAK_VIEW_LOG=1): Return closes each of its two lines once it shows whole, then the zippo is
+// used from the bag page (Escape, Return into the bag, Right over to the zippo, Return on its
+// page's first entry) and the menus are closed. The body then stands on the start marker;
+// whether the zippo ended worn and the menus closed.
+bool playOpening(const ShownWindow& shown);

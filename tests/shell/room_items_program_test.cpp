@@ -58,6 +58,8 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     settle();
     // The lever by the start room's ladder, the vault's wooden door, its chest.
     if (!walkTo(6, 104, 134)) return;

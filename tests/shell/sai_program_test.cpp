@@ -70,6 +70,8 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     settle();
     before = shown.take();
     // The lever stands at x 120: Enter within 20 px of it.

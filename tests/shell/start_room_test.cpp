@@ -112,6 +112,8 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
       if (!line.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     // A few frames more, then the picture of the room and the line it was drawn by.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     running = shown.running();
@@ -198,6 +200,8 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     while (clock::now() < deadline && shown.running() && viewLines().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     start = bodyOf(lastViewLine());
     before = shown.take();
@@ -311,6 +315,8 @@ TEST(StartRoomOnScreen, RightWalksOffTheStartRoomIntoTheNextRoom) {
     while (clock::now() < deadline && shown.running() && viewLines().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     started = !viewLines().empty();
     // A loaded machine draws few frames a second and the game's time runs by its frames: Right
     // is held in short stretches until the log names the next room, within a bound.
@@ -362,6 +368,8 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
     while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     before = lastViewLine();
     // A key is taken when a frame sees it held: on a busy machine a short press can fall
@@ -528,6 +536,8 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
       if (!lastViewLine().empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     running = shown.running();
     standing = shoot(shown);

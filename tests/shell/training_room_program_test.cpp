@@ -63,6 +63,8 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The new game's opening first, as a player plays it.
+    if (!playOpening(shown)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // Right held through (7, 7, 0) and (8, 7, 0) until the body stands in the training room,
     // left of the dummy, within reach of the fist and of the gold it will leave (x 213 to 231).

@@ -98,12 +98,14 @@ void saveInTheVault(float x, float y) {
   gameCore.worldBuilt = 0;
   newGameWorld(&gameCore, 0);
   prota* p = &protas.records[0];
+  p->story.slots[0][0] = -1;  // saved after the opening
   moveBichoToRoom(p->creature, 5, 7, 0);
   p->currentRoom = getRoom(&rooms, 5, 7, 0);
   p->creature->x = x;
   p->creature->y = y;
   ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);
   config.lastGame = 1;
+  config.tips = config.autosave = 0;
   saveConfig(&config, 0);
   unloadMap();
   gameCore.worldBuilt = 0;

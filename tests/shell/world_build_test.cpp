@@ -78,6 +78,7 @@ TEST_F(WorldBuild, TheXAViewPassSendsIsTheWorldBodysAtTheNextPass) {
   setConfigDefaults(&config);
   configPadMap.setDefaults();
   newGameWorld(&gameCore, 0);
+  ASSERT_TRUE(playOpening());
   bicho* body = players.seats[0].protaPtr->creature;
   ASSERT_NE(body, nullptr);
   gameDt = engineClock.dt = 0.04f;
@@ -131,7 +132,7 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   updateWorld();
   EXPECT_EQ(p->items.count, 2);
   EXPECT_EQ(body->bodyItem, &p->items.items[0]) << "the worn shirt is the body item";
-  // The view lists the shirt and, in the hidden zippo's slot, an empty entry.
+  // The view lists the shirt and the zippo, which the bag page offers for the opening.
   ASSERT_EQ(processFrameMessages(&theGameView), 1);
   const compactItemList& view = theGameView.items;
   ASSERT_EQ(view.count, 2);
@@ -139,7 +140,7 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   EXPECT_STREQ(view.entries[0].type->name, "camiseta");
   EXPECT_EQ(view.entries[0].state, ITEM_WORN);
   ASSERT_NE(view.entries[1].type, nullptr);
-  EXPECT_EQ(view.entries[1].type->id, ITEM_TYPE_EMPTY);
+  EXPECT_STREQ(view.entries[1].type->name, "zippo");
   EXPECT_EQ(view.entries[1].state, ITEM_CARRIED);
   EXPECT_EQ(theRoomDisplay.x, x);
   EXPECT_EQ(theRoomDisplay.y, y);

@@ -44,6 +44,7 @@ struct WorldFrame : SampleWorldTest {
 
 TEST_F(WorldFrame, TheViewShowsTheStartRoomWithTheBodyWhereTheWorldHoldsIt) {
   newGameWorld(&gameCore, 0);
+  ASSERT_TRUE(playOpening());
   int x, y, z, col, row;
   ASSERT_TRUE(findLocation(SAMPLE_START_MARKER, &x, &y, &z, &col, &row, 0));
   for (int i = 0; i < 3; i++) {

@@ -158,8 +158,8 @@ void buildItems() {
   shirt.bonusValue[0] = 2;
   shirt.basePrice = 5;
   itemType& lighter = addItem(310, "zippo", 1);  // kind 1: the bag page shows it beside the shirt
-  lighter.unique = 1;
-  lighter.itemFlags = 0x8000;
+  lighter.unique = 1;  // shown on the bag page: the opening ends when it is used from there
+  lighter.level = lighter.levelMulti = 0;  // no skill asked: a new character equips it
   lighter.classWord = 16;  // the held second item: used from the bag, it is equipped
   lighter.basePrice = 20;
   struct { int32_t id; const char* name; int32_t cls, dmgClass, dmg, image; } weapons[] = {
