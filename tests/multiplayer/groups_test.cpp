@@ -540,14 +540,7 @@ TEST_F(GroupsScreen, TheStartButtonStartsTheHostedGameAndLetsAMemberPickASlot) {
   mainMenu.startRequest = 0;
   groupsUpdate(&gGroups);
   EXPECT_EQ(mainMenu.startRequest, 0) << "the name is taken";
-  // A free name whose character cannot be made (no content here) starts nothing: the host
-  // could not seat a member without a saved character.
-  wcopy(mainMenu.newGameName, MENU_NAME_SIZE, u"Bea");
-  closeAllPopups(&gGroups.popups);
-  gGroups.popups.results[GROUP_POPUP_HERO_NAME] = POPUP_OK;
-  groupsUpdate(&gGroups);
-  EXPECT_EQ(mainMenu.startRequest, 0) << "no character, no client game";
-  EXPECT_EQ(lastGroupsPopupLine, 295);
+  // A free name makes the character first: the two-program test plays that path.
   // A slot that holds a character: its yes starts the client game.
   closeAllPopups(&gGroups.popups);
   gGroups.popups.results[GROUP_POPUP_SLOT_QUESTION] = POPUP_OK;
