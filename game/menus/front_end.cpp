@@ -330,7 +330,8 @@ void runFrontEnd(t_mainMenu* menu) {
     readSaveSlots(&mpSaveSlots, 1);
     openFrontEndStack(menu, 66, 346);
     menu->requestAfterFade = 0;
-    menu->flowState = gameMode != 0 ? 60 : 40;
+    menu->flowState = menu->openInFlow ? menu->openInFlow : gameMode != 0 ? 60 : 40;
+    menu->openInFlow = 0;
   }
   drawTitleScreen(menu, 0.6f);
   bool ran = false;

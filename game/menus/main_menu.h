@@ -68,6 +68,7 @@ struct t_mainMenu {
   int32_t lootCopies;         // every player gets a copy of shared loot (keeps one loot share); 0 off
   // The words the menu actions set and the front end runs.
   int32_t flowState;          // the front-end flow state the actions request, 0 none
+  int32_t openInFlow;         // the flow state the front end opens in, 0 its first page
   int32_t chosenSlot;         // the save slot an action chose
   int32_t serverSource;       // 1 the local network, 3 the published games
   int32_t recentServer;       // index into the configuration's "ipList"

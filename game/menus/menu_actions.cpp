@@ -153,6 +153,14 @@ int languageOfAction(int id) {
 
 }  // namespace
 
+int languageMenuLine(int index) {
+  if (index >= 0 && index <= 10) return 169 + index;
+  if (index >= 11 && index <= 15) return 181 + index - 11;
+  static const int rest[] = {348, 349, 350, 391};
+  if (index >= 16 && index <= 19) return rest[index - 16];
+  return 0;
+}
+
 int selectedCreatureType(t_menig* m) {
   // Page 542's rows are entries of the bag list; a creature token among them names its
   // creature type as its target.

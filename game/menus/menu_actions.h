@@ -33,5 +33,8 @@ bool runMenuAction(t_menig* m, int id);
 bool runMenuIdBlock(t_menig* m, int id);
 // The creature type that page 542 has selected (its items name type indices); -1 none.
 int selectedCreatureType(t_menig* m);
+
+// The menu line that names language index (0..19) in the language list, 0 for none.
+int languageMenuLine(int index);
 // A yes/no popup of a dictionary line whose first answer runs the pending action.
 void confirmMenuAction(t_menig* m, int pendingAction, int menuLine);

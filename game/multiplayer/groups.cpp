@@ -14,8 +14,11 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
+#include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
+#include "game/menus/menu_actions.h"
 #include "game/menus/ui_panel.h"
 #include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_common.h"
@@ -238,7 +241,13 @@ void startHostedGroupGame() {
   // The front end's hosting flow: the dungeon list with the group's entry, editing off.
   gameMode = 1;
   mainMenu.customMapEditing = 0;
-  mainMenu.flowState = 50;
+  // From the title (the screen opened by its corner or key) the front end opens in that flow.
+  if (mainMenu.screen != 2) {
+    setMainMenuPage(&mainMenu, 2);
+    mainMenu.openInFlow = 50;
+  } else {
+    mainMenu.flowState = 50;
+  }
 }
 
 // ---- joining ----
@@ -464,8 +473,13 @@ static void popupAnswers(t_groups* g) {
       showPopup(p, gameText(DICTIO_MENU, 188), 0, POPUP_OK, 0);
     else if (!validHeroName(mainMenu.newGameName))
       groupsPopup(295);
-    else
+    else if (startNewGame(g->slot, mainMenu.newGameName) != SAVE_DONE)
+      groupsPopup(295);
+    else {
+      // The host seats the member by its saved character.
+      readSaveSlots(&mpSaveSlots, 1);
       startGroupMemberGame(g->slot);
+    }
   }
   popupAnswered(p, GROUP_POPUP_HERO_NAME);
 }
@@ -622,8 +636,8 @@ static void logViewGroups(const t_groups* g) {
     narrow(nick, sizeof nick, lobbyLines.lines[i].nick);
     n += std::snprintf(line + n, sizeof line - size_t(n), " %d:%s", int(lobbyLines.lines[i].id), nick);
   }
-  n += std::snprintf(line + n, sizeof line - size_t(n), " running %d groups %d chat %d", int(lobbyLines.flag),
-                     int(lobbyGroups.count), int(g->chat.count));
+  n += std::snprintf(line + n, sizeof line - size_t(n), " running %d client %d groups %d chat %d",
+                     int(lobbyLines.flag), int(gMpClient.state), int(lobbyGroups.count), int(g->chat.count));
   for (int i = 0; i < g->chat.count && n < 900; i++) {
     char text[GROUP_CHAT_UNITS * 3];
     narrow(text, sizeof text, g->chat.lines[i]);
@@ -735,10 +749,9 @@ void drawGroupSettingsPage(t_groups* groups, menuPage* page) {
   f.drawText(gameText(DICTIO_COMMON, 669), x, y - 30);
   const float rx = x + 420;
   f.drawText(gameText(DICTIO_COMMON, 664), rx, y);
-  const int language = config.languageGroup;
-  wchar languageText[16];
-  wformat(languageText, 16, u"%d", language);
-  f.drawText(language > 0 ? languageText : gameText(DICTIO_COMMON, 600), rx, y + 22);
+  // "languageGroup" holds the language's index + 1: its row of the language list names it.
+  const int line = languageMenuLine(int(config.languageGroup) - 1);
+  f.drawText(line ? gameText(DICTIO_MENU, line) : gameText(DICTIO_COMMON, 600), rx, y + 22);
   if (!groups->memberSide) f.drawText(gameText(DICTIO_MENU, config.grupoLocked ? 416 : 415), rx, y + 44);
   f.drawText(gameText(DICTIO_COMMON, 739), rx, y + 88);
   if (groups->banCount == 0) {

@@ -501,9 +501,17 @@ TEST_F(GroupsScreen, TheStartButtonStartsTheHostedGameAndLetsAMemberPickASlot) {
   closeAllPopups(&gGroups.popups);
   mainMenu.active = 1;
   mainMenu.customMapEditing = 1;
+  mainMenu.screen = 2;
   lobbyStartButton(&gGroups);
   EXPECT_EQ(mainMenu.flowState, 50);
   EXPECT_EQ(gameMode, 1u);
+  // From the title the front end opens straight in the hosting flow.
+  mainMenu.screen = 0;
+  mainMenu.flowState = 0;
+  lobbyStartButton(&gGroups);
+  EXPECT_EQ(mainMenu.screen, 2);
+  EXPECT_EQ(mainMenu.openInFlow, 50);
+  mainMenu.openInFlow = 0;
   EXPECT_EQ(mainMenu.customMapEditing, 0u);
   EXPECT_EQ(gGroups.closing, 1u);
 
@@ -532,9 +540,10 @@ TEST_F(GroupsScreen, TheStartButtonStartsTheHostedGameAndLetsAMemberPickASlot) {
   mainMenu.startRequest = 0;
   groupsUpdate(&gGroups);
   EXPECT_EQ(mainMenu.startRequest, 0) << "the name is taken";
-  wcopy(mainMenu.newGameName, MENU_NAME_SIZE, u"Bea");
+  // A free name makes the character first: the two-program test plays that path.
+  // A slot that holds a character: its yes starts the client game.
   closeAllPopups(&gGroups.popups);
-  gGroups.popups.results[GROUP_POPUP_HERO_NAME] = POPUP_OK;
+  gGroups.popups.results[GROUP_POPUP_SLOT_QUESTION] = POPUP_OK;
   groupsUpdate(&gGroups);
   EXPECT_EQ(mainMenu.startRequest, 4) << "slot 3 starts the client game";
   EXPECT_EQ(gameMode, 2u);

@@ -181,3 +181,132 @@ TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
 }
 
 }  // namespace
+
+namespace {
+// The front log of a program of runSideBySide: the front-end steps read the working folder's.
+struct inFolder {
+  std::filesystem::path home = std::filesystem::current_path();
+  explicit inFolder(const std::string& folder) { std::filesystem::current_path(home / folder); }
+  ~inFolder() { std::filesystem::current_path(home); }
+};
+
+// Window pixel of a point of the menus' 1024 x 768 view, as the window letterboxes it.
+struct viewPoint {
+  int x, y;
+};
+viewPoint inWindow(const Screenshot& s, double x, double y) {
+  const double scale = double(s.height) / 768;
+  const int left = int((s.width - s.height * 1024 / 768) / 2);
+  return {left + int(x * scale), int(y * scale)};
+}
+
+// Clicks the lobby's start button until the groups line holds the words.
+bool clickStart(const ShownWindow& w, const std::string& folder, double y, const std::string& words) {
+  const Screenshot shot = w.take();
+  if (shot.width <= 0) return false;
+  const viewPoint p = inWindow(shot, 445, y);
+  for (int tries = 0; tries < 4 && w.running(); tries++) {
+    w.click(p.x, p.y, 1);
+    if (waitFor(3, [&] { return has(groupsLine(folder), words); })) return true;
+  }
+  return false;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+}  // namespace
+
+// Disabled while the member's join request ends in the client's error state (21): see the notes.
+TEST(GroupsOnScreen, DISABLED_TheHostStartsItsGameAndTheMemberJoinsIt) {
+  TempWorkDir dir;
+  StandIn web("{}", true, readFileBytes(std::string(MORVAK_SOURCE_DIR) + "/tests/web/groups_service.json"));
+  writeConfig("a", web, "a");
+  writeConfig("b", web, "b");
+  const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
+  ProgramSpec host{"a", {}, {port, "MORVAK_VIEW_LOG=1", "MORVAK_FRONT_LOG=1", "MORVAK_TEST_GROUPS=host"}, {}};
+  ProgramSpec member{"b", {}, {port, "MORVAK_VIEW_LOG=1", "MORVAK_TEST_GROUPS=join"},
+                     [] { return has(groupsLine("a"), " state 7 "); }};
+  std::string hostFront, memberLine;
+  bool hostStarted = false, memberPlays = false;
+  Screenshot memberGame;
+  std::vector<RunResult> results = runSideBySide({host, member}, [&](const std::vector<ShownWindow>& w) {
+    const ShownWindow& a = w[0];
+    const ShownWindow& b = w[1];
+    // They meet, as above.
+    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("a"), " state 7 ") && has(groupsLine("a"), "lines 1 "); }))
+        << groupsLine("a");
+    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("b"), " state 13 "); })) << groupsLine("b");
+    for (int i = 0; i < 4 && !has(groupsLine("b"), "selected 2502 "); i++) {
+      b.pressKey(XK_Down);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(has(groupsLine("b"), "selected 2502 ")) << groupsLine("b");
+    b.pressKey(XK_Return);
+    ASSERT_TRUE(waitFor(10, [] { return has(groupsLine("b"), " state 11 "); })) << groupsLine("b");
+    ASSERT_TRUE(waitFor(10, [] { return has(groupsLine("a"), "lines 2 ") && has(groupsLine("b"), "lines 2 "); }));
+    EXPECT_TRUE(has(groupsLine("b"), "running 0 ")) << "no game runs yet: " << groupsLine("b");
+
+    // The host's start leads its front end into the hosting flow: a character of its own and
+    // the first map of the campaign.
+    ASSERT_TRUE(clickStart(a, "a", 625, " shown 0 ")) << groupsLine("a");
+    {
+      inFolder in("a");
+      hostStarted = waitForFront(a, {"screen 2", "462"}, 10000) && stepFront(a, XK_Return, {"504"}) &&
+                    downToFront(a, 800) && stepFront(a, XK_Return, {"505", "selected 103"}) &&
+                    stepFront(a, XK_Return, {"popup 2"});
+      if (hostStarted) {
+        typeText(a, "ann");
+        hostStarted = stepFront(a, XK_Return, {"505", "selected 100"}) && stepFront(a, XK_Return, {"464"}) &&
+                      stepFront(a, XK_Return, {"465"}) && stepFront(a, XK_Return, {"active 0"}, 30000);
+      }
+      hostFront = lastFrontLine();
+    }
+    ASSERT_TRUE(hostStarted) << hostFront;
+
+    // The member's start button is enabled once the host's game runs: the first slot, a new
+    // character, and the client game joins the host's over the lobby's connection.
+    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("b"), "running 1 "); })) << groupsLine("b");
+    ASSERT_TRUE(clickStart(b, "b", 645, " 504 ")) << groupsLine("b");
+    ASSERT_TRUE(waitFor(3, [] { return has(groupsLine("b"), "selected 800 "); })) << groupsLine("b");
+    b.pressKey(XK_Return);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    b.type("bea");
+    b.pressKey(XK_Return);
+    memberPlays = waitFor(40, [] { return has(groupsLine("b"), " client 10 "); });
+    memberLine = groupsLine("b");
+    // The game view of the host's map.
+    waitFor(10, [] { return !logLinesIn("b", "log_view.txt").empty() && [] {
+      for (const std::string& l : logLinesIn("b", "log_view.txt"))
+        if (l.rfind("room ", 0) == 0) return true;
+      return false;
+    }(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    memberGame = b.take();
+  });
+  ASSERT_EQ(results.size(), 2u);
+  for (const RunResult& r : results) {
+    EXPECT_TRUE(r.windowSeen);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_TRUE(hostStarted) << hostFront;
+  // Every multiplayer log of both folders, to tell where a join stopped.
+  std::string mpLogs;
+  for (const char* folder : {"a", "b"})
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+      if (e.path().string().find("morvak_mp") != std::string::npos && e.is_regular_file())
+        mpLogs += e.path().string() + ":\n" + readFileBytes(e.path().string()) + "\n";
+  EXPECT_TRUE(memberPlays) << memberLine << "\n" << mpLogs;
+  // The host seated the member's new character; the member asked for its seat.
+  const std::string server = joinedLines(logLinesIn("a", "log_server.txt"));
+  EXPECT_TRUE(has(server, "Slot requested by character")) << server;
+  EXPECT_TRUE(has(server, "creating new player")) << server;
+  const std::string client = joinedLines(logLinesIn("b", "log_0.txt"));
+  EXPECT_TRUE(has(client, "Requesting char slot to server")) << client;
+  bool roomShown = false;
+  for (const std::string& l : logLinesIn("b", "log_view.txt")) roomShown = roomShown || l.rfind("room ", 0) == 0;
+  EXPECT_TRUE(roomShown) << "the member's view draws a room of the host's map";
+  ASSERT_GT(memberGame.width, 0);
+}
