@@ -13,6 +13,7 @@
 #include "game/characters/players.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/class_words.h"
 #include "game/creatures/creature_services.h"
 #include "game/creatures/hit_pass.h"
 #include "game/creatures/hit_zones.h"
@@ -53,24 +54,6 @@ constexpr uint32_t TRACE_COLOUR = 0x2BCCAC;
 
 bool missingSpellLogged = false;
 
-float wordFloat(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, sizeof f);
-  return f;
-}
-uint32_t floatWord(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, sizeof w);
-  return w;
-}
-int16_t half(const uint32_t* words, int i) {
-  return int16_t(uint16_t(i & 1 ? words[i / 2] >> 16 : words[i / 2] & 0xFFFF));
-}
-void setHalf(uint32_t* words, int i, int32_t v) {
-  const uint32_t h = uint32_t(uint16_t(int16_t(clampInt(v, -32768, 32767))));
-  if (i & 1) words[i / 2] = (words[i / 2] & 0xFFFF) | (h << 16);
-  else words[i / 2] = (words[i / 2] & 0xFFFF0000u) | h;
-}
 int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
 int8_t byteOf(int32_t v) { return int8_t(clampInt(v, -128, 127)); }
 

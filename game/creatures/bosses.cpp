@@ -15,6 +15,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/prota_update.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/class_words.h"
 #include "game/creatures/creature_services.h"
 #include "game/creatures/hit_pass.h"
 #include "game/creatures/hit_zones.h"
@@ -35,24 +36,6 @@ namespace {
 
 constexpr int32_t ZONE_SOURCE_AREA = 2;
 
-float wordFloat(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, sizeof f);
-  return f;
-}
-uint32_t floatWord(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, sizeof w);
-  return w;
-}
-int16_t half(const uint32_t* words, int i) {
-  return int16_t(uint16_t(i & 1 ? words[i / 2] >> 16 : words[i / 2] & 0xFFFF));
-}
-void setHalf(uint32_t* words, int i, int32_t v) {
-  uint32_t h = uint32_t(uint16_t(int16_t(clampInt(v, -32768, 32767))));
-  if (i & 1) words[i / 2] = (words[i / 2] & 0xFFFF) | (h << 16);
-  else words[i / 2] = (words[i / 2] & 0xFFFF0000u) | h;
-}
 int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
 
 bool singlePlayer() { return gameMode == 0; }

@@ -17,6 +17,7 @@
 #include "game/characters/prota.h"
 #include "game/characters/prota_update.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/class_words.h"
 #include "game/creatures/creature_services.h"
 #include "game/creatures/hit_pass.h"
 #include "game/creatures/hit_zones.h"
@@ -38,16 +39,6 @@ namespace {
 
 constexpr int32_t ZONE_SOURCE_AREA = 2;
 
-float wordFloat(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, sizeof f);
-  return f;
-}
-uint32_t floatWord(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, sizeof w);
-  return w;
-}
 int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
 
 bool singlePlayer() { return gameMode == 0; }

@@ -16,6 +16,7 @@
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/creatures/behaviour.h"
+#include "game/creatures/class_words.h"
 #include "game/creatures/movement.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_types.h"
@@ -33,16 +34,6 @@
 
 namespace {
 
-float wordFloat(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, sizeof f);
-  return f;
-}
-uint32_t floatWord(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, sizeof w);
-  return w;
-}
 
 int32_t pixelOf(float v) { return floatToIntClamped(v, -100000, 100000); }
 

@@ -53,19 +53,7 @@ int yellowNamePixels(const std::string& line, const Screenshot& shot) {
   return countIn(shot, x0, y0, x1 + 1, y1 + 1, [&](int x, int y) { return yellow(shot.at(x, y)); });
 }
 
-// The last view line that draws the named creature (a frame may draw none of them).
-std::string lastLineWith(const char* name) {
-  const std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (drawnOn(*it, "creature", name).x != -1) return *it;
-  return lastViewLine();
-}
 
-void waitFor(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
-  auto until = clock_type::now() + std::chrono::seconds(seconds);
-  while (clock_type::now() < until && shown.running() && !done())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
 
 // Enter by the bell until the named boss comes into the room (x within it).
 bool wakeByTheBell(const ShownWindow& shown, const char* boss, int tries) {
@@ -75,17 +63,11 @@ bool wakeByTheBell(const ShownWindow& shown, const char* boss, int tries) {
   };
   for (int i = 0; i < tries && shown.running() && !inRoom(); i++) {
     shown.pressKey(XK_Return);
-    waitFor(shown, inRoom, 3);
+    waitWhileShown(shown, inRoom, 3);
   }
   return inRoom();
 }
 
-// A new game through the menus begins at the test start; then the view's first lines.
-void waitForTheView(const ShownWindow& shown) {
-  newGameThroughMenus(shown);
-  waitFor(shown, [] { return !viewLines().empty(); }, 30);
-  settleViewLog();
-}
 
 TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewLogDrawsIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
@@ -94,9 +76,9 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
   Screenshot shot, asleep, swirl;
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
-    waitForTheView(shown);
+    newGameToFirstView(shown);
     asleep = shown.take();
-    asleepLine = lastLineWith("jefe yelmo");
+    asleepLine = lastViewLineWith("jefe yelmo");
     // Asleep it waits out of the room (x 5000); Enter by the bell until it has come in.
     woke = wakeByTheBell(shown, "jefe yelmo", 5);
     if (!woke) return;
@@ -107,7 +89,7 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
       const drawnPlace p = drawnOn(lastViewLine(), "creature", "jefe yelmo");
       return p.x >= 0 && p.x < 1008 && p.y > 0 && p.y < 400;
     };
-    waitFor(shown, risen, 25);
+    waitWhileShown(shown, risen, 25);
     if (!risen()) {
       before = "never risen: " + lastViewLine();
       return;
@@ -170,8 +152,8 @@ TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDraws
   Screenshot asleep, shot;
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8 + k, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
-    waitForTheView(shown);
-    asleepLine = lastLineWith(boss);
+    newGameToFirstView(shown);
+    asleepLine = lastViewLineWith(boss);
     asleep = shown.take();
     woke = wakeByTheBell(shown, boss, 4);
     // The small worm waits a while below the floor before it shows: inside the room's picture.
@@ -179,7 +161,7 @@ TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDraws
       const drawnPlace p = drawnOn(lastViewLine(), "creature", boss);
       return p.x >= 40 && p.x < 968 && p.y > 40 && p.y <= 500;
     };
-    waitFor(shown, shows, 40);
+    waitWhileShown(shown, shows, 40);
     for (int tries = 0; tries < 40 && shown.running() && shows(); tries++) {
       const std::string a = lastViewLine();
       shot = shown.take();

@@ -897,3 +897,22 @@ bool playOpening(const ShownWindow& shown) {
   // Out of the menus, back to the room.
   return tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
 }
+
+std::string lastViewLineWith(const char* name) {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (drawnOn(*it, "creature", name).x != -1) return *it;
+  return lastViewLine();
+}
+
+void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until && shown.running() && !done())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void newGameToFirstView(const ShownWindow& shown) {
+  newGameThroughMenus(shown);
+  waitWhileShown(shown, [] { return !viewLines().empty(); }, 30);
+  settleViewLog();
+}

@@ -157,3 +157,11 @@ bool editCustomMapThroughMenus(const ShownWindow& shown);
 // page's first entry) and the menus are closed. The body then stands on the start marker;
 // whether the zippo ended worn and the menus closed.
 bool playOpening(const ShownWindow& shown);
+
+// The last view line that draws the named creature (a frame may draw none of them), else the
+// last line.
+std::string lastViewLineWith(const char* name);
+// Waits while the window is shown until done answers true or the seconds have passed.
+void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds);
+// A new game through the menus (at the test start when one is set), then the view's first lines.
+void newGameToFirstView(const ShownWindow& shown);

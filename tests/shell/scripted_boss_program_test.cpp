@@ -45,26 +45,8 @@ bool gemColour(uint32_t c, int g) {
   }
 }
 
-// The last view line that draws the named creature (a frame may draw none of them).
-std::string lastLineWith(const char* name) {
-  const std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (drawnOn(*it, "creature", name).x != -1) return *it;
-  return lastViewLine();
-}
 
-void waitFor(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
-  auto until = clock_type::now() + std::chrono::seconds(seconds);
-  while (clock_type::now() < until && shown.running() && !done())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
 
-// A new game through the menus begins at the test start; then the view's first lines.
-void waitForTheView(const ShownWindow& shown) {
-  newGameThroughMenus(shown);
-  waitFor(shown, [] { return !viewLines().empty(); }, 30);
-  settleViewLog();
-}
 
 TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWithTheMapsName) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
@@ -76,9 +58,9 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
   int barYellow = -1;
   bool woke = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(13, 10, 0, 880, 480)}, true, [&](const ShownWindow& shown) {
-    waitForTheView(shown);
+    newGameToFirstView(shown);
     asleep = shown.take();
-    asleepLine = lastLineWith(WARDEN);
+    asleepLine = lastViewLineWith(WARDEN);
     // Asleep it waits out of the room (x 5000); the bell brings it to its place for the intro.
     auto inRoom = [] {
       const drawnPlace p = drawnOn(lastViewLine(), "creature", WARDEN);
@@ -86,7 +68,7 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
     };
     for (int i = 0; i < 5 && shown.running() && !inRoom(); i++) {
       shown.pressKey(XK_Return);
-      waitFor(shown, inRoom, 3);
+      waitWhileShown(shown, inRoom, 3);
     }
     woke = inRoom();
     if (!woke) return;
@@ -159,7 +141,7 @@ TEST(ScriptedBossOnTheRealProgram, TheWardensRoomIsReachedWestFromTheGolemsRoom)
   bool walked = false;
   std::string line;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(14, 10, 0, 150, 480)}, true, [&](const ShownWindow& shown) {
-    waitForTheView(shown);
+    newGameToFirstView(shown);
     walked = walkBodyTo(shown, 13, 600, 900);
 
     line = lastViewLine();
