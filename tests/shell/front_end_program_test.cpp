@@ -58,12 +58,6 @@ void writeConfig(int languageGame) {
                                    std::to_string(languageGame) + "</languageGame></config>");
 }
 
-std::string lastMenuLine() {
-  std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->rfind("menu ", 0) == 0) return *it;
-  return std::string();
-}
 
 bool waitFor(const ShownWindow& shown, int seconds, const std::function<bool()>& done) {
   auto until = clock_type::now() + std::chrono::seconds(seconds);

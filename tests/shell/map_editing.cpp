@@ -48,12 +48,6 @@ bool editTheValleyThroughMenus(const ShownWindow& shown, const char* name) {
   return !lastViewLine().empty();
 }
 
-std::string lastMenuLine() {
-  std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->rfind("menu ", 0) == 0) return *it;
-  return std::string();
-}
 
 bool menuKeyUntil(const ShownWindow& shown, unsigned long key, const std::string& want) {
   for (int tries = 0; tries < 4 && shown.running(); tries++) {

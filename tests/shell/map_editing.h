@@ -12,8 +12,6 @@
 // of kind 2 on that map with editing on. Then waits for its room; whether it came.
 bool editTheValleyThroughMenus(const ShownWindow& shown, const char* name);
 
-// The in-game menu's last "menu" line of the view log.
-std::string lastMenuLine();
 // Presses the key until the menu line holds the text: again only while the menu left its line
 // as it was (a busy frame missed the press).
 bool menuKeyUntil(const ShownWindow& shown, unsigned long key, const std::string& want);

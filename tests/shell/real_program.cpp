@@ -916,3 +916,10 @@ void newGameToFirstView(const ShownWindow& shown) {
   waitWhileShown(shown, [] { return !viewLines().empty(); }, 30);
   settleViewLog();
 }
+
+std::string lastMenuLine() {
+  std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("menu ", 0) == 0) return *it;
+  return std::string();
+}

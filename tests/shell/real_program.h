@@ -165,3 +165,5 @@ std::string lastViewLineWith(const char* name);
 void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds);
 // A new game through the menus (at the test start when one is set), then the view's first lines.
 void newGameToFirstView(const ShownWindow& shown);
+// The view log's last "menu ..." line (the open pages, the selected id), or empty.
+std::string lastMenuLine();

@@ -35,12 +35,6 @@ bool near(uint32_t got, uint32_t want, int tolerance) {
   return true;
 }
 
-std::string lastMenuLine() {
-  std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->rfind("menu ", 0) == 0) return *it;
-  return std::string();
-}
 
 // The window pixel of a point of the in-game menu's view (1024 x 704 wide at least, under the
 // 64 pixels of the top strip).
