@@ -205,8 +205,9 @@ bool loadMapNonFatal(qv_file& file, int32_t mapId) {
     if (readMapFileId(file) != mapId) {
       ok = false;
     } else {
-      // The load releases the map it replaces.
+      // The load releases the map it replaces. The map's mode byte must be the host's mode.
       mapLoadSettings.expectedMapId = mapId;
+      mapLoadSettings.gameModeByte = mp_mode;
       loadMap(theWorldMap, file);
     }
   } catch (const mapRefused&) {
@@ -337,7 +338,9 @@ bool loadMapFromServer(mpCursor& c) {
   }
   partida.mapChecksum = stored;
   // The load releases the map it replaces; clearing it first would lose its lists.
+  // The map's mode byte must be the mode the host plays it in.
   mapLoadSettings.expectedMapId = mapId;
+  mapLoadSettings.gameModeByte = mp_mode;
   loadMap(theWorldMap, file);
   file.close();
   mpLog(" map successfully loaded: %s\n", name);

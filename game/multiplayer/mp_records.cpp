@@ -6,7 +6,11 @@
 
 #include "engine/core/error.h"
 #include "engine/files/file.h"
+#include "game/characters/players.h"
+#include "game/characters/prota.h"
+#include "game/creatures/bicho.h"
 #include "game/multiplayer/mp_server.h"
+#include "game/world/room_cache.h"
 #include "game/shell/game.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/world_map.h"
@@ -210,6 +214,32 @@ mpPlayerRecord* findMpPlayerRecord(t_mpPlayerRecords& block, int32_t protaId) {
   for (int i = 0; i < n; i++)
     if (block.seats[i].protaId == protaId) return &block.seats[i];
   return nullptr;
+}
+
+void refreshHostPlayerRecords() {
+  t_mpPlayerRecords& block = mpPlayerRecords;
+  block.seatCount = players.count < MP_SEAT_MAX ? players.count : MP_SEAT_MAX;
+  for (int i = 0; i < block.seatCount; i++) {
+    const player& seat = players.seats[i];
+    mpPlayerRecord& r = block.seats[i];
+    const prota* p = seat.protaPtr;
+    r.protaId = p ? p->id : 0;
+    const bicho* body = p ? p->creature : nullptr;
+    r.health = body ? int32_t(body->hp) : 0;
+    r.maxHealth = body ? int32_t(body->maxHp) : 0;
+    r.avatar = p ? p->head.avatar : 0;
+    r.level = p ? p->head.level : 0;
+    r.team = seat.team;
+    if (const room* at = p ? p->currentRoom : nullptr) {
+      r.roomX = at->x;
+      r.roomY = at->y;
+      r.roomZ = at->z;
+    }
+  }
+  block.team1Score = pvpCounters.team1Score;
+  block.team1Deaths = pvpCounters.team1Deaths;
+  block.team2Score = pvpCounters.team2Score;
+  block.team2Deaths = pvpCounters.team2Deaths;
 }
 
 // ---- PvP counters and match rules

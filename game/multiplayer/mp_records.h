@@ -103,6 +103,10 @@ bool writeMpPlayerRecord(mpPlayerRecord& own);
 // error and changes nothing.
 bool readMpPlayerRecord(int seat);
 mpPlayerRecord* findMpPlayerRecord(t_mpPlayerRecords& block, int32_t protaId);
+// Host, once per world pass: the seat count, each seat's host-owned fields (character id,
+// health, avatar, level, team, room) and the score words from the PvP counters. The names, the
+// chat bytes and the lags stay as their writers left them.
+void refreshHostPlayerRecords();
 
 // ---- PvP counters and match rules
 

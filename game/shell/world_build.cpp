@@ -252,6 +252,11 @@ void loadGameWorld(t_gameCore* game) {
   editModeWorld = worldBuiltForEditing;
   killedPlacements.count = 0;
   clearWorldMap(theWorldMap);
+  // A new world is a new match: the counters start again and nothing has won yet (the host's
+  // rebuild after a match's end runs through here too).
+  initPvpCounters(pvpCounters);
+  matchResultTeam = 0;
+  partida.matchOver = 0;
   const char* path = hostedMap();
   qv_file file;
   if (!file.openRead(path)) appError("Map does not exists");
@@ -351,6 +356,10 @@ void updateWorld() {
   updatePlayers(&players);
   updateRooms(&rooms);
   updateProtas();
+  if (gameMode == 1) {
+    updateArenaScore(pvpCounters);
+    refreshHostPlayerRecords();
+  }
   syncPlayers(&players);
   if (gameMode == 1) serverFlush();
   clearRoomSoundEvents(&rooms);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "game/multiplayer/mp_records.h"
+#include "game/shell/world_build.h"
 #include "game/world/room_cache.h"
 #include "tests/multiplayer/mp_fixture.h"
 
@@ -340,6 +342,55 @@ TEST_F(Hosted, ALobbyLineBelongsToTheConnectionItWasGivenTo) {
   a->send();
   settle();
   EXPECT_FALSE(b->has(MPID_LOBBY_LIST));
+}
+
+// Each world pass of the host brings the seats' records up to date from the seats (what the
+// clients show: health, level, team, room) and the score words from the counters; the names and
+// the lags stay as their writers left them. Team 2's tenth death in an arena ends the match for
+// team 1, and the next world built starts a new one.
+TEST_F(Hosted, TheWorldPassKeepsTheRecordsAndEndsAnArenaMatch) {
+  seat(2);
+  players.seats[2].team = 2;
+  mpPlayerRecords.seats[2].lag = 0.25f;
+  pvpCounters.team1Deaths = 3;
+  inWorldPass = 1;
+  updateWorld();
+  inWorldPass = 0;
+  EXPECT_EQ(mpPlayerRecords.seatCount, 3);
+  for (int i = 0; i < 3; i++) {
+    const prota* p = players.seats[i].protaPtr;
+    const mpPlayerRecord& r = mpPlayerRecords.seats[i];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(r.protaId, p->id) << i;
+    EXPECT_EQ(r.health, int32_t(p->creature->hp)) << i;
+    EXPECT_EQ(r.maxHealth, p->creature->maxHp) << i;
+    EXPECT_EQ(r.level, p->head.level) << i;
+    EXPECT_EQ(r.avatar, p->head.avatar) << i;
+    ASSERT_NE(p->currentRoom, nullptr);
+    EXPECT_EQ(r.roomX, p->currentRoom->x) << i;
+    EXPECT_EQ(r.roomY, p->currentRoom->y) << i;
+    EXPECT_EQ(r.roomZ, p->currentRoom->z) << i;
+  }
+  EXPECT_EQ(mpPlayerRecords.seats[2].team, 2);
+  EXPECT_EQ(mpPlayerRecords.seats[1].team, 0);
+  EXPECT_EQ(mpPlayerRecords.seats[2].lag, 0.25f);
+  EXPECT_EQ(std::u16string(mpPlayerRecords.seats[1].name), u"P1");
+  EXPECT_EQ(mpPlayerRecords.team1Deaths, 3);
+
+  mp_mode = 2;
+  pvpCounters.team2Deaths = 10;
+  inWorldPass = 1;
+  updateWorld();
+  inWorldPass = 0;
+  EXPECT_EQ(matchResultTeam, 1);
+  EXPECT_EQ(partida.matchOver, 1);
+  EXPECT_EQ(gMpServer.state, MP_SERVER_STATE_COUNTDOWN);
+  EXPECT_EQ(mpPlayerRecords.team2Deaths, 10);
+  mp_mode = 0;  // the sample map's own mode
+  hostGame();
+  EXPECT_EQ(matchResultTeam, 0);
+  EXPECT_EQ(partida.matchOver, 0);
+  EXPECT_EQ(pvpCounters.team2Deaths, 0);
 }
 
 }  // namespace

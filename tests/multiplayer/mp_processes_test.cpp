@@ -224,4 +224,76 @@ TEST(Processes, ASeatSaveReachesTheSlotAndALostBotComesBack) {
   if (end != std::string::npos) EXPECT_EQ(std::atoi(hostOut.c_str() + end + 10), 2) << "the seat is the same";
 }
 
+// Lines of a bot's output after the first one holding the text (all of them when it is not there).
+std::string after(const std::string& out, const std::string& text) {
+  const size_t at = out.find(text);
+  return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+// Two bots on the first arena in its own mode, one in each team. Team 2's tenth death ends the
+// match: the winner's banner shows on team 1's bot, the loser's on team 2's; after the host's
+// end countdown and rebuild both join again and are seated anew; then the host ends the game
+// and each bot leaves on its answer to the message.
+TEST(Processes, AnArenaMatchEndsForTheTeamsAndTheRebuildSeatsBothAgain) {
+  TempWorkDir dir;
+  const int port = freeUdpPort();
+  linkContent("host");
+  for (int i = 0; i < 2; i++) {
+    const std::string c = "c" + std::to_string(i);
+    linkContent(c);
+    std::ofstream(c + "/still.txt") << "0 0 right\n";
+    ASSERT_EQ(waitFor(spawn(c, {"--make-save", "Arena" + std::to_string(i), "--unique-id",
+                                std::to_string(3201 + i), "--slot", "0"},
+                            port),
+                      60),
+              0)
+        << fileText(c + "/out.txt");
+  }
+  pid_t host = spawn("host", {"--host", "data/map_arena_1.dat", "--map-id", "88172", "--mode", "2", "--teams", "--clients", "2",
+                              "--deaths-at", "120", "--end-at", "180", "--frames", "5400"},
+                     port);
+  auto join = [&](int i) {
+    return spawn("c" + std::to_string(i), {"--join", "127.0.0.1", "--slot", "0", "--script", "still.txt",
+                                           "--frames", "4800", "--wait-players", "1"},
+                 port);
+  };
+  pid_t first = join(0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fileText("c0/out.txt").find("state 10") == std::string::npos && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  pid_t second = join(1);
+  EXPECT_EQ(waitFor(first, 150), 0);
+  EXPECT_EQ(waitFor(second, 150), 0);
+  kill(host, SIGTERM);
+  waitFor(host, 10);
+  const std::string hostOut = fileText("host/out.txt");
+  EXPECT_NE(hostOut.find("match won by team 1"), std::string::npos) << hostOut.substr(0, 2000);
+  EXPECT_NE(hostOut.find("rebuilt"), std::string::npos) << hostOut.substr(0, 2000);
+  EXPECT_NE(after(hostOut, "rebuilt").find("seats 3"), std::string::npos) << "both seated again";
+  EXPECT_NE(hostOut.find("game ended"), std::string::npos);
+  std::set<int> teams;
+  for (int i = 0; i < 2; i++) {
+    const std::string c = "c" + std::to_string(i);
+    const std::string out = fileText(c + "/out.txt");
+    const std::string log = fileText(c + "/morvak_mp/save/log_0.txt");
+    // Its team reaches it through the host's records, and the banner follows the team.
+    const size_t teamAt = out.find("\nteam ");
+    ASSERT_NE(teamAt, std::string::npos) << c << out.substr(0, 1500);
+    const int team = std::atoi(out.c_str() + teamAt + 6);
+    teams.insert(team);
+    EXPECT_NE(out.find(team == 1 ? "banner 0" : "banner 1"), std::string::npos) << c << " of team " << team;
+    EXPECT_EQ(out.find(team == 1 ? "banner 1" : "banner 0"), std::string::npos) << c << " of team " << team;
+    // After the banner the join goes again and the bot plays once more, accepted as new.
+    const std::string rest = after(out, "banner ");
+    EXPECT_NE(rest.find("state 7"), std::string::npos) << c;
+    EXPECT_NE(rest.find("state 10"), std::string::npos) << c;
+    size_t accepted = 0, from = 0;
+    while ((from = log.find(" Accepted as new character", from)) != std::string::npos) accepted++, from++;
+    EXPECT_EQ(accepted, 2u) << c << log;
+    // The game's end: its message, the answer, back at the title.
+    EXPECT_NE(after(rest, "game ended answered").find("left the game"), std::string::npos) << c << rest.substr(0, 800);
+  }
+  EXPECT_EQ(teams, (std::set<int>{1, 2}));
+}
+
 }  // namespace

@@ -1,9 +1,15 @@
 // mpbot: a multiplayer host or client without a window, over the game's own code.
 //   mpbot --make-save NAME --unique-id ID --slot N   a multiplayer save made with saveGame
-//   mpbot --host MAP [--frames N] [--save-at F] [--cut-at F]
-//     hosts the map; "seats %d" once a second. F frames after the first client is seated it
-//     saves every client seat ("save states" once a second after), or drops seat 1's
-//     connection without a word.
+//   mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] [--map-id ID] [--mode M] [--teams]
+//         [--clients K] [--deaths-at F] [--end-at F]
+//     hosts the map; "seats %d" once a second. F frames after the first client is seated (with
+//     --clients, after K are) it saves every client seat ("save states" once a second after),
+//     or drops seat 1's connection without a word. --map-id names the map's id (a built-in map's);
+//     --mode hosts in that game mode (mp_mode);
+//     --teams puts each seated client into team 1 or 2 in turn, as the team selectors would;
+//     --deaths-at gives team 2 its tenth death, which ends an arena match (mode 2) for team 1;
+//     the end countdown and the rebuild follow as in the game ("rebuilt" once done), and
+//     --end-at ends the game for everyone F frames after the clients are seated again.
 //   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
 //         [--lost-after MS]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
@@ -12,7 +18,10 @@
 //     quit and the N frames count from the first frame it plays, or with --wait-players from
 //     the first frame it sees K other players (at most 30 seconds later). --lost-after gives up
 //     a silent connection after MS milliseconds (the library's own wait is far longer).
+//     It writes "team T" when the host's records give its seat a team, "banner B" when a match
+//     result shows, and answers the game-ended message as a player would, a second after it.
 // Each runs in the current folder, beside the content, which is its per-user folder too.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,10 +125,10 @@ void sleepFrame(std::chrono::steady_clock::time_point& next) {
   std::this_thread::sleep_until(next);
 }
 
-void hostMap(const char* map) {
+void hostMap(const char* map, int32_t mapId = -1) {
   gameMode = 1;
   hostedGameKind = 0;
-  setPartidaMap(map, std::strcmp(map, "data/mapa.dat") == 0 ? MAP_ID_MAIN : 0);
+  setPartidaMap(map, mapId >= 0 ? mapId : std::strcmp(map, "data/mapa.dat") == 0 ? MAP_ID_MAIN : 0);
   partida.newCharacter = 1;
   partida.startLevel = 1;
   partida.playerLimit = 8;
@@ -138,8 +147,23 @@ int makeSave(const char* name, int32_t uniqueId, int slot) {
   return result == SAVE_DONE ? 0 : 1;
 }
 
-int runHost(const char* map, int frames, int saveAt, int cutAt) {
-  hostMap(map);
+struct hostOptions {
+  int frames = 0, saveAt = -1, cutAt = -1;
+  int mode = 0, teams = 0, clients = 1, deathsAt = -1, endAt = -1, mapId = -1;
+};
+
+// The headless host has no picture: its fade stands at once where it is sent.
+void settleFade() {
+  if (screenFade.target >= 1)
+    screenFade.setOpaque();
+  else
+    screenFade.value = 0;
+}
+
+int runHost(const char* map, const hostOptions& o) {
+  const int frames = o.frames, saveAt = o.saveAt, cutAt = o.cutAt;
+  mp_mode = o.mode;
+  hostMap(map, o.mapId);
   localUniqueId = players.seats[0].playerUniqueId;
   startServer(&gMpServer);
   gMpServer.state = MP_SERVER_STATE_RUNNING;
@@ -150,15 +174,44 @@ int runHost(const char* map, int frames, int saveAt, int cutAt) {
   std::printf("hosting %s on port %d\n", map, mpPort());
   std::fflush(stdout);
   auto next = std::chrono::steady_clock::now();
-  int seatedAt = -1;
+  int seatedAt = -1, reseatedAt = -1, rebuilt = 0, matchTeam = 0;
   for (int f = 0; frames <= 0 || f < frames; f++) {
     frameClock();
     inWorldPass = 1;
     updateWorld();
     inWorldPass = 0;
+    if (rebuildWorldRequest) {
+      rebuildWorldRequest = 0;
+      loadGameWorld(&gameCore);
+      rebuilt = 1;
+      std::printf("rebuilt\n");
+    }
+    settleFade();
     // The host's own view takes its stream, as the view pass would.
     processFrameMessages(&theGameView);
-    if (seatedAt < 0 && players.count >= 2) seatedAt = f;
+    if (o.teams)
+      for (int i = 1; i < players.count; i++) {
+        player& seat = players.seats[i];
+        if (seat.team != 0 || !seat.protaPtr) continue;
+        seat.team = 1 + (i - 1) % 2;
+        if (seat.team == 2 && seat.protaPtr->creature) seat.protaPtr->creature->team = 8;
+        std::printf("seat %d team %d\n", i, int(seat.team));
+      }
+    if (matchResultTeam != matchTeam) {
+      matchTeam = matchResultTeam;
+      if (matchTeam) std::printf("match won by team %d\n", int(matchTeam));
+    }
+    if (seatedAt < 0 && players.count >= 1 + o.clients) seatedAt = f;
+    if (rebuilt && reseatedAt < 0 && players.count >= 1 + o.clients) reseatedAt = f;
+    if (seatedAt >= 0 && f - seatedAt == o.deathsAt && !rebuilt) {
+      pvpCounters.team2Deaths = 10;
+      std::printf("team 2 deaths 10\n");
+    }
+    if (reseatedAt >= 0 && f - reseatedAt == o.endAt) {
+      sendGameEnded();
+      backToMenuRequest = 0;
+      std::printf("game ended\n");
+    }
     if (seatedAt >= 0 && f - seatedAt == saveAt) {
       for (int i = 1; i < players.count; i++) players.seats[i].saveState = SEAT_SAVE_NOW;
       std::printf("save asked\n");
@@ -210,6 +263,7 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
   // The script's clock: -1 until the bot plays (and sees the players it waits for).
   int clock = -1, waited = 0;
   netConnection timedConnection = 0;
+  int shownTeam = 0, shownBanner = -1, endedFor = 0;
   for (int f = 0; clock < frames; f++) {
     if (clock < 0 && gMpClient.state == MP_CLIENT_STATE_PLAYING &&
         (otherPlayersShown() >= waitPlayers || ++waited > WAIT_FRAMES_MAX))
@@ -247,6 +301,21 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
     if (gMpClient.state != lastState) {
       std::printf("state %d\n", gMpClient.state);
       lastState = gMpClient.state;
+    }
+    if (ownMpRecord && ownMpRecord->team != shownTeam) {
+      shownTeam = ownMpRecord->team;
+      std::printf("team %d\n", int(shownTeam));
+    }
+    if (matchBannerShown != shownBanner) {
+      shownBanner = matchBannerShown;
+      if (shownBanner >= 0) std::printf("banner %d\n", int(shownBanner));
+    }
+    // The game-ended message is read for a second, then answered.
+    endedFor = topPopupAction(&popupManager) == MP_POPUP_GAME_ENDED ? endedFor + 1 : 0;
+    if (endedFor == 60) {
+      closeAllPopups(&popupManager);
+      popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_CANCEL;
+      std::printf("game ended answered\n");
     }
     std::printf("%d room %d %d %d", f, theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z);
     if (localReplica) std::printf(" body %d %d", int(localReplica->x), int(localReplica->y));
@@ -294,7 +363,8 @@ int main(int argc, char** argv) {
   if ((!make && !host && !join) || slot < 0 || slot >= SAVE_SLOT_COUNT) {
     std::fprintf(stderr,
                  "usage: mpbot --make-save NAME --unique-id ID --slot N |\n"
-                 "       mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] |\n"
+                 "       mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] [--map-id ID] [--mode M] [--teams]\n"
+                 "             [--clients K] [--deaths-at F] [--end-at F] |\n"
                  "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n"
                  "             [--lost-after MS]\n");
     return 2;
@@ -304,7 +374,19 @@ int main(int argc, char** argv) {
     const char* id = argOf(argc, argv, "--unique-id");
     return makeSave(make, id ? std::atoi(id) : 1, slot);
   }
-  if (host) return runHost(host, frames, saveText ? std::atoi(saveText) : -1, cutText ? std::atoi(cutText) : -1);
+  if (host) {
+    hostOptions o;
+    o.frames = frames;
+    if (saveText) o.saveAt = std::atoi(saveText);
+    if (cutText) o.cutAt = std::atoi(cutText);
+    if (const char* t = argOf(argc, argv, "--mode")) o.mode = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--map-id")) o.mapId = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--clients")) o.clients = std::max(1, std::atoi(t));
+    if (const char* t = argOf(argc, argv, "--deaths-at")) o.deathsAt = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--end-at")) o.endAt = std::atoi(t);
+    for (int i = 1; i < argc; i++) o.teams |= !std::strcmp(argv[i], "--teams");
+    return runHost(host, o);
+  }
   return runJoin(join, slot, argOf(argc, argv, "--script"), frames > 0 ? frames : 600,
                  quitText ? std::atoi(quitText) : -1, waitText ? std::atoi(waitText) : 0,
                  lostText ? std::atoi(lostText) : 0);
