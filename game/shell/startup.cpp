@@ -22,6 +22,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/sprite.h"
 #include "engine/text/xml.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_server.h"
 #include "game/multiplayer/web_lobby.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
@@ -196,6 +198,9 @@ int gameMain(int argc, char** argv) {
       frameEnd();
       if (force == FORCE_FRAME && ++frames == 3) raise(SIGSEGV);
     }
+    // The other players hear this side close, and the multiplayer log reaches its file.
+    clientDisconnect(&gMpClient);
+    if (gMpServer.running) stopServer(&gMpServer);
   } else {
     // The crashed code may have held locks the shutdown takes.
     releaseLocksOfThisThread();
