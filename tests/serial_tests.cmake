@@ -24,4 +24,5 @@ set_tests_properties(
   BossOnTheRealProgram.EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewLogDrawsIt
   ScriptedBossOnTheRealProgram.TheBellsSwirlThenTheCyclingSkinUnderTheBarWithTheMapsName
   ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
+  ValleyLanOnScreen.TheClientReceivesTheValleyWalksSavesLeavesAndComesBack
   PROPERTIES RUN_SERIAL TRUE)

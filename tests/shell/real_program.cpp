@@ -779,7 +779,7 @@ bool newMultiplayerCharacter(const ShownWindow& shown, const char* name) {
   return waitForFront(shown, {"505", "selected 100"}, 5000);
 }
 
-bool hostSteps(const ShownWindow& shown, const char* name, int mapRow) {
+bool hostSteps(const ShownWindow& shown, const char* name, int mapRow, int source = 230) {
   // Host a game, the campaign, no password.
   if (!multiplayerGuide(shown, 224)) return false;
   if (!step(shown, XK_Return, {"462", "selected 287"})) return false;
@@ -787,9 +787,9 @@ bool hostSteps(const ShownWindow& shown, const char* name, int mapRow) {
   if (!downTo(shown, 344)) return false;
   if (!step(shown, XK_Return, {"504"})) return false;
   if (!newMultiplayerCharacter(shown, name)) return false;
-  // Load, the built-in maps and the map's row.
+  // Load, the built-in maps (or the custom ones, 231) and the map's row.
   if (!step(shown, XK_Return, {"464"})) return false;
-  if (!downTo(shown, 230)) return false;
+  if (!downTo(shown, source)) return false;
   if (!step(shown, XK_Return, {"465"})) return false;
   if (!downTo(shown, 900 + mapRow)) return false;
   return enterUntilGameStarts(shown);
@@ -804,6 +804,25 @@ bool joinSteps(const ShownWindow& shown, const char* name, const char* address) 
   if (!typeNameAndEnter(shown, 21, address)) return false;
   if (!typeNameAndEnter(shown, 22, "lan")) return false;
   if (!newMultiplayerCharacter(shown, name)) return false;
+  return enterUntilGameStarts(shown);
+}
+
+// Join, the recent server of that row, its join entry, the character of that slot and its Load.
+bool joinAgainSteps(const ShownWindow& shown, int serverRow, int slot) {
+  // Back at the title the line still names the pages of the last way in: the guide must be
+  // the only page open before its entries count.
+  if (!waitForFront(shown, {"active 1", "screen 0"}, 20000)) return false;
+  if (!step(shown, XK_Right, {"title 8"})) return false;
+  if (!step(shown, XK_Return, {"pages 461 selected"})) return false;
+  if (!downTo(shown, 225)) return false;
+  if (!step(shown, XK_Return, {"467"})) return false;
+  if (!downTo(shown, 1000 + serverRow)) return false;
+  if (!step(shown, XK_Return, {"468"})) return false;
+  if (!downTo(shown, 312)) return false;
+  if (!step(shown, XK_Return, {"504"})) return false;
+  if (!downTo(shown, 800 + slot)) return false;
+  if (!step(shown, XK_Return, {"505"})) return false;
+  if (!downTo(shown, 100)) return false;
   return enterUntilGameStarts(shown);
 }
 
@@ -871,6 +890,12 @@ bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow) {
 }
 bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address) {
   return reported(joinSteps(shown, name, address), "joinThroughMenus");
+}
+bool hostCustomMapThroughMenus(const ShownWindow& shown, const char* name, int mapRow) {
+  return reported(hostSteps(shown, name, mapRow, 231), "hostCustomMapThroughMenus");
+}
+bool joinAgainThroughMenus(const ShownWindow& shown, int serverRow, int slot) {
+  return reported(joinAgainSteps(shown, serverRow, slot), "joinAgainThroughMenus");
 }
 
 namespace {

@@ -165,6 +165,11 @@ bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow = 0
 // A joined game: Multiplayer, Join, a new address (typed, then named "lan" in the recent
 // servers), a character of that name made in the first free multiplayer slot and its Load.
 bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address);
+// The same host with the custom maps (the per-user folder's "maps/") in place of the built-in.
+bool hostCustomMapThroughMenus(const ShownWindow& shown, const char* name, int mapRow = 0);
+// A join again: Multiplayer, Join, the recent server of that row and its join entry, the
+// character of that multiplayer slot and its Load.
+bool joinAgainThroughMenus(const ShownWindow& shown, int serverRow, int slot);
 // Plays a new single-player game's opening through as a player does (the view log must be on,
 // MORVAK_VIEW_LOG=1): Return closes each of its two lines once it shows whole, then the zippo is
 // used from the bag page (Escape, Return into the bag, Right over to the zippo, Return on its

@@ -139,6 +139,8 @@ void buildValley(worldMap& m) {
   m.rooms[startRoom].flags |= 0x20;
   addDeco(m.decos[startRoom], 336, 240, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[startRoom], 720, 240, 0, SAMPLE_DECO_LAMP, 0);
+  // A lamp low over the start markers: the players who start there show in its light.
+  addDeco(m.decos[startRoom], 216, 420, 0, SAMPLE_DECO_LAMP, 0);
 
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Welcome to the valley. The rats below keep its chests.", ENGLISH);
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Bienvenido al valle. Las ratas guardan sus cofres.", SPANISH);

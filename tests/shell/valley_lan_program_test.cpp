@@ -1,0 +1,388 @@
+// Two real programs on the sample custom map "maps/valley.dat", as two players on one machine:
+// the host picks the valley under Custom maps, the client joins 127.0.0.1 and receives it piece
+// by piece under its progress popup; both stand in the valley's start room and each one's walk
+// shows on the other's screen. The client's save and exit writes its multiplayer slot through
+// the host and brings it back to the title; joining again brings the character back from that
+// save; leaving without the quit keeps its seat on the host, and the next join puts it where
+// it left.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/keysym.h>
+
+#include "game/characters/save_game.h"
+#include "game/shell/game_utils.h"
+#include "tests/common/free_port.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/map_editing.h"
+#include "tests/shell/real_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An other player's replica as the view log last drew it.
+struct replicaSeen {
+  int id = 0, x = 0, y = 0;
+  bool seen = false;
+};
+replicaSeen lastReplica() {
+  replicaSeen r;
+  for (const std::string& line : viewLines())
+    if (std::sscanf(line.c_str(), "player %d %d %d", &r.id, &r.x, &r.y) == 3) r.seen = true;
+  return r;
+}
+
+template <class Done>
+bool waitFor(double seconds, Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+std::string lastLineStarting(const char* prefix) {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind(prefix, 0) == 0) return *it;
+  return std::string();
+}
+
+// Every popup line of the view log so far.
+std::vector<std::string> popupLines() {
+  std::vector<std::string> out;
+  for (const std::string& line : viewLines())
+    if (line.rfind("popup ", 0) == 0) out.push_back(line);
+  return out;
+}
+
+// Whether the view log, past its first `from` lines, has drawn the room and another player:
+// after a join again, the lines of the session before say nothing.
+bool drawnSince(size_t from) {
+  const std::vector<std::string> lines = viewLines();
+  bool room = false, player = false;
+  for (size_t i = from; i < lines.size(); i++) {
+    room = room || lines[i].rfind("room ", 0) == 0;
+    player = player || lines[i].rfind("player ", 0) == 0;
+  }
+  return room && player;
+}
+
+// A picture of the window; the X server gives an empty (all black) one now and then under load.
+Screenshot picture(const ShownWindow& shown) {
+  Screenshot s;
+  for (int tries = 0; tries < 5; tries++) {
+    s = shown.take();
+    for (uint32_t px : s.pixels)
+      if (px != 0) return s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return s;
+}
+
+// The map's intro and any other dialog box are closed as a player does, with Return.
+bool closeDialogs(const ShownWindow& shown) {
+  for (int tries = 0; tries < 12 && shown.running(); tries++) {
+    int state = 0;
+    const std::string line = lastLineStarting("dialog ");
+    if (line.empty() || std::sscanf(line.c_str(), "dialog %d", &state) != 1 || state == 0) return true;
+    shown.holdKey(XK_Return, 250);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  return false;
+}
+
+// The picture kept with the test's output.
+std::string keepShot(const Screenshot& s, const std::string& name) {
+  const std::string path = std::string(MORVAK_CONTENT_DIR) + "/../" + name;
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << s.width << " " << s.height << "\n255\n";
+  for (uint32_t px : s.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+  return path;
+}
+
+// The mean colour distance of two pictures over a rectangle of window pixels.
+double change(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < y1 && y < a.height && y < b.height; y++)
+    for (int x = std::max(0, x0); x < x1 && x < a.width && x < b.width; x++) {
+      const uint32_t p = a.at(x, y), q = b.at(x, y);
+      for (int s = 0; s < 24; s += 8) sum += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
+      n++;
+    }
+  return n ? sum / n : 0;
+}
+// How much the body's place at room point (x, y) (its feet) changed between two pictures.
+double bodyChange(const Screenshot& a, const Screenshot& b, const viewPlacement& v, int x, int y) {
+  return change(a, b, v.px(float(x - 16)), v.py(float(y - 50)), v.px(float(x + 16)), v.py(float(y)));
+}
+
+// The first of the words' steps that did not happen, for the failure message.
+struct valleyRun {
+  bool hosted = false, joined = false, met = false;
+  bool clientWalkSeen = false, hostWalkSeen = false;
+  bool savedAndLeft = false, joinedAgain = false, back = false;
+  bool leftKeepingTheSeat = false, joinedThird = false, backWhereLeft = false;
+  std::string failure;
+  std::vector<std::string> progress;
+  Screenshot progressShot, clientMet, hostMet, hostAfterClientWalk, hostBeforeClientWalk;
+  viewPlacement hostView{}, clientView{}, clientBackView{}, clientThirdView{};
+  replicaSeen clientBefore, clientAfter, hostBefore, hostAfter, clientBackOnHost, clientThirdOnHost;
+  std::string slotBefore, slotAfter, firstLog, secondLog;
+  int leftAtX = 0;
+};
+
+TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  fs::create_directories("host/maps");
+  for (const char* f : {"maps/valley.dat", "maps/valley.map"})
+    fs::copy_file(std::string(MORVAK_CONTENT_DIR) + "/" + f, std::string("host/") + f);
+  const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
+  ProgramSpec host{"host", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
+  ProgramSpec client{"client", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
+  const std::string slotFile = "client/save/game_mp_0.sav", logFile = "client/morvak_mp/save/log_0.txt";
+  valleyRun run;
+  std::vector<RunResult> results = runSideBySide({host, client}, [&](const std::vector<ShownWindow>& w) {
+    const ShownWindow& a = w[0];
+    const ShownWindow& b = w[1];
+    auto fail = [&](const char* what) {
+      run.failure = std::string(what) + " (menu: " + lastMenuLine() + ", " + lastLineStarting("popup ") +
+                    ", front: " + lastFrontLine() + ")";
+    };
+    {
+      workingFolder in("host");
+      run.hosted = hostCustomMapThroughMenus(a, "ann");
+      if (!run.hosted) return fail("hosting");
+      waitWhileShown(a, [] { return !lastViewLine().empty(); }, 30);
+      if (!closeDialogs(a)) return fail("the host's intro stays");
+    }
+    {
+      workingFolder in("client");
+      run.joined = joinThroughMenus(b, "bea", "127.0.0.1");
+      if (!run.joined) return fail("joining");
+      // The pieces come under the progress popup: a picture of it while it shows.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+      while (std::chrono::steady_clock::now() < until && b.running()) {
+        const std::string popup = lastLineStarting("popup ");
+        if (run.progressShot.pixels.empty() && popup.find("Receiving the map") != std::string::npos)
+          run.progressShot = b.take();
+        if (!lastViewLine().empty() && lastReplica().seen) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      run.progress = popupLines();
+      if (!closeDialogs(b)) return fail("the client's intro stays");
+    }
+    run.met = waitFor(20, [] {
+      workingFolder in("host");
+      return lastReplica().seen;
+    });
+    if (!run.met) return fail("the host never drew the client");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    {
+      workingFolder in("host");
+      settleViewLog();
+      run.hostView = viewPlace();
+      run.clientBefore = lastReplica();
+    }
+    {
+      workingFolder in("client");
+      settleViewLog();
+      run.clientView = viewPlace();
+      run.hostBefore = lastReplica();
+    }
+    run.hostMet = run.hostBeforeClientWalk = picture(a);
+    run.clientMet = picture(b);
+
+    // Right on the client: its body walks on the host's screen.
+    b.holdKey(XK_Right, 1000);
+    run.clientWalkSeen = waitFor(10, [&] {
+      workingFolder in("host");
+      run.clientAfter = lastReplica();
+      return run.clientAfter.x - run.clientBefore.x > 40;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    {
+      workingFolder in("host");
+      run.clientAfter = lastReplica();
+    }
+    run.hostAfterClientWalk = picture(a);
+    // The host stands at the room's left wall: a step right, then Left, seen on the client's.
+    a.holdKey(XK_Right, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    {
+      workingFolder in("client");
+      run.hostBefore = lastReplica();
+    }
+    a.holdKey(XK_Left, 500);
+    run.hostWalkSeen = waitFor(10, [&] {
+      workingFolder in("client");
+      run.hostAfter = lastReplica();
+      return run.hostBefore.x - run.hostAfter.x > 20;
+    });
+
+    // The client's save and exit (the multiplayer page's entry 275 and its confirmation): the
+    // host's save reaches the slot, the quit follows and the title comes back.
+    run.slotBefore = readFileBytes(slotFile);
+    {
+      workingFolder in("client");
+      if (!menuKeyUntil(b, XK_Escape, "menu pages 500 ")) return fail("no in-game menu");
+      if (!menuDownTo(b, 318)) return fail("no multiplayer entry");
+      if (!menuKeyUntil(b, XK_Return, "menu pages 500 466 ")) return fail("no multiplayer page");
+      if (!menuDownTo(b, 275)) return fail("no save and exit entry");
+      b.holdKey(XK_Return, 250);
+      if (!waitFor(5, [] { return lastLineStarting("popup ").rfind("popup 1 ", 0) == 0; }))
+        return fail("no confirmation");
+      // The question's focus starts on No, at the left: Right to Yes, then Return.
+      b.holdKey(XK_Right, 250);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      b.holdKey(XK_Return, 250);
+      run.savedAndLeft = waitForFront(b, {"active 1"}, 40000);
+      if (!run.savedAndLeft) return fail("the save and exit never reached the title");
+    }
+    // The session's log reaches its file once the connection is closed.
+    waitFor(10, [&] { return readFileBytes(logFile).find("Sending request to quit") != std::string::npos; });
+    run.firstLog = readFileBytes(logFile);
+    run.slotAfter = readFileBytes(slotFile);
+    // Joining again: the character comes back from its save.
+    {
+      workingFolder in("client");
+      const size_t mark = viewLines().size();
+      run.joinedAgain = joinAgainThroughMenus(b, 0, 0);
+      if (!run.joinedAgain) return fail("joining again");
+      waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
+      closeDialogs(b);
+      settleViewLog();
+      run.clientBackView = viewPlace();
+    }
+    // The host draws the character where the client stands.
+    run.back = waitFor(20, [&] {
+      workingFolder in("host");
+      run.clientBackOnHost = lastReplica();
+      return run.clientBackOnHost.seen && run.clientBackOnHost.id != run.clientBefore.id &&
+             std::abs(run.clientBackOnHost.x - run.clientBackView.bx) <= 8;
+    });
+    if (!run.back) return fail("the host never drew the character back");
+
+    // A walk, then leaving without the quit: the host keeps the seat, and the next join puts
+    // the character where it left, on both screens.
+    b.holdKey(XK_Right, 700);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    {
+      workingFolder in("client");
+      settleViewLog();
+      run.leftAtX = viewPlace().bx;
+      if (!menuKeyUntil(b, XK_Escape, "menu pages 500 ")) return fail("no in-game menu the second time");
+      if (!menuDownTo(b, 318)) return fail("no multiplayer entry the second time");
+      if (!menuKeyUntil(b, XK_Return, "menu pages 500 466 ")) return fail("no multiplayer page the second time");
+      if (!menuDownTo(b, 279)) return fail("no leave entry");
+      b.holdKey(XK_Return, 250);
+      if (!waitFor(5, [] { return lastLineStarting("popup ").rfind("popup 1 ", 0) == 0; }))
+        return fail("no confirmation of the leave");
+      b.holdKey(XK_Right, 250);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      b.holdKey(XK_Return, 250);
+      run.leftKeepingTheSeat = waitForFront(b, {"active 1"}, 20000);
+      if (!run.leftKeepingTheSeat) return fail("the leave never reached the title");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      run.secondLog = readFileBytes("morvak_mp/save/log_0.txt");
+      const size_t mark = viewLines().size();
+      run.joinedThird = joinAgainThroughMenus(b, 0, 0);
+      if (!run.joinedThird) return fail("joining the third time");
+      waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
+      closeDialogs(b);
+      settleViewLog();
+      run.clientThirdView = viewPlace();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    {
+      workingFolder in("host");
+      run.clientThirdOnHost = lastReplica();
+    }
+  });
+  ASSERT_EQ(results.size(), 2u);
+  for (const RunResult& r : results) {
+    EXPECT_TRUE(r.windowSeen);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  std::printf("screenshots: %s %s %s %s\n", keepShot(run.progressShot, "valley_progress.ppm").c_str(),
+              keepShot(run.clientMet, "valley_client.ppm").c_str(), keepShot(run.hostMet, "valley_host.ppm").c_str(),
+              keepShot(run.hostAfterClientWalk, "valley_host_after.ppm").c_str());
+  const std::string clientLog = readFileBytes(logFile);
+  ASSERT_TRUE(run.hosted) << results[0].err;
+  ASSERT_TRUE(run.joined) << results[1].err;
+  std::string progress;
+  for (const std::string& p : run.progress) progress += p + "\n";
+  // The progress popup climbs a piece at a time from 0 %, then the waiting text for the last.
+  std::vector<int> percents;
+  bool waiting = false;
+  for (const std::string& p : run.progress) {
+    int percent = -1;
+    if (std::sscanf(p.c_str(), "popup 1 Receiving the map (%d%%)", &percent) == 1 && !waiting)
+      percents.push_back(percent);
+    waiting = waiting || p == "popup 1 Map received. Starting...";
+  }
+  ASSERT_GE(percents.size(), 3u) << progress;
+  EXPECT_EQ(percents[0], 0) << progress;
+  for (size_t i = 1; i < percents.size(); i++) EXPECT_GT(percents[i], percents[i - 1]) << progress;
+  EXPECT_LT(percents.back(), 100) << progress;
+  EXPECT_TRUE(waiting) << progress;
+  EXPECT_FALSE(run.progressShot.pixels.empty()) << "no picture of the progress popup";
+  ASSERT_TRUE(run.met) << run.failure << "\n" << clientLog;
+
+  // Both in the valley's start room (6, 7, 0): the host at marker 150 (column 1), the client at
+  // 151 (column 3), on both screens.
+  EXPECT_EQ(run.hostView.rx, 6);
+  EXPECT_EQ(run.hostView.ry, 7);
+  EXPECT_EQ(run.clientView.rx, 6);
+  EXPECT_EQ(run.clientView.ry, 7);
+  EXPECT_EQ(run.hostView.bx / PIEZA_WIDTH, 1) << run.hostView.bx;
+  EXPECT_EQ(run.clientView.bx / PIEZA_WIDTH, 3) << run.clientView.bx;
+  EXPECT_EQ(run.clientBefore.x / PIEZA_WIDTH, 3) << run.clientBefore.x;
+  // The walks on the other's screen: the view log, and the pixels where the client's body went.
+  EXPECT_TRUE(run.clientWalkSeen) << run.clientBefore.x << " -> " << run.clientAfter.x;
+  EXPECT_TRUE(run.hostWalkSeen) << run.hostBefore.x << " -> " << run.hostAfter.x;
+  EXPECT_GT(bodyChange(run.hostBeforeClientWalk, run.hostAfterClientWalk, run.hostView, run.clientAfter.x,
+                       run.clientAfter.y),
+            4.0);
+
+  // The save and exit: the slot's file took the host's save of this character, acknowledged;
+  // the quit went through.
+  ASSERT_TRUE(run.savedAndLeft) << run.failure << "\n" << clientLog;
+  EXPECT_NE(run.firstLog.find(" sending ACK... "), std::string::npos) << run.firstLog;
+  EXPECT_NE(run.firstLog.find("Sending request to quit... "), std::string::npos) << run.firstLog;
+  EXPECT_FALSE(run.slotAfter.empty());
+  EXPECT_NE(run.slotAfter, run.slotBefore);
+  saveHeader h{};
+  ASSERT_EQ(readSaveFileHeader(slotFile.c_str(), 1, &h), SAVE_IMAGE_OK);
+  EXPECT_STREQ(h.name, "Bea");
+
+  // Back from the save: a new seat (the host had let the character go), at a start marker.
+  ASSERT_TRUE(run.joinedAgain) << run.failure << "\n" << results[1].err;
+  ASSERT_TRUE(run.back) << run.failure << " at " << run.clientBackOnHost.x << " on the host, " << run.clientBackView.bx
+                        << " on the client\n"
+                        << run.secondLog;
+  EXPECT_NE(run.secondLog.find(" Accepted as new character"), std::string::npos) << run.secondLog;
+  EXPECT_EQ(run.clientBackView.rx, 6);
+  EXPECT_NEAR(run.clientBackOnHost.x, run.clientBackView.bx, 8);
+
+  // Left without the quit and joined again: the same seat, where it left, on both screens.
+  ASSERT_TRUE(run.joinedThird) << run.failure << "\n" << clientLog;
+  EXPECT_NE(clientLog.rfind(" Accepted as existing character"), std::string::npos) << clientLog;
+  EXPECT_NEAR(run.clientThirdView.bx, run.leftAtX, 8);
+  EXPECT_NEAR(run.clientThirdOnHost.x, run.leftAtX, 8);
+  EXPECT_EQ(run.clientThirdOnHost.id, run.clientBackOnHost.id);
+}
+
+}  // namespace
