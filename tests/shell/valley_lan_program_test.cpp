@@ -134,7 +134,7 @@ struct valleyRun {
   bool clientWalkSeen = false, hostWalkSeen = false;
   bool savedAndLeft = false, joinedAgain = false, back = false;
   bool leftKeepingTheSeat = false, joinedThird = false, backWhereLeft = false;
-  std::string failure;
+  std::string failure, hostState;
   std::vector<std::string> progress;
   Screenshot progressShot, clientMet, hostMet, hostAfterClientWalk, hostBeforeClientWalk;
   viewPlacement hostView{}, clientView{}, clientBackView{}, clientThirdView{};
@@ -203,6 +203,13 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.hostBefore = lastReplica();
     }
     run.hostMet = run.hostBeforeClientWalk = picture(a);
+    {
+      workingFolder in("host");
+      const std::vector<std::string> lines = viewLines();
+      for (size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); i++)
+        run.hostState += lines[i].substr(0, 200) + "\n";
+      run.hostState += lastFrontLine() + "\n";
+    }
     run.clientMet = picture(b);
 
     // Right on the client: its body walks on the host's screen.
@@ -355,7 +362,8 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
   EXPECT_TRUE(run.hostWalkSeen) << run.hostBefore.x << " -> " << run.hostAfter.x;
   EXPECT_GT(bodyChange(run.hostBeforeClientWalk, run.hostAfterClientWalk, run.hostView, run.clientAfter.x,
                        run.clientAfter.y),
-            4.0);
+            4.0)
+      << run.hostState;
 
   // The save and exit: the slot's file took the host's save of this character, acknowledged;
   // the quit went through.
