@@ -318,9 +318,12 @@ void initClientWorld(t_gameCore* game) {
   initGameView(&theGameView);
   resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
-  // The name this player's record carries to the host and the other players.
-  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT)
+  // The name this player's record carries to the host and the other players, and the id its
+  // join asks the host to seat: the one the slot's save holds, which the host checks against it.
+  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT) {
     wcopy(theGameView.playerName, 16, mpSaveSlots.slots[config.lastGame].name);
+    localUniqueId = mpSaveSlots.slots[config.lastGame].uniqueId;
+  }
 }
 
 // The pause key of the last view pass opens the pause popup, which holds the game until it is

@@ -58,8 +58,9 @@ struct Client : SaveWorldTest {
     gameCore.worldBuilt = 0;
     config.lastGame = 2;
     gameMode = 2;
+    // The client world takes the id its join asks for from the slot's save.
+    localUniqueId = 0;
     initClientWorld(&gameCore);
-    localUniqueId = mpSaveSlots.slots[2].uniqueId;
     std::memset(&gMpClient, 0, sizeof gMpClient);
     gameDt = 0.01f;
     backToMenuRequest = 0;
