@@ -128,7 +128,7 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
   ProgramSpec host{"host", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
   ProgramSpec client{"client", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
   bool hosted = false, joined = false, met = false, rightSeen = false, leftSeen = false;
-  Screenshot hostAlone, hostMet, clientMet, hostAfterRight;
+  Screenshot hostAlone, hostMet, clientMet, hostAfterRight, clientAfterLeft;
   viewPlacement hostView{}, clientView{};
   replicaSeen clientOnHost, hostOnClient, clientBefore, clientAfter, hostBefore, hostAfter;
   std::vector<RunResult> results = runSideBySide({host, client}, [&](const std::vector<ShownWindow>& w) {
@@ -197,6 +197,12 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
       hostAfter = lastReplica();
       return hostBefore.x - hostAfter.x > 40;
     });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    {
+      workingFolder in("client");
+      hostAfter = lastReplica();
+    }
+    clientAfterLeft = b.take();
   });
   ASSERT_EQ(results.size(), 2u);
   for (const RunResult& r : results) {
@@ -236,6 +242,11 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
     const windowBox there = bodyBox(hostView, clientAfter.x, clientAfter.y);
     EXPECT_GT(change(hostMet, hostAfterRight, there.x0, there.y0, there.x1, there.y1), 15)
         << "the client's body is drawn where it walked";
+  }
+  if (leftSeen) {
+    const windowBox there = bodyBox(clientView, hostAfter.x, hostAfter.y);
+    EXPECT_GT(change(clientMet, clientAfterLeft, there.x0, there.y0, there.x1, there.y1), 15)
+        << "the host's body is drawn where it walked";
   }
 }
 
