@@ -23,6 +23,7 @@
 #include "engine/render/sprite.h"
 #include "engine/text/xml.h"
 #include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_server.h"
 #include "game/multiplayer/web_lobby.h"
 #include "game/shell/config.h"
@@ -208,6 +209,9 @@ int gameMain(int argc, char** argv) {
   guardActive = 0;
   // A web request may still run; its worker touches nothing of what the shutdown releases.
   closeWebRequests();
+  // The multiplayer log keeps its lines in memory: after a crash too, what the session wrote
+  // reaches its file.
+  mpCloseLog();
 
   // A window closed during loading leaves the loading thread running; it may be waiting for
   // this thread to upload its textures, and it still uses the audio manager.

@@ -21,7 +21,10 @@ struct privateXServer {
   // lock another server holds, and then the next try takes another. (Letting Xvfb pick the
   // number itself races when many tests start servers at the same moment.)
   bool start() {
-    unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr));
+    // Every start of the process draws its own numbers: two servers started in the same second
+    // (the programs of one side-by-side run) would otherwise try the same numbers in turn.
+    static unsigned starts = 0;
+    unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr)) ^ (++starts * 40503u);
     for (int attempt = 0; attempt < 20; attempt++) {
       seed = seed * 1103515245u + 12345u;
       if (startOn(int(200 + (seed >> 8) % 3000))) return true;
@@ -30,6 +33,9 @@ struct privateXServer {
   }
   bool startOn(int number) {
     std::string name = ":" + std::to_string(number);
+    // A number whose socket already answers is another server's: the answer below would be
+    // that server's, not ours.
+    if (socketAnswers(number)) return false;
     pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);
@@ -47,7 +53,7 @@ struct privateXServer {
     for (int i = 0; i < 200; i++) {
       if (waitpid(pid, nullptr, WNOHANG) != 0) break;
       if (socketAnswers(number)) {
-        usleep(20000);
+        usleep(100000);
         if (waitpid(pid, nullptr, WNOHANG) != 0) break;
         display = name;
         return true;
