@@ -90,16 +90,27 @@ Screenshot picture(const ShownWindow& shown) {
   return s;
 }
 
-// The map's intro and any other dialog box are closed as a player does, with Return.
-bool closeDialogs(const ShownWindow& shown) {
-  for (int tries = 0; tries < 12 && shown.running(); tries++) {
-    int state = 0;
-    const std::string line = lastLineStarting("dialog ");
-    if (line.empty() || std::sscanf(line.c_str(), "dialog %d", &state) != 1 || state == 0) return true;
-    shown.holdKey(XK_Return, 250);
+// The map's intro, which opens a moment after the room first shows, closed as a player does
+// with Return; the view log's lines past its first `from` count (those of an earlier session
+// say nothing). Whether it opened and closed.
+bool closeIntro(const ShownWindow& shown, size_t from) {
+  auto lastState = [from] {
+    const std::vector<std::string> lines = viewLines();
+    int state = -1;
+    for (size_t i = from; i < lines.size(); i++) {
+      int s = 0;
+      if (std::sscanf(lines[i].c_str(), "dialog %d", &s) == 1) state = s;
+    }
+    return state;
+  };
+  if (!waitFor(15, [&] { return lastState() > 0; })) return false;
+  for (int tries = 0; tries < 20 && shown.running(); tries++) {
+    const int state = lastState();
+    if (state == 0) return true;
+    if (state == 4) shown.holdKey(XK_Return, 250);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
-  return false;
+  return lastState() == 0;
 }
 
 // The picture kept with the test's output.
@@ -166,7 +177,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.hosted = hostCustomMapThroughMenus(a, "ann");
       if (!run.hosted) return fail("hosting");
       waitWhileShown(a, [] { return !lastViewLine().empty(); }, 30);
-      if (!closeDialogs(a)) return fail("the host's intro stays");
+      if (!closeIntro(a, 0)) return fail("the host's intro");
     }
     {
       workingFolder in("client");
@@ -182,7 +193,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       run.progress = popupLines();
-      if (!closeDialogs(b)) return fail("the client's intro stays");
+      if (!closeIntro(b, 0)) return fail("the client's intro");
     }
     run.met = waitFor(20, [] {
       workingFolder in("host");
@@ -269,7 +280,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.joinedAgain = joinAgainThroughMenus(b, 0, 0);
       if (!run.joinedAgain) return fail("joining again");
       waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
-      closeDialogs(b);
+      if (!closeIntro(b, mark)) return fail("the client's intro the second time");
       settleViewLog();
       run.clientBackView = viewPlace();
     }
@@ -308,7 +319,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.joinedThird = joinAgainThroughMenus(b, 0, 0);
       if (!run.joinedThird) return fail("joining the third time");
       waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
-      closeDialogs(b);
+      if (!closeIntro(b, mark)) return fail("the client's intro the third time");
       settleViewLog();
       run.clientThirdView = viewPlace();
     }
