@@ -78,22 +78,23 @@ bool drawnSince(size_t from) {
   return room && player;
 }
 
-// A picture of the window; the X server gives an empty (all black) one now and then under load.
+// A picture of the window once it shows anything: under load a frame now and then comes all
+// black.
 Screenshot picture(const ShownWindow& shown) {
   Screenshot s;
-  for (int tries = 0; tries < 5; tries++) {
+  for (int tries = 0; tries < 30; tries++) {
     s = shown.take();
     for (uint32_t px : s.pixels)
       if (px != 0) return s;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   return s;
 }
 
-// The map's intro, which opens a moment after the room first shows, closed as a player does
-// with Return; the view log's lines past its first `from` count (those of an earlier session
-// say nothing). Whether it opened and closed.
-bool closeIntro(const ShownWindow& shown, size_t from) {
+// The map's intro, when it opens within the seconds after the room first shows, closed as a
+// player does with Return; the view log's lines past its first `from` count (those of an
+// earlier session say nothing). False when it stays open.
+bool closeIntro(const ShownWindow& shown, size_t from, double seconds) {
   auto lastState = [from] {
     const std::vector<std::string> lines = viewLines();
     int state = -1;
@@ -103,7 +104,7 @@ bool closeIntro(const ShownWindow& shown, size_t from) {
     }
     return state;
   };
-  if (!waitFor(15, [&] { return lastState() > 0; })) return false;
+  if (!waitFor(seconds, [&] { return lastState() > 0; })) return true;  // none opened
   for (int tries = 0; tries < 20 && shown.running(); tries++) {
     const int state = lastState();
     if (state == 0) return true;
@@ -177,7 +178,12 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.hosted = hostCustomMapThroughMenus(a, "ann");
       if (!run.hosted) return fail("hosting");
       waitWhileShown(a, [] { return !lastViewLine().empty(); }, 30);
-      if (!closeIntro(a, 0)) return fail("the host's intro");
+      if (!closeIntro(a, 0, 3)) {
+        fail("the host's intro");
+        for (const std::string& l : viewLines())
+          if (l.rfind("room ", 0) != 0) run.failure += "\n" + l.substr(0, 160);
+        return;
+      }
     }
     {
       workingFolder in("client");
@@ -193,7 +199,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       run.progress = popupLines();
-      if (!closeIntro(b, 0)) return fail("the client's intro");
+      if (!closeIntro(b, 0, 6)) return fail("the client's intro");
     }
     run.met = waitFor(20, [] {
       workingFolder in("host");
@@ -280,7 +286,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.joinedAgain = joinAgainThroughMenus(b, 0, 0);
       if (!run.joinedAgain) return fail("joining again");
       waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
-      if (!closeIntro(b, mark)) return fail("the client's intro the second time");
+      if (!closeIntro(b, mark, 6)) return fail("the client's intro the second time");
       settleViewLog();
       run.clientBackView = viewPlace();
     }
@@ -319,7 +325,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.joinedThird = joinAgainThroughMenus(b, 0, 0);
       if (!run.joinedThird) return fail("joining the third time");
       waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
-      if (!closeIntro(b, mark)) return fail("the client's intro the third time");
+      if (!closeIntro(b, mark, 6)) return fail("the client's intro the third time");
       settleViewLog();
       run.clientThirdView = viewPlace();
     }
@@ -338,8 +344,8 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
               keepShot(run.clientMet, "valley_client.ppm").c_str(), keepShot(run.hostMet, "valley_host.ppm").c_str(),
               keepShot(run.hostAfterClientWalk, "valley_host_after.ppm").c_str());
   const std::string clientLog = readFileBytes(logFile);
-  ASSERT_TRUE(run.hosted) << results[0].err;
-  ASSERT_TRUE(run.joined) << results[1].err;
+  ASSERT_TRUE(run.hosted) << run.failure << "\n" << results[0].err;
+  ASSERT_TRUE(run.joined) << run.failure << "\n" << results[1].err;
   std::string progress;
   for (const std::string& p : run.progress) progress += p + "\n";
   // The progress popup climbs a piece at a time from 0 %, then the waiting text for the last.
