@@ -58,9 +58,11 @@ struct Client : SaveWorldTest {
     gameCore.worldBuilt = 0;
     config.lastGame = 2;
     gameMode = 2;
-    // The client world takes the id its join asks for from the slot's save.
+    // The client's world takes the identity its join gives from the slot's save, as a join
+    // through the menus does.
     localUniqueId = 0;
     initClientWorld(&gameCore);
+    ASSERT_EQ(localUniqueId, 4242);
     std::memset(&gMpClient, 0, sizeof gMpClient);
     gameDt = 0.01f;
     backToMenuRequest = 0;
