@@ -175,7 +175,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
     };
     {
       workingFolder in("host");
-      run.hosted = hostCustomMapThroughMenus(a, "ann");
+      run.hosted = hostThroughMenus(a, "ann", 0, 231);
       if (!run.hosted) return fail("hosting");
       waitWhileShown(a, [] { return !lastViewLine().empty(); }, 30);
       if (!closeIntro(a, 0, 3)) {
