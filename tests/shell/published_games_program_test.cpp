@@ -172,13 +172,20 @@ TEST(PublishedGamesOnScreen, TheJoinsWebListShowsTheThreeGamesAndPassesOverTheOl
     if (!waitFor(20, [&] { return !requestsOf(web, "publicarPartida.php", "3").empty(); })) return;
     if (!waitFor(20, [] { return has(lastFrontLine(), " 470 selected "); })) return;
     loaded = lastFrontLine();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The picture once the first row shows (a loaded machine draws late).
+    waitFor(15, [&] {
+      list = shown.take();
+      return list.width > 0 && textIn(list, 40, 196, 760, 212).white > 60;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     list = shown.take();
     // The keys go from the page's own rows onto the games, over the old one.
     if (!downToFront(shown, 700)) return;
     const std::string before = lastFrontLine();
-    shown.holdKey(XK_Down, 150);
-    waitFor(5, [&] { return lastFrontLine() != before; });
+    for (int tries = 0; tries < 3 && lastFrontLine() == before && shown.running(); tries++) {
+      shown.holdKey(XK_Down, 150);
+      waitFor(3, [&] { return lastFrontLine() != before; });
+    }
     afterDown = lastFrontLine();
     // The third game chosen: the join goes on to the character's slot.
     if (stepFront(shown, XK_Return, {"state 41", "504"})) chosen = lastFrontLine();
