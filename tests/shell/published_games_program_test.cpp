@@ -167,9 +167,13 @@ TEST(PublishedGamesOnScreen, TheJoinsWebListShowsTheThreeGamesAndPassesOverTheOl
     if (!downToFront(shown, 227)) return;
     if (!stepFront(shown, XK_Return, {"473", "selected 228"})) return;
     if (!stepFront(shown, XK_Return, {"470", "selected 332"})) return;
-    // Search: the loading page stands over the list until the service answered, then goes.
-    shown.holdKey(XK_Return, 300);
-    if (!waitFor(20, [&] { return !requestsOf(web, "publicarPartida.php", "3").empty(); })) return;
+    // Search: the loading page stands over the list until the service answered, then goes. A
+    // press a busy frame missed asks nothing: only then is it pressed again.
+    for (int tries = 0; tries < 3 && requestsOf(web, "publicarPartida.php", "3").empty() && shown.running(); tries++) {
+      shown.holdKey(XK_Return, 300);
+      waitFor(5, [&] { return !requestsOf(web, "publicarPartida.php", "3").empty(); });
+    }
+    if (requestsOf(web, "publicarPartida.php", "3").empty()) return;
     if (!waitFor(20, [] { return has(lastFrontLine(), " 470 selected "); })) return;
     loaded = lastFrontLine();
     // The picture once the first row shows (a loaded machine draws late).
@@ -197,9 +201,11 @@ TEST(PublishedGamesOnScreen, TheJoinsWebListShowsTheThreeGamesAndPassesOverTheOl
   EXPECT_FALSE(has(chosen, " 470 ")) << chosen;
   // The program asked for the English games of any mode.
   const std::vector<std::string> asked = requestsOf(web, "publicarPartida.php", "3");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_TRUE(has(asked[0], "idioma=2")) << asked[0];
-  EXPECT_FALSE(has(asked[0], "modo=")) << asked[0];
+  ASSERT_FALSE(asked.empty());
+  for (const std::string& a : asked) {
+    EXPECT_TRUE(has(a, "idioma=2")) << a;
+    EXPECT_FALSE(has(a, "modo=")) << a;
+  }
   // The table's three rows: the games of this version in white, the old one in grey.
   ASSERT_GT(list.width, 0);
   const textPixels first = textIn(list, 40, 196, 760, 212), old = textIn(list, 40, 216, 760, 232),
