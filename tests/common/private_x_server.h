@@ -48,12 +48,12 @@ struct privateXServer {
       _exit(127);
     }
     if (pid < 0) return false;
-    // Ours once its socket answers while the server still runs; a server that found the
-    // number taken exits.
+    // Ours once its socket answers and its lock names our server, while it still runs; a server
+    // that found the number taken exits.
     for (int i = 0; i < 200; i++) {
       if (waitpid(pid, nullptr, WNOHANG) != 0) break;
-      if (socketAnswers(number)) {
-        usleep(100000);
+      if (socketAnswers(number) && lockHolder(number) == pid) {
+        usleep(20000);
         if (waitpid(pid, nullptr, WNOHANG) != 0) break;
         display = name;
         return true;
@@ -64,6 +64,17 @@ struct privateXServer {
     waitpid(pid, nullptr, 0);
     pid = -1;
     return false;
+  }
+  // The process that holds the display's lock (its number is the lock file's text), 0 when none.
+  static pid_t lockHolder(int number) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/tmp/.X%d-lock", number);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    long holder = 0;
+    if (std::fscanf(f, "%ld", &holder) != 1) holder = 0;
+    std::fclose(f);
+    return pid_t(holder);
   }
   static bool socketAnswers(int number) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
