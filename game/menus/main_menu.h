@@ -8,6 +8,7 @@
 #include "game/effects/effect_manager.h"
 #include "game/menus/menig.h"
 #include "game/menus/title_menu.h"
+#include "game/world/lighting.h"
 
 constexpr int MENU_NAME_SIZE = 16;
 constexpr int MENU_ADDRESS_SIZE = 16;
@@ -92,6 +93,9 @@ struct t_mainMenu {
   // The title screen: the intro timer (four times the game clock after the first second), its
   // value before this frame's growth, the game seconds since the title opened, its effects.
   float introTimer, introTimerBefore, screenTime;
+  // The front end's own light map: the world's light pointer points at it while the front end
+  // runs. It holds no light and shows what is drawn lit in full light.
+  lightMap light;
   t_effectManager titleEffects;
   menuList titleList;
   int32_t titleListBuilt;     // the title's list was built on the screen's first frame
@@ -111,10 +115,11 @@ extern t_mainMenu mainMenu;
 
 // Clears the menu.
 void initMainMenu(t_mainMenu* menu);
-// Resets the front-end state, stops all audio streams, selects the title screen and marks the
-// menu active.
+// Resets the front-end state, stops all audio streams, selects the title screen, points the
+// world's light pointer at the front end's own light map and marks the menu active.
 void startMainMenu(t_mainMenu* menu);
-// One frame of the menu: the music volume, the front end's controls, the screen's routine.
+// One frame of the menu: the front end's light map, the music volume, the front end's controls,
+// the screen's routine.
 void runMainMenu(t_mainMenu* menu);
 // Selects a screen and clears the flow state and the title's pending choice.
 void setMainMenuPage(t_mainMenu* menu, int screen);
@@ -143,6 +148,13 @@ mapListEntry* findMapListEntryById(t_mainMenu* menu, int32_t mapId);
 // Lists the maps of one custom folder (source 0 "maps/", 1 "omaps/") that open for editing or
 // for play, as editing asks.
 void scanCustomMaps(t_mainMenu* menu, int editing, int source);
+struct t_saveSlot;
+// The list of maps page 465 offers: the chosen map source's, in the game mode.
+const mapList& chosenMapList(const t_mainMenu* menu);
+// Whether the character of a save slot completed the map that the entry asks to be completed
+// first: such a map's completion flag among the slot's per-map flags. A map outside the custom-map
+// player table keeps no flag and an unused slot has completed nothing, so neither meets it.
+bool slotMeetsPrerequisite(const t_saveSlot* slot, const mapListEntry& entry);
 // The play-only twin of a custom map's path: "x.dat" gives "x.map", any other name gets ".map"
 // appended. 0 when it does not fit.
 int customMapTwinPath(char* out, int size, const char* path);
