@@ -471,9 +471,7 @@ void runFrontEnd(t_mainMenu* menu) {
         setPartidaMap(menu->customMapPath, 0);
         menu->customMapPath[0] = 0;
       } else {
-        const int source = menu->gameKind >= 0 && menu->gameKind < MAP_LIST_SOURCES ? menu->gameKind : 0;
-        const int mode = mp_mode >= 0 && mp_mode < MAP_LIST_MODES ? mp_mode : 0;
-        const mapList& list = menu->mapLists[mode][source];
+        const mapList& list = chosenMapList(menu);
         // A rescan since the choice may have shortened the list: the choice is made again.
         if (menu->mapChoice < 0 || menu->mapChoice >= list.count) {
           menu->flowState = 70;
