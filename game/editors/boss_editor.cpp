@@ -7,6 +7,8 @@
 #include <strings.h>
 
 #include "engine/core/alloc.h"
+#include "engine/core/log.h"
+#include "engine/files/file.h"
 #include "engine/platform/input.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
@@ -260,6 +262,13 @@ void bossStepLine(wchar* out, int size, int i, const bossStep& s) {
   }
 }
 
+// A scrolled page's rows and their scroll area are as wide as the inside of its frame (a
+// scroll area of no width shows nothing).
+static void scrollRows(menuPage* page, int visibleRows) {
+  page->fixedWidth = (page->frameColumns - 1) * UI_CELL;
+  setMenuPageScrolled(page, visibleRows);
+}
+
 void buildBossEditorPages(menuPage* page) {
   t_menig* m = curMenig;
   page->framed = 1;
@@ -267,7 +276,7 @@ void buildBossEditorPages(menuPage* page) {
     case 400:
       page->frameColumns = 30;
       if (m) buildSpellParameters(page, *reinterpret_cast<const bossStep*>(m->bossStep));
-      setMenuPageScrolled(page, 18);
+      scrollRows(page, 18);
       break;
     case 401: {
       page->frameColumns = 25;
@@ -285,7 +294,7 @@ void buildBossEditorPages(menuPage* page) {
         itemType* t = &itemTypes.records[i];
         if (isSpell(t)) add(page, page->count, itemTypeName(t), t->id);
       }
-      setMenuPageScrolled(page, 18);
+      scrollRows(page, 18);
       break;
     }
     case 403: {
@@ -303,7 +312,7 @@ void buildBossEditorPages(menuPage* page) {
         else if (steps[n].kind == 13) colour = BOSS_STEP_COMMENT_COLOUR;
         addMenuItem(page, BOSS_STEP_IDS + n, line, 0, colour, colour);
       }
-      setMenuPageScrolled(page, 21);
+      scrollRows(page, 21);
       break;
     }
     case 404:
@@ -627,8 +636,10 @@ void onBossEditorPrompt(t_menig* m) {
       menuPage* skins = findMenuPage(m, 404);
       const int k = skins ? selectedMenuItemId(skins) - BOSS_SKIN_IDS : -1;
       if (k < 0 || k >= BOSS_SKIN_MAX) break;
-      char path[512];
-      narrow(path, sizeof path, answer);
+      // The typed name is a file of the per-user folder, an absolute path as it stands.
+      char typed[512], path[FILE_NAME_MAX];
+      narrow(typed, sizeof typed, answer);
+      qv_fileHard::getAppDataFilename(typed, USER_FOLDER, path, sizeof path);
       if (const wchar* refused = loadBossSkinImage(k, path)) showPopup(&popupManager, refused, 0, POPUP_OK, 0);
       break;
     }

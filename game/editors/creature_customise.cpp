@@ -23,6 +23,7 @@
 #include "game/menus/menu_actions.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/popups.h"
+#include "game/menus/ui_panel.h"
 #include "game/shell/resources.h"
 #include "game/world/room_cache.h"
 
@@ -91,6 +92,13 @@ menuItem* row(menuPage* page, int id, const wchar* text, bool changed, int disab
 
 bool isSpell(const itemType* t) { return t && (t->spellFlags & LOOT_SPELL); }
 bool offeredHere(const itemType* t) { return t->customMap == 0 || t->customMap == partida.mapId; }
+
+// A scrolled page's rows and their scroll area are as wide as the inside of its frame (a
+// scroll area of no width shows nothing).
+void scrollRows(menuPage* page, int visibleRows) {
+  page->fixedWidth = (page->frameColumns - 1) * UI_CELL;
+  setMenuPageScrolled(page, visibleRows);
+}
 
 void build413(t_menig* m, menuPage* page) {
   bichoType* t = edited(m);
@@ -233,7 +241,7 @@ void build413(t_menig* m, menuPage* page) {
     row(page, 557, (t->displayFlags & OVER_PLATFORMS) ? u"Overlay platforms: YES" : u"Overlay platforms: NO",
         (t->displayFlags & OVER_PLATFORMS) != (o->displayFlags & OVER_PLATFORMS));
   row(page, 449, page->dictionary ? page->dictionary->getText(449) : menuLine(449), false);
-  if (page->count > 20) setMenuPageScrolled(page, 21);
+  if (page->count > 20) scrollRows(page, 21);
 }
 
 void build414(t_menig* m, menuPage* page) {
@@ -288,7 +296,7 @@ void build420(t_menig* m, menuPage* page) {
     wformat(s, MENU_ITEM_TEXT_SIZE, u"  Drop percentage: %d%% [%d%%]", t->lootChance[k] / 10, sum / 10);
     colourRow(LOOT_IDS + 4 * k + 3, s, t->lootChance[k] != o->lootChance[k], sum > 1000);
   }
-  setMenuPageScrolled(page, 20);
+  scrollRows(page, 20);
 }
 
 bool inCategory(const itemType* t, int c) {
@@ -315,7 +323,7 @@ void buildList(menuPage* page) {
         if (isSpell(&itemTypes.records[i]))
           if (menuItem* it = addMenuItem(page, page->idBase + page->count, itemTypeName(&itemTypes.records[i]), 0))
             setMenuItemValue(it, itemTypes.records[i].id);
-      setMenuPageScrolled(page, 18);
+      scrollRows(page, 18);
       break;
     case 412: {
       page->frameColumns = 30;
@@ -332,7 +340,7 @@ void buildList(menuPage* page) {
         std::stable_sort(page->items + 1, page->items + page->count,
                          [](const menuItem& a, const menuItem& b) { return compareMenuNames(a.text, b.text) < 0; });
       for (int i = 0; i < page->count; i++) page->items[i].id = page->idBase + i;
-      setMenuPageScrolled(page, 18);
+      scrollRows(page, 18);
       break;
     }
     case 415:
@@ -344,7 +352,7 @@ void buildList(menuPage* page) {
     case 421:
       page->frameColumns = 15;
       for (int c = 0; c < CATEGORY_COUNT; c++) addMenuItem(page, page->idBase + c, CATEGORIES[c], 0);
-      setMenuPageScrolled(page, 18);
+      scrollRows(page, 18);
       break;
     case 422: {
       page->frameColumns = 30;
@@ -367,7 +375,7 @@ void buildList(menuPage* page) {
         if (menuItem* it = addMenuItem(page, page->idBase + page->count, itemTypeName(t), 0))
           setMenuItemValue(it, t->id);
       }
-      setMenuPageScrolled(page, 18);
+      scrollRows(page, 18);
       break;
     }
     default: break;

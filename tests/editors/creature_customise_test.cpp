@@ -19,7 +19,9 @@
 #include "game/editors/creature_customise.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_actions.h"
+#include "game/menus/menu_page.h"
 #include "game/menus/popups.h"
+#include "game/menus/ui_panel.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "tests/common/test_support.h"
@@ -391,6 +393,27 @@ TEST_F(Customise, ListPagesSortSpawnsAndFilterLoot) {
   EXPECT_EQ(m->topPage->count, 0);
   answerRow(413, 427, "9999");
   EXPECT_EQ(live().hpMulti, 100);
+}
+
+// Every scrolled page of both editors shows its rows: the scroll area and each row are as wide
+// as the inside of the frame (a scroll area of no width drew nothing).
+TEST_F(Customise, ScrolledPagesShowTheirRowsInsideTheirFrames) {
+  itemType& spell = itemTypes.records[itemTypes.count++];
+  spell = {};
+  spell.id = 5001;
+  spell.spellFlags = 16 | 8;
+  spell.subtype = 1;
+  for (int type : {403, 402, 420, 411, 412, 421}) {
+    menuPage* page = open(type);
+    ASSERT_TRUE(page->scrolled) << type;
+    ASSERT_GT(page->count, 0) << type;
+    page->selected = 0;
+    menuPageInput(page, 0, 0, 0, 0, 0, 0, 0);
+    const int inside = (page->frameColumns - 1) * UI_CELL;
+    EXPECT_GT(page->scrollArea.width, inside / 2) << type;
+    EXPECT_LE(page->scrollArea.width, inside) << type;
+    for (int i = 0; i < page->count; i++) EXPECT_EQ(page->items[i].rect[2], inside) << type << " row " << i;
+  }
 }
 
 TEST_F(Customise, EveryEditedFieldSurvivesTheMapsOverrides) {

@@ -75,3 +75,26 @@ bool menuDownTo(const ShownWindow& shown, int id) {
   }
   return lastMenuLine().find(want) != std::string::npos;
 }
+
+std::string lastPopupLine() {
+  std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("popup ", 0) == 0) return *it;
+  return std::string();
+}
+
+bool popupKeyUntil(const ShownWindow& shown, unsigned long key, const std::string& want) {
+  for (int tries = 0; tries < 4 && shown.running(); tries++) {
+    const std::string before = lastPopupLine();
+    if (before == want) return true;
+    shown.holdKey(key, 250);
+    const auto until = clock_type::now() + std::chrono::seconds(5);
+    while (clock_type::now() < until && shown.running()) {
+      const std::string now = lastPopupLine();
+      if (now == want) return true;
+      if (now != before) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  return lastPopupLine() == want;
+}

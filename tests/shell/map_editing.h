@@ -17,3 +17,9 @@ bool editTheValleyThroughMenus(const ShownWindow& shown, const char* name);
 bool menuKeyUntil(const ShownWindow& shown, unsigned long key, const std::string& want);
 // Down until the top page of the in-game menu selects the id (at most 14 presses).
 bool menuDownTo(const ShownWindow& shown, int id);
+
+// The view log's last "popup" line: "popup <count> <top popup's text>".
+std::string lastPopupLine();
+// Presses the key until the popup line is the wanted one: again only while the line stayed as
+// it was (a busy frame missed the press).
+bool popupKeyUntil(const ShownWindow& shown, unsigned long key, const std::string& want);

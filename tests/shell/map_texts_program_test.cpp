@@ -29,38 +29,11 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int ENGLISH = 1, SPANISH = 0;
 const char* DIALOG_FILE = "maps/valley.dat_dialogs.txt";
 const char* REPORT_FILE = "maps/valley.dat_report.txt";
-
-// The view log's last "popup" line: "popup <count> <top popup's text>".
-std::string lastPopupLine() {
-  std::vector<std::string> lines = viewLines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->rfind("popup ", 0) == 0) return *it;
-  return std::string();
-}
-
-// Presses the key until the popup line is the wanted one: again only while the line stayed as
-// it was (a busy frame missed the press).
-bool popupKeyUntil(const ShownWindow& shown, unsigned long key, const std::string& want) {
-  for (int tries = 0; tries < 4 && shown.running(); tries++) {
-    const std::string before = lastPopupLine();
-    if (before == want) return true;
-    shown.holdKey(key, 250);
-    const auto until = clock_type::now() + std::chrono::seconds(5);
-    while (clock_type::now() < until && shown.running()) {
-      const std::string now = lastPopupLine();
-      if (now == want) return true;
-      if (now != before) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  return lastPopupLine() == want;
-}
 
 std::string editorText(int line) {
   char text[256] = "";
