@@ -22,6 +22,9 @@
 #include "engine/platform/window.h"
 #include "engine/render/sprite.h"
 #include "engine/text/xml.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/multiplayer/mp_common.h"
+#include "game/multiplayer/mp_server.h"
 #include "game/multiplayer/web_lobby.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
@@ -196,6 +199,9 @@ int gameMain(int argc, char** argv) {
       frameEnd();
       if (force == FORCE_FRAME && ++frames == 3) raise(SIGSEGV);
     }
+    // The other players hear this side close, and the multiplayer log reaches its file.
+    clientDisconnect(&gMpClient);
+    if (gMpServer.running) stopServer(&gMpServer);
   } else {
     // The crashed code may have held locks the shutdown takes.
     releaseLocksOfThisThread();
@@ -203,6 +209,9 @@ int gameMain(int argc, char** argv) {
   guardActive = 0;
   // A web request may still run; its worker touches nothing of what the shutdown releases.
   closeWebRequests();
+  // The multiplayer log keeps its lines in memory: after a crash too, what the session wrote
+  // reaches its file.
+  mpCloseLog();
 
   // A window closed during loading leaves the loading thread running; it may be waiting for
   // this thread to upload its textures, and it still uses the audio manager.

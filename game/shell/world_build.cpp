@@ -318,9 +318,12 @@ void initClientWorld(t_gameCore* game) {
   initGameView(&theGameView);
   resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
-  // The name this player's record carries to the host and the other players.
-  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT)
+  // The name this player's record carries to the host and the other players, and the identity
+  // the join request gives: the unique id of the slot's save, which the host holds it to.
+  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT) {
     wcopy(theGameView.playerName, 16, mpSaveSlots.slots[config.lastGame].name);
+    localUniqueId = mpSaveSlots.slots[config.lastGame].uniqueId;
+  }
 }
 
 // The pause key of the last view pass opens the pause popup, which holds the game until it is

@@ -58,8 +58,11 @@ struct Client : SaveWorldTest {
     gameCore.worldBuilt = 0;
     config.lastGame = 2;
     gameMode = 2;
+    // The client's world takes the identity its join gives from the slot's save, as a join
+    // through the menus does.
+    localUniqueId = 0;
     initClientWorld(&gameCore);
-    localUniqueId = mpSaveSlots.slots[2].uniqueId;
+    ASSERT_EQ(localUniqueId, 4242);
     std::memset(&gMpClient, 0, sizeof gMpClient);
     gameDt = 0.01f;
     backToMenuRequest = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,10 +218,20 @@ std::string joinedLines(const std::vector<std::string>& lines) {
   for (const std::string& l : lines) all += l + "\n";
   return all;
 }
+// "room x y z" of the last room a program's view drew, empty when it drew none.
+std::string lastViewedRoom(const char* folder) {
+  std::string room;
+  for (const std::string& l : logLinesIn(folder, "log_view.txt"))
+    if (l.rfind("room ", 0) == 0) {
+      std::istringstream in(l.substr(5));
+      int x = 0, y = 0, z = 0;
+      if (in >> x >> y >> z) room = "room " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z);
+    }
+  return room;
+}
 }  // namespace
 
-// Disabled while the member's join request ends in the client's error state (21): see the notes.
-TEST(GroupsOnScreen, DISABLED_TheHostStartsItsGameAndTheMemberJoinsIt) {
+TEST(GroupsOnScreen, TheHostStartsItsGameAndTheMemberJoinsIt) {
   TempWorkDir dir;
   StandIn web("{}", true, readFileBytes(std::string(MORVAK_SOURCE_DIR) + "/tests/web/groups_service.json"));
   writeConfig("a", web, "a");
@@ -278,11 +289,7 @@ TEST(GroupsOnScreen, DISABLED_TheHostStartsItsGameAndTheMemberJoinsIt) {
     memberPlays = waitFor(40, [] { return has(groupsLine("b"), " client 10 "); });
     memberLine = groupsLine("b");
     // The game view of the host's map.
-    waitFor(10, [] { return !logLinesIn("b", "log_view.txt").empty() && [] {
-      for (const std::string& l : logLinesIn("b", "log_view.txt"))
-        if (l.rfind("room ", 0) == 0) return true;
-      return false;
-    }(); });
+    waitFor(10, [] { return !lastViewedRoom("a").empty() && lastViewedRoom("b") == lastViewedRoom("a"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     memberGame = b.take();
   });
@@ -305,8 +312,11 @@ TEST(GroupsOnScreen, DISABLED_TheHostStartsItsGameAndTheMemberJoinsIt) {
   EXPECT_TRUE(has(server, "creating new player")) << server;
   const std::string client = joinedLines(logLinesIn("b", "log_0.txt"));
   EXPECT_TRUE(has(client, "Requesting char slot to server")) << client;
-  bool roomShown = false;
-  for (const std::string& l : logLinesIn("b", "log_view.txt")) roomShown = roomShown || l.rfind("room ", 0) == 0;
-  EXPECT_TRUE(roomShown) << "the member's view draws a room of the host's map";
+  EXPECT_TRUE(has(client, "Accepted as new character")) << client;
+  // The hosted map's start markers share one room: the member's view draws the room the host's
+  // view draws, not the empty room a client world shows before the host's stream.
+  const std::string hostRoom = lastViewedRoom("a");
+  EXPECT_FALSE(hostRoom.empty());
+  EXPECT_EQ(lastViewedRoom("b"), hostRoom) << "the member's view draws a room of the host's map";
   ASSERT_GT(memberGame.width, 0);
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -517,6 +518,7 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
     fs::create_directories(spec.folder);
     fs::current_path(home / spec.folder);
     linkSampleContent();
+    writeRunConfiguration();
     fs::current_path(home);
     r->display = r->server.start() ? r->server.display : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     const std::string folder = (home / spec.folder).string();
@@ -526,6 +528,7 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
       freopen("stderr.txt", "w", stderr);
       setenv("DISPLAY", r->display.c_str(), 1);
       setenv("MORVAK_HEADLESS", "1", 1);
+      setenv("MORVAK_FRONT_LOG", "1", 1);
       setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
@@ -565,16 +568,19 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
   }
   bool shownAll = true;
   for (auto& r : runs) shownAll = shownAll && r->window;
+  auto closeBy = deadline;
   if (shownAll && whileShown) {
     std::vector<ShownWindow> shown;
     for (auto& r : runs) shown.push_back(shownWindowOf(*r));
     whileShown(shown);
+    // Two players' menus take their time: each program still gets its while to close.
+    closeBy = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(30));
   }
   for (auto& r : runs)
     if (r->window && !sideRunExited(*r)) closeWindow(r->dpy, r->window);
   for (auto& r : runs) {
     while (!sideRunExited(*r)) {
-      if (std::chrono::steady_clock::now() > deadline) {
+      if (std::chrono::steady_clock::now() > closeBy) {
         kill(r->pid, SIGKILL);
         waitpid(r->pid, &r->wstatus, 0);
         r->exited = true;
@@ -595,6 +601,11 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
   }
   return results;
 }
+
+workingFolder::workingFolder(const std::string& folder) : home(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(std::filesystem::path(home) / folder);
+}
+workingFolder::~workingFolder() { std::filesystem::current_path(home); }
 
 std::vector<std::string> logLinesIn(const std::string& folder, const char* fileName) {
   namespace fs = std::filesystem;
@@ -749,6 +760,53 @@ bool editCustomMapSteps(const ShownWindow& shown) {
   return waitForFront(shown, {"active 0"}, 30000);
 }
 
+// From the title into the multiplayer guide, on its entry of that id.
+bool multiplayerGuide(const ShownWindow& shown, int entry) {
+  if (!passFirstRun(shown)) return false;
+  if (!waitForFront(shown, {"screen 0"}, 10000)) return false;
+  if (!step(shown, XK_Right, {"title 8"})) return false;
+  if (!step(shown, XK_Return, {"pages 461"})) return false;
+  return downTo(shown, entry);
+}
+
+// A character of that name made in the first free multiplayer slot, and its Load chosen.
+bool newMultiplayerCharacter(const ShownWindow& shown, const char* name) {
+  if (!waitForFront(shown, {"504"}, 10000)) return false;
+  if (!downTo(shown, 800 + firstFreeSlot())) return false;
+  if (!step(shown, XK_Return, {"505", "selected 103"})) return false;
+  if (!step(shown, XK_Return, {"popup 2"})) return false;
+  if (!typeNameAndEnter(shown, 2, name)) return false;
+  return waitForFront(shown, {"505", "selected 100"}, 5000);
+}
+
+bool hostSteps(const ShownWindow& shown, const char* name, int mapRow) {
+  // Host a game, the campaign, no password.
+  if (!multiplayerGuide(shown, 224)) return false;
+  if (!step(shown, XK_Return, {"462", "selected 287"})) return false;
+  if (!step(shown, XK_Return, {"476"})) return false;
+  if (!downTo(shown, 344)) return false;
+  if (!step(shown, XK_Return, {"504"})) return false;
+  if (!newMultiplayerCharacter(shown, name)) return false;
+  // Load, the built-in maps and the map's row.
+  if (!step(shown, XK_Return, {"464"})) return false;
+  if (!downTo(shown, 230)) return false;
+  if (!step(shown, XK_Return, {"465"})) return false;
+  if (!downTo(shown, 900 + mapRow)) return false;
+  return enterUntilGameStarts(shown);
+}
+
+bool joinSteps(const ShownWindow& shown, const char* name, const char* address) {
+  // Join, a new address and a name for it in the recent servers.
+  if (!multiplayerGuide(shown, 225)) return false;
+  if (!step(shown, XK_Return, {"467"})) return false;
+  if (!downTo(shown, 302)) return false;
+  if (!step(shown, XK_Return, {"popup 21"})) return false;
+  if (!typeNameAndEnter(shown, 21, address)) return false;
+  if (!typeNameAndEnter(shown, 22, "lan")) return false;
+  if (!newMultiplayerCharacter(shown, name)) return false;
+  return enterUntilGameStarts(shown);
+}
+
 // Says where the steering stopped, and with MORVAK_FRONT_TRACE the whole front log.
 bool reported(bool done, const char* what) {
   if (done) return true;
@@ -806,6 +864,13 @@ bool continueThroughMenus(const ShownWindow& shown) {
 }
 bool editCustomMapThroughMenus(const ShownWindow& shown) {
   return reported(editCustomMapSteps(shown), "editCustomMapThroughMenus");
+}
+
+bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow) {
+  return reported(hostSteps(shown, name, mapRow), "hostThroughMenus");
+}
+bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address) {
+  return reported(joinSteps(shown, name, address), "joinThroughMenus");
 }
 
 namespace {

@@ -70,6 +70,13 @@ struct ProgramSpec {
 // after two minutes.
 std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
                                      const std::function<void(const std::vector<ShownWindow>&)>& whileShown);
+// For its scope, one program's working folder is the current one: the front-end steps and the
+// view-log readers below then steer and read that program.
+struct workingFolder {
+  std::string home;
+  explicit workingFolder(const std::string& folder);
+  ~workingFolder();
+};
 // The lines of a log of the per-user folder below that working folder.
 std::vector<std::string> logLinesIn(const std::string& folder, const char* fileName);
 
@@ -151,6 +158,13 @@ bool continueThroughMenus(const ShownWindow& shown);
 // "Brom" made in the first free multiplayer slot, its Load, Custom maps and New map "mine": a
 // hosted game of kind 2 in game mode 0 on the custom-map fallback file.
 bool editCustomMapThroughMenus(const ShownWindow& shown);
+// A hosted game: Multiplayer, Host a game, the campaign without a password, a character of that
+// name made in the first free multiplayer slot, its Load, Built-in maps and the map of that row
+// of the campaign's list (0: "data/map_1.dat").
+bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow = 0);
+// A joined game: Multiplayer, Join, a new address (typed, then named "lan" in the recent
+// servers), a character of that name made in the first free multiplayer slot and its Load.
+bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address);
 // Plays a new single-player game's opening through as a player does (the view log must be on,
 // MORVAK_VIEW_LOG=1): Return closes each of its two lines once it shows whole, then the zippo is
 // used from the bag page (Escape, Return into the bag, Right over to the zippo, Return on its

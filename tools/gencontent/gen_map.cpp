@@ -592,9 +592,11 @@ void buildSampleWorld(worldMap& m) {
   buildChapterRooms(m);
 }
 
-// A twin: one walled room with a floor, the start marker and the stash location.
+// A twin: one walled room with a floor, the start marker and the stash location. It has no
+// lamps and no light map: the players show whole wherever they stand.
 void buildTwin(worldMap& m) {
   floorRow(m, 0, 0, 0);
+  m.rooms[roomIndex(0, 0, 0)].noStaticLight = 1;
   for (int r = 0; r < ROOM_ROWS; r++) {
     setPieza(m, 0, 0, 0, 0, r, PIEZA_WALL);
     setPieza(m, 0, 0, 0, 20, r, PIEZA_WALL);

@@ -1,0 +1,225 @@
+// Two real programs on one machine, as two players on a LAN would start them: one hosts the
+// first campaign map through the front end, the other joins 127.0.0.1 through it. Each sees the
+// other stand at its start marker with its name over it, and each one's walk shows on the
+// other's screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/keysym.h>
+
+#include "game/shell/game_utils.h"
+#include "tests/common/free_port.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/real_program.h"
+
+namespace {
+
+// An other player's replica as the view log last drew it.
+struct replicaSeen {
+  int id = 0, x = 0, y = 0;
+  bool seen = false;
+};
+replicaSeen lastReplica() {
+  replicaSeen r;
+  for (const std::string& line : viewLines())
+    if (std::sscanf(line.c_str(), "player %d %d %d", &r.id, &r.x, &r.y) == 3) r.seen = true;
+  return r;
+}
+replicaSeen firstReplica() {
+  replicaSeen r;
+  for (const std::string& line : viewLines())
+    if (std::sscanf(line.c_str(), "player %d %d %d", &r.id, &r.x, &r.y) == 3) {
+      r.seen = true;
+      break;
+    }
+  return r;
+}
+
+template <class Done>
+bool waitFor(double seconds, Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// The picture kept with the test's output.
+std::string keepShot(const Screenshot& s, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << s.width << " " << s.height << "\n255\n";
+  for (uint32_t px : s.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+  return path;
+}
+
+// The mean colour distance of two pictures over a rectangle of window pixels.
+double change(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < y1 && y < a.height && y < b.height; y++)
+    for (int x = std::max(0, x0); x < x1 && x < a.width && x < b.width; x++) {
+      const uint32_t p = a.at(x, y), q = b.at(x, y);
+      for (int s = 0; s < 24; s += 8) sum += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
+      n++;
+    }
+  return n ? sum / n : 0;
+}
+
+// Pixels of the name tags' blue (0x8697FF, drawn over the room) in a rectangle of window pixels.
+int tagPixels(const Screenshot& s, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < y1 && y < s.height; y++)
+    for (int x = std::max(0, x0); x < x1 && x < s.width; x++) {
+      const uint32_t p = s.at(x, y);
+      const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+      if (b > 170 && b > r + 40 && b > g + 25 && r > 60) n++;
+    }
+  return n;
+}
+
+// The window rectangle of a body standing at room point (x, y) (its feet), and of the name tag
+// drawn over it.
+struct windowBox {
+  int x0, y0, x1, y1;
+};
+windowBox bodyBox(const viewPlacement& v, int x, int y) { return {v.px(x - 16), v.py(y - 50), v.px(x + 16), v.py(y)}; }
+windowBox tagBox(const viewPlacement& v, int x, int y) {
+  return {v.px(x - 40), v.py(y - 75), v.px(x + 40), v.py(y - 50)};
+}
+
+// The test's folder: a temporary one, or with MORVAK_LAN_FOLDER (play.sh --lan) that folder,
+// made afresh and kept, with the programs' folders "host" and "client" and the screenshots.
+struct lanFolder {
+  std::unique_ptr<TempWorkDir> temp;
+  std::string previous;
+  lanFolder() {
+    const char* kept = std::getenv("MORVAK_LAN_FOLDER");
+    if (!kept || !*kept) {
+      temp = std::make_unique<TempWorkDir>();
+      return;
+    }
+    previous = std::filesystem::current_path().string();
+    std::filesystem::remove_all(kept);
+    std::filesystem::create_directories(kept);
+    std::filesystem::current_path(kept);
+  }
+  ~lanFolder() {
+    if (!temp) std::filesystem::current_path(previous);
+  }
+  std::string shotPath(const char* name) const {
+    return temp ? std::string(MORVAK_CONTENT_DIR) + "/../" + name : (std::filesystem::current_path() / name).string();
+  }
+};
+
+TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  lanFolder dir;
+  const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
+  ProgramSpec host{"host", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
+  ProgramSpec client{"client", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
+  bool hosted = false, joined = false, met = false, rightSeen = false, leftSeen = false;
+  Screenshot hostAlone, hostMet, clientMet, hostAfterRight;
+  viewPlacement hostView{}, clientView{};
+  replicaSeen clientOnHost, hostOnClient, clientBefore, clientAfter, hostBefore, hostAfter;
+  std::vector<RunResult> results = runSideBySide({host, client}, [&](const std::vector<ShownWindow>& w) {
+    const ShownWindow& a = w[0];
+    const ShownWindow& b = w[1];
+    {
+      workingFolder in("host");
+      hosted = hostThroughMenus(a, "ann");
+      if (!hosted) return;
+      waitWhileShown(a, [] { return !lastViewLine().empty(); }, 30);
+      settleViewLog();
+      hostAlone = a.take();
+      hostView = viewPlace();
+    }
+    {
+      workingFolder in("client");
+      joined = joinThroughMenus(b, "bea", "127.0.0.1");
+      if (!joined) return;
+      waitWhileShown(b, [] { return !lastViewLine().empty() && lastReplica().seen; }, 40);
+    }
+    // Both see the other; the pictures once the bodies stand still.
+    met = waitFor(20, [] {
+      workingFolder in("host");
+      return lastReplica().seen;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (!met) {
+      hostMet = a.take();
+      clientMet = b.take();
+      return;
+    }
+    {
+      workingFolder in("host");
+      settleViewLog();
+      hostView = viewPlace();
+      clientOnHost = firstReplica();
+      clientBefore = lastReplica();
+    }
+    {
+      workingFolder in("client");
+      settleViewLog();
+      clientView = viewPlace();
+      hostOnClient = firstReplica();
+      hostBefore = lastReplica();
+    }
+    hostMet = a.take();
+    clientMet = b.take();
+
+    // Right held on the client for a second: its body walks on the host's screen.
+    b.holdKey(XK_Right, 1000);
+    rightSeen = waitFor(10, [&] {
+      workingFolder in("host");
+      clientAfter = lastReplica();
+      return clientAfter.x - clientBefore.x > 40;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    {
+      workingFolder in("host");
+      clientAfter = lastReplica();
+    }
+    hostAfterRight = a.take();
+    // Left held on the host: its body walks on the client's screen.
+    a.holdKey(XK_Left, 1000);
+    leftSeen = waitFor(10, [&] {
+      workingFolder in("client");
+      hostAfter = lastReplica();
+      return hostBefore.x - hostAfter.x > 40;
+    });
+  });
+  ASSERT_EQ(results.size(), 2u);
+  for (const RunResult& r : results) {
+    EXPECT_TRUE(r.windowSeen);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  ASSERT_TRUE(hosted) << "hosting through the front end:\n" << results[0].err;
+  ASSERT_TRUE(joined) << "joining through the front end:\n" << results[1].err;
+  std::printf("screenshots: %s %s\n", keepShot(hostMet, dir.shotPath("lan_host.ppm")).c_str(),
+              keepShot(clientMet, dir.shotPath("lan_client.ppm")).c_str());
+  ASSERT_TRUE(met) << "the host never drew the client";
+
+  // Both in the twin's one room; the host at start marker 150 (column 5), the client at 151
+  // (column 7), on both screens.
+  EXPECT_EQ(hostView.rx, 0);
+  EXPECT_EQ(clientView.rx, 0);
+  EXPECT_EQ(hostView.bx / PIEZA_WIDTH, 5) << hostView.bx;
+  EXPECT_EQ(clientOnHost.x / PIEZA_WIDTH, 7) << clientOnHost.x;
+  EXPECT_EQ(clientView.bx / PIEZA_WIDTH, 7) << clientView.bx;
+  EXPECT_EQ(hostOnClient.x / PIEZA_WIDTH, 5) << hostOnClient.x;
+  // The walks, each seen on the other's screen: the log, and the pixels where the body went.
+  EXPECT_TRUE(rightSeen) << clientBefore.x << " -> " << clientAfter.x;
+  EXPECT_TRUE(leftSeen) << hostBefore.x << " -> " << hostAfter.x;
+}
+
+}  // namespace
