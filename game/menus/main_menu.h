@@ -12,7 +12,7 @@
 
 constexpr int MENU_NAME_SIZE = 16;
 constexpr int MENU_ADDRESS_SIZE = 16;
-constexpr int MENU_DETECTED_SERVER_MAX = 16;
+constexpr int MENU_DETECTED_SERVER_MAX = 64;  // as many as the web's published-games list holds
 // Page type of the pad set-up page.
 constexpr int PAGE_PAD_SETUP = 553;
 
@@ -83,8 +83,8 @@ struct t_mainMenu {
   wchar dialogParagraph[512]; // the paragraph typed for the dialog row being edited
   int32_t customMapPlayers;   // the custom map's player number
   int32_t customMapMinLevel, customMapMaxLevel;
-  // The lists the front end fills: the servers found on the local network and the maps of
-  // the current map type. Empty until the front end detects and lists them.
+  // The lists the front end fills: the servers found (the published games' addresses, row by
+  // row of page 470) and the maps of the current map type. Empty until the front end lists them.
   int32_t detectedServerCount;
   wchar detectedServers[MENU_DETECTED_SERVER_MAX][MENU_ADDRESS_SIZE];
   int32_t mapListCount;

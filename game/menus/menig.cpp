@@ -40,6 +40,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/shell/startup.h"
 #include "game/world/dialog_sets.h"
 
 t_menig* curMenig = nullptr;
@@ -512,6 +513,19 @@ static void quickSlotKeys(t_menig* m) {
   m->rebuildRequest = 1;
 }
 
+// The published games' addresses become the servers their rows of page 470 join. A game of
+// another version or without a usable address leaves its place empty: its address is never used.
+static void takePublishedAddresses() {
+  const int count = std::clamp(int(publishedGames.count), 0, std::min(WEB_SESSION_MAX, MENU_DETECTED_SERVER_MAX));
+  for (int n = 0; n < count; n++) {
+    const publishedGame& g = publishedGames.entries[n];
+    wchar* address = mainMenu.detectedServers[n];
+    address[0] = 0;
+    if (g.ver == GAME_VERSION && g.ip) wcopy(address, MENU_ADDRESS_SIZE, g.ip);
+  }
+  mainMenu.detectedServerCount = count;
+}
+
 void menigProcessInput(t_menig* m) {
   curMenig = m;
   m->tooltipText = 0;
@@ -591,7 +605,12 @@ void menigProcessInput(t_menig* m) {
   }
   if (m->mode == MENIG_FRONT_END) {
     if (webLobby.publishedListReady.exchange(0)) {
-      if (menuPage* list = findMenuPage(m, 470)) buildMenuPage(list);
+      takePublishedAddresses();
+      if (menuPage* list = findMenuPage(m, 470)) {
+        // The loading page goes: the games' rows take the keys.
+        if (m->topPage && m->topPage->type == 471) popMenuPage(m);
+        buildMenuPage(list);
+      }
     }
     if (webLobby.publishDone.exchange(0)) m->rebuildRequest = 1;
   }

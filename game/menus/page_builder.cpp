@@ -777,7 +777,10 @@ void buildCustomMap(menuPage* page) {
     addById(page, 279)->tooltip = 590;
     return;
   }
-  if (hosting() && mp_mode != 4) addById(page, 553);
+  if (hosting() && mp_mode != 4) {
+    addById(page, 553);
+    addById(page, 322);  // the game's place on the web list
+  }
   addById(page, 339)->tooltip = 589;
   const int quit = mainMenu.arcadeMap ? 294 : 275;
   addById(page, quit, hosting() && playersInGame() > 1 ? 78 : 0)->tooltip = 591;
@@ -796,6 +799,7 @@ void buildRecentServers(menuPage* page) {
     addMenuItem(page, 1000 + n, text, 0);
   }
   addById(page, 302);
+  addById(page, 227);  // the games published on the web
 }
 
 // No Hamachi address lookup exists: none is ever found.
@@ -807,6 +811,7 @@ void buildPublishing(menuPage* page) {
   setMenuItemToggle(hamachi, reinterpret_cast<uint32_t*>(&config.useHamachi), 588);
   addById(page, 325)->tooltip = 563;
   addById(page, 326)->tooltip = 584;
+  if (partida.publishState == 1) addById(page, 323);
 }
 
 void buildPublishedGames(menuPage* page) {

@@ -88,8 +88,10 @@ void takePanel(menuPage* page, const t_uiPanel& p) {
   page->panel = p;
 }
 
-// The menu line naming a language number (the language list's ids), 0 outside them.
+// The menu line naming a stored language number (the language list's index + 1, as the settings
+// and the web service keep it), 0 for none or outside the list.
 int languageNameLine(int language) {
+  language--;
   if (language >= 0 && language <= 10) return 169 + language;
   if (language >= 11 && language <= 15) return 181 + language - 11;
   switch (language) {
@@ -790,8 +792,6 @@ void formatGameAge(wchar* out, int size, int minutes) {
 int drawMpGameListPage(menuPage* page, int layoutOnly) {
   centredPanel(&listFrame, 98, 51);
   if (layoutOnly) return 0;
-  t_menig* m = curMenig;
-  if (!m || !findMenuPage(m, 471)) appError("page mp list partidas not opened");
   framePanel(&listFrame, common(513));
   for (int c = 0; c < 5; c++) drawerText(&listFrame, common(514 + c), LIST_COLUMNS[c] - 20, 1, 12, 0, YELLOW);
   wchar text[256];
@@ -820,7 +820,8 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
     for (int n = 0; n < count; n++) {
       const publishedGame& g = publishedGames.entries[n];
       const bool usable = g.ver == GAME_VERSION && g.ip && g.ip[0];
-      menuItem* item = addMenuItem(page, 700 + n, u"", usable ? 0 : 1);
+      // The table draws the row; a blank text keeps it from counting as a spacer the keys skip.
+      menuItem* item = addMenuItem(page, 700 + n, u" ", usable ? 0 : 1);
       if (!item) break;
       setMenuItemRect(page, page->count - 1, uiPanelCellX(&listFrame, 1),
                       uiPanelCellY(&listFrame, LIST_FIRST_ROW + 2 * n), 96 * UI_CELL, 20);

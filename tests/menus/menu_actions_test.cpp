@@ -21,6 +21,7 @@
 #include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/web_lobby.h"
 #include "game/shell/config.h"
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
@@ -526,6 +527,37 @@ TEST_F(Actions, IdBlocksCheckWhatTheyIndex) {
   m->mode = MENIG_GROUPS;
   runMenuIdBlock(m, 2503);
   EXPECT_EQ(gGroups.state, 2) << "no fourth group was downloaded";
+}
+
+// The web's list arrives while the loading page stands over page 470: the page goes, and each row
+// joins its game's address; a game of another version or without an address joins none.
+TEST_F(Actions, TheArrivedPublishedListGivesItsRowsTheKeysAndTheirAddresses) {
+  std::u16string texts[] = {u"10.0.0.7", u"10.0.0.6", u""};
+  const int versions[] = {GAME_VERSION, 15005, GAME_VERSION};
+  std::memset(&publishedGames, 0, sizeof publishedGames);
+  publishedGames.count = 3;
+  for (int n = 0; n < 3; n++) {
+    publishedGames.entries[n].ver = versions[n];
+    publishedGames.entries[n].ip = texts[n].data();
+  }
+  m->mode = MENIG_FRONT_END;
+  menigPushPage(m, 470);
+  menigPushPage(m, 471);
+  mainMenu.detectedServerCount = 0;
+  webLobby.publishedListReady.store(1);
+  menigUpdate(m);
+  EXPECT_EQ(webLobby.publishedListReady.load(), 0);
+  EXPECT_EQ(types(), (std::vector<int>{500, 470}));
+  ASSERT_EQ(mainMenu.detectedServerCount, 3);
+  EXPECT_EQ(std::u16string(mainMenu.detectedServers[0]), u"10.0.0.7");
+  EXPECT_EQ(mainMenu.detectedServers[1][0], 0) << "another version";
+  EXPECT_EQ(mainMenu.detectedServers[2][0], 0) << "no address";
+  mainMenu.serverAddress[0] = 0;
+  runMenuIdBlock(m, 700);
+  EXPECT_EQ(std::u16string(mainMenu.serverAddress), u"10.0.0.7");
+  EXPECT_EQ(mainMenu.flowState, 162);
+  std::memset(&publishedGames, 0, sizeof publishedGames);
+  mainMenu.detectedServerCount = 0;
 }
 
 TEST_F(Actions, TheGuidesGroupRowsFollowTheGroup) {

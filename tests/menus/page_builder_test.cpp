@@ -14,6 +14,7 @@
 #include "game/characters/player_controller.h"
 #include "game/characters/prota.h"
 #include "game/characters/quest_types.h"
+#include "game/characters/save_slots.h"
 #include "game/creatures/bicho_types.h"
 #include "game/characters/save_slots.h"
 #include "game/menus/main_menu.h"
@@ -146,12 +147,14 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
       {"the map source while editing", {464}, [](Pages&) { mainMenu.customMapEditing = 1; }, {231}},
       {"the custom map while editing", {466}, [](Pages&) { mainMenu.customMapEditing = 1; },
        {319, 351, 549, 564, 551, 279}},
-      {"the custom map as host", {466}, [](Pages&) { gameMode = 1; mp_mode = 1; }, {553, 339, 275, 279}},
+      {"the custom map as host", {466}, [](Pages&) { gameMode = 1; mp_mode = 1; }, {553, 322, 339, 275, 279}},
+      {"the custom map as host of the home map", {466}, [](Pages&) { gameMode = 1; mp_mode = 4; }, {339, 275, 279}},
       {"the custom map of an arcade game", {466}, [](Pages&) { mainMenu.arcadeMap = 1; }, {339, 294, 279}},
       {"the custom map settings", {477}, nullptr, {352, 353, 424, 421, 423, 422, 562}},
       {"the custom map settings in arcade mode", {477}, [](Pages&) { mainMenu.arcadeMap = 1; },
        {352, 353, 424, 421, 423, 562}},
       {"publishing", {469}, nullptr, {324, 327, 325, 326}},
+      {"publishing a published game", {469}, [](Pages&) { partida.publishState = 1; }, {324, 327, 325, 326, 323}},
       {"the published games", {470}, nullptr, {332, 330, 337}},
       {"team modes", {479}, nullptr, {555, 554}},
       {"a player's actions", {475}, nullptr, {340}},
@@ -161,7 +164,7 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
       {"recent server actions", {468}, nullptr, {312, 313}},
       {"the group lock", {453}, nullptr, {415, 416}},
       {"the groups entry", {430}, nullptr, {515, 516}},
-      {"no recent servers", {467}, nullptr, {302}},
+      {"no recent servers", {467}, nullptr, {302, 227}},
       {"the map list while editing", {465}, [](Pages&) { mainMenu.customMapEditing = 1; }, {355}},
   };
   for (const auto& r : rows) {
@@ -173,6 +176,7 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
     mp_mode = 0;
     mainMenu.customMapEditing = 0;
     mainMenu.arcadeMap = 0;
+    partida.publishState = 0;
     if (r.setUp) r.setUp(*this);
     menuPage* p = nullptr;
     for (int type : r.chain) p = menigPushPage(m, type);
@@ -347,7 +351,7 @@ TEST_F(Pages, PlayersRecentServersAndSkillsListTheirRecords) {
   std::memcpy(config.ipList[1].name, "a name of sixteen", 16);  // no end mark
   std::memcpy(config.ipList[1].url, "10.0.0.3", 9);
   menuPage* servers = menigPushPage(m, 467);
-  ASSERT_EQ(ids(servers), (std::vector<int>{1000, 1001, 302}));
+  ASSERT_EQ(ids(servers), (std::vector<int>{1000, 1001, 302, 227}));
   EXPECT_EQ(text(servers->items[0]), u"home (10.0.0.2)");
   EXPECT_EQ(text(servers->items[1]), u"a name of sixtee (10.0.0.3)");
   popMenuPage(m);

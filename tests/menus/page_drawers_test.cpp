@@ -209,7 +209,7 @@ TEST_F(Drawers, PublishedGamesListAnotherVersionDisabledAndUnknownIndexesSafely)
   const struct {
     int ver, map, mode, lng;
     const char16_t *desc, *custom;
-  } games[] = {{GAME_VERSION, 0, 0, 1, u"Night run", u""},
+  } games[] = {{GAME_VERSION, 0, 0, 2, u"Night run", u""},
                {15005, 0, 0, 1, u"Old one", u""},
                {GAME_VERSION, 999, 77, 99, u"", u""}};
   for (int n = 0; n < 3; n++) {
@@ -234,6 +234,9 @@ TEST_F(Drawers, PublishedGamesListAnotherVersionDisabledAndUnknownIndexesSafely)
   EXPECT_NE(page->items[menuItemIndexById(page, 701)].alternative, 0) << "another version";
   EXPECT_EQ(page->items[menuItemIndexById(page, 702)].alternative, 0);
   EXPECT_TRUE(has("Night run"));
+  // Languages are stored as the list's index + 1: 2 is the list's second row, 1 its first.
+  EXPECT_EQ(exact("L170").size(), 1u) << "the first game's language";
+  EXPECT_EQ(exact("L169").size(), 1u) << "the second game's language";
   EXPECT_TRUE(has("30 L409"));
   // The third game: no name, a map outside the built-in list, a mode and language unknown.
   EXPECT_GE(find("L599").size(), 2u) << "its name and its map";
@@ -422,9 +425,12 @@ TEST_F(Drawers, NewGameDescriptionsFollowTheChoiceClampedToEightLines) {
   EXPECT_TRUE(has("L258"));
 }
 
-TEST_F(Drawers, ThePublishedGamesNeedTheirListPageOpen) {
+// The page opens on its own before a search pushes the loading page: the table still draws.
+TEST_F(Drawers, ThePublishedGamesDrawBeforeTheirLoadingPageOpens) {
   menuPage* page = menigPushPage(m, 470);
-  EXPECT_APP_ERROR(drawMpGameListPage(page, 0), "page mp list partidas not opened");
+  drawn().clear();
+  EXPECT_EQ(drawMpGameListPage(page, 0) & MP_LIST_GONE, 0);
+  EXPECT_TRUE(has("L514")) << "the name heading";
 }
 
 // The slot's picture: the starting body carries the stored weapon, second and worn types; an id
