@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <random>
 #include <thread>
 
 uint32_t platformMilliseconds() {
@@ -13,5 +14,13 @@ uint32_t platformMilliseconds() {
 }
 
 uint32_t platformCalendarSeconds() { return uint32_t(std::time(nullptr)); }
+
+int32_t platformFreshId() {
+  using namespace std::chrono;
+  const uint64_t ms = uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+  std::random_device seed;
+  const uint32_t id = (uint32_t(ms) ^ seed()) & 0x7FFFFFFFu;
+  return id ? int32_t(id) : 1;
+}
 
 void platformSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -570,7 +570,7 @@ void applySaveContents(const saveContents* c, int seatIndex, int mp) {
   bicho* body = p->creature;
   const int32_t v = c->header.version;
   if (mp && v >= 20) {
-    seat->playerUniqueId = c->header.uniqueId ? c->header.uniqueId : int32_t(platformMilliseconds());
+    seat->playerUniqueId = c->header.uniqueId ? c->header.uniqueId : platformFreshId();
     for (int i = 0; i < c->header.mapFlagCount; i++) {
       int index = findCustomMapPlayer(c->header.mapFlags[i].mapId, nullptr);
       if (index < 0 || index >= PLAYER_MAP_FLAGS) continue;

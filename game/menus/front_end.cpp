@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/input.h"
 #include "engine/render/sprite.h"
 #include "game/characters/bag.h"
@@ -326,7 +327,7 @@ int startNewGame(int slot, const wchar* name) {
     if (k.codeB) addShortcut(p->shortcutsB, k.codeB, typeId, instance);
   }
   p->items.lastAdded = nullptr;
-  players.seats[0].playerUniqueId = int32_t(engineClock.msNow);
+  players.seats[0].playerUniqueId = platformFreshId();
   return saveGame(slot, 0, 0);
 }
 

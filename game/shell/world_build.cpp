@@ -284,6 +284,10 @@ void loadGameWorld(t_gameCore* game) {
   if (!first) appError("Error: prota no encontrado");
   first->startIndex = int8_t(start);
   bindPlayerProta(&players.seats[0], first);
+  // The host's own record names its body, as a joining seat's does: its name tag and its row
+  // of the players' list come from it.
+  mpPlayerRecords.seats[0].protaId = first->id;
+  if (mpPlayerRecords.seatCount < 1) mpPlayerRecords.seatCount = 1;
   initGameView(&theGameView);
   resetLocalProta();
   const t_saveSlot& slot = mpSaveSlots.slots[config.lastGame];

@@ -21,7 +21,10 @@ struct privateXServer {
   // lock another server holds, and then the next try takes another. (Letting Xvfb pick the
   // number itself races when many tests start servers at the same moment.)
   bool start() {
-    unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr));
+    // Every start of the process draws its own numbers: two servers started in the same second
+    // (the programs of one side-by-side run) would otherwise try the same numbers in turn.
+    static unsigned starts = 0;
+    unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr)) ^ (++starts * 40503u);
     for (int attempt = 0; attempt < 20; attempt++) {
       seed = seed * 1103515245u + 12345u;
       if (startOn(int(200 + (seed >> 8) % 3000))) return true;
@@ -30,6 +33,9 @@ struct privateXServer {
   }
   bool startOn(int number) {
     std::string name = ":" + std::to_string(number);
+    // A number whose socket already answers is another server's: the answer below would be
+    // that server's, not ours.
+    if (socketAnswers(number)) return false;
     pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);
@@ -42,11 +48,11 @@ struct privateXServer {
       _exit(127);
     }
     if (pid < 0) return false;
-    // Ours once its socket answers while the server still runs; a server that found the
-    // number taken exits.
+    // Ours once its socket answers and its lock names our server, while it still runs; a server
+    // that found the number taken exits.
     for (int i = 0; i < 200; i++) {
       if (waitpid(pid, nullptr, WNOHANG) != 0) break;
-      if (socketAnswers(number)) {
+      if (socketAnswers(number) && lockHolder(number) == pid) {
         usleep(20000);
         if (waitpid(pid, nullptr, WNOHANG) != 0) break;
         display = name;
@@ -58,6 +64,17 @@ struct privateXServer {
     waitpid(pid, nullptr, 0);
     pid = -1;
     return false;
+  }
+  // The process that holds the display's lock (its number is the lock file's text), 0 when none.
+  static pid_t lockHolder(int number) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/tmp/.X%d-lock", number);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    long holder = 0;
+    if (std::fscanf(f, "%ld", &holder) != 1) holder = 0;
+    std::fclose(f);
+    return pid_t(holder);
   }
   static bool socketAnswers(int number) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);

@@ -217,7 +217,7 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
   ASSERT_TRUE(std::filesystem::exists("save/game_mp_0.sav"));
   EXPECT_EQ(mpSaveSlots.slots[0].used, 1u);
   EXPECT_EQ(std::u16string(mpSaveSlots.slots[0].name), u"Bo");
-  // What the file holds: the kit worn and on the quick slots, the id from the clock.
+  // What the file holds: the kit worn and on the quick slots, a fresh identity.
   {
     ASSERT_EQ(loadGame(0, 0, nullptr, 0), 1);
     prota* p = players.seats[0].protaPtr;
@@ -248,8 +248,7 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
     EXPECT_TRUE(onSlot(p->shortcutsB, 2, "maza 0"));
     EXPECT_TRUE(onSlot(p->shortcutsA, 120, "halo"));
     EXPECT_TRUE(onSlot(p->shortcutsB, 4, "halo"));
-    EXPECT_GT(mpSaveSlots.slots[0].uniqueId, 123456) << "the clock at the save";
-    EXPECT_LT(mpSaveSlots.slots[0].uniqueId, 123456 + 30 * 100);
+    EXPECT_GT(mpSaveSlots.slots[0].uniqueId, 0) << "a fresh identity";
   }
   // Load, the built-in maps, the first arena.
   ASSERT_EQ(pages(), (std::vector<int>{461, 462, 504}));

@@ -210,8 +210,12 @@ TEST_F(Actions, SaveSlotsInSinglePlayer) {
     config.lastGame = 0;
     run(r.id);
     EXPECT_EQ(mainMenu.flowState, r.flowState) << r.id;
-    if (r.chosen >= 0) EXPECT_EQ(mainMenu.chosenSlot, r.chosen) << r.id;
-    if (r.flowState == 42) EXPECT_EQ(config.lastGame, 4) << r.id;
+    if (r.chosen >= 0) {
+      EXPECT_EQ(mainMenu.chosenSlot, r.chosen) << r.id;
+    }
+    if (r.flowState == 42) {
+      EXPECT_EQ(config.lastGame, 4) << r.id;
+    }
     EXPECT_EQ(mainMenu.testStart, r.test) << r.id;
   }
   // 106 under the slot page deletes the slot of the page below and asks for a reload.

@@ -59,6 +59,18 @@ std::u16string chatText(const std::vector<uint8_t>& m) {
   return std::u16string(text);
 }
 
+// The host's own record names its body, as a seated client's does: both name tags (and the
+// players' rows) find their record on every screen.
+TEST_F(Hosted, TheHostsOwnRecordNamesItsBodyBesideTheSeatedClients) {
+  seat(1);
+  ASSERT_GE(players.count, 2);
+  const mpPlayerRecord* own = findMpPlayerRecord(mpPlayerRecords, players.seats[0].protaPtr->id);
+  const mpPlayerRecord* client = findMpPlayerRecord(mpPlayerRecords, players.seats[1].protaPtr->id);
+  EXPECT_EQ(own, &mpPlayerRecords.seats[0]);
+  EXPECT_EQ(client, &mpPlayerRecords.seats[1]);
+  EXPECT_GE(mpPlayerRecords.seatCount, 2);
+}
+
 TEST_F(Hosted, MapPiecesStopAtTheServedSize) {
   seat(1);
   ScriptedPeer* p = seated[0];

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/characters/save_game.h"
+#include "game/multiplayer/mp_common.h"
 #include "tests/common/free_port.h"
 #include "tests/common/test_support.h"
 
@@ -222,6 +223,123 @@ TEST(Processes, ASeatSaveReachesTheSlotAndALostBotComesBack) {
   EXPECT_GT(most - least, 40) << "it walks again after coming back:\n" << out.substr(replay, 600);
   const size_t end = hostOut.rfind("end seats ");
   if (end != std::string::npos) EXPECT_EQ(std::atoi(hostOut.c_str() + end + 10), 2) << "the seat is the same";
+}
+
+}  // namespace
+
+namespace {
+
+// The size of a file, 0 when it is missing.
+long long fileSize(const std::string& path) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : (long long)n;
+}
+
+// A hostile program beside two walking bots: garbage, a lobby leave for the host's line,
+// 10,000 spoofed turnos within a second with quit requests among them, a packet of 1 MiB and a
+// join with a damaged save. The host serves on, both bots keep their seats and keep seeing each
+// other walk, and the host's log stays under its cap.
+TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
+  TempWorkDir dir;
+  const int port = freeUdpPort();
+  const std::string ROGUE = std::string(MORVAK_BINARY_DIR) + "/tools/mprogue";
+  linkContent("host");
+  std::vector<pid_t> makers;
+  for (int i = 0; i < 3; i++) {
+    const std::string c = i < 2 ? "c" + std::to_string(i) : "rogue";
+    linkContent(c);
+    std::ofstream walk(c + "/walk.txt");
+    for (int f = 0; f < 1200; f += 120) walk << f << " " << f + 60 << " right\n" << f + 60 << " " << f + 120 << " left\n";
+    makers.push_back(spawn(c, {"--make-save", i < 2 ? "W" + std::to_string(i + 1) : "Rogue", "--unique-id",
+                               std::to_string(3201 + i), "--slot", "0"},
+                           port));
+  }
+  for (pid_t m : makers) ASSERT_EQ(waitFor(m, 60), 0);
+  pid_t host = spawn("host", {"--host", "data/mapa.dat", "--frames", "1800"}, port);
+  auto waitForText = [](const std::string& file, const char* text, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (fileText(file).find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fileText(file).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(waitForText("host/out.txt", "hosting", 30)) << fileText("host/out.txt");
+  std::vector<pid_t> bots;
+  for (int i = 0; i < 2; i++)
+    bots.push_back(spawn("c" + std::to_string(i),
+                         {"--join", "127.0.0.1", "--slot", "0", "--script", "walk.txt", "--frames", "1080",
+                          "--wait-players", "1"},
+                         port));
+  ASSERT_TRUE(waitForText("c0/out.txt", " player ", 40)) << fileText("c0/morvak_mp/save/log_0.txt");
+  ASSERT_TRUE(waitForText("c1/out.txt", " player ", 40)) << fileText("c1/morvak_mp/save/log_0.txt");
+  // The rogue's turnos and quits are for the first bot's character.
+  pid_t rogue = fork();
+  if (rogue == 0) {
+    if (chdir("rogue") != 0) _exit(127);
+    setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
+    if (!freopen("out.txt", "w", stdout)) _exit(127);
+    dup2(fileno(stdout), 2);
+    execl(ROGUE.c_str(), ROGUE.c_str(), "127.0.0.1", "--spoof", "3201", "--slot", "0", (char*)nullptr);
+    _exit(127);
+  }
+  EXPECT_EQ(waitFor(rogue, 60), 0) << fileText("rogue/out.txt");
+  const size_t after[2] = {fileText("c0/out.txt").size(), fileText("c1/out.txt").size()};
+  for (pid_t b : bots) EXPECT_EQ(waitFor(b, 60), 0);
+  EXPECT_EQ(waitFor(host, 60), 0);
+
+  const std::string rogueOut = fileText("rogue/out.txt");
+  EXPECT_NE(rogueOut.find("turnos sent"), std::string::npos) << rogueOut;
+  EXPECT_NE(rogueOut.find("huge packet sent"), std::string::npos) << rogueOut;
+  EXPECT_NE(rogueOut.find("answer " + std::to_string(MPID_SAVE_CORRUPTED) + "\n"), std::string::npos) << rogueOut;
+  for (int i = 0; i < 2; i++) {
+    const std::string c = "c" + std::to_string(i);
+    const std::string out = fileText(c + "/out.txt");
+    EXPECT_EQ(out.find("left the game"), std::string::npos) << c;
+    // One way into the game, never out of it: the last state line is the playing one.
+    const size_t state = out.rfind("state ");
+    ASSERT_NE(state, std::string::npos);
+    EXPECT_EQ(out.compare(state, 9, "state 10\n"), 0) << c << ": " << out.substr(state, 12);
+    // After the rogue: the host's body and the other bot's, which still walks on this screen.
+    std::map<int, std::pair<int, int>> range;  // per player id, its least and most x
+    std::istringstream lines(out.substr(std::min(after[i], out.size())));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      for (std::string w; words >> w;) {
+        int id, x, y;
+        if (w != "player" || !(words >> id >> x >> y)) continue;
+        auto it = range.try_emplace(id, x, x).first;
+        it->second.first = std::min(it->second.first, x);
+        it->second.second = std::max(it->second.second, x);
+      }
+    }
+    EXPECT_EQ(range.size(), 2u) << c;
+    int walked = 0;
+    for (auto& [id, xs] : range)
+      if (xs.second - xs.first > 40) walked++;
+    EXPECT_EQ(walked, 1) << c << " sees the other bot walk after the rogue";
+  }
+  // Every second the host counted its seats: the host and both bots, the rogue never seated.
+  const std::string hostOut = fileText("host/out.txt");
+  std::istringstream lines(hostOut);
+  int counts = 0;
+  bool seated = false;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" seats ");
+    if (line.rfind("frame ", 0) != 0 || at == std::string::npos) continue;
+    const int n = std::atoi(line.c_str() + at + 7);
+    if (n == 3) seated = true;
+    if (seated) {
+      EXPECT_EQ(n, 3) << line;
+      counts++;
+    }
+  }
+  EXPECT_GT(counts, 10);
+  EXPECT_NE(hostOut.find("end seats 3"), std::string::npos) << hostOut.substr(hostOut.size() > 300 ? hostOut.size() - 300 : 0);
+  const long long logBytes = fileSize("host/morvak_mp/save/log_server.txt");
+  EXPECT_NE(fileText("host/morvak_mp/save/log_server.txt").find(" ... Error: sender is not that player\n"),
+            std::string::npos)
+      << "the spoofed messages were read and dropped";
+  EXPECT_LT(logBytes, MP_LOG_FILE_MAX + 4096);
 }
 
 }  // namespace

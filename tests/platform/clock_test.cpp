@@ -1,7 +1,9 @@
 // The frame timer and engine clock with an injected millisecond clock.
 #include <cmath>
+#include <set>
 
 #include "engine/core/clock.h"
+#include "engine/platform/clock.h"
 #include "tests/common/test_support.h"
 
 TEST(FrameTimer, DeltasFromInjectedClock) {
@@ -62,4 +64,16 @@ TEST(EngineClock, PhasesWrap) {
   EXPECT_EQ(engineClock.total, 1.0f);
   EXPECT_EQ(engineClock.phasePulse[0], 0.0f);
   EXPECT_EQ(engineClock.phaseSeconds[0], 0.0f);
+}
+
+// New characters made at the same moment by two programs started together must not share their
+// multiplayer identity: the host refuses a join that carries its own character's id.
+TEST(FreshId, IdsOfOneMomentArePositiveAndApart) {
+  std::set<int32_t> ids;
+  for (int i = 0; i < 1000; i++) {
+    const int32_t id = platformFreshId();
+    EXPECT_GT(id, 0);
+    ids.insert(id);
+  }
+  EXPECT_GT(ids.size(), 990u);
 }

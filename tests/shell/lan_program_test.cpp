@@ -98,7 +98,7 @@ windowBox tagBox(const viewPlacement& v, int x, int y) {
 }
 
 // The test's folder: a temporary one, or with MORVAK_LAN_FOLDER (play.sh --lan) that folder,
-// made afresh and kept, with the programs' folders "host" and "client" and the screenshots.
+// kept, with the programs' folders "host" and "client" made afresh and the screenshots.
 struct lanFolder {
   std::unique_ptr<TempWorkDir> temp;
   std::string previous;
@@ -109,9 +109,9 @@ struct lanFolder {
       return;
     }
     previous = std::filesystem::current_path().string();
-    std::filesystem::remove_all(kept);
     std::filesystem::create_directories(kept);
     std::filesystem::current_path(kept);
+    for (const char* folder : {"host", "client"}) std::filesystem::remove_all(folder);
   }
   ~lanFolder() {
     if (!temp) std::filesystem::current_path(previous);
@@ -128,7 +128,7 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
   ProgramSpec host{"host", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
   ProgramSpec client{"client", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
   bool hosted = false, joined = false, met = false, rightSeen = false, leftSeen = false;
-  Screenshot hostAlone, hostMet, clientMet, hostAfterRight;
+  Screenshot hostAlone, hostMet, clientMet, hostAfterRight, clientAfterLeft;
   viewPlacement hostView{}, clientView{};
   replicaSeen clientOnHost, hostOnClient, clientBefore, clientAfter, hostBefore, hostAfter;
   std::vector<RunResult> results = runSideBySide({host, client}, [&](const std::vector<ShownWindow>& w) {
@@ -197,6 +197,12 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
       hostAfter = lastReplica();
       return hostBefore.x - hostAfter.x > 40;
     });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    {
+      workingFolder in("client");
+      hostAfter = lastReplica();
+    }
+    clientAfterLeft = b.take();
   });
   ASSERT_EQ(results.size(), 2u);
   for (const RunResult& r : results) {
@@ -217,9 +223,31 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
   EXPECT_EQ(clientOnHost.x / PIEZA_WIDTH, 7) << clientOnHost.x;
   EXPECT_EQ(clientView.bx / PIEZA_WIDTH, 7) << clientView.bx;
   EXPECT_EQ(hostOnClient.x / PIEZA_WIDTH, 5) << hostOnClient.x;
+  // The host's picture: the client's body and its name tag where marker 151 was bare, and the
+  // host's own tag over its body.
+  ASSERT_GT(hostMet.width, 0);
+  ASSERT_EQ(hostAlone.width, hostMet.width);
+  const windowBox body = bodyBox(hostView, clientOnHost.x, clientOnHost.y);
+  const windowBox tag = tagBox(hostView, clientOnHost.x, clientOnHost.y);
+  const windowBox ownTag = tagBox(hostView, hostView.bx, hostView.by);
+  EXPECT_GT(change(hostAlone, hostMet, body.x0, body.y0, body.x1, body.y1), 15) << "the client's body is drawn";
+  EXPECT_EQ(tagPixels(hostAlone, tag.x0, tag.y0, tag.x1, tag.y1), 0);
+  EXPECT_GT(tagPixels(hostMet, tag.x0, tag.y0, tag.x1, tag.y1), 10) << "the client's name tag";
+  EXPECT_GT(tagPixels(hostMet, ownTag.x0, ownTag.y0, ownTag.x1, ownTag.y1), 10) << "the host's own name tag";
+
   // The walks, each seen on the other's screen: the log, and the pixels where the body went.
   EXPECT_TRUE(rightSeen) << clientBefore.x << " -> " << clientAfter.x;
   EXPECT_TRUE(leftSeen) << hostBefore.x << " -> " << hostAfter.x;
+  if (rightSeen) {
+    const windowBox there = bodyBox(hostView, clientAfter.x, clientAfter.y);
+    EXPECT_GT(change(hostMet, hostAfterRight, there.x0, there.y0, there.x1, there.y1), 15)
+        << "the client's body is drawn where it walked";
+  }
+  if (leftSeen) {
+    const windowBox there = bodyBox(clientView, hostAfter.x, hostAfter.y);
+    EXPECT_GT(change(clientMet, clientAfterLeft, there.x0, there.y0, there.x1, there.y1), 15)
+        << "the host's body is drawn where it walked";
+  }
 }
 
 }  // namespace

@@ -779,7 +779,7 @@ bool newMultiplayerCharacter(const ShownWindow& shown, const char* name) {
   return waitForFront(shown, {"505", "selected 100"}, 5000);
 }
 
-bool hostSteps(const ShownWindow& shown, const char* name, int mapRow) {
+bool hostSteps(const ShownWindow& shown, const char* name, int mapRow, int mapSource) {
   // Host a game, the campaign, no password.
   if (!multiplayerGuide(shown, 224)) return false;
   if (!step(shown, XK_Return, {"462", "selected 287"})) return false;
@@ -787,9 +787,9 @@ bool hostSteps(const ShownWindow& shown, const char* name, int mapRow) {
   if (!downTo(shown, 344)) return false;
   if (!step(shown, XK_Return, {"504"})) return false;
   if (!newMultiplayerCharacter(shown, name)) return false;
-  // Load, the built-in maps and the map's row.
+  // Load, the maps of the source and the map's row.
   if (!step(shown, XK_Return, {"464"})) return false;
-  if (!downTo(shown, 230)) return false;
+  if (!downTo(shown, mapSource)) return false;
   if (!step(shown, XK_Return, {"465"})) return false;
   if (!downTo(shown, 900 + mapRow)) return false;
   return enterUntilGameStarts(shown);
@@ -866,8 +866,8 @@ bool editCustomMapThroughMenus(const ShownWindow& shown) {
   return reported(editCustomMapSteps(shown), "editCustomMapThroughMenus");
 }
 
-bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow) {
-  return reported(hostSteps(shown, name, mapRow), "hostThroughMenus");
+bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow, int mapSource) {
+  return reported(hostSteps(shown, name, mapRow, mapSource), "hostThroughMenus");
 }
 bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address) {
   return reported(joinSteps(shown, name, address), "joinThroughMenus");

@@ -159,9 +159,10 @@ bool continueThroughMenus(const ShownWindow& shown);
 // hosted game of kind 2 in game mode 0 on the custom-map fallback file.
 bool editCustomMapThroughMenus(const ShownWindow& shown);
 // A hosted game: Multiplayer, Host a game, the campaign without a password, a character of that
-// name made in the first free multiplayer slot, its Load, Built-in maps and the map of that row
-// of the campaign's list (0: "data/map_1.dat").
-bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow = 0);
+// name made in the first free multiplayer slot, its Load, the map source (230 "Built-in maps",
+// 231 "My maps", 232 "Downloaded maps") and the map of that row of its list (built-in row 0:
+// "data/map_1.dat").
+bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow = 0, int mapSource = 230);
 // A joined game: Multiplayer, Join, a new address (typed, then named "lan" in the recent
 // servers), a character of that name made in the first free multiplayer slot and its Load.
 bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address);

@@ -592,11 +592,12 @@ void buildSampleWorld(worldMap& m) {
   buildChapterRooms(m);
 }
 
-// A twin: one walled room with a floor, the start marker and the stash location. It has no
-// lamps and no light map: the players show whole wherever they stand.
+// A twin: one walled room with a floor, the start marker and the stash location, lit by three
+// white lamps along it and without a light map, so that the players show wherever they stand.
 void buildTwin(worldMap& m) {
   floorRow(m, 0, 0, 0);
   m.rooms[roomIndex(0, 0, 0)].noStaticLight = 1;
+  for (int x : {168, 504, 840}) addDeco(m.decos[roomIndex(0, 0, 0)], x, 420, 0, SAMPLE_DECO_LAMP, 0);
   for (int r = 0; r < ROOM_ROWS; r++) {
     setPieza(m, 0, 0, 0, 0, r, PIEZA_WALL);
     setPieza(m, 0, 0, 0, 20, r, PIEZA_WALL);
