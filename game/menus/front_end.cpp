@@ -32,6 +32,7 @@
 #include "game/menus/page_builder.h"
 #include "game/menus/popups.h"
 #include "game/menus/title_menu.h"
+#include "game/multiplayer/groups.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
 #include "game/shell/controls.h"
@@ -69,6 +70,13 @@ bool popupOpen(int action) {
 // A prompt that could not open (three popups already were) gets no answer: the state goes on
 // as on cancel.
 bool promptLost(int action) { return !popupOpen(action) && popupManager.results[action] == 0; }
+
+// A click beside every page and drawer panel of the stack's last drawing, which no popup and
+// no groups screen took and no key capture waits for: the way back to the title.
+bool clickedAway(const t_menig* m) {
+  return m->backRequest && popupManager.count == 0 && !gGroups.cornerButtonOffered &&
+         !(m->topPage && m->topPage->type == PAGE_KEY_CAPTURE);
+}
 
 void backToTitle(t_mainMenu* menu) {
   playMenuSound(&menu->menu, menuShowSound(), 1);
@@ -228,7 +236,7 @@ void optionsScreen(t_mainMenu* menu) {
   drawTitleScreen(menu, 0.6f);
   menigUpdate(m);
   menigDraw(m);
-  if (gameControls.backKey || !isMenuOpen(m)) {
+  if (gameControls.backKey || !isMenuOpen(m) || clickedAway(m)) {
     playMenuSound(m, menuShowSound(), 1);
     if (isMenuOpen(m)) saveConfig(&config, 0);
     closeAllMenuPages(m);
@@ -464,9 +472,7 @@ void runFrontEnd(t_mainMenu* menu) {
         setPartidaMap(menu->customMapPath, 0);
         menu->customMapPath[0] = 0;
       } else {
-        const int source = menu->gameKind >= 0 && menu->gameKind < MAP_LIST_SOURCES ? menu->gameKind : 0;
-        const int mode = mp_mode >= 0 && mp_mode < MAP_LIST_MODES ? mp_mode : 0;
-        const mapList& list = menu->mapLists[mode][source];
+        const mapList& list = chosenMapList(menu);
         // A rescan since the choice may have shortened the list: the choice is made again.
         if (menu->mapChoice < 0 || menu->mapChoice >= list.count) {
           menu->flowState = 70;
@@ -556,7 +562,8 @@ void runFrontEnd(t_mainMenu* menu) {
     default: run(); break;
   }
   if (menu->screen != 2) return;
-  if (gameControls.backKey || (ran && !isMenuOpen(m))) backToTitle(menu);
+  // Only a state that ran the stack takes a click: the others wait for a popup or a fade.
+  if (gameControls.backKey || (ran && (!isMenuOpen(m) || clickedAway(m)))) backToTitle(menu);
 }
 
 // ---- the steering log ----

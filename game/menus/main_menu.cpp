@@ -219,6 +219,19 @@ void scanCustomMaps(t_mainMenu* menu, int editing, int source) {
   closedir(dir);
 }
 
+const mapList& chosenMapList(const t_mainMenu* menu) {
+  const int source = menu->gameKind >= 0 && menu->gameKind < MAP_LIST_SOURCES ? menu->gameKind : 0;
+  const int mode = mp_mode >= 0 && mp_mode < MAP_LIST_MODES ? mp_mode : 0;
+  return menu->mapLists[mode][source];
+}
+
+bool slotMeetsPrerequisite(const t_saveSlot* slot, const mapListEntry& entry) {
+  if (!entry.prerequisite) return true;
+  if (!slot || !slot->used) return false;
+  const int index = findCustomMapPlayer(entry.prerequisite, nullptr);
+  return index >= 0 && index < SAVE_SLOT_MAP_FLAGS && slot->mapFlags[index][0] != 0;
+}
+
 int customMapTwinPath(char* out, int size, const char* path) {
   const size_t length = std::strlen(path);
   int n;

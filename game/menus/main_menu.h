@@ -143,6 +143,13 @@ mapListEntry* findMapListEntryById(t_mainMenu* menu, int32_t mapId);
 // Lists the maps of one custom folder (source 0 "maps/", 1 "omaps/") that open for editing or
 // for play, as editing asks.
 void scanCustomMaps(t_mainMenu* menu, int editing, int source);
+struct t_saveSlot;
+// The list of maps page 465 offers: the chosen map source's, in the game mode.
+const mapList& chosenMapList(const t_mainMenu* menu);
+// Whether the character of a save slot completed the map that the entry asks to be completed
+// first: such a map's completion flag among the slot's per-map flags. A map outside the custom-map
+// player table keeps no flag and an unused slot has completed nothing, so neither meets it.
+bool slotMeetsPrerequisite(const t_saveSlot* slot, const mapListEntry& entry);
 // The play-only twin of a custom map's path: "x.dat" gives "x.map", any other name gets ".map"
 // appended. 0 when it does not fit.
 int customMapTwinPath(char* out, int size, const char* path);

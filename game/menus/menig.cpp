@@ -51,7 +51,6 @@ constexpr int STATE_DYING = 118;
 constexpr int POPUP_ACTION_CONFIRM = 5;
 constexpr int POPUP_ACTION_NUMBER = 14;
 constexpr int POPUP_ACTION_RESET_KEYS = 39;
-constexpr int PAGE_KEY_CAPTURE = 554;
 constexpr int UNBINDABLE_ROW = 15;
 // The pad buttons a binding may take.
 constexpr int PAD_BINDABLE[] = {1, 2, 3, 4, 13, 14, 15, 16, 18, 20};
@@ -390,7 +389,10 @@ static void takeDrop(t_menig* m, menuPage* page, bool lowerPage) {
   const int index = target > 0 ? menuDrag.draggedIndex : page->activated;
   if (index < 0 || index >= page->count) return;
   const int entry = page->items[index].id;
-  if (target < 0 && page->kind == MENU_KIND_BAG) {
+  if (target < 0 && menuPadAlternativeHeld && menuPadAlternativeHeld()) {
+    // Dropped onto a pad slot (the grid gave -1 - (slot - 1)): the pad's shortcut of that slot.
+    gameCommand(27, entry, -target);
+  } else if (target < 0 && page->kind == MENU_KIND_BAG) {
     const int slot = -1 - target;
     int code = slot == 9 ? 20 : slot == 19 ? 120 : slot >= 10 ? slot + 111 : slot + 21;
     if (customMapGame && findMenuPage(m, 542)) code += 1000;
@@ -838,7 +840,19 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   }
 }
 
+// The mouse over the panel of a page the stack draws (its frame stands one cell outside the rows).
+static bool mouseOverOpenPage(const t_menig* m) {
+  for (int i = 0; i < m->pageCount; i++) {
+    const menuPage& page = m->pages[i];
+    if (!page.active || page.type == 471) continue;
+    const t_uiPanel& p = page.panel;
+    if (mouseInRect(float(p.x), float(p.y), float(p.width + 2 * UI_CELL), float(p.height + 2 * UI_CELL))) return true;
+  }
+  return false;
+}
+
 void menigDraw(t_menig* m) {
+  m->backRequest = 0;
   if (m->closing || !m->topPage) return;
   curMenig = m;
   resetMainFont();
@@ -878,6 +892,7 @@ void menigDraw(t_menig* m) {
   for (int i = 0; i < m->pageCount; i++)
     if (m->pages[i].active) menigDrawPage(m, &m->pages[i]);
   m->panelsUnderMouse += over;
+  m->backRequest = inputState.mouse.leftPressed && m->panelsUnderMouse == 0 && !mouseOverOpenPage(m);
   if (m->tooltipText && currentFont && m->tooltipPlaced != 1) {
     const wchar* text = gameText(DICTIO_COMMON, m->tooltipText);
     if (m->tooltipPlaced == 2) {

@@ -17,6 +17,7 @@ struct dialogSet;
 constexpr int MENIG_PAGES_MAX = 12;
 constexpr int MENIG_TEXT_FIELD_MAX = 128;  // characters of the text-entry field
 constexpr int MENU_ROOT_PAGE = 500;
+constexpr int PAGE_KEY_CAPTURE = 554;  // the key capture page, which waits for a key
 constexpr float MENU_SOUND_GAP = 0.05f;
 constexpr float MENU_ERASE_FIRST = 0.6f, MENU_ERASE_NEXT = 0.02f;
 
@@ -53,6 +54,9 @@ struct t_menig {
   // The drawers' panels the mouse was over in the last drawing: the owner's back request (a
   // click outside them in the front end goes back to the title).
   int32_t panelsUnderMouse;
+  // Set by the last drawing when the left button went down this frame over none of the open
+  // pages and none of the drawers' panels: the front end takes it as the way back to the title.
+  int32_t backRequest;
   int32_t waitRelease;  // the input pass waits until no mouse button is held
   int32_t editorField;
   int32_t bossStep[17];

@@ -26,6 +26,7 @@
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/menu_page.h"
+#include "game/multiplayer/group_lobby.h"
 #include "game/multiplayer/groups.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/web_lobby.h"
@@ -50,6 +51,11 @@ constexpr int STATE_EQUIPPED = 106;
 constexpr int32_t FLAG_SPELL = 0x100000, FLAG_SKILL_ITEM = 0x400000, FLAG_KEY = 1024;
 constexpr int32_t CURRENCY_ID = 9100;
 constexpr uint32_t EMPTY_SLOT_COLOUR = 0x656CFF;
+// A slot or map the character may not take: it has not completed the map asked for first.
+constexpr int DISABLED_NOT_COMPLETED = 138;
+// Before the name of a map whose completion the characters keep (the multiplayer maps of the
+// custom-map player table).
+constexpr const wchar* MAP_LOCK_MARK = u"* ";
 constexpr uint32_t QUEST_NEW_COLOUR = 0xFFFF00;
 constexpr uint32_t SHOP_UNUSABLE_COLOUR = 0xFF0000;
 constexpr int SHOP_LIST_COLUMNS = 40;
@@ -334,12 +340,23 @@ void buildEntryActions(t_menig* m, menuPage* page) {
   }
 }
 
+// The slot list of the game mode, as the flow reads it.
+const t_saveSlotList& modeSlots() { return gameMode == 0 ? spSaveSlots : mpSaveSlots; }
+
 void buildSaveSlots(menuPage* page) {
+  // On the groups screen a member joins the host's game: the map the host announced (none
+  // while its id is 0) may ask for another map to be completed first.
+  const bool joining = curMenig && curMenig->mode == MENIG_GROUPS && lobbyLines.value != 0;
+  const mapListEntry* joined = joining ? findMapListEntryById(&mainMenu, lobbyLines.value) : nullptr;
   for (int n = 0; n < SAVE_SLOT_COUNT; n++) {
     // A used slot is offered for loading even when its character carries no name.
     const wchar* name = saveSlotName(n);
-    if (name) addMenuItem(page, 800 + n, name[0] ? name : u"?", 0);
-    else addMenuItem(page, 800 + n, menuLine(91), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
+    if (name) {
+      const bool barred = joined && !slotMeetsPrerequisite(&modeSlots().slots[n], *joined);
+      addMenuItem(page, 800 + n, name[0] ? name : u"?", barred ? DISABLED_NOT_COMPLETED : 0);
+    } else {
+      addMenuItem(page, 800 + n, menuLine(91), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
+    }
   }
 }
 
@@ -725,18 +742,23 @@ void buildMapList(menuPage* page) {
   page->fixedWidth = 30 * UI_CELL;
   if (mainMenu.customMapEditing) addById(page, 355);
   const int source = mainMenu.gameKind >= 0 && mainMenu.gameKind < MAP_LIST_SOURCES ? mainMenu.gameKind : 0;
-  const int mode = mp_mode >= 0 && mp_mode < MAP_LIST_MODES ? mp_mode : 0;
   if (source == 2) scanCustomMaps(&mainMenu, int(mainMenu.customMapEditing), 0);
   if (source == 1) scanCustomMaps(&mainMenu, 0, 1);
-  const mapList& list = mainMenu.mapLists[mode][source];
+  const mapList& list = chosenMapList(&mainMenu);
+  const int slot = mainMenu.chosenSlot;
+  const t_saveSlot* character = slot >= 0 && slot < SAVE_SLOT_COUNT ? &modeSlots().slots[slot] : nullptr;
   mainMenu.mapListCount = 0;
   for (int n = 0; n < list.count && n <= 90; n++) {
     const mapListEntry& e = list.data[n];
-    wchar text[MENU_ITEM_TEXT_SIZE];
-    if (e.name[0]) wcopy(text, MENU_ITEM_TEXT_SIZE, e.name);
-    else widen(text, MENU_ITEM_TEXT_SIZE, e.file);
-    if (e.file[0]) addMenuItem(page, 900 + n, text, 0);
-    else addMenuItem(page, 900 + n, text, 0, 0x808080, 0x808080);
+    wchar name[MAP_ENTRY_FILE_SIZE], text[MENU_ITEM_TEXT_SIZE];
+    if (e.name[0]) wcopy(name, MAP_ENTRY_FILE_SIZE, e.name);
+    else widen(name, MAP_ENTRY_FILE_SIZE, e.file);
+    int32_t kept = 0;
+    const bool locked = findCustomMapPlayer(e.mapId, &kept) >= 0 && kept != 0;
+    wformat(text, MENU_ITEM_TEXT_SIZE, u"%s%s", locked ? MAP_LOCK_MARK : u"", name);
+    const int disabled = slotMeetsPrerequisite(character, e) ? 0 : DISABLED_NOT_COMPLETED;
+    if (e.file[0]) addMenuItem(page, 900 + n, text, disabled);
+    else addMenuItem(page, 900 + n, text, disabled, 0x808080, 0x808080);
     mainMenu.mapListCount = n + 1;
   }
   setMenuPageScrolled(page, 8);

@@ -607,9 +607,9 @@ const mapListEntry* selectedMapEntry() {
   const menuPage* list = m ? findMenuPage(m, 465) : nullptr;
   if (!list) return nullptr;
   const int n = selectedMenuItemId(list) - 900;
-  if (n < 0 || mp_mode < 0 || mp_mode >= MAP_LIST_MODES) return nullptr;
-  const mapList& maps = mainMenu.mapLists[mp_mode][0];
-  if (n >= maps.count || !maps.data) return nullptr;
+  // The list the page shows: the chosen source's.
+  const mapList& maps = chosenMapList(&mainMenu);
+  if (n < 0 || n >= maps.count || !maps.data) return nullptr;
   return &maps.data[n];
 }
 
@@ -627,9 +627,7 @@ bool prerequisiteUnmet(const mapListEntry& e, const wchar** name) {
   *name = before && before->name[0] ? before->name : u"?";
   const int slot = mainMenu.chosenSlot;
   const t_saveSlotList& list = gameMode == 0 ? spSaveSlots : mpSaveSlots;
-  if (slot < 0 || slot >= SAVE_SLOT_COUNT || !list.slots[slot].used) return true;
-  const int index = findCustomMapPlayer(e.prerequisite, nullptr);
-  return index < 0 || index >= SAVE_SLOT_MAP_FLAGS || list.slots[slot].mapFlags[index][0] == 0;
+  return !slotMeetsPrerequisite(slot >= 0 && slot < SAVE_SLOT_COUNT ? &list.slots[slot] : nullptr, e);
 }
 }  // namespace
 

@@ -406,6 +406,59 @@ TEST_F(FrontEnd, APendingDubbingAnsweredYesIsSelectedAndNoForgetsIt) {
   EXPECT_STREQ(stored.voices, "voces") << "saved";
 }
 
+// A click lands on a page or a drawer's panel, or beside them all: there it goes back to the
+// title, from the flow as from the options, unless a popup takes it.
+TEST_F(FrontEnd, AClickBesideThePagesAndTheirPanelsGoesBackToTheTitle) {
+  auto click = [&](int x, int y) {
+    played.clear();
+    script.frame({{MSG_MOUSEMOVE, x, y}, {MSG_LBUTTONDOWN, x, y}});
+    script.frame({{MSG_LBUTTONUP, x, y}});
+    script.frame();
+  };
+  auto backSound = [] { return std::find(played.begin(), played.end(), menuShowSound()) != played.end(); };
+  // The single-player slot list: beside it and its details.
+  titleEntry(0);
+  ASSERT_TRUE(script.until([] { return mainMenu.flowState == 41; }));
+  const menuPage* slots = findMenuPage(&mainMenu.menu, 504);
+  ASSERT_NE(slots, nullptr);
+  click(slots->panel.x + 15, slots->panel.y + 15);  // on the page, inside its frame
+  EXPECT_EQ(mainMenu.screen, 2);
+  click(1010, 400);
+  EXPECT_EQ(mainMenu.screen, 0);
+  EXPECT_TRUE(backSound());
+  // The multiplayer guide: its panel takes the click, beside it the title comes back.
+  titleEntry(1);
+  ASSERT_TRUE(script.until([] { return mainMenu.flowState == 61; }));
+  const menuPage* guide = findMenuPage(&mainMenu.menu, 461);
+  ASSERT_NE(guide, nullptr);
+  click(int(guide->x) + guide->frameColumns * 10 + 340, 400);
+  EXPECT_EQ(mainMenu.screen, 2) << "inside the guide's frame";
+  EXPECT_EQ(mainMenu.menu.panelsUnderMouse, 1);
+  click(5, 760);
+  EXPECT_EQ(mainMenu.screen, 0);
+  // A popup takes the click.
+  titleEntry(0);
+  ASSERT_TRUE(script.until([] { return mainMenu.flowState == 41; }));
+  showMessage(&popupManager, nullptr, u"busy");
+  click(1010, 400);
+  EXPECT_EQ(mainMenu.screen, 2);
+  closeAllPopups(&popupManager);
+  script.key(S::VK_ESCAPE);
+  // The options, centred in their frame.
+  ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+  script.idle(40);
+  for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+  script.keys({S::VK_RIGHT, S::VK_RIGHT, S::VK_RETURN});
+  ASSERT_EQ(mainMenu.screen, 1);
+  script.idle(2);
+  ASSERT_FALSE(pages().empty());
+  click(512, 384);
+  EXPECT_EQ(mainMenu.screen, 1);
+  click(5, 5);
+  EXPECT_EQ(mainMenu.screen, 0);
+  EXPECT_TRUE(backSound());
+}
+
 TEST_F(FrontEnd, TheTitlesEntriesSetTheGameMode) {
   gameMode = 2;
   mp_mode = 3;

@@ -281,25 +281,32 @@ TEST_F(Stack, TheSourcePagePoppedDuringADragGivesNoDrop) {
   EXPECT_EQ(again->dropTarget, 0);
 }
 
-TEST_F(Stack, ABagEntryDroppedOnAHudBoxGoesToThatBoxsQuickSlot) {
+bool padSetHeld = false;
+
+TEST_F(Stack, ABagEntryDroppedOnAHudBoxGoesToThatBoxsQuickSlotOrPadSlot) {
   activate(0);
   ASSERT_EQ(m->pageType, 540);
-  // The HUD's central panel at (0, 600), 500 x 100, each keyboard box 50 units below the last.
-  menuPadAlternativeHeld = nullptr;  // the keyboard's boxes
+  // The HUD's central panel at (0, 600), 500 x 100, each box (keyboard or pad) 50 units below
+  // the last.
+  menuPadAlternativeHeld = [] { return padSetHeld; };
   hudDrops.shown = 1;
   hudDrops.viewport[0] = 0, hudDrops.viewport[1] = 600, hudDrops.viewport[2] = 500, hudDrops.viewport[3] = 100;
   for (int p = 0; p < HUD_KEY_SLOT_COUNT; p++) hudDrops.keyX[p] = 0, hudDrops.keyY[p] = 50 * p;
-  for (int p = 0; p < HUD_PAD_SLOT_COUNT; p++) hudDrops.padY[p] = -500;
+  for (int p = 0; p < HUD_PAD_SLOT_COUNT; p++) hudDrops.padX[p] = 0, hudDrops.padY[p] = 50 * p;
   const struct {
-    int box, shortcutKey, command, slot;
+    int box;
+    bool padSet;
+    int command, slot;
   } rows[] = {
-      {2, 0, 6, 23},     // quick slot code box + 21
-      {9, 0, 6, 20},     // box 9 is code 20
-      {11, 0, 6, 122},   // from box 10 on: + 111
-      {19, 0, 6, 120},   // box 19 is code 120
+      {2, false, 6, 23},    // quick slot code box + 21
+      {9, false, 6, 20},    // box 9 is code 20
+      {11, false, 6, 122},  // from box 10 on: + 111
+      {19, false, 6, 120},  // box 19 is code 120
+      {2, true, 27, 3},     // the pad's set held: the pad shortcut of slot 3
+      {11, true, 27, 12},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.box);
+    SCOPED_TRACE(r.box + 100 * r.padSet);
     std::memset(&theGameView.command, 0, sizeof theGameView.command);
     if (m->rebuildRequest) {
       m->rebuildRequest = 0;
@@ -309,18 +316,19 @@ TEST_F(Stack, ABagEntryDroppedOnAHudBoxGoesToThatBoxsQuickSlot) {
     menuDrag.active = 1;
     menuDrag.sourcePage = bag;
     menuDrag.draggedIndex = 1;
+    padSetHeld = r.padSet;
     inputState.mouse.x = inputState.rawMouse.x = 10;
     inputState.mouse.y = inputState.rawMouse.y = 600 + 50 * r.box + 5;
     mouseShowTimer = 1;
     inputState.mouse.leftReleased = inputState.rawMouse.leftReleased = 1;
-    gameControls.shortcutCode = r.shortcutKey;
     menigUpdate(m);
-    gameControls.shortcutCode = 0;
     inputState.mouse.leftReleased = inputState.rawMouse.leftReleased = 0;
     EXPECT_EQ(theGameView.command.command, r.command);
     EXPECT_EQ(theGameView.command.args[0], bag->items[1].id);
     EXPECT_EQ(theGameView.command.args[1], r.slot);
   }
+  padSetHeld = false;
+  menuPadAlternativeHeld = nullptr;
   hudDrops = {};
 }
 

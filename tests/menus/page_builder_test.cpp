@@ -16,10 +16,12 @@
 #include "game/characters/quest_types.h"
 #include "game/characters/save_slots.h"
 #include "game/creatures/bicho_types.h"
+#include "game/characters/save_slots.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/page_builder.h"
+#include "game/multiplayer/group_lobby.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/web_lobby.h"
 #include "game/presentation/bicho_client.h"
@@ -567,3 +569,89 @@ TEST_F(Pages, TheRootOffersCraftingInCustomMapsAndAchievementsOnceOneIsUnlocked)
 }
 
 }  // namespace
+
+namespace {
+
+// The multiplayer character of slot 2, and its list cleared again afterwards.
+struct MapRights : Pages {
+  void SetUp() override {
+    Pages::SetUp();
+    gameMode = 1;
+    mpSaveSlots = t_saveSlotList{};
+    for (auto& byMode : mainMenu.mapLists)
+      for (mapList& list : byMode) clearMapList(&list);
+    mainMenu.gameKind = 0;
+    mainMenu.chosenSlot = 2;
+  }
+  void TearDown() override {
+    mpSaveSlots = t_saveSlotList{};
+    for (auto& byMode : mainMenu.mapLists)
+      for (mapList& list : byMode) clearMapList(&list);
+    lobbyLines.value = 0;
+    mainMenu.chosenSlot = 0;
+    Pages::TearDown();
+  }
+  void character(int slot, const wchar* name, bool completedTheFirstMap) {
+    t_saveSlot& s = mpSaveSlots.slots[slot];
+    s.used = 1;
+    wcopy(s.name, SAVE_NAME_SIZE, name);
+    s.mapFlags[findCustomMapPlayer(77182, nullptr)][0] = completedTheFirstMap ? 1 : 0;
+  }
+};
+
+}  // namespace
+
+// The map list marks the maps whose completion the characters keep and bars the maps whose
+// earlier map the chosen character has not completed.
+TEST_F(MapRights, TheMapListMarksTheKeptMapsAndBarsThoseTheCharacterMayNotPlayYet) {
+  mapList& maps = mainMenu.mapLists[0][0];
+  addMapListEntry(&maps, u"Valley", u"", u"", 4, 0, 0, "omaps/v.dat", 0, 38991, 0, 0);   // kept, open
+  addMapListEntry(&maps, u"Cellar", u"", u"", 3, 3, 4, "data/c.dat", 0, 18274, 77182, 0);  // after the first
+  addMapListEntry(&maps, u"Nowhere", u"", u"", 3, 0, 0, "data/n.dat", 0, 5, 501, 0);      // after an unkept map
+  addMapListEntry(&maps, u"", u"", u"", 3, 0, 0, "", 0, 0, 0, 0);                          // no file
+  for (bool completed : {false, true}) {
+    SCOPED_TRACE(completed);
+    character(2, u"Bo", completed);
+    closeAllMenuPages(m);
+    menigOpen(m, 0, 0);
+    m->mode = MENIG_FRONT_END;
+    const menuPage* list = menigPushPage(m, 465);
+    ASSERT_EQ(ids(list), (std::vector<int>{900, 901, 902, 903}));
+    EXPECT_EQ(text(item(list, 900)), u"* Valley");
+    EXPECT_EQ(text(item(list, 901)), u"Cellar");
+    EXPECT_EQ(item(list, 900).alternative, 0);
+    EXPECT_EQ(item(list, 901).alternative, completed ? 0 : 138);
+    EXPECT_EQ(item(list, 902).alternative, 138) << "a map outside the table was never completed";
+    EXPECT_EQ(item(list, 903).colours[0], 0x808080u);
+  }
+  // A slot that holds no character has completed nothing.
+  mpSaveSlots.slots[2] = t_saveSlot{};
+  closeAllMenuPages(m);
+  menigOpen(m, 0, 0);
+  EXPECT_EQ(item(menigPushPage(m, 465), 901).alternative, 138);
+}
+
+// On the groups screen a member joins the host's map: a character that has not completed the map
+// asked for first may not join with it. No map announced, or another screen, bars nobody.
+TEST_F(MapRights, OnTheGroupsScreenASlotWhoseCharacterMayNotJoinTheMapIsBarred) {
+  addMapListEntry(&mainMenu.mapLists[0][0], u"Cellar", u"", u"", 3, 3, 4, "data/c.dat", 0, 18274, 77182, 0);
+  character(0, u"Ana", true);
+  character(1, u"Bo", false);
+  const struct {
+    int mode;
+    int32_t announced;
+    int barred;
+  } rows[] = {{MENIG_GROUPS, 18274, 138}, {MENIG_GROUPS, 0, 0}, {MENIG_FRONT_END, 18274, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mode * 100000 + r.announced);
+    lobbyLines.value = r.announced;
+    closeAllMenuPages(m);
+    menigOpen(m, 0, 0);
+    m->mode = r.mode;
+    const menuPage* slots = menigPushPage(m, 504);
+    EXPECT_EQ(item(slots, 800).alternative, 0);
+    EXPECT_EQ(item(slots, 801).alternative, r.barred);
+    EXPECT_EQ(item(slots, 802).alternative, 0) << "an empty slot";
+    EXPECT_EQ(item(slots, 802).colours[0], 0x656CFFu);
+  }
+}

@@ -324,6 +324,16 @@ TEST_F(Drawers, MapDetailsShowThePlayersRangeOrOnlyTheMissingPrerequisite) {
   EXPECT_TRUE(has("L604 Bo"));
   EXPECT_TRUE(has("Dark stairs"));
   EXPECT_TRUE(has("L757 4 L758"));
+  // The details are those of the list the page shows, the chosen source's.
+  addMapListEntry(&mainMenu.mapLists[0][2], u"Valley", u"Cy", u"Green hills", 2, 0, 0, "maps/v.dat", 0, 0, 0, 0);
+  mainMenu.gameKind = 2;
+  maps->selected = 0;
+  drawn().clear();
+  drawMpGuidePage(guide, 0);
+  EXPECT_TRUE(has("L604 Cy"));
+  EXPECT_TRUE(has("Green hills"));
+  EXPECT_FALSE(has("Dark stairs"));
+  mainMenu.gameKind = 0;
   for (int mode = 0; mode < MAP_LIST_MODES; mode++)
     for (int source = 0; source < MAP_LIST_SOURCES; source++) clearMapList(&mainMenu.mapLists[mode][source]);
 }

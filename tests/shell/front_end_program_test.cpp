@@ -281,4 +281,29 @@ TEST(FrontEndOnScreen, HostingTheFirstArenaPutsTheHeroOnItsFirstStartMarker) {
   EXPECT_TRUE(fs::exists("save/game_mp_0.sav"));
 }
 
+// The mouse in the flow: a click on the first slot's row opens its page, one beside the pages
+// and their panels brings the title back.
+TEST(FrontEndOnScreen, AClickOnASlotOpensItAndOneBesideThePagesBringsTheTitleBack) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  writeConfig(2);
+  bool opened = false, back = false;
+  RunResult r = runGame({}, {}, true, [&](const ShownWindow& shown) {
+    if (!passFirstRun(shown)) return;
+    if (!waitForFront(shown, {"screen 0"}, 10000)) return;
+    if (!stepFront(shown, XK_Return, {"screen 2", "504"})) return;
+    // Again only while the flow never answered: a loaded machine may miss a click's frames.
+    for (int i = 0; i < 3 && !opened && shown.running(); i++) {
+      shown.click(40, 48, 1);
+      opened = waitForFront(shown, {"pages 504 505"}, 4000);
+    }
+    for (int i = 0; i < 3 && opened && !back && shown.running(); i++) {
+      shown.click(1000, 600, 1);
+      back = waitForFront(shown, {"screen 0"}, 4000);
+    }
+  });
+  EXPECT_TRUE(opened) << lastFrontLine() << r.err;
+  EXPECT_TRUE(back) << lastFrontLine() << r.err;
+}
+
 }  // namespace
