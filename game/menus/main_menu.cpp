@@ -41,6 +41,7 @@ void initMainMenu(t_mainMenu* menu) {
     for (mapList& list : byMode)
       if (list.data) pfree2(list.data, 64);
   std::memset(menu, 0, sizeof *menu);
+  menu->light.shadowStrength = 1.0f;
   for (auto& byMode : menu->mapLists)
     for (mapList& list : byMode) {
       list.capacity = 8;
@@ -48,6 +49,15 @@ void initMainMenu(t_mainMenu* menu) {
     }
   widen(menu->serverAddress, MENU_ADDRESS_SIZE, config.serverIp);
   copyString(menu->serverPassword, sizeof menu->serverPassword, config.serverPwd);
+}
+
+// Each frame of the front end starts a light frame of its own light map, in full light, and
+// draws through it: the game view's light object keeps what its room left there, and whatever
+// the last room cached for its pixels is not taken for the front end's.
+static void beginFrontEndLight(t_mainMenu* menu) {
+  beginLightFrame(&menu->light);
+  menu->light.fullBright = 1;
+  roomLight = &menu->light;
 }
 
 void startMainMenu(t_mainMenu* menu) {
@@ -62,6 +72,7 @@ void startMainMenu(t_mainMenu* menu) {
   menu->pendingDubbing = takeFreeSlot(&dubbingList);
   setMainMenuPage(menu, config.languageGame <= 0 ? 4 : 0);
   menu->requestAfterFade = 0;
+  beginFrontEndLight(menu);
   menu->active = 1;
 }
 
@@ -91,6 +102,7 @@ bool validServerAddress(const wchar* address) {
 }
 
 void runMainMenu(t_mainMenu* menu) {
+  beginFrontEndLight(menu);
   menu->menu.mode = MENIG_FRONT_END;
   setMusicVolume(float(config.volume) * float(config.volumeMusic) / 10000.0f);
   updateControls(&gameControls, 0);

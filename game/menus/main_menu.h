@@ -8,6 +8,7 @@
 #include "game/effects/effect_manager.h"
 #include "game/menus/menig.h"
 #include "game/menus/title_menu.h"
+#include "game/world/lighting.h"
 
 constexpr int MENU_NAME_SIZE = 16;
 constexpr int MENU_ADDRESS_SIZE = 16;
@@ -92,6 +93,9 @@ struct t_mainMenu {
   // The title screen: the intro timer (four times the game clock after the first second), its
   // value before this frame's growth, the game seconds since the title opened, its effects.
   float introTimer, introTimerBefore, screenTime;
+  // The front end's own light map: the world's light pointer points at it while the front end
+  // runs. It holds no light and shows what is drawn lit in full light.
+  lightMap light;
   t_effectManager titleEffects;
   menuList titleList;
   int32_t titleListBuilt;     // the title's list was built on the screen's first frame
@@ -111,10 +115,11 @@ extern t_mainMenu mainMenu;
 
 // Clears the menu.
 void initMainMenu(t_mainMenu* menu);
-// Resets the front-end state, stops all audio streams, selects the title screen and marks the
-// menu active.
+// Resets the front-end state, stops all audio streams, selects the title screen, points the
+// world's light pointer at the front end's own light map and marks the menu active.
 void startMainMenu(t_mainMenu* menu);
-// One frame of the menu: the music volume, the front end's controls, the screen's routine.
+// One frame of the menu: the front end's light map, the music volume, the front end's controls,
+// the screen's routine.
 void runMainMenu(t_mainMenu* menu);
 // Selects a screen and clears the flow state and the title's pending choice.
 void setMainMenuPage(t_mainMenu* menu, int screen);

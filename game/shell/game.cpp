@@ -31,6 +31,7 @@
 #include "game/shell/config.h"
 #include "game/shell/game_utils.h"
 #include "game/shell/game_view.h"
+#include "game/world/lighting.h"
 #include "game/shell/loading.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
@@ -382,6 +383,8 @@ static void startFromMenu(t_gameCore* game) {
   int slot = mainMenu.startRequest - 1;
   mainMenu.startRequest = 0;
   mainMenu.active = 0;
+  // The game draws through the view's light object again, the front end's stays behind.
+  roomLight = &theGameView.light;
   if (gameMode == 0) {
     newGameWorld(game, 0);
     screenFade.toClear();
@@ -424,6 +427,7 @@ static void continueFromMenu() {
   qbrAudio.stopAll();
   mainMenu.continueRequest = 0;
   mainMenu.active = 0;
+  roomLight = &theGameView.light;
   screenFade.toClear();
   reloadGameRequest = 1;
   qbrAudio.stop(gameSound.named[130]);
@@ -443,6 +447,8 @@ void updateMainState(t_gameCore* game) {
     return;
   }
   resetMainFont();
+  // The game draws through the view's light object, whichever way it left the front end.
+  roomLight = &theGameView.light;
   editModeWorld = mainMenu.customMapEditing && worldBuiltForEditing;
   customMapGame = mainMenu.gameKind == 2;
   profileSection(PROFILE_GENERAL, 2);

@@ -29,6 +29,8 @@
 #include "game/shell/sound.h"
 #include "game/shell/startup.h"
 #include "game/shell/world_build.h"
+#include "game/world/lighting.h"
+#include "game/world/lit_sprites.h"
 #include "tests/characters/save_fixture.h"
 #include "tests/common/front_end_script.h"
 
@@ -457,6 +459,25 @@ TEST_F(FrontEnd, AClickBesideThePagesAndTheirPanelsGoesBackToTheTitle) {
   click(5, 5);
   EXPECT_EQ(mainMenu.screen, 0);
   EXPECT_TRUE(backSound());
+}
+
+// The front end draws through a light map of its own: what the last room's light object held
+// stays its own, and the pixel colours that room cached are not taken for the front end's.
+TEST_F(FrontEnd, TheFrontEndDrawsThroughItsOwnLightMapInFullLight) {
+  lightMap& view = theGameView.light;
+  beginLightFrame(&view);
+  ASSERT_NE(addLight(&view, 100, 100, 0, 50, 0, 0xFF0000, 0, 0), nullptr);
+  const int lights = view.dynamicLights.count;
+  view.cache[100 * LIGHT_CACHE_H + 100] = 0xFF102030;
+  roomLight = &view;
+  startMainMenu(&mainMenu);
+  script.idle(3);
+  EXPECT_EQ(roomLight, &mainMenu.light);
+  EXPECT_EQ(mainMenu.light.fullBright, 1u);
+  EXPECT_EQ(view.dynamicLights.count, lights);
+  EXPECT_EQ(mainMenu.light.cache[100 * LIGHT_CACHE_H + 100], 0u) << "the room's colour at that pixel is gone";
+  EXPECT_EQ(getLightAt(roomLight, 100, 100, 0) & 0xFFFFFF, 0xFFFFFFu);
+  roomLight = nullptr;
 }
 
 TEST_F(FrontEnd, TheTitlesEntriesSetTheGameMode) {

@@ -158,10 +158,15 @@ TEST_F(WorldBuild, AMapWithoutTheFirstBodyTypeIsFatal) {
 TEST_F(WorldBuild, TheMenusStartRequestBuildsTheNewGameWithTheTypedName) {
   initMainMenu(&mainMenu);
   startMainMenu(&mainMenu);
+  EXPECT_EQ(roomLight, &mainMenu.light) << "the front end draws through its own light map";
+  theGameView.light.shown[5] = 0.7f;  // what the last room's light left
   wcopy(mainMenu.newGameName, MENU_NAME_SIZE, u"Ana");
   mainMenu.startRequest = 2;
   updateMainState(&gameCore);
   EXPECT_EQ(mainMenu.active, 0u);
+  // The game's room is set up on the view's light object again, not on the front end's.
+  EXPECT_EQ(roomLight, &theGameView.light);
+  EXPECT_EQ(theGameView.light.shown[5], 0.0f);
   EXPECT_EQ(config.lastGame, 1);
   ASSERT_EQ(gameCore.worldBuilt, 1u);
   ASSERT_EQ(players.count, 1);
