@@ -31,15 +31,6 @@ std::string groupsLine(const std::string& folder) {
 
 bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
 
-template <class Done>
-bool waitFor(double seconds, Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 // The player's settings: the service's address and certificate, an account, no first-time notice.
 void writeConfig(const std::string& folder, const StandIn& web, const char* who) {

@@ -44,36 +44,10 @@ replicaSeen firstReplica() {
   return r;
 }
 
-template <class Done>
-bool waitFor(double seconds, Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 // The picture kept with the test's output.
-std::string keepShot(const Screenshot& s, const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << s.width << " " << s.height << "\n255\n";
-  for (uint32_t px : s.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
-  return path;
-}
+std::string keepShot(const Screenshot& s, const std::string& path) { return writePpm(s, path); }
 
-// The mean colour distance of two pictures over a rectangle of window pixels.
-double change(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
-  double sum = 0;
-  int n = 0;
-  for (int y = std::max(0, y0); y < y1 && y < a.height && y < b.height; y++)
-    for (int x = std::max(0, x0); x < x1 && x < a.width && x < b.width; x++) {
-      const uint32_t p = a.at(x, y), q = b.at(x, y);
-      for (int s = 0; s < 24; s += 8) sum += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
-      n++;
-    }
-  return n ? sum / n : 0;
-}
 
 // Pixels of the name tags' blue (0x8697FF, drawn over the room) in a rectangle of window pixels.
 int tagPixels(const Screenshot& s, int x0, int y0, int x1, int y1) {
@@ -230,7 +204,7 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
   const windowBox body = bodyBox(hostView, clientOnHost.x, clientOnHost.y);
   const windowBox tag = tagBox(hostView, clientOnHost.x, clientOnHost.y);
   const windowBox ownTag = tagBox(hostView, hostView.bx, hostView.by);
-  EXPECT_GT(change(hostAlone, hostMet, body.x0, body.y0, body.x1, body.y1), 15) << "the client's body is drawn";
+  EXPECT_GT(pictureChange(hostAlone, hostMet, body.x0, body.y0, body.x1, body.y1), 15) << "the client's body is drawn";
   EXPECT_EQ(tagPixels(hostAlone, tag.x0, tag.y0, tag.x1, tag.y1), 0);
   EXPECT_GT(tagPixels(hostMet, tag.x0, tag.y0, tag.x1, tag.y1), 10) << "the client's name tag";
   EXPECT_GT(tagPixels(hostMet, ownTag.x0, ownTag.y0, ownTag.x1, ownTag.y1), 10) << "the host's own name tag";
@@ -240,12 +214,12 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
   EXPECT_TRUE(leftSeen) << hostBefore.x << " -> " << hostAfter.x;
   if (rightSeen) {
     const windowBox there = bodyBox(hostView, clientAfter.x, clientAfter.y);
-    EXPECT_GT(change(hostMet, hostAfterRight, there.x0, there.y0, there.x1, there.y1), 15)
+    EXPECT_GT(pictureChange(hostMet, hostAfterRight, there.x0, there.y0, there.x1, there.y1), 15)
         << "the client's body is drawn where it walked";
   }
   if (leftSeen) {
     const windowBox there = bodyBox(clientView, hostAfter.x, hostAfter.y);
-    EXPECT_GT(change(clientMet, clientAfterLeft, there.x0, there.y0, there.x1, there.y1), 15)
+    EXPECT_GT(pictureChange(clientMet, clientAfterLeft, there.x0, there.y0, there.x1, there.y1), 15)
         << "the host's body is drawn where it walked";
   }
 }

@@ -1010,3 +1010,31 @@ std::string lastMenuLine() {
     if (it->rfind("menu ", 0) == 0) return *it;
   return std::string();
 }
+
+bool waitFor(double seconds, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+std::string writePpm(const Screenshot& s, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << s.width << " " << s.height << "\n255\n";
+  for (uint32_t px : s.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+  return path;
+}
+
+double pictureChange(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < y1 && y < a.height && y < b.height; y++)
+    for (int x = std::max(0, x0); x < x1 && x < a.width && x < b.width; x++) {
+      const uint32_t p = a.at(x, y), q = b.at(x, y);
+      for (int s = 0; s < 24; s += 8) sum += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
+      n++;
+    }
+  return n ? sum / n : 0;
+}

@@ -185,3 +185,10 @@ void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done,
 void newGameToFirstView(const ShownWindow& shown);
 // The view log's last "menu ..." line (the open pages, the selected id), or empty.
 std::string lastMenuLine();
+
+// Waits up to `seconds` for `done`, looking every 50 ms; the last look counts.
+bool waitFor(double seconds, const std::function<bool()>& done);
+// Writes the picture as a binary PPM; returns its path.
+std::string writePpm(const Screenshot& s, const std::string& path);
+// The mean colour distance of two pictures over a rectangle of window pixels.
+double pictureChange(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1);

@@ -41,15 +41,6 @@ replicaSeen lastReplica() {
   return r;
 }
 
-template <class Done>
-bool waitFor(double seconds, Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 std::string lastLineStarting(const char* prefix) {
   const std::vector<std::string> lines = viewLines();
@@ -116,28 +107,12 @@ bool closeIntro(const ShownWindow& shown, size_t from, double seconds) {
 
 // The picture kept with the test's output.
 std::string keepShot(const Screenshot& s, const std::string& name) {
-  const std::string path = std::string(MORVAK_CONTENT_DIR) + "/../" + name;
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << s.width << " " << s.height << "\n255\n";
-  for (uint32_t px : s.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
-  return path;
+  return writePpm(s, std::string(MORVAK_CONTENT_DIR) + "/../" + name);
 }
 
-// The mean colour distance of two pictures over a rectangle of window pixels.
-double change(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
-  double sum = 0;
-  int n = 0;
-  for (int y = std::max(0, y0); y < y1 && y < a.height && y < b.height; y++)
-    for (int x = std::max(0, x0); x < x1 && x < a.width && x < b.width; x++) {
-      const uint32_t p = a.at(x, y), q = b.at(x, y);
-      for (int s = 0; s < 24; s += 8) sum += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
-      n++;
-    }
-  return n ? sum / n : 0;
-}
 // How much the body's place at room point (x, y) (its feet) changed between two pictures.
 double bodyChange(const Screenshot& a, const Screenshot& b, const viewPlacement& v, int x, int y) {
-  return change(a, b, v.px(float(x - 16)), v.py(float(y - 50)), v.px(float(x + 16)), v.py(float(y)));
+  return pictureChange(a, b, v.px(float(x - 16)), v.py(float(y - 50)), v.px(float(x + 16)), v.py(float(y)));
 }
 
 // The first of the words' steps that did not happen, for the failure message.
