@@ -229,10 +229,7 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
         if (p->items.items[i].type && std::strcmp(p->items.items[i].type->name, name) == 0) return &p->items.items[i];
       return nullptr;
     };
-    // The sample lighter and shirt share their place (class word 16): the lighter, worn
-    // second, is the one worn.
-    ASSERT_NE(find("camiseta"), nullptr);
-    for (const char* worn : {"zippo", "espada 0"}) {
+    for (const char* worn : {"camiseta", "zippo", "espada 0"}) {
       ASSERT_NE(find(worn), nullptr) << worn;
       EXPECT_EQ(find(worn)->state, ITEM_WORN) << worn;
     }

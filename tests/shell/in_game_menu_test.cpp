@@ -50,10 +50,10 @@ struct InGameMenu : InGameTest {
 };
 
 TEST_F(InGameMenu, EscapeBagAndUnequipTakeTheShirtOffInTheWorld) {
-  // The opening's lighter took the shirt's place (one group of worn things): dressed again.
-  prota* p = players.seats[0].protaPtr;
-  equipItem(p->creature, findItemByName(&p->items, "camiseta"));
+  // The opening ends with the lighter worn beside the shirt.
   for (int i = 0; i < 5; i++) frame();
+  ASSERT_NE(entryNamed("zippo"), nullptr);
+  ASSERT_EQ(entryNamed("zippo")->state, 106);
   ASSERT_NE(entryNamed("camiseta"), nullptr);
   ASSERT_EQ(entryNamed("camiseta")->state, 106);
   // The HUD's opening dialog line takes the first key of a new game.

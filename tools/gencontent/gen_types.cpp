@@ -218,7 +218,10 @@ void buildValleySnail() {
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
-  shirt.classWord = 0x10;
+  // Worn beside the lighter, which is the held second item of class bit 16: an armour bit would
+  // put the shirt in the lighter's equipment group, and wearing one would take the other off.
+  // Worn like a ring, it never pushes anything off.
+  shirt.classWord = 512;
   shirt.bonusKind[0] = 5;
   shirt.bonusValue[0] = 2;
   shirt.basePrice = 5;
