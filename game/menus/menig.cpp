@@ -550,6 +550,8 @@ void menigProcessInput(t_menig* m) {
       case 108: case 280: case 283:
         if (gameMode == 1) sendGameEnded();
         else backToMenuRequest = 1;
+        // Leaving a single-player game keeps it: the save runs in the tick before the menu starts.
+        if (gameMode == 0) saveGameRequest = 1;
         break;
       case 276:
         if (gameMode == 2) clientRequestSaveAndExit();
@@ -558,7 +560,7 @@ void menigProcessInput(t_menig* m) {
       case 295: case 299:
         if (gameMode == 2) clientRequestQuit();
         else if (gameMode == 1) sendGameEnded();
-        else backToMenuRequest = 1;
+        else backToMenuRequest = saveGameRequest = 1;
         break;
       case 564: case 565: {
         // The seat of the player page's parent row; the host's own seat 0 is not removed.

@@ -239,6 +239,14 @@ static void saveSinglePlayerGame(uint32_t request) {
     spawnFxSaveSparkle(&theRoomDisplay.effects, first->creature->x, first->creature->y - 32);
 }
 
+void saveGameOnClose(t_gameCore* game) {
+  if (gameMode != 0 || !game->loaded.load(std::memory_order_acquire) || !game->worldBuilt || mainMenu.active) return;
+  // A fallen hero is reloaded from the last save, not saved where it fell.
+  const prota* first = players.count == 1 ? players.seats[0].protaPtr : nullptr;
+  if (!first || !first->creature || first->creature->hp <= 0) return;
+  saveSinglePlayerGame(1);
+}
+
 // A save that cannot be read is not the player's fault to end the program with: the message
 // says so and the menu comes back, with the file left where it was.
 static void refuseDamagedSave() {

@@ -103,6 +103,9 @@ void clearProfileSection(int section);
 // the loading thread.
 void initGame(t_gameCore* game);
 void gameTick(t_gameCore* game);
+// A single-player game in progress is saved into its slot when the window closes: what the
+// player did since the last save is not lost. Nothing happens in the menus or in multiplayer.
+void saveGameOnClose(t_gameCore* game);
 // The top-level dispatch: main menu or in-game frame.
 void updateMainState(t_gameCore* game);
 // The window rectangle that shows the logical screen: the whole window, or with "fitRatio" the

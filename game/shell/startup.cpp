@@ -199,6 +199,7 @@ int gameMain(int argc, char** argv) {
       frameEnd();
       if (force == FORCE_FRAME && ++frames == 3) raise(SIGSEGV);
     }
+    saveGameOnClose(&gameCore);
     // The other players hear this side close, and the multiplayer log reaches its file.
     clientDisconnect(&gMpClient);
     if (gMpServer.running) stopServer(&gMpServer);

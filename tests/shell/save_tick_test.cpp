@@ -83,6 +83,32 @@ TEST_F(SaveTick, TheBodyInTheCellarIsSavedAndReloadedThere) {
   EXPECT_EQ(findRoomOfBicho(&rooms, p->creature->uniqueId, 0), p->currentRoom);
 }
 
+// Closing the window saves the game in progress, not the world behind the menus, a fallen hero
+// or a multiplayer seat.
+TEST_F(SaveTick, ClosingTheWindowSavesTheGameInProgressOnly) {
+  newGame();
+  config.lastGame = 3;
+  const char* slot = "save/game_3.sav";
+  struct { const char* what; bool menu; int mode; float life; bool saved; } cases[] = {
+      {"the title's world", true, 0, 100, false},
+      {"a multiplayer game", false, 1, 100, false},
+      {"a fallen hero", false, 0, 0, false},
+      {"the game in progress", false, 0, 100, true}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(slot);
+    mainMenu.active = c.menu;
+    gameMode = c.mode;
+    first()->creature->hp = c.life;
+    first()->creature->x = 420;
+    saveGameOnClose(&gameCore);
+    gameMode = 0;
+    EXPECT_EQ(std::filesystem::exists(slot), c.saved) << c.what;
+  }
+  newGame();
+  ASSERT_EQ(loadGame(3, 0, nullptr, 0), 1);
+  EXPECT_NEAR(first()->creature->x, 420, 1);
+}
+
 TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   newGame();
   config.lastGame = 0;
