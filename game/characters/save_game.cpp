@@ -687,7 +687,7 @@ void applySaveContents(const saveContents* c, int seatIndex, int mp) {
     const itemType* t = p->items.items[i].type;
     if (t && t->linkedItemType && t->linkedItemType->id == 5010) p->head.consumableFlag = 1;
   }
-  updateLampLogros(p);
+  updateLampLogros(p, false);
   checkUniqueMpItems(p, v < 50);
   restoreHealth(p);
   p->head.headChanged = 1;

@@ -597,3 +597,33 @@ TEST_F(SaveGame, EveryItemOfTheBagComesBackWithItsQuantity) {
 }
 
 }  // namespace
+namespace {
+
+// A game saved with every lamp of the map lit (the test start lights them) has earned the lamp
+// achievements in its saved world: loading records them as earned and announces none, while a
+// lamp lit in play still announces what it completes.
+TEST_F(SaveGame, LoadingAnnouncesNoAchievement) {
+  newGame();
+  prepareTestStart(players.seats[0].protaPtr);
+  ASSERT_EQ(saveGame(0, 0, 0), SAVE_DONE);
+  newGame();
+  clearPlayerMessageQueue(players.seats[0].queue);
+  ASSERT_EQ(loadGame(0, 0, nullptr, 0), 1);
+  const playerMessageQueue& q = players.seats[0].queue;
+  for (int i = 0; i < PLAYER_MESSAGE_MAX; i++)
+    EXPECT_NE(q.kinds[i], MESSAGE_KIND_LOGRO) << "a banner for achievement " << q.values[i];
+  const prota* p = players.seats[0].protaPtr;
+  EXPECT_EQ(p->head.logros[19], 1) << "every lamp lit: the last lamp achievement is recorded";
+
+  // In play, the same count announces it.
+  newGame();
+  clearPlayerMessageQueue(players.seats[0].queue);
+  prepareTestStart(players.seats[0].protaPtr);
+  updateLampLogros(players.seats[0].protaPtr);
+  bool announced = false;
+  for (int i = 0; i < PLAYER_MESSAGE_MAX; i++)
+    announced |= q.kinds[i] == MESSAGE_KIND_LOGRO && q.values[i] == 19;
+  EXPECT_TRUE(announced);
+}
+
+}  // namespace
