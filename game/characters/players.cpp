@@ -14,6 +14,8 @@
 #include "game/creatures/room_bichos.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
+#include "game/shell/resources.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/world/room_cache.h"
 #include "game/world/room_sync.h"
 
@@ -164,6 +166,16 @@ static void switchProta(player* seat) {
     next->currentRoom = getRoom(&rooms, next->currentRoom->x, next->currentRoom->y, next->currentRoom->z);
 }
 
+constexpr uint32_t DEATH_TEXT_COLOUR = 0xFF6050;
+
+// A line of the common dictionary into the seat's message log; the English line stands in for a
+// dictionary that lacks it.
+static void tellSeat(player* seat, int line, const char16_t* english) {
+  const wchar* text = gameText(DICTIO_COMMON, line);
+  if (!text || !text[0] || (text[0] == u'-' && !text[1])) text = english;
+  queueMessageText(seat->queue, text, DEATH_TEXT_COLOUR);
+}
+
 static void updateSinglePlayerDeath(player* seat) {
   if (seat->deathTimer == 0) {
     for (int i = 0; i < protas.count; ++i) {
@@ -171,13 +183,23 @@ static void updateSinglePlayerDeath(player* seat) {
       if (p->creature && p->creature->hp <= 0) {
         bindPlayerProta(seat, p);
         seat->deathTimer = PLAYER_DEATH_SECONDS;
+        // Nothing else says why the game is about to go back.
+        tellSeat(seat, LINE_FALLEN, u"You have fallen. The game goes back to where it was last saved.");
         break;
       }
     }
     return;
   }
   seat->deathTimer -= gameDt;
-  if (seat->deathTimer <= 0) reloadGameRequest = 1;
+  if (seat->deathTimer <= 0) reloadGameRequest = RELOAD_AFTER_DEATH;
+}
+
+void noteDeathReload() {
+  if (players.count < 1 || !players.seats[0].protaPtr) return;
+  prota* p = players.seats[0].protaPtr;
+  p->estadisticas[STATISTIC_DEATHS]++;
+  tellSeat(&players.seats[0], LINE_BACK_AT_SAVE, u"Back where the game was last saved.");
+  saveGameRequest = 1;
 }
 
 static void updateMultiplayerDeath(player* seat) {

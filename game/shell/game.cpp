@@ -258,8 +258,13 @@ static void refuseDamagedSave() {
 
 static void singlePlayerRequests() {
   if (reloadGameRequest) {
+    const bool afterDeath = reloadGameRequest == RELOAD_AFTER_DEATH;
     newGameWorld(&gameCore, 0);
-    if (!loadGame(config.lastGame, 0, nullptr, 0) && saveRefused) refuseDamagedSave();
+    if (loadGame(config.lastGame, 0, nullptr, 0)) {
+      if (afterDeath) noteDeathReload();
+    } else if (saveRefused) {
+      refuseDamagedSave();
+    }
     reloadGameRequest = 0;
   }
   if (rebuildWorldRequest) {

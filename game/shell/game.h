@@ -25,6 +25,9 @@ extern t_gameCore gameCore;
 
 // Request words left by menus, popups and scripts; the tick consumes them.
 extern uint32_t reloadGameRequest;
+// The value of reloadGameRequest that a single-player death leaves: the load that follows counts
+// the death and tells the player.
+constexpr uint32_t RELOAD_AFTER_DEATH = 2;
 extern uint32_t rebuildWorldRequest;
 extern uint32_t saveGameRequest;
 extern uint32_t backToMenuRequest;

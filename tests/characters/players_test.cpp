@@ -109,15 +109,19 @@ TEST_F(SeatWorld, LocalSeatFindsItsBodyAndRoom) {
   EXPECT_EQ(body->team, 0);
 }
 
-TEST_F(SeatWorld, SinglePlayerReloadsEightSecondsAfterDeath) {
+TEST_F(SeatWorld, SinglePlayerSaysItFellAndReloadsEightSecondsAfterDeath) {
   player* local = seat();
+  clearPlayerMessageQueue(local->queue);
   bichoOfPlayer(local)->hp = 0;
   updatePlayers(&players);
   EXPECT_FLOAT_EQ(local->deathTimer, PLAYER_DEATH_SECONDS);
+  bool told = false;
+  for (int i = 0; i < PLAYER_MESSAGE_MAX; i++) told |= local->queue.kinds[i] == MESSAGE_KIND_TEXT;
+  EXPECT_TRUE(told) << "the player is not told the character fell";
   runFor(7.9f);
   EXPECT_EQ(reloadGameRequest, 0u);
   runFor(0.2f);
-  EXPECT_EQ(reloadGameRequest, 1u);
+  EXPECT_EQ(reloadGameRequest, RELOAD_AFTER_DEATH);
 }
 
 TEST_F(SeatWorld, MultiplayerRespawnRestoresTheBody) {

@@ -133,13 +133,13 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
   layoutStatusBar(s.width, 1, &l);
   EXPECT_TRUE(near(p.at(130, 60), STATUS_BACK, 10)) << std::hex << p.at(130, 60);
   EXPECT_TRUE(near(p.at(float(l.p0 + 20), 7 + 38), SKIN_26, 10)) << std::hex << p.at(float(l.p0 + 20), 45);
-  // The fill: the life over the full scale of 550 (or the maximum above it); a life that still
+  // The fill: the life over the maximum, so full life fills the bar; a life that still
   // regenerates leaves the eased fill a little behind.
-  const float w = float(l.left - 36), full = 550 * w > float(s.maxLife) * w ? 550 * w : float(s.maxLife) * w;
+  const float w = float(l.left - 36), full = float(s.maxLife) * w;
   float target = std::trunc(w * float(s.life));
   if (target > full) target = full;
-  const float maximum = w * float(s.maxLife);
-  EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + std::trunc(target / maximum * (w - 26) * (maximum / full)), 3);
+  EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + std::trunc(target / full * (w - 26)), 3);
+  if (s.life >= s.maxLife) EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + (w - 26), 3) << "full life fills the bar";
   p.expectFillEnds("the first picture");
 
   // The category buttons: F1's lit while the picker is closed, F3's once F3 opened category 2.
