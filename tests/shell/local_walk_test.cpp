@@ -11,6 +11,7 @@
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/room_bichos.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
 #include "game/presentation/bicho_client.h"
@@ -204,6 +205,34 @@ TEST_F(LocalWalk, UpJumpsDownCrouchesAndTheLadderClimbs) {
   EXPECT_EQ(replica()->state, BICHO_IDLE) << "standing on the floor pieza at the ladder's top";
   frame();
   EXPECT_FLOAT_EQ(body()->y, replica()->y);
+}
+
+}  // namespace
+
+namespace {
+
+// A press of Space while the strike still runs is the player's next strike: it follows the
+// running one, and quick presses at the training dummy take its life as fast as the swings go.
+TEST_F(LocalWalk, SpacePressedDuringAStrikeStrikesAgainWhenItEnds) {
+  constexpr int VK_SPACE = 32;
+  frame();
+  frame();
+  int strikes = 0, last = 0;
+  auto watch = [&] {
+    frame();
+    if (body()->attackPhase == 2 && last != 2) strikes++;
+    last = body()->attackPhase;
+  };
+  down(VK_SPACE);
+  up(VK_SPACE);
+  for (int i = 0; i < 40 && strikes == 0; i++) watch();
+  ASSERT_EQ(strikes, 1);
+  // The tap in the middle of the strike.
+  down(VK_SPACE);
+  up(VK_SPACE);
+  for (int i = 0; i < 60; i++) watch();
+  EXPECT_EQ(strikes, 2) << "the press during the strike was lost";
+  EXPECT_EQ(body()->attackPhase, 0) << "one press, one strike: nothing more is queued";
 }
 
 }  // namespace
