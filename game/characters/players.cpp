@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/characters/player_input.h"
 #include "game/characters/player_sync.h"
 #include "game/characters/prota.h"
 #include "game/characters/save_game.h"
@@ -246,6 +247,7 @@ void updatePlayer(player* seat, int index) {
 
   if (gameMode == 0) updateSinglePlayerDeath(seat);
   else updateMultiplayerDeath(seat);
+  runDeferredItemUse(seat);
 }
 
 // What the view now holds of every item the pass considered. An item a record had to leave

@@ -51,6 +51,11 @@ struct player {
   int32_t team;                // multiplayer side of the seat, 0 none
   int32_t mapFlags[PLAYER_MAP_FLAGS][2];
   uint32_t paused;             // non-zero while that player's game is paused
+  // An item the player used while its body could not (in the air, knocked back, busy): used as
+  // soon as the body stands, within a second, by the item's instance id.
+  int32_t deferredUseId;
+  int32_t deferredUseValue;
+  float deferredUseTimer;
 };
 
 // The items one stream pass considered: every seat's bag and room, 512 each at most. A deferred
