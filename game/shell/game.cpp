@@ -465,7 +465,10 @@ void updateMainState(t_gameCore* game) {
   editModeWorld = mainMenu.customMapEditing && worldBuiltForEditing;
   customMapGame = mainMenu.gameKind == 2;
   profileSection(PROFILE_GENERAL, 2);
-  if (gameMode != 2) {
+  // A dialog line holds the hero: its controls wait for the line. In single player the world
+  // waits with it, so that no creature strikes a hero who cannot move.
+  const bool dialogHolds = gameMode == 0 && theGameView.hud.dialogState != 0;
+  if (gameMode != 2 && !dialogHolds) {
     inWorldPass = 1;
     inViewPass = 0;
     inEditorPass = 0;

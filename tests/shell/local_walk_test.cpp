@@ -236,3 +236,35 @@ TEST_F(LocalWalk, SpacePressedDuringAStrikeStrikesAgainWhenItEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a dialog line shows, the hero's controls wait for it, and so does the world in single
+// player: a rat beside the hero neither walks nor bites until the line is closed.
+TEST_F(LocalWalk, ADialogLineHoldsTheWorldWithTheHero) {
+  frame();
+  room* r = players.seats[0].protaPtr->currentRoom;
+  bicho* rat = addNewBicho(&r->bichos, body()->x + 40, body()->y, findBichoType(&bichoTypes, "rata gris", 1));
+  ASSERT_NE(rat, nullptr);
+  rat->roomIndex = roomSlotIndex(r);
+  const uint32_t ratId = rat->uniqueId;
+  for (int i = 0; i < 3; i++) frame();
+  hudState& hud = theGameView.hud;
+  hud.dialogLine = 177;
+  hud.dialogSource = 0;
+  hud.dialogState = 1;
+  const float life = body()->hp, ratX = rat->x;
+  for (int i = 0; i < 75; i++) frame();
+  ASSERT_NE(hud.dialogState, 0) << "the line closed by itself";
+  EXPECT_EQ(body()->hp, life) << "the hero was struck while the line held it";
+  EXPECT_EQ(rat->x, ratX) << "the rat walked on while the line held the hero";
+  down(27);
+  up(27);
+  for (int i = 0; i < 20 && hud.dialogState != 0; i++) frame();
+  ASSERT_EQ(hud.dialogState, 0);
+  for (int i = 0; i < 75; i++) frame();
+  bicho* after = getRoomBicho(&r->bichos, ratId, 0);
+  EXPECT_TRUE(!after || after->x != ratX || body()->hp < life) << "the world did not go on after the line";
+}
+
+}  // namespace

@@ -151,7 +151,7 @@ void playToTheGoldAndLeave(const ShownWindow& shown, FirstRun& run) {
   for (int i = 0; i < 4 && shown.running() && !run.title; i++) {
     shown.holdKey(XK_Right, 150);  // the question stands on no: over to yes
     shown.holdKey(XK_Return, 150);
-    run.title = waitForFront(shown, {"front active 1 screen 0 "}, 8000);
+    run.title = waitForFront(shown, {"active 1", "screen 0"}, 8000);
   }
   if (!run.title) {
     std::string popups;
