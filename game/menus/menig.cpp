@@ -281,13 +281,21 @@ void setMenuViewport(t_menig* m, int) {
   setView(0, 0, 1024, 768);
 }
 
-// Key capture of page 554: the row of page 531 the player chose takes the pressed key.
+// The capture ends: page 554 goes, and page 531 shows the row's keys again.
+static void endCapture(t_menig* m) {
+  m->captureRow = 0;
+  popMenuPage(m);
+  m->rebuildRequest = 1;
+}
+
+// Key capture of page 554: the row of page 531 the player chose takes the pressed key. Escape
+// cancels the capture and binds nothing: a player who changed their mind keeps the old key.
 static void captureBinding(t_menig* m) {
   menuPage* rows = findMenuPage(m, 531);
   if (!rows) return;
-  const int row = selectedMenuItemId(rows) - 1500;
-  if (row < 0 || row >= KEY_BINDING_COUNT || row == UNBINDABLE_ROW) {
-    if (inputState.pressed[KEY_ESCAPE]) popMenuPage(m);
+  const int row = m->captureRow > 0 ? m->captureRow - 1 : selectedMenuItemId(rows) - 1500;
+  if (row < 0 || row >= KEY_BINDING_COUNT || row == UNBINDABLE_ROW || inputState.pressed[KEY_ESCAPE]) {
+    if (inputState.pressed[KEY_ESCAPE]) endCapture(m);
     return;
   }
   const menuPage* controls = rows->parent;
@@ -302,7 +310,7 @@ static void captureBinding(t_menig* m) {
       if (holder >= 0) setPadBinding(&config.pads[holder], config.pads[row].id, 0);
       setPadBinding(&config.pads[row], button, 0);
       saveConfig(&config, 0);
-      popMenuPage(m);
+      endCapture(m);
       return;
     }
     return;
@@ -317,7 +325,7 @@ static void captureBinding(t_menig* m) {
     }
     config.keys[row] = vk;
     saveConfig(&config, 0);
-    popMenuPage(m);
+    endCapture(m);
     return;
   }
 }

@@ -791,7 +791,10 @@ bool runMenuIdBlock(t_menig* m, int id) {
   if (id >= 1500 && id <= 1523) {
     const int row = id - 1500;
     if (row >= KEY_BINDING_COUNT) return true;
+    m->captureRow = row + 1;
     menigPushPage(m, 554);
+    // The row shows that it waits for a key.
+    m->rebuildRequest = 1;
     return true;
   }
   if (id >= 1700 && id <= 1795) {

@@ -23,6 +23,7 @@
 #include "game/editors/creature_customise.h"
 #include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
+#include "game/effects/dialog_box.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/menu_page.h"
@@ -483,6 +484,9 @@ void buildLanguages(menuPage* page) {
   if (!page->parent) page->modal = 1;
 }
 
+// The menu line the key binding row waiting for its key shows.
+constexpr int LINE_PRESS_A_KEY = 1839;
+
 void buildKeyBindings(menuPage* page) {
   const menuPage* controls = page->parent;
   const bool pad = controls && controls->type == 102 && selectedMenuItemId(controls) == 447;
@@ -491,7 +495,20 @@ void buildKeyBindings(menuPage* page) {
     if (n == 19 || n == 20) continue;
     if (pad && std::find(std::begin(padRows), std::end(padRows), n) == std::end(padRows)) continue;
     const int line = n < 20 ? 200 + n : 260 + n;
-    addMenuItem(page, 1500 + n, menuLine(line), 0);
+    // Each row shows its keys; the row page 554 waits for says so instead.
+    wchar text[MENU_ITEM_TEXT_SIZE];
+    const wchar* name = menuLine(line);
+    wcopy(text, MENU_ITEM_TEXT_SIZE, name ? name : u"");
+    if (curMenig && curMenig->captureRow == n + 1) {
+      const wchar* waiting = menuLine(LINE_PRESS_A_KEY);
+      wchar with[MENU_ITEM_TEXT_SIZE];
+      wformat(with, MENU_ITEM_TEXT_SIZE, u"%s: %s", text, waiting && waiting[0] && waiting[0] != u'-' ? waiting : u"press a key");
+      wcopy(text, MENU_ITEM_TEXT_SIZE, with);
+    } else {
+      wcopy(text + wlen(text), MENU_ITEM_TEXT_SIZE - wlen(text), u" ");
+      appendKeyNames(n, text, MENU_ITEM_TEXT_SIZE);
+    }
+    addMenuItem(page, 1500 + n, text, 0);
   }
 }
 
