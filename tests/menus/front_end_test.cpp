@@ -323,6 +323,26 @@ TEST_F(FrontEnd, EscapeInAnyStateGoesBackToTheTitle) {
   }
 }
 
+// In the options Escape goes back one page, as Backspace does; on the options page itself it
+// goes back to the title.
+TEST_F(FrontEnd, EscapeOnAnOptionsPageGoesBackOnePage) {
+  ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+  script.idle(40);
+  for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+  for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(mainMenu.screen, 1);
+  ASSERT_EQ(pages(), (std::vector<int>{512}));
+  script.key(S::VK_RETURN);
+  const std::vector<int> opened = pages();
+  ASSERT_EQ(opened.size(), 2u) << "the first options row opened no page";
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 1) << "Escape left the options";
+  EXPECT_EQ(pages(), (std::vector<int>{512}));
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 0);
+}
+
 TEST_F(FrontEnd, APromptThatCannotOpenGoesBackToTheSlotList) {
   slotPage(2);
   for (int i = 0; i < POPUP_MAX; i++) showMessage(&popupManager, nullptr, u"busy");
