@@ -808,7 +808,11 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (p && p->active && p->x < page->x && p->type != 451) {
     const float extra = page->type == 512 || page->type == 466 ? 20 : 0;
     const int sel = p->selected < 0 ? 0 : p->selected;
-    putMisc(11, page->x - 18 - extra, p->y + float(p->rowHeight * sel), 0);
+    // The marker is drawn about its centre: at the middle of the row the parent highlights, not
+    // on the line between that row and the one above.
+    float rowY = p->y + float(p->rowHeight * sel) + float(p->rowHeight) / 2;
+    if (p->ownRects && sel < p->count) rowY = float(p->items[sel].rect[1]) + float(p->rowHeight) / 2;
+    putMisc(11, page->x - 18 - extra, rowY, 0);
   }
   if (page->title[0] && currentFont) {
     const float w = currentFont->textWidth(page->title) + 114;

@@ -24,6 +24,8 @@
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
+#include "game/shell/resources.h"
+#include "tests/common/fake_images.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -261,6 +263,30 @@ TEST_F(Stack, TheChosenRowWaitsForItsKeyAndEscapeCancels) {
   inputState.pressed[KEY_VK + 'J'] = 0;
   EXPECT_EQ(config.keys[4], 'J');
   EXPECT_EQ(config.keys[2], right);
+}
+
+// The marker beside a child page stands at the middle of the parent's highlighted row.
+TEST_F(Stack, TheParentsMarkerStandsOnItsHighlightedRow) {
+  FakeImages misc(200, 12, 12);
+  t_idb* kept = miscImages;
+  miscImages = &misc.db;
+  menuPage* root = m->topPage;
+  ASSERT_GE(root->count, 4);
+  root->selected = 3;
+  menuPage* child = menigPushPage(m, 512);
+  child->x = root->x + 200;
+  t_spriteCapture capture{};
+  spriteCaptureList = &capture;
+  menigDrawPage(m, child);
+  spriteCaptureList = nullptr;
+  miscImages = kept;
+  const t_sprite* marker = nullptr;
+  for (int i = 0; i < capture.count; i++)
+    if (capture.sprites[i].image == &misc.images[11]) marker = &capture.sprites[i];
+  ASSERT_NE(marker, nullptr) << "no marker drawn";
+  const float top = root->y + float(root->rowHeight * 3);
+  EXPECT_GT(marker->y, top) << "the marker sits on the line above the highlighted row";
+  EXPECT_LT(marker->y, top + float(root->rowHeight));
 }
 
 TEST_F(Stack, PadCaptureTakesOnlyTheBindablePadButtons) {
