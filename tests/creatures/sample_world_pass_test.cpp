@@ -44,7 +44,7 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   for (int i = 0; i < cellar->bichos.count; i++) {
     const bicho* b = cellar->bichos.bichos[i];
     const char* name = b->typeCopy.name;
-    if (!std::strcmp(name, "rata gris")) rats++;
+    if (!std::strcmp(name, "rata de bodega")) rats++;
     if (!std::strcmp(name, "murcielago")) bats++;
     if (!std::strcmp(name, "pinchos")) spikes++;
     if (b->state == BICHO_ASLEEP) dormant++;
@@ -57,7 +57,7 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   const bicho* walker = nullptr;
   for (int i = 0; i < cellar->bichos.count; i++) {
     const bicho* b = cellar->bichos.bichos[i];
-    if (!std::strcmp(b->typeCopy.name, "rata gris") && b->state != BICHO_ASLEEP) walker = b;
+    if (!std::strcmp(b->typeCopy.name, "rata de bodega") && b->state != BICHO_ASLEEP) walker = b;
   }
   ASSERT_NE(walker, nullptr);
   const float walkerX = walker->x, walkerY = walker->y;
