@@ -179,6 +179,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   prota* first = createPlayerForTest(brom);
   // A test start puts the body where the test wants it: the opening, which would take it back
   // to the start, does not run.
+  const bool testStart = first != nullptr;
   if (first) first->story.slots[0][0] = -1;
   if (!first) first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
   if (!first) appError("Error: prota no encontrado");
@@ -191,6 +192,10 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   giveItemByName(&first->items, "camiseta", 0, 0, 1);
   giveItemByName(&first->items, "zippo", 0, 0, 1);
   if (first->items.count) equipItem(body, &first->items.items[0]);
+  // The opening ends with the lighter worn; a start that skips it wears it already, so that the
+  // body carries its light in the dark rooms a test starts in.
+  if (testStart)
+    if (item* lighter = findItemByName(&first->items, "zippo")) equipItem(body, lighter);
   debugLastStep("init protas 4");
   body->hp = float(body->maxHp + 30);
   debugLastStep("init protas 5");
