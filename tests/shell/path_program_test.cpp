@@ -1,10 +1,13 @@
-// The real program in a 1024 x 768 window on the main path of the sample world: the start room,
-// the cellar and the first boss room in play, each with the hero standing where the view log
-// puts it, lit by the lighter it wears, so that the body's pixels are brighter than the room
-// around it. The pictures are kept as build/test/path_<room>.ppm.
+// The real program in a 1024 x 768 window as a player first sees it: the title with the game's
+// name over a drawn backdrop of the world, then the start room, the cellar and the first boss
+// room of the main path in play, each with the hero standing where the view log puts it, lit by
+// the lighter it wears, so that the body's pixels are brighter than the room around it. The
+// pictures are kept as build/test/title.ppm and build/test/path_<room>.ppm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "game/shell/config.h"
@@ -79,6 +82,44 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
                                  << ") against the room around it (" << around << ")";
     EXPECT_GT(body, 40) << "the body shows, not a dark shape";
   }
+}
+
+// Pixels of the logo's letters (ember red) in the box where the title puts the logo.
+int logoInk(const Screenshot& s) {
+  int n = 0;
+  for (int y = 30; y < 230 && y < s.height; y++)
+    for (int x = 30; x < 430 && x < s.width; x++) {
+      const uint32_t c = s.at(x, y);
+      const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
+      n += r > 110 && r > 2 * g && r > 2 * b;
+    }
+  return n;
+}
+
+TEST(TitleOnScreen, TheTitleShowsTheGamesNameOverADrawnBackdrop) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  writeWindowedConfig();
+  Screenshot shot;
+  RunResult r = runGame({}, {}, true, [&](const ShownWindow& shown) {
+    passFirstRun(shown);
+    // The logo comes last in the title's intro: wait until its letters show.
+    waitWhileShown(shown, [&] {
+      shot = shown.take();
+      return shot.width == 1024 && logoInk(shot) > 4000;
+    }, 60);
+  });
+  ASSERT_EQ(shot.width, 1024) << r.err;
+  writePpm(shot, std::string(MORVAK_CONTENT_DIR) + "/../title.ppm");
+  EXPECT_GT(logoInk(shot), 4000) << "the name's letters in the logo";
+  // The backdrop is a picture, not flat blocks: many colours above the bar.
+  std::vector<uint32_t> seen;
+  for (int y = 0; y < 700; y += 7)
+    for (int x = 0; x < 1024; x += 7) {
+      const uint32_t c = shot.at(x, y) & 0xF0F0F0;
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  EXPECT_GT(seen.size(), 60u) << "colours of the backdrop";
 }
 
 }  // namespace

@@ -241,6 +241,7 @@ void buildItems() {
   // Carried as the second item it lights its bearer: a warm flame (its light colour) that
   // wavers, since its attack flags leave the steady-light bit clear.
   lighter.glowColour = 0xFFB050;
+  lighter.imageIndex = GEN_WEAPON_LIGHTER;
   struct { int32_t id; const char* name; int32_t cls, dmgClass, dmg, image; } weapons[] = {
       {1000, "espada 0", 1, 1, 6, 0}, {1010, "maza 0", 2, 2, 8, 1}, {1020, "arco 0", 5, 4, 4, 2}};
   for (auto& w : weapons) {
@@ -367,8 +368,10 @@ void buildLootTypes() {
   struct { int32_t id; const char* name; int32_t cls, subtype, dmgClass, dmg, minLevel, maxLevel; } weapons[] = {
       {1040, "hacha 0", 1, 2, 3, 9, 3, 5}, {1050, "daga 0", 4, 4, 4, 4, 1, 2},
       {1060, "baculo 0", 1, 7, 7, 5, 1, 5}, {1070, "varita 0", 1, 11, 19, 3, 2, 4}};
+  int32_t picture = GEN_WEAPON_AXE;  // the axe, the dagger, the staff and the wand, in turn
   for (auto& w : weapons) {
     itemType& t = addLootType(w.id, w.name, 1, w.minLevel, w.maxLevel);
+    t.imageIndex = picture++;
     t.classWord = w.cls;
     t.subtype = w.subtype;
     t.damageClass = w.dmgClass;
