@@ -193,9 +193,19 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   giveItemByName(&first->items, "zippo", 0, 0, 1);
   if (first->items.count) equipItem(body, &first->items.items[0]);
   // The opening ends with the lighter worn; a start that skips it wears it already, so that the
-  // body carries its light in the dark rooms a test starts in.
+  // body carries its light in the dark rooms a test starts in, unless wearing it would take off
+  // what the character wears.
   if (testStart)
-    if (item* lighter = findItemByName(&first->items, "zippo")) equipItem(body, lighter);
+    if (item* lighter = findItemByName(&first->items, "zippo")) {
+      const int32_t group = itemTypeEquipGroup(lighter->type);
+      bool pushesOff = false;
+      for (int i = 0; i < first->items.count; i++) {
+        const item& other = first->items.items[i];
+        pushesOff = pushesOff || (&other != lighter && other.type && other.state == ITEM_WORN && group != 512 &&
+                                  (other.type->classWord & group) != 0);
+      }
+      if (!pushesOff) equipItem(body, lighter);
+    }
   debugLastStep("init protas 4");
   body->hp = float(body->maxHp + 30);
   debugLastStep("init protas 5");

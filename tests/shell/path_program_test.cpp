@@ -58,6 +58,7 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
     RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(room.rx, room.ry, 0, room.x, 480)}, true,
                           [&](const ShownWindow& shown) {
                             newGameToFirstView(shown);
+                            wearLighter(shown);
                             // The body on its floor in the room asked for, the lights faded in.
                             waitWhileShown(shown, [&] {
                               return parseViewLine(lastViewLine(), v) && v.rx == room.rx && v.ry == room.ry && v.by >= 478;
