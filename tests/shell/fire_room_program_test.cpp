@@ -31,7 +31,7 @@ struct Measure {
   long red = 0;    // red and green of the floor beside it
   long green = 0;
   // How much redder than green the floor is lit: the burning body's orange light is redder than
-  // the warm flame of the lighter it already carries.
+  // the candle-white flame of the lighter it may carry.
   double redness() const { return double(red) / double(green > 0 ? green : 1); }
 };
 

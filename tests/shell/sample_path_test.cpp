@@ -144,12 +144,12 @@ struct SamplePath : InGameTest {
       frame({facing ? ((i & 1) ? VK_SPACE : 0) : side});
     }
   }
-  // The light the hero's replica carries: the worn lighter's warm flame, placed clear of walls.
+  // The light the hero's replica carries: the worn lighter's flame, placed clear of walls.
   static bool carriesLight() {
     const bichoClient* r = localReplica;
     bichoLightChoice choice;
     float dx, dy;
-    return r && chooseBichoLight(r, &choice) && choice.colour == 0xFFB050 && placeBichoLight(r, &dx, &dy);
+    return r && chooseBichoLight(r, &choice) && choice.colour == 0xFFF0D0 && placeBichoLight(r, &dx, &dy);
   }
 };
 

@@ -298,13 +298,13 @@ bool handWeapon(GenCanvas& c, int index) {
       c.fill(cx - 2, cy - 18, cx + 2, cy - 14, 0xF8F0C0);
       c.fill(cx - 1, cy - 20, cx + 1, cy - 12, 0xFFFFFF);
       return true;
-    case 8:  // the lighter: a brass case with its lid open and a small flame
-      bevelled(c, cx - 4, cy - 2, cx + 4, cy + 8, 0xC8A040);
-      c.fill(cx - 4, cy + 2, cx + 4, cy + 3, 0x8A6A20);
-      c.fill(cx + 4, cy - 8, cx + 5, cy - 2, 0xC8A040);
+    case 8:  // the lighter: a steel case with its lid open and a small flame
+      bevelled(c, cx - 4, cy - 2, cx + 4, cy + 8, 0xB0B4BC);
+      c.fill(cx - 4, cy + 2, cx + 4, cy + 3, 0x70747C);
+      c.fill(cx + 4, cy - 8, cx + 5, cy - 2, 0xB0B4BC);
       c.fill(cx - 1, cy - 4, cx + 1, cy - 2, 0x505050);
-      c.fill(cx - 2, cy - 10, cx + 2, cy - 4, 0xFF9020);
-      c.fill(cx - 1, cy - 12, cx + 1, cy - 6, 0xFFF0A0);
+      c.fill(cx - 2, cy - 10, cx + 2, cy - 4, 0xF06020);
+      c.fill(cx - 1, cy - 12, cx + 1, cy - 6, 0xFFFFFF);
       return true;
     default:
       return false;
@@ -409,7 +409,27 @@ void parchment(GenCanvas& c, int, GenRandom&) {
 
 // An icon: a symbol on a round badge, in a colour of its own.
 // Coin and bottle icons: the picture, then its white face for the type's layer colour.
+bool handWeapon(GenCanvas& c, int index);
+// A hand weapon's icon: its picture turned to lie along the icon's diagonal, point up and right.
+bool weaponIcon(GenCanvas& c, int index) {
+  if (index < GEN_ICON_WEAPONS || index >= GEN_ICON_WEAPONS + GEN_HAND_WEAPONS) return false;
+  GenCanvas picture(32, 64);
+  if (!handWeapon(picture, index - GEN_ICON_WEAPONS)) return false;
+  const float a = -0.7853982f, k = 1.45f;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      const float u = float(x) + 0.5f - float(c.width) / 2, v = float(y) + 0.5f - float(c.height) / 2;
+      const int sx = int(std::floor(16 + k * (std::cos(a) * u - std::sin(a) * v)));
+      const int sy = int(std::floor(32 + k * (std::sin(a) * u + std::cos(a) * v)));
+      if (sx < 0 || sy < 0 || sx >= 32 || sy >= 64) continue;
+      const uint8_t* px = &picture.pixels[(size_t(sy) * 32 + size_t(sx)) * 4];
+      if (px[3]) c.set(x, y, uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2], px[3]);
+    }
+  return true;
+}
+
 bool itemIcon(GenCanvas& c, int index) {
+  if (weaponIcon(c, index)) return true;
   const bool face = index % 2 == 1;
   const float cx = float(c.width) / 2, cy = float(c.height) / 2;
   if (index >= GEN_ICON_COINS && index < GEN_ICON_COINS + 2 * GEN_CURRENCIES) {

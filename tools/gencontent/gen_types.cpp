@@ -238,10 +238,12 @@ void buildItems() {
   lighter.level = lighter.levelMulti = 0;  // no skill asked: a new character equips it
   lighter.classWord = 16;  // the held second item: used from the bag, it is equipped
   lighter.basePrice = 20;
-  // Carried as the second item it lights its bearer: a warm flame (its light colour) that
-  // wavers, since its attack flags leave the steady-light bit clear.
-  lighter.glowColour = 0xFFB050;
+  // Carried as the second item it lights its bearer: a candle-white flame (its light colour,
+  // warm enough to read as a flame, white enough to show the bearer's own colours) that wavers,
+  // since its attack flags leave the steady-light bit clear.
+  lighter.glowColour = 0xFFF0D0;
   lighter.imageIndex = GEN_WEAPON_LIGHTER;
+  lighter.iconIndex = GEN_ICON_WEAPONS + GEN_WEAPON_LIGHTER;
   struct { int32_t id; const char* name; int32_t cls, dmgClass, dmg, image; } weapons[] = {
       {1000, "espada 0", 1, 1, 6, 0}, {1010, "maza 0", 2, 2, 8, 1}, {1020, "arco 0", 5, 4, 4, 2}};
   for (auto& w : weapons) {
@@ -252,6 +254,7 @@ void buildItems() {
     t.damage = w.dmg;
     t.castTime = 0.4f;
     t.imageIndex = w.image;
+    t.iconIndex = GEN_ICON_WEAPONS + w.image;
     t.basePrice = 10 * w.dmg;
   }
   itemType& arrow = addItem(1030, "flecha", 4);
@@ -262,6 +265,7 @@ void buildItems() {
   arrow.speed = 600.0f;
   arrow.flightTime = 2.0f;
   arrow.imageIndex = 3;
+  arrow.iconIndex = GEN_ICON_WEAPONS + 3;
   itemTypes.records[4].linkedItemType = &arrow;  // the bow shoots arrows
   itemType& potion = addItem(2000, "pocion curacion de heridas", 5);
   potion.maxStack = 20;
@@ -371,6 +375,7 @@ void buildLootTypes() {
   int32_t picture = GEN_WEAPON_AXE;  // the axe, the dagger, the staff and the wand, in turn
   for (auto& w : weapons) {
     itemType& t = addLootType(w.id, w.name, 1, w.minLevel, w.maxLevel);
+    t.iconIndex = GEN_ICON_WEAPONS + picture;
     t.imageIndex = picture++;
     t.classWord = w.cls;
     t.subtype = w.subtype;
