@@ -28,8 +28,7 @@ constexpr float LADDER_10_X = 10 * 48 + 24, LADDER_16_X = 16 * 48 + 24;
 
 struct SamplePath : InGameTest {
   bool held[256] = {};
-  float lowestLife = 1e9f, lastLife = 0;
-  int lastState = -1;
+  float lowestLife = 1e9f;
   std::string trail;
 
   static prota* hero() { return players.seats[0].protaPtr; }
@@ -57,12 +56,6 @@ struct SamplePath : InGameTest {
       }
     tick(FRAME, msgs);
     if (body()->hp < lowestLife) lowestLife = body()->hp;
-    if (std::getenv("PATH_TRACE") && (body()->hp != lastLife || body()->state != lastState)) {
-      lastState = body()->state;
-      std::fprintf(stderr, "state %d ", lastState);
-      std::fprintf(stderr, "life %.1f -> %.1f at %.0f,%.0f room %d,%d\n", lastLife, body()->hp, body()->x, body()->y, here()->x, here()->y);
-      lastLife = body()->hp;
-    }
   }
 
   // The nearest creature that fights the hero and can be struck, within reach ahead or behind.
@@ -97,8 +90,7 @@ struct SamplePath : InGameTest {
         else frame({(i & 1) ? VK_SPACE : 0});
         continue;
       }
-      const bool right = !in(roomX, roomY) ? roomX > here()->x || (roomX == here()->x && roomY == here()->y && x > body()->x)
-                                           : x > body()->x;
+      const bool right = in(roomX, roomY) ? x > body()->x : roomX > here()->x;
       frame({right ? VK_RIGHT : VK_LEFT});
     }
     return in(roomX, roomY);
