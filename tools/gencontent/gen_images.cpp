@@ -94,8 +94,8 @@ void bottlePicture(GenCanvas& c, bool liquid) {
 // whole and broken, lamp dark and lit, lever up with a red knob and down with a green one), on a
 // clear ground, standing on the image's bottom edge; the rest stay numbered placeholders.
 // The quest givers of story room B, 48 x 64 figures standing on the image's foot: the hermit
-// (100), hooded in a brown robe with a white beard and a staff, and the lighthouse keeper (101),
-// in a blue coat and cap with a lantern in hand.
+// (sai picture 100), hooded in a brown robe with a white beard and a staff, and the lighthouse
+// keeper (101), in a blue coat and cap with a lantern in hand.
 void ellipse(GenCanvas& c, float cx, float cy, float rx, float ry, uint32_t rgb) {
   for (int y = int(cy - ry); y <= int(cy + ry); y++)
     for (int x = int(cx - rx); x <= int(cx + rx); x++) {
@@ -157,7 +157,9 @@ void questGiver(GenCanvas& c, bool keeper) {
 }
 
 void saiPicture(GenCanvas& c, int index, GenRandom& r) {
-  if (index == 100 || index == 101) return questGiver(c, index == 101);
+  // A sai of picture n shows images 2n and 2n + 1 (off and on): the givers' pictures are 100
+  // and 101.
+  if (index >= 200 && index <= 203) return questGiver(c, index >= 202);
   if (index > 7) return placeholder(c, index, r);
   const uint32_t wood = 0x8A5A2A, dark = 0x3A2410, iron = 0x505058;
   const int w = c.width, h = c.height;
