@@ -1365,11 +1365,25 @@ void forestFront(GenCanvas& c, GenRandom& r, uint32_t rgb, float ridge) {
 // A floating island: a grassy top over a rock that narrows to a point, with a ruined tower.
 void floatingIsland(GenCanvas& c, GenRandom& r, bool tower) {
   const int w = c.width, h = c.height, top = tower ? h / 3 : h / 5;
-  for (int y = top; y < h; y++) {
-    const float t = float(y - top) / float(h - top);
-    const int half = int(float(w) * 0.48f * (1 - t * t) + 2);
-    for (int x = w / 2 - half; x < w / 2 + half; x++)
-      c.set(x, y, shade(mix(0x8A7A6A, 0x4A3A30, t), 0.85f + 0.3f * r.unit()));
+  // A ragged rock: each side's edge wanders as it narrows, with ledges of darker stone.
+  float left = 0, right = 0;
+  for (int y = top; y < h - 10; y++) {
+    const float t = float(y - top) / float(h - 10 - top);
+    left = std::clamp(left + 1.6f * r.signedUnit(), -8.0f, 8.0f);
+    right = std::clamp(right + 1.6f * r.signedUnit(), -8.0f, 8.0f);
+    const float half = float(w) * 0.48f * (1 - t * t) + 2;
+    const int x0 = int(float(w) / 2 - half * (1 - t * 0.3f) + left * t), x1 = int(float(w) / 2 + half + right * t);
+    for (int x = std::max(0, x0); x < std::min(w, x1); x++)
+      c.set(x, y, shade(mix(0x8A7A6A, 0x4A3A30, t), (y / 9) % 3 == 0 ? 0.7f : 0.85f + 0.3f * r.unit()));
+  }
+  // Roots hanging from its underside.
+  for (int k = 0; k < 6; k++) {
+    int x = w / 2 - w / 5 + int(r.unit() * float(w) * 0.4f);
+    for (int y = top + (h - top) / 2; y < h - 2; y++) {
+      if (y > top + (h - top) / 2 + 20 + int(r.unit() * 40)) break;
+      c.set(x, y, 0x3A2A1A);
+      if (r.unit() < 0.2f) x += r.unit() < 0.5f ? -1 : 1;
+    }
   }
   c.fill(2, top - 4, w - 2, top + 4, 0x4A7A3A);
   c.fill(2, top - 4, w - 2, top - 2, 0x6AA04A);
