@@ -57,13 +57,21 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 void exchangeDialogs(dialogSet& set, qv_file& file) {
   bool reading = file.reading();
   exchangeChunkHeader("CDLG", file);
-  if (reading) {
-    freeDialogSet(set);
-    clearDialogSet(set);
-  }
   int count = 0;
-  for (const dialog& d : set.dialogs)
-    if (!isDialogEmpty(d)) count++;
+  if (reading) {
+    // One pass over the set: whatever it held is released and its flags cleared.
+    for (dialog& d : set.dialogs) {
+      for (wchar*& p : d.paragraphs)
+        if (p) {
+          pfree2(p, 3110);
+          p = nullptr;
+        }
+      d.flag = 0;
+    }
+  } else {
+    for (const dialog& d : set.dialogs)
+      if (!isDialogEmpty(d)) count++;
+  }
   int8_t countByte = int8_t(count);
   file.exchange(countByte);
   count = countByte;

@@ -227,9 +227,10 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   if (reading && (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS)))
     appError("map is damaged");
   int room = roomIndex(int(x), int(y), int(z));
-  // A room named twice replaces the first record rather than leaking its lists.
+  // A room named twice replaces the first record rather than leaking its lists. A room not
+  // named before owns nothing: the load cleared the map.
   if (reading) {
-    freeRoomLists(map, room);
+    if (map.roomListed[room]) freeRoomLists(map, room);
     markMapRoom(map, room);
   }
   exchangeRoomRecord(map.rooms[room], file, version);
