@@ -54,11 +54,11 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 
 // The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
 // only its filled slots.
-void exchangeDialogs(dialogSet& set, qv_file& file) {
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
   bool reading = file.reading();
   exchangeChunkHeader("CDLG", file);
   int count = 0;
-  if (reading) {
+  if (reading && !knownEmpty) {
     // One pass over the set: whatever it held is released and its flags cleared.
     for (dialog& d : set.dialogs) {
       for (wchar*& p : d.paragraphs)
@@ -68,7 +68,7 @@ void exchangeDialogs(dialogSet& set, qv_file& file) {
         }
       d.flag = 0;
     }
-  } else {
+  } else if (!reading) {
     for (const dialog& d : set.dialogs)
       if (!isDialogEmpty(d)) count++;
   }
