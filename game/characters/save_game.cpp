@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -1127,7 +1128,7 @@ int startBackgroundSave(int slot, int seatIndex) {
   std::string target = std::filesystem::absolute(path, ec).string();
   if (ec) target = path;
   saveWorkerResult.store(SAVE_PENDING, std::memory_order_release);
-  saveWorker.thread = std::thread([file = f.release(), target] {
+  auto store = [target](qv_file* file) {
     std::unique_ptr<qv_file> content(file);
     bool ok = false;
     try {
@@ -1142,7 +1143,14 @@ int startBackgroundSave(int slot, int seatIndex) {
       ok = false;
     }
     saveWorkerResult.store(ok ? SAVE_DONE : SAVE_FAILED, std::memory_order_release);
-  });
+  };
+  qv_file* content = f.release();
+  try {
+    saveWorker.thread = std::thread(store, content);
+  } catch (const std::system_error&) {
+    // No thread to be had: the save is stored here, and answered all the same.
+    store(content);
+  }
   return SAVE_PENDING;
 }
 
