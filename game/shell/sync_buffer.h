@@ -441,6 +441,7 @@ struct syncRecordIn {
   }
 };
 
+// bytes: the record's whole size, at most the buffer's.
 inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
   uint64_t at = uint32_t(b->cursor);
   bool whole = at + bytes <= uint32_t(b->limit) && !b->failed;

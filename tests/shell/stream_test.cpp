@@ -448,9 +448,10 @@ TEST(SyncRecord, ReaderFailsWholeRecords) {
     EXPECT_TRUE(syncFailed(b.get()));
     EXPECT_EQ(b->cursor, 0);
     EXPECT_EQ(syncGetByte(b.get()), 0);
-    // Local: the dump and the stop.
+    // Local: the dump and the stop; a cut record is one that runs past the buffer's end.
     resetSyncBuffer(msg.get());
-    syncRecordIn local = syncBeginRead(msg.get(), c.cut ? SYNC_BUFFER_SIZE + 1 : 3 + 6 + 6);
+    if (c.cut) msg->cursor = SYNC_BUFFER_SIZE - (3 + 6 + 6 - c.cut);
+    syncRecordIn local = syncBeginRead(msg.get(), 3 + 6 + 6);
     local.byte();
     local.int32();
     local.float32();
