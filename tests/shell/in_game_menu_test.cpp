@@ -132,6 +132,7 @@ TEST_F(InGameMenu, LeaveGameAsksAndYesSavesAndReturnsToTheMenu) {
   popupManager.results[5] = POPUP_YES;
   for (int i = 0; i < 3 && !mainMenu.active; i++) frame();
   EXPECT_TRUE(mainMenu.active);
+  finishBackgroundSave();
   ASSERT_TRUE(std::filesystem::exists(slotFile)) << "leaving did not save the game";
   newGameWorld(&gameCore, 0);
   ASSERT_EQ(loadGame(config.lastGame, 0, nullptr, 0), 1);
