@@ -3,6 +3,8 @@
 // room the view draws.
 #include "game/editors/editor.h"
 
+#include "game/editors/editor_places.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -97,6 +99,7 @@ t_idb* paletteImages(int mode) {
     case EDITOR_DECO: return decoImages;
     case EDITOR_SAIS: return saisImages;
     case EDITOR_BACKGROUND: return backgroundImages;
+    case EDITOR_LIFTS: return liftsImages;
   }
   return nullptr;
 }
@@ -124,7 +127,10 @@ bool saiTypeShown(int index) { return index >= 0 && index < saiTypes.count && (s
 void paletteCellSize(const t_editorTools* t, int index, int* w, int* h) {
   switch (t->mode) {
     case EDITOR_SAIS: *w = 28, *h = 28; return;
-    case EDITOR_BACKGROUND: *w = 48, *h = 80; return;
+    case EDITOR_BACKGROUND:
+    case EDITOR_LIFTS: *w = 48, *h = 80; return;
+    case EDITOR_LOCATIONS: *w = 80, *h = 14; return;
+    case EDITOR_MONSTERS: *w = 60, *h = 10; return;
     case EDITOR_DECO: {
       float s;
       decoCell(index, w, h, &s);
@@ -213,9 +219,21 @@ template <typename F>
 void layoutPalette(const t_editorTools* t, F visit) {
   const int count = editorPaletteCount(t);
   int x = 10, y = 0;
+  // The name lists run down a column, then on in the next one.
+  const bool byColumn = t->mode == EDITOR_LOCATIONS || t->mode == EDITOR_MONSTERS;
   for (int i = 0; i < count; i++) {
     int w, h;
     paletteCellSize(t, i, &w, &h);
+    if (byColumn) {
+      if (y + h > 259) {
+        y = 0;
+        x += w;
+      }
+      if (x > 1024 - w) return;
+      if (!visit(i, x, y, w, h)) return;
+      y += h;
+      continue;
+    }
     if (x > 1024 - w) {
       x = 10;
       y += t->mode == EDITOR_BACKGROUND ? 80 : int(28.8f);
@@ -250,6 +268,19 @@ int runPalette(t_editorTools* t) {
         case EDITOR_SAIS:
           if (saiTypeShown(i)) drawPicture(db, paletteImage(t->mode, i), float(x), float(y), 0.5f, 0, 0, 0);
           break;
+        case EDITOR_LOCATIONS: {
+          wchar text[48];
+          wformat(text, 48, u"%d %s", i + 1, locationName(i + 1));
+          drawLabel(text, float(x + 1), float(y), 0xFFFFFF, 0.3f);
+          break;
+        }
+        case EDITOR_MONSTERS: {
+          wchar text[48];
+          wformat(text, 48, u"%S", creatureTypeLabel(i));
+          const bool used = i < BICHO_TYPE_MAX && bichoTypes.records[i].intParam128;
+          drawLabel(text, float(x + 1), float(y), used ? 0xFFFF00 : 0xFFFFFF, 0.25f);
+          break;
+        }
         default: drawPicture(db, i, float(x), float(y), 0.5f, 0, 0, 0); break;
       }
     }
@@ -616,6 +647,9 @@ int editorPaletteCount(const t_editorTools* t) {
       const int n = imageCount(backgroundImages);
       return n < 64 ? n : 64;
     }
+    case EDITOR_LOCATIONS: return EDITOR_LOCATION_ENTRIES;
+    case EDITOR_MONSTERS: return bichoTypes.count < BICHO_TYPE_MAX ? bichoTypes.count : BICHO_TYPE_MAX;
+    case EDITOR_LIFTS: return imageCount(liftsImages);
   }
   return 0;
 }
@@ -657,6 +691,10 @@ void editorTick(t_editor* editor) {
   if (otherInput) return;
   if (c == 'e') {
     editor->running = 0;
+    editorOverview.open = 0;
+    editorItemPanel.open = 0;
+    // The room's creatures go back to living their own lives.
+    if (editor->tools.mode == EDITOR_MONSTERS) recreateEditedRoomCreatures();
     return;
   }
   // The frame's mouse movement in room units.
@@ -670,9 +708,30 @@ void editorTick(t_editor* editor) {
   }
   editor->previousMouseX = mx;
   editor->previousMouseY = my;
+  if (editorItemPanel.open) {
+    runItemPanel();
+    return;
+  }
+  if (editorOverview.open || editorOverview.waitRelease) {
+    runOverview();
+    if (editorOverview.open || editorOverview.waitRelease) return;
+    // The chosen room's frame starts with the button still down: nothing paints there.
+    if (editorOverview.waitRelease || inputState.mouse.leftHeld) return;
+  }
   updateEditor(&editor->tools);
   drawEditorOverlay(&editor->tools);
 }
+
+// ---- services of the modes in editor_places.cpp ----
+
+void editorCopyEditedRoom() { copyEditedRoom(); }
+room* editorEditedSimRoom() { return editedSimRoom(); }
+uint32_t editorTyped() { return typed(); }
+bool editorShiftHeld() { return shiftHeld(); }
+void editorDrawPicture(t_idb* db, int index, float x, float y, float scale, float transparency, int alignX, int alignY) {
+  drawPicture(db, index, x, y, scale, transparency, alignX, alignY);
+}
+void editorDrawLabel(const wchar* text, float x, float y, uint32_t colour, float scale) { drawLabel(text, x, y, colour, scale); }
 
 void updateEditor(t_editorTools* t) {
   resetMainFont();
@@ -692,10 +751,14 @@ void updateEditor(t_editorTools* t) {
         const int code = piezaCodeOf(grid[col * ROOM_ROWS + row]);
         if (!code) continue;
         drawFilledBox(float(col * 48), float(row * 80 + 16), 48, 80, 0x000080, 0.5f);
-        wchar text[16];
-        wformat(text, 16, u"%d", code);
+        const wchar* name = locationName(code);
+        wchar text[64];
+        if (name[0]) wcopy(text, 64, name);
+        else wformat(text, 64, u"%d", code);
         mainFont.setAlignX(2);
-        drawLabel(text, float(col * 48 + 24), float(row * 80 + 24), 0xFFFFFF, 0.4f);
+        mainFont.setScale(0.4f, 0.4f);
+        mainFont.setColor(0xFFFFFF);
+        if (mainFont.idb) mainFont.drawTextBox(text, float(col * 48 + 24), float(row * 80 + 24), 48, 0, 12, true, nullptr, 0, 0);
         mainFont.setAlignX(0);
       }
   }
@@ -705,17 +768,27 @@ void updateEditor(t_editorTools* t) {
     int key, mode;
     uint32_t flag;
   };
-  const fKey F_KEYS[] = {{KEY_F1, EDITOR_TILES, 1}, {KEY_F1 + 2, EDITOR_WATER, 4096}, {KEY_F1 + 5, EDITOR_DECO, 0},
-                         {KEY_F1 + 6, EDITOR_SAIS, 0}, {KEY_F1 + 7, EDITOR_BACKGROUND, 0}};
+  const fKey F_KEYS[] = {{KEY_F1, EDITOR_TILES, 1},          {KEY_F1 + 1, EDITOR_MONSTERS, 0},
+                         {KEY_F1 + 2, EDITOR_WATER, 4096},     {KEY_F1 + 3, EDITOR_LOCATIONS, 1u << 16},
+                         {KEY_F1 + 4, EDITOR_LIFTS, 0},        {KEY_F1 + 5, EDITOR_DECO, 0},
+                         {KEY_F1 + 6, EDITOR_SAIS, 0},         {KEY_F1 + 7, EDITOR_BACKGROUND, 0},
+                         {KEY_F1 + 8, EDITOR_ROOM, 0}};
   for (const fKey& f : F_KEYS)
     if (inputState.pressed[f.key]) {
       t->mode = f.mode;
       t->flagValue = f.flag;
-      if (f.mode == EDITOR_DECO || f.mode == EDITOR_SAIS) t->insertMove = 0;
+      if (f.mode == EDITOR_DECO || f.mode == EDITOR_SAIS || f.mode == EDITOR_MONSTERS || f.mode == EDITOR_LIFTS)
+        t->insertMove = 0;
       t->paletteIndex = 0;
       t->selected = -1;
     }
   if (modeBefore == EDITOR_SAIS) resetEditedRoomSais();
+  // Out of the creature mode the room's creatures are made once more and then left to move.
+  if (modeBefore == EDITOR_MONSTERS && t->mode != EDITOR_MONSTERS) recreateEditedRoomCreatures();
+  if (inputState.pressed[KEY_F1 + 9]) {
+    openOverview();
+    return;
+  }
   // The typed digit or the clicked cell.
   const uint32_t c = typed();
   int index = c >= '1' && c <= '9' ? int(c - '1') : clicked;
@@ -758,9 +831,28 @@ void updateEditor(t_editorTools* t) {
         t->paletteIndex = index;
       }
       break;
+    case EDITOR_LOCATIONS:
+      if (index >= 0) {
+        t->flagValue = uint32_t(index + 1) << 16;
+        t->paletteIndex = index;
+      }
+      break;
+    case EDITOR_MONSTERS:
+    case EDITOR_LIFTS:
+      if (index >= 0) t->paletteIndex = index;
+      if (t->paletteIndex >= editorPaletteCount(t)) t->paletteIndex = 0;
+      if (c == 'n' || c == 'N') {
+        t->insertMove = !t->insertMove;
+        t->selected = -1;
+      }
+      break;
   }
   // The cursor.
   int col = 0, row = 0;
+  if (t->mode == EDITOR_MONSTERS) {
+    runCreatureMode(t, mx, my);
+    return;
+  }
   if (t->mode == EDITOR_DECO) {
     t->cursor.x = int(roundTo8(mx, shiftHeld()));
     t->cursor.y = int(roundTo8(my, shiftHeld()));
@@ -771,7 +863,7 @@ void updateEditor(t_editorTools* t) {
     if (panelClick) return;
     t->cursor.x = col * 48;
     t->cursor.y = row * 80 + 16;
-    if (t->mode != EDITOR_SAIS) {
+    if (t->mode != EDITOR_SAIS && t->mode != EDITOR_ROOM) {
       drawPicture(paletteImages(t->mode), paletteImage(t->mode, t->paletteIndex), float(t->cursor.x),
                   float(t->cursor.y), 1, 0.5f, 0, 0);
       drawCellCursor(&t->cursor);
@@ -779,10 +871,13 @@ void updateEditor(t_editorTools* t) {
   }
   if (t->mode == EDITOR_DECO) decorationMode(t, mx, my, float(t->cursor.x), float(t->cursor.y));
   if (t->mode == EDITOR_SAIS) saiMode(t, col, row, mx, my);
+  if (t->mode == EDITOR_LIFTS) editorLiftMode(t, col, row, my);
   // Painting.
   const t_mouse& m = inputState.mouse;
   if (m.leftHeld || m.rightHeld) {
-    if (t->mode != EDITOR_DECO && t->mode != EDITOR_SAIS && t->mode != EDITOR_BACKGROUND)
+    if (t->mode == EDITOR_LOCATIONS) paintLocation(t, col, row, m.rightHeld != 0);
+    else if (t->mode != EDITOR_DECO && t->mode != EDITOR_SAIS && t->mode != EDITOR_BACKGROUND && t->mode != EDITOR_LIFTS &&
+             t->mode != EDITOR_ROOM)
       paintPieza(t, col, row, m.rightHeld != 0);
     refreshAfterPainting();
   }
@@ -946,6 +1041,9 @@ void saiPanel(t_editorTools* t, panelWriter& w) {
     s.state = s.state > 0 ? 0 : 2;
     resetEditedRoomSais();
   }
+  w.next(u"C - content of the selection (move mode)");
+  w.next(u"SHIFT C - its second content");
+  if ((c == 'c' || c == 'C') && t->insertMove == 1 && t->selected >= 0) openItemPanel(t->selected, c == 'C' ? 1 : 0);
 }
 
 void tilePanel(panelWriter& w) {
@@ -996,6 +1094,10 @@ void drawEditorOverlay(t_editorTools* t) {
   w.line(u"F6 - deco", 40);
   w.line(u"F7 - lights", 60);
   w.line(u"F8 - backgrounds", 80);
+  {
+    const wchar* const more[] = {u"F2 - creatures", u"F4 - places", u"F5 - lifts", u"F9 - room", u"F10 - world"};
+    for (int i = 0; i < 5; i++) drawLabel(more[i], 150, float(20 * i), 0xFFFFFF, 0.42f);
+  }
   w.line(t->mode >= 0 && t->mode < EDITOR_MODE_COUNT ? MODE_NAMES[t->mode] : u"", 110);
   wchar text[32];
   wformat(text, 32, u"Fig idx: %d", t->paletteIndex);
@@ -1007,6 +1109,10 @@ void drawEditorOverlay(t_editorTools* t) {
     case EDITOR_DECO: decoPanel(t, mode); break;
     case EDITOR_SAIS: saiPanel(t, mode); break;
     case EDITOR_TILES: tilePanel(mode); break;
+    case EDITOR_MONSTERS: editorCreaturePanel(t, mode.y); break;
+    case EDITOR_LOCATIONS: editorLocationPanel(t, mode.y); break;
+    case EDITOR_LIFTS: editorLiftPanel(t, mode.y); break;
+    case EDITOR_ROOM: editorRoomPanel(t, mode.y); break;
   }
   resetMainFont();
 }
