@@ -225,7 +225,7 @@ void layoutPalette(const t_editorTools* t, F visit) {
     int w, h;
     paletteCellSize(t, i, &w, &h);
     if (byColumn) {
-      if (y + h > 259) {
+      if (y >= 259) {
         y = 0;
         x += w;
       }
@@ -708,10 +708,16 @@ void editorTick(t_editor* editor) {
   }
   editor->previousMouseX = mx;
   editor->previousMouseY = my;
+  // A click that a panel took is over only once its button is up: held on, it would drag the
+  // selection from where it once was.
+  static uint32_t waitRelease = 0;
+  if (waitRelease && !inputState.mouse.leftHeld) waitRelease = 0;
   if (editorItemPanel.open) {
     runItemPanel();
+    if (!editorItemPanel.open) waitRelease = 1;
     return;
   }
+  if (waitRelease) return;
   if (editorOverview.open || editorOverview.waitRelease) {
     runOverview();
     if (editorOverview.open || editorOverview.waitRelease) return;

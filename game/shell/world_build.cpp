@@ -304,7 +304,18 @@ void loadGameWorld(t_gameCore* game) {
     setProtaLevel(first, partida.startLevel);
     setSkillPoints(first, 5 * partida.startLevel - 1);
   } else {
+    const startPosition begin = at;
     loadGame(config.lastGame, 0, nullptr, 0);
+    // The hosted game begins the host on its start marker, as it does every seat: a place the
+    // save carries belongs to the map the character was made or last played on.
+    prota* host = players.seats[0].protaPtr;
+    if (bicho* body = host ? host->creature : nullptr) {
+      moveBichoToRoom(body, begin.roomX, begin.roomY, begin.roomZ);
+      body->x = float(begin.x);
+      body->y = float(begin.y);
+      body->lastSentState = -1;
+      host->currentRoom = host->homeRoom = getRoom(&rooms, begin.roomX, begin.roomY, begin.roomZ);
+    }
   }
   if (mainMenu.customMapEditing) giveEditingKit(first);
   localUniqueId = players.seats[0].playerUniqueId ? players.seats[0].playerUniqueId : slot.uniqueId;

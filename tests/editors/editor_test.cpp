@@ -781,6 +781,10 @@ TEST_F(EditorPlacesTest, TheContentPanelWritesTheClickedItemIntoTheSelectedChest
   // The potions are listed: the second line is "pocion grande".
   frame(100, 40 + 16 + 8, LEFT);
   EXPECT_FALSE(editorItemPanel.open);
+  // The button still down after the panel closed drags nothing.
+  frame(100, 40 + 16 + 8, LEFT);
+  frame(100, 40 + 16 + 8);
+  EXPECT_EQ((std::vector<int>{placements().items[0].col, placements().items[0].row}), (std::vector<int>{5, 3}));
   EXPECT_EQ(placements().items[0].param, 7003);
   EXPECT_EQ(placements().items[0].count, 1);
   itemTypes = *keptItems;

@@ -1,0 +1,262 @@
+// The real program under the X server, as a map maker makes a map of their own: from the front
+// end a new custom map, then in the editor a start marker, a creature, walls and floors in the
+// start room and, chosen on the world overview, in the room beside it, a chest holding a potion
+// chosen on the content panel, and a lift; the custom map page's Save. The saved map holds them
+// all and saves again to the same bytes; hosted from Multiplayer's own maps, the hero begins on
+// the new marker. Window points come from the view log's view rectangle.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "engine/core/alloc.h"
+#include "engine/files/packed.h"
+#include "game/characters/item_types.h"
+#include "game/characters/save_slots.h"
+#include "game/creatures/bicho_types.h"
+#include "game/menus/main_menu.h"
+#include "game/world/decorations.h"
+#include "game/world/lifts.h"
+#include "game/world/map_file.h"
+#include "game/world/sai_types.h"
+#include "game/world/world_map.h"
+#include "tests/common/sample_content.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/map_editing.h"
+#include "tests/shell/real_program.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/keysym.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The editor's screen (1024 x 768 units) on the window: its room view is the screen's rectangle
+// (8, 0) 1008 x 496, which the view log's viewport gives in window pixels.
+struct EditorScreen {
+  viewPlacement v;
+  int px(float x) const { return v.vx + int((x - 8) * float(v.vw) / 1008); }
+  int py(float y) const { return v.vy + int(y * float(v.vh) / 496); }
+  int rx(float x) const { return v.vx + int(x * float(v.vw) / 1008); }
+  int ry(float y) const { return v.vy + int(y * float(v.vh) / 496); }
+};
+
+bool editorShown(const viewPlacement& v) { return v.vw > 0 && std::abs(v.vw * 496 - v.vh * 1008) <= 2 * 1008; }
+
+template <typename F>
+bool waitForView(const ShownWindow& shown, F test, int seconds) {
+  return waitFor(seconds, [&] {
+    viewPlacement v{};
+    return !shown.running() || (parseViewLine(lastViewLine(), v) && test(v));
+  }) && shown.running();
+}
+
+std::string unpacked(const std::string& path) {
+  std::string bytes = readFileBytes(path);
+  if (bytes.empty()) return bytes;
+  auto* copy = static_cast<uint8_t*>(palloc(int(bytes.size()), "test map", false));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  int length = 0, error = 0;
+  uint8_t* out = unpackBuffer(copy, int(bytes.size()), &length, "test map", &error);
+  if (!out) return std::string();
+  std::string result(reinterpret_cast<char*>(out), size_t(length));
+  pfree2(out, 0);
+  return result;
+}
+
+constexpr int START_X = 6, START_Y = 7;
+constexpr int MARKER_COL = 5, CHEST_COL = 8, LIFT_COL = 10;
+
+TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALiftAndIsHostedFromItsMarker) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  loadSampleTypes();
+  const int rat = findBichoType(&bichoTypes, "rata gris", 1);
+  ASSERT_GE(rat, 0);
+  bool started = false, editorOn = false, saved = false;
+  std::string log;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    started = editCustomMapThroughMenus(shown) && waitFor(50, [] { return !lastViewLine().empty(); });
+    if (!started) return;
+    // 'e' again only while the view never changed: a second one would turn the editor off.
+    for (int i = 0; i < 3 && shown.running() && !editorOn; i++) {
+      shown.type("e");
+      editorOn = waitForView(shown, editorShown, 8);
+    }
+    if (!editorOn) return;
+    settleViewLog();
+    EditorScreen e;
+    parseViewLine(lastViewLine(), e.v);
+    // Held longer than a tap: a loaded machine's slow frame must find the button down.
+    auto click = [&](int x, int y, int button = 1) {
+      shown.mouseMove(x, y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      shown.mouseDown(button);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      shown.mouseUp(button);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    auto onCell = [&](int col, int row, int button = 1) { click(e.rx(float(col * 48 + 24)), e.ry(float(row * 80 + 56)), button); };
+    auto band = [&](int x, int y) { click(e.px(float(x)), e.py(float(510 + y))); };
+    auto fKey = [&](unsigned long key) { shown.holdKey(key, 400); };
+    auto typeKey = [&](const char* text) {
+      shown.type(text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    // The start marker: place 150, the palette's cell 149 (column 7, row 16 of cells 80 x 14).
+    fKey(XK_F4);
+    band(10 + 7 * 80 + 40, 16 * 14 + 7);
+    onCell(MARKER_COL, 4);
+    // The rat: cells of 60 x 10, 26 to a column.
+    fKey(XK_F2);
+    band(10 + rat / 26 * 60 + 30, rat % 26 * 10 + 5);
+    click(e.rx(600), e.ry(350));
+    // Walls and a floor in the start room; the lift's shaft opened down to the rock.
+    fKey(XK_F1);
+    typeKey("2");
+    onCell(14, 3);
+    onCell(14, 2);
+    typeKey("1");
+    onCell(13, 1);
+    onCell(LIFT_COL, 4, 3);
+    onCell(LIFT_COL + 1, 4, 3);
+    // The room to the right chosen on the overview (three rooms across, the start room in the
+    // middle), a wall and a floor there, then back.
+    fKey(XK_F10);
+    click(e.rx(672 + 168), e.ry(240));
+    typeKey("2");
+    onCell(6, 3);
+    typeKey("1");
+    onCell(7, 2);
+    fKey(XK_F10);
+    click(e.rx(336 - 168), e.ry(240));
+    // A chest (the sai palette's first cell) and its content: the first potion of the panel.
+    fKey(XK_F7);
+    band(24, 14);
+    onCell(CHEST_COL, 4);
+    typeKey("n");
+    shown.mouseMove(e.rx(float(CHEST_COL * 48 + 24)), e.ry(4 * 80 + 56));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    typeKey("c");
+    click(e.px(100), e.py(48));
+    // A lift from row 2 down to the rock.
+    fKey(XK_F5);
+    band(34, 40);
+    onCell(LIFT_COL, 2);
+    // The editor off, then Escape, the custom map page (318) and its Save (319).
+    shown.type("e");
+    if (!waitForView(shown, [](const viewPlacement& v) { return !editorShown(v); }, 8)) return;
+    if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ")) return;
+    menuDownTo(shown, 318);
+    if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return;
+    saved = menuKeyUntil(shown, XK_Return, "menu pages 500 selected") &&
+            waitFor(10, [] { return std::filesystem::exists("maps/mine.dat"); });
+  });
+  for (const std::string& l : viewLines()) log += l.substr(0, 160) + "\n";
+  log += r.err;
+  ASSERT_TRUE(started) << log;
+  ASSERT_TRUE(editorOn) << log;
+  ASSERT_TRUE(saved) << log;
+
+  // The saved map holds what was made.
+  mapLoadSettings = {0, 0, 0};
+  const int keptDecoTypes = decoTypeNum;
+  decoTypeNum = DECO_TYPE_TABLE_MAX;
+  ASSERT_EQ(loadMapFile(theWorldMap, "maps/mine.dat"), 1);
+  const int start = roomIndex(START_X, START_Y, 0), right = roomIndex(START_X + 1, START_Y, 0);
+  auto piece = [&](int room, int col, int row) { return theWorldMap.piezas[room][col * ROOM_ROWS + row]; };
+  EXPECT_EQ(piezaCodeOf(piece(start, MARKER_COL, 4)), 150);
+  EXPECT_EQ(piezaCodeOf(piece(start, 18, 4)), 0) << "the marker moved";
+  {
+    int lx, ly, lz, lc, lr;
+    ASSERT_TRUE(findLocation(150, &lx, &ly, &lz, &lc, &lr, 0));
+    EXPECT_EQ((std::vector<int>{lx, ly, lz, lc, lr}), (std::vector<int>{START_X, START_Y, 0, MARKER_COL, 4}));
+  }
+  EXPECT_EQ(piece(start, 14, 3) & 15, 2u);
+  EXPECT_EQ(piece(start, 14, 2) & 15, 2u);
+  EXPECT_EQ(piece(start, 13, 1) & 15, 1u);
+  EXPECT_EQ(piece(right, 6, 3) & 15, 2u);
+  EXPECT_EQ(piece(right, 7, 2) & 15, 1u);
+  const bichoPlacementList& creatures = theWorldMap.bichos[start];
+  bool ratPlaced = false;
+  for (int i = 0; i < creatures.count; i++)
+    ratPlaced = ratPlaced || (creatures.items[i].type == rat && creatures.items[i].x == 600 && creatures.items[i].y == 400);
+  EXPECT_TRUE(ratPlaced);
+  const saiPlacement* chest = findPlacement(theWorldMap.sais[start], CHEST_COL, 4);
+  std::string listed;
+  for (int room : {start, right})
+    for (int i = 0; i < theWorldMap.sais[room].count; i++) {
+      const saiPlacement& s = theWorldMap.sais[room].items[i];
+      listed += " " + std::to_string(room == start) + ":" + std::to_string(s.type) + "@" + std::to_string(s.col) + "," +
+                std::to_string(s.row);
+    }
+  ASSERT_NE(chest, nullptr) << listed;
+  EXPECT_EQ(saiTypeKind(chest->type), SAI_CHEST);
+  const itemType* potion = findItemType(chest->param);
+  ASSERT_NE(potion, nullptr) << chest->param;
+  EXPECT_EQ(potion->subtype, 26) << potion->name;
+  ASSERT_EQ(theWorldMap.liftCount, 1);
+  EXPECT_EQ(theWorldMap.lifts[0].x, LIFT_COL * 48);
+  EXPECT_EQ(theWorldMap.lifts[0].roomX, START_X);
+
+  freeMapContents(theWorldMap);
+  clearWorldMap(theWorldMap);
+  decoTypeNum = keptDecoTypes;
+
+  // Opened for editing again and saved at once, it holds the same bytes.
+  const std::string first = unpacked("maps/mine.dat");
+  ASSERT_FALSE(first.empty());
+  bool savedAgain = false;
+  std::string stage;
+  RunResult again = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    stage = "the editing game";
+    if (!editTheValleyThroughMenus(shown, "tova")) return;
+    settleViewLog();
+    stage = "the menu";
+    if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ")) return;
+    menuDownTo(shown, 318);
+    stage = "the custom map page";
+    if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return;
+    const std::string before = readFileBytes("maps/mine.dat");
+    stage = "the save";
+    savedAgain = menuKeyUntil(shown, XK_Return, "menu pages 500 selected") &&
+                 waitFor(10, [&] { return readFileBytes("maps/mine.dat") != before; });
+  });
+  ASSERT_TRUE(savedAgain) << "stopped at " << stage << ": " << lastMenuLine() << " " << lastFrontLine();
+  const std::string second = unpacked("maps/mine.dat");
+  size_t at = 0;
+  while (at < first.size() && at < second.size() && first[at] == second[at]) at++;
+  EXPECT_TRUE(second == first) << "the second save differs from byte " << at << " of " << first.size() << " / "
+                               << second.size();
+
+  // Hosted from Multiplayer's own maps, the hero begins on the new marker.
+  std::string line;
+  bool hosted = false;
+  RunResult h = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    hosted = hostThroughMenus(shown, "mira", 0, 231) && waitFor(50, [] { return !lastViewLine().empty(); });
+    if (hosted) waitFor(20, [&] {
+      viewPlacement v{};
+      line = lastViewLine();
+      return parseViewLine(line, v) && v.rx == START_X && v.ry == START_Y;
+    });
+  });
+  ASSERT_TRUE(hosted) << h.err;
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(line, v)) << line;
+  for (const std::string& l : viewLines()) {
+    viewPlacement first{};
+    if (parseViewLine(l, first) && first.rx == START_X && first.ry == START_Y) {
+      line = l;
+      v = first;
+      break;
+    }
+  }
+  EXPECT_EQ(v.rx, START_X) << line;
+  EXPECT_NEAR(v.bx, MARKER_COL * 48 + 24, 24) << line;
+}
+
+}  // namespace
