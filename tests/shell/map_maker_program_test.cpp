@@ -1,10 +1,14 @@
 // The real program under the X server, as a map maker makes a map of their own: from the front
 // end a new custom map, then in the editor a start marker, a creature, walls and floors in the
 // start room and, chosen on the world overview, in the room beside it, a chest holding a potion
-// chosen on the content panel, and a lift; the custom map page's Save. The saved map holds them
-// all and saves again to the same bytes; hosted from Multiplayer's own maps, the hero begins on
-// the new marker. Window points come from the view log's view rectangle.
+// chosen on the content panel, and a lift down a shaft to its stop; the custom map page's Save.
+// The saved map holds them all; opened for editing again and saved, it keeps its bytes. Hosted
+// from Multiplayer's own maps, the hero begins on the new marker, opens the chest and takes the
+// potion, rides the lift up and meets the rat. Window points come from the view log's view
+// rectangle.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -67,8 +71,58 @@ std::string unpacked(const std::string& path) {
   return result;
 }
 
+// The platform a view log's body line stands on, 0 none.
+int platformOf(const std::string& line) {
+  const size_t at = line.find(" platform ");
+  return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 10);
+}
+
+// The last "platform" line of the view log past its first lines, or empty.
+std::string lastPlatformLine(size_t from) {
+  const std::vector<std::string> lines = viewLines();
+  for (size_t i = lines.size(); i > from; i--)
+    if (lines[i - 1].rfind("platform ", 0) == 0) return lines[i - 1];
+  return std::string();
+}
+
+std::string firstWorldLine(const char* start) {
+  for (const std::string& l : logLines("log_world.txt"))
+    if (l.rfind(start, 0) == 0) return l;
+  return std::string();
+}
+
+// Walks with the arrow key held until the body's x is past the near end of [lo, hi], then
+// waits until it stands; taps back while it overshot. Whether it stands inside.
+bool walkWithin(const ShownWindow& shown, int lo, int hi) {
+  for (int tries = 0; tries < 8 && shown.running(); tries++) {
+    viewPlacement v = viewPlace();
+    if (v.bx >= lo && v.bx <= hi) return true;
+    const bool right = v.bx < lo;
+    const unsigned long key = right ? XK_Right : XK_Left;
+    if (tries == 0 || std::abs(v.bx - (lo + hi) / 2) > 60) {
+      shown.keyDown(key);
+      waitFor(10, [&] {
+        const int x = viewPlace().bx;
+        return right ? x >= lo : x <= hi;
+      });
+      shown.keyUp(key);
+    } else {
+      shown.holdKey(key, 60);
+    }
+    int last = -1;
+    waitFor(3, [&] {
+      const int x = viewPlace().bx;
+      const bool still = x == last;
+      last = x;
+      return still;
+    });
+  }
+  const viewPlacement v = viewPlace();
+  return v.bx >= lo && v.bx <= hi;
+}
+
 constexpr int START_X = 6, START_Y = 7;
-constexpr int MARKER_COL = 5, CHEST_COL = 8, LIFT_COL = 10;
+constexpr int MARKER_COL = 5, CHEST_COL = 8, LIFT_COL = 10, RAT_X = 880;
 
 TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALiftAndIsHostedFromItsMarker) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
@@ -114,7 +168,7 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
     // The rat: cells of 60 x 10, 26 to a column.
     fKey(XK_F2);
     band(10 + rat / 26 * 60 + 30, rat % 26 * 10 + 5);
-    click(e.rx(600), e.ry(350));
+    click(e.rx(RAT_X), e.ry(350));
     // Walls and a floor in the start room; the lift's shaft opened down to the rock.
     fKey(XK_F1);
     typeKey("2");
@@ -122,8 +176,8 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
     onCell(14, 2);
     typeKey("1");
     onCell(13, 1);
-    onCell(LIFT_COL, 4, 3);
-    onCell(LIFT_COL + 1, 4, 3);
+    for (int row : {4, 5})
+      for (int col : {LIFT_COL, LIFT_COL + 1}) onCell(col, row, 3);
     // The room to the right chosen on the overview (three rooms across, the start room in the
     // middle), a wall and a floor there, then back.
     fKey(XK_F10);
@@ -143,7 +197,11 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     typeKey("c");
     click(e.px(100), e.py(48));
-    // A lift from row 2 down to the rock.
+    // The shaft's stop: place 166 at its foot (cell 165: column 8, row 13).
+    fKey(XK_F4);
+    band(10 + 8 * 80 + 40, 13 * 14 + 7);
+    onCell(LIFT_COL, 5);
+    // A lift from row 2 down to its stop.
     fKey(XK_F5);
     band(34, 40);
     onCell(LIFT_COL, 2);
@@ -184,7 +242,7 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   const bichoPlacementList& creatures = theWorldMap.bichos[start];
   bool ratPlaced = false;
   for (int i = 0; i < creatures.count; i++)
-    ratPlaced = ratPlaced || (creatures.items[i].type == rat && creatures.items[i].x == 600 && creatures.items[i].y == 400);
+    ratPlaced = ratPlaced || (creatures.items[i].type == rat && creatures.items[i].x == RAT_X && creatures.items[i].y == 400);
   EXPECT_TRUE(ratPlaced);
   const saiPlacement* chest = findPlacement(theWorldMap.sais[start], CHEST_COL, 4);
   std::string listed;
@@ -199,9 +257,12 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   const itemType* potion = findItemType(chest->param);
   ASSERT_NE(potion, nullptr) << chest->param;
   EXPECT_EQ(potion->subtype, 26) << potion->name;
+  const std::string potionName = potion->name;
   ASSERT_EQ(theWorldMap.liftCount, 1);
   EXPECT_EQ(theWorldMap.lifts[0].x, LIFT_COL * 48);
   EXPECT_EQ(theWorldMap.lifts[0].roomX, START_X);
+  EXPECT_EQ(piezaCodeOf(piece(start, LIFT_COL, 5)), 166) << "the lift's stop";
+  EXPECT_EQ(piece(start, LIFT_COL, 5) & 15, 0u);
 
   freeMapContents(theWorldMap);
   clearWorldMap(theWorldMap);
@@ -233,30 +294,60 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   EXPECT_TRUE(second == first) << "the second save differs from byte " << at << " of " << first.size() << " / "
                                << second.size();
 
-  // Hosted from Multiplayer's own maps, the hero begins on the new marker.
-  std::string line;
-  bool hosted = false;
-  RunResult h = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
-    hosted = hostThroughMenus(shown, "mira", 0, 231) && waitFor(50, [] { return !lastViewLine().empty(); });
-    if (hosted) waitFor(20, [&] {
+  // Hosted from Multiplayer's own maps: the hero begins on the new marker, opens the chest and
+  // takes its potion, rides the lift up and meets the rat.
+  bool hosted = false, chestOpen = false, rode = false;
+  std::string take, ride;
+  RunResult h = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
+    hosted = hostThroughMenus(shown, "mira", 0, 231) && waitFor(50, [] { return viewPlace().rx == START_X; });
+    if (!hosted) return;
+    if (!walkWithin(shown, CHEST_COL * 48 + 8, CHEST_COL * 48 + 40)) return;
+    chestOpen = pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
+    for (int i = 0; i < 4 && chestOpen && firstWorldLine("take ").empty(); i++) {
+      shown.pressKey(XK_Return);
+      waitFor(3, [] { return !firstWorldLine("take ").empty(); });
+    }
+    take = firstWorldLine("take ");
+    // At the shaft's edge until the lift stands at the floor, then onto it; it takes the hero up.
+    if (!walkWithin(shown, LIFT_COL * 48 - 40, LIFT_COL * 48 - 16)) return;
+    const size_t seen = viewLines().size();
+    if (!waitFor(20, [&] { return lastPlatformLine(seen).find(" y 400 speed 0") != std::string::npos; })) return;
+    shown.keyDown(XK_Right);
+    waitFor(5, [] { return viewPlace().bx >= LIFT_COL * 48 + 30; });
+    shown.keyUp(XK_Right);
+    rode = waitFor(30, [&] {
+      ride = lastViewLine();
       viewPlacement v{};
-      line = lastViewLine();
-      return parseViewLine(line, v) && v.rx == START_X && v.ry == START_Y;
+      return parseViewLine(ride, v) && platformOf(ride) > 0 && v.by < 300;
     });
   });
   ASSERT_TRUE(hosted) << h.err;
-  viewPlacement v{};
-  ASSERT_TRUE(parseViewLine(line, v)) << line;
+  std::string line;
   for (const std::string& l : viewLines()) {
     viewPlacement first{};
     if (parseViewLine(l, first) && first.rx == START_X && first.ry == START_Y) {
       line = l;
-      v = first;
       break;
     }
   }
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(line, v)) << line;
   EXPECT_EQ(v.rx, START_X) << line;
-  EXPECT_NEAR(v.bx, MARKER_COL * 48 + 24, 24) << line;
+  EXPECT_NEAR(v.bx, MARKER_COL * 48 + 12, 24) << line;
+  EXPECT_EQ(v.by, 400) << line;
+  EXPECT_TRUE(chestOpen) << lastViewLine();
+  char taken[64] = {};
+  ASSERT_EQ(std::sscanf(take.c_str(), "take %63[^0-9]", taken), 1) << "world log: '" << take << "'";
+  EXPECT_EQ(std::string(taken), potionName + " ") << take;
+  EXPECT_TRUE(rode) << "no ride up on the lift: " << ride;
+  // The rat came within reach of the hero in the start room.
+  int nearest = 10000;
+  for (const std::string& l : viewLines()) {
+    viewPlacement w{};
+    const drawnPlace rat = drawnOn(l, "creature", "rata gris");
+    if (parseViewLine(l, w) && w.rx == START_X && rat.x >= 0) nearest = std::min(nearest, std::abs(rat.x - w.bx));
+  }
+  EXPECT_LT(nearest, 80) << "the hero never met the rat";
 }
 
 }  // namespace
