@@ -627,10 +627,7 @@ static void drawStoryHint(gameView* view) {
   resetMainFont();
 }
 
-// The editing grid over the room while a custom map is edited with the editor's overlay off:
-// the pieza lines, the mouse's room point, and the rectangle dragged with the left button, whose
-// piezas become the marked rectangle of the room edits.
-static void drawEditingGrid(gameView* view) {
+void drawEditingGrid(gameView* view) {
   const bool shown = editModeWorld && !gEditor.running && (mouseShowTimer != 0 || config.edit_lockGrid) && !gGroups.open &&
                      !view->mapScreen.open;
   if (!shown) {
