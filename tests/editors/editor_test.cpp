@@ -15,6 +15,7 @@
 #include "game/editors/editor.h"
 #include "game/editors/editor_places.h"
 #include "game/menus/menig.h"
+#include "game/menus/popups.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
@@ -676,6 +677,15 @@ TEST_F(EditorPlacesTest, CreaturesAreInsertedOnTheFloorLineMovedTurnedDisabledAn
   EXPECT_EQ(creatures().items[0].param, 0x11);
   at(296, 305, NONE, 'r');
   EXPECT_EQ(creatures().items[0].param, 0x10);
+  // 'k' asks for the dialog line; the number accepted becomes the placement's.
+  at(296, 305, NONE, 'k');
+  ASSERT_EQ(popupManager.count, 1);
+  ASSERT_EQ(popupManager.records[0].action, EDITOR_DIALOG_LINE_ACTION);
+  wcopy(popupManager.records[0].inputBuffer, popupManager.records[0].inputSize, u"12");
+  closeAllPopups(&popupManager);
+  popupManager.results[EDITOR_DIALOG_LINE_ACTION] = POPUP_OK;
+  at(296, 305);
+  EXPECT_EQ(creatures().items[0].flags, 12);
   at(296, 305, RIGHT);
   EXPECT_EQ(creatures().count, 0);
   EXPECT_EQ(bichoTypes.records[2].intParam128, 0);
