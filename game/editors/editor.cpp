@@ -6,8 +6,12 @@
 #include "game/editors/editor_places.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/core/log.h"
+#include "engine/files/file.h"
 #include "engine/platform/input.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
@@ -29,6 +33,7 @@
 #include "game/world/world_map.h"
 
 t_editor gEditor = {};
+static void runEditorTick(t_editor* editor);
 editedRoomPlace editedRoom = {};
 float editorMouseDX = 0, editorMouseDY = 0;
 
@@ -236,7 +241,8 @@ void layoutPalette(const t_editorTools* t, F visit) {
     }
     if (x > 1024 - w) {
       x = 10;
-      y += t->mode == EDITOR_BACKGROUND ? 80 : int(28.8f);
+      // Rows of cells as tall as a room piece (backgrounds, lifts) do not overlap.
+      y += t->mode == EDITOR_BACKGROUND || t->mode == EDITOR_LIFTS ? 80 : int(28.8f);
     }
     if (y >= EDITOR_BAND_HEIGHT) return;
     if (!visit(i, x, y, w, h)) return;
@@ -672,7 +678,40 @@ void resetEditedRoomSais() {
   rebuildRoomSais(r);
 }
 
+namespace {
+
+// With MORVAK_VIEW_LOG the view log gets the editor's state whenever it changes, for tests that
+// steer the editor: "editor on <0/1> mode <m> index <i> move <0/1> selected <i> room <x> <y> <z> overview <0/1> panel
+// <0/1> held <buttons> bichos <n> sais <n> lifts <n>" (the held buttons as the frame saw them:
+// 1 left, 2 right; the counts of the edited room, the lifts of the map).
+void logEditorState(const t_editor* editor) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[256];
+  if (!wanted) return;
+  char line[256];
+  const t_editorTools& t = editor->tools;
+  const bool inMap = editedRoomInMap();
+  std::snprintf(line, sizeof line,
+                "editor on %u mode %d index %d move %d selected %d room %d %d %d overview %u panel %u held %u bichos %d sais %d "
+                "lifts %d",
+                editor->running, t.mode, t.paletteIndex, t.insertMove, t.selected, editedRoom.x, editedRoom.y, editedRoom.z,
+                editorOverview.open, editorItemPanel.open,
+                (inputState.mouse.leftHeld ? 1u : 0u) | (inputState.mouse.rightHeld ? 2u : 0u),
+                inMap ? theWorldMap.bichos[editedIndex()].count : 0, inMap ? editedSais().count : 0,
+                theWorldMap.liftCount);
+  if (std::strcmp(line, last) == 0) return;
+  std::memcpy(last, line, sizeof last);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+}
+
+}  // namespace
+
 void editorTick(t_editor* editor) {
+  runEditorTick(editor);
+  if (editor->running || editModeWorld) logEditorState(editor);
+}
+
+static void runEditorTick(t_editor* editor) {
   const uint32_t c = inputState.pressed[KEY_CHAR];
   // The chat line and the menu pages take the keys and the mouse while they are open.
   const bool otherInput = theGameView.chatOpen || isMenuOpen(&theGameView.menu);

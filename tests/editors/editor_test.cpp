@@ -695,6 +695,15 @@ TEST_F(EditorPlacesTest, LiftsAreAddedReplacedAndRemovedAtTheCursorUpToSixteen) 
   theWorldMap.liftCount = 0;
   key(KEY_F1 + 4);
   EXPECT_EQ(gEditor.tools.mode, EDITOR_LIFTS);
+  // Rows of 48 x 80 cells lie 80 apart: the first row's cells are not covered by the second's.
+  int x0, y0, w0, h0, x1, y1, w1, h1;
+  ASSERT_TRUE(editorPaletteCell(&gEditor.tools, 0, &x0, &y0, &w0, &h0));
+  lifts.images.resize(30, lifts.images[0]);
+  lifts.db.imgs.list = lifts.images.data();
+  lifts.db.imgs.count = 30;
+  ASSERT_TRUE(editorPaletteCell(&gEditor.tools, 21, &x1, &y1, &w1, &h1));
+  EXPECT_EQ(y1 - y0, 80);
+  lifts.db.imgs.count = 3;
   pickCell(1);
   click(8, 2);
   ASSERT_EQ(theWorldMap.liftCount, 1);

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "engine/core/alloc.h"
 #include "engine/files/packed.h"
@@ -69,6 +69,20 @@ std::string unpacked(const std::string& path) {
   std::string result(reinterpret_cast<char*>(out), size_t(length));
   pfree2(out, 0);
   return result;
+}
+
+// The view log's last line of the editor's state, or empty.
+std::string lastEditorLine() {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("editor ", 0) == 0) return *it;
+  return std::string();
+}
+// The number after " <field> " in an editor line, -1 when it has none.
+int editorField(const std::string& line, const char* field) {
+  const std::string key = std::string(" ") + field + " ";
+  const size_t at = line.find(key);
+  return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size());
 }
 
 // The platform a view log's body line stands on, 0 none.
@@ -132,7 +146,7 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   const int rat = findBichoType(&bichoTypes, "rata gris", 1);
   ASSERT_GE(rat, 0);
   bool started = false, editorOn = false, saved = false;
-  std::string log;
+  std::string log, stage;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     started = editCustomMapThroughMenus(shown) && waitFor(50, [] { return !lastViewLine().empty(); });
     if (!started) return;
@@ -145,66 +159,71 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
     settleViewLog();
     EditorScreen e;
     parseViewLine(lastViewLine(), e.v);
-    // Held longer than a tap: a loaded machine's slow frame must find the button down.
+    // Each step waits for the editor's line in the view log to show what it did.
+    auto until = [&](const std::function<bool(const std::string&)>& test, int seconds = 10) {
+      return waitFor(seconds, [&] { return !shown.running() || test(lastEditorLine()); }) && shown.running();
+    };
+    auto is = [](const char* field, int value) {
+      return [=](const std::string& l) { return editorField(l, field) == value; };
+    };
+    const int buttonBit[4] = {0, 1, 0, 2};
     auto click = [&](int x, int y, int button = 1) {
       shown.mouseMove(x, y);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
       shown.mouseDown(button);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      const bool down = until([&](const std::string& l) { return (editorField(l, "held") & buttonBit[button]) != 0; });
       shown.mouseUp(button);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return down && until([&](const std::string& l) { return (editorField(l, "held") & buttonBit[button]) == 0; });
     };
-    auto onCell = [&](int col, int row, int button = 1) { click(e.rx(float(col * 48 + 24)), e.ry(float(row * 80 + 56)), button); };
-    auto band = [&](int x, int y) { click(e.px(float(x)), e.py(float(510 + y))); };
-    auto fKey = [&](unsigned long key) { shown.holdKey(key, 400); };
-    auto typeKey = [&](const char* text) {
+    auto onCell = [&](int col, int row, int button = 1) {
+      return click(e.rx(float(col * 48 + 24)), e.ry(float(row * 80 + 56)), button);
+    };
+    auto band = [&](int x, int y, int index) { return click(e.px(float(x)), e.py(float(510 + y))) && until(is("index", index)); };
+    // A key held until the editor's line shows its effect.
+    auto hold = [&](unsigned long key, const char* field, int value) {
+      shown.keyDown(key);
+      const bool seen = until(is(field, value));
+      shown.keyUp(key);
+      return seen;
+    };
+    auto fKey = [&](unsigned long key, int mode) { return hold(key, "mode", mode); };
+    auto typed = [&](const char* text, const char* field, int value) {
       shown.type(text);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return until(is(field, value));
     };
-    // The start marker: place 150, the palette's cell 149 (column 7, row 16 of cells 80 x 14).
-    fKey(XK_F4);
-    band(10 + 7 * 80 + 40, 16 * 14 + 7);
-    onCell(MARKER_COL, 4);
-    // The rat: cells of 60 x 10, 26 to a column.
-    fKey(XK_F2);
-    band(10 + rat / 26 * 60 + 30, rat % 26 * 10 + 5);
-    click(e.rx(RAT_X), e.ry(350));
-    // Walls and a floor in the start room; the lift's shaft opened down to the rock.
-    fKey(XK_F1);
-    typeKey("2");
-    onCell(14, 3);
-    onCell(14, 2);
-    typeKey("1");
-    onCell(13, 1);
-    for (int row : {4, 5})
-      for (int col : {LIFT_COL, LIFT_COL + 1}) onCell(col, row, 3);
-    // The room to the right chosen on the overview (three rooms across, the start room in the
-    // middle), a wall and a floor there, then back.
-    fKey(XK_F10);
-    click(e.rx(672 + 168), e.ry(240));
-    typeKey("2");
-    onCell(6, 3);
-    typeKey("1");
-    onCell(7, 2);
-    fKey(XK_F10);
-    click(e.rx(336 - 168), e.ry(240));
-    // A chest (the sai palette's first cell) and its content: the first potion of the panel.
-    fKey(XK_F7);
-    band(24, 14);
-    onCell(CHEST_COL, 4);
-    typeKey("n");
-    shown.mouseMove(e.rx(float(CHEST_COL * 48 + 24)), e.ry(4 * 80 + 56));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    typeKey("c");
-    click(e.px(100), e.py(48));
-    // The shaft's stop: place 166 at its foot (cell 165: column 8, row 13).
-    fKey(XK_F4);
-    band(10 + 8 * 80 + 40, 13 * 14 + 7);
-    onCell(LIFT_COL, 5);
-    // A lift from row 2 down to its stop.
-    fKey(XK_F5);
-    band(34, 40);
-    onCell(LIFT_COL, 2);
+    auto made = [&] {
+      // The start marker: place 150, the palette's cell 149 (column 7, row 16 of cells 80 x 14).
+      if (!fKey(XK_F4, 3) || !band(10 + 7 * 80 + 40, 16 * 14 + 7, 149) || !onCell(MARKER_COL, 4)) return "the marker";
+      // The rat: cells of 60 x 10, 26 to a column.
+      if (!fKey(XK_F2, 5) || !band(10 + rat / 26 * 60 + 30, rat % 26 * 10 + 5, rat) || !click(e.rx(RAT_X), e.ry(350)) ||
+          !until(is("bichos", 1)))
+        return "the rat";
+      // Walls and a floor in the start room; the lift's shaft opened down through the rock.
+      if (!fKey(XK_F1, 0) || !typed("2", "index", 1) || !onCell(14, 3) || !onCell(14, 2) || !typed("1", "index", 0) ||
+          !onCell(13, 1))
+        return "the start room's walls";
+      for (int row : {4, 5})
+        for (int col : {LIFT_COL, LIFT_COL + 1})
+          if (!onCell(col, row, 3)) return "the shaft";
+      // The room to the right chosen on the overview (three rooms across, the start room in the
+      // middle), a wall and a floor there, then back.
+      if (!hold(XK_F10, "overview", 1)) return "the overview";
+      if (!click(e.rx(672 + 168), e.ry(240)) || !until(is("room", START_X + 1))) return "the room to the right";
+      if (!typed("2", "index", 1) || !onCell(6, 3) || !typed("1", "index", 0) || !onCell(7, 2)) return "its walls";
+      if (!hold(XK_F10, "overview", 1) || !click(e.rx(336 - 168), e.ry(240)) || !until(is("room", START_X))) return "the way back";
+      // A chest (the sai palette's first cell) and its content: the first potion of the panel.
+      if (!fKey(XK_F7, 6) || !band(24, 14, 0) || !onCell(CHEST_COL, 4) || !until(is("sais", 1))) return "the chest";
+      if (!typed("n", "move", 1)) return "the move mode";
+      shown.mouseMove(e.rx(float(CHEST_COL * 48 + 24)), e.ry(4 * 80 + 56));
+      if (!until(is("selected", 0)) || !typed("c", "panel", 1)) return "the content panel";
+      if (!click(e.px(100), e.py(48)) || !until(is("panel", 0))) return "the potion";
+      // The shaft's stop: place 166 at its foot (cell 165: column 8, row 13).
+      if (!fKey(XK_F4, 3) || !band(10 + 8 * 80 + 40, 13 * 14 + 7, 165) || !onCell(LIFT_COL, 5)) return "the stop";
+      // A lift from row 2 down to its stop.
+      if (!fKey(XK_F5, 8) || !band(34, 40, 0) || !onCell(LIFT_COL, 2) || !until(is("lifts", 1))) return "the lift";
+      return "";
+    };
+    stage = made();
+    if (!stage.empty()) return;
     // The editor off, then Escape, the custom map page (318) and its Save (319).
     shown.type("e");
     if (!waitForView(shown, [](const viewPlacement& v) { return !editorShown(v); }, 8)) return;
@@ -218,6 +237,7 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   log += r.err;
   ASSERT_TRUE(started) << log;
   ASSERT_TRUE(editorOn) << log;
+  ASSERT_TRUE(stage.empty()) << "the editing stopped at " << stage << ": " << lastEditorLine() << "\n" << log;
   ASSERT_TRUE(saved) << log;
 
   // The saved map holds what was made.
@@ -259,6 +279,7 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   EXPECT_EQ(potion->subtype, 26) << potion->name;
   const std::string potionName = potion->name;
   ASSERT_EQ(theWorldMap.liftCount, 1);
+  EXPECT_EQ(theWorldMap.lifts[0].kind, 0);
   EXPECT_EQ(theWorldMap.lifts[0].x, LIFT_COL * 48);
   EXPECT_EQ(theWorldMap.lifts[0].roomX, START_X);
   EXPECT_EQ(piezaCodeOf(piece(start, LIFT_COL, 5)), 166) << "the lift's stop";
@@ -272,22 +293,22 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   const std::string first = unpacked("maps/mine.dat");
   ASSERT_FALSE(first.empty());
   bool savedAgain = false;
-  std::string stage;
+  std::string againStage;
   RunResult again = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
-    stage = "the editing game";
+    againStage = "the editing game";
     if (!editTheValleyThroughMenus(shown, "tova")) return;
     settleViewLog();
-    stage = "the menu";
+    againStage = "the menu";
     if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ")) return;
     menuDownTo(shown, 318);
-    stage = "the custom map page";
+    againStage = "the custom map page";
     if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return;
     const std::string before = readFileBytes("maps/mine.dat");
-    stage = "the save";
+    againStage = "the save";
     savedAgain = menuKeyUntil(shown, XK_Return, "menu pages 500 selected") &&
                  waitFor(10, [&] { return readFileBytes("maps/mine.dat") != before; });
   });
-  ASSERT_TRUE(savedAgain) << "stopped at " << stage << ": " << lastMenuLine() << " " << lastFrontLine();
+  ASSERT_TRUE(savedAgain) << "stopped at " << againStage << ": " << lastMenuLine() << " " << lastFrontLine();
   const std::string second = unpacked("maps/mine.dat");
   size_t at = 0;
   while (at < first.size() && at < second.size() && first[at] == second[at]) at++;
