@@ -89,7 +89,7 @@ void markUsedTypes() {
   for (int i = 0; i < bichoTypes.count && i < BICHO_TYPE_MAX; i++) bichoTypes.records[i].intParam128 = 0;
   for (const bichoPlacementList& list : theWorldMap.bichos)
     for (int i = 0; i < list.count && list.items; i++)
-      if (const bichoType* t = typeAt(list.items[i].type)) const_cast<bichoType*>(t)->intParam128 = 1;
+      if (typeAt(list.items[i].type)) bichoTypes.records[list.items[i].type].intParam128 = 1;
 }
 
 // The hit box of a placement's picture: at least 30 x 30, centred on x and standing on y (or
@@ -268,21 +268,15 @@ void editorLocationPanel(t_editorTools* t, float& y) {
 
 void editorLiftMode(t_editorTools* t, int col, int row, float my) {
   const t_mouse& m = inputState.mouse;
-  bool changed = false;
   if (t->insertMove == 0 && (m.leftPressed || m.rightPressed) && my <= EDITOR_INSERT_LIMIT_Y) {
     for (int i = theWorldMap.liftCount - 1; i >= 0; i--) {
       const liftDef& d = theWorldMap.lifts[i];
-      if (d.roomX == editedRoom.x && d.roomY == editedRoom.y && d.roomZ == editedRoom.z && d.x / 48 == col && d.y / 80 == row) {
+      if (d.roomX == editedRoom.x && d.roomY == editedRoom.y && d.roomZ == editedRoom.z && d.x / 48 == col && d.y / 80 == row)
         removeLiftDef(theWorldMap, i);
-        changed = true;
-      }
     }
-    if (m.leftPressed && theWorldMap.liftCount < LIFT_DEF_MAX) {
+    if (m.leftPressed && theWorldMap.liftCount < LIFT_DEF_MAX)
       theWorldMap.lifts[theWorldMap.liftCount++] = {t->paletteIndex, t->cursor.x, t->cursor.y, editedRoom.x, editedRoom.y, editedRoom.z};
-      changed = true;
-    }
   }
-  (void)changed;
   // Rebuilt every frame: what the shafts hold may have changed under them.
   buildRoomLifts(&rooms);
   // Each lift of the edited room's column: its platform at the top and its shaft down to its stop.
