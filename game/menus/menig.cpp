@@ -89,6 +89,15 @@ void menigOpen(t_menig* m, int a, int b) {
   m->closing = 0;
 }
 
+// The language list opens on the language the game speaks; before the first choice that is
+// English, the language of the texts every installation carries.
+static void selectLanguageInUse(menuPage* page) {
+  constexpr int ENGLISH = 2;
+  const int row = languageNameId(config.languageGame > 0 ? config.languageGame : ENGLISH);
+  for (int i = 0; i < page->count; i++)
+    if (page->items[i].id == row) page->selected = i;
+}
+
 menuPage* menigPushPage(t_menig* m, int type) {
   curMenig = m;
   if (m->pageCount >= MENIG_PAGES_MAX) appError("menig: too many pages");
@@ -103,6 +112,7 @@ menuPage* menigPushPage(t_menig* m, int type) {
   page->hovered = -1;
   if (anyMouseHeld()) m->waitRelease = 1;
   buildMenuPage(page);
+  if (type == 529) selectLanguageInUse(page);
   m->pageCount++;
   setTop(m);
   if (type == 550) {

@@ -575,6 +575,8 @@ int drawEntryChoicePage(menuPage* page, int layoutOnly) {
     page->y = y;
     page->fixedPos = 1;
     setUiPanelPos(&page->panel, int(x) - UI_CELL, int(y) - UI_CELL);
+    // The page's own frame goes with its rows into the big frame.
+    setTiledFrameInnerPos(&page->frame, x, y);
   }
   if (layoutOnly) return 0;
   framePanel(&choiceFrame, common(526));

@@ -968,18 +968,25 @@ int bagEntryOnMenuLine(const std::string& line, const char* name) {
 
 }  // namespace
 
-bool playOpening(const ShownWindow& shown) {
-  if (!passOpeningLines(shown)) return false;
-  // The bag page: the in-game menu, its bag, over to the zippo, its page, use.
+bool openBagEntryPage(const ShownWindow& shown, const char* name) {
+  // The in-game menu, its bag, over to the entry, its page.
   if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
   if (!tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected")) return false;
-  const int zippo = bagEntryOnMenuLine(lastLineStarting("menu "), "zippo");
-  if (zippo < 0) return false;
-  const std::string onZippo = "menu pages 500 540 selected " + std::to_string(zippo) + " ";
-  for (int i = 0; i < 12 && lastLineStarting("menu ").rfind(onZippo, 0) != 0 && shown.running(); i++)
-    tapUntil(shown, XK_Right, "menu ", onZippo, 3);
-  if (lastLineStarting("menu ").rfind(onZippo, 0) != 0) return false;
-  if (!tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 502 selected")) return false;
+  const int entry = bagEntryOnMenuLine(lastLineStarting("menu "), name);
+  if (entry < 0) return false;
+  const std::string onEntry = "menu pages 500 540 selected " + std::to_string(entry) + " ";
+  for (int i = 0; i < 12 && lastLineStarting("menu ").rfind(onEntry, 0) != 0 && shown.running(); i++)
+    tapUntil(shown, XK_Right, "menu ", onEntry, 3);
+  if (lastLineStarting("menu ").rfind(onEntry, 0) != 0) return false;
+  return tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 502 selected");
+}
+
+bool passOpening(const ShownWindow& shown) { return passOpeningLines(shown); }
+
+bool playOpening(const ShownWindow& shown) {
+  if (!passOpeningLines(shown)) return false;
+  // The zippo's page, and its first entry: use.
+  if (!openBagEntryPage(shown, "zippo")) return false;
   if (!tapUntil(shown, XK_Return, "menu ", "zippo=106")) return false;
   // Out of the menus, back to the room.
   return tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
