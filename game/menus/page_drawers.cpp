@@ -511,7 +511,12 @@ bichoClient* prepareSlotPicture(const t_saveSlot& slot, float x, float y) {
 }
 
 int drawSaveSlotsPage(menuPage* page, int layoutOnly) {
-  placePanel(&slotFrame, 51, 22, int(page->x) + page->frameColumns * UI_CELL + 30, int(page->y));
+  // Beside the slot list; deep in a stack it comes in over the pages to its left rather than
+  // running past the 1024-wide view.
+  constexpr int SLOT_FRAME_COLUMNS = 51, VIEW_WIDTH = 1024;
+  const int besideList = int(page->x) + page->frameColumns * UI_CELL + 30;
+  const int lastX = VIEW_WIDTH - (SLOT_FRAME_COLUMNS + 1) * UI_CELL;
+  placePanel(&slotFrame, SLOT_FRAME_COLUMNS, 22, std::min(besideList, lastX), int(page->y));
   placePanel(&slotPanel, 29, 11, uiPanelCellX(&slotFrame, 1), uiPanelCellY(&slotFrame, 2));
   if (layoutOnly) return 0;
   framePanel(&slotFrame, common(253));

@@ -85,7 +85,17 @@ void look(const ShownWindow& shown, ScreenTour& tour, const std::string& name, c
     return;
   }
   tour.visited.push_back(name);
-  writePpm(shown.take(), std::string(MORVAK_CONTENT_DIR) + "/../screens_" + name + ".ppm");
+  // The screen fades in: the picture is kept once two in a row barely differ.
+  Screenshot picture = shown.take(), before;
+  waitFor(8, [&] {
+    before = picture;
+    picture = shown.take();
+    if (picture.width == 0 || before.width != picture.width) return true;
+    const Screenshot black{picture.width, picture.height, std::vector<uint32_t>(picture.pixels.size(), 0)};
+    const double light = pictureChange(black, picture, 0, 0, picture.width, picture.height);
+    return light > 6 && pictureChange(before, picture, 0, 0, picture.width, picture.height) < 2.0;
+  });
+  writePpm(picture, std::string(MORVAK_CONTENT_DIR) + "/../screens_" + name + ".ppm");
   for (const ShownText& t : r.texts)
     if (blankRow(t.text)) tour.faults.push_back(name + ": a row reads \"" + t.text + "\" at " + std::to_string(t.x) + ", " + std::to_string(t.y));
   for (const ShownFrameRect& f : r.frames) {
@@ -200,6 +210,43 @@ ScreenTour tourTheScreens() {
   });
   tour.steps += r.err;
   return tour;
+}
+
+// The hosting flow's stack, the deepest of the front end: the guide, the game modes, the
+// password, the slots with a new character, its actions, the map sources and the map list.
+ScreenTour tourTheHostingFlow() {
+  ScreenTour tour;
+  writeFileBytes("config.cfg", "<config><screenMode>2</screenMode><languageGame>2</languageGame></config>");
+  RunResult r = runGame({}, {"MORVAK_SHOWN_LOG=1"}, true, [&](const ShownWindow& shown) {
+    if (!passFirstRun(shown) || !waitForFront(shown, {"screen 0"}, 10000)) return;
+    if (!step(shown, tour, XK_Right, {"title 8"}) || !step(shown, tour, XK_Return, {"pages 461"})) return;
+    look(shown, tour, "host_guide", "Host a game");
+    if (!step(shown, tour, XK_Return, {"462", "selected 287"})) return;
+    look(shown, tour, "host_modes", "Adventure");
+    if (!step(shown, tour, XK_Return, {"476"})) return;
+    if (!downToFront(shown, 344) || !step(shown, tour, XK_Return, {"504"})) return;
+    if (!step(shown, tour, XK_Return, {"505", "selected 103"}) || !step(shown, tour, XK_Return, {"popup 2"})) return;
+    typeText(shown, "ana");
+    if (!step(shown, tour, XK_Return, {"505", "selected 100"})) return;
+    look(shown, tour, "host_slot", "Load game");
+    if (!step(shown, tour, XK_Return, {"464"})) return;
+    look(shown, tour, "host_sources", "Built-in maps");
+    if (!downToFront(shown, 230) || !step(shown, tour, XK_Return, {"465", "selected 900"})) return;
+    look(shown, tour, "host_maps", "Host a game");
+  });
+  tour.steps += r.err;
+  return tour;
+}
+
+TEST(ScreensOnScreen, TheHostingFlowsDeepPagesStayOnTheScreenAt1024By768) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  const ScreenTour tour = tourTheHostingFlow();
+  std::string visited, faults;
+  for (const std::string& v : tour.visited) visited += v + " ";
+  for (const std::string& f : tour.faults) faults += f + "\n";
+  EXPECT_EQ(tour.visited.size(), 5u) << "visited: " << visited << "\n" << tour.steps;
+  EXPECT_TRUE(tour.faults.empty()) << faults;
 }
 
 TEST(ScreensOnScreen, EveryFirstScreenShowsWrittenRowsInsideTheScreenAt1024By768) {
