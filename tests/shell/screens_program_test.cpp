@@ -182,9 +182,22 @@ ScreenTour tourTheScreens() {
     look(shown, tour, "options_controls", "Key bindings");
     if (!step(shown, tour, XK_BackSpace, {"pages 512 selected 180"})) return;
     if (!step(shown, tour, XK_Escape, {"screen 0"})) return;
-    // Back at the title, the language page's list stood on English too.
+    // The credits: the parchment whole on the screen, rolling up by itself.
+    if (!step(shown, tour, XK_Right, {"title 4"}) || !step(shown, tour, XK_Return, {"opaque 1"})) return;
+    look(shown, tour, "credits", "Ada Brightwater");
+    auto nameY = [] {
+      for (const ShownText& t : readShown().texts)
+        if (t.text == "Ada Brightwater") return t.y;
+      return -1;
+    };
+    const int firstY = nameY();
+    if (!waitFor(20, [&] { return nameY() >= 0 && nameY() < firstY - 20; }))
+      tour.faults.push_back("credits: the names did not roll up by themselves from y " + std::to_string(firstY));
+    if (!step(shown, tour, XK_Escape, {"screen 0", "opaque 0"})) return;
     // Single player: the slots, a new game and its difficulty.
-    if (!step(shown, tour, XK_Left, {"title 8"}) || !step(shown, tour, XK_Left, {"title 7"})) return;
+    if (!step(shown, tour, XK_Left, {"title 3"}) || !step(shown, tour, XK_Left, {"title 8"}) ||
+        !step(shown, tour, XK_Left, {"title 7"}))
+      return;
     if (!step(shown, tour, XK_Return, {"screen 2", "state 41", "504"})) return;
     look(shown, tour, "slots", "Empty slot");
     if (!step(shown, tour, XK_Return, {"505", "selected 103"})) return;
@@ -257,7 +270,7 @@ TEST(ScreensOnScreen, EveryFirstScreenShowsWrittenRowsInsideTheScreenAt1024By768
   for (const std::string& v : tour.visited) visited += v + " ";
   std::string faults;
   for (const std::string& f : tour.faults) faults += f + "\n";
-  EXPECT_EQ(tour.visited.size(), 14u) << "visited: " << visited << "\n" << tour.steps;
+  EXPECT_EQ(tour.visited.size(), 15u) << "visited: " << visited << "\n" << tour.steps;
   EXPECT_TRUE(tour.faults.empty()) << faults;
 }
 
