@@ -779,6 +779,8 @@ int drawCustomMapInfoPage(menuPage* page, int layoutOnly) {
 namespace {
 t_uiPanel listFrame;
 constexpr int LIST_COLUMNS[5] = {22, 35, 57, 70, 81};
+// The cells of column c up to the next column (the last one 10), less one of space.
+int columnWidth(int c) { return c < 4 ? LIST_COLUMNS[c + 1] - LIST_COLUMNS[c] - 1 : 10; }
 constexpr int LIST_FIRST_ROW = 6;
 }
 
@@ -800,7 +802,7 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
   centredPanel(&listFrame, 98, 51);
   if (layoutOnly) return 0;
   framePanel(&listFrame, common(513));
-  for (int c = 0; c < 5; c++) drawerText(&listFrame, common(514 + c), LIST_COLUMNS[c] - 20, 1, 12, 0, YELLOW);
+  for (int c = 0; c < 5; c++) drawerText(&listFrame, common(514 + c), LIST_COLUMNS[c] - 20, 1, columnWidth(c), 0, YELLOW);
   wchar text[256];
   drawerText(&listFrame, u"(todos)", 2, 3, 12, 0, GREY);
   drawerText(&listFrame, u"(todos)", 15, 3, 12, 0, GREY);
@@ -809,7 +811,7 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
   drawerText(&listFrame, text, 37, 3, 12, 0, config.mp_modeRequest ? YELLOW : GREY);
   const wchar* chat = config.languageChatTodas ? menuText(331) : languageName(config.languageChat);
   wformat(text, 256, u"(%s)", chat ? chat : u"");
-  drawerText(&listFrame, text, 50, 3, 12, 0, GREY);
+  drawerText(&listFrame, text, 50, 3, columnWidth(3), 0, GREY);
   if (webLobby.publishedListBusy.load()) drawerText(&listFrame, common(508), 2, 5, 40, 0, RED);
   // The table's items: one per game, after the page's own rows.
   int own = 0;
@@ -840,13 +842,14 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
     const int row = LIST_FIRST_ROW + 2 * n;
     wchar value[128];
     boundedCopy(value, 128, g.desc, WEB_DESC_SIZE - 1);
-    drawerText(&listFrame, value[0] ? value : common(599), 2, row, 18, 0, colour);
+    // Each column is fitted into the cells before the next one starts.
+    drawerText(&listFrame, value[0] ? value : common(599), 2, row, columnWidth(0), 0, colour);
     publishedMapName(g, value, 128);
-    drawerText(&listFrame, value, 15, row, 20, 0, colour);
+    drawerText(&listFrame, value, 15, row, columnWidth(1), 0, colour);
     const wchar* mode = modeName(g.mode);
-    if (mode) drawerText(&listFrame, mode, 37, row, 12, 0, colour);
+    if (mode) drawerText(&listFrame, mode, 37, row, columnWidth(2), 0, colour);
     const wchar* language = languageName(g.lng);
-    if (language) drawerText(&listFrame, language, 50, row, 10, 0, colour);
+    if (language) drawerText(&listFrame, language, 50, row, columnWidth(3), 0, colour);
     formatGameAge(text, 256, g.time);
     drawerText(&listFrame, text, 61, row, 10, 0, colour);
     const int flags[3] = {g.pwd, g.hamachi, g.ver != GAME_VERSION};
