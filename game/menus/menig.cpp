@@ -800,8 +800,13 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (page->type == 471) return;
   if (page->modal) drawViewShade(0.15f);
   if (page->type == PAGE_KEY_CAPTURE) return;
-  if (page->framed) drawUiPanelFrame(&page->panel, 0);
-  else drawTiledFrame(&page->frame);
+  // A framed page without rows or a size of its own (the edition choice) frames nothing: its
+  // drawer shows all there is.
+  if (page->framed) {
+    if (page->frameColumns > 0 || page->frameRows > 0) drawUiPanelFrame(&page->panel, 0);
+  } else {
+    drawTiledFrame(&page->frame);
+  }
   const int right = int(page->x) + page->frameColumns * UI_CELL;
   if (right > m->rightEdge) m->rightEdge = right;
   const menuPage* p = page->parent;

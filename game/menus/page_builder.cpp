@@ -1172,8 +1172,9 @@ int drawEditionChoicePage(menuPage* page, int layout) {
       for (int i = 0; i < count; i++)
         currentFont->drawText(menuLine(languageNameId(numbers[i])), x, 190 + 20 * float(i));
     };
-    list(RIGHT_LANGUAGES, 17, 800, 1);
-    list(LEFT_LANGUAGES, 8, 220, 2);
+    // Each list stands in its own box, where a click takes it.
+    list(RIGHT_LANGUAGES, 17, centres[0], 1);
+    list(LEFT_LANGUAGES, 8, centres[1], 2);
     // The question above the two boxes.
     const float top = h / 2 - BOX_H / 2;
     currentFont->setScale(1, 1);

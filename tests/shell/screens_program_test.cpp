@@ -153,6 +153,7 @@ bool optionsPage(const ShownWindow& shown, ScreenTour& tour, int row, int page, 
   }
   if (!step(shown, tour, XK_Return, {"512 " + std::to_string(page)})) return false;
   look(shown, tour, name, text);
+  if (page == 529 && frontNumber("selected") != 170) tour.faults.push_back(std::string(name) + ": not on English: " + lastFrontLine());
   return step(shown, tour, XK_BackSpace, {"pages 512 selected " + std::to_string(row)});
 }
 
