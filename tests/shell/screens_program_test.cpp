@@ -96,8 +96,17 @@ void look(const ShownWindow& shown, ScreenTour& tour, const std::string& name, c
     return light > 6 && pictureChange(before, picture, 0, 0, picture.width, picture.height) < 2.0;
   });
   writePpm(picture, std::string(MORVAK_CONTENT_DIR) + "/../screens_" + name + ".ppm");
+  // What the settled screen shows (the first frames may still lay the page out).
+  const ShownRecord settled = readShown();
+  if (settled.holds(mustShow)) r = settled;
+  // A lone "-" after a label ("Strength:") is a value of none, not a row.
+  auto valueOfALabel = [&](const ShownText& t) {
+    return std::any_of(r.texts.begin(), r.texts.end(), [&](const ShownText& o) {
+      return o.x < t.x && std::abs(o.y - t.y) <= 2 && !o.text.empty() && o.text.back() == ':';
+    });
+  };
   for (const ShownText& t : r.texts)
-    if (blankRow(t.text)) tour.faults.push_back(name + ": a row reads \"" + t.text + "\" at " + std::to_string(t.x) + ", " + std::to_string(t.y));
+    if (blankRow(t.text) && !(t.text == "-" && valueOfALabel(t))) tour.faults.push_back(name + ": a row reads \"" + t.text + "\" at " + std::to_string(t.x) + ", " + std::to_string(t.y));
   for (const ShownFrameRect& f : r.frames) {
     if (f.x0 < 0 || f.y0 < statusBar || f.x1 > f.width || f.y1 > f.height)
       tour.faults.push_back(name + ": a " + f.what + " frame at " + std::to_string(f.x0) + ", " + std::to_string(f.y0) +
@@ -221,6 +230,21 @@ ScreenTour tourTheScreens() {
     if (!tapMenu(shown, tour, XK_Escape, "menu pages selected -1 ")) return;
     if (!tapMenu(shown, tour, XK_Escape, "menu pages 500 selected")) return;
     look(shown, tour, "game_menu", "Bag", 64);
+    // The root's pages: the character sheet, the options, the statistics and the challenges.
+    const struct {
+      int row, page;
+      const char *name, *text;
+    } pages[] = {{1, 550, "game_skills", "Skills"},
+                 {4, 512, "game_options", "Video"},
+                 {5, 551, "game_statistics", "Statistics"},
+                 {8, 555, "game_challenges", "Challenges"}};
+    for (const auto& p : pages) {
+      const std::string on = "menu pages 500 selected " + std::to_string(p.row) + " ";
+      if (!tapMenu(shown, tour, XK_Down, on)) return;
+      if (!tapMenu(shown, tour, XK_Return, "menu pages 500 " + std::to_string(p.page) + " ")) return;
+      look(shown, tour, p.name, p.text, 64);
+      if (!tapMenu(shown, tour, XK_BackSpace, on)) return;
+    }
   });
   tour.steps += r.err;
   return tour;
@@ -271,7 +295,7 @@ TEST(ScreensOnScreen, EveryFirstScreenShowsWrittenRowsInsideTheScreenAt1024By768
   for (const std::string& v : tour.visited) visited += v + " ";
   std::string faults;
   for (const std::string& f : tour.faults) faults += f + "\n";
-  EXPECT_EQ(tour.visited.size(), 15u) << "visited: " << visited << "\n" << tour.steps;
+  EXPECT_EQ(tour.visited.size(), 19u) << "visited: " << visited << "\n" << tour.steps;
   EXPECT_TRUE(tour.faults.empty()) << faults;
 }
 
