@@ -276,7 +276,9 @@ void setMenuViewport(t_menig* m, int) {
     setView(m->slideOffset, 0, w, 704);
     return;
   }
-  const int w = sh * 1024 / 768;
+  // The 4:3 box as high as the window, at most as wide as it: on a narrower screen (5:4) a
+  // wider box would put the view's left and right edges, and the pages there, off the window.
+  const int w = std::min(sw, sh * 1024 / 768);
   if (m->mode == MENIG_GROUPS) {
     // The groups screen slides in from the right as it fades in, and shrinks as it goes.
     const float f = std::clamp(gGroups.fade, 0.0f, 1.0f);

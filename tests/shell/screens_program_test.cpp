@@ -1,8 +1,9 @@
-// The real program at 1024 x 768 as a new player meets it: the first run's questions, the title,
-// every options page, the save slots, the difficulty, the bag with the lighter's actions and the
-// in-game menu. Each screen is kept as a picture (build/test/screens_*.ppm) and read through the
-// program's shown log: no row reads "-", every window frame lies inside the screen, and the list
-// rows do not overlap.
+// The real program at 1024 x 768, and on a whole 1280 x 1024 screen, as a new player meets it:
+// the first run's questions, the title, every options page, the credits, the save slots, the
+// difficulty, the bag with the lighter's actions, the in-game menu and its pages, and the
+// hosting flow's deep stack. Each screen is kept as a picture (build/test/screens_*.ppm) and
+// read through the program's shown log: no row reads "-", every window frame lies inside the
+// screen, and the list rows do not overlap.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -67,6 +68,7 @@ bool blankRow(const std::string& text) {
 }
 
 struct ScreenTour {
+  std::string prefix = "screens_";  // of the pictures' names
   std::vector<std::string> faults;
   std::vector<std::string> visited;
   std::string steps;
@@ -95,7 +97,7 @@ void look(const ShownWindow& shown, ScreenTour& tour, const std::string& name, c
     const double light = pictureChange(black, picture, 0, 0, picture.width, picture.height);
     return light > 6 && pictureChange(before, picture, 0, 0, picture.width, picture.height) < 2.0;
   });
-  writePpm(picture, std::string(MORVAK_CONTENT_DIR) + "/../screens_" + name + ".ppm");
+  writePpm(picture, std::string(MORVAK_CONTENT_DIR) + "/../" + tour.prefix + name + ".ppm");
   // What the settled screen shows (the first frames may still lay the page out).
   const ShownRecord settled = readShown();
   if (settled.holds(mustShow)) r = settled;
@@ -166,9 +168,11 @@ bool optionsPage(const ShownWindow& shown, ScreenTour& tour, int row, int page, 
   return step(shown, tour, XK_BackSpace, {"pages 512 selected " + std::to_string(row)});
 }
 
-ScreenTour tourTheScreens() {
+// The configuration's screen mode: 2 a 1024 x 768 window, 0 the whole 1280 x 1024 screen.
+ScreenTour tourTheScreens(int screenMode, const char* prefix) {
   ScreenTour tour;
-  writeFileBytes("config.cfg", "<config><screenMode>2</screenMode></config>");
+  tour.prefix = prefix;
+  writeFileBytes("config.cfg", "<config><screenMode>" + std::to_string(screenMode) + "</screenMode></config>");
   RunResult r = runGame({}, {"MORVAK_SHOWN_LOG=1", "MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     // The first run: the edition, then the language list, which stands on the language in use.
     if (!waitForFront(shown, {"pages 552"}, 60000)) return;
@@ -287,16 +291,26 @@ TEST(ScreensOnScreen, TheHostingFlowsDeepPagesStayOnTheScreenAt1024By768) {
   EXPECT_TRUE(tour.faults.empty()) << faults;
 }
 
-TEST(ScreensOnScreen, EveryFirstScreenShowsWrittenRowsInsideTheScreenAt1024By768) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-  TempWorkDir dir;
-  const ScreenTour tour = tourTheScreens();
+void expectEveryScreen(int screenMode, const char* prefix) {
+  const ScreenTour tour = tourTheScreens(screenMode, prefix);
   std::string visited;
   for (const std::string& v : tour.visited) visited += v + " ";
   std::string faults;
   for (const std::string& f : tour.faults) faults += f + "\n";
   EXPECT_EQ(tour.visited.size(), 19u) << "visited: " << visited << "\n" << tour.steps;
   EXPECT_TRUE(tour.faults.empty()) << faults;
+}
+
+TEST(ScreensOnScreen, EveryFirstScreenShowsWrittenRowsInsideTheScreenAt1024By768) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  expectEveryScreen(2, "screens_");
+}
+
+TEST(ScreensOnScreen, EveryFirstScreenShowsWrittenRowsInsideTheScreenAt1280By1024) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  expectEveryScreen(0, "screens1280_");
 }
 
 }  // namespace
