@@ -24,6 +24,7 @@
 #include "engine/render/shown_log.h"
 #include "engine/render/sprite.h"
 #include "engine/text/xml.h"
+#include "game/characters/save_game.h"
 #include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_server.h"
@@ -212,6 +213,8 @@ int gameMain(int argc, char** argv) {
       frameEnd();
       if (force == FORCE_FRAME && ++frames == 3) raise(SIGSEGV);
     }
+    // A save still being packed or stored reaches its file before the program ends.
+    finishBackgroundSave();
     // The other players hear this side close, and the multiplayer log reaches its file.
     clientDisconnect(&gMpClient);
     if (gMpServer.running) stopServer(&gMpServer);
