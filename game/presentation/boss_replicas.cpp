@@ -186,8 +186,7 @@ void startBossMusic(const bichoClient* c) {
   int32_t roomTrack = 0;
   const roomDisplay& d = theRoomDisplay;
   if (d.x >= 0 && d.x < MAP_ROOMS_X && d.y >= 0 && d.y < MAP_ROOMS_Y && d.z >= 0 && d.z < MAP_LEVELS) {
-    const int32_t music = theWorldMap.rooms[roomIndex(d.x, d.y, d.z)].music;
-    if (music >= 0 && music <= 16) roomTrack = gameSound.named[139 + music];
+    roomTrack = roomMusicTrack(theWorldMap.rooms[roomIndex(d.x, d.y, d.z)].music);
   }
   const int32_t current = gameSound.pendingTrack ? gameSound.pendingTrack : gameSound.currentTrack;
   if (current > 0 && current != roomTrack) return;

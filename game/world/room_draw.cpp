@@ -353,6 +353,16 @@ void updateRoomCreatures(roomDisplay* d) {
   currentTerrain = worldTerrain;
 }
 
+void playRoomMusic(const roomDisplay* d) {
+  const int track = roomMusicTrack(recordOf(*d).music);
+  if (track <= 0) return;
+  // While the hunt's music plays the room asks at its level, so the hunt's end fades into the
+  // room's track instead of a silence.
+  const int chase = gameSound.named[SOUND_FIELD_CHASE_MUSIC];
+  const int priority = chase > 0 && gameSound.currentTrack == chase ? 4 : 1;
+  playMusic(track, 1, 3, priority);
+}
+
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
   if (!roomLight) roomLight = &theGameView.light;
@@ -367,6 +377,7 @@ void drawRoom(roomDisplay* d) {
   lastEditorShown = gEditor.running;
   d->trapReveal = localReplica && (clientEffectActive(localReplica, FX_SEES_TRAPS) ||
                                    clientEffectActive(localReplica, FX_SEES_TRAPS_TOO));
+  playRoomMusic(d);
   float scale = renderView.viewWidth > 0 ? float(renderView.viewportWidth) / renderView.viewWidth : 0;
   if (scale != lastViewScale) d->staticDirty = 1;
   lastViewScale = scale;
