@@ -10,6 +10,11 @@
 #include "engine/core/error.h"
 #include "engine/core/random.h"
 #include "engine/files/file.h"
+#include "engine/render/view.h"
+#include "engine/render/sprite.h"
+#include "engine/render/font.h"
+#include "engine/platform/window.h"
+#include "engine/platform/input.h"
 #include "game/characters/bag.h"
 #include "game/characters/equipment.h"
 #include "game/characters/player_input.h"
@@ -372,6 +377,24 @@ void updateWorld() {
   clearRoomSoundEvents(&rooms);
 }
 
+// For developers: both mouse buttons held after a typed 'p' list the first character's items
+// that carry charges, as "type id - charges".
+static void drawChargeListing() {
+  static uint32_t lastTyped = 0;
+  if (inputState.pressed[KEY_CHAR]) lastTyped = inputState.pressed[KEY_CHAR];
+  if (lastTyped != 'p' || !inputState.mouse.leftHeld || !inputState.mouse.rightHeld || protas.count == 0) return;
+  const bag& items = protas.records[0].items;
+  float y = 10;
+  for (int i = 0; i < items.count && i < BAG_ITEM_MAX; i++) {
+    const item& it = items.items[i];
+    if (!it.type || it.charges == 0) continue;
+    wchar line[64];
+    wformat(line, 64, u"%d - %d\n", int(it.type->id), int(it.charges));
+    mainFont.drawText(line, 10, y);
+    y += 20;
+  }
+}
+
 void updateInGameFrame(t_gameCore*) {
   curRoomGrid = &theRoomDisplay.terrain;
   // A client reads the host's turnos into the frame before the view reads it.
@@ -391,4 +414,8 @@ void updateInGameFrame(t_gameCore*) {
   drawGameView(&theGameView);
   curRoomGrid = nullptr;
   updateGameSounds();
+  // The fade the game started under clears over the game's own picture.
+  setViewport(0, 0, gameWindow.width, gameWindow.height);
+  screenFade.draw(0, 0, 0, 0);
+  drawChargeListing();
 }
