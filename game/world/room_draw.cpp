@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/core/clock.h"
+#include "engine/core/utils.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
@@ -35,6 +37,9 @@ namespace {
 constexpr int CUT_MAX = ROOM_COLS * (ROOM_ROWS + 1);
 constexpr int FX_NOTHING_DRAWN = 52;
 constexpr int FX_SEES_TRAPS = 50, FX_SEES_TRAPS_TOO = 74;
+constexpr int SNOW_IMAGE = 6;
+constexpr uint32_t SNOW_COLOUR = 0x517BDA;
+constexpr float SNOW_DRIFT = 20, SNOW_FALL = 100;
 
 alphaList backTiles, frontTiles, backgrounds[2];
 // The cuts of the large background pictures that the background lists show.
@@ -141,10 +146,40 @@ int fullBackgroundImage(int b) {
 
 }  // namespace
 
+// Three layers of snow drift left and down, the nearer ones larger and faster; they keep their
+// places from room to room for the whole run.
+static void drawSnow() {
+  static float layerX[3], layerY[3];
+  const t_img* image = fullBackgroundImages ? fullBackgroundImages->getImage(SNOW_IMAGE) : nullptr;
+  if (!image) return;
+  const float dt = engineClock.dt;
+  for (int i = 0; i < 3; i++) {
+    const float scale = 1 - 0.2f * float(i);
+    const float w = float(image->width()) * scale, h = float(image->height()) * scale;
+    if (w <= 0 || h <= 0) continue;
+    layerX[i] -= SNOW_DRIFT * dt * scale;
+    layerY[i] += SNOW_FALL * dt * scale;
+    if (layerX[i] < -w) layerX[i] += w;
+    if (layerY[i] > h) layerY[i] -= h;
+    const float places[6][2] = {{0, 0}, {w, 0}, {2 * w, 0}, {0, -h}, {w, -h}, {2 * w, -h}};
+    for (const auto& at : places) {
+      t_sprite s;
+      s.init();
+      s.setImage(fullBackgroundImages, SNOW_IMAGE);
+      s.setScale(scale);
+      s.setColor(scaleColor(SNOW_COLOUR, scale));
+      s.setAlpha(0.1f * float(i));
+      s.setPos(layerX[i] + at[0], layerY[i] + at[1]);
+      putSprite(s);
+    }
+  }
+}
+
 void drawBackground(roomDisplay* d, int pass) {
   makeLists();
   bool snowy = seasonal && (recordOf(*d).flags & 16);
   if (snowy && pass == 1) return;
+  if (snowy) drawSnow();
   alphaList* list = &backgrounds[pass];
   if (d->staticDirty) {
     clearAlphaList(list);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -107,6 +108,40 @@ TEST_F(RoomPicture, TheStartRoomShowsItsWallsFloorsAndBackground) {
       // Row 5 holds floors: its background is cut 64 high, down to the floor's top.
       {"background just above the floor", 15 * 48 + 24, 16 + 400 + 60, texel(fullBackgroundImages, 1, 15 * 48 + 24, 476)},
   });
+}
+
+// In the season a room flagged for it leaves out its backgrounds 10 and 20 and lets the three
+// layers of snow show there; out of season background 20 shows as it is.
+TEST_F(RoomPicture, TheSeasonsSnowShowsWhereTheFlaggedRoomLeavesOutItsBackground) {
+  // Columns 4..8 of rows 1 and 2 of the start room take background 20.
+  for (int c = 4; c <= 8; c++)
+    for (int row = 1; row <= 2; row++) {
+      pieza& p = theWorldMap.piezas[roomIndex(6, 7, 0)][c * ROOM_ROWS + row];
+      p = (p & ~(63u << 24)) | (20u << 24);
+    }
+  theWorldMap.rooms[roomIndex(6, 7, 0)].flags = 16;
+  auto count = [&](const std::function<bool(int x, int y, uint32_t)>& test) {
+    int n = 0;
+    for (int y = 16 + 80 + 4; y < 16 + 240 - 4; y += 3)
+      for (int x = 4 * 48 + 2; x < 9 * 48 - 2; x += 3) n += test(x, y, testPixel(x, y));
+    return n;
+  };
+  const uint32_t kept = seasonal;
+  seasonal = 0;
+  draw(6, 7, 0);
+  EXPECT_EQ(count([&](int x, int y, uint32_t got) {
+              return !colorNear(got, texel(backgroundImages, 20, x % 48, (y - 16) % 80), 3);
+            }),
+            0)
+      << "out of season the background shows";
+  seasonal = 1;
+  openTestWindow(VIEW_W, VIEW_H);
+  draw(6, 7, 0);
+  const int flakes = count([](int, int, uint32_t got) { return got != 0; });
+  const int clear = count([](int, int, uint32_t got) { return got == 0; });
+  EXPECT_GT(flakes, 20) << "the snow falls where the background is left out";
+  EXPECT_GT(clear, flakes) << "between the flakes the ground is clear";
+  seasonal = kept;
 }
 
 TEST_F(RoomPicture, LaddersStandInTheirCellsAndReachIntoTheRoomBelow) {
