@@ -18,6 +18,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/bicho_draw.h"
@@ -233,7 +234,7 @@ void drawBodyClass5(bichoClient* c) {
   const bool dying = c->state == 90;
   if (roomUpdatePass) {
     if (c->state == 31 && in.launch && cycle100ms == 0)
-      spawnFxLaunchGlow(curEffectManager, c->anchorX - 40, c->anchorY + 40 + float(std::rand() % 32), -1);
+      spawnFxLaunchGlow(curEffectManager, c->anchorX - 40, c->anchorY + 40 + float(viewRand() % 32), -1);
     if (cycle50ms == 0)
       for (int i = 0; i < BOSS_ARMS; i++)
         if (in.busy[i] <= 0) {
@@ -414,8 +415,8 @@ void drawBodyClass6(bichoClient* c) {
       curEffectManager->shakeY = 2 * std::cos(30 * t);
       if (std::floor(headBefore / 100) != std::floor(headY / 100)) {
         if (big) {
-          dirt(c->x - 40 + float(std::rand() % 21));
-          dirt(c->x + 20 + float(std::rand() % 21));
+          dirt(c->x - 40 + float(viewRand() % 21));
+          dirt(c->x + 20 + float(viewRand() % 21));
         } else {
           dirt(c->x - 10);
         }
@@ -530,7 +531,7 @@ void drawBodyClass8(bichoClient* c) {
       spawnFxGlowShrink(curEffectManager, int32_t(in.mouthX), int32_t(in.mouthY));
     if (c->state == 31 && cycle250ms == 0)
       for (int k = 0; k < 2; k++)
-        spawnFxHitStars(curEffectManager, in.tipX[k], in.tipY[k] - 30 - float(std::rand() % 60), 0, 0xFFFFFF);
+        spawnFxHitStars(curEffectManager, in.tipX[k], in.tipY[k] - 30 - float(viewRand() % 60), 0, 0xFFFFFF);
     if (c->state == 90) {
       const float before = c->stateTimer;
       c->stateTimer += engineClock.dt;
