@@ -36,7 +36,7 @@ namespace {
 
 constexpr int CUT_MAX = ROOM_COLS * (ROOM_ROWS + 1);
 constexpr int FX_NOTHING_DRAWN = 52;
-constexpr int FX_SEES_TRAPS = 50, FX_SEES_TRAPS_TOO = 74;
+constexpr int FX_SENSES = 49, FX_SEES_TRAPS = 50, FX_SEES_INVISIBLE = 54, FX_SEES_TRAPS_TOO = 74;
 constexpr int SNOW_IMAGE = 6;
 constexpr uint32_t SNOW_COLOUR = 0x517BDA;
 constexpr float SNOW_DRIFT = 20, SNOW_FALL = 100;
@@ -410,8 +410,11 @@ void drawRoom(roomDisplay* d) {
   d->effects.lightCount = 0;
   if (gEditor.running != lastEditorShown) d->staticDirty = 1;
   lastEditorShown = gEditor.running;
+  d->senses = localReplica && clientEffectActive(localReplica, FX_SENSES);
   d->trapReveal = localReplica && (clientEffectActive(localReplica, FX_SEES_TRAPS) ||
                                    clientEffectActive(localReplica, FX_SEES_TRAPS_TOO));
+  d->seesInvisible = localReplica && clientEffectActive(localReplica, FX_SEES_INVISIBLE);
+  d->effect74 = localReplica && clientEffectActive(localReplica, FX_SEES_TRAPS_TOO);
   playRoomMusic(d);
   float scale = renderView.viewWidth > 0 ? float(renderView.viewportWidth) / renderView.viewWidth : 0;
   if (scale != lastViewScale) d->staticDirty = 1;
@@ -499,7 +502,7 @@ void drawRoom(roomDisplay* d) {
   drawDecoLayer(d, 5);
   frontPass = 0;
   drawEffects(&d->effects, -1);
-  if (localReplica && clientEffectActive(localReplica, 49)) {
+  if (d->senses) {
     highlightPass = 1;
     drawCreatures(d, 0);
     highlightPass = 0;

@@ -3,7 +3,10 @@
 // must lie on top there.
 #include <unistd.h>
 
+#include <array>
+#include <memory>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <cstdlib>
 #include <string>
@@ -12,6 +15,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/texture.h"
 #include "game/creatures/bicho_types.h"
+#include "game/presentation/bicho_client.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/world/decorations.h"
@@ -142,6 +146,27 @@ TEST_F(RoomPicture, TheSeasonsSnowShowsWhereTheFlaggedRoomLeavesOutItsBackground
   EXPECT_GT(flakes, 20) << "the snow falls where the background is left out";
   EXPECT_GT(clear, flakes) << "between the flakes the ground is clear";
   seasonal = kept;
+}
+
+// The local player's effects set what the view may show for the whole frame.
+TEST_F(RoomPicture, TheLocalPlayersEffectsSetTheFourViewFlags) {
+  auto me = std::make_unique<bichoClient>();
+  std::memset(me.get(), 0, sizeof *me);
+  localReplica = me.get();
+  const struct {
+    int effect;
+    uint32_t senses, traps, invisible, seventyFour;
+  } cases[] = {{0, 0, 0, 0, 0}, {49, 1, 0, 0, 0}, {50, 0, 1, 0, 0}, {54, 0, 0, 1, 0}, {74, 0, 1, 0, 1}};
+  for (const auto& c : cases) {
+    std::memset(me->effectTimer, 0, sizeof me->effectTimer);
+    if (c.effect) me->effectTimer[c.effect] = 3;
+    draw(6, 7, 0);
+    const roomDisplay& d = theRoomDisplay;
+    EXPECT_EQ((std::array{d.senses, d.trapReveal, d.seesInvisible, d.effect74}),
+              (std::array{c.senses, c.traps, c.invisible, c.seventyFour}))
+        << "effect " << c.effect;
+  }
+  localReplica = nullptr;
 }
 
 TEST_F(RoomPicture, LaddersStandInTheirCellsAndReachIntoTheRoomBelow) {
