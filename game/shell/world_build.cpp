@@ -174,6 +174,8 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   clearRooms(&rooms);
   initRooms(&rooms);
   debugLastStep("init players");
+  // A single-player game after a multiplayer one keeps none of that game's player records.
+  resetSharedStateBlock();
   clearPlayers(&players);
   if (gameMode == 0) addPlayer(&players);
   clearWorldCreatures();
@@ -329,6 +331,8 @@ void initClientWorld(t_gameCore* game) {
   seedWorld();
   clearWorldMap(theWorldMap);
   makeItemLists(false);
+  // The host sends the players' records of this game; those of the last game are gone.
+  resetSharedStateBlock();
   initGameView(&theGameView);
   resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);

@@ -26,6 +26,7 @@
 #include "engine/platform/input.h"
 #include "game/characters/save_slots.h"
 #include "game/menus/main_menu.h"
+#include "game/multiplayer/mp_records.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 
@@ -52,6 +53,24 @@ TEST_F(WorldBuild, BuildingTwiceLeavesTheBlocksOfOneWorld) {
   EXPECT_GE(rooms.count, 1);
   newGameWorld(&gameCore, 0);
   EXPECT_EQ(allocStats().count, blocks);
+}
+
+// A new game, single player or a client's, starts without the last game's player records.
+TEST_F(WorldBuild, ANewGameStartsWithFreshPlayerRecords) {
+  for (int mode : {0, 2}) {
+    mpPlayerRecords.seatCount = 3;
+    mpPlayerRecords.seats[1].protaId = 7;
+    mpPlayerRecords.seats[1].name[0] = u'Z';
+    mpPlayerRecords.team2Score = 4;
+    gameMode = mode;
+    if (mode == 0) newGameWorld(&gameCore, 0);
+    else initClientWorld(&gameCore);
+    EXPECT_EQ(mpPlayerRecords.seatCount, 0) << "mode " << mode;
+    EXPECT_EQ(mpPlayerRecords.seats[1].protaId, 0) << "mode " << mode;
+    EXPECT_EQ(mpPlayerRecords.seats[1].name[0], 0) << "mode " << mode;
+    EXPECT_EQ(mpPlayerRecords.team2Score, 0) << "mode " << mode;
+  }
+  gameMode = 0;
 }
 
 TEST_F(WorldBuild, MissingMapIsFatal) {
