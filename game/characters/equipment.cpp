@@ -70,6 +70,7 @@ void updateEquipment(bicho* h) {
   h->heldItem = nullptr;
   h->bodyItem = nullptr;
   h->group16Item = nullptr;
+  h->secondItem = nullptr;
   h->ammo = nullptr;
   if (h->weaponItem.type) h->heldItem = &h->weaponItem;
   if (h->extraItem.type) {
@@ -84,6 +85,10 @@ void updateEquipment(bicho* h) {
       if (it->type->classWord & BODY_CLASS_BIT) h->bodyItem = h->group16Item = it;
       if (it->type->classWord & WEAPON_CLASS_BITS) h->heldItem = it;
     }
+  }
+  // The item of class bit 16 is the second item the body shows (and the save's head names).
+  h->secondItem = h->group16Item;
+  if (b) {
     for (int i = 0; i < b->count; i++) {
       item* weapon = &b->items[i];
       const itemType* t = weapon->type;

@@ -1,6 +1,7 @@
 // Boss replicas: the generic record and the records of classes 5, 6, 7 and 14, the common
-// renderer frame and the renderers of classes 5 to 9 (the later classes keep a least body: the
-// type's first image at the anchor).
+// renderer frame, the renderers of classes 5 to 9 and 15, and the dispatch to every boss class
+// (a class outside 5..15, which only a damaged type names, shows its type's first image at the
+// anchor).
 #include "game/presentation/boss_replicas.h"
 
 #include <cmath>
@@ -166,7 +167,7 @@ void putPoseShort(uint8_t* block, int index, int32_t v) {
   std::memcpy(block + 2 * index, &h, 2);
 }
 
-// The least body the later classes keep.
+// A boss of a class without a renderer: the type's first image at the anchor.
 void drawBossLeastBody(bichoClient* c) {
   if (c->state == 0 || c->state == 1) return;
   if (c->type && c->type->bodyClass == 15 && c->state == 119) return;
