@@ -428,12 +428,14 @@ void updateLoopSounds() {
   }
 }
 
-// With MORVAK_VIEW_LOG set, a line whenever a track starts: what tests hear in the wave output
-// follows it.
+// With MORVAK_VIEW_LOG set, "log_sound.txt" gets a line whenever another track starts (not when
+// a looping track starts over): what tests hear in the wave output follows it.
 static void logMusicStart(int track) {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
-  if (!wanted || track <= 0 || track >= SOUND_ID_MAX) return;
-  logMisc.writeLinef("log_view.txt", USER_FOLDER, "music %s", gameSound.names[track]);
+  static int lastLogged = 0;
+  if (!wanted || track <= 0 || track >= SOUND_ID_MAX || track == lastLogged) return;
+  lastLogged = track;
+  logMisc.writeLinef("log_sound.txt", USER_FOLDER, "music %s", gameSound.names[track]);
 }
 
 void playMusic(int track, int loops, int fade, int priority) {

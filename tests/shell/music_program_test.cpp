@@ -24,8 +24,8 @@ namespace {
 constexpr int WAVE_RATE = 44100, FRAME_BYTES = 4;  // 16-bit stereo
 constexpr size_t WAVE_HEADER = 44;
 
-bool viewLogHas(const std::string& line) {
-  for (const std::string& l : viewLines())
+bool soundLogHas(const std::string& line) {
+  for (const std::string& l : logLines("log_sound.txt"))
     if (l == line) return true;
   return false;
 }
@@ -75,8 +75,8 @@ TEST(MusicOnScreen, TheFirstRoomsOwnTrackIsHeard) {
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "ALSOFT_CONF=" + conf}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
     // The start room's setting names the first room track.
-    waitWhileShown(shown, [] { return viewLogHas("music music_castle.ogg"); }, 60);
-    heard = viewLogHas("music music_castle.ogg");
+    waitWhileShown(shown, [] { return soundLogHas("music music_castle.ogg"); }, 60);
+    heard = soundLogHas("music music_castle.ogg");
     if (!heard) return;
     const size_t bytes = fileSize(wave);
     startFrame = bytes > WAVE_HEADER ? (bytes - WAVE_HEADER) / FRAME_BYTES : 0;
@@ -86,7 +86,7 @@ TEST(MusicOnScreen, TheFirstRoomsOwnTrackIsHeard) {
     ranOn = fileSize(wave) >= want;
   });
   ASSERT_TRUE(r.windowSeen) << r.err;
-  ASSERT_TRUE(heard) << "the view log never said the room's track started";
+  ASSERT_TRUE(heard) << "the sound log never said the room's track started";
   ASSERT_TRUE(ranOn) << "the wave output did not grow by two seconds after the track started";
   // A quarter second of slack for what the device had not yet written out when the line came.
   const double level = loudness(wave, startFrame + WAVE_RATE / 4, 2 * WAVE_RATE);
