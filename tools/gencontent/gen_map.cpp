@@ -33,6 +33,8 @@ int saiIndex(const char* name) {
 
 void setName(wchar* dst, int size, const char* text) { widen(dst, size, text); }
 
+constexpr int32_t CELLAR_MUSIC = 7;
+
 void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, int py, int param) {
   addBichoPlacement(m.bichos[roomIndex(x, y, z)], px, py, findBichoType(&bichoTypes, typeName, 1), param);
 }
@@ -42,6 +44,9 @@ void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, 
 // turns there), a rat by the far wall asleep until the room wakes and, two piezas left of the
 // right wall, the dart plate. The start room keeps none.
 void placeCellarCreatures(worldMap& m) {
+  // The cellar plays a track of its own ("music_background_catacombs"), the rooms above the
+  // first one.
+  m.rooms[roomIndex(7, 8, 0)].music = CELLAR_MUSIC;
   placeBicho(m, 7, 8, 0, "rata gris", 120, 480, 1);
   placeBicho(m, 7, 8, 0, "rata gris", 888, 480, 16);
   placeBicho(m, 7, 8, 0, "murcielago", 432, 480, 1);
