@@ -760,7 +760,7 @@ void drawItemLabel(gameView* view, int mode) {
 }
 
 // While the world is being made the room gives way to the loading picture.
-static void drawWorldLoadingPicture() {
+void drawWorldLoadingPicture() {
   const t_img* picture = decoImages ? decoImages->getImage(DECO_IMAGE_WORLD_LOADING) : nullptr;
   if (!picture) return;
   t_sprite s;
@@ -773,7 +773,7 @@ static void drawWorldLoadingPicture() {
 
 // Under an open menu the bottom of the window darkens: a band graded from clear to dark, then
 // a dark one to the bottom edge.
-static void drawMenuBands() {
+void drawMenuBands() {
   saveView();
   setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
   setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));

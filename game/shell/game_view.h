@@ -92,5 +92,10 @@ struct itemLabel {
   uint32_t colour;
 };
 bool chooseItemLabel(const gameView* view, int mode, itemLabel* out);
+// Image 226 of "image/deco.idb" centred at (400, 270) of the room's view, while the world loads.
+void drawWorldLoadingPicture();
+// Under an open in-game menu: a black band 70 high graded from clear (top) to 0.15, then one of
+// 0.15 down to the window's bottom edge; the view is given back afterwards.
+void drawMenuBands();
 // Draws the mouse cursor while mouseShowTimer is above 0.
 void drawCursor();
