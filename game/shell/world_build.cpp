@@ -381,22 +381,24 @@ void updateWorld() {
   clearRoomSoundEvents(&rooms);
 }
 
-// For developers: both mouse buttons held after a typed 'p' list the first character's items
-// that carry charges, as "type id - charges".
-static void drawChargeListing() {
+int developerChargeLines(wchar (*lines)[CHARGE_LINE_SIZE], int max) {
   static uint32_t lastTyped = 0;
   if (inputState.pressed[KEY_CHAR]) lastTyped = inputState.pressed[KEY_CHAR];
-  if (lastTyped != 'p' || !inputState.mouse.leftHeld || !inputState.mouse.rightHeld || protas.count == 0) return;
+  if (lastTyped != 'p' || !inputState.mouse.leftHeld || !inputState.mouse.rightHeld || protas.count == 0) return 0;
   const bag& items = protas.records[0].items;
-  float y = 10;
-  for (int i = 0; i < items.count && i < BAG_ITEM_MAX; i++) {
+  int n = 0;
+  for (int i = 0; i < items.count && i < BAG_ITEM_MAX && n < max; i++) {
     const item& it = items.items[i];
     if (!it.type || it.charges == 0) continue;
-    wchar line[64];
-    wformat(line, 64, u"%d - %d\n", int(it.type->id), int(it.charges));
-    mainFont.drawText(line, 10, y);
-    y += 20;
+    wformat(lines[n++], CHARGE_LINE_SIZE, u"%d - %d\n", int(it.type->id), int(it.charges));
   }
+  return n;
+}
+
+static void drawChargeListing() {
+  wchar lines[BAG_ITEM_MAX][CHARGE_LINE_SIZE];
+  const int n = developerChargeLines(lines, BAG_ITEM_MAX);
+  for (int i = 0; i < n; i++) mainFont.drawText(lines[i], 10, 10 + 20.0f * float(i));
 }
 
 void updateInGameFrame(t_gameCore*) {

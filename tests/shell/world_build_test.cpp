@@ -73,6 +73,30 @@ TEST_F(WorldBuild, ANewGameStartsWithFreshPlayerRecords) {
   gameMode = 0;
 }
 
+// The developers' listing: after a typed 'p' and while both buttons are held, the first
+// character's items that carry charges, as "type id - charges".
+TEST_F(WorldBuild, BothButtonsAfterASmallPListTheChargedItems) {
+  newGameWorld(&gameCore, 0);
+  prota* p = &protas.records[0];
+  ASSERT_GE(p->items.count, 2);
+  p->items.items[0].charges = 0;
+  p->items.items[1].charges = 7;
+  std::memset(&inputState, 0, sizeof inputState);
+  wchar lines[4][CHARGE_LINE_SIZE];
+  inputState.pressed[KEY_CHAR] = 'p';
+  inputState.mouse.leftHeld = 1;
+  EXPECT_EQ(developerChargeLines(lines, 4), 0) << "one button only";
+  inputState.mouse.rightHeld = 1;
+  inputState.pressed[KEY_CHAR] = 0;  // the last typed character counts
+  ASSERT_EQ(developerChargeLines(lines, 4), 1);
+  wchar want[CHARGE_LINE_SIZE];
+  wformat(want, CHARGE_LINE_SIZE, u"%d - 7\n", int(p->items.items[1].type->id));
+  EXPECT_EQ(std::u16string(lines[0]), std::u16string(want));
+  inputState.pressed[KEY_CHAR] = 'q';
+  EXPECT_EQ(developerChargeLines(lines, 4), 0) << "after another character";
+  std::memset(&inputState, 0, sizeof inputState);
+}
+
 TEST_F(WorldBuild, MissingMapIsFatal) {
   std::filesystem::remove("data/mapa.dat");
   EXPECT_APP_ERROR(newGameWorld(&gameCore, 0), "Map file not found");
