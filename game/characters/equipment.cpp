@@ -85,10 +85,6 @@ void updateEquipment(bicho* h) {
       if (it->type->classWord & BODY_CLASS_BIT) h->bodyItem = h->group16Item = it;
       if (it->type->classWord & WEAPON_CLASS_BITS) h->heldItem = it;
     }
-  }
-  // The item of class bit 16 is the second item the body shows (and the save's head names).
-  h->secondItem = h->group16Item;
-  if (b) {
     for (int i = 0; i < b->count; i++) {
       item* weapon = &b->items[i];
       const itemType* t = weapon->type;
