@@ -1125,6 +1125,21 @@ bool dialogPieceDraw(GenCanvas& c, int index) {
   return true;
 }
 
+// The list pages' tiled frame (top pieces 0..2, then the sides 3..8: left edge, centre, right
+// edge, bottom corners and edge): the border stands on the outer sides of the corners and edges
+// only, and the centre is plain, so no line runs through the rows the frame holds.
+void listFramePiece(GenCanvas& c, int index) {
+  constexpr uint32_t BASE = 0x2A3242, BORDER = 0xC8A060;
+  c.fill(0, 0, c.width, c.height, BASE, 230);
+  const bool top = index <= 2, bottom = index >= 6, left = index == 0 || index == 3 || index == 6,
+             right = index == 2 || index == 5;
+  const int w = c.width, h = c.height;
+  if (top) c.fill(0, 0, w, 3, BORDER), c.fill(0, 4, w, 5, shade(BORDER, 0.6f));
+  if (bottom) c.fill(0, h - 3, w, h, BORDER), c.fill(0, h - 5, w, h - 4, shade(BORDER, 0.6f));
+  if (left) c.fill(0, 0, 3, h, BORDER), c.fill(4, top ? 4 : 0, 5, bottom ? h - 4 : h, shade(BORDER, 0.6f));
+  if (right) c.fill(w - 3, 0, w, h, BORDER), c.fill(w - 5, top ? 4 : 0, w - 4, bottom ? h - 4 : h, shade(BORDER, 0.6f));
+}
+
 void draw(GenCanvas& c, int index, GenRandom& r) {
   if (dialogPieceDraw(c, index)) return;
   if (groupPieceDraw(c, index)) return;
@@ -1133,6 +1148,7 @@ void draw(GenCanvas& c, int index, GenRandom& r) {
   if (hudDraw(c, index)) return;
   if (effectPieceDraw(c, index)) return;
   if (menuDraw(c, index)) return;
+  if (index >= 0 && index <= 7) return listFramePiece(c, index);
   if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
   for (int y = 0; y < c.height; y++) {
     float t = 1.0f - std::fabs(float(y) + 0.5f - float(c.height) / 2) / (float(c.height) / 2);
