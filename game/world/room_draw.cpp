@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/core/clock.h"
+#include "engine/core/utils.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
@@ -38,7 +40,10 @@ namespace {
 
 constexpr int CUT_MAX = ROOM_COLS * (ROOM_ROWS + 1);
 constexpr int FX_NOTHING_DRAWN = 52;
-constexpr int FX_SEES_TRAPS = 50, FX_SEES_TRAPS_TOO = 74;
+constexpr int FX_SENSES = 49, FX_SEES_TRAPS = 50, FX_SEES_INVISIBLE = 54, FX_SEES_TRAPS_TOO = 74;
+constexpr int SNOW_IMAGE = 6;
+constexpr uint32_t SNOW_COLOUR = 0x517BDA;
+constexpr float SNOW_DRIFT = 20, SNOW_FALL = 100;
 
 alphaList backTiles, frontTiles, backgrounds[2];
 // The cuts of the large background pictures that the background lists show.
@@ -145,10 +150,40 @@ int fullBackgroundImage(int b) {
 
 }  // namespace
 
+// Three layers of snow drift left and down, the nearer ones larger and faster; they keep their
+// places from room to room for the whole run.
+static void drawSnow() {
+  static float layerX[3], layerY[3];
+  const t_img* image = fullBackgroundImages ? fullBackgroundImages->getImage(SNOW_IMAGE) : nullptr;
+  if (!image) return;
+  const float dt = engineClock.dt;
+  for (int i = 0; i < 3; i++) {
+    const float scale = 1 - 0.2f * float(i);
+    const float w = float(image->width()) * scale, h = float(image->height()) * scale;
+    if (w <= 0 || h <= 0) continue;
+    layerX[i] -= SNOW_DRIFT * dt * scale;
+    layerY[i] += SNOW_FALL * dt * scale;
+    if (layerX[i] < -w) layerX[i] += w;
+    if (layerY[i] > h) layerY[i] -= h;
+    const float places[6][2] = {{0, 0}, {w, 0}, {2 * w, 0}, {0, -h}, {w, -h}, {2 * w, -h}};
+    for (const auto& at : places) {
+      t_sprite s;
+      s.init();
+      s.setImage(fullBackgroundImages, SNOW_IMAGE);
+      s.setScale(scale);
+      s.setColor(scaleColor(SNOW_COLOUR, scale));
+      s.setAlpha(0.1f * float(i));
+      s.setPos(layerX[i] + at[0], layerY[i] + at[1]);
+      putSprite(s);
+    }
+  }
+}
+
 void drawBackground(roomDisplay* d, int pass) {
   makeLists();
   bool snowy = seasonal && (recordOf(*d).flags & 16);
   if (snowy && pass == 1) return;
+  if (snowy) drawSnow();
   alphaList* list = &backgrounds[pass];
   if (d->staticDirty) {
     clearAlphaList(list);
@@ -473,6 +508,16 @@ void updateRoomCreatures(roomDisplay* d) {
   currentTerrain = worldTerrain;
 }
 
+void playRoomMusic(const roomDisplay* d) {
+  const int track = roomMusicTrack(recordOf(*d).music);
+  if (track <= 0) return;
+  // While the hunt's music plays the room asks at its level, so the hunt's end fades into the
+  // room's track instead of a silence.
+  const int chase = gameSound.named[SOUND_FIELD_CHASE_MUSIC];
+  const int priority = chase > 0 && gameSound.currentTrack == chase ? 4 : 1;
+  playMusic(track, 1, 3, priority);
+}
+
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
   if (!roomLight) roomLight = &theGameView.light;
@@ -485,8 +530,12 @@ void drawRoom(roomDisplay* d) {
   d->effects.lightCount = 0;
   if (gEditor.running != lastEditorShown) d->staticDirty = 1;
   lastEditorShown = gEditor.running;
+  d->senses = localReplica && clientEffectActive(localReplica, FX_SENSES);
   d->trapReveal = localReplica && (clientEffectActive(localReplica, FX_SEES_TRAPS) ||
                                    clientEffectActive(localReplica, FX_SEES_TRAPS_TOO));
+  d->seesInvisible = localReplica && clientEffectActive(localReplica, FX_SEES_INVISIBLE);
+  d->effect74 = localReplica && clientEffectActive(localReplica, FX_SEES_TRAPS_TOO);
+  playRoomMusic(d);
   float scale = renderView.viewWidth > 0 ? float(renderView.viewportWidth) / renderView.viewWidth : 0;
   if (scale != lastViewScale) d->staticDirty = 1;
   lastViewScale = scale;
@@ -573,7 +622,7 @@ void drawRoom(roomDisplay* d) {
   drawDecoLayer(d, 5);
   frontPass = 0;
   drawEffects(&d->effects, -1);
-  if (localReplica && clientEffectActive(localReplica, 49)) {
+  if (d->senses) {
     highlightPass = 1;
     drawCreatures(d, 0);
     highlightPass = 0;

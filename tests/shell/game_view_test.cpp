@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/platform/input.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/editors/editor.h"
 #include "game/effects/dialog_box.h"
@@ -16,6 +19,7 @@
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
+#include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/world/room_display.h"
 #include "game/world/room_edit.h"
@@ -325,3 +329,70 @@ TEST_F(WorldView, TheEditingGridMarksTheDraggedPiezas) {
   mouseShowTimer = keptShow;
   inputState = t_inputState{};
 }
+namespace {
+
+// What the game view lays over the room: the bands under an open menu and the world-loading
+// picture, read from the sprites the drawing hands over.
+struct ViewOverlays : ::testing::Test {
+  t_render saved{};
+  std::unique_ptr<t_spriteCapture> capture = std::make_unique<t_spriteCapture>();
+  void SetUp() override {
+    saved = renderView;
+    renderView.screenWidth = 1280;
+    renderView.screenHeight = 1024;
+    setViewport(8, 64, 1008, 496);
+    setView(0, 0, 1008, 496);
+    capture->count = 0;
+    spriteCaptureList = capture.get();
+  }
+  void TearDown() override {
+    spriteCaptureList = nullptr;
+    renderView = saved;
+  }
+};
+
+TEST_F(ViewOverlays, AnOpenMenuDarkensTheWindowsBottomWithTwoGradedBands) {
+  drawMenuBands();
+  ASSERT_EQ(capture->count, 2);
+  const t_sprite& graded = capture->sprites[0];
+  const t_sprite& dark = capture->sprites[1];
+  EXPECT_FLOAT_EQ(graded.y, 1024 - 140.0f);
+  EXPECT_FLOAT_EQ(dark.y, 1024 - 70.0f);
+  for (const t_sprite* s : {&graded, &dark}) {
+    EXPECT_FLOAT_EQ(s->width, 1280);
+    EXPECT_FLOAT_EQ(s->height, 70);
+    EXPECT_FLOAT_EQ(s->colorR[0] + s->colorG[0] + s->colorB[0], 0) << "black";
+  }
+  // Top corners clear, bottom corners at 0.15 (opacity 1 - transparency).
+  EXPECT_FLOAT_EQ(graded.opacity[0], 0);
+  EXPECT_FLOAT_EQ(graded.opacity[1], 0);
+  EXPECT_FLOAT_EQ(graded.opacity[2], 0.85f);
+  EXPECT_FLOAT_EQ(graded.opacity[3], 0.85f);
+  for (int k = 0; k < 4; k++) EXPECT_FLOAT_EQ(dark.opacity[k], 0.85f);
+  EXPECT_EQ(renderView.viewportX, 8) << "the room's view comes back";
+  EXPECT_FLOAT_EQ(renderView.viewWidth, 1008);
+}
+
+TEST_F(ViewOverlays, TheWorldLoadingPictureStandsCentredAt400And270) {
+  t_img images[227] = {};
+  for (t_img& img : images) img.right = 200, img.bottom = 100;
+  t_idb db{};
+  db.imgs.list = images;
+  db.imgs.count = 227;
+  t_idb* kept = decoImages;
+  decoImages = &db;
+  drawWorldLoadingPicture();
+  ASSERT_EQ(capture->count, 1);
+  EXPECT_EQ(capture->sprites[0].image, &images[226]);
+  EXPECT_FLOAT_EQ(capture->sprites[0].x, 400);
+  EXPECT_FLOAT_EQ(capture->sprites[0].y, 270);
+  EXPECT_EQ(capture->sprites[0].alignX, 2);
+  EXPECT_EQ(capture->sprites[0].alignY, 2);
+  db.imgs.count = 226;  // a database without the picture draws nothing
+  capture->count = 0;
+  drawWorldLoadingPicture();
+  EXPECT_EQ(capture->count, 0);
+  decoImages = kept;
+}
+
+}  // namespace
