@@ -109,6 +109,9 @@ void gameTick(t_gameCore* game);
 // A single-player game in progress is saved into its slot when the window closes: what the
 // player did since the last save is not lost. Nothing happens in the menus or in multiplayer.
 void saveGameOnClose(t_gameCore* game);
+// The avatar a capital H gives in place of this one: each look of a pair swaps with its other
+// look; numbers outside the pairs stay.
+int32_t swappedAvatar(int32_t avatar);
 // The top-level dispatch: main menu or in-game frame.
 void updateMainState(t_gameCore* game);
 // The window rectangle that shows the logical screen: the whole window, or with "fitRatio" the
