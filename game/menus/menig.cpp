@@ -722,6 +722,8 @@ void menigProcessInput(t_menig* m) {
     settingsUnsaved = true;
   } else if (changed >= 122 && changed <= 124) {
     applySoundSettings(&config);
+    // The track playing now follows the bar at once, not only the next track.
+    setMusicVolume(float(config.volume) * float(config.volumeMusic) / 10000.0f);
     settingsUnsaved = true;
   } else if (changed == 35) {
     settingsUnsaved = true;
