@@ -71,6 +71,8 @@ void startServer(t_mpServer* server) {
   std::memset(server->rings, 0, sizeof server->rings);
   std::memset(server->congested, 0, sizeof server->congested);
   std::memset(server->pingOutstanding, 0, sizeof server->pingOutstanding);
+  std::memset(server->pending, 0, sizeof server->pending);
+  server->refusedConnections = 0;
   server->peer = peer;
   server->session = int32_t(platformMilliseconds() & 0x7FFFFFFF);
   server->running = 1;
@@ -330,6 +332,48 @@ static void unbindLobby(netConnection c) {
     if (b.connection == c) b = {};
 }
 
+// ---- connections that have not joined
+
+static void forgetPending(netConnection c) {
+  for (mpPendingConnection& p : gMpServer.pending)
+    if (p.connection == c) p = {};
+}
+
+static void refuseConnection(netConnection c, const char* why) {
+  t_mpServer& s = gMpServer;
+  netCloseNow(s.peer, c);
+  s.refusedConnections++;
+  mpLog("SYSTEM: a connection was sent away (%s).\n", why);
+}
+
+static void takeNewConnection(netConnection c) {
+  t_mpServer& s = gMpServer;
+  const uint32_t address = netConnectionAddress(s.peer, c);
+  int sameAddress = 0;
+  mpPendingConnection* free = nullptr;
+  for (mpPendingConnection& p : s.pending) {
+    if (!p.connection) {
+      if (!free) free = &p;
+    } else if (p.address == address) {
+      sameAddress++;
+    }
+  }
+  if (sameAddress >= MP_PENDING_PER_ADDRESS) return refuseConnection(c, "its address holds too many");
+  if (!free) return refuseConnection(c, "too many connections wait to join");
+  *free = {c, address, platformMilliseconds()};
+  mpLog("SYSTEM: A connection is incoming.\n");
+}
+
+static void sendIdleConnectionsAway() {
+  const uint32_t now = platformMilliseconds();
+  for (mpPendingConnection& p : gMpServer.pending)
+    if (p.connection && now - p.since >= MP_PENDING_MS) {
+      const netConnection c = p.connection;
+      p = {};
+      refuseConnection(c, "it did not join in time");
+    }
+}
+
 void serverTick() {
   t_mpServer& s = gMpServer;
   s.frameWords = 1;
@@ -362,14 +406,16 @@ void serverTick() {
   for (int n = 0; n < MP_EVENTS_PER_TICK && netReceive(s.peer, &e); n++) {
     s.packetsReceived++;
     switch (e.kind) {
-      case NET_EVENT_CONNECTED: mpLog("SYSTEM: A connection is incoming.\n"); break;
+      case NET_EVENT_CONNECTED: takeNewConnection(e.connection); break;
       case NET_EVENT_CLOSED:
         mpLog("SYSTEM: Another client has disconnected.\n");
         unbindLobby(e.connection);
+        forgetPending(e.connection);
         break;
       case NET_EVENT_LOST:
         mpLog("SYSTEM: Another client has lost the connection.\n");
         unbindLobby(e.connection);
+        forgetPending(e.connection);
         break;
       case NET_EVENT_PACKET:
         s.packetConnection = e.connection;
@@ -383,6 +429,7 @@ void serverTick() {
     }
     netReleaseEvent(&e);
   }
+  sendIdleConnectionsAway();
 }
 
 // ---- the messages
@@ -568,6 +615,8 @@ static void handleJoin(mpCursor& c) {
       return answerCorrupted();
     }
   }
+  // A sound request: whatever the answer, the player may now take its time (a password).
+  forgetPending(s.packetConnection);
   if (uniqueId == localUniqueId) {
     mpLog(" Error: that is the host's own character.\n");
     return answerRejected();
@@ -820,6 +869,8 @@ void serverHandleMessage(const uint8_t* data, int length) {
           b.connection = s.packetConnection;
           b.lineId = line;
           b.kicked = 0;
+          // A group member stays in the lobby as long as it likes.
+          forgetPending(s.packetConnection);
           break;
         }
       mpMsgBegin();

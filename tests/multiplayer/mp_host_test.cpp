@@ -236,6 +236,17 @@ TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
   seat(1);
   const netConnection binding = gMpServer.seatConnection[1];
   ScriptedPeer* rogue = connectPeer();
+  // The save with a good footer over a bad chunk comes first: a connection that sends no sound
+  // join request is soon sent away.
+  std::vector<uint8_t> content(saves[1].begin(), saves[1].end() - CRC_FOOTER_SIZE);
+  auto itms = std::search(content.begin(), content.end(), std::begin("ITMS"), std::end("ITMS") - 1);
+  ASSERT_NE(itms, content.end());
+  itms[3] = 'X';
+  JoinRequest bad = joinOf(1);
+  bad.save = withNewFooter(content);
+  auto answer = join(rogue, bad);
+  ASSERT_GE(answer.size(), 3u);
+  EXPECT_EQ(answer[2], MPID_SAVE_CORRUPTED);
   const uint8_t garbage[][8] = {{131}, {131, 1}, {131, 1, 8, 7, '['}, {131, 1, 10, '[', '9', '9', '9', '9'},
                                 {0, 1, 2}, {131, 1, 40, 1, 7, '[', '1', ']'}, {131, 1, 105, '[', '1', ']'}};
   for (const auto& g : garbage) rogue->sendBytes(g, 8);
@@ -261,16 +272,6 @@ TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
   }
   netFlush(rogue->peer);
   ASSERT_TRUE(pump(10, [&] { return gMpServer.packetsReceived >= received + 10100; })) << "all of them are read";
-  // The save with a good footer over a bad chunk.
-  std::vector<uint8_t> content(saves[1].begin(), saves[1].end() - CRC_FOOTER_SIZE);
-  auto itms = std::search(content.begin(), content.end(), std::begin("ITMS"), std::end("ITMS") - 1);
-  ASSERT_NE(itms, content.end());
-  itms[3] = 'X';
-  JoinRequest bad = joinOf(1);
-  bad.save = withNewFooter(content);
-  auto answer = join(rogue, bad);
-  ASSERT_GE(answer.size(), 3u);
-  EXPECT_EQ(answer[2], MPID_SAVE_CORRUPTED);
   // A raw peer sends a packet of 1 MiB, which the host's library discards.
   ENetAddress a;
   enet_address_set_host_ip(&a, "127.0.0.1");
@@ -306,6 +307,53 @@ TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
   mpPutByte(MPID_SESSION_REQUEST);
   seated[0]->send();
   ASSERT_TRUE(pump(2, [&] { return seated[0]->has(MPID_SESSION_ID); }));
+}
+
+// One process holds 20 connections that never join, from an address of its own: the host takes
+// only a few of them, an honest client still connects and joins at once, and the idle ones are
+// sent away after a few seconds.
+TEST_F(Hosted, IdleConnectionsNeitherLockOthersOutNorStay) {
+  ENetAddress from;
+  enet_address_set_host_ip(&from, "127.0.0.2");
+  from.port = 0;
+  ENetHost* idle = enet_host_create(&from, 20, 1, 0, 0);
+  ASSERT_TRUE(idle) << "a second loopback address to send from";
+  ENetAddress to;
+  enet_address_set_host_ip(&to, "127.0.0.1");
+  to.port = enet_uint16(port);
+  for (int i = 0; i < 20; i++) ASSERT_TRUE(enet_host_connect(idle, &to, 1, 0));
+  int connected = 0, gone = 0;
+  auto serviceIdle = [&] {
+    ENetEvent e;
+    while (enet_host_service(idle, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) connected++;
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) gone++;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  };
+  ASSERT_TRUE(pump(5, [&] {
+    serviceIdle();
+    return gMpServer.refusedConnections >= 20 - MP_PENDING_PER_ADDRESS;
+  })) << "the connections past the address's share are sent away at once";
+  const auto start = std::chrono::steady_clock::now();
+  ScriptedPeer* honest = connectPeer();
+  auto m = join(honest, joinOf(0));
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(m[2], MPID_ACCEPT_NEW);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(players.count, 2);
+  ASSERT_TRUE(pump(MP_PENDING_MS / 1000.0 + 5, [&] {
+    serviceIdle();
+    return gMpServer.refusedConnections >= 20;
+  })) << "the idle ones are sent away too";
+  pump(0.5, [&] {
+    serviceIdle();
+    return gone >= connected;
+  });
+  EXPECT_GE(gone, 1) << "the idle process hears that it was sent away";
+  enet_host_destroy(idle);
+  EXPECT_EQ(players.count, 2) << "the honest seat stays";
+  EXPECT_TRUE(netConnectionLive(gMpServer.peer, gMpServer.seatConnection[1]));
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST_F(Joins, MalformedAndRefusedRequestsAreAnsweredAndSeatNobody) {
     r.change(q, flipped, badChunk);
     expectAnswer(join(p, q), r.answer, r.what);
     EXPECT_EQ(players.count, 1) << r.what;
+    leave(p);
   }
 
   ScriptedPeer* p = connectPeer();
