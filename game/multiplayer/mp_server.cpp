@@ -29,7 +29,10 @@
 #include "game/creatures/bicho_types.h"
 #include "game/effects/fx_records.h"
 #include "game/menus/main_menu.h"
+#include "game/effects/floating_texts.h"
 #include "game/multiplayer/group_lobby.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/world/room_display.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/config.h"
@@ -234,20 +237,34 @@ void sendSave(int seat, const uint8_t* bytes, int size) {
   serverSend(seat);
 }
 
+void showHostMatchBanner(int banner) {
+  matchBannerShown = banner;
+  spawnFxMatchBanner(&theRoomDisplay.effects, banner);
+}
+
+// The side a seat plays for: in survival the players without a team stand together (side 2) against the
+// waves, which are team 1.
+static int sideOfSeat(int seat) {
+  const int team = players.seats[seat].team;
+  return team == 0 && mp_mode == 5 ? 2 : team;
+}
+
 void sendMatchResult(int team) {
   matchResultTeam = team;
   if (mainMenu.customMapEditing) return;
   partida.matchOver = 1;
-  const int ownTeam = players.count > 0 ? players.seats[0].team : 0;
-  // The host's own result banner comes with the HUD's banners; its music plays here.
-  if (ownTeam != 0) playMusic(gameSound.named[ownTeam == team ? 163 : 164], 0, 0, 6);
+  const int ownTeam = players.count > 0 ? sideOfSeat(0) : 0;
+  if (ownTeam != 0) {
+    showHostMatchBanner(ownTeam == team ? 0 : 1);
+    playMusic(gameSound.named[ownTeam == team ? 163 : 164], 0, 0, 6);
+  }
   gMpServer.countdown = 0;
   gMpServer.state = MP_SERVER_STATE_COUNTDOWN;
   for (int i = 1; i < players.count; i++) {
-    if (players.seats[i].team == 0) continue;
+    if (sideOfSeat(i) == 0) continue;
     mpMsgBegin();
     mpPutByte(MPID_MATCH_RESULT);
-    mpPutByte(players.seats[i].team == team ? 'W' : 'L');
+    mpPutByte(sideOfSeat(i) == team ? 'W' : 'L');
     serverSend(i);
   }
 }

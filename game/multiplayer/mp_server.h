@@ -118,6 +118,8 @@ void serverSendColouredChat(const wchar* text, int scope, int which);
 // the end-of-match countdown.
 void sendMatchResult(int team);
 void sendGameEnded();
+// The host's own result banner (0 won, 1 lost, 2 completed), as a client shows the one it is sent.
+void showHostMatchBanner(int banner);
 void removePlayer(int seat, int reason);
 void sendLobbyList();
 // The host's kick of a member's line: MPID_KICK to that connection alone, the line removed, the

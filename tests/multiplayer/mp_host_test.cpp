@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
+#include "game/creatures/room_bichos.h"
 #include "game/multiplayer/mp_records.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
 #include "game/shell/world_build.h"
 #include "game/world/room_cache.h"
 #include "tests/multiplayer/mp_fixture.h"
@@ -451,6 +455,138 @@ TEST_F(Hosted, TheWorldPassKeepsTheRecordsAndEndsAnArenaMatch) {
   EXPECT_EQ(matchResultTeam, 0);
   EXPECT_EQ(partida.matchOver, 0);
   EXPECT_EQ(pvpCounters.team2Deaths, 0);
+}
+
+// The host's world pass with its sends.
+void worldPasses(Hosted& t, int n, bool settle = true) {
+  for (int i = 0; i < n; i++) {
+    inWorldPass = 1;
+    updateWorld();
+    inWorldPass = 0;
+    if (settle) t.settle();
+  }
+}
+
+int teamOneCreatures(const room* r) {
+  int n = 0;
+  for (int i = 0; i < r->bichos.count; i++)
+    if (r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1) n++;
+  return n;
+}
+
+// A survival wave on the host: the switch starts it, its room's placements spawn on the clock
+// as team 1, beating them wins the wave for everybody (the fallen stand up soon), and every
+// player down loses the game.
+TEST_F(Hosted, SurvivalWavesAreSpawnedWonAndLost) {
+  seat(1);
+  mp_mode = 5;
+  room* r = roomOfPlayer(&players.seats[0]);
+  ASSERT_NE(r, nullptr);
+  // The first wave whose room has creature placements in the sample world.
+  int wave = -1, placed = 0;
+  for (int w = 0; w < 160 && wave < 0; w++) {
+    int x, y, z;
+    if (!survivalWaveRoom(w, &x, &y, &z)) break;
+    const bichoPlacementList& l = theWorldMap.bichos[roomIndex(x, y, z)];
+    if (l.items && l.count > 0) {
+      bool onClock = true;
+      for (int i = 0; i < l.count; i++) onClock = onClock && l.items[i].x > 0 && l.items[i].x < 1008;
+      if (onClock) wave = w, placed = l.count;
+    }
+  }
+  ASSERT_GE(wave, 0) << "a room of level 0 with creatures";
+  // The room's own creatures go: what stands there of team 1 is the wave's.
+  for (int i = r->bichos.count - 1; i >= 0; i--)
+    if (r->bichos.bichos[i]->protaId == 0) freeRoomBicho(&r->bichos, r->bichos.bichos[i]->uniqueId);
+  pvpCounters.survivalWave = wave;
+  setPairFlags(pvpCounters);
+  gameDt = 0.05f;
+  for (int i = 0; i < 2000 && pvpCounters.survivalPhase != 3; i++) worldPasses(*this, 1, false);
+  ASSERT_EQ(pvpCounters.survivalPhase, 3);
+  EXPECT_EQ(teamOneCreatures(r), placed);
+  // The wave is beaten while the host's character lies fallen.
+  bicho* hostBody = bichoOfPlayer(&players.seats[0]);
+  hostBody->state = BICHO_FALLEN;
+  for (int i = r->bichos.count - 1; i >= 0; i--)
+    if (r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1)
+      freeRoomBicho(&r->bichos, r->bichos.bichos[i]->uniqueId);
+  matchBannerShown = -1;
+  worldPasses(*this, 1);
+  EXPECT_EQ(pvpCounters.survivalWave, wave + 1);
+  EXPECT_EQ(pvpCounters.survivalPhase, 0);
+  EXPECT_EQ(matchBannerShown, 0) << "the host's own banner";
+  EXPECT_FLOAT_EQ(players.seats[0].deathTimer, 2.0f) << "the fallen stand up soon";
+  auto won = seated[0]->take(MPID_MATCH_RESULT);
+  ASSERT_GE(won.size(), 4u);
+  EXPECT_EQ(won[3], 'W');
+  EXPECT_EQ(matchResultTeam, 0) << "the game goes on";
+
+  // The next wave, with every player down: the game is lost.
+  hostBody->hp = float(hostBody->maxHp);
+  setPairFlags(pvpCounters);
+  for (int i = 0; i < players.count; i++) {
+    bicho* b = bichoOfPlayer(&players.seats[i]);
+    if (b) b->state = BICHO_FALLEN;
+  }
+  worldPasses(*this, 1);
+  EXPECT_EQ(matchResultTeam, 1);
+  EXPECT_EQ(gMpServer.state, MP_SERVER_STATE_COUNTDOWN);
+  EXPECT_EQ(matchBannerShown, 1);
+  ASSERT_TRUE(pump(2, [&] { return seated[0]->has(MPID_MATCH_RESULT); }));
+  auto lost = seated[0]->take(MPID_MATCH_RESULT);
+  EXPECT_EQ(lost[3], 'L');
+  mp_mode = 0;
+  gameDt = 0.001f;
+}
+
+// The ready exit's countdown: a client seat is told to save and leave a map with an id (or only
+// to leave the home map) and its character keeps the map as done; the host saves and leaves.
+TEST_F(Hosted, TheEndOfTheGameCountdownSendsEachSeatAway) {
+  seat(1);
+  struct row {
+    int32_t mapId;
+    int told;
+  } rows[] = {{12345, MPID_SAVE_AND_EXIT}, {0, MPID_QUIT}};
+  const int32_t keptId = partida.mapId;
+  for (const row& r : rows) {
+    partida.mapId = r.mapId;
+    std::memset(players.seats[1].mapFlags, 0, sizeof players.seats[1].mapFlags);
+    players.seats[1].endTimer = 0.0005f;
+    worldPasses(*this, 1);
+    ASSERT_TRUE(pump(2, [&] { return seated[0]->has(r.told); })) << r.mapId;
+    seated[0]->inbox.clear();
+    EXPECT_EQ(players.seats[1].endTimer, 0);
+    EXPECT_EQ(players.seats[1].mapFlags[6][0], r.mapId == 12345 ? 1 : 0) << "the map's entry in the table";
+  }
+  // The host on the home map only leaves.
+  backToMenuRequest = 0;
+  players.seats[0].endTimer = 0.0005f;
+  worldPasses(*this, 1);
+  EXPECT_EQ(backToMenuRequest, 1u);
+  backToMenuRequest = 0;
+  partida.mapId = keptId;
+}
+
+// The host's own save says so in the message lines; a client's save names its seat.
+TEST_F(Hosted, SavesAreToldInTheMessageLines) {
+  seat(1);
+  auto lastLine = [] {
+    const hudState& hud = theGameView.hud;
+    return hud.logCount > 0 ? std::u16string(hud.logLines[hud.logCount - 1]) : std::u16string();
+  };
+  auto lastColour = [] { return theGameView.hud.logCount > 0 ? theGameView.hud.logColours[theGameView.hud.logCount - 1] : 0u; };
+  players.seats[0].saveState = SEAT_SAVE_NOW;
+  worldPasses(*this, 1);
+  EXPECT_EQ(players.seats[0].saveState, SEAT_SAVE_IDLE);
+  EXPECT_EQ(lastLine(), std::u16string(gameText(DICTIO_COMMON, 459)));
+  EXPECT_EQ(lastColour(), 0xAE2FFFu);
+  players.seats[1].saveState = SEAT_SAVE_NOW;
+  worldPasses(*this, 1);
+  EXPECT_EQ(players.seats[1].saveState, SEAT_SAVE_SENT);
+  bool named = false;
+  for (int i = 0; i < theGameView.hud.logCount; i++)
+    if (std::u16string(theGameView.hud.logLines[i]).find(u" 1 ") != std::u16string::npos) named = true;
+  EXPECT_TRUE(named) << "the seat's number in the line";
 }
 
 }  // namespace
