@@ -250,6 +250,7 @@ void loadGameWorld(t_gameCore* game) {
   // they load, from the first one on.
   worldBuiltForEditing = mainMenu.customMapEditing ? 1 : 0;
   editModeWorld = worldBuiltForEditing;
+  partida.editFlag = partida.editingWord = mainMenu.customMapEditing ? 1 : 0;
   killedPlacements.count = 0;
   clearWorldMap(theWorldMap);
   // A new world is a new match: the counters start again and nothing has won yet (the host's
@@ -308,19 +309,27 @@ void loadGameWorld(t_gameCore* game) {
   }
   if (mainMenu.customMapEditing) giveEditingKit(first);
   localUniqueId = players.seats[0].playerUniqueId ? players.seats[0].playerUniqueId : slot.uniqueId;
-  // The host's own character passes the check every joining one passes.
-  if (checkCharacter(first) != JOIN_ACCEPTED) mpLog("The host's own character did not pass the check.\n");
+  // The host's own character passes the check every joining one passes; one that does not
+  // ends the game for everybody once the world stands.
+  const bool accepted = checkCharacter(first) == JOIN_ACCEPTED;
   computeProtaStats(first);
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
   wcopy(theGameView.playerName, 16, slot.name);
   if (first->creature) first->creature->hp = float(first->creature->maxHp);
+  if (!accepted) {
+    mpLog("The host's own character did not pass the check.\n");
+    showPopup(&popupManager, gameText(DICTIO_COMMON, 934), 0, 27, 0);
+    sendGameEnded();
+  }
 }
 
 void initClientWorld(t_gameCore* game) {
   beginBuild(game);
   worldBuiltForEditing = 0;
+  partida.editFlag = 0;
+  partida.mapReceived = 0;
   seedWorld();
   clearWorldMap(theWorldMap);
   makeItemLists(false);

@@ -3,6 +3,9 @@
 // the avatars. The host runs on after every row.
 #include <algorithm>
 
+#include "game/menus/popups.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
 #include "tests/multiplayer/mp_fixture.h"
 
 namespace {
@@ -124,6 +127,29 @@ TEST_F(Joins, PasswordsAFullSessionAvatarsAndRejoins) {
   expectAnswer(join(thief, joinOf(0)), {MPID_ACCEPT_EXISTING, -1}, "after the loss, with the password");
   EXPECT_NE(gMpServer.seatConnection[1], firstBinding) << "the seat is bound to the new connection";
   EXPECT_EQ(players.count, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The host's own character meets the joining check too: one carrying what no joining character
+// may hold ends the game with its popup.
+TEST_F(HostWorld, AHostsOwnCharacterThatFailsTheCheckEndsTheGame) {
+  config.lastGame = HOST_SAVES - 1;
+  gameMode = 1;
+  setPartidaMap("data/mapa.dat", MAP_ID_MAIN);
+  partida.newCharacter = 0;
+  backToMenuRequest = 0;
+  closeAllPopups(&popupManager);
+  loadGameWorld(&gameCore);
+  EXPECT_EQ(backToMenuRequest, 1u);
+  EXPECT_GT(popupManager.count, 0);
+  closeAllPopups(&popupManager);
+  backToMenuRequest = 0;
+  config.lastGame = 0;
+  loadGameWorld(&gameCore);
+  EXPECT_EQ(backToMenuRequest, 0u) << "a sound character plays";
 }
 
 }  // namespace
