@@ -324,8 +324,9 @@ void sendLobbyList() {
 
 void saveMpGameAndMap() {
   saveGame(config.lastGame, 0, 0);
-  // The custom map is saved by the editor's own save, which comes with the editor.
-  backToMenuRequest = 1;
+  // A host editing its custom map leaves only once the map is saved with the game: a failed
+  // save keeps it in the game with the save's own popup.
+  if (!mainMenu.customMapEditing || saveCustomMap()) backToMenuRequest = 1;
 }
 
 // ---- the tick

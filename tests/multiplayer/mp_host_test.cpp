@@ -1,11 +1,17 @@
 // The host's messages with seated scripted peers: map pieces, chat lengths, a removed seat's
 // connections shifting, the room request, the lag bound, senders acting for another seat, a
-// congested seat, and garbage that must leave the host running.
+// congested seat, garbage and idle connections that must leave the host serving; and the host's
+// game rules with seated clients: survival waves, the end-of-game countdown, the save lines.
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "engine/core/log.h"
+#include "engine/files/file.h"
 #include "game/creatures/room_bichos.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/popups.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
@@ -587,6 +593,32 @@ TEST_F(Hosted, SavesAreToldInTheMessageLines) {
   for (int i = 0; i < theGameView.hud.logCount; i++)
     if (std::u16string(theGameView.hud.logLines[i]).find(u" 1 ") != std::u16string::npos) named = true;
   EXPECT_TRUE(named) << "the seat's number in the line";
+}
+
+// Leaving with a save while the host edits its custom map saves the map with the game; a map
+// that cannot be saved keeps the host in the game.
+TEST_F(Hosted, SavingAndLeavingAnEditedMapSavesTheMapToo) {
+  char kept[sizeof partida.mapName];
+  std::memcpy(kept, partida.mapName, sizeof kept);
+  mainMenu.customMapEditing = 1;
+  struct row {
+    const char* mapName;
+    bool leaves;
+  } rows[] = {{"", false}, {"maps/leftWithTheGame.dat", true}};
+  for (const row& r : rows) {
+    copyString(partida.mapName, sizeof partida.mapName, r.mapName);
+    backToMenuRequest = 0;
+    closeAllPopups(&popupManager);
+    saveMpGameAndMap();
+    EXPECT_EQ(backToMenuRequest, r.leaves ? 1u : 0u) << r.mapName;
+  }
+  char path[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename("maps/leftWithTheGame.dat", USER_FOLDER, path, sizeof path);
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
+  mainMenu.customMapEditing = 0;
+  backToMenuRequest = 0;
+  closeAllPopups(&popupManager);
+  std::memcpy(partida.mapName, kept, sizeof kept);
 }
 
 }  // namespace
