@@ -41,6 +41,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/world/dialog_sets.h"
 #include "game/menus/main_menu.h"
 #include "game/world/map_file.h"
 #include "game/world/room_cache.h"
@@ -322,6 +323,20 @@ void loadGameWorld(t_gameCore* game) {
     mpLog("The host's own character did not pass the check.\n");
     showPopup(&popupManager, gameText(DICTIO_COMMON, 934), 0, 27, 0);
     sendGameEnded();
+    return;
+  }
+  // The map's start: the message the game names, then the map's own start dialog (message 0),
+  // each with the start music when the game names one.
+  playerMessageQueue& queue = players.seats[0].queue;
+  if (partida.startMessage != 0) {
+    partida.startMessageFlag = 1;
+    queueMessageId(queue, partida.startMessage);
+    if (partida.startMusic > 0) playMusic(partida.startMusic, 1, 0, 6);
+  }
+  if (!isDialogSetEmpty(theWorldMap.mapDialogs)) {
+    partida.startMessageFlag = 1;
+    queueMessageId(queue, 0);
+    if (partida.startMusic > 0) playMusic(partida.startMusic, 1, 0, 6);
   }
 }
 

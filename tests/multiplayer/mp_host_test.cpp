@@ -18,6 +18,8 @@
 #include "game/shell/resources.h"
 #include "game/shell/world_build.h"
 #include "game/world/room_cache.h"
+#include "game/world/sais.h"
+#include "game/world/world_map.h"
 #include "tests/multiplayer/mp_fixture.h"
 
 namespace {
@@ -619,6 +621,36 @@ TEST_F(Hosted, SavingAndLeavingAnEditedMapSavesTheMapToo) {
   backToMenuRequest = 0;
   closeAllPopups(&popupManager);
   std::memcpy(partida.mapName, kept, sizeof kept);
+}
+
+// A team's marker is cleared where it stands in a loaded room as well as in the map's data, so
+// the players see it go at once.
+TEST_F(Hosted, ClearingATeamsMarkerClearsTheLoadedSaiToo) {
+  room* r = roomOfPlayer(&players.seats[0]);
+  ASSERT_NE(r, nullptr);
+  ASSERT_GT(r->sais.count, 0);
+  sai& marker = r->sais.sais[0];
+  const int idx = roomIndex(r->x, r->y, r->z);
+  locationTable& l = theWorldMap.locations;
+  const locationTable kept = l;
+  l.x[171] = int8_t(r->x);
+  l.y[171] = int8_t(r->y);
+  l.z[171] = int8_t(r->z);
+  l.col[171] = int8_t(marker.col);
+  l.row[171] = int8_t(marker.row);
+  pieza& cell = r->terrain.piezas[marker.col * ROOM_ROWS + marker.row];
+  const pieza keptCell = cell;
+  cell = withPiezaCode(cell, 171);
+  marker.state = 1;
+  saiPlacementList& placed = theWorldMap.sais[idx];
+  for (int i = 0; i < placed.count; i++)
+    if (placed.items[i].col == marker.col && placed.items[i].row == marker.row) placed.items[i].state = 1;
+  clearTeamMarkers(1);
+  EXPECT_EQ(marker.state, 0) << "the live sai";
+  for (int i = 0; i < placed.count; i++)
+    if (placed.items[i].col == marker.col && placed.items[i].row == marker.row) EXPECT_EQ(placed.items[i].state, 0);
+  cell = keptCell;
+  l = kept;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/menus/popups.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/game.h"
 #include "game/shell/world_build.h"
 #include "tests/multiplayer/mp_fixture.h"
@@ -150,6 +151,30 @@ TEST_F(HostWorld, AHostsOwnCharacterThatFailsTheCheckEndsTheGame) {
   config.lastGame = 0;
   loadGameWorld(&gameCore);
   EXPECT_EQ(backToMenuRequest, 0u) << "a sound character plays";
+}
+
+// The host's own start: a map with a start dialog queues it (message 0) as a notice for the
+// host's player; a map without one queues nothing.
+TEST_F(HostWorld, TheHostsGameStartsWithTheMapsStartDialog) {
+  struct row {
+    const char* map;
+    int32_t mapId;
+    bool dialog;
+  } rows[] = {{"data/mapa.dat", MAP_ID_MAIN, true}, {"data/map_1.dat", 77182, false}};
+  for (const row& r : rows) {
+    gameMode = 1;
+    setPartidaMap(r.map, r.mapId);
+    partida.newCharacter = 1;
+    partida.startLevel = 1;
+    partida.startMessageFlag = 0;
+    loadGameWorld(&gameCore);
+    partida.newCharacter = 0;
+    const playerMessageQueue& q = players.seats[0].queue;
+    bool queued = false;
+    for (int i = 0; i < PLAYER_MESSAGE_MAX; i++) queued = queued || (q.kinds[i] == 2 && q.values[i] == 0);
+    EXPECT_EQ(queued, r.dialog) << r.map;
+    EXPECT_EQ(partida.startMessageFlag, r.dialog ? 1 : 0) << r.map;
+  }
 }
 
 }  // namespace

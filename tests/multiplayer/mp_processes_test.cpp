@@ -386,10 +386,11 @@ long long fileSize(const std::string& path) {
   return ec ? 0 : (long long)n;
 }
 
-// A hostile program beside two walking bots: garbage, a lobby leave for the host's line,
-// 10,000 spoofed turnos within a second with quit requests among them, a packet of 1 MiB and a
-// join with a damaged save. The host serves on, both bots keep their seats and keep seeing each
-// other walk, and the host's log stays under its cap.
+// A hostile program beside two walking bots: a join with a damaged save, garbage, a lobby leave
+// for the host's line, 10,000 spoofed turnos within a second with quit requests among them, a
+// packet of 1 MiB and 20 connections that never join, which the host sends away. The host serves
+// on, both bots keep their seats and keep seeing each other walk, and the host's log stays under
+// its cap.
 TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
   TempWorkDir dir;
   const int port = freeUdpPort();
@@ -429,7 +430,7 @@ TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
     setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
     if (!freopen("out.txt", "w", stdout)) _exit(127);
     dup2(fileno(stdout), 2);
-    execl(ROGUE.c_str(), ROGUE.c_str(), "127.0.0.1", "--spoof", "3201", "--slot", "0", (char*)nullptr);
+    execl(ROGUE.c_str(), ROGUE.c_str(), "127.0.0.1", "--spoof", "3201", "--slot", "0", "--idle", "20", (char*)nullptr);
     _exit(127);
   }
   EXPECT_EQ(waitFor(rogue, 60), 0) << fileText("rogue/out.txt");
@@ -441,6 +442,7 @@ TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
   EXPECT_NE(rogueOut.find("turnos sent"), std::string::npos) << rogueOut;
   EXPECT_NE(rogueOut.find("huge packet sent"), std::string::npos) << rogueOut;
   EXPECT_NE(rogueOut.find("answer " + std::to_string(MPID_SAVE_CORRUPTED) + "\n"), std::string::npos) << rogueOut;
+  EXPECT_NE(rogueOut.find("idle 20 sent away 20\n"), std::string::npos) << rogueOut;
   for (int i = 0; i < 2; i++) {
     const std::string c = "c" + std::to_string(i);
     const std::string out = fileText(c + "/out.txt");
