@@ -372,7 +372,8 @@ TEST(Processes, TheReadyExitSavesBothAndSendsThemBack) {
   EXPECT_NE(run.botOut.find("left the game"), std::string::npos) << run.botOut.substr(run.botOut.size() > 1500 ? run.botOut.size() - 1500 : 0);
   const std::string alone = after(run.hostOut, "host at the bell");
   ASSERT_FALSE(alone.empty()) << run.hostOut.substr(0, 2000);
-  EXPECT_NE(alone.find("left the game"), std::string::npos) << "the host saved and left";
+  EXPECT_NE(alone.find("left the game, save/game_mp_0.sav saved"), std::string::npos) << "the host saved and left:\n"
+                                                                                     << alone.substr(0, 600);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 //     --wave-at F strikes the survival gong with the host's body F frames after the clients are
 //     seated, --beat-wave-at F takes the wave's creatures (team 1) out of the host's room and
 //     --down-at F puts every player down; --ready-at F rings the ready exit's bell, has every
-//     client use it, and the host uses it once it is alone ("left the game" when it leaves).
+//     client use it, and the host uses it once it is alone ("left the game, SLOT saved" when it
+//     leaves with its slot's save).
 //     The host writes "banner B" when its own result banner shows and "wave N" when a wave is
 //     won.
 //   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
@@ -283,7 +284,11 @@ int runHost(const char* map, const hostOptions& o) {
       std::printf("host at the bell\n");
     }
     if (backToMenuRequest) {
-      std::printf("left the game\n");
+      char saved[64];
+      saveSlotFileName(1, config.lastGame, saved, sizeof saved);
+      saveHeader h{};
+      const bool kept = readSaveFileHeader(saved, 1, &h) == SAVE_IMAGE_OK;
+      std::printf("left the game, %s %s\n", saved, kept ? "saved" : "not saved");
       break;
     }
     if (matchResultTeam != matchTeam) {
