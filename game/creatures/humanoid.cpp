@@ -258,10 +258,12 @@ static float clientSpeedLimitDown(const bicho* c) { return std::max(FALL_SPEED_M
 
 static const char* clientMoveRefusal(const bicho* c, float x, float y, float vx, float vy) {
   if (std::fabs(vx) > clientSpeedLimitX(c)) return "a speed across beyond the movement's own";
-  if (vy < -clientSpeedLimitUp(c) || vy > clientSpeedLimitDown(c)) return "a speed up or down beyond the movement's own";
+  if (vy < -clientSpeedLimitUp(c) || vy > clientSpeedLimitDown(c))
+    return "a speed up or down beyond the movement's own";
   const float elapsed = std::clamp(gameTime - c->adoptedAt, 0.1f, 1.0f);
   if (std::fabs(x - c->x) > clientSpeedLimitX(c) * elapsed + 48.0f) return "a step across longer than its speed allows";
-  if (std::fabs(y - c->y) > clientSpeedLimitUp(c) * elapsed + 80.0f) return "a step up or down longer than its speed allows";
+  if (std::fabs(y - c->y) > clientSpeedLimitUp(c) * elapsed + 80.0f)
+    return "a step up or down longer than its speed allows";
   return nullptr;
 }
 

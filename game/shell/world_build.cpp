@@ -326,7 +326,9 @@ void loadGameWorld(t_gameCore* game) {
     return;
   }
   // The map's start: the message the game names, then the map's own start dialog (message 0),
-  // each with the start music when the game names one.
+  // each with the start music when the game names one. A map opened for editing starts in the
+  // editor, whose own pages show its dialogs.
+  if (mainMenu.customMapEditing) return;
   playerMessageQueue& queue = players.seats[0].queue;
   if (partida.startMessage != 0) {
     partida.startMessageFlag = 1;

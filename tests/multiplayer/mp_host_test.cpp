@@ -582,7 +582,10 @@ TEST_F(Hosted, SavesAreToldInTheMessageLines) {
     const hudState& hud = theGameView.hud;
     return hud.logCount > 0 ? std::u16string(hud.logLines[hud.logCount - 1]) : std::u16string();
   };
-  auto lastColour = [] { return theGameView.hud.logCount > 0 ? theGameView.hud.logColours[theGameView.hud.logCount - 1] : 0u; };
+  auto lastColour = [] {
+    const hudState& hud = theGameView.hud;
+    return hud.logCount > 0 ? hud.logColours[hud.logCount - 1] : 0u;
+  };
   players.seats[0].saveState = SEAT_SAVE_NOW;
   worldPasses(*this, 1);
   EXPECT_EQ(players.seats[0].saveState, SEAT_SAVE_IDLE);

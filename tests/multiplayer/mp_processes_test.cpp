@@ -369,7 +369,8 @@ TEST(Processes, TheReadyExitSavesBothAndSendsThemBack) {
                            2000);
   EXPECT_NE(run.hostOut.find("bell rung"), std::string::npos) << run.hostOut.substr(0, 1500);
   EXPECT_NE(run.botLog.find(" sending ACK... "), std::string::npos) << "the bot's save came and was stored";
-  EXPECT_NE(run.botOut.find("left the game"), std::string::npos) << run.botOut.substr(run.botOut.size() > 1500 ? run.botOut.size() - 1500 : 0);
+  EXPECT_NE(run.botOut.find("left the game"), std::string::npos)
+      << run.botOut.substr(run.botOut.size() > 1500 ? run.botOut.size() - 1500 : 0);
   const std::string alone = after(run.hostOut, "host at the bell");
   ASSERT_FALSE(alone.empty()) << run.hostOut.substr(0, 2000);
   EXPECT_NE(alone.find("left the game, save/game_mp_0.sav saved"), std::string::npos) << "the host saved and left:\n"

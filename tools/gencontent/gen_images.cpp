@@ -110,7 +110,8 @@ void multiplayerSaiPicture(GenCanvas& c, int index) {
       c.frame(mid - 8 + swing, h - 50, mid + 8 + swing, h - 30, shade(brass, 0.6f), 2);
       c.fill(mid - 2 + swing, h - 30, mid + 2 + swing, h - 25, dark);
       if (index == 9)
-        for (int i = 0; i < 3; i++) c.fill(mid + 16 + 4 * i, h - 48 + 6 * i, mid + 18 + 4 * i, h - 44 + 6 * i, 0xFFF0A0);
+        for (int i = 0; i < 3; i++)
+          c.fill(mid + 16 + 4 * i, h - 48 + 6 * i, mid + 18 + 4 * i, h - 44 + 6 * i, 0xFFF0A0);
       break;
     }
     case 10:

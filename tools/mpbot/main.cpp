@@ -250,8 +250,7 @@ int runHost(const char* map, const hostOptions& o) {
       std::printf("wave %d\n", int(wonWaves));
     }
     if (seatedAt >= 0 && f - seatedAt == o.waveAt)
-      std::printf("gong %s, phase %d\n", useSaiNamed(bichoOfPlayer(&players.seats[0]), "gong de oleadas") ? "struck" : "missing",
-                  int(pvpCounters.survivalPhase));
+      std::printf("gong %s\n", useSaiNamed(bichoOfPlayer(&players.seats[0]), "gong de oleadas") ? "struck" : "missing");
     if (seatedAt >= 0 && f - seatedAt == o.beatWaveAt) {
       room* r = roomOfPlayer(&players.seats[0]);
       int taken = 0;
