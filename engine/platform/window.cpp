@@ -6,9 +6,11 @@
 #include <GL/glu.h>
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/core/error.h"
 #include "engine/platform/clock.h"
@@ -139,6 +141,9 @@ void createGameWindow(int32_t width, int32_t height, int32_t mode, const char* t
 static void createMessage(int32_t w, int32_t h) {
   if (!createWindowWithContext(w, h)) pixelFormatFailed("ChoosePixelFormat failed.");
   SDL_GL_MakeCurrent(sdlWindow(), gameWindow.glContext);
+  // The swap waits for the display where the driver offers it; frameEnd sleeps to the display's
+  // rate where it does not (or where the swap returns at once all the same).
+  SDL_GL_SetSwapInterval(1);
   glewExperimental = GL_TRUE;
   if (glewInit() != GLEW_OK) appError("GLEW was not initialized");
   // From here on this thread owns GL: textures upload and sprites draw.
@@ -296,10 +301,34 @@ void frameBegin() {
   if (gameWindow.glContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// The display's frame period: its refresh rate, 60 Hz when it reports none that is likely.
+static std::chrono::nanoseconds framePeriod() {
+  int hz = gameWindow.desktopRefresh;
+  if (hz < 24 || hz > 500) hz = 60;
+  return std::chrono::nanoseconds(1000000000 / hz);
+}
+
+// A frame that comes back from the swap well before the display could have shown it (no swap
+// interval, or one the driver ignores) waits out the rest of the display's period; a swap that
+// waited for the display leaves nothing to wait, and a late frame starts the count afresh.
+static void paceFrame() {
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last{};
+  const auto period = framePeriod();
+  const auto now = clock::now();
+  if (last != clock::time_point{} && now - last < period * 9 / 10) {
+    last += period;
+    std::this_thread::sleep_until(last);
+  } else {
+    last = now;
+  }
+}
+
 void frameEnd() {
   if (gameWindow.glContext) {
     drawBrightnessOverlay();
     swapWindowBuffers();
+    paceFrame();
   }
   pumpWindowMessages();
 }

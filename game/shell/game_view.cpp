@@ -4,6 +4,7 @@
 
 #include "game/menus/credits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@
 #include "game/effects/hud_status_bar.h"
 #include "game/menus/menig.h"
 #include "game/menus/popups.h"
+#include "game/multiplayer/groups.h"
+#include "game/world/room_edit.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -624,6 +627,56 @@ static void drawStoryHint(gameView* view) {
   resetMainFont();
 }
 
+void drawEditingGrid(gameView* view) {
+  const bool shown = editModeWorld && !gEditor.running && (mouseShowTimer != 0 || config.edit_lockGrid) && !gGroups.open &&
+                     !view->mapScreen.open;
+  if (!shown) {
+    view->selStartX = view->selEndX = 0;
+    view->selActive = 0;
+    return;
+  }
+  setWorldView(view, 0, 0, 1);
+  constexpr uint32_t GREEN = 0x00FF00;
+  for (int x = 0; x <= 960; x += 48) drawLine(&renderView, float(x), 0, float(x), 480, GREEN, GREEN, 0.75f, 0.75f);
+  for (int y = 20; y <= 420; y += 80) drawLine(&renderView, 0, float(y), 1008, float(y), GREEN, GREEN, 0.75f, 0.75f);
+  const int mx = view->mouseX, my = view->mouseY;
+  if (mainFont.idb) {
+    wchar text[32];
+    wformat(text, 32, u"%d,%d", mx, my);
+    resetMainFont();
+    mainFont.setColor(GREEN);
+    mainFont.setScale(0.5f, 0.5f);
+    mainFont.drawText(text, 0, 0);
+    resetMainFont();
+  }
+  if (!inputState.mouse.leftHeld) view->selActive = 0;
+  const bool inside = mx >= 1 && mx <= 1007 && my >= 21 && my <= 479;
+  if (!isMenuOpen(&view->menu) && inside) {
+    if (inputState.mouse.leftPressed) {
+      view->selActive = 1;
+      view->selStartX = mx;
+      view->selStartY = my;
+    }
+  } else {
+    view->selActive = 0;
+  }
+  if (view->selActive) {
+    view->selEndX = mx;
+    view->selEndY = my;
+    drawRectOutline(&renderView, float(view->selStartX), float(view->selStartY), float(mx), float(my), 0xFFFFFF,
+                    0xFFFFFF, 0, 0);
+  }
+  if (view->selStartX != 0 && view->selEndX != 0) {
+    int c1 = view->selStartX / 48, c2 = view->selEndX / 48;
+    int r1 = (view->selStartY - 20) / 80, r2 = (view->selEndY - 20) / 80;
+    if (c1 > c2) std::swap(c1, c2);
+    if (r1 > r2) std::swap(r1, r2);
+    view->selCol0 = c1, view->selRow0 = r1, view->selCol1 = c2, view->selRow1 = r2;
+    markedRect = {theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, c1, r1, c2 + 1, r2 + 1};
+    drawFilledBox(float(c1 * 48), float(r1 * 80 + 20), float((c2 + 1 - c1) * 48), float((r2 + 1 - r1) * 80), 0xFFFFFF, 0.5f);
+  }
+}
+
 void drawGameView(gameView* view) {
   logViewMenu(view);
   logViewPopup();
@@ -636,6 +689,7 @@ void drawGameView(gameView* view) {
   else if (!theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
   drawStoryHint(view);
   drawHud(&view->hud);
+  drawEditingGrid(view);
   writeViewLog();
   float margin = gEditor.running ? 0 : 64;
   setScaledViewport(margin, 0, 1024, 768);

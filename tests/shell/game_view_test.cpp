@@ -5,9 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/platform/input.h"
 #include "engine/render/view.h"
+#include "game/editors/editor.h"
 #include "game/effects/dialog_box.h"
 #include "game/shell/config.h"
 #include "game/shell/controls.h"
@@ -15,6 +18,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
 #include "game/world/room_display.h"
+#include "game/world/room_edit.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -267,3 +271,57 @@ TEST_F(WorldView, ZoomWindowStaysInsideTheRoom) {
 }
 
 }  // namespace
+
+// The editing grid: a left drag over the room marks the rectangle of piezas under its corners,
+// in either direction; off the grid (no editing, or the editor's overlay on) nothing is marked
+// and the drag is forgotten.
+TEST_F(WorldView, TheEditingGridMarksTheDraggedPiezas) {
+  config.fitRatio = 0;  // the picture fills the window's width: room x = pixel x * 1008 / 1920
+  const uint32_t keptEdit = editModeWorld;
+  const float keptShow = mouseShowTimer;
+  editModeWorld = 1;
+  mouseShowTimer = 1;
+  gEditor.running = 0;
+  theRoomDisplay.x = 2, theRoomDisplay.y = 3, theRoomDisplay.z = 0;
+  markedRect = {};
+  t_mouse before{};
+  auto frame = [&](float roomX, float roomY, bool held) {
+    inputState = t_inputState{};
+    t_mouse& m = inputState.rawMouse;
+    m.x = int32_t(roomX * 1920 / 1008 + 0.5f);
+    m.y = int32_t(69 + roomY * 784 / 496 + 0.5f);
+    m.leftHeld = held;
+    m.leftPressed = held && !before.leftHeld;
+    before = m;
+    drawEditingGrid(&theGameView);
+  };
+  struct Case {
+    float x0, y0, x1, y1;
+    markedPiezaRect want;
+  } cases[] = {{100, 130, 250, 300, {2, 3, 0, 2, 1, 6, 4}}, {250, 300, 100, 130, {2, 3, 0, 2, 1, 6, 4}},
+               {500, 70, 510, 90, {2, 3, 0, 10, 0, 11, 1}}};
+  for (const Case& c : cases) {
+    frame(c.x0, c.y0, true);
+    frame((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2, true);
+    frame(c.x1, c.y1, true);
+    frame(c.x1, c.y1, false);
+    const markedPiezaRect& m = markedRect;
+    EXPECT_EQ((std::vector<int>{m.x, m.y, m.z, m.col0, m.row0, m.col1, m.row1}),
+              (std::vector<int>{c.want.x, c.want.y, c.want.z, c.want.col0, c.want.row0, c.want.col1, c.want.row1}))
+        << c.x0 << "," << c.y0;
+  }
+  // With the editor's overlay on there is no grid: a drag marks nothing.
+  gEditor.running = 1;
+  const markedPiezaRect kept = markedRect;
+  frame(700, 200, true);
+  frame(900, 400, true);
+  frame(900, 400, false);
+  EXPECT_EQ(markedRect.col0, kept.col0);
+  EXPECT_EQ(markedRect.col1, kept.col1);
+  EXPECT_EQ(theGameView.selStartX, 0);
+  gEditor.running = 0;
+  markedRect = {};
+  editModeWorld = keptEdit;
+  mouseShowTimer = keptShow;
+  inputState = t_inputState{};
+}
