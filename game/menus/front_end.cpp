@@ -596,6 +596,9 @@ void logFrontEnd(const t_mainMenu* menu) {
   const wchar* typed = top >= 0 && top < POPUP_RECORDS ? popupManager.records[top].inputBuffer : nullptr;
   char text[64] = "";
   if (typed) narrow(text, sizeof text, typed);
+  // A secret's field is logged as it is shown.
+  if (typed && (popupManager.records[top].flags & POPUP_FLAG_MASKED))
+    for (int i = 0; text[i]; i++) text[i] = '*';
   unlockPopups(&popupManager);
   n += std::snprintf(line + n, sizeof line - size_t(n), " typed %s", text);
   if (std::strcmp(line, last) == 0) return;

@@ -478,7 +478,7 @@ void buildLanguages(menuPage* page) {
 }
 
 // The menu line the key binding row waiting for its key shows.
-constexpr int LINE_PRESS_A_KEY = 1839;
+constexpr int LINE_PRESS_A_KEY = 1842;
 
 void buildKeyBindings(menuPage* page) {
   const menuPage* controls = page->parent;
@@ -726,6 +726,20 @@ void buildMpGuide(menuPage* page) {
   addById(page, 225)->tooltip = 534;
   addById(page, 286)->tooltip = 535;
   addById(page, 317)->tooltip = 536;  // no group is joined yet
+  // The groups: hosting one (page 430) or joining one; both wait while a group is joined.
+  addById(page, 400);
+  addById(page, 406);
+}
+
+// The web account the groups' lobby logs in with: the e-mail as typed, the password never shown.
+void buildWebAccount(menuPage* page) {
+  wchar email[sizeof config.email];
+  widen(email, int(sizeof email), config.email[0] ? config.email : "-");
+  wchar line[sizeof config.email + 64];
+  wformat(line, int(sizeof line / sizeof line[0]), u"%s: %s", menuLine(1840), email);
+  addMenuItem(page, 1840, line, 0);
+  wformat(line, int(sizeof line / sizeof line[0]), u"%s: %s", menuLine(1841), config.password[0] ? u"********" : u"-");
+  addMenuItem(page, 1841, line, 0);
 }
 
 void buildGameModes(menuPage* page) {
@@ -1073,7 +1087,8 @@ void buildMenuPage(menuPage* page) {
     case 480: buildSkillNamesByGroup(page); break;
     case 482: buildBackgrounds(page); break;
     case 453: addById(page, 415); addById(page, 416); break;
-    case 430: addById(page, 515); addById(page, 516); break;
+    case 430: addById(page, 515); addById(page, 516); addById(page, 1839); break;
+    case 431: buildWebAccount(page); break;
     case 454: page->kind = MENU_KIND_INFO; page->noBack = 1; break;
     case 512:
       page->framed = 1;

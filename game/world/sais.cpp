@@ -141,6 +141,9 @@ room* moveUser(bicho* b, int rx, int ry, int rz, int x, int y) {
   moveBichoToRoom(b, rx, ry, rz);
   room* to = b->roomIndex >= 0 && b->roomIndex < rooms.count ? &rooms.slots[b->roomIndex] : nullptr;
   if (to) b->region = tileTypeAtPixel(to->terrain, x, y - 1);
+  // A character's own room follows its body: its stream and its view move with it.
+  if (to && b->protaId != 0)
+    if (prota* p = protaOfBicho(b)) p->currentRoom = to;
   return to;
 }
 
