@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/clock.h"
 #include "engine/core/error.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/msgbox.h"
@@ -136,11 +137,23 @@ void createGameWindow(int32_t width, int32_t height, int32_t mode, const char* t
   initJoystick(gameWindow.input);
 }
 
+// GLEW loads the GL entry points first and the window system's after them. A context SDL made
+// through EGL (which it may pick on X11) has no GLX display, and the game uses none of GLX's
+// extensions: that context is as good as any once GL answers.
+static void initGlew() {
+  glewExperimental = GL_TRUE;
+  const GLenum result = glewInit();
+  if (result == GLEW_OK) return;
+  if (result == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION)) return;
+  std::fprintf(stderr, "glewInit: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
+  appError("GLEW was not initialized");
+}
+
 static void createMessage(int32_t w, int32_t h) {
   if (!createWindowWithContext(w, h)) pixelFormatFailed("ChoosePixelFormat failed.");
-  SDL_GL_MakeCurrent(sdlWindow(), gameWindow.glContext);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) appError("GLEW was not initialized");
+  if (SDL_GL_MakeCurrent(sdlWindow(), gameWindow.glContext) != 0)
+    std::fprintf(stderr, "SDL_GL_MakeCurrent: %s\n", SDL_GetError());
+  initGlew();
   // From here on this thread owns GL: textures upload and sprites draw.
   enableGlRendering(true);
   int cw = w, ch = h;
@@ -287,10 +300,30 @@ void showSystemCursor(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// MORVAK_FRAME_MS (tests): every frame advances the game's clock by exactly that many
+// milliseconds (1..50), whatever the machine's speed, so that a test can step the game by a
+// known amount of its time by counting frames.
+static uint32_t steppedFrameMs() {
+  static const uint32_t ms = [] {
+    const char* v = std::getenv("MORVAK_FRAME_MS");
+    const long n = v ? std::strtol(v, nullptr, 10) : 0;
+    return n >= 1 && n <= long(MAX_FRAME_DELTA_MS) ? uint32_t(n) : 0u;
+  }();
+  return ms;
+}
+
+static uint32_t frameClockMs() {
+  const uint32_t step = steppedFrameMs();
+  if (!step) return platformMilliseconds();
+  static uint32_t stepped = platformMilliseconds();
+  stepped += step;
+  return stepped;
+}
+
 void frameBegin() {
   platformSleep(1);
   if (!gameWindow.destroyed) updateInput(gameWindow.input);
-  updateTimer(gameWindow.timer, platformMilliseconds(), platformCalendarSeconds());
+  updateTimer(gameWindow.timer, frameClockMs(), platformCalendarSeconds());
   renderView.screenWidth = gameWindow.width;
   renderView.screenHeight = gameWindow.height;
   if (gameWindow.glContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

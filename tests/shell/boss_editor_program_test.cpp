@@ -228,11 +228,7 @@ TEST(BossEditorOnScreen, TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKee
       const drawnPlace p = drawnOn(lastViewLine(), "creature", WARDEN);
       return p.x >= 0 && p.x < 1008;
     };
-    for (int i = 0; i < 5 && shown.running() && !inRoom(); i++) {
-      shown.pressKey(XK_Return);
-      waitWhileShown(shown, inRoom, 3);
-    }
-    run.woke = inRoom();
+    run.woke = ringTheBellUntil(shown, inRoom, 5);
     if (!run.woke) return fail("the bell never woke the warden");
     std::this_thread::sleep_for(std::chrono::milliseconds(5000));
     run.rested = shown.take();

@@ -61,11 +61,7 @@ bool wakeByTheBell(const ShownWindow& shown, const char* boss, int tries) {
     const drawnPlace p = drawnOn(lastViewLine(), "creature", boss);
     return p.x >= 0 && p.x < 1008;
   };
-  for (int i = 0; i < tries && shown.running() && !inRoom(); i++) {
-    shown.pressKey(XK_Return);
-    waitWhileShown(shown, inRoom, 3);
-  }
-  return inRoom();
+  return ringTheBellUntil(shown, inRoom, tries);
 }
 
 

@@ -25,6 +25,10 @@
 #include <X11/keysym.h>
 
 namespace {
+// How long a run may take to show its window, and to end once it is closed.
+constexpr int RUN_START_LIMIT_SECONDS = 240;
+constexpr int RUN_CLOSE_LIMIT_SECONDS = 120;
+
 // Windows of other runs on the same server come and go while we look.
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -289,8 +293,10 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
     }
   }
   int wstatus = 0;
-  // The menus a run goes through come first: a loaded machine takes its time over them.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // Upper bounds only: the window shows within them, and once it is closed the program ends
+  // within them again, however long the test took while it was shown. A loaded machine takes
+  // its time over the loading and over the saves of the closing.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_START_LIMIT_SECONDS);
   bool closed = false, exited = false;
   while (true) {
     if (exited || waitpid(pid, &wstatus, WNOHANG) == pid) break;
@@ -337,6 +343,7 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let a few frames run
           closeWindow(dpy, w);
           closed = true;
+          deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_CLOSE_LIMIT_SECONDS);
         }
       }
     }
@@ -432,12 +439,13 @@ bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
 }
 
 bool saiLogged(const char* name, int state) {
+  // "sai <index> <type name> state <s> ...": the type name may hold spaces.
+  const size_t length = std::strlen(name);
   for (const std::string& l : viewLines()) {
-    int index = 0, s = 0;
-    char shown[64] = {};
-    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
-        s == state)
-      return true;
+    int index = 0, s = 0, at = 0;
+    if (std::sscanf(l.c_str(), "sai %d %n", &index, &at) != 1 || at <= 0) continue;
+    if (l.compare(size_t(at), length, name) != 0) continue;
+    if (std::sscanf(l.c_str() + at + length, " state %d", &s) == 1 && s == state) return true;
   }
   return false;
 }
@@ -450,6 +458,17 @@ bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* na
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return saiLogged(name, 1);
+}
+
+bool ringTheBellUntil(const ShownWindow& shown, const std::function<bool()>& done, int tries, int seconds) {
+  auto rung = [&] { return done() || saiLogged("campana del jefe", 1); };
+  // A press a busy frame missed leaves the bell as it was: pressed again only then.
+  for (int i = 0; i < tries && shown.running() && !rung(); i++) {
+    shown.pressKey(XK_Return);
+    waitWhileShown(shown, rung, 15);
+  }
+  waitWhileShown(shown, done, seconds);
+  return done();
 }
 
 // ---- programs side by side ----
@@ -545,7 +564,7 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
     }
     runs.push_back(std::move(r));
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_START_LIMIT_SECONDS);
   // Every window first.
   bool all = false;
   while (!all && std::chrono::steady_clock::now() < deadline) {
@@ -574,7 +593,7 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
     for (auto& r : runs) shown.push_back(shownWindowOf(*r));
     whileShown(shown);
     // Two players' menus take their time: each program still gets its while to close.
-    closeBy = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    closeBy = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(RUN_CLOSE_LIMIT_SECONDS));
   }
   for (auto& r : runs)
     if (r->window && !sideRunExited(*r)) closeWindow(r->dpy, r->window);
