@@ -162,18 +162,25 @@ void readyCustomMap() {
 fuzzOutcome customMap(const uint8_t* data, size_t size) {
   fuzzWriteFile("maps/fuzz.dat", data, size);
   mp_mode = 0;
-  try {
-    scanCustomMaps(&mainMenu, 1, 0);
-    scanCustomMaps(&mainMenu, 0, 0);
-  } catch (const std::exception& e) {
-    fuzzLastError = std::string("the map lists: ") + e.what();
-    return FUZZ_FATAL_FROM_PEER;
-  }
   bool listed = false;
-  for (auto& byMode : mainMenu.mapLists) {
-    listed |= byMode[2].count > 0;
-    // Emptied before the load, whose refusal releases what this input took.
-    clearMapList(&byMode[2]);
+  int32_t mapId = 0, mode = 0;
+  // Each scan empties the folder's lists first: what it listed is looked at before the next.
+  for (int editing = 1; editing >= 0; editing--) {
+    try {
+      scanCustomMaps(&mainMenu, editing, 0);
+    } catch (const std::exception& e) {
+      fuzzLastError = std::string("the map lists: ") + e.what();
+      return FUZZ_FATAL_FROM_PEER;
+    }
+    for (auto& byMode : mainMenu.mapLists) {
+      if (!listed && byMode[2].count > 0) {
+        mapId = byMode[2].data[0].mapId;
+        mode = byMode[2].data[0].mode;
+        listed = true;
+      }
+      // Emptied before the load, whose refusal releases what this input took.
+      clearMapList(&byMode[2]);
+    }
   }
   if (!listed) return FUZZ_REFUSED;
   static std::unique_ptr<worldMap> map = [] {
@@ -182,15 +189,20 @@ fuzzOutcome customMap(const uint8_t* data, size_t size) {
     clearWorldMap(*m);
     return m;
   }();
+  // As the game opens a listed map to play: by the id the list read.
+  const t_mapLoadSettings keptSettings = mapLoadSettings;
+  mapLoadSettings = {mapId, mode, 0};
   try {
     loadMapFile(*map, "maps/fuzz.dat");
   } catch (...) {
+    mapLoadSettings = keptSettings;
     freeMapContents(*map);
     idbBosses.free(true);
     idbFullBackgroundCustom.free(true);
     restorePristineTypes();
     throw;
   }
+  mapLoadSettings = keptSettings;
   restorePristineTypes();
   return FUZZ_ACCEPTED;
 }
@@ -231,15 +243,27 @@ fuzzOutcome bossMap(const uint8_t* data, size_t size) {
     clearWorldMap(*m);
     return m;
   }();
+  // The host loads a shared map by the id its list read from the file's head.
+  wchar name[MAP_NAME_SIZE], author[MAP_NAME_SIZE], description[MAP_DESCRIPTION_SIZE];
+  int32_t v[7] = {};
+  int32_t mapId = MAP_ID_MAIN;
+  for (int forEdit = 0; forEdit < 2; forEdit++)
+    if (readMapFileHeader("data/fuzz_boss.dat", name, author, description, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                          &v[6], forEdit, 0))
+      mapId = v[3];
+  const t_mapLoadSettings keptSettings = mapLoadSettings;
+  mapLoadSettings = {mapId, 0, 0};
   try {
     loadMapFile(*map, "data/fuzz_boss.dat");
   } catch (...) {
+    mapLoadSettings = keptSettings;
     freeMapContents(*map);
     idbBosses.free(true);
     idbFullBackgroundCustom.free(true);
     restorePristineTypes();
     throw;
   }
+  mapLoadSettings = keptSettings;
   restorePristineTypes();
   bicho* boss = findRoomBichoByName(&r->bichos, WARDEN);
   if (!boss) return FUZZ_REFUSED;

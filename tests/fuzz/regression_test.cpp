@@ -14,6 +14,7 @@
 #include "game/characters/save_game.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/boss_script.h"
+#include "game/shell/chunk_tags.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/map_file.h"
 #include "game/world/room_display.h"
@@ -323,10 +324,18 @@ TEST(FuzzRegressions, ASaveHeaderWithAPlayTimeOfNanIsListed) {
     if (f != h.playTime) continue;
     const float nan = std::nanf("");
     std::memcpy(&save[at], &nan, 4);
+    // The footer's sum over the changed body.
+    const size_t body = save.size() - CRC_FOOTER_SIZE;
+    const uint32_t sum = crcSum(save.data(), int(body));
+    for (int i = 0; i < 4; i++) save[body + 2 + size_t(i)] = uint8_t(sum >> (8 * i));
     std::ofstream("fuzz_header.sav", std::ios::binary).write(reinterpret_cast<const char*>(save.data()), std::streamsize(save.size()));
     saveHeader again{};
     replaced = readSaveFileHeader("fuzz_header.sav", 0, &again) == SAVE_IMAGE_OK && std::isnan(again.playTime);
-    if (!replaced) std::memcpy(&save[at], &f, 4);
+    if (!replaced) {
+      std::memcpy(&save[at], &f, 4);
+      const uint32_t back = crcSum(save.data(), int(body));
+      for (int i = 0; i < 4; i++) save[body + 2 + size_t(i)] = uint8_t(back >> (8 * i));
+    }
   }
   ASSERT_TRUE(replaced) << "the header's play time was not found";
   EXPECT_OUTCOME("save_headers", save, FUZZ_ACCEPTED);
