@@ -6,6 +6,9 @@
 #include <GL/glu.h>
 #include <SDL2/SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -329,10 +332,26 @@ void frameBegin() {
   if (gameWindow.glContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// MORVAK_FRAME_FILE (tests): the frames drawn so far, a little-endian u32 rewritten at the end
+// of every frame, so that a test presses a key for as many frames as it means, however slow
+// the machine draws them.
+static void countFrame() {
+  static const int fd = [] {
+    const char* path = std::getenv("MORVAK_FRAME_FILE");
+    return path && path[0] ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  }();
+  if (fd < 0) return;
+  static uint32_t frames = 0;
+  frames++;
+  const uint8_t bytes[4] = {uint8_t(frames), uint8_t(frames >> 8), uint8_t(frames >> 16), uint8_t(frames >> 24)};
+  if (pwrite(fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return;
+}
+
 void frameEnd() {
   if (gameWindow.glContext) {
     drawBrightnessOverlay();
     swapWindowBuffers();
   }
   pumpWindowMessages();
+  countFrame();
 }

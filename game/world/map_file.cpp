@@ -426,6 +426,20 @@ int32_t readMapFileId(qv_file& file) {
   return id;
 }
 
+int32_t readMapFileMode(qv_file& file) {
+  file.rewind();
+  readChunkHeader("MAP ", file, 0);
+  int32_t version = 0;
+  file.exchange(version);
+  if (version >= 14) file.readU8();
+  file.readU8();
+  if (version >= 9) file.readU32();
+  if (version >= 16) file.readU32();
+  const int32_t mode = version >= 8 ? int32_t(file.readU8()) : -1;
+  file.rewind();
+  return mode;
+}
+
 int loadMapFile(worldMap& map, const char* path) {
   qv_file file;
   if (!file.openRead(path)) return 0;

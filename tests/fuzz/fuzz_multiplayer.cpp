@@ -251,7 +251,13 @@ fuzzOutcome clientMessage(const uint8_t* data, size_t size) {
   }
   fuzzBytes packet(data, data + size);
   packet[0] = MP_PACKET_ID;
+  // What an accept takes from the host for the game to come, put back for the next input and
+  // the next entry of the same process.
+  const int32_t keptMode = mp_mode;
+  const t_mapLoadSettings keptSettings = mapLoadSettings;
   clientHandleMessage(packet.data(), int(packet.size()));
+  mp_mode = keptMode;
+  mapLoadSettings = keptSettings;
   const bool moved = gMpClient.state != state;
   freeMapDownload(&gMpClient);
   gameMode = 0;

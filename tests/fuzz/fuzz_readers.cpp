@@ -16,6 +16,7 @@
 
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/files/file.h"
 #include "engine/files/packed.h"
 #include "engine/http/http.h"
@@ -94,6 +95,11 @@ void readyFolders() {
   fuzzPrepare();
   fs::create_directories("save");
   fs::create_directories("maps");
+  // The map lists' log keeps its text for the process: made here, a refused input does not
+  // take it along with its own blocks.
+  static bool logged = false;
+  if (!logged) logDropped("log_maps.txt", USER_FOLDER, "fuzzing the map lists");
+  logged = true;
 }
 
 fuzzOutcome saveHeaders(const uint8_t* data, size_t size) {
@@ -231,7 +237,10 @@ room* wardenRoom() {
   return r && findRoomBichoByName(&r->bichos, WARDEN) ? r : nullptr;
 }
 
-void readyWarden() { wardenRoom(); }
+void readyWarden() {
+  readyFolders();
+  wardenRoom();
+}
 
 fuzzOutcome bossMap(const uint8_t* data, size_t size) {
   room* r = getRoom(&rooms, 13, 10, 0);

@@ -45,6 +45,8 @@ struct ShownWindow {
   // server's layout (for example 'C', '!', '?').
   std::function<void(const std::string& text)> type;
   std::function<bool()> running;
+  // The frames the program has drawn so far (-1 before its first).
+  std::function<long()> frames;
 };
 
 // Runs the program with these arguments and extra environment ("NAME=value"). With closeIt it
@@ -121,8 +123,9 @@ struct drawnPlace {
 drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
 
 // Steering the real program by its view log: where the last line puts the room and the body;
-// waiting until the log stops changing (at most six seconds); walking with taps of the arrow
-// keys until the body's x lies in [lo, hi] of room rx (false when it never gets there).
+// waiting until the log stops changing (the same over three frames the program drew, at most 30
+// looks); walking with taps of the arrow keys until the body's x lies in [lo, hi] of room rx
+// (false when it never gets there).
 viewPlacement viewPlace();
 void settleViewLog();
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi);
@@ -185,6 +188,10 @@ bool playOpening(const ShownWindow& shown);
 // The last view line that draws the named creature (a frame may draw none of them), else the
 // last line.
 std::string lastViewLineWith(const char* name);
+// Waits while the window is shown until the program has drawn n more frames (at most seconds);
+// whether it has. With MORVAK_FRAME_MS set in the run's environment each frame is that many
+// milliseconds of the game's time, so n frames are a known stretch of it on any machine.
+bool waitFrames(const ShownWindow& shown, long n, int seconds = 120);
 // Waits while the window is shown until done answers true or the seconds have passed.
 void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds);
 // A new game through the menus (at the test start when one is set), then the view's first lines.

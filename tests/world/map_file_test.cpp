@@ -273,6 +273,7 @@ TEST_F(MapFileTest, SaveLoadSaveGivesTheSameBytesAndEveryField) {
 // A shared map's skins may hold any word: the reader keeps each near the image, so that the
 // boxes and centres summed from them stay inside an int32; what the editor makes reads as saved.
 TEST_F(MapFileTest, SkinWordsReadFromAFileStayNearTheImage) {
+  fillEveryChunk();
   const struct {
     int32_t stored, read;
   } cases[] = {{INT32_MAX, BOSS_SKIN_WORD_LIMIT}, {INT32_MIN, -BOSS_SKIN_WORD_LIMIT},
