@@ -484,17 +484,10 @@ bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
   return v.rx == rx && v.bx >= lo && v.bx <= hi;
 }
 
-bool saiLogged(const char* name, int state) {
-  // "sai <index> <type name> state <s> ...": the type name may hold spaces.
-  const size_t length = std::strlen(name);
-  for (const std::string& l : viewLines()) {
-    int index = 0, s = 0, at = 0;
-    if (std::sscanf(l.c_str(), "sai %d %n", &index, &at) != 1 || at <= 0) continue;
-    if (l.compare(size_t(at), length, name) != 0) continue;
-    if (std::sscanf(l.c_str() + at + length, " state %d", &s) == 1 && s == state) return true;
-  }
-  return false;
-}
+static bool saiLoggedSince(size_t from, const char* name, int state);
+
+// "sai <index> <type name> state <s> ...": the type name may hold spaces.
+bool saiLogged(const char* name, int state) { return saiLoggedSince(0, name, state); }
 
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs) {
   for (int i = 0; i < tries && shown.running() && !saiLogged(name, 1); i++) {
@@ -513,8 +506,24 @@ bool waitFrames(const ShownWindow& shown, long n, int seconds) {
   return shown.frames() >= from + n;
 }
 
+// Whether a view line after the first `from` says a sai of that type name is in that state.
+static bool saiLoggedSince(size_t from, const char* name, int state) {
+  const std::vector<std::string> lines = viewLines();
+  const size_t length = std::strlen(name);
+  for (size_t i = from; i < lines.size(); i++) {
+    const std::string& l = lines[i];
+    int index = 0, s = 0, at = 0;
+    if (std::sscanf(l.c_str(), "sai %d %n", &index, &at) != 1 || at <= 0) continue;
+    if (l.compare(size_t(at), length, name) != 0) continue;
+    if (std::sscanf(l.c_str() + at + length, " state %d", &s) == 1 && s == state) return true;
+  }
+  return false;
+}
+
 bool ringTheBellUntil(const ShownWindow& shown, const std::function<bool()>& done, int tries, int seconds) {
-  auto rung = [&] { return done() || saiLogged("campana del jefe", 1); };
+  // Only this room's bell, rung from here on: other rooms' bells were logged before.
+  const size_t from = viewLines().size();
+  auto rung = [&] { return done() || saiLoggedSince(from, "campana del jefe", 1); };
   // A press a busy frame missed leaves the bell as it was: pressed again only then.
   for (int i = 0; i < tries && shown.running() && !rung(); i++) {
     shown.pressKey(XK_Return);
