@@ -67,16 +67,14 @@ struct benchPool {
     roomLight = nullptr;
     inWorldPass = 0;
     fill();
-    // The same sprites as plain quads, taken after one update.
+    // The same sprites as plain quads: those the pool drew in one frame, as it drew them.
     step(true);
-    for (int i = 0; i < m->count; i++) {
-      t_sprite s = effectAt(m, i)->sprite;
-      s.updateVertices();
-      plain.push_back(s);
-    }
+    for (int i = 0; i < capture->count; i++) plain.push_back(capture->sprites[i]);
   }
   // Blood bursts, splashes, an explosion and numbers until the pool is full, every record
-  // living through the whole run, spread over the six layers.
+  // living through the whole run, spread over the six layers. The life must be one a frame's
+  // step changes: a record whose life still equals its whole life has not started and is not
+  // drawn (at 1e6 a float does not change by 0.0167 s), and 1e4 s outlasts any run.
   void fill() {
     clearEffectManager(m);
     spawnFxExplosion(m, 500, 300);
@@ -92,9 +90,9 @@ struct benchPool {
     }
     for (int i = 0; i < m->count; i++) {
       effectRecord* e = effectAt(m, i);
-      e->life = e->totalLife = 1e6f;
+      e->life = e->totalLife = 1e4f;
       e->delay = 0;
-      if (e->kind == FX_KIND_CHUNK) e->fade = -1e6f;  // chunks stay opaque
+      if (e->kind == FX_KIND_CHUNK) e->fade = -1e4f;  // chunks stay opaque
       e->layer = LAYERS[i % 6];
     }
   }
@@ -134,7 +132,10 @@ void BM_FullPoolHeadless(benchmark::State& state) {
   double t0 = cpuSeconds();
   for (auto _ : state) p.step(true);
   double frame = (cpuSeconds() - t0) / double(state.iterations());
+  // The sprites the last frame drew: every live record but the lights, or it measured nothing.
+  if (p.capture->count == 0) return state.SkipWithError("no effect was drawn");
   state.counters["records"] = double(p.m->count);
+  state.counters["drawn"] = double(p.capture->count);
   state.counters["frameShare"] = frame / (1.0 / 60.0);
 }
 BENCHMARK(BM_FullPoolHeadless);
@@ -152,6 +153,9 @@ void BM_FullPoolOnScreen(benchmark::State& state) {
   double t1 = cpuSeconds();
   for (auto _ : state) p.onScreen();
   double effects = (cpuSeconds() - t1) / double(state.iterations());
+  if (p.plain.empty()) return state.SkipWithError("no effect was drawn");
+  p.step(true);
+  state.counters["drawn"] = double(p.capture->count);
   state.counters["quads"] = double(p.plain.size());
   state.counters["plainSeconds"] = plain;
   state.counters["effectSeconds"] = effects;

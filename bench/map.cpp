@@ -1,11 +1,16 @@
-// Loading and saving a full map (every one of the 2560 rooms filled), against moving the same
-// number of bytes through qv_file alone.
+// Loading and saving a full map file (every one of the 2560 rooms filled), each against one
+// whole-file read or write of the same bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "engine/files/file.h"
 #include "game/creatures/bicho_types.h"
+#include "game/shell/chunk_tags.h"
 #include "game/world/map_file.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
@@ -36,47 +41,135 @@ std::string saveBody(worldMap& m) {
   return bytes;
 }
 
+// A file's bytes as the game reads them (unpacked): packing scrambles with a fresh key.
+std::string readFileOf(const std::string& path) {
+  qv_file in;
+  if (!in.openRead(path.c_str())) return {};
+  std::string bytes(reinterpret_cast<const char*>(in.data()), size_t(in.size()));
+  in.close();
+  return bytes;
+}
+
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+int listedRooms(const worldMap& m) {
+  int n = 0;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++) n += !isRoomEmpty(m.piezas[i]);
+  return n;
+}
+
+// A folder of its own for the files, removed at the end.
+struct benchFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("morvak_bench_map_" + std::to_string(getpid()));
+  benchFolder() { std::filesystem::create_directories(path); }
+  ~benchFolder() { std::filesystem::remove_all(path); }
+  std::string file(const char* name) const { return (path / name).string(); }
+};
+
+// The map file as the game writes it (the body, the checksum footer, packed, stored whole
+// through a temporary file), against one whole-file write of the same body bytes through the
+// same file object, envelope and store. The two take turns so that the machine's load falls on
+// both; "ratio" is the map's time over the baseline's, "rooms" what the saver wrote.
 void BM_SaveFullMap(benchmark::State& state) {
   fillFullMap(theWorldMap);
-  int64_t bytes = 0;
-  for (auto _ : state) bytes += int64_t(saveBody(theWorldMap).size());
-  state.SetBytesProcessed(bytes);
+  benchFolder folder;
+  const std::string mapPath = folder.file("full.dat"), plainPath = folder.file("plain.dat");
+  const std::string body = saveBody(theWorldMap);
+  double mapTime = 0, plainTime = 0;
+  for (auto _ : state) {
+    double t0 = cpuSeconds();
+    if (!saveMapFile(theWorldMap, mapPath.c_str())) return state.SkipWithError("the map was not written");
+    double t1 = cpuSeconds();
+    qv_file out;
+    out.openWrite(plainPath.c_str(), 16384);
+    out.write(body.data(), int(body.size()));
+    crcFileAppend(out);
+    out.pack();
+    if (!out.close()) return state.SkipWithError("the bytes were not written");
+    double t2 = cpuSeconds();
+    mapTime += t1 - t0;
+    plainTime += t2 - t1;
+  }
+  // The files must hold the same bytes, or the two did not do the same work.
+  if (readFileOf(mapPath) != readFileOf(plainPath)) return state.SkipWithError("the files differ");
+  state.counters["rooms"] = listedRooms(theWorldMap);
+  state.counters["bodyBytes"] = double(body.size());
+  state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }
 BENCHMARK(BM_SaveFullMap)->Unit(benchmark::kMillisecond);
 
+// The map file read as the game reads it (read whole, unpacked, its checksum tested, decoded),
+// against reading the same file whole, unpacking it and testing its checksum. "rooms" is what
+// the loader placed.
 void BM_LoadFullMap(benchmark::State& state) {
   fillFullMap(theWorldMap);
-  std::string body = saveBody(theWorldMap);
+  benchFolder folder;
+  const std::string mapPath = folder.file("full.dat");
+  if (!saveMapFile(theWorldMap, mapPath.c_str())) return state.SkipWithError("the map was not written");
+  double mapTime = 0, plainTime = 0;
+  int64_t bytes = 0;
   for (auto _ : state) {
-    qv_file file;
-    qv_bufferFile::openForRead(file, body.data(), int(body.size()));
-    loadMap(theWorldMap, file);
-    file.close();
+    double t0 = cpuSeconds();
+    if (!loadMapFile(theWorldMap, mapPath.c_str())) return state.SkipWithError("the map was not read");
+    double t1 = cpuSeconds();
+    qv_file in;
+    in.openRead(mapPath.c_str());
+    if (!crcFileCheck(in.data(), in.size())) return state.SkipWithError("the file is damaged");
+    bytes = in.size();
+    in.close();
+    double t2 = cpuSeconds();
+    mapTime += t1 - t0;
+    plainTime += t2 - t1;
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+  state.counters["rooms"] = listedRooms(theWorldMap);
+  state.counters["bodyBytes"] = double(bytes);
+  state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }
 BENCHMARK(BM_LoadFullMap)->Unit(benchmark::kMillisecond);
 
-// The floor: the same bytes written and read as 32-bit words through the file object.
-void BM_FileWordsOnly(benchmark::State& state) {
+// The body alone, in memory, against one copy of its bytes into and out of a memory file: what
+// the coding costs beside moving the bytes ("saveRatio", "loadRatio").
+void BM_BodyInMemory(benchmark::State& state) {
   fillFullMap(theWorldMap);
-  std::string body = saveBody(theWorldMap);
-  int words = int(body.size() / 4);
+  const std::string body = saveBody(theWorldMap);
+  std::string copy(body.size(), 0);
+  double saveTime = 0, loadTime = 0, writeTime = 0, readTime = 0;
   for (auto _ : state) {
+    double t0 = cpuSeconds();
+    benchmark::DoNotOptimize(saveBody(theWorldMap).size());
+    double t1 = cpuSeconds();
+    qv_file in;
+    qv_bufferFile::openForRead(in, body.data(), int(body.size()));
+    loadMap(theWorldMap, in);
+    in.close();
+    double t2 = cpuSeconds();
     qv_file out;
     qv_bufferFile::openForWrite(out, nullptr, 16384);
-    for (int i = 0; i < words; i++) out.writeU32(uint32_t(i));
-    qv_file in;
-    qv_bufferFile::openForRead(in, out.data(), out.size());
-    uint32_t sum = 0;
-    for (int i = 0; i < words; i++) sum += in.readU32();
-    benchmark::DoNotOptimize(sum);
-    in.close();
+    out.write(body.data(), int(body.size()));
+    benchmark::DoNotOptimize(out.data());
     out.close();
+    double t3 = cpuSeconds();
+    qv_file again;
+    qv_bufferFile::openForRead(again, body.data(), int(body.size()));
+    again.read(copy.data(), int(copy.size()));
+    benchmark::ClobberMemory();
+    again.close();
+    double t4 = cpuSeconds();
+    saveTime += t1 - t0;
+    loadTime += t2 - t1;
+    writeTime += t3 - t2;
+    readTime += t4 - t3;
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()) * 2);
+  state.counters["rooms"] = listedRooms(theWorldMap);
+  state.counters["saveRatio"] = writeTime > 0 ? saveTime / writeTime : 0;
+  state.counters["loadRatio"] = readTime > 0 ? loadTime / readTime : 0;
 }
-BENCHMARK(BM_FileWordsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyInMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,14 @@
-// saveGame and loadGame side by side, as a share of a 16.7 ms frame: the sample character of a
+// saveGame and loadGame side by side, as a share of a 16.7 ms frame, and the save the game's tick
+// makes, with its packing and store off the frame: the sample character of a
 // new game, and a heavy one (512 bag items, 1,500 lost items across seven loaded rooms, all 28
 // story slots). The heavy save also reports what its packing and checksum take of it, measured
 // in the same run on the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -92,6 +96,40 @@ void BM_Save(benchmark::State& state) {
   freeWorld();
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The save as the game's tick makes it: the content on the frame thread, the packing, the
+// checksum and the store on the worker. "frameMs" is what the call takes of the frame thread
+// (below 1 ms for the heavy character), "workerMs" the rest until the file is stored, "saved"
+// how many saves reached their file (every one).
+void BM_SaveOffTheFrame(benchmark::State& state) {
+  buildWorld(state.range(0) != 0);
+  const std::filesystem::path home = std::filesystem::current_path();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("morvak_bench_save_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  double frame = 0, worker = 0;
+  int saved = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    int started = startBackgroundSave(0, 0);
+    auto t1 = std::chrono::steady_clock::now();
+    finishBackgroundSave();
+    auto t2 = std::chrono::steady_clock::now();
+    saved += started == SAVE_PENDING && takeBackgroundSaveResult() == SAVE_DONE;
+    frame += std::chrono::duration<double>(t1 - t0).count();
+    worker += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = state.iterations() ? double(state.iterations()) : 1;
+  state.counters["frameMs"] = 1000 * frame / n;
+  state.counters["workerMs"] = 1000 * worker / n;
+  state.counters["saved"] = saved;
+  state.counters["bagItems"] = protas.records[0].items.count;
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(folder);
+  freeWorld();
+}
+BENCHMARK(BM_SaveOffTheFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
   buildWorld(state.range(0) != 0);

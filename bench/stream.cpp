@@ -1,8 +1,10 @@
 // Writing and reading back a 60 KB state-sync stream of mixed values, against a plain copy of
-// the same bytes; the counter "ratio" is stream time over copy time in the same run. Then the
+// the same bytes; the counter "ratio" is stream time over copy time in the same run, for the
+// record form the game's common records use and for single values. Then the
 // world pass's writing of eight full seat streams of the sample world, as a share of a frame.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -26,34 +28,80 @@ namespace {
 constexpr int STREAM_BYTES = 60 * 1024;
 
 // One record-like group: 3 + 4 + 6 + 6 + 10 + 18 = 47 bytes.
-void writeMixed(syncBuffer* b) {
-  static const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr int GROUP_BYTES = 47;
+constexpr int TEXT_UNITS = 15;
+constexpr uint32_t GROUP_MAX_BYTES = 29 + syncWStringBytes(TEXT_UNITS);
+const uint8_t BLOCK[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// The groups as the game's record writers and readers take them: one check per record.
+void writeRecords(syncBuffer* b) {
   resetSyncBuffer(b);
   int i = 0;
-  while (b->cursor + 47 <= STREAM_BYTES) {
+  while (b->cursor + GROUP_BYTES <= STREAM_BYTES) {
+    syncRecordOut w = syncBeginRecord(b, GROUP_MAX_BYTES);
+    w.byte(uint8_t(i));
+    w.shortValue(i & 0x7FFF);
+    w.int32(uint32_t(i) * 2654435761u);
+    w.float32(float(i) * 0.5f);
+    w.bytes(BLOCK, 8);
+    w.wstring(u"bicho!", TEXT_UNITS);
+    syncEndRecord(b, w);
+    i++;
+  }
+}
+
+// Returns the sum of what was read and counts the groups read whole.
+uint32_t readRecords(syncBuffer* b, int length, int* groups) {
+  resetSyncBuffer(b);
+  uint32_t sum = 0;
+  uint8_t block[8];
+  wchar text[16];
+  *groups = 0;
+  while (b->cursor < length) {
+    syncRecordIn r = syncBeginRead(b, 29);
+    sum += r.byte();
+    sum += uint32_t(r.shortValue());
+    sum += r.int32();
+    sum += std::bit_cast<uint32_t>(r.float32());
+    r.bytes(block, 8);
+    if (!syncEndRead(b, r)) break;
+    syncGetWString(b, text, 16);
+    sum += block[3] + text[0];
+    ++*groups;
+  }
+  return sum;
+}
+
+// The same groups one value at a time, each value with its own check.
+void writeValues(syncBuffer* b) {
+  resetSyncBuffer(b);
+  int i = 0;
+  while (b->cursor + GROUP_BYTES <= STREAM_BYTES) {
     syncPutByte(b, uint8_t(i));
     syncPutShort(b, i & 0x7FFF);
     syncPutInt(b, uint32_t(i) * 2654435761u);
     syncPutFloat(b, float(i) * 0.5f);
-    syncPutBytes(b, block, 8);
+    syncPutBytes(b, BLOCK, 8);
     syncPutWString(b, u"bicho!");
     i++;
   }
 }
 
-uint32_t readMixed(syncBuffer* b, int length) {
+uint32_t readValues(syncBuffer* b, int length, int* groups) {
   resetSyncBuffer(b);
   uint32_t sum = 0;
   uint8_t block[8];
   wchar text[16];
-  while (b->cursor < length) {
+  *groups = 0;
+  while (b->cursor < length && !b->failed) {
     sum += syncGetByte(b);
     sum += uint32_t(syncGetShort(b));
     sum += syncGetInt(b);
-    sum += uint32_t(syncGetFloat(b));
+    sum += std::bit_cast<uint32_t>(syncGetFloat(b));
     syncGetBytes(b, block, 8);
     syncGetWString(b, text, 16);
     sum += block[3] + text[0];
+    *groups += !b->failed;
   }
   return sum;
 }
@@ -68,17 +116,22 @@ double threadSeconds() {
 
 constexpr int ROUNDS_PER_TURN = 16;
 
-void StreamRoundTrip(benchmark::State& state) {
+// Write and read back, against copying the same bytes out and back as often. "groups" is
+// how many groups the last read took back whole (1307 in 60 KB), so a reader that stops early
+// shows.
+template <void (*WRITE)(syncBuffer*), uint32_t (*READ)(syncBuffer*, int, int*)>
+void roundTrip(benchmark::State& state) {
   auto b = std::make_unique<syncBuffer>();
   auto copy = std::make_unique<uint8_t[]>(SYNC_BUFFER_SIZE);
-  writeMixed(b.get());
+  WRITE(b.get());
   int length = syncLength(b.get());
+  int groups = 0;
   double streamTime = 0, copyTime = 0;
   for (auto _ : state) {
     double t0 = threadSeconds();
     for (int i = 0; i < ROUNDS_PER_TURN; i++) {
-      writeMixed(b.get());
-      benchmark::DoNotOptimize(readMixed(b.get(), length));
+      WRITE(b.get());
+      benchmark::DoNotOptimize(READ(b.get(), length, &groups));
     }
     double t1 = threadSeconds();
     // The same bytes copied out and back, as often.
@@ -93,9 +146,15 @@ void StreamRoundTrip(benchmark::State& state) {
     copyTime += t2 - t1;
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * ROUNDS_PER_TURN * length);
+  state.counters["bytes"] = length;
+  state.counters["groups"] = groups;
   state.counters["ratio"] = copyTime > 0 ? streamTime / copyTime : 0;
 }
+
+void StreamRoundTrip(benchmark::State& state) { roundTrip<writeRecords, readRecords>(state); }
+void StreamRoundTripSingleValues(benchmark::State& state) { roundTrip<writeValues, readValues>(state); }
 BENCHMARK(StreamRoundTrip);
+BENCHMARK(StreamRoundTripSingleValues);
 
 constexpr double FRAME_SECONDS = 1.0 / 60;
 

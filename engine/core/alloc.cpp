@@ -46,7 +46,8 @@ void* palloc(int64_t size, const char* label, bool zero) {
   if (allocCount >= ALLOC_TABLE_MAX) {
     appError("Excediendo el máximo de alocatación");
   }
-  if (std::strlen(label) >= ALLOC_LABEL_SIZE) {
+  const size_t labelLength = std::strlen(label);
+  if (labelLength >= ALLOC_LABEL_SIZE) {
     appError("Nombre de alloc demasiado largo");
   }
   auto* block = static_cast<unsigned char*>(std::malloc(size_t(size) + GUARD_BYTES));
@@ -58,8 +59,13 @@ void* palloc(int64_t size, const char* label, bool zero) {
   allocTaken++;
   if (allocTracking) {
     AllocEntry& e = allocTable[allocCount++];
-    // "[malloc] " and the label, cut to 127 characters.
-    std::snprintf(e.label, sizeof e.label, "%s%s", LABEL_PREFIX, label);
+    // "[malloc] " and the label, cut to 127 characters (copied: a map load labels thousands).
+    constexpr size_t PREFIX_LENGTH = 9;
+    static_assert(PREFIX_LENGTH < sizeof e.label);
+    std::memcpy(e.label, LABEL_PREFIX, PREFIX_LENGTH);
+    const size_t kept = labelLength < sizeof e.label - 1 - PREFIX_LENGTH ? labelLength : sizeof e.label - 1 - PREFIX_LENGTH;
+    std::memcpy(e.label + PREFIX_LENGTH, label, kept);
+    e.label[PREFIX_LENGTH + kept] = 0;
     e.block = block;
     e.size = uint32_t(size);
     e.serial = nextSerial++;

@@ -93,8 +93,12 @@ int memWrite(qv_file& f, const void* buffer, int n) {
   if (n <= 0) return 0;
   int64_t offset = f.cursor - f.start;
   if (offset + n > f.capacity) {
+    // The buffer at least doubles: a map or a save of megabytes is copied a few times while it
+    // grows, not once per step.
     int64_t missing = offset + n - f.capacity;
     int64_t newCapacity = f.capacity + (missing + GROWTH_STEP - 1) / GROWTH_STEP * GROWTH_STEP;
+    if (newCapacity < 2 * int64_t(f.capacity)) newCapacity = 2 * int64_t(f.capacity);
+    if (newCapacity > 0x7FFFFFFF && offset + n <= 0x7FFFFFFF) newCapacity = 0x7FFFFFFF;
     if (newCapacity > 0x7FFFFFFF) appError("Cannot allocate pointer");
     auto* grown = static_cast<uint8_t*>(palloc(newCapacity, "new buffer for writeBuffer", true));
     int64_t endOffset = f.end - f.start;
@@ -228,56 +232,28 @@ int qv_file::write(const void* buffer, int n) {
   return memoryMode ? memWrite(*this, buffer, n) : qv_fileHard::write(*this, buffer, n);
 }
 
-// A value that an open memory file holds whole is taken straight from its data, which is what
-// read() would copy; anything else goes through read() and its checks.
-static bool holdsWhole(const qv_file& f, int n) {
-  return f.memoryMode && f.openFlag && f.readFlag && f.end - f.cursor >= n;
-}
-
-uint8_t qv_file::readU8() {
-  if (holdsWhole(*this, 1)) return *cursor++;
+// What the inline readers and writers leave here: a value cut by the end of the data, a disk
+// file, a full buffer or a misuse (which read() and write() report).
+uint8_t qv_file::readU8Checked() {
   uint8_t b = 0;
   return read(&b, 1) == 1 ? b : 0;
 }
-uint16_t qv_file::readU16() {
+uint16_t qv_file::readU16Checked() {
   uint8_t b[2];
-  if (holdsWhole(*this, 2)) {
-    b[0] = cursor[0], b[1] = cursor[1];
-    cursor += 2;
-    return uint16_t(b[0] | b[1] << 8);
-  }
   return read(b, 2) == 2 ? uint16_t(b[0] | b[1] << 8) : 0;
 }
-uint32_t qv_file::readU32() {
-  const uint8_t* b = cursor;
-  uint8_t copy[4];
-  if (holdsWhole(*this, 4)) {
-    cursor += 4;
-  } else {
-    if (read(copy, 4) != 4) return 0;
-    b = copy;
-  }
+uint32_t qv_file::readU32Checked() {
+  uint8_t b[4];
+  if (read(b, 4) != 4) return 0;
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
-float qv_file::readF32() {
-  uint32_t v = readU32();
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-int qv_file::writeU8(uint8_t v) { return write(&v, 1); }
-int qv_file::writeU16(uint16_t v) {
+int qv_file::writeU16Checked(uint16_t v) {
   uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
   return write(b, 2);
 }
-int qv_file::writeU32(uint32_t v) {
+int qv_file::writeU32Checked(uint32_t v) {
   uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   return write(b, 4);
-}
-int qv_file::writeF32(float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  return writeU32(u);
 }
 int qv_file::writeTag(const char* tag) { return write(tag, 4); }
 int qv_file::readTag(const char* expected) {
@@ -369,8 +345,18 @@ static int readWholeValues(uint8_t*& cursor, const uint8_t* end, T* a, int n) {
   return whole;
 }
 
+// Writing, the array goes in one piece on a little-endian machine, as it lies in memory.
+template <typename T>
+static bool writeWholeValues(qv_file& f, const T* a, int n) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (n <= 0 || f.reading()) return false;
+  f.write(a, int(sizeof(T)) * n);
+  return true;
+}
+
 int qv_file::exchangeU32s(void* array, int n) {
   auto* a = static_cast<uint32_t*>(array);
+  if (writeWholeValues(*this, a, n)) return n;
   int i = 0;
   if (n > 0 && reading() && memoryMode) {
     checkRead(*this);
@@ -380,11 +366,13 @@ int qv_file::exchangeU32s(void* array, int n) {
   return n;
 }
 int qv_file::exchangeF32s(float* array, int n) {
+  if (writeWholeValues(*this, array, n)) return n;
   for (int i = 0; i < n; i++) exchange(array[i]);
   return n;
 }
 int qv_file::exchangeU16s(void* array, int n) {
   auto* a = static_cast<uint16_t*>(array);
+  if (writeWholeValues(*this, a, n)) return n;
   int i = 0;
   if (n > 0 && reading() && memoryMode) {
     checkRead(*this);
@@ -425,14 +413,6 @@ int qv_file::exchangePointers(void** pointers, const void* base, int elementSize
   }
   return 1;
 }
-void qv_file::exchange(uint8_t& v) { reading() ? void(v = readU8()) : void(writeU8(v)); }
-void qv_file::exchange(int8_t& v) { reading() ? void(v = int8_t(readU8())) : void(writeU8(uint8_t(v))); }
-void qv_file::exchange(uint16_t& v) { reading() ? void(v = readU16()) : void(writeU16(v)); }
-void qv_file::exchange(int16_t& v) { reading() ? void(v = int16_t(readU16())) : void(writeU16(uint16_t(v))); }
-void qv_file::exchange(uint32_t& v) { reading() ? void(v = readU32()) : void(writeU32(v)); }
-void qv_file::exchange(int32_t& v) { reading() ? void(v = int32_t(readU32())) : void(writeU32(uint32_t(v))); }
-void qv_file::exchange(float& v) { reading() ? void(v = readF32()) : void(writeF32(v)); }
-
 namespace qv_bufferFile {
 int openForRead(qv_file& file, const void* buffer, int size) {
   if (file.openFlag) appError("file already opened");

@@ -2,8 +2,10 @@
 // memory buffer stored whole at close; exchange operations read or write by the file's mode.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 constexpr int FILE_NAME_MAX = 1024;
 
@@ -44,14 +46,29 @@ struct qv_file {
 
   int read(void* buffer, int n);
   int write(const void* buffer, int n);
-  uint8_t readU8();
-  uint16_t readU16();
-  uint32_t readU32();
-  float readF32();
-  int writeU8(uint8_t v);
-  int writeU16(uint16_t v);
-  int writeU32(uint32_t v);
-  int writeF32(float v);
+  // The single values are inline: a map or a save is tens of thousands of them, and the file
+  // is in memory. A value that lies whole in an open memory file (or fits its buffer) is copied
+  // at once; anything else takes the checked path of read() and write().
+  uint8_t readU8() {
+    uint8_t v;
+    return fastRead(&v, 1) ? v : readU8Checked();
+  }
+  uint16_t readU16() {
+    uint16_t v;
+    return fastRead(&v, 2) ? v : readU16Checked();
+  }
+  uint32_t readU32() {
+    uint32_t v;
+    return fastRead(&v, 4) ? v : readU32Checked();
+  }
+  float readF32() {
+    float v;
+    return fastRead(&v, 4) ? v : std::bit_cast<float>(readU32Checked());
+  }
+  int writeU8(uint8_t v) { return fastWrite(&v, 1) ? 1 : write(&v, 1); }
+  int writeU16(uint16_t v) { return fastWrite(&v, 2) ? 2 : writeU16Checked(v); }
+  int writeU32(uint32_t v) { return fastWrite(&v, 4) ? 4 : writeU32Checked(v); }
+  int writeF32(float v) { return writeU32(std::bit_cast<uint32_t>(v)); }
   int writeTag(const char* tag);
   int readTag(const char* expected);
   int readString(char* buffer, int max);
@@ -80,13 +97,34 @@ struct qv_file {
   // table fails the exchange (0) and marks the file damaged.
   int exchangePointers(void** pointers, const void* base, int elementSize, int n, int count);
   // Single values, for field-by-field exchange routines.
-  void exchange(uint8_t& v);
-  void exchange(int8_t& v);
-  void exchange(uint16_t& v);
-  void exchange(int16_t& v);
-  void exchange(uint32_t& v);
-  void exchange(int32_t& v);
-  void exchange(float& v);
+  void exchange(uint8_t& v) { reading() ? void(v = readU8()) : void(writeU8(v)); }
+  void exchange(int8_t& v) { reading() ? void(v = int8_t(readU8())) : void(writeU8(uint8_t(v))); }
+  void exchange(uint16_t& v) { reading() ? void(v = readU16()) : void(writeU16(v)); }
+  void exchange(int16_t& v) { reading() ? void(v = int16_t(readU16())) : void(writeU16(uint16_t(v))); }
+  void exchange(uint32_t& v) { reading() ? void(v = readU32()) : void(writeU32(v)); }
+  void exchange(int32_t& v) { reading() ? void(v = int32_t(readU32())) : void(writeU32(uint32_t(v))); }
+  void exchange(float& v) { reading() ? void(v = readF32()) : void(writeF32(v)); }
+
+ private:
+  static constexpr bool LITTLE_HOST = std::endian::native == std::endian::little;
+  bool fastRead(void* v, int n) {
+    if (!LITTLE_HOST || !(memoryMode && openFlag && readFlag) || end - cursor < n) return false;
+    std::memcpy(v, cursor, size_t(n));
+    cursor += n;
+    return true;
+  }
+  bool fastWrite(const void* v, int n) {
+    if (!LITTLE_HOST || !(memoryMode && openFlag && !readFlag) || start + capacity - cursor < n) return false;
+    std::memcpy(cursor, v, size_t(n));
+    cursor += n;
+    if (cursor > end) end = cursor;
+    return true;
+  }
+  uint8_t readU8Checked();
+  uint16_t readU16Checked();
+  uint32_t readU32Checked();
+  int writeU16Checked(uint16_t v);
+  int writeU32Checked(uint32_t v);
 };
 
 // Memory-buffer mode.

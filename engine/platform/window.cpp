@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/core/clock.h"
 #include "engine/core/error.h"
@@ -156,6 +158,9 @@ static void createMessage(int32_t w, int32_t h) {
   if (!createWindowWithContext(w, h)) pixelFormatFailed("ChoosePixelFormat failed.");
   if (SDL_GL_MakeCurrent(sdlWindow(), gameWindow.glContext) != 0)
     std::fprintf(stderr, "SDL_GL_MakeCurrent: %s\n", SDL_GetError());
+  // The swap waits for the display where the driver offers it; frameEnd sleeps to the display's
+  // rate where it does not (or where the swap returns at once all the same).
+  SDL_GL_SetSwapInterval(1);
   initGlew();
   // From here on this thread owns GL: textures upload and sprites draw.
   enableGlRendering(true);
@@ -347,10 +352,34 @@ static void countFrame() {
   if (pwrite(fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return;
 }
 
+// The display's frame period: its refresh rate, 60 Hz when it reports none that is likely.
+static std::chrono::nanoseconds framePeriod() {
+  int hz = gameWindow.desktopRefresh;
+  if (hz < 24 || hz > 500) hz = 60;
+  return std::chrono::nanoseconds(1000000000 / hz);
+}
+
+// A frame that comes back from the swap well before the display could have shown it (no swap
+// interval, or one the driver ignores) waits out the rest of the display's period; a swap that
+// waited for the display leaves nothing to wait, and a late frame starts the count afresh.
+static void paceFrame() {
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last{};
+  const auto period = framePeriod();
+  const auto now = clock::now();
+  if (last != clock::time_point{} && now - last < period * 9 / 10) {
+    last += period;
+    std::this_thread::sleep_until(last);
+  } else {
+    last = now;
+  }
+}
+
 void frameEnd() {
   if (gameWindow.glContext) {
     drawBrightnessOverlay();
     swapWindowBuffers();
+    paceFrame();
   }
   pumpWindowMessages();
   countFrame();

@@ -85,7 +85,7 @@ static void followHolderItems(bag* b, int index, bool shifted) {
   for (int i = 0; i < protas.count; i++) {
     bicho* h = protas.records[i].creature;
     if (!h || h->bag != b) continue;
-    for (item** p : {&h->itemInUse, &h->heldItem, &h->bodyItem, &h->group16Item, &h->ammo}) {
+    for (item** p : {&h->itemInUse, &h->heldItem, &h->bodyItem, &h->group16Item, &h->secondItem, &h->ammo}) {
       item* it = *p;
       // None, or an item of the creature's own (std::less orders pointers into other objects).
       if (std::less<item*>()(it, b->items) || !std::less<item*>()(it, b->items + BAG_ITEM_MAX)) continue;

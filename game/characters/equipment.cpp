@@ -70,6 +70,7 @@ void updateEquipment(bicho* h) {
   h->heldItem = nullptr;
   h->bodyItem = nullptr;
   h->group16Item = nullptr;
+  h->secondItem = nullptr;
   h->ammo = nullptr;
   if (h->weaponItem.type) h->heldItem = &h->weaponItem;
   if (h->extraItem.type) {
@@ -102,6 +103,9 @@ void updateEquipment(bicho* h) {
       if (weapon->state == ITEM_WORN) h->ammo = first;
     }
   }
+  // The second item shown on the body (and carried in its stream record and the save's slot
+  // list) is the item of class bit 16: the carried light whose flame the view draws and lights.
+  h->secondItem = h->group16Item;
   const int32_t cls = h->heldItem && h->heldItem->type ? h->heldItem->type->classWord : -1;
   h->twoHanded = cls == 3;
   h->meleeWeapon = cls == 1 || cls == 2;

@@ -386,7 +386,7 @@ void repair(player* seat, prota* p, item* it) {
 
 // The creature's item pointers follow their items when one item moves from one index to another.
 void followMovedItem(bicho* holder, bag* b, int32_t from, int32_t to) {
-  for (item** ptr : {&holder->itemInUse, &holder->heldItem, &holder->bodyItem, &holder->group16Item, &holder->ammo}) {
+  for (item** ptr : {&holder->itemInUse, &holder->heldItem, &holder->bodyItem, &holder->group16Item, &holder->secondItem, &holder->ammo}) {
     item* it = *ptr;
     // None, or an item of the creature's own (std::less orders pointers into other objects).
     if (std::less<item*>()(it, b->items) || !std::less<item*>()(it, b->items + b->count)) continue;

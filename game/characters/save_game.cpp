@@ -3,11 +3,17 @@
 // only when every chunk read well, so a damaged save changes nothing.
 #include "game/characters/save_game.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -1019,7 +1025,10 @@ bool checkSaveImage(const uint8_t* data, int size, int multiplayer, saveHeader* 
 
 // ---- the two entry points ----
 
-int saveGame(int slot, int seatIndex, int keepInMemory) {
+namespace {
+// Writes the seat's character into f (opened here): SAVE_DONE with f open and the content in it,
+// or what saveGame answers at once with f left closed.
+int writeSave(int seatIndex, qv_file& f) {
   while (gameCore.busy.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // At the map's default level nothing of the character is kept: nothing to save, and no fault.
   if (gameMode != 0 && mainMenu.arcadeMap) return SAVE_NOTHING;
@@ -1035,12 +1044,53 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
                        int(p - protas.records));
     return SAVE_NOTHING;
   }
-  qv_file f;
   qv_bufferFile::openForWrite(f, nullptr, SAVE_BUFFER_SIZE);
   writeSaveContent(f, seat, p, mp);
+  return SAVE_DONE;
+}
+
+// ---- the save worker: one save at a time packs and stores off the frame ----
+
+// Joined at the latest when the program's statics go: a save is never cut off by the exit.
+struct saveWorkerThread {
+  std::thread thread;
+  ~saveWorkerThread() {
+    if (thread.joinable()) thread.join();
+  }
+} saveWorker;
+std::atomic<int> saveWorkerResult{SAVE_NOTHING};
+int workerMode = 0, workerSlot = -1;
+
+// What a slot's file was when this program last stored it, so that the next save into it need
+// not read it again to know it is not a damaged one.
+struct fileStamp {
+  int64_t size = -1;
+  int64_t modified = 0;
+  bool operator==(const fileStamp&) const = default;
+};
+fileStamp ownSaveStamp[2][SAVE_SLOT_COUNT];
+
+// False when there is no file.
+bool stampOfSlot(int mode, int slot, fileStamp* out) {
+  char name[64], path[FILE_NAME_MAX];
+  saveSlotFileName(mode, slot, name, sizeof name);
+  qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, sizeof path);
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  out->size = int64_t(st.st_size);
+  out->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+}  // namespace
+
+int saveGame(int slot, int seatIndex, int keepInMemory) {
+  // A save still on the worker is stored first: the files are written in the order asked.
+  finishBackgroundSave();
+  qv_file f;
+  int result = writeSave(seatIndex, f);
+  if (result != SAVE_DONE) return result;
   crcFileAppend(f);
   f.pack();
-  int result = SAVE_DONE;
   if (keepInMemory) {
     if (gameCore.keptSave) pfree2(gameCore.keptSave, 0x6106);
     gameCore.keptSave = static_cast<uint8_t*>(palloc(f.size(), "salvado en memoria", false));
@@ -1056,7 +1106,71 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
   return result;
 }
 
+int startBackgroundSave(int slot, int seatIndex) {
+  finishBackgroundSave();
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT) return SAVE_FAILED;
+  auto f = std::make_unique<qv_file>();
+  int result = writeSave(seatIndex, *f);
+  if (result != SAVE_DONE) return result;
+  const int mode = gameMode == 0 ? 0 : 1;
+  // The check of the file already there reads the item tables, which belong to this thread; a
+  // file this program stored itself is known to read.
+  fileStamp now;
+  if (stampOfSlot(mode, slot, &now) && !(now == ownSaveStamp[mode][slot])) keepDamagedSaveAside(mode, slot);
+  workerMode = mode;
+  workerSlot = slot;
+  // The file's place is settled here: the worker depends on nothing of the game, not even the
+  // working folder.
+  char name[64], path[FILE_NAME_MAX];
+  saveSlotFileName(mode, slot, name, sizeof name);
+  qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, sizeof path);
+  std::error_code ec;
+  std::string target = std::filesystem::absolute(path, ec).string();
+  if (ec) target = path;
+  saveWorkerResult.store(SAVE_PENDING, std::memory_order_release);
+  auto store = [target](qv_file* file) {
+    std::unique_ptr<qv_file> content(file);
+    bool ok = false;
+    try {
+      crcFileAppend(*content);
+      content->pack();
+      ok = qv_fileHard::writeWholeFile(target.c_str(), nullptr, content->data(), content->size()) != 0;
+      content->close();
+    } catch (...) {
+      // A fault of the packing (tests turn fatal errors into exceptions) fails the save; the
+      // buffer is released with the file.
+      if (content->openFlag) content->close();
+      ok = false;
+    }
+    saveWorkerResult.store(ok ? SAVE_DONE : SAVE_FAILED, std::memory_order_release);
+  };
+  qv_file* content = f.release();
+  try {
+    saveWorker.thread = std::thread(store, content);
+  } catch (const std::system_error&) {
+    // No thread to be had: the save is stored here, and answered all the same.
+    store(content);
+  }
+  return SAVE_PENDING;
+}
+
+int takeBackgroundSaveResult() {
+  const int result = saveWorkerResult.load(std::memory_order_acquire);
+  if (result != SAVE_DONE && result != SAVE_FAILED) return result;
+  finishBackgroundSave();
+  saveWorkerResult.store(SAVE_NOTHING, std::memory_order_relaxed);
+  fileStamp& own = ownSaveStamp[workerMode][workerSlot];
+  if (result != SAVE_DONE || !stampOfSlot(workerMode, workerSlot, &own)) own = fileStamp{};
+  return result;
+}
+
+void finishBackgroundSave() {
+  if (saveWorker.thread.joinable()) saveWorker.thread.join();
+}
+
 int loadGame(int slot, int seatIndex, const uint8_t* buffer, int size) {
+  // A save on the worker reaches its file before the file is read.
+  finishBackgroundSave();
   saveRefused = 0;
   const int mp = gameMode != 0;
   uint8_t* owned = nullptr;

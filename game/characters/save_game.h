@@ -20,8 +20,8 @@ constexpr int SAVE_MAP_FLAG_MAX = 48;
 // The text shown when a save is refused.
 constexpr const char* SAVE_DAMAGED_TEXT = "save file is damaged";
 
-// What saveGame answers.
-enum : int { SAVE_FAILED = 0, SAVE_DONE = 1, SAVE_NOTHING = 2 };
+// What saveGame answers; SAVE_PENDING while a save runs on the worker.
+enum : int { SAVE_FAILED = 0, SAVE_DONE = 1, SAVE_NOTHING = 2, SAVE_PENDING = 3 };
 // What reading a save file's image found.
 enum : int { SAVE_IMAGE_MISSING = 0, SAVE_IMAGE_OK = 1, SAVE_IMAGE_DAMAGED = 2 };
 
@@ -72,6 +72,17 @@ bool checkSaveImage(const uint8_t* data, int size, int multiplayer, saveHeader* 
 // sends them to the seat's client; otherwise the slot's file is written. SAVE_DONE, SAVE_FAILED,
 // or SAVE_NOTHING when the host plays at the map's default level.
 int saveGame(int slot, int seat, int keepInMemory);
+// The save of a slot off the frame: the content is written here (it reads the world), the
+// checksum, the packing and the store (temporary file and rename, as saveGame's) run on the save
+// worker. SAVE_PENDING when the worker took it, else saveGame's answer at once (SAVE_NOTHING,
+// SAVE_FAILED). One save at a time: a save still running is finished first.
+int startBackgroundSave(int slot, int seat);
+// The worker's answer once, when it is done: SAVE_DONE or SAVE_FAILED; SAVE_PENDING while it
+// runs; SAVE_NOTHING when there is no answer to give.
+int takeBackgroundSaveResult();
+// Waits until the worker's save is stored (saveGame, loadGame and the program's exit do). Its
+// answer stays for takeBackgroundSaveResult.
+void finishBackgroundSave();
 // The save of the slot (or the buffer, which is not checksum-tested) into the seat's
 // character: 1 when loaded. 0 for a missing file, and for a damaged one, which changes nothing.
 int loadGame(int slot, int seat, const uint8_t* buffer, int size);

@@ -116,9 +116,8 @@ void deleteSaveSlot(t_saveSlotList* list, int slot, int reread) {
   if (reread) readSaveSlots(list, list->mode);
 }
 
-bool saveGameToFile(const uint8_t* bytes, int size, int slot) {
-  if (slot < 0 || slot >= SAVE_SLOT_COUNT || !bytes || size <= 0) return false;
-  int mode = gameMode == 0 ? 0 : 1;
+void keepDamagedSaveAside(int mode, int slot) {
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT) return;
   char name[64], path[FILE_NAME_MAX];
   saveSlotFileName(mode, slot, name, sizeof name);
   qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, sizeof path);
@@ -131,6 +130,14 @@ bool saveGameToFile(const uint8_t* bytes, int size, int slot) {
     std::remove(kept);
     std::rename(path, kept);
   }
+}
+
+bool saveGameToFile(const uint8_t* bytes, int size, int slot) {
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT || !bytes || size <= 0) return false;
+  int mode = gameMode == 0 ? 0 : 1;
+  keepDamagedSaveAside(mode, slot);
+  char name[64];
+  saveSlotFileName(mode, slot, name, sizeof name);
   return qv_fileHard::writeWholeFile(name, USER_FOLDER, bytes, size) != 0;
 }
 

@@ -93,6 +93,10 @@ void deleteSaveSlot(t_saveSlotList* list, int slot, int reread);
 // flushed to disk and renamed over the slot's file. A file there that does not pass the header
 // check is kept first as "<name>.damaged". True when the rename succeeded.
 bool saveGameToFile(const uint8_t* bytes, int size, int slot);
+// The first step of saveGameToFile for a mode (0 single player, 1 multiplayer): a file in the
+// slot that does not pass the header check is kept as "<name>.damaged". It reads the item
+// tables, so a save stored off the frame runs it on the frame first.
+void keepDamagedSaveAside(int mode, int slot);
 
 // Zeroes the game in progress; team mode 1.
 void initPartida(t_partida* game);

@@ -45,10 +45,17 @@ static void putWords(const uint32_t* words, int count) {
   syncPutBytes(out(), bytes, 4 * count);
 }
 
+static void putHead(syncRecordOut& w, const bicho* b) {
+  w.byte(uint8_t(b->typeCopy.bodyClass));
+  w.int32(b->uniqueId);
+  w.shortValue(bichoTypeIndex(&bichoTypes, b->type));
+}
+constexpr uint32_t HEAD_BYTES = 3 + 6 + 4;
+
 static void putHead(const bicho* b) {
-  syncPutByte(out(), uint8_t(b->typeCopy.bodyClass));
-  syncPutInt(out(), b->uniqueId);
-  syncPutShort(out(), bichoTypeIndex(&bichoTypes, b->type));
+  syncRecordOut w = syncBeginRecord(out(), HEAD_BYTES);
+  putHead(w, b);
+  syncEndRecord(out(), w);
 }
 
 static void putHeadWithImageSet(const bicho* b) {
@@ -67,10 +74,13 @@ void writeBichoEffectsSync(bicho* b) {
   int written = 0;
   for (int slot = 0; slot < BICHO_EFFECT_SLOTS; slot++) {
     if (b->effectTimer[slot] == 0.0f) continue;
-    syncPutByte(s, uint8_t(slot));
-    syncPutFloat(s, b->effectTimer[slot]);
-    syncPutFloat(s, b->effectDuration[slot]);
-    syncPutShort(s, b->effectStrength[slot]);
+    // One check for the slot's four values.
+    syncRecordOut w = syncBeginRecord(s, 3 + 6 + 6 + 4);
+    w.byte(uint8_t(slot));
+    w.float32(b->effectTimer[slot]);
+    w.float32(b->effectDuration[slot]);
+    w.shortValue(b->effectStrength[slot]);
+    syncEndRecord(s, w);
     written++;
   }
   if (written != b->effectCount) {
@@ -105,6 +115,9 @@ static int32_t headCodeOf(const bicho* b, const bicho* look) {
   return code;
 }
 
+// The head and the 133 bytes that the largest humanoid record adds to it.
+constexpr uint32_t HUMANOID_RECORD_MAX_BYTES = HEAD_BYTES + 133;
+
 int writeHumanoidSync(bicho* b, uint32_t lastSentId) {
   uint32_t hurt = b->hurt;
   b->hurt = 0;
@@ -115,31 +128,33 @@ int writeHumanoidSync(bicho* b, uint32_t lastSentId) {
   syncBuffer* s = out();
   const bichoType& t = b->typeCopy;
   const bicho* look = lookSource(b);
-  putHead(b);
-  syncPutByte(s, uint8_t(t.bodyImage != 0 ? look->bodyImage : look->typeCopy.imageSet));
-  syncPutInt(s, b->protaId != 0 ? look->bodyColour : uint32_t(t.bodyColor));
-  syncPutByte(s, uint8_t(b->protaId));
+  // Every value of the record below, at its largest: one check for all of them.
+  syncRecordOut w = syncBeginRecord(s, HUMANOID_RECORD_MAX_BYTES);
+  putHead(w, b);
+  w.byte(uint8_t(t.bodyImage != 0 ? look->bodyImage : look->typeCopy.imageSet));
+  w.int32(b->protaId != 0 ? look->bodyColour : uint32_t(t.bodyColor));
+  w.byte(uint8_t(b->protaId));
   int32_t state = b->state;
   if (state == BICHO_FALLEN && b->protaId != 0 &&
       sumItemStat(b->bag, BONUS_KIND_QUICK_RESPAWN, 0, 0, 0) != 0.0f)
     state = STATE_FALLEN_BLESSED;
-  syncPutByte(s, uint8_t(state));
-  syncPutByte(s, uint8_t(int8_t(b->facing)));
+  w.byte(uint8_t(state));
+  w.byte(uint8_t(int8_t(b->facing)));
   b->headCode = headCodeOf(b, look);
-  syncPutByte(s, uint8_t(b->headCode));
-  syncPutFloat(s, b->x);
-  syncPutFloat(s, b->y);
-  syncPutByte(s, uint8_t(b->moveMarker));
-  if (b->protaId != 0) syncPutInt(s, b->playerSerial);
+  w.byte(uint8_t(b->headCode));
+  w.float32(b->x);
+  w.float32(b->y);
+  w.byte(uint8_t(b->moveMarker));
+  if (b->protaId != 0) w.int32(b->playerSerial);
 
   int32_t held = heldTypeIndex(look->heldItem);
-  syncPutShort(s, held);
+  w.shortValue(held);
   if (held != 0) {
-    syncPutByte(s, uint8_t(b->weaponShortfall));
-    syncPutByte(s, itemUseStateByte(look->heldItem));
+    w.byte(uint8_t(b->weaponShortfall));
+    w.byte(itemUseStateByte(look->heldItem));
   }
   int32_t second = heldTypeIndex(look->secondItem);
-  syncPutShort(s, second);
+  w.shortValue(second);
   int32_t shown = second;
   int32_t g = b->gestureCode;
   if (b->itemInUse && (g == 6 || g == 7 || g == 10)) {
@@ -148,53 +163,54 @@ int writeHumanoidSync(bicho* b, uint32_t lastSentId) {
              look->heldItem->type->subtype == ITEM_SUBTYPE_AMMO_WEAPON) {
     shown = itemIndexOf(look->heldItem->type->linkedItemType);
   }
-  syncPutShort(s, shown);
-  syncPutShort(s, itemIndexOf(b->castSpellType));
+  w.shortValue(shown);
+  w.shortValue(itemIndexOf(b->castSpellType));
 
   uint8_t alertMode = (b->aiState == 2 || b->aiState == 3) ? uint8_t(b->aiState) : 0;
-  syncPutByte(s, alertMode);
-  if (alertMode) syncPutFloat(s, b->aiTimer);
+  w.byte(alertMode);
+  if (alertMode) w.float32(b->aiTimer);
 
   switch (b->state) {
     case BICHO_WALKING:
-      if (t.bodyImage == 0) syncPutFloat(s, b->stateTimer);
-      syncPutFloat(s, b->vx);
+      if (t.bodyImage == 0) w.float32(b->stateTimer);
+      w.float32(b->vx);
       break;
     case BICHO_FALLING_OFF:
     case BICHO_IN_AIR:
-      syncPutFloat(s, b->vx);
-      syncPutFloat(s, b->vy);
+      w.float32(b->vx);
+      w.float32(b->vy);
       break;
-    case BICHO_ON_LADDER: syncPutFloat(s, b->vy); break;
-    case BICHO_BUSY: syncPutFloat(s, b->stateTimer); break;
+    case BICHO_ON_LADDER: w.float32(b->vy); break;
+    case BICHO_BUSY: w.float32(b->stateTimer); break;
     case BICHO_CASTING:
-      syncPutFloat(s, b->stateTimer);
-      syncPutInt(s, b->attackTargetId);
+      w.float32(b->stateTimer);
+      w.int32(b->attackTargetId);
       break;
     default: break;
   }
-  if (t.typeFlags & TYPE_FLAG_SENDS_HP) syncPutInt(s, uint32_t(int32_t(b->hp)));
+  if (t.typeFlags & TYPE_FLAG_SENDS_HP) w.int32(uint32_t(int32_t(b->hp)));
 
-  syncPutByte(s, uint8_t(b->attackPhase));
+  w.byte(uint8_t(b->attackPhase));
   if (b->attackPhase == 1) {
-    syncPutFloat(s, b->attackPhaseTimer);
-    syncPutFloat(s, b->windUpTime);
-    syncPutInt(s, b->attackTargetId);
+    w.float32(b->attackPhaseTimer);
+    w.float32(b->windUpTime);
+    w.int32(b->attackTargetId);
   } else if (b->attackPhase == 2) {
-    syncPutFloat(s, b->attackPhaseTimer);
-    syncPutFloat(s, b->strikeTime);
+    w.float32(b->attackPhaseTimer);
+    w.float32(b->strikeTime);
   }
-  syncPutByte(s, uint8_t(b->gestureCode));
+  w.byte(uint8_t(b->gestureCode));
   if (b->gestureCode == GESTURE_SAI) {
-    syncPutByte(s, b->classBytes[0]);
-    syncPutByte(s, b->classBytes[1]);
+    w.byte(b->classBytes[0]);
+    w.byte(b->classBytes[1]);
     b->gestureCode = 0;  // the gesture bytes go out once
   }
-  syncPutByte(s, uint8_t(hurt));
-  syncPutInt(s, b->targetId);
+  w.byte(uint8_t(hurt));
+  w.int32(b->targetId);
   bool alerted = b->aiState != 0 && b->state != BICHO_FROZEN && b->team == 1 && t.runSpeed != 0.0f &&
                  !(t.typeFlags & TYPE_FLAG_NEVER_ALERTED);
-  syncPutByte(s, alerted ? 1 : 0);
+  w.byte(alerted ? 1 : 0);
+  syncEndRecord(s, w);
   writeBichoEffectsSync(b);
   return 1;
 }

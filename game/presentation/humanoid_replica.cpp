@@ -94,19 +94,21 @@ void downloadHumanoid(bichoClient* c) {
     if (!checkImageSetIndex(c->skin)) return;
     bindReplicaImageSet(c, c->skin);
   }
-  c->colour = syncGetInt(b);
-  c->playerId = syncGetByte(b);
-  c->state = syncGetByte(b);
-  c->facing = int8_t(syncGetByte(b));
-  c->headImage = syncGetByte(b);
-  if (b->failed) return;
+  // The fixed middle of the record in one read: colour, player, state, facing, head, place.
+  syncRecordIn r = syncBeginRead(b, 6 + 3 + 3 + 3 + 3 + 6 + 6 + 3);
+  c->colour = r.int32();
+  c->playerId = r.byte();
+  c->state = r.byte();
+  c->facing = int8_t(r.byte());
+  c->headImage = r.byte();
+  c->x = r.float32();
+  c->y = r.float32();
+  c->platform = r.byte();
+  if (!syncEndRead(b, r)) return;
   if (c->headImage > FACE_IMAGES_PER_SET) {
     replicaStreamError();
     return;
   }
-  c->x = syncGetFloat(b);
-  c->y = syncGetFloat(b);
-  c->platform = syncGetByte(b);
   if (c->playerId != 0) c->soundSerial = int32_t(syncGetInt(b));
   c->heldItemType = readItemTypeIndex();
   if (c->heldItemType < 0) return;

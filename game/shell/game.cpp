@@ -219,9 +219,11 @@ static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE ||
 constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
 constexpr int32_t TEXT_GAME_SAVED = 150;
 
-static void saveSinglePlayerGame(uint32_t request) {
-  if (players.count != 1 || protas.count == 0) return;
-  int result = saveGame(config.lastGame, 0, 0);
+// The request word of the save on the worker: what its end does (2 queues the message).
+static uint32_t savingRequest = 0;
+static int savingSlot = -1;
+
+static void endSinglePlayerSave(uint32_t request, int slotIndex, int result) {
   if (result == SAVE_FAILED) {
     showPopup(&popupManager, gameText(DICTIO_COMMON, TEXT_SAVE_FAILED), POPUP_ACTION_BLOCKING, 27, 0);
     return;
@@ -229,14 +231,37 @@ static void saveSinglePlayerGame(uint32_t request) {
   if (result != SAVE_DONE) return;
   prota* first = &protas.records[0];
   if (request == 2) queueMessageId(players.seats[0].queue, TEXT_GAME_SAVED);
-  if (config.lastGame >= 0 && config.lastGame < SAVE_SLOT_COUNT) {
-    t_saveSlot& slot = spSaveSlots.slots[config.lastGame];
+  if (slotIndex >= 0 && slotIndex < SAVE_SLOT_COUNT) {
+    t_saveSlot& slot = spSaveSlots.slots[slotIndex];
     slot.used = 1;
     wcopy(slot.name, SAVE_NAME_SIZE, first->head.name);
   }
   item* sparkle = findItemByTypeId(&first->items, ITEM_TYPE_SAVE_SPARKLE);
   if (sparkle && sparkle->state == ITEM_WORN && first->creature)
     spawnFxSaveSparkle(&theRoomDisplay.effects, first->creature->x, first->creature->y - 32);
+}
+
+// The content is taken now; the packing and the store run off the frame, and a later tick
+// learns how it ended.
+static void takeFinishedSave();
+
+static void saveSinglePlayerGame(uint32_t request) {
+  if (players.count != 1 || protas.count == 0) return;
+  // The save before this one is told first, even when it is still being stored.
+  finishBackgroundSave();
+  takeFinishedSave();
+  int result = startBackgroundSave(config.lastGame, 0);
+  if (result == SAVE_PENDING) {
+    savingRequest = request;
+    savingSlot = config.lastGame;
+    return;
+  }
+  endSinglePlayerSave(request, config.lastGame, result);
+}
+
+static void takeFinishedSave() {
+  int result = takeBackgroundSaveResult();
+  if (result == SAVE_DONE || result == SAVE_FAILED) endSinglePlayerSave(savingRequest, savingSlot, result);
 }
 
 // A save that cannot be read is not the player's fault to end the program with: the message
@@ -249,6 +274,7 @@ static void refuseDamagedSave() {
 }
 
 static void singlePlayerRequests() {
+  takeFinishedSave();
   if (reloadGameRequest) {
     newGameWorld(&gameCore, 0);
     if (!loadGame(config.lastGame, 0, nullptr, 0) && saveRefused) refuseDamagedSave();

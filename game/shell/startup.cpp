@@ -22,6 +22,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/sprite.h"
 #include "engine/text/xml.h"
+#include "game/characters/save_game.h"
 #include "game/multiplayer/mp_client.h"
 #include "game/multiplayer/mp_common.h"
 #include "game/multiplayer/mp_server.h"
@@ -199,6 +200,8 @@ int gameMain(int argc, char** argv) {
       frameEnd();
       if (force == FORCE_FRAME && ++frames == 3) raise(SIGSEGV);
     }
+    // A save still being packed or stored reaches its file before the program ends.
+    finishBackgroundSave();
     // The other players hear this side close, and the multiplayer log reaches its file.
     clientDisconnect(&gMpClient);
     if (gMpServer.running) stopServer(&gMpServer);

@@ -55,6 +55,8 @@ bool syncStreamError(syncBuffer* b, const char* text) {
 
 // ---- the stops and faults of the inline writers and readers
 
+const uint8_t syncCodec::noRecord[SYNC_BUFFER_SIZE + 8] = {};
+
 void syncCodec::overflow() { appError("buffer de envio insuficiente"); }
 
 // Local streams stop with the dump; peer data only marks the buffer failed.

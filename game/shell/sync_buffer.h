@@ -305,22 +305,156 @@ inline void syncGetBytes(syncBuffer* b, void* dst, int n) {
 
 // Reads at most capacity - 1 units and terminates; a failed read leaves an empty text.
 inline void syncGetWString(syncBuffer* b, wchar* dst, int capacity) {
-  // The tag, the length as a framed short, the units and the closing tag.
+  // The tag, the length as a framed short, the units and the closing tag. The three head bytes
+  // are compared in one masked word, and the tests are joined without short-circuits: one
+  // branch for the common text. A text that ends within 8 bytes of the received length takes
+  // the whole check.
+  constexpr uint64_t HEAD_MASK = 0xFFFFu | uint64_t(0xFF) << 32;
+  constexpr uint64_t HEAD = SYNC_TAG_WSTRING | SYNC_TAG_SHORT << 8 | uint64_t(SYNC_END_SHORT) << 32;
   uint64_t at = uint32_t(b->cursor);
   uint64_t limit = uint32_t(b->limit);
-  if (at + 6 <= limit && !b->failed && capacity > 0) {
+  if (at + 8 <= limit && !b->failed) [[likely]] {
     const uint8_t* p = b->data + at;
-    int length = int16_t(syncCodec::load16(p + 2));
-    uint64_t end = at + 6 + 2 * uint64_t(uint32_t(length));
-    if (p[0] == SYNC_TAG_WSTRING && p[1] == SYNC_TAG_SHORT && p[4] == SYNC_END_SHORT && length >= 0 &&
-        length < capacity && end <= limit && b->data[end - 1] == SYNC_END_WSTRING) [[likely]] {
-      syncCodec::getUnits(dst, p + 5, length);
+    uint64_t w = syncCodec::load64(p);
+    uint32_t length = uint32_t(int32_t(int16_t(uint16_t(w >> 16))));
+    uint64_t end = at + 6 + 2 * uint64_t(length);
+    bool fits = ((w & HEAD_MASK) == HEAD) & (int64_t(length) < int64_t(capacity)) & (end <= limit);
+    if (fits && b->data[end - 1] == SYNC_END_WSTRING) [[likely]] {
+      syncCodec::getUnits(dst, p + 5, int(length));
       dst[length] = 0;
       b->cursor = int32_t(end);
       return;
     }
   }
   syncCodec::getWStringChecked(b, dst, capacity);
+}
+
+// ---- records: one bound check for a whole group of values ----
+// The writers of the stream's common records (creatures, items, the bench's mixed groups) know
+// the most their record can take. syncBeginRecord checks that once, with the same room to spare
+// as a single value; the values then go in without a check of their own, and syncEndRecord
+// moves the cursor past what was written. The bytes are exactly those of the single-value
+// writers, so readers see no difference.
+struct syncRecordOut {
+  uint8_t* p;
+#ifndef NDEBUG
+  const uint8_t* limit;  // the end of the reservation: a record that outgrows it is a bug
+  void check(uint32_t n) const {
+    if (p + n > limit) syncCodec::overflow();
+  }
+#else
+  void check(uint32_t) const {}
+#endif
+  void byte(uint8_t v) {
+    check(3);
+    p[0] = SYNC_TAG_BYTE;
+    p[1] = v;
+    p[2] = SYNC_END_BYTE;
+    p += 3;
+  }
+  void shortValue(int32_t v) {
+    check(4);
+    syncCodec::shortAt(p, v);
+    p += 4;
+  }
+  void word(uint8_t open, uint32_t v, uint8_t close) {
+    check(6);
+    p[0] = open;
+    syncCodec::store32(p + 1, v);
+    p[5] = close;
+    p += 6;
+  }
+  void int32(uint32_t v) { word(SYNC_TAG_INT, v, SYNC_END_INT); }
+  void float32(float v) { word(SYNC_TAG_FLOAT, std::bit_cast<uint32_t>(v), SYNC_END_FLOAT); }
+  // n must be known to the reservation (a fixed-size block).
+  void bytes(const void* block, uint32_t n) {
+    check(n + 2);
+    p[0] = SYNC_TAG_BYTES;
+    std::memcpy(p + 1, block, n);
+    p[n + 1] = SYNC_END_BYTES;
+    p += n + 2;
+  }
+  // A text of at most maxUnits units (the reservation counts 2 * maxUnits + 6 bytes); a longer
+  // one is cut there.
+  void wstring(const wchar* text, int maxUnits) {
+    int n = 0;
+    if (text)
+      while (n < maxUnits && text[n]) n++;
+    check(2 * uint32_t(n) + 6);
+    p[0] = SYNC_TAG_WSTRING;
+    syncCodec::shortAt(p + 1, n);
+    syncCodec::putUnits(p + 5, text, n);
+    p[5 + 2 * n] = SYNC_END_WSTRING;
+    p += 2 * n + 6;
+  }
+};
+
+// The bytes a text of up to maxUnits units takes in a record.
+constexpr uint32_t syncWStringBytes(int maxUnits) { return 2 * uint32_t(maxUnits) + 6; }
+
+inline syncRecordOut syncBeginRecord(syncBuffer* b, uint32_t maxBytes) {
+  uint32_t at = syncCodec::room(b, maxBytes);
+#ifndef NDEBUG
+  return {b->data + at, b->data + at + maxBytes};
+#else
+  return {b->data + at};
+#endif
+}
+inline void syncEndRecord(syncBuffer* b, const syncRecordOut& r) { b->cursor = int32_t(r.p - b->data); }
+
+namespace syncCodec {
+// What a record reader reads when its record is not all there: zeros, whose tags never match.
+extern const uint8_t noRecord[SYNC_BUFFER_SIZE + 8];
+}  // namespace syncCodec
+
+// The reading side of a record of fixed-size values (texts, whose size the stream says, are read
+// after it with syncGetWString): syncBeginRead checks once that the whole
+// record lies within the received length (and that the buffer has not failed); each value then
+// compares its tags without a branch, gathering any mismatch, and syncEndRead decides once: a
+// record that was not whole or not well framed is the same fault as a bad single value (a local
+// stream stops with the dump, a peer's is marked failed), and its values must not be used. A
+// record that is not all there reads zeros rather than bytes past the received length.
+struct syncRecordIn {
+  const uint8_t* p;
+  uint64_t bad;
+  // A value of up to four bytes and its two tags lie in one 8-byte word: one load, and the
+  // frame is compared under a mask. The word may reach up to 7 bytes past the value, never past
+  // the buffer (the data area is followed by the buffer's own fields, the zeros by padding).
+  template <uint32_t PAYLOAD>
+  uint64_t small(uint8_t open, uint8_t close) {
+    constexpr int CLOSE_SHIFT = 8 * (PAYLOAD + 1);
+    constexpr uint64_t FRAME_MASK = 0xFFu | uint64_t(0xFF) << CLOSE_SHIFT;
+    uint64_t w = syncCodec::load64(p);
+    bad |= (w & FRAME_MASK) ^ (open | uint64_t(close) << CLOSE_SHIFT);
+    p += PAYLOAD + 2;
+    return w >> 8;
+  }
+  uint8_t byte() { return uint8_t(small<1>(SYNC_TAG_BYTE, SYNC_END_BYTE)); }
+  // The 16 bits zero-extended, as syncGetShort gives them.
+  int32_t shortValue() { return int32_t(uint16_t(small<2>(SYNC_TAG_SHORT, SYNC_END_SHORT))); }
+  uint32_t int32() { return uint32_t(small<4>(SYNC_TAG_INT, SYNC_END_INT)); }
+  float float32() { return std::bit_cast<float>(uint32_t(small<4>(SYNC_TAG_FLOAT, SYNC_END_FLOAT))); }
+  void bytes(void* dst, uint32_t n) {
+    bad |= uint32_t(p[0] ^ SYNC_TAG_BYTES) | uint32_t(p[n + 1] ^ SYNC_END_BYTES);
+    std::memcpy(dst, p + 1, n);
+    p += n + 2;
+  }
+};
+
+// bytes: the record's whole size, at most the buffer's.
+inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
+  uint64_t at = uint32_t(b->cursor);
+  bool whole = at + bytes <= uint32_t(b->limit) && !b->failed;
+  return {whole ? b->data + at : syncCodec::noRecord, 0};
+}
+// True when the record was whole and well framed; the cursor is then past it.
+inline bool syncEndRead(syncBuffer* b, const syncRecordIn& r) {
+  if (r.bad) [[unlikely]] {
+    syncCodec::readFault(b);
+    return false;
+  }
+  b->cursor = int32_t(r.p - b->data);
+  return true;
 }
 
 // Reads a byte value that must be 'E'; true when it was.

@@ -179,6 +179,7 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   prota* first = createPlayerForTest(brom);
   // A test start puts the body where the test wants it: the opening, which would take it back
   // to the start, does not run.
+  const bool testStart = first != nullptr;
   if (first) first->story.slots[0][0] = -1;
   if (!first) first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
   if (!first) appError("Error: prota no encontrado");
@@ -191,6 +192,20 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   giveItemByName(&first->items, "camiseta", 0, 0, 1);
   giveItemByName(&first->items, "zippo", 0, 0, 1);
   if (first->items.count) equipItem(body, &first->items.items[0]);
+  // The opening ends with the lighter worn; a start that skips it wears it already, so that the
+  // body carries its light in the dark rooms a test starts in, unless wearing it would take off
+  // what the character wears.
+  if (testStart)
+    if (item* lighter = findItemByName(&first->items, "zippo")) {
+      const int32_t group = itemTypeEquipGroup(lighter->type);
+      bool pushesOff = false;
+      for (int i = 0; i < first->items.count; i++) {
+        const item& other = first->items.items[i];
+        pushesOff = pushesOff || (&other != lighter && other.type && other.state == ITEM_WORN && group != 512 &&
+                                  (other.type->classWord & group) != 0);
+      }
+      if (!pushesOff) equipItem(body, lighter);
+    }
   debugLastStep("init protas 4");
   body->hp = float(body->maxHp + 30);
   debugLastStep("init protas 5");

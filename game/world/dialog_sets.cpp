@@ -54,16 +54,24 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 
 // The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
 // only its filled slots.
-void exchangeDialogs(dialogSet& set, qv_file& file) {
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
   bool reading = file.reading();
   exchangeChunkHeader("CDLG", file);
-  if (reading) {
-    freeDialogSet(set);
-    clearDialogSet(set);
-  }
   int count = 0;
-  for (const dialog& d : set.dialogs)
-    if (!isDialogEmpty(d)) count++;
+  if (reading && !knownEmpty) {
+    // One pass over the set: whatever it held is released and its flags cleared.
+    for (dialog& d : set.dialogs) {
+      for (wchar*& p : d.paragraphs)
+        if (p) {
+          pfree2(p, 3110);
+          p = nullptr;
+        }
+      d.flag = 0;
+    }
+  } else if (!reading) {
+    for (const dialog& d : set.dialogs)
+      if (!isDialogEmpty(d)) count++;
+  }
   int8_t countByte = int8_t(count);
   file.exchange(countByte);
   count = countByte;

@@ -35,7 +35,9 @@ const wchar* getDialogParagraph(const dialog& d, int slot);
 
 // The "CDLG" chunk. Reading clears the set first and stops with "map is damaged" on a dialog
 // number outside 0..11 or a paragraph longer than the bytes left.
-void exchangeDialogs(dialogSet& set, qv_file& file);
+// Reading, whatever the set held is released first; a caller that knows it empty (a map load's
+// fresh room) says so and spares the pass over it.
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false);
 // The same exchange, named by the direction the caller's file was opened for.
 inline void readDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }
 inline void writeDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }

@@ -310,7 +310,9 @@ void drawSpriteShadow(lightMap* lm, t_sprite& sprite) {
   if (roomUpdatePass || silhouettePass) return;
   float t = lm ? lm->creatureTransparency : 0;
   if (t == 1.0f) return;
-  if (sprite.opacity[0] == 1) {
+  // An opaque sprite fades with the room's transparency too: a fading creature's icons and
+  // marks would otherwise stay whole over a body that is going.
+  if (t == 0 && sprite.opacity[0] == 1) {
     putSprite(sprite);
     return;
   }

@@ -235,9 +235,11 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   if (reading && (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS)))
     appError("map is damaged");
   int room = roomIndex(int(x), int(y), int(z));
-  // A room named twice replaces the first record rather than leaking its lists.
+  // A room named twice replaces the first record rather than leaking its lists. A room not
+  // named before owns nothing: the load cleared the map.
+  const bool fresh = reading && !map.roomListed[room];
   if (reading) {
-    freeRoomLists(map, room);
+    if (!fresh) freeRoomLists(map, room);
     markMapRoom(map, room);
   }
   exchangeRoomRecord(map.rooms[room], file, version);
@@ -246,7 +248,7 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   exchangeBichoPlacementList(map.bichos[room], file, version);
   exchangeSaiPlacementList(map.sais[room], file, version);
   if (version >= 10)
-    exchangeDialogs(map.dialogs[room], file);
+    exchangeDialogs(map.dialogs[room], file, fresh);
   else
     clearDialogSet(map.dialogs[room]);
   exchangeChunkFooter("room", file);

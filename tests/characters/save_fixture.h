@@ -74,6 +74,9 @@ struct SaveWorldTest : SampleWorldTest {
     mp_mode = 0;
   }
   void TearDown() override {
+    // A save the test started ends here, its answer with it, not in the next test.
+    finishBackgroundSave();
+    takeBackgroundSaveResult();
     freeGameView(&theGameView);
     gameMode = 0;
     SampleWorldTest::TearDown();

@@ -422,6 +422,48 @@ TEST_F(SaveGame, AFailedWriteLeavesTheOldSaveWhole) {
   EXPECT_FALSE(std::filesystem::exists("save/game_1.sav.tmp"));
 }
 
+// The save off the frame: the content is the world's at the call, the worker stores it (a
+// damaged file there kept aside, as the synchronous save does), the answer is given once, one
+// save runs at a time, and a store that fails says so.
+TEST_F(SaveGame, ABackgroundSaveStoresTheCallsContentAndAnswersOnce) {
+  newGame();
+  wchar* name = players.seats[0].protaPtr->head.name;
+  writeBytes("save/game_1.sav", {'n', 'o', 't', ' ', 's', 'a', 'v', 'e', 'd'});
+  wcopy(name, PROTA_NAME_MAX + 1, u"Worker");
+  ASSERT_EQ(startBackgroundSave(1, 0), SAVE_PENDING);
+  EXPECT_TRUE(std::filesystem::exists("save/game_1.sav.damaged")) << "the damaged file is kept aside first";
+  wcopy(name, PROTA_NAME_MAX + 1, u"Later");
+  finishBackgroundSave();
+  EXPECT_EQ(takeBackgroundSaveResult(), SAVE_DONE);
+  EXPECT_EQ(takeBackgroundSaveResult(), SAVE_NOTHING) << "answered once";
+  EXPECT_FALSE(std::filesystem::exists("save/game_1.sav.tmp"));
+  newGame();
+  ASSERT_EQ(loadGame(1, 0, nullptr, 0), 1);
+  EXPECT_EQ(wcompare(players.seats[0].protaPtr->head.name, u"Worker"), 0);
+
+  // One at a time, in the order asked: the synchronous save after it waits for it, and the
+  // worker's answer stays to be taken.
+  wcopy(players.seats[0].protaPtr->head.name, PROTA_NAME_MAX + 1, u"First");
+  ASSERT_EQ(startBackgroundSave(2, 0), SAVE_PENDING);
+  wcopy(players.seats[0].protaPtr->head.name, PROTA_NAME_MAX + 1, u"Second");
+  ASSERT_EQ(saveGame(2, 0, 0), SAVE_DONE);
+  EXPECT_EQ(takeBackgroundSaveResult(), SAVE_DONE);
+  ASSERT_EQ(loadGame(2, 0, nullptr, 0), 1);
+  EXPECT_EQ(wcompare(players.seats[0].protaPtr->head.name, u"Second"), 0);
+
+  const std::vector<uint8_t> before = readBytes("save/game_1.sav");
+  {
+    FileSizeLimit limit(16);
+    ReadOnlyFolder folder("save");
+    ASSERT_EQ(startBackgroundSave(1, 0), SAVE_PENDING);
+    finishBackgroundSave();
+    EXPECT_EQ(takeBackgroundSaveResult(), SAVE_FAILED);
+  }
+  EXPECT_EQ(readBytes("save/game_1.sav"), before);
+  EXPECT_EQ(startBackgroundSave(SAVE_SLOT_COUNT, 0), SAVE_FAILED) << "no such slot: at once";
+  EXPECT_EQ(takeBackgroundSaveResult(), SAVE_NOTHING);
+}
+
 TEST_F(SaveGame, ManyLostItemsSaveWholeAndReload) {
   newGame();
   item it;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/clock.h"
+#include "engine/render/idb.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/characters/item_types.h"
@@ -44,7 +46,7 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   for (int i = 0; i < cellar->bichos.count; i++) {
     const bicho* b = cellar->bichos.bichos[i];
     const char* name = b->typeCopy.name;
-    if (!std::strcmp(name, "rata gris")) rats++;
+    if (!std::strcmp(name, "rata de bodega")) rats++;
     if (!std::strcmp(name, "murcielago")) bats++;
     if (!std::strcmp(name, "pinchos")) spikes++;
     if (b->state == BICHO_ASLEEP) dormant++;
@@ -57,7 +59,7 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   const bicho* walker = nullptr;
   for (int i = 0; i < cellar->bichos.count; i++) {
     const bicho* b = cellar->bichos.bichos[i];
-    if (!std::strcmp(b->typeCopy.name, "rata gris") && b->state != BICHO_ASLEEP) walker = b;
+    if (!std::strcmp(b->typeCopy.name, "rata de bodega") && b->state != BICHO_ASLEEP) walker = b;
   }
   ASSERT_NE(walker, nullptr);
   const float walkerX = walker->x, walkerY = walker->y;
@@ -166,6 +168,31 @@ TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {
   EXPECT_EQ(applyItemAttack(body, potion, 1), 1);
   currentRoomBichos = previous;
   EXPECT_FLOAT_EQ(body->hp, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A frozen sprite creature shows the image after its walking frames: for the sample rats it is
+// a frozen rat of the rat's size, not the next type's picture (the nest) nor nothing.
+TEST_F(SampleWorldPass, AFrozenRatShowsAFrozenRatOfItsOwnSize) {
+  t_idb beasts = {};
+  ASSERT_EQ(beasts.open((std::string(MORVAK_CONTENT_DIR) + "/image/b_bestias.idb").c_str(), false, false), 1);
+  const bichoType& nest = bichoTypes.records[findBichoType(&bichoTypes, "nido de ratas", 1)];
+  for (const char* name : {"rata gris", "rata de bodega"}) {
+    SCOPED_TRACE(name);
+    const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, name, 1)];
+    const int32_t frozen = rat.imageIndex + rat.frameCount;
+    ASSERT_NE(frozen, nest.imageIndex);
+    t_img* walking = beasts.getImage(rat.imageIndex);
+    t_img* ice = beasts.getImage(frozen);
+    ASSERT_NE(walking, nullptr);
+    ASSERT_NE(ice, nullptr) << "no frozen frame " << frozen;
+    EXPECT_EQ(ice->width(), walking->width());
+    EXPECT_EQ(ice->height(), walking->height());
+  }
+  beasts.free(true);
 }
 
 }  // namespace

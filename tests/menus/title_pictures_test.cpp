@@ -25,7 +25,7 @@ namespace {
 // The generator's colours of the pictures probed.
 constexpr uint32_t TAPA_SCENE = 0x8A6A3A;  // cover image 6, 1024 x 400
 constexpr uint32_t TAPA_BAND = 0x2A2A6A;   // cover image 2, 8 x 160
-constexpr uint32_t MENU_LOGO = 0xC84A2A;   // menu image 7, 400 x 200
+constexpr uint32_t MENU_LOGO = 0xC84A2A;   // the letters' face in menu image 7, 400 x 200
 constexpr uint32_t MENU_BAR = 0x3A2A5A, MENU_EDGE = 0x8878B0, MENU_ENTRY = 0x2A4A2A, MENU_ENTRY_LIT = 0x4A8A3A;
 
 struct TitlePictures : ::testing::Test {
@@ -86,10 +86,16 @@ TEST_F(TitlePictures, EachLayerAloneShowsAnImageItPlaces) {
   drawTitleIntroLayer3(&mainMenu);
   expectColour(300, 541, TAPA_BAND, "layer 3's band");
   blank();
-  // Layer 4 at 50: the logo's last stage at (30, 30).
+  // Layer 4 at 50: the logo's last stage at (30, 30), the game's name in ember red letters.
   atTimer(50);
   drawTitleIntroLayer4(&mainMenu);
-  expectColour(100, 100, MENU_LOGO, "layer 4's logo");
+  int ink = 0;
+  for (int y = 30; y < 230; y += 2)
+    for (int x = 30; x < 430; x += 2) {
+      const uint32_t c = testPixel(x, y);
+      ink += colorNear(c, MENU_LOGO, 60) && ((c >> 16) & 255) > 2 * ((c >> 8) & 255);
+    }
+  EXPECT_GT(ink, 500) << "layer 4's logo: the name's letters";
   expectColour(500, 300, 0, "beside the logo");
 }
 

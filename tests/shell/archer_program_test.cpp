@@ -21,10 +21,11 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The sample arrow's picture is magenta (weapon picture 3), dimmed by the room's light.
+// The sample arrow's picture (weapon picture 3) has red fletching, dimmed by the room's light:
+// nothing else in the archer's room is as red.
 bool arrowColour(uint32_t c) {
   const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
-  return r >= 50 && b >= 40 && g * 3 < r;
+  return r >= 50 && g * 2 < r && b * 2 < r;
 }
 
 TEST(ArcherOnScreen, TheArchersArrowShowsWhereTheViewLogSaysItFlies) {

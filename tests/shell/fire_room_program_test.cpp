@@ -28,7 +28,11 @@ bool fireColoured(uint32_t c) {
 
 struct Measure {
   int fire = 0;    // fire-coloured pixels in the body's box
-  long red = 0;    // red of the floor beside it
+  long red = 0;    // red and green of the floor beside it
+  long green = 0;
+  // How much redder than green the floor is lit: the burning body's orange light is redder than
+  // the candle-white flame of the lighter it may carry.
+  double redness() const { return double(red) / double(green > 0 ? green : 1); }
 };
 
 Measure measure(const Screenshot& shot, const viewPlacement& v) {
@@ -38,7 +42,10 @@ Measure measure(const Screenshot& shot, const viewPlacement& v) {
       if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && fireColoured(shot.at(x, y))) m.fire++;
   for (int y = v.py(float(v.by) + 2); y <= v.py(float(v.by) + 14); y++)
     for (int x = v.px(float(v.bx) - 90); x <= v.px(float(v.bx) - 40); x++)
-      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height) m.red += long((shot.at(x, y) >> 16) & 255);
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height) {
+        m.red += long((shot.at(x, y) >> 16) & 255);
+        m.green += long((shot.at(x, y) >> 8) & 255);
+      }
   return m;
 }
 
@@ -79,7 +86,9 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
   ASSERT_TRUE(parseViewLine(afterLine, v)) << "no view line; " << r.err;
   EXPECT_EQ(v.rx, 15);
   EXPECT_GE(after.fire - before.fire, 40) << beforeLine << " / " << afterLine;
-  EXPECT_GT(after.red, before.red) << "the burning body lights the floor beside it";
+  EXPECT_GT(after.redness(), before.redness() * 1.1) << "the burning body lights the floor beside it in its fire's red ("
+                                                    << after.red << "/" << after.green << " after, " << before.red
+                                                    << "/" << before.green << " before)";
 }
 
 // The floor spikes' own colour (0x40E0FF) under the room's light.

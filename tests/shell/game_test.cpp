@@ -51,6 +51,9 @@ struct GameTick : testing::Test {
     std::memset(&inputState, 0, sizeof inputState);
   }
   void TearDown() override {
+    // A save the test started ends here, its answer with it, not in the next test.
+    finishBackgroundSave();
+    takeBackgroundSaveResult();
     renderView = savedView;
     closeAllPopups(&popupManager);
     gameWindow.width = gameWindow.height = 0;
@@ -178,6 +181,11 @@ TEST_F(GameTick, SaveThenBackToMenuInOneTick) {
   saveGameRequest = 1;
   backToMenuRequest = 1;
   gameTick(&gameCore);
+  EXPECT_EQ(mainMenu.active, 1u);
+  // The content was taken before the menu started; the store ends off the frame and a later
+  // tick learns of it.
+  finishBackgroundSave();
+  gameTick(&gameCore);
   EXPECT_EQ(spSaveSlots.slots[3].used, 1u);
   EXPECT_EQ(mainMenu.active, 1u);
   EXPECT_EQ(saveGameRequest, 0u);
@@ -213,10 +221,12 @@ TEST_F(GameTick, FailedSaveOpensBlockingPopupThatGatesTheNextTicks) {
   saveGameRequest = 1;
   backToMenuRequest = 1;
   gameTick(&gameCore);
+  finishBackgroundSave();
+  gameTick(&gameCore);
   ASSERT_EQ(popupManager.count, 1);
   EXPECT_EQ(topPopupAction(&popupManager), POPUP_ACTION_BLOCKING);
   EXPECT_EQ(spSaveSlots.slots[2].used, 0u);
-  // The menu request of the same tick still ran, after the save.
+  // The menu request of the save's tick still ran, after the save started.
   EXPECT_EQ(backToMenuRequest, 0u);
 
   mainMenu.active = 0;

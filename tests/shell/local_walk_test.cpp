@@ -103,20 +103,21 @@ TEST_F(LocalWalk, TheLadderShaftRightOfTheStartLeadsDownIntoTheCellar) {
   EXPECT_LT(body()->y, 100);
 }
 
-// The hole in the cellar's floor right of its chest (column 16) leads down into the walled room
-// below, onto its floor.
-TEST_F(LocalWalk, TheHoleRightOfTheCellarsChestLeadsDownOntoTheFloorOfTheRoomBelow) {
+// The ladder through the cellar's floor right of its chest (column 16) leads down into the
+// walled room below, onto its floor; the body stands on its top until Down takes it.
+TEST_F(LocalWalk, TheLadderRightOfTheCellarsChestLeadsDownOntoTheFloorOfTheRoomBelow) {
   setenv("MORVAK_TEST_START", "7 8 0 792 470", 1);
   newGameWorld(&gameCore, 0);
   unsetenv("MORVAK_TEST_START");
   prota* p = players.seats[0].protaPtr;
-  frame();
+  for (int i = 0; i < 50 && !(body()->state == BICHO_IDLE && body()->y > 478); i++) frame();
   ASSERT_EQ(p->currentRoom->y, 8);
+  ASSERT_NEAR(body()->y, 480, 2) << "the ladder's top is the cellar's floor";
   down(VK_DOWN);
   for (int i = 0; i < 150 && p->currentRoom->y == 8; i++) frame();
   ASSERT_EQ(p->currentRoom->y, 9) << "still at " << body()->x << ", " << body()->y << " state " << body()->state;
   EXPECT_EQ(p->currentRoom->x, 7);
-  for (int i = 0; i < 200 && body()->y < 470; i++) frame();
+  for (int i = 0; i < 200 && (body()->y < 470 || body()->state == BICHO_ON_LADDER); i++) frame();
   up(VK_DOWN);
   for (int i = 0; i < 30; i++) frame();
   EXPECT_EQ(p->currentRoom->y, 9);

@@ -1050,9 +1050,17 @@ int bagEntryOnMenuLine(const std::string& line, const char* name) {
 
 bool playOpening(const ShownWindow& shown) {
   if (!passOpeningLines(shown)) return false;
+  return wearLighter(shown);
+}
+
+bool wearLighter(const ShownWindow& shown) {
   // The bag page: the in-game menu, its bag, over to the zippo, its page, use.
   if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
   if (!tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected")) return false;
+  // Worn already: using it again would take it off.
+  if (lastLineStarting("menu ").find(" zippo=106") != std::string::npos)
+    return tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected") &&
+           tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
   const int zippo = bagEntryOnMenuLine(lastLineStarting("menu "), "zippo");
   if (zippo < 0) return false;
   const std::string onZippo = "menu pages 500 540 selected " + std::to_string(zippo) + " ";

@@ -184,6 +184,9 @@ bool joinAgainThroughMenus(const ShownWindow& shown, int serverRow, int slot);
 // page's first entry) and the menus are closed. The body then stands on the start marker;
 // whether the zippo ended worn and the menus closed.
 bool playOpening(const ShownWindow& shown);
+// The zippo worn through the bag page as the opening does it (the view log must be on), the
+// menus closed again; at once when it is worn already. Whether it ended worn.
+bool wearLighter(const ShownWindow& shown);
 
 // The last view line that draws the named creature (a frame may draw none of them), else the
 // last line.

@@ -105,9 +105,10 @@ TEST(SavesOfTheProgram, LoadContinuesTheGameSavedInTheCellar) {
   EXPECT_LE(v.by, 496) << "on the cellar's floor row";
   ASSERT_GT(shot.width, 0);
 
-  // The cellar is dark but around its glowing mushroom (300, 480) and its lamp by the ladder
-  // (540, 440): its floor shows by the mushroom, and not at the room's ends; the start room's
-  // lamps would light the floor at x 168.
+  // The cellar is dark but around its glowing mushroom (300, 480), its lamp by the ladder
+  // (540, 440) and the one over its chest (780, 420): its floor shows by the mushroom and under
+  // the chest's lamp, and not at the room's west end; the start room's lamps would light the
+  // floor at x 168.
   auto brightness = [&](float x, float y) {
     uint32_t c = shot.at(v.px(x), v.py(y));
     return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
@@ -115,7 +116,8 @@ TEST(SavesOfTheProgram, LoadContinuesTheGameSavedInTheCellar) {
   int lit = 0;
   for (float x : {264.0f, 312.0f, 360.0f}) lit += brightness(x, 80 * 5 + 88) > 16;
   EXPECT_GE(lit, 2) << "the cellar's floor by its mushroom is not on screen";
-  for (float x : {120.0f, 168.0f, 850.0f})
+  EXPECT_GT(brightness(850, 80 * 5 + 88), 16) << "the floor under the chest's lamp";
+  for (float x : {120.0f, 168.0f})
     EXPECT_LE(brightness(x, 80 * 5 + 88), 6) << "the floor at x " << x << " lies beyond the cellar's light";
 }
 

@@ -47,8 +47,12 @@ struct SaveTick : SaveWorldTest {
   }
   // A tick in which no world pass runs: the menu holds the frame, so what the requests did stays
   // as they left it.
+  // A save started by the tick ends on the worker: it is waited for, and the next tick takes
+  // its answer.
   void requestTick() {
     mainMenu.active = 1;
+    gameTick(&gameCore);
+    finishBackgroundSave();
     gameTick(&gameCore);
   }
   prota* first() { return &protas.records[0]; }
@@ -144,7 +148,11 @@ TEST_F(SaveTick, NewGamesThroughTheMenusGoIntoTheNextFreeSlots) {
     script.key(S::VK_RETURN);
     ASSERT_TRUE(script.until([] { return mainMenu.active == 0; })) << "the new game runs";
     EXPECT_EQ(config.lastGame, n);
-    script.idle(2);
+    // The save of the new game is stored off the frame; a later frame marks the slot.
+    ASSERT_TRUE(script.until([n] {
+      finishBackgroundSave();
+      return spSaveSlots.slots[n].used == 1;
+    }));
     EXPECT_TRUE(std::filesystem::exists(n == 0 ? "save/game_0.sav" : "save/game_1.sav"));
     EXPECT_EQ(spSaveSlots.slots[n].used, 1u);
     EXPECT_EQ(std::u16string(spSaveSlots.slots[n].name), n == 0 ? u"Ana" : u"Bo");

@@ -340,3 +340,122 @@ TEST(SyncStream, EveryKindAtTheEdgeOfTheBuffer) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), b->data));
   }
 }
+
+// A record writes exactly the bytes of its values written one by one, and both readers take
+// either form back.
+TEST(SyncRecord, SameBytesAsSingleValuesAndReadBackBothWays) {
+  auto single = newBuffer();
+  syncPutByte(single.get(), 200);
+  syncPutShort(single.get(), -2);
+  syncPutShort(single.get(), 40000);
+  syncPutInt(single.get(), 0xDEADBEEF);
+  syncPutFloat(single.get(), -0.5f);
+  syncPutBytes(single.get(), "raw", 3);
+  syncPutWString(single.get(), u"Morvak");
+  syncPutWString(single.get(), u"");
+
+  auto record = newBuffer();
+  syncPutByte(record.get(), 200);  // a value before the record: the record starts at the cursor
+  resetSyncBuffer(record.get());
+  syncRecordOut w = syncBeginRecord(record.get(), 3 + 4 + 4 + 6 + 6 + 5 + 2 * syncWStringBytes(8));
+  w.byte(200);
+  w.shortValue(-2);
+  w.shortValue(40000);
+  w.int32(0xDEADBEEF);
+  w.float32(-0.5f);
+  w.bytes("raw", 3);
+  w.wstring(u"Morvak", 8);
+  w.wstring(nullptr, 8);
+  syncEndRecord(record.get(), w);
+  EXPECT_EQ(written(*record), written(*single));
+
+  for (syncBuffer* b : {single.get(), record.get()}) {
+    int length = syncLength(b);
+    resetSyncBuffer(b);
+    syncRecordIn r = syncBeginRead(b, 3 + 4 + 4 + 6 + 6 + 5);
+    EXPECT_EQ(r.byte(), 200);
+    EXPECT_EQ(r.shortValue(), 65534);
+    EXPECT_EQ(r.shortValue(), 32767);
+    EXPECT_EQ(r.int32(), 0xDEADBEEFu);
+    EXPECT_EQ(r.float32(), -0.5f);
+    char raw[4] = {};
+    r.bytes(raw, 3);
+    EXPECT_STREQ(raw, "raw");
+    ASSERT_TRUE(syncEndRead(b, r));
+    wchar text[8];
+    syncGetWString(b, text, 8);
+    EXPECT_EQ(wcompare(text, u"Morvak"), 0);
+    syncGetWString(b, text, 8);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(b->cursor, length);
+    EXPECT_FALSE(syncFailed(b));
+  }
+}
+
+// A record that would bring the cursor to the end of the buffer is refused before anything of
+// it is stored, as a single value of that size would be; a text is cut at the record's limit.
+TEST(SyncRecord, WriterReservesOnceWithTheSameRoomToSpare) {
+  auto b = newBuffer();
+  fillTo(b.get(), 65520);
+  std::vector<uint8_t> before(b->data, b->data + SYNC_BUFFER_SIZE);
+  EXPECT_APP_ERROR(syncBeginRecord(b.get(), 16), "buffer de envio insuficiente");
+  EXPECT_EQ(b->cursor, 65520);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), b->data));
+  syncRecordOut w = syncBeginRecord(b.get(), 15);
+  w.int32(1);
+  w.wstring(u"toolong", 1);  // 1 unit: 8 bytes
+  syncEndRecord(b.get(), w);
+  EXPECT_EQ(b->cursor, 65520 + 6 + 8);
+  b->cursor = 65520 + 6;
+  b->limit = 65520 + 14;
+  wchar text[4];
+  syncGetWString(b.get(), text, 4);
+  EXPECT_EQ(wcompare(text, u"t"), 0);
+}
+
+// A record read from a peer that is cut by the received length or framed wrongly anywhere
+// fails as a whole: nothing past the received length is read, the cursor stays before it, and
+// the failure sticks. Locally the same stops the program with the dump.
+TEST(SyncRecord, ReaderFailsWholeRecords) {
+  TempWorkDir dir;
+  struct Case {
+    const char* what;
+    int cut;       // bytes taken off the received length
+    int badByte;   // a byte of the record overwritten with 0, or -1
+  } cases[] = {
+      {"cut by one byte", 1, -1},
+      {"nothing of it received", 3 + 6 + 6, -1},
+      {"first tag wrong", 0, 0},
+      {"a closing tag in the middle wrong", 0, 8},
+      {"last closing tag wrong", 0, 3 + 6 + 6 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto msg = newBuffer();
+    syncPutByte(msg.get(), 7);
+    syncPutInt(msg.get(), 0x01020304);
+    syncPutFloat(msg.get(), 2.0f);
+    // Well-formed values behind the received length: a reader that ignored it would succeed.
+    for (int i = 0; i < 10; i++) syncPutInt(msg.get(), 9);
+    if (c.badByte >= 0) msg->data[c.badByte] = 0;
+    auto b = newBuffer();
+    ASSERT_TRUE(syncReceive(b.get(), msg->data, 3 + 6 + 6 - c.cut));
+    syncRecordIn r = syncBeginRead(b.get(), 3 + 6 + 6);
+    r.byte();
+    r.int32();
+    r.float32();
+    EXPECT_FALSE(syncEndRead(b.get(), r));
+    EXPECT_TRUE(syncFailed(b.get()));
+    EXPECT_EQ(b->cursor, 0);
+    EXPECT_EQ(syncGetByte(b.get()), 0);
+    // Local: the dump and the stop; a cut record is one that runs past the buffer's end.
+    resetSyncBuffer(msg.get());
+    if (c.cut) msg->cursor = SYNC_BUFFER_SIZE - (3 + 6 + 6 - c.cut);
+    syncRecordIn local = syncBeginRead(msg.get(), 3 + 6 + 6);
+    local.byte();
+    local.int32();
+    local.float32();
+    EXPECT_APP_ERROR(syncEndRead(msg.get(), local), "DUMP ERROR");
+  }
+  EXPECT_TRUE(fileExists("dump.dat"));
+}

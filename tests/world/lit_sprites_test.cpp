@@ -214,11 +214,13 @@ TEST_F(LitSprites, SilhouettesLeanAwayFromTheNearestLights) {
 }
 
 TEST_F(LitSprites, SpriteShadowAppliesOnlyTheRoomTransparency) {
-  lm->creatureTransparency = 0.5f;
   t_sprite opaque = sprite(100, 100), half = sprite(100, 100);
+  ASSERT_EQ(captured([&] { drawSpriteShadow(lm.get(), opaque); }), 1);
+  EXPECT_EQ(shot().opacity[0], 1.0f) << "without a room transparency an opaque sprite is put as it is";
+  lm->creatureTransparency = 0.5f;
   half.setAlpha(0.5f);
   ASSERT_EQ(captured([&] { drawSpriteShadow(lm.get(), opaque); }), 1);
-  EXPECT_EQ(shot().opacity[0], 1.0f) << "an opaque sprite is put as it is";
+  EXPECT_NEAR(shot().opacity[3], 0.5f, 1e-5f) << "an opaque sprite fades with the room transparency";
   ASSERT_EQ(captured([&] { drawSpriteShadow(lm.get(), half); }), 1);
   EXPECT_NEAR(1 - shot().opacity[2], 0.75f, 1e-5f);
   lm->creatureTransparency = 1;

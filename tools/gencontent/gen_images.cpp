@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,7 +93,73 @@ void bottlePicture(GenCanvas& c, bool liquid) {
 // "image/sais.idb": images 0 to 7 tell the sample sais off from on (chest shut and open, door
 // whole and broken, lamp dark and lit, lever up with a red knob and down with a green one), on a
 // clear ground, standing on the image's bottom edge; the rest stay numbered placeholders.
+// The quest givers of story room B, 48 x 64 figures standing on the image's foot: the hermit
+// (sai picture 100), hooded in a brown robe with a white beard and a staff, and the lighthouse
+// keeper (101), in a blue coat and cap with a lantern in hand.
+void ellipse(GenCanvas& c, float cx, float cy, float rx, float ry, uint32_t rgb) {
+  for (int y = int(cy - ry); y <= int(cy + ry); y++)
+    for (int x = int(cx - rx); x <= int(cx + rx); x++) {
+      const float dx = (float(x) + 0.5f - cx) / rx, dy = (float(y) + 0.5f - cy) / ry;
+      if (dx * dx + dy * dy <= 1 && x >= 0 && y >= 0 && x < c.width && y < c.height) c.set(x, y, rgb);
+    }
+}
+void questGiver(GenCanvas& c, bool keeper) {
+  const int h = c.height, cx = c.width / 2;
+  const uint32_t skin = 0xE0B090, robe = keeper ? 0x2A4A8A : 0x6A4A2A, trim = keeper ? 0xD0D0D8 : 0x4A3018;
+  // Legs and boots under the coat, or the robe's hem to the ground.
+  if (keeper) {
+    c.fill(cx - 7, h - 16, cx - 2, h - 2, 0x303040);
+    c.fill(cx + 2, h - 16, cx + 7, h - 2, 0x303040);
+    c.fill(cx - 8, h - 3, cx - 1, h, 0x201810);
+    c.fill(cx + 1, h - 3, cx + 8, h, 0x201810);
+  }
+  // The body: a robe widening to its hem, or a coat to the knees.
+  const int top = h - 44, hem = keeper ? h - 14 : h;
+  for (int y = top; y < hem; y++) {
+    const int half = 7 + (y - top) * (keeper ? 3 : 5) / 20;
+    c.fill(cx - half, y, cx + half, y + 1, robe);
+    c.set(cx - half, y, shade(robe, 1.4f));
+    c.set(cx + half - 1, y, shade(robe, 0.6f));
+  }
+  c.fill(cx - 1, top + 4, cx + 1, hem, shade(robe, 0.7f));
+  c.fill(cx - 10, top + 18, cx + 10, top + 21, trim);  // the belt
+  // The head.
+  ellipse(c, float(cx), float(top - 7), 6, 7, skin);
+  c.fill(cx - 3, top - 9, cx - 1, top - 7, 0x202020);
+  c.fill(cx + 1, top - 9, cx + 3, top - 7, 0x202020);
+  if (keeper) {
+    c.fill(cx - 7, top - 17, cx + 7, top - 12, 0x1A2A5A);  // the cap and its peak
+    c.fill(cx - 9, top - 12, cx + 4, top - 10, 0x101830);
+    c.fill(cx - 4, top - 4, cx + 4, top - 3, 0x8A5A3A);   // a moustache
+    // The lantern held out on the right.
+    c.fill(cx + 9, top + 10, cx + 12, top + 14, skin);
+    c.fill(cx + 10, top + 14, cx + 11, top + 18, 0x303030);
+    c.fill(cx + 7, top + 18, cx + 15, top + 30, 0x303030);
+    c.fill(cx + 8, top + 19, cx + 14, top + 29, 0xFFD870);
+    c.fill(cx + 10, top + 21, cx + 12, top + 27, 0xFFF8D0);
+  } else {
+    // The hood over the head and a long white beard.
+    for (int y = top - 17; y < top + 2; y++) {
+      const int half = 5 + (y - (top - 17)) * 5 / 19;
+      c.fill(cx - half - 1, y, cx - half + 3, y + 1, robe);
+      c.fill(cx + half - 3, y, cx + half + 1, y + 1, robe);
+    }
+    c.fill(cx - 5, top - 18, cx + 5, top - 13, robe);
+    for (int y = top - 4; y < top + 12; y++) {
+      const int half = 5 - (y - (top - 4)) / 4;
+      if (half > 0) c.fill(cx - half, y, cx + half, y + 1, 0xF0F0F0);
+    }
+    // The staff in the left hand, taller than he is.
+    c.fill(cx - 16, top - 20, cx - 13, h, 0x7A5632);
+    c.fill(cx - 17, top - 22, cx - 12, top - 18, 0x9A7040);
+    c.fill(cx - 14, top + 10, cx - 10, top + 14, skin);
+  }
+}
+
 void saiPicture(GenCanvas& c, int index, GenRandom& r) {
+  // A sai of picture n shows images 2n and 2n + 1 (off and on): the givers' pictures are 100
+  // and 101.
+  if (index >= 200 && index <= 203) return questGiver(c, index >= 202);
   if (index > 7) return placeholder(c, index, r);
   const uint32_t wood = 0x8A5A2A, dark = 0x3A2410, iron = 0x505058;
   const int w = c.width, h = c.height;
@@ -153,7 +220,101 @@ void saiPicture(GenCanvas& c, int index, GenRandom& r) {
 // stay numbered placeholders.
 constexpr int WEAPON_FIREBALL_IMAGE = 90;
 
+// The hand weapons, 32 x 64, held at the picture's middle (the drawing centres them on the
+// hand): the grip there, the business end up. A sword, a mace, a bow with its string, an arrow,
+// an axe, a dagger, a staff, a wand and the lighter.
+void bevelled(GenCanvas& c, int x0, int y0, int x1, int y1, uint32_t rgb) {
+  c.fill(x0, y0, x1, y1, rgb);
+  c.fill(x0, y0, x0 + 1, y1, shade(rgb, 1.35f));
+  c.fill(x1 - 1, y0, x1, y1, shade(rgb, 0.6f));
+}
+void gripWrap(GenCanvas& c, int x0, int y0, int x1, int y1) {
+  c.fill(x0, y0, x1, y1, 0x5A3418);
+  for (int y = y0; y < y1; y += 3) c.fill(x0, y, x1, y + 1, 0x8A5A2A);
+}
+bool handWeapon(GenCanvas& c, int index) {
+  const int cx = c.width / 2, cy = c.height / 2;
+  switch (index) {
+    case 0:  // sword: a tapering steel blade with a fuller, a brass guard, a wrapped grip, a pommel
+      for (int y = 2; y < cy - 5; y++) {
+        const int half = y < 8 ? (y - 2) / 2 + 1 : 3;
+        bevelled(c, cx - half, y, cx + half, y + 1, 0xC8D0DC);
+      }
+      c.fill(cx, 9, cx + 1, cy - 6, 0x8890A0);
+      c.fill(cx - 8, cy - 5, cx + 8, cy - 2, 0xC89A30);
+      c.fill(cx - 8, cy - 5, cx + 8, cy - 4, 0xF0C860);
+      gripWrap(c, cx - 2, cy - 2, cx + 2, cy + 8);
+      c.fill(cx - 3, cy + 8, cx + 3, cy + 11, 0xC89A30);
+      return true;
+    case 1:  // mace: a flanged iron head with studs on a wooden haft
+      gripWrap(c, cx - 2, cy - 6, cx + 2, cy + 12);
+      c.fill(cx - 2, cy - 16, cx + 2, cy - 6, 0x7A4A22);
+      bevelled(c, cx - 6, cy - 26, cx + 6, cy - 14, 0x6A6E78);
+      c.fill(cx - 9, cy - 23, cx - 6, cy - 17, 0x50545C);
+      c.fill(cx + 6, cy - 23, cx + 9, cy - 17, 0x50545C);
+      c.fill(cx - 2, cy - 30, cx + 2, cy - 26, 0x50545C);
+      for (int k = 0; k < 3; k++) c.fill(cx - 4 + 3 * k, cy - 21, cx - 3 + 3 * k, cy - 20, 0xD0D4DC);
+      return true;
+    case 2:  // bow: a curved limb of yew bound at the grip, its string taut
+      for (int y = 4; y < c.height - 4; y++) {
+        const float u = (float(y) - float(cy)) / float(cy - 4);
+        const int x = cx - 6 + int(9.0f * u * u);
+        c.fill(x, y, x + 3, y + 1, 0x8A5A2A);
+        c.fill(x, y, x + 1, y + 1, 0xB8864A);
+      }
+      c.fill(cx + 3, 4, cx + 4, c.height - 4, 0xE8E0C8);
+      gripWrap(c, cx - 7, cy - 4, cx - 3, cy + 4);
+      return true;
+    case 3:  // arrow: a steel head, a shaft, red fletching
+      c.fill(cx - 1, 10, cx + 1, c.height - 10, 0xA07840);
+      for (int y = 4; y < 12; y++) c.fill(cx - (y - 4) / 3 - 1, y, cx + (y - 4) / 3 + 1, y + 1, 0xC0C8D0);
+      c.fill(cx - 4, c.height - 18, cx - 1, c.height - 8, 0xC03020);
+      c.fill(cx + 1, c.height - 18, cx + 4, c.height - 8, 0xC03020);
+      return true;
+    case 4:  // axe: a broad crescent blade on a long haft
+      gripWrap(c, cx - 2, cy - 2, cx + 2, cy + 14);
+      c.fill(cx - 2, cy - 24, cx + 2, cy - 2, 0x7A4A22);
+      for (int y = cy - 26; y < cy - 10; y++) {
+        const float u = (float(y) - float(cy - 18)) / 8.0f;
+        const int reach = 4 + int(8.0f * (1.0f - u * u * 0.6f));
+        bevelled(c, cx + 2, y, cx + 2 + reach, y + 1, 0xB8C0CC);
+      }
+      c.fill(cx - 5, cy - 22, cx - 2, cy - 14, 0x8A909C);
+      return true;
+    case 5:  // dagger: a short leaf blade and a small guard
+      for (int y = cy - 16; y < cy - 3; y++) {
+        const int half = y < cy - 12 ? 1 + (y - (cy - 16)) / 2 : 2;
+        bevelled(c, cx - half, y, cx + half, y + 1, 0xD0D8E0);
+      }
+      c.fill(cx - 5, cy - 3, cx + 5, cy - 1, 0x8A6A3A);
+      gripWrap(c, cx - 1, cy - 1, cx + 2, cy + 6);
+      return true;
+    case 6:  // staff: a knotted pole with a blue stone
+      for (int y = 6; y < c.height - 2; y++) c.fill(cx - 2, y, cx + 2, y + 1, (y / 7) % 2 ? 0x6A4A2A : 0x7A5632);
+      for (int y = 0; y < 10; y++)
+        for (int x = -5; x <= 5; x++)
+          if (x * x + (y - 5) * (y - 5) <= 22) c.set(cx + x, y + 1, x + y < 3 ? 0xA0E0FF : 0x3070D0);
+      return true;
+    case 7:  // wand: a slim dark rod tipped with a white spark
+      c.fill(cx - 1, cy - 14, cx + 1, cy + 10, 0x3A2A40);
+      c.fill(cx - 2, cy - 18, cx + 2, cy - 14, 0xF8F0C0);
+      c.fill(cx - 1, cy - 20, cx + 1, cy - 12, 0xFFFFFF);
+      return true;
+    case 8:  // the lighter: a steel case with its lid open and a small flame
+      bevelled(c, cx - 4, cy - 2, cx + 4, cy + 8, 0xB0B4BC);
+      c.fill(cx - 4, cy + 2, cx + 4, cy + 3, 0x70747C);
+      c.fill(cx + 4, cy - 8, cx + 5, cy - 2, 0xB0B4BC);
+      c.fill(cx - 1, cy - 4, cx + 1, cy - 2, 0x505050);
+      c.fill(cx - 2, cy - 10, cx + 2, cy - 4, 0xF06020);
+      c.fill(cx - 1, cy - 12, cx + 1, cy - 6, 0xFFFFFF);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void weaponImage(GenCanvas& c, int index, GenRandom& r) {
+  if (handWeapon(c, index)) return;
   if (index == GEN_WEAPON_BOTTLE || index == GEN_WEAPON_BOTTLE + 1) return bottlePicture(c, index != GEN_WEAPON_BOTTLE);
   if (index >= GEN_WEAPON_COINS && index < GEN_WEAPON_COINS + 2 * GEN_CURRENCIES)
     return coinPicture(c, (index - GEN_WEAPON_COINS) % 2 == 1);
@@ -250,7 +411,27 @@ void parchment(GenCanvas& c, int, GenRandom&) {
 
 // An icon: a symbol on a round badge, in a colour of its own.
 // Coin and bottle icons: the picture, then its white face for the type's layer colour.
+bool handWeapon(GenCanvas& c, int index);
+// A hand weapon's icon: its picture turned to lie along the icon's diagonal, point up and right.
+bool weaponIcon(GenCanvas& c, int index) {
+  if (index < GEN_ICON_WEAPONS || index >= GEN_ICON_WEAPONS + GEN_HAND_WEAPONS) return false;
+  GenCanvas picture(32, 64);
+  if (!handWeapon(picture, index - GEN_ICON_WEAPONS)) return false;
+  const float a = -0.7853982f, k = 1.45f;
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      const float u = float(x) + 0.5f - float(c.width) / 2, v = float(y) + 0.5f - float(c.height) / 2;
+      const int sx = int(std::floor(16 + k * (std::cos(a) * u - std::sin(a) * v)));
+      const int sy = int(std::floor(32 + k * (std::sin(a) * u + std::cos(a) * v)));
+      if (sx < 0 || sy < 0 || sx >= 32 || sy >= 64) continue;
+      const uint8_t* px = &picture.pixels[(size_t(sy) * 32 + size_t(sx)) * 4];
+      if (px[3]) c.set(x, y, uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2], px[3]);
+    }
+  return true;
+}
+
 bool itemIcon(GenCanvas& c, int index) {
+  if (weaponIcon(c, index)) return true;
   const bool face = index % 2 == 1;
   const float cx = float(c.width) / 2, cy = float(c.height) / 2;
   if (index >= GEN_ICON_COINS && index < GEN_ICON_COINS + 2 * GEN_CURRENCIES) {
@@ -1028,26 +1209,121 @@ void portrait(GenCanvas& c, int index, GenRandom& r) {
 
 using sizeFn = bool (*)(int index, int& w, int& h);
 
-// ---- the front end's pictures: each image a flat colour of its own, so that a picture of the
-// screen shows which image lies where.
+// ---- the front end's pictures: the bar, the entries and the parchment flat colours of their
+// own, so that a picture of the screen shows which image lies where; the logo and the title's
+// backdrop drawn.
 namespace frontEnd {
 // "image/menu.idb": 0 the bar, 1 its end, 2 the bar's edge, 3 and 4 an entry unlit and lit,
 // 5 to 7 the logo's three stages.
 constexpr uint32_t MENU_COLOURS[8] = {0x3A2A5A, 0x5A3A7A, 0x8878B0, 0x2A4A2A, 0x4A8A3A, 0x7A2A2A, 0x2A6A8A, 0xC84A2A};
+// The colour a fraction t of the way from a to b.
+uint32_t mix(uint32_t a, uint32_t b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  uint32_t out = 0;
+  for (int s = 0; s <= 16; s += 8)
+    out |= uint32_t(float((a >> s) & 255) * (1 - t) + float((b >> s) & 255) * t) << s;
+  return out;
+}
 bool menuSize(int index, int& w, int& h) {
   static const int SIZES[8][2] = {{1000, 64}, {24, 64}, {64, 8}, {202, 50}, {202, 50}, {400, 200}, {400, 200}, {400, 200}};
   if (index < 0 || index >= 8) return false;
   w = SIZES[index][0], h = SIZES[index][1];
   return true;
 }
+// The game's name in the logo, set in the bold serif of the system's free fonts (the sans of
+// every other letter when it is missing): a coverage mask of the name, centred over the line.
+const char* logoFontPath() {
+  static const char* const CANDIDATES[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+                                           "/usr/share/fonts/dejavu/DejaVuSerif-Bold.ttf"};
+  for (const char* c : CANDIDATES)
+    if (FILE* f = std::fopen(c, "rb")) {
+      std::fclose(f);
+      return c;
+    }
+  return genFontPath();
+}
+constexpr int LOGO_NAME_TOP = 20, LOGO_LINE_Y = 158;
+std::vector<uint8_t> logoMask(int w, int h) {
+  const std::string name = "MORVAK";
+  int size = 110;
+  while (size > 40) {
+    GenFont probe(logoFontPath(), size);
+    if (probe.textWidth(name) <= w - 40) break;
+    size -= 4;
+  }
+  GenFont font(logoFontPath(), size);
+  GenCanvas mask(w, h);
+  font.draw(mask, name, (w - font.textWidth(name)) / 2, LOGO_NAME_TOP, 0xFFFFFF);
+  std::vector<uint8_t> out(size_t(w) * size_t(h));
+  for (size_t i = 0; i < out.size(); i++) out[i] = mask.pixels[i * 4 + 3];
+  return out;
+}
+// The logo's stages: 5 the name flaring white, 6 the glow behind it, 7 the name itself in
+// ember red from a light top to a deep foot, with a dark rim, a shadow and the gold line and
+// tagline under it.
+void logoImage(GenCanvas& c, int index) {
+  const int w = c.width, h = c.height;
+  if (index == 6) {
+    const float cx = float(w) / 2, cy = float(h) / 2;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const float dx = (float(x) + 0.5f - cx) / cx, dy = (float(y) + 0.5f - cy) / cy, d = std::sqrt(dx * dx + dy * dy);
+        if (d < 1) c.set(x, y, 0x3A0A04, uint8_t(200 * (1 - d) * (1 - d)));
+      }
+    return;
+  }
+  const std::vector<uint8_t> mask = logoMask(w, h);
+  auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : int(mask[size_t(y) * size_t(w) + size_t(x)]); };
+  // The rim: the most of the mask within three pixels.
+  auto rim = [&](int x, int y) {
+    int m = 0;
+    for (int dy = -3; dy <= 3; dy++)
+      for (int dx = -3; dx <= 3; dx++)
+        if (dx * dx + dy * dy <= 10) m = std::max(m, at(x + dx, y + dy));
+    return m;
+  };
+  if (index == 5) {
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        if (const int g = rim(x, y)) c.blend(x, y, 0xFFF0C0, g * 3 / 4);
+        if (const int f = at(x, y)) c.blend(x, y, 0xFFFFFF, f);
+      }
+    return;
+  }
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (const int s = at(x - 5, y - 5)) c.blend(x, y, 0x000000, s * 3 / 5);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (const int g = rim(x, y)) c.blend(x, y, 0x2A0C08, g);
+  for (int y = 0; y < h; y++) {
+    const float t = float(y - LOGO_NAME_TOP - 10) / 100.0f;
+    const uint32_t face = t < 0.5f ? mix(0xF0906A, MENU_COLOURS[7], t * 2) : mix(MENU_COLOURS[7], 0x8A2414, (t - 0.5f) * 2);
+    for (int x = 0; x < w; x++)
+      if (const int f = at(x, y)) {
+        // A lit upper edge where the letter begins below empty space.
+        const bool edge = at(x, y - 2) < 64;
+        c.blend(x, y, edge ? 0xFFC8A0 : face, f);
+      }
+  }
+  c.fill(20, LOGO_LINE_Y, w - 20, LOGO_LINE_Y + 3, 0xC8A040);
+  c.fill(20, LOGO_LINE_Y, w - 20, LOGO_LINE_Y + 1, 0xF8E080);
+  GenFont tag(genFontPath(), 18);
+  const std::string tagline = "the valley wakes";
+  const int tx = (w - tag.textWidth(tagline)) / 2;
+  tag.draw(c, tagline, tx + 2, LOGO_LINE_Y + 10, 0x000000);
+  tag.draw(c, tagline, tx, LOGO_LINE_Y + 8, 0xE8D8A8);
+}
 void menuImage(GenCanvas& c, int index, GenRandom& r) {
   if (index >= 8) return panel(c, index, r);
+  if (index >= 5) return logoImage(c, index);
   c.fill(0, 0, c.width, c.height, MENU_COLOURS[index]);
   if (index == 3 || index == 4) c.frame(0, 0, c.width, c.height, shade(MENU_COLOURS[index], 1.6f), 2);
 }
 
-// "image/tapa.idb", the title's backdrop: 0 a ground strip, 1, 12 and 13 the floating pieces,
-// 2 a band, 3 to 8 the intro scene, 9 a hill tile, 10 a round glow, 11 the sky.
+// "image/tapa.idb", the title's backdrop: 0 a ground strip, 1, 12 and 13 the floating islands,
+// 2 a band of haze, 3 to 8 the intro scene (forests, the keep on its crag, the valley, clouds),
+// 9 a hill tile, 10 a round glow, 11 the night sky.
 constexpr uint32_t TAPA_COLOURS[14] = {0x3A5A2A, 0x6A5A4A, 0x2A2A6A, 0x4A3A2A, 0x5A4A3A, 0x2A3A5A, 0x8A6A3A,
                                        0x9AA0C8, 0x1A2A4A, 0x2A4A3A, 0xF0E0A0, 0x6A7AA8, 0x7A6A5A, 0x5A6A7A};
 bool tapaSize(int index, int& w, int& h) {
@@ -1057,8 +1333,143 @@ bool tapaSize(int index, int& w, int& h) {
   w = SIZES[index][0], h = SIZES[index][1];
   return true;
 }
-void tapaImage(GenCanvas& c, int index, GenRandom&) {
+// A soft white puff (the cloud pictures the title tints): overlapping round blobs fading out.
+void cloudBank(GenCanvas& c, GenRandom& r, int blobs) {
+  for (int i = 0; i < blobs; i++) {
+    const float cx = r.unit() * float(c.width), cy = float(c.height) * (0.45f + 0.35f * r.unit());
+    const float rad = float(c.height) * (0.2f + 0.25f * r.unit());
+    for (int y = int(cy - rad); y < int(cy + rad); y++)
+      for (int x = int(cx - rad * 1.6f); x < int(cx + rad * 1.6f); x++) {
+        if (x < 0 || y < 0 || x >= c.width || y >= c.height) continue;
+        const float dx = (float(x) - cx) / (rad * 1.6f), dy = (float(y) - cy) / rad, d = dx * dx + dy * dy;
+        if (d < 1) c.blend(x, y, 0xFFFFFF, int(120 * (1 - d)));
+      }
+  }
+}
+// Pine trees along a ragged ridge, dark against the sky, for the intro's scrolling fronts.
+void forestFront(GenCanvas& c, GenRandom& r, uint32_t rgb, float ridge) {
+  for (int x = 0; x < c.width; x++) {
+    const float fx = float(x) / float(c.width) * 6.2831853f;
+    const int top = int(float(c.height) * (ridge + 0.06f * std::sin(3 * fx) + 0.04f * std::sin(7 * fx + 1)));
+    c.fill(x, top, x + 1, c.height, rgb);
+  }
+  for (int i = 0; i < c.width / 14; i++) {
+    const int x = int(r.unit() * float(c.width)), base = int(float(c.height) * (ridge + 0.08f));
+    const int th = 20 + int(r.unit() * float(c.height) * 0.3f);
+    for (int y = 0; y < th; y++) {
+      const int half = 1 + y * 9 / th;
+      c.fill(x - half, base - th + y, x + half, base - th + y + 1, rgb);
+    }
+  }
+}
+// A floating island: a grassy top over a rock that narrows to a point, with a ruined tower.
+void floatingIsland(GenCanvas& c, GenRandom& r, bool tower) {
+  const int w = c.width, h = c.height, top = tower ? h / 3 : h / 5;
+  // A ragged rock: each side's edge wanders as it narrows, with ledges of darker stone.
+  float left = 0, right = 0;
+  for (int y = top; y < h - 10; y++) {
+    const float t = float(y - top) / float(h - 10 - top);
+    left = std::clamp(left + 1.6f * r.signedUnit(), -8.0f, 8.0f);
+    right = std::clamp(right + 1.6f * r.signedUnit(), -8.0f, 8.0f);
+    const float half = float(w) * 0.48f * (1 - t * t) + 2;
+    const int x0 = int(float(w) / 2 - half * (1 - t * 0.3f) + left * t), x1 = int(float(w) / 2 + half + right * t);
+    for (int x = std::max(0, x0); x < std::min(w, x1); x++)
+      c.set(x, y, shade(mix(0x8A7A6A, 0x4A3A30, t), (y / 9) % 3 == 0 ? 0.7f : 0.85f + 0.3f * r.unit()));
+  }
+  // Roots hanging from its underside.
+  for (int k = 0; k < 6; k++) {
+    int x = w / 2 - w / 5 + int(r.unit() * float(w) * 0.4f);
+    for (int y = top + (h - top) / 2; y < h - 2; y++) {
+      if (y > top + (h - top) / 2 + 20 + int(r.unit() * 40)) break;
+      c.set(x, y, 0x3A2A1A);
+      if (r.unit() < 0.2f) x += r.unit() < 0.5f ? -1 : 1;
+    }
+  }
+  c.fill(2, top - 4, w - 2, top + 4, 0x4A7A3A);
+  c.fill(2, top - 4, w - 2, top - 2, 0x6AA04A);
+  if (tower) {
+    const int tx = w / 2 - 18;
+    c.fill(tx, top - 70, tx + 36, top - 4, 0x9A8A78);
+    for (int y = top - 66; y < top - 4; y += 10) c.fill(tx, y, tx + 36, y + 1, 0x6A5A4A);
+    for (int k = 0; k < 3; k++) c.fill(tx + 2 + 12 * k, top - 80, tx + 10 + 12 * k, top - 70, 0x9A8A78);
+    c.fill(tx + 14, top - 50, tx + 22, top - 34, 0xFFD070);
+  }
+}
+void tapaImage(GenCanvas& c, int index, GenRandom& r) {
   const uint32_t colour = TAPA_COLOURS[index % 14];
+  switch (index) {
+    case 11: {
+      // The night sky: deep blue above, a violet dusk below, stars and a pale moon.
+      for (int y = 0; y < c.height; y++) {
+        const uint32_t row = mix(0x060A24, 0x5A3A7A, float(y) / float(c.height));
+        c.fill(0, y, c.width, y + 1, row);
+      }
+      for (int i = 0; i < 260; i++) {
+        const int x = int(r.unit() * float(c.width)), y = int(r.unit() * r.unit() * float(c.height));
+        c.blend(x, y, 0xFFFFFF, 120 + int(135 * r.unit()));
+      }
+      ellipse(c, 790, 300, 34, 34, 0xF0ECD8);
+      ellipse(c, 778, 292, 7, 6, 0xD8D2BC);
+      ellipse(c, 802, 312, 5, 5, 0xD8D2BC);
+      return;
+    }
+    case 9: {
+      // A hill: a rounded top of dark grass over a flat foot, lighter along its crest.
+      for (int x = 0; x < c.width; x++) {
+        const float u = (float(x) + 0.5f) / float(c.width) * 2 - 1;
+        const int top = int(float(c.height) * 0.4f * u * u);
+        for (int y = top; y < c.height; y++) c.set(x, y, mix(0x3A5A3A, 0x1A2A22, float(y - top) / 60.0f));
+        c.fill(x, top, x + 1, top + 2, 0x5A8A4A);
+      }
+      return;
+    }
+    case 0: {
+      // The ground strip: grass over earth with stones.
+      for (int y = 0; y < c.height; y++) c.fill(0, y, c.width, y + 1, mix(0x3A6A2A, 0x2A2018, float(y) / float(c.height)));
+      for (int x = 0; x < c.width; x += 3) c.fill(x, 0, x + 1, 3 + int(5 * r.unit()), 0x5A9A3A);
+      for (int i = 0; i < 60; i++) {
+        const int x = int(r.unit() * float(c.width)), y = 20 + int(r.unit() * float(c.height - 30));
+        ellipse(c, float(x), float(y), 4 + 5 * r.unit(), 2 + 3 * r.unit(), 0x5A5048);
+      }
+      return;
+    }
+    case 1: case 12: case 13: return floatingIsland(c, r, index == 1);
+    case 7: case 8: return cloudBank(c, r, index == 7 ? 8 : 30);
+    case 3: return forestFront(c, r, 0x101A20, 0.35f);
+    case 4: return forestFront(c, r, 0x1A2A30, 0.25f);
+    case 5: {
+      // A crag with the keep of Morvak on it, its windows lit.
+      forestFront(c, r, 0x2A2A3A, 0.55f);
+      c.fill(230, 40, 370, 180, 0x3A3A4A);
+      for (int k = 0; k < 5; k++) c.fill(230 + 30 * k, 24, 246 + 30 * k, 40, 0x3A3A4A);
+      c.fill(280, 0, 320, 60, 0x3A3A4A);
+      for (int k = 0; k < 4; k++) c.fill(248 + 30 * k, 90, 256 + 30 * k, 104, 0xFFC860);
+      c.fill(292, 20, 300, 32, 0xFFC860);
+      return;
+    }
+    case 6: {
+      // The valley at dusk seen from above: a sky, far blue mountains, the brown valley floor
+      // with its fields and the river winding through.
+      for (int y = 0; y < 160; y++) c.fill(0, y, c.width, y + 1, mix(0x2A2A5A, 0xC87A5A, float(y) / 160.0f));
+      for (int x = 0; x < c.width; x++) {
+        const float fx = float(x) / float(c.width) * 6.2831853f;
+        const int top = int(120 + 30 * std::sin(2 * fx + 0.5f) + 14 * std::sin(5 * fx));
+        c.fill(x, top, x + 1, 220, 0x4A5A8A);
+      }
+      c.fill(0, 200, c.width, c.height, colour);
+      for (int i = 0; i < 30; i++) {
+        const int x = int(r.unit() * float(c.width)), y = 220 + int(r.unit() * 160);
+        if (std::abs(x - 512) < 80 && std::abs(y - 300) < 40) continue;
+        c.fill(x, y, x + 40 + int(r.unit() * 60), y + 10 + int(r.unit() * 14), r.unit() < 0.5f ? 0x7A8A3A : 0x9A7A4A);
+      }
+      for (int x = 0; x < c.width; x++) {
+        const int y = int(350 + 25 * std::sin(float(x) / 90.0f));
+        c.fill(x, y, x + 1, y + 8, 0x4A7AB0);
+      }
+      return;
+    }
+    default: break;
+  }
   if (index == 10) {
     // A round glow, solid in its middle and fading to its edge.
     const float cx = float(c.width) / 2, cy = float(c.height) / 2;
@@ -1067,15 +1478,6 @@ void tapaImage(GenCanvas& c, int index, GenRandom&) {
         const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) / cx;
         if (d < 1) c.set(x, y, colour, uint8_t(255 * (d < 0.5f ? 1 : 2 * (1 - d))));
       }
-    return;
-  }
-  if (index == 9) {
-    // A hill: a rounded top over a flat foot.
-    for (int x = 0; x < c.width; x++) {
-      const float u = (float(x) + 0.5f) / float(c.width) * 2 - 1;
-      const int top = int(float(c.height) * 0.4f * u * u);
-      c.fill(x, top, x + 1, c.height, colour);
-    }
     return;
   }
   c.fill(0, 0, c.width, c.height, colour);

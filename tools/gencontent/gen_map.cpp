@@ -40,10 +40,11 @@ void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, 
 // The cellar's creatures, under the ladder from the middle room (column 10): the bat resting on
 // the floor left of it, the spikes two piezas right of it, an awake rat near the left wall (it
 // turns there), a rat by the far wall asleep until the room wakes and, two piezas left of the
-// right wall, the dart plate. The start room keeps none.
+// right wall, the dart plate. Its rats bite without poison: a new hero comes here first, with no
+// cure. The start room keeps none.
 void placeCellarCreatures(worldMap& m) {
-  placeBicho(m, 7, 8, 0, "rata gris", 120, 480, 1);
-  placeBicho(m, 7, 8, 0, "rata gris", 888, 480, 16);
+  placeBicho(m, 7, 8, 0, "rata de bodega", 120, 480, 1);
+  placeBicho(m, 7, 8, 0, "rata de bodega", 888, 480, 16);
   placeBicho(m, 7, 8, 0, "murcielago", 432, 480, 1);
   placeBicho(m, 7, 8, 0, "pinchos", 600, 480, 0);
   placeBicho(m, 7, 8, 0, "trampa dardos", 888, 480, 0);
@@ -127,20 +128,21 @@ void buildNestRoom(worldMap& m) {
 // ---- end of the nest room ----
 
 // ---- the room below the cellar ----
-// Under the cellar, reached by a ladder hole in the cellar's floor at column 16 (a ladder pieza
-// in place of the floor, as the hole above the cellar), between its chest and the dart plate:
-// away from its creatures, from the walk right of its ladder (it stops short of x 700) and from
-// the floor its mushroom lights. A walled room with a floor under a white lamp, where the test
-// start puts the body; the ladder reaches down through its top three rows.
+// Under the cellar, reached by a ladder through the cellar's floor at column 16 (a floor ladder
+// pieza, as the one above the cellar: walkers cross it, Down takes it), between its chest and
+// the dart plate: away from its creatures and from the floor its mushroom lights. A walled room
+// with a floor under a white lamp, where the test start puts the body; the ladder stands on its
+// floor, the way back up into the cellar.
 constexpr int BELOW_CELLAR_X = 7, BELOW_CELLAR_Y = 9;
 constexpr int BELOW_CELLAR_HOLE_COL = 16;
 
 void buildRoomBelowCellar(worldMap& m) {
   enum { UP = 0, DOWN = 1 };
   const int x = BELOW_CELLAR_X, y = BELOW_CELLAR_Y;
-  setPieza(m, 7, 8, 0, BELOW_CELLAR_HOLE_COL, 5, PIEZA_LADDER);
-  for (int r = 0; r < 3; r++) setPieza(m, x, y, 0, BELOW_CELLAR_HOLE_COL, r, PIEZA_LADDER);
+  setPieza(m, 7, 8, 0, BELOW_CELLAR_HOLE_COL, 5, PIEZA_FLOOR | PIEZA_LADDER);
   floorRow(m, x, y, 0);
+  for (int r = 0; r < 5; r++) setPieza(m, x, y, 0, BELOW_CELLAR_HOLE_COL, r, PIEZA_LADDER);
+  setPieza(m, x, y, 0, BELOW_CELLAR_HOLE_COL, 5, PIEZA_FLOOR | PIEZA_LADDER);
   for (int r = 0; r < ROOM_ROWS; r++) {
     setPieza(m, x, y, 0, 0, r, PIEZA_WALL);
     setPieza(m, x, y, 0, 20, r, PIEZA_WALL);
@@ -346,11 +348,16 @@ void placeSampleDecos(worldMap& m) {
   addDeco(start, 504, 326, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(start, 64, 420, 0, SAMPLE_DECO_TORCH, 0);
   addDeco(start, 228, 480, 0, SAMPLE_DECO_BUSH, 0);
-  // Flags bit 4 alone: shown, and lit, in the even seconds.
+  // Flags bit 4 alone: shown, and lit, in the even seconds. White lamps at both ends keep the
+  // way through it lit between the blinks: one over the way in, one past the ladder.
   addDeco(m.decos[roomIndex(7, 7, 0)], 600, 470, 0, SAMPLE_DECO_BLUE_LAMP, 0)->flags = 0x10;
+  addDeco(m.decos[roomIndex(7, 7, 0)], 168, 420, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(7, 7, 0)], 840, 420, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(7, 8, 0)], 300, 480, 0, SAMPLE_DECO_MUSHROOM, 0);
-  // A lamp hangs by the cellar's ladder, over the bat's floor and the spikes.
+  // A lamp hangs by the cellar's ladder, over the bat's floor and the spikes, and one over its
+  // chest and the ladder down, so that its creatures show before they reach the body.
   addDeco(m.decos[roomIndex(7, 8, 0)], 540, 440, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(7, 8, 0)], 780, 420, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
   // The training room's lamp hangs over the dummy.
   addDeco(m.decos[roomIndex(9, 7, 0)], 232, 420, 0, SAMPLE_DECO_LAMP, 0);
@@ -540,10 +547,13 @@ void buildSampleWorld(worldMap& m) {
   setPieza(m, 6, 7, 0, 1, 5, PIEZA_FLOOR | PIEZA_LADDER);
   setPieza(m, 6, 7, 0, 1, 4, PIEZA_LADDER);
   setPieza(m, 6, 7, 0, 1, 3, PIEZA_FLOOR);
-  // The ladder from the middle room down into the cellar below it.
-  setPieza(m, 7, 7, 0, 10, 5, PIEZA_LADDER);
-  for (int r = 0; r < 3; r++) setPieza(m, 7, 8, 0, 10, r, PIEZA_LADDER);
+  // The ladder from the middle room down into the cellar below it: its top is a floor ladder
+  // pieza, which a walker crosses and a climber takes down with Down, and it reaches the
+  // cellar's floor, so the way back up is the same ladder.
+  setPieza(m, 7, 7, 0, 10, 5, PIEZA_FLOOR | PIEZA_LADDER);
   floorRow(m, 7, 8, 0);
+  for (int r = 0; r < 5; r++) setPieza(m, 7, 8, 0, 10, r, PIEZA_LADDER);
+  setPieza(m, 7, 8, 0, 10, 5, PIEZA_FLOOR | PIEZA_LADDER);
   for (int r = 0; r < ROOM_ROWS; r++) {
     setPieza(m, 7, 8, 0, 0, r, PIEZA_WALL);
     setPieza(m, 7, 8, 0, 20, r, PIEZA_WALL);

@@ -215,6 +215,17 @@ void buildValleySnail() {
 }
 // ---- end of the custom map's editing pieces ----
 
+// The cellar's rats: the grey rat without its poisonous bite. The cellar is the first room a new
+// hero fights in, with bare fists and no cure: a poisoned bite there drained the whole life.
+constexpr const char* CELLAR_RAT_TYPE = "rata de bodega";
+void buildCellarRat() {
+  bichoType& rat = bichoTypes.records[bichoTypes.count++];
+  rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  std::snprintf(rat.name, sizeof rat.name, "%s", CELLAR_RAT_TYPE);
+  std::snprintf(rat.name2, sizeof rat.name2, "%s", CELLAR_RAT_TYPE);
+  rat.attackExtra = rat.attackExtraChance = 0;
+}
+
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
@@ -227,6 +238,12 @@ void buildItems() {
   lighter.level = lighter.levelMulti = 0;  // no skill asked: a new character equips it
   lighter.classWord = 16;  // the held second item: used from the bag, it is equipped
   lighter.basePrice = 20;
+  // Carried as the second item it lights its bearer: a candle-white flame (its light colour,
+  // warm enough to read as a flame, white enough to show the bearer's own colours) that wavers,
+  // since its attack flags leave the steady-light bit clear.
+  lighter.glowColour = 0xFFF0D0;
+  lighter.imageIndex = GEN_WEAPON_LIGHTER;
+  lighter.iconIndex = GEN_ICON_WEAPONS + GEN_WEAPON_LIGHTER;
   struct { int32_t id; const char* name; int32_t cls, dmgClass, dmg, image; } weapons[] = {
       {1000, "espada 0", 1, 1, 6, 0}, {1010, "maza 0", 2, 2, 8, 1}, {1020, "arco 0", 5, 4, 4, 2}};
   for (auto& w : weapons) {
@@ -237,6 +254,7 @@ void buildItems() {
     t.damage = w.dmg;
     t.castTime = 0.4f;
     t.imageIndex = w.image;
+    t.iconIndex = GEN_ICON_WEAPONS + w.image;
     t.basePrice = 10 * w.dmg;
   }
   itemType& arrow = addItem(1030, "flecha", 4);
@@ -247,6 +265,7 @@ void buildItems() {
   arrow.speed = 600.0f;
   arrow.flightTime = 2.0f;
   arrow.imageIndex = 3;
+  arrow.iconIndex = GEN_ICON_WEAPONS + 3;
   itemTypes.records[4].linkedItemType = &arrow;  // the bow shoots arrows
   itemType& potion = addItem(2000, "pocion curacion de heridas", 5);
   potion.maxStack = 20;
@@ -353,8 +372,11 @@ void buildLootTypes() {
   struct { int32_t id; const char* name; int32_t cls, subtype, dmgClass, dmg, minLevel, maxLevel; } weapons[] = {
       {1040, "hacha 0", 1, 2, 3, 9, 3, 5}, {1050, "daga 0", 4, 4, 4, 4, 1, 2},
       {1060, "baculo 0", 1, 7, 7, 5, 1, 5}, {1070, "varita 0", 1, 11, 19, 3, 2, 4}};
+  int32_t picture = GEN_WEAPON_AXE;  // the axe, the dagger, the staff and the wand, in turn
   for (auto& w : weapons) {
     itemType& t = addLootType(w.id, w.name, 1, w.minLevel, w.maxLevel);
+    t.iconIndex = GEN_ICON_WEAPONS + picture;
+    t.imageIndex = picture++;
     t.classWord = w.cls;
     t.subtype = w.subtype;
     t.damageClass = w.dmgClass;
@@ -765,7 +787,7 @@ void buildEffectTypes() {
 // boss drops and item use make by name come here too: the unique boss loot, the glass a drunk
 // water leaves, the healing potion as a potion (its image 75 leaves the small bottle) and its
 // recipe, made at a workbench (pieza code 50) from a medium bottle and two gold.
-constexpr int32_t NEST_IMAGE = 11;
+constexpr int32_t NEST_IMAGE = 13;
 constexpr int32_t NEST_SPAWN_SOUND = 12;  // "fx_wooh"
 
 void buildNest() {
@@ -1026,8 +1048,8 @@ void writeImageSets(GenContext& ctx) {
   writeBromImages(ctx);
 
   // Beasts: a rat, a bat, a row of spikes and the training dummy (0 to 3), then the dart plate
-  // (4), the armed trap's mark (5), the bat at rest, flying and its wing (6 to 8) and the rat's
-  // two walking frames (9, 10), the rats' nest (11). Each creature frame carries its hit box and
+  // (4), the armed trap's mark (5), the bat at rest, flying and its wing (6 to 8), the rat's
+  // two walking frames (9, 10), the rat frozen and frosted (11, 12), the rats' nest (13). Each creature frame carries its hit box and
   // contact zone.
   t_idbSource beasts;
   Canvas c(128, 128);
@@ -1072,6 +1094,17 @@ void writeImageSets(GenContext& ctx) {
     c.fill(x0 + 4 + 4 * f, 98, x0 + 7 + 4 * f, 104, 0x606060);
     c.fill(x0 + 20 - 4 * f, 98, x0 + 23 - 4 * f, 104, 0x606060);
   }
+  // The rat frozen (the image after its walking frames, which a frozen body shows): the body
+  // stiff in a block of pale ice; then the same under frost.
+  for (int f = 0; f < 2; f++) {
+    const int x0 = 32 * f;
+    c.fill(x0 + 1, 108, x0 + 31, 128, f == 0 ? 0xA8D8F8 : 0xD8F0FF);
+    c.fill(x0 + 3, 114, x0 + 27, 124, 0x6878A0);
+    c.fill(x0 + 23, 112, x0 + 29, 118, 0x7888B0);
+    c.fill(x0 + 5, 124, x0 + 8, 127, 0x506088);
+    c.fill(x0 + 19, 124, x0 + 22, 127, 0x506088);
+    c.fill(x0 + 4, 110, x0 + 12, 111, 0xFFFFFF);  // a glint on the ice
+  }
   // The rats' nest, 48 x 24 below the rat's frames: a mound of earth round a dark burrow.
   c.fill(64, 94, 112, 110, 0x6A4A2A);   // mound
   c.fill(70, 88, 106, 94, 0x7A5A36);
@@ -1089,6 +1122,8 @@ void writeImageSets(GenContext& ctx) {
   beasts.addImage(0, 64, 56, 76, 66);
   beasts.addImage(0, 0, 84, 32, 104);
   beasts.addImage(0, 32, 84, 64, 104);
+  beasts.addImage(0, 0, 108, 32, 128);
+  beasts.addImage(0, 32, 108, 64, 128);
   beasts.addImage(0, 64, 86, 112, 110);
   if (!writeIdbFile(ctx.out("image/b_bestias.idb"), beasts, false)) fail("image/b_bestias.idb");
   writeColourLists(ctx.out("data/cLst_b_bestias.bin"), {{2, 4, 30, 20, 16, 6, 31, 20},
@@ -1102,6 +1137,8 @@ void writeImageSets(GenContext& ctx) {
                                                        {},
                                                        {2, 4, 30, 20, 18, 4, 31, 16},
                                                        {2, 4, 30, 20, 18, 4, 31, 16},
+                                                       {2, 2, 30, 19, 18, 4, 31, 16},
+                                                       {2, 2, 30, 19, 18, 4, 31, 16},
                                                        {2, 2, 45, 23}});
 }
 
@@ -1269,6 +1306,7 @@ void genTypes(GenContext& ctx) {
   buildScriptedBossTypes();
   // After it, so that no type index before it moves.
   buildValleySnail();
+  buildCellarRat();
   buildEditorSpells();
   buildCreatureTokens();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");

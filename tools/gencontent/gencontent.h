@@ -18,10 +18,14 @@ using GenStepFn = void (*)(GenContext& ctx);
 // Pictures the item types name: the potion's bottle and its liquid (drawn white, tinted by the
 // type's layer colour), and for each currency a coin and its white face in "image/weapons.idb"
 // and an icon and its white face in "image/icons.idb", the face always the next image.
+constexpr int GEN_WEAPON_AXE = 4;      // then the dagger, the staff and the wand
+constexpr int GEN_WEAPON_LIGHTER = 8;
 constexpr int GEN_WEAPON_BOTTLE = 75;
 constexpr int GEN_WEAPON_COINS = 100;  // two images for each of 5000..5008, then 9101
 constexpr int GEN_ICON_COINS = 600;    // likewise
-constexpr int GEN_ICON_BOTTLE = 620;   // the potion's icon and its liquid
+constexpr int GEN_ICON_BOTTLE = 620;
+constexpr int GEN_ICON_WEAPONS = 624;  // the icons of weapon images 0 .. GEN_HAND_WEAPONS - 1, in order
+constexpr int GEN_HAND_WEAPONS = 9;   // the potion's icon and its liquid
 constexpr int GEN_CURRENCIES = 10;
 
 struct GenStep {
