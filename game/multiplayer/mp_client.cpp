@@ -348,6 +348,13 @@ bool loadMapFromServer(mpCursor& c) {
     client.state = MP_CLIENT_STATE_ERROR;
     return fail(" Error loadMap 5: the map id does not match\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
   }
+  // So must its mode: the loader's check of it is the fatal one of a damaged file.
+  const int32_t fileMode = readMapFileMode(file);
+  if (fileMode >= 0 && fileMode != mode) {
+    file.close();
+    client.state = MP_CLIENT_STATE_ERROR;
+    return fail(" Error loadMap 5: the game mode does not match\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
+  }
   partida.mapChecksum = stored;
   // The load releases the map it replaces; clearing it first would lose its lists.
   // The map's mode byte must be the mode the host plays it in.

@@ -95,11 +95,22 @@ int decodeUtf8(wchar* dst, int max, const char* src) {
   return n;
 }
 
+// An owned copy, empty but never null when the text is absent or empty: the pages read the
+// published games' texts without looking.
+wchar* ownedWide(const wchar* text) {
+  const int n = text ? wstrLen(text) : 0;
+  auto* copy = static_cast<wchar*>(palloc(int64_t(n) * 2 + 2, "texto de la web", false));
+  if (n > 0) std::memcpy(copy, text, size_t(n) * 2);
+  copy[n] = 0;
+  return copy;
+}
+
 // An owned wide text of at most maxChars characters from a child element (empty when absent).
 wchar* ownedText(xmlIn& x, const char* name, int maxChars) {
   wchar buffer[WEB_DESC_SIZE];
+  buffer[0] = 0;
   decodeUtf8(buffer, maxChars, x.readText(name));
-  return cloneWString(buffer, "texto de la web");
+  return ownedWide(buffer);
 }
 
 void releaseText(wchar*& t) {
@@ -710,7 +721,7 @@ int publishedListReply(const char* text, int length, t_publishedGames* out) {
     wchar ip[WEB_IP_SIZE] = {};
     if (given && std::strlen(given) < WEB_IP_SIZE && dottedIPv4(given)) decodeUtf8(ip, WEB_IP_SIZE - 1, given);
     g.nick = ownedText(x, "nick", LOBBY_NICK_SIZE - 1);
-    g.ip = cloneWString(ip, "texto de la web");
+    g.ip = ownedWide(ip);
     g.hamachi = x.readInt("hamachi");
     g.lng = x.readInt("lng");
     g.mode = x.readInt("mode");

@@ -379,6 +379,12 @@ TEST_F(Pages, InformationPagesStayOpenWithoutItems) {
 }
 
 TEST_F(Pages, TheLinesAfterTheParentsTitleShrinkToTheirText) {
+  // Without a font, whatever an earlier test of the same process loaded.
+  struct keptFont {
+    t_font* font = currentFont;
+    ~keptFont() { currentFont = font; }
+  } kept;
+  currentFont = nullptr;
   menuPage* root = m->topPage;
   addMenuItem(root, 600, u"Shops", 0);
   root->selected = root->count - 1;

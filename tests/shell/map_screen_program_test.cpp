@@ -50,24 +50,21 @@ struct Pictures {
 // A new game, then M, then M again, with a picture of each.
 Pictures mapAndBack() {
   Pictures p;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !lastViewLine().empty(); }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFrames(shown, 75);
     parseViewLine(lastViewLine(), p.v);
     p.room = shown.take();
     // A loaded machine draws few frames a second: each picture waits for what it should show,
     // and a key the game did not take in 5 s is pressed again, as a person would.
     auto pressUntil = [&](const std::function<bool(const Screenshot&)>& done, Screenshot& into) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
       while (std::chrono::steady_clock::now() < until && shown.running()) {
         shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
-        auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto again = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         do {
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
           into = shown.take();

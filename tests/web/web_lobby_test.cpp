@@ -422,6 +422,13 @@ TEST_F(WebLobby, ReplyTextsAreCutToTheirFieldsAndAddressesChecked) {
     EXPECT_EQ(narrow(games.entries[i].ip), i == 5 ? "1.2.3.4" : "") << ips[i];
   }
   EXPECT_EQ(wide(games.entries[6].nick), std::u16string(u"\uFFFD\uFFFDa\u00E9\uFFFDx"));
+  // Absent fields and refused addresses still give texts, empty ones: the pages never look.
+  for (const publishedGame* g : {&games.entries[0], &games.entries[6]})
+    for (const wchar* t : {g->nick, g->ip, g->customMapName, g->desc}) {
+      ASSERT_NE(t, nullptr);
+      if (g == &games.entries[6] && t != g->nick && t != g->ip) EXPECT_EQ(t[0], 0);
+    }
+  EXPECT_EQ(games.entries[0].ip[0], 0);
 
   t_lobbyGroups groups = {};
   wchar nick[LOBBY_NICK_SIZE];
