@@ -98,7 +98,9 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
   if (reading) {
     if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
     list.count = 0;
-    if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load");
+    // Only the entries below the count are ever read, and each is written whole below: the
+    // array is not zeroed first.
+    if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load", false);
   }
   for (uint32_t i = 0; i < n; i++) {
     bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
@@ -130,7 +132,8 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
   if (reading) {
     requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
     list.count = 0;
-    if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load");
+    // As with the creatures: each entry below the count is written whole, no other is read.
+    if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load", false);
   }
   for (uint32_t i = 0; i < n; i++) {
     saiPlacement s = {};
@@ -390,8 +393,7 @@ static void exchangeMap(worldMap& map, qv_file& file) {
 void loadMap(worldMap& map, qv_file& file) {
   restorePristineCreatureTypes();
   int32_t difficulty = map.difficulty;
-  freeMapContents(map);
-  clearWorldMap(map);
+  freeAndClearWorldMap(map);
   // All zero now: from here the map lists each room it writes, and the next load clears those.
   map.roomsTracked = 1;
   map.difficulty = difficulty;
