@@ -8,6 +8,7 @@
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
+#include "engine/render/shown_log.h"
 #include "engine/render/sprite.h"
 
 int t_charTable::loadCharTable(const char* path) {
@@ -117,6 +118,7 @@ int t_font::drawText(const wchar* text, float x, float y, t_sprite* out, int* co
     sy = y - dx * s + dy * c;
   }
   float penX = sx, penY = sy;
+  if (!out) shownText(text, sx, sy);
   int n = 0;
   for (const wchar* p = text; *p; p++) {
     if (*p < 32) continue;

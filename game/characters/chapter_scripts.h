@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
-// Least bodies until the chapter is written: nothing happens.
+// The meeting runs from marker 101 and hands seat 0 to Harnakon at step 15; the chapter runs his
+// waves of allies and the closing.
 void runHarnakonMeeting(int32_t* slot);
 void runHarnakonChapter(int32_t* slot);

@@ -15,8 +15,8 @@ struct prota;
 void processPlayerInput(player* seat);
 // The records after a body tag (1), up to the body's end mark, for the seat's character.
 void applyPlayerInput(player* seat, prota* p);
-// One command with its arguments already read. Refusing an item use ends the message: false.
-// Least body until the commands are built: nothing is applied.
+// One command with its arguments already read; a client's bad argument drops the command (and
+// is logged). Refusing an item use ends the message: false.
 bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* args, int argCount);
 // The command numbers the table knows (1..11, 13..27, 32 and 33).
 bool knownPlayerCommand(int32_t command);

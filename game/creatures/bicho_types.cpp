@@ -586,21 +586,9 @@ void exchangeBichoTypeOverrides(bichoType* record, qv_file& f) {
 void exchangeBichoOverrideList(qv_file& file) {
   bool reading = file.reading();
   for (int i = 1;; i++) {
-    // Writing: every type from index 1, then the closing 0.
-    uint32_t index = i < bichoTypes.count ? uint32_t(i) : 0;
-    if (!reading && index != 0) {
-      // A type that differs in nothing from its pristine copy writes no entry.
-      qv_file scratch;
-      qv_bufferFile::openForWrite(scratch, nullptr, 256);
-      exchangeBichoTypeOverrides(&bichoTypes.records[index], scratch);
-      const bool changed = scratch.size() > 1;
-      if (changed) {
-        file.exchange(index);
-        file.write(scratch.data(), scratch.size());
-      }
-      scratch.close();
-      continue;
-    }
+    // Writing: every type from index 1 (an unchanged one as its index and a bare end tag),
+    // then the closing 0.
+    uint32_t index = reading || i < bichoTypes.count ? uint32_t(i) : 0;
     if (reading && file.bytesLeft() < 4) appError("%s", MAP_DAMAGED);
     file.exchange(index);
     if (index == 0) return;

@@ -403,6 +403,9 @@ void scriptedBossStep(bicho* b) {
   bossSkin& skin = bossSkins[skinOf(b)];
   if (skin.words[12] == 0 && skin.words[13] == 0) skin.words[12] = skin.words[13] = 128;
   const int32_t stateBefore = b->state;
+  const uint32_t stepBefore = b->classWordsB[WORD_STEP], aiBefore = b->classWordsB[WORD_AI];
+  uint8_t bytesBefore[sizeof b->classBytes];
+  std::memcpy(bytesBefore, b->classBytes, sizeof bytesBefore);
 
   // Each state's part runs in turn, so that a state a step enters starts in the same frame.
   if (b->state == 10) {
@@ -442,6 +445,11 @@ void scriptedBossStep(bicho* b) {
     if (b->stateTimer > DYING_TIME) b->state = 91;
   }
   if (b->state != stateBefore) b->lastSentState = -1;
+  // The view runs the step, the script and the skin the record names: a change of any of them
+  // within one state is sent as well.
+  if (b->classWordsB[WORD_STEP] != stepBefore || b->classWordsB[WORD_AI] != aiBefore ||
+      std::memcmp(bytesBefore, b->classBytes, sizeof bytesBefore) != 0)
+    b->forceSync = 1;
 
   // The contact zone, from the position before this frame's motion.
   const bossSkin& now = bossSkins[skinOf(b)];

@@ -16,6 +16,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/movement.h"
 #include "game/creatures/room_bichos.h"
+#include "game/editors/editor.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
@@ -23,9 +24,9 @@
 #include "game/world/room_cache.h"
 #include "game/world/world_map.h"
 
-// The editor's creature mode (it rebuilds the room's creatures from their placements): the
-// editor does not offer it yet.
-static int editorCreatureMode() { return 0; }
+// The editor's creature mode rebuilds the room's creatures from their placements every frame:
+// a figure drawn from a fresh random start each frame would jump about.
+static int editorCreatureMode() { return gEditor.running && gEditor.tools.mode == EDITOR_MONSTERS; }
 
 namespace {
 

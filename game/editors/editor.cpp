@@ -3,9 +3,15 @@
 // room the view draws.
 #include "game/editors/editor.h"
 
+#include "game/editors/editor_places.h"
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/core/log.h"
+#include "engine/files/file.h"
 #include "engine/platform/input.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
@@ -27,6 +33,7 @@
 #include "game/world/world_map.h"
 
 t_editor gEditor = {};
+static void runEditorTick(t_editor* editor);
 editedRoomPlace editedRoom = {};
 float editorMouseDX = 0, editorMouseDY = 0;
 
@@ -97,6 +104,7 @@ t_idb* paletteImages(int mode) {
     case EDITOR_DECO: return decoImages;
     case EDITOR_SAIS: return saisImages;
     case EDITOR_BACKGROUND: return backgroundImages;
+    case EDITOR_LIFTS: return liftsImages;
   }
   return nullptr;
 }
@@ -124,7 +132,10 @@ bool saiTypeShown(int index) { return index >= 0 && index < saiTypes.count && (s
 void paletteCellSize(const t_editorTools* t, int index, int* w, int* h) {
   switch (t->mode) {
     case EDITOR_SAIS: *w = 28, *h = 28; return;
-    case EDITOR_BACKGROUND: *w = 48, *h = 80; return;
+    case EDITOR_BACKGROUND:
+    case EDITOR_LIFTS: *w = 48, *h = 80; return;
+    case EDITOR_LOCATIONS: *w = 80, *h = 14; return;
+    case EDITOR_MONSTERS: *w = 60, *h = 10; return;
     case EDITOR_DECO: {
       float s;
       decoCell(index, w, h, &s);
@@ -213,12 +224,25 @@ template <typename F>
 void layoutPalette(const t_editorTools* t, F visit) {
   const int count = editorPaletteCount(t);
   int x = 10, y = 0;
+  // The name lists run down a column, then on in the next one.
+  const bool byColumn = t->mode == EDITOR_LOCATIONS || t->mode == EDITOR_MONSTERS;
   for (int i = 0; i < count; i++) {
     int w, h;
     paletteCellSize(t, i, &w, &h);
+    if (byColumn) {
+      if (y >= 259) {
+        y = 0;
+        x += w;
+      }
+      if (x > 1024 - w) return;
+      if (!visit(i, x, y, w, h)) return;
+      y += h;
+      continue;
+    }
     if (x > 1024 - w) {
       x = 10;
-      y += t->mode == EDITOR_BACKGROUND ? 80 : int(28.8f);
+      // Rows of cells as tall as a room piece (backgrounds, lifts) do not overlap.
+      y += t->mode == EDITOR_BACKGROUND || t->mode == EDITOR_LIFTS ? 80 : int(28.8f);
     }
     if (y >= EDITOR_BAND_HEIGHT) return;
     if (!visit(i, x, y, w, h)) return;
@@ -250,6 +274,19 @@ int runPalette(t_editorTools* t) {
         case EDITOR_SAIS:
           if (saiTypeShown(i)) drawPicture(db, paletteImage(t->mode, i), float(x), float(y), 0.5f, 0, 0, 0);
           break;
+        case EDITOR_LOCATIONS: {
+          wchar text[48];
+          wformat(text, 48, u"%d %s", i + 1, locationName(i + 1));
+          drawLabel(text, float(x + 1), float(y), 0xFFFFFF, 0.3f);
+          break;
+        }
+        case EDITOR_MONSTERS: {
+          wchar text[48];
+          wformat(text, 48, u"%S", creatureTypeLabel(i));
+          const bool used = i < BICHO_TYPE_MAX && bichoTypes.records[i].intParam128;
+          drawLabel(text, float(x + 1), float(y), used ? 0xFFFF00 : 0xFFFFFF, 0.25f);
+          break;
+        }
         default: drawPicture(db, i, float(x), float(y), 0.5f, 0, 0, 0); break;
       }
     }
@@ -616,6 +653,9 @@ int editorPaletteCount(const t_editorTools* t) {
       const int n = imageCount(backgroundImages);
       return n < 64 ? n : 64;
     }
+    case EDITOR_LOCATIONS: return EDITOR_LOCATION_ENTRIES;
+    case EDITOR_MONSTERS: return bichoTypes.count < BICHO_TYPE_MAX ? bichoTypes.count : BICHO_TYPE_MAX;
+    case EDITOR_LIFTS: return imageCount(liftsImages);
   }
   return 0;
 }
@@ -638,7 +678,40 @@ void resetEditedRoomSais() {
   rebuildRoomSais(r);
 }
 
+namespace {
+
+// With MORVAK_VIEW_LOG the view log gets the editor's state whenever it changes, for tests that
+// steer the editor: "editor on <0/1> mode <m> index <i> move <0/1> selected <i> room <x> <y> <z> overview <0/1> panel
+// <0/1> held <buttons> bichos <n> sais <n> lifts <n>" (the held buttons as the frame saw them:
+// 1 left, 2 right; the counts of the edited room, the lifts of the map).
+void logEditorState(const t_editor* editor) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static char last[256];
+  if (!wanted) return;
+  char line[256];
+  const t_editorTools& t = editor->tools;
+  const bool inMap = editedRoomInMap();
+  std::snprintf(line, sizeof line,
+                "editor on %u mode %d index %d move %d selected %d room %d %d %d overview %u panel %u held %u bichos %d sais %d "
+                "lifts %d",
+                editor->running, t.mode, t.paletteIndex, t.insertMove, t.selected, editedRoom.x, editedRoom.y, editedRoom.z,
+                editorOverview.open, editorItemPanel.open,
+                (inputState.mouse.leftHeld ? 1u : 0u) | (inputState.mouse.rightHeld ? 2u : 0u),
+                inMap ? theWorldMap.bichos[editedIndex()].count : 0, inMap ? editedSais().count : 0,
+                theWorldMap.liftCount);
+  if (std::strcmp(line, last) == 0) return;
+  std::memcpy(last, line, sizeof last);
+  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+}
+
+}  // namespace
+
 void editorTick(t_editor* editor) {
+  runEditorTick(editor);
+  if (editor->running || editModeWorld) logEditorState(editor);
+}
+
+static void runEditorTick(t_editor* editor) {
   const uint32_t c = inputState.pressed[KEY_CHAR];
   // The chat line and the menu pages take the keys and the mouse while they are open.
   const bool otherInput = theGameView.chatOpen || isMenuOpen(&theGameView.menu);
@@ -657,6 +730,10 @@ void editorTick(t_editor* editor) {
   if (otherInput) return;
   if (c == 'e') {
     editor->running = 0;
+    editorOverview.open = 0;
+    editorItemPanel.open = 0;
+    // The room's creatures go back to living their own lives.
+    if (editor->tools.mode == EDITOR_MONSTERS) recreateEditedRoomCreatures();
     return;
   }
   // The frame's mouse movement in room units.
@@ -670,9 +747,36 @@ void editorTick(t_editor* editor) {
   }
   editor->previousMouseX = mx;
   editor->previousMouseY = my;
+  // A click that a panel took is over only once its button is up: held on, it would drag the
+  // selection from where it once was.
+  static uint32_t waitRelease = 0;
+  if (waitRelease && !inputState.mouse.leftHeld) waitRelease = 0;
+  if (editorItemPanel.open) {
+    runItemPanel();
+    if (!editorItemPanel.open) waitRelease = 1;
+    return;
+  }
+  if (waitRelease) return;
+  if (editorOverview.open || editorOverview.waitRelease) {
+    runOverview();
+    if (editorOverview.open || editorOverview.waitRelease) return;
+    // The chosen room's frame starts with the button still down: nothing paints there.
+    if (editorOverview.waitRelease || inputState.mouse.leftHeld) return;
+  }
   updateEditor(&editor->tools);
   drawEditorOverlay(&editor->tools);
 }
+
+// ---- services of the modes in editor_places.cpp ----
+
+void editorCopyEditedRoom() { copyEditedRoom(); }
+room* editorEditedSimRoom() { return editedSimRoom(); }
+uint32_t editorTyped() { return typed(); }
+bool editorShiftHeld() { return shiftHeld(); }
+void editorDrawPicture(t_idb* db, int index, float x, float y, float scale, float transparency, int alignX, int alignY) {
+  drawPicture(db, index, x, y, scale, transparency, alignX, alignY);
+}
+void editorDrawLabel(const wchar* text, float x, float y, uint32_t colour, float scale) { drawLabel(text, x, y, colour, scale); }
 
 void updateEditor(t_editorTools* t) {
   resetMainFont();
@@ -692,10 +796,14 @@ void updateEditor(t_editorTools* t) {
         const int code = piezaCodeOf(grid[col * ROOM_ROWS + row]);
         if (!code) continue;
         drawFilledBox(float(col * 48), float(row * 80 + 16), 48, 80, 0x000080, 0.5f);
-        wchar text[16];
-        wformat(text, 16, u"%d", code);
+        const wchar* name = locationName(code);
+        wchar text[64];
+        if (name[0]) wcopy(text, 64, name);
+        else wformat(text, 64, u"%d", code);
         mainFont.setAlignX(2);
-        drawLabel(text, float(col * 48 + 24), float(row * 80 + 24), 0xFFFFFF, 0.4f);
+        mainFont.setScale(0.4f, 0.4f);
+        mainFont.setColor(0xFFFFFF);
+        if (mainFont.idb) mainFont.drawTextBox(text, float(col * 48 + 24), float(row * 80 + 24), 48, 0, 12, true, nullptr, 0, 0);
         mainFont.setAlignX(0);
       }
   }
@@ -705,17 +813,27 @@ void updateEditor(t_editorTools* t) {
     int key, mode;
     uint32_t flag;
   };
-  const fKey F_KEYS[] = {{KEY_F1, EDITOR_TILES, 1}, {KEY_F1 + 2, EDITOR_WATER, 4096}, {KEY_F1 + 5, EDITOR_DECO, 0},
-                         {KEY_F1 + 6, EDITOR_SAIS, 0}, {KEY_F1 + 7, EDITOR_BACKGROUND, 0}};
+  const fKey F_KEYS[] = {{KEY_F1, EDITOR_TILES, 1},          {KEY_F1 + 1, EDITOR_MONSTERS, 0},
+                         {KEY_F1 + 2, EDITOR_WATER, 4096},     {KEY_F1 + 3, EDITOR_LOCATIONS, 1u << 16},
+                         {KEY_F1 + 4, EDITOR_LIFTS, 0},        {KEY_F1 + 5, EDITOR_DECO, 0},
+                         {KEY_F1 + 6, EDITOR_SAIS, 0},         {KEY_F1 + 7, EDITOR_BACKGROUND, 0},
+                         {KEY_F1 + 8, EDITOR_ROOM, 0}};
   for (const fKey& f : F_KEYS)
     if (inputState.pressed[f.key]) {
       t->mode = f.mode;
       t->flagValue = f.flag;
-      if (f.mode == EDITOR_DECO || f.mode == EDITOR_SAIS) t->insertMove = 0;
+      if (f.mode == EDITOR_DECO || f.mode == EDITOR_SAIS || f.mode == EDITOR_MONSTERS || f.mode == EDITOR_LIFTS)
+        t->insertMove = 0;
       t->paletteIndex = 0;
       t->selected = -1;
     }
   if (modeBefore == EDITOR_SAIS) resetEditedRoomSais();
+  // Out of the creature mode the room's creatures are made once more and then left to move.
+  if (modeBefore == EDITOR_MONSTERS && t->mode != EDITOR_MONSTERS) recreateEditedRoomCreatures();
+  if (inputState.pressed[KEY_F1 + 9]) {
+    openOverview();
+    return;
+  }
   // The typed digit or the clicked cell.
   const uint32_t c = typed();
   int index = c >= '1' && c <= '9' ? int(c - '1') : clicked;
@@ -758,9 +876,28 @@ void updateEditor(t_editorTools* t) {
         t->paletteIndex = index;
       }
       break;
+    case EDITOR_LOCATIONS:
+      if (index >= 0) {
+        t->flagValue = uint32_t(index + 1) << 16;
+        t->paletteIndex = index;
+      }
+      break;
+    case EDITOR_MONSTERS:
+    case EDITOR_LIFTS:
+      if (index >= 0) t->paletteIndex = index;
+      if (t->paletteIndex >= editorPaletteCount(t)) t->paletteIndex = 0;
+      if (c == 'n' || c == 'N') {
+        t->insertMove = !t->insertMove;
+        t->selected = -1;
+      }
+      break;
   }
   // The cursor.
   int col = 0, row = 0;
+  if (t->mode == EDITOR_MONSTERS) {
+    runCreatureMode(t, mx, my);
+    return;
+  }
   if (t->mode == EDITOR_DECO) {
     t->cursor.x = int(roundTo8(mx, shiftHeld()));
     t->cursor.y = int(roundTo8(my, shiftHeld()));
@@ -771,7 +908,7 @@ void updateEditor(t_editorTools* t) {
     if (panelClick) return;
     t->cursor.x = col * 48;
     t->cursor.y = row * 80 + 16;
-    if (t->mode != EDITOR_SAIS) {
+    if (t->mode != EDITOR_SAIS && t->mode != EDITOR_ROOM) {
       drawPicture(paletteImages(t->mode), paletteImage(t->mode, t->paletteIndex), float(t->cursor.x),
                   float(t->cursor.y), 1, 0.5f, 0, 0);
       drawCellCursor(&t->cursor);
@@ -779,10 +916,13 @@ void updateEditor(t_editorTools* t) {
   }
   if (t->mode == EDITOR_DECO) decorationMode(t, mx, my, float(t->cursor.x), float(t->cursor.y));
   if (t->mode == EDITOR_SAIS) saiMode(t, col, row, mx, my);
+  if (t->mode == EDITOR_LIFTS) editorLiftMode(t, col, row, my);
   // Painting.
   const t_mouse& m = inputState.mouse;
   if (m.leftHeld || m.rightHeld) {
-    if (t->mode != EDITOR_DECO && t->mode != EDITOR_SAIS && t->mode != EDITOR_BACKGROUND)
+    if (t->mode == EDITOR_LOCATIONS) paintLocation(t, col, row, m.rightHeld != 0);
+    else if (t->mode != EDITOR_DECO && t->mode != EDITOR_SAIS && t->mode != EDITOR_BACKGROUND && t->mode != EDITOR_LIFTS &&
+             t->mode != EDITOR_ROOM)
       paintPieza(t, col, row, m.rightHeld != 0);
     refreshAfterPainting();
   }
@@ -946,6 +1086,9 @@ void saiPanel(t_editorTools* t, panelWriter& w) {
     s.state = s.state > 0 ? 0 : 2;
     resetEditedRoomSais();
   }
+  w.next(u"C - content of the selection (move mode)");
+  w.next(u"SHIFT C - its second content");
+  if ((c == 'c' || c == 'C') && t->insertMove == 1 && t->selected >= 0) openItemPanel(t->selected, c == 'C' ? 1 : 0);
 }
 
 void tilePanel(panelWriter& w) {
@@ -996,6 +1139,10 @@ void drawEditorOverlay(t_editorTools* t) {
   w.line(u"F6 - deco", 40);
   w.line(u"F7 - lights", 60);
   w.line(u"F8 - backgrounds", 80);
+  {
+    const wchar* const more[] = {u"F2 - creatures", u"F4 - places", u"F5 - lifts", u"F9 - room", u"F10 - world"};
+    for (int i = 0; i < 5; i++) drawLabel(more[i], 150, float(20 * i), 0xFFFFFF, 0.42f);
+  }
   w.line(t->mode >= 0 && t->mode < EDITOR_MODE_COUNT ? MODE_NAMES[t->mode] : u"", 110);
   wchar text[32];
   wformat(text, 32, u"Fig idx: %d", t->paletteIndex);
@@ -1007,6 +1154,10 @@ void drawEditorOverlay(t_editorTools* t) {
     case EDITOR_DECO: decoPanel(t, mode); break;
     case EDITOR_SAIS: saiPanel(t, mode); break;
     case EDITOR_TILES: tilePanel(mode); break;
+    case EDITOR_MONSTERS: editorCreaturePanel(t, mode.y); break;
+    case EDITOR_LOCATIONS: editorLocationPanel(t, mode.y); break;
+    case EDITOR_LIFTS: editorLiftPanel(t, mode.y); break;
+    case EDITOR_ROOM: editorRoomPanel(t, mode.y); break;
   }
   resetMainFont();
 }

@@ -15,6 +15,7 @@
 #include "game/characters/prota.h"
 #include "game/effects/hud.h"
 #include "game/effects/hud_draw.h"
+#include "game/effects/view_random.h"
 #include "game/menus/main_menu.h"
 #include "game/shell/config.h"
 #include "game/shell/controls.h"
@@ -250,7 +251,7 @@ void drawDialogText(hudState* hud, int voicePlaying) {
   hudFont(0, 0xFFFFFF, HUD_TEXT_SCALE);
   mainFont.drawTextBox(shown, 156, 12, 800, 300, 28, true, nullptr, 0, 0);
   if (cycle50ms == 0 && !hud->lineComplete && !voicePlaying)
-    playSound(gameSound.named[(std::rand() & 1) ? SOUND_TYPING_B : SOUND_TYPING_A], 1, 0, 0, 0);
+    playSound(gameSound.named[(viewRand() & 1) ? SOUND_TYPING_B : SOUND_TYPING_A], 1, 0, 0, 0);
   if (hud->lineComplete && !voicePlaying && (int64_t(std::trunc(4 * gameTime)) & 1)) {
     hudImageOptions o;
     o.anchor = HUD_ANCHOR_BOTTOM_RIGHT;

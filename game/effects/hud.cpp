@@ -18,6 +18,7 @@
 #include "game/effects/hud_panels.h"
 #include "game/effects/hud_services.h"
 #include "game/effects/hud_status_bar.h"
+#include "game/effects/view_random.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/ui_panel.h"
 #include "game/multiplayer/mp_client.h"
@@ -320,7 +321,7 @@ static void sendChatLine(hudState* hud) {
   localCharacterName(name);
   wchar line[256];
   bool roll = wcompare(hud->chatText, u"/dice") == 0 || wcompare(hud->chatText, u"/dado") == 0;
-  if (roll) wformat(line, 256, u"%ls %ls %d", name, hudLine(DICTIO_COMMON, TEXT_DIE_ROLL), 1 + std::rand() % 100);
+  if (roll) wformat(line, 256, u"%ls %ls %d", name, hudLine(DICTIO_COMMON, TEXT_DIE_ROLL), 1 + viewRand() % 100);
   else wformat(line, 256, u"%ls: %ls", name, hud->chatText);
   if (gameMode == 1) serverSendColouredChat(line, 1, roll ? 1 : 0);
   else clientSendColouredChat(line, 1, roll ? 1 : 0);

@@ -19,6 +19,7 @@
 #include "game/effects/hud.h"
 #include "game/effects/hud_draw.h"
 #include "game/menus/menig.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
@@ -164,15 +165,24 @@ bool pickerMatch(int category, const itemType* t) {
   }
 }
 
+bool shopPageOpen() {
+  t_menig* m = &theGameView.menu;
+  if (!isMenuOpen(m) || !m->topPage) return false;
+  for (int page : {517, 519, 520, 521, 524})
+    if (m->topPage->type == page) return true;
+  return false;
+}
+
 bool typeSlotCategory(int category) { return category == 2 || category == 3 || category == 4 || category >= 10; }
 
 }  // namespace
 
 int keyboardShortcutPosition(int32_t code) {
   const bool second = code >= 1000;
-  // The second set shows only while the special-play flag is set (or, in game mode 4, on the
-  // in-game menu's page 542, which no page opens yet).
-  if (second != (specialPlayFlag != 0)) return -1;
+  // The second set shows while the special-play flag is set or, in game mode 4, while the
+  // in-game menu holds page 542; the first set only when neither holds.
+  const bool secondShown = specialPlayFlag != 0 || (mp_mode == 4 && findMenuPage(&theGameView.menu, 542));
+  if (second != secondShown) return -1;
   if (code > 1000) code -= 1000;
   if (code >= 21 && code <= 29) return code - 21;
   if (code == 20) return 9;
@@ -593,7 +603,16 @@ void drawItemDescriptionPanel(hudState* hud) {
     if (itemTextHook) itemTextHook(t, 48, w.y - 11, c);
     mainFont.drawText(t, 48, w.y - 11);
   }
-  // The price while a shop page is open: no page of the in-game menu opens yet.
+  // The price of one unit while a shop page of the in-game menu is open, in the currency it is
+  // paid in.
+  if (shopPageOpen()) {
+    int32_t price = getItemValue(type, 0, 1, type->maxCharges);
+    const itemType* currency = itemTypeForDisplay(const_cast<itemType*>(type), &price);
+    wformat(t, 512, u"%ls %d", common(TEXT_PRICE), price);
+    text(t, 16, w.y, WHITE);
+    if (currency) drawItemIcon(currency, 16 + mainFont.textWidth(t) + 16, w.y + 2, 2);
+    w.line();
+  }
   // Excellence marks.
   if (e && q > 110) {
     if (weapon) text(common(TEXT_EXCELLENT_WEAPON), g + 242, w.y, EXCELLENCE, h + 100, 1);

@@ -1,4 +1,4 @@
-// The HUD's values read by the game shell. Least body: plain words the tests set.
+// The HUD's values read by the game shell: plain words the HUD sets each frame.
 #include "game/effects/hud_services.h"
 
 uint32_t chatOpen = 0;

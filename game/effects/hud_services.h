@@ -1,4 +1,5 @@
-// The HUD's values that the game shell reads. Least body until the HUD is built.
+// The HUD's values that the game shell reads: the chat line's state and the clicks of the
+// status bar's corner buttons, which the HUD writes and the shell's frame takes.
 #pragma once
 
 #include <cstdint>

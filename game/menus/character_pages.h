@@ -12,7 +12,9 @@ constexpr int SKILL_ROWS_MAX = 20;
 constexpr int SKILL_ROW_FIRST = 3;
 // The sheet's frame in cells.
 constexpr int CHARACTER_SHEET_COLUMNS = 58, CHARACTER_SHEET_ROWS = 36;
-constexpr int STATISTICS_PAGE_COLUMNS = 58, STATISTICS_PAGE_ROWS = 40;
+// Wide enough for the right column: its lines start at column 36 and take 20 cells of text and 7
+// of number.
+constexpr int STATISTICS_PAGE_COLUMNS = 65, STATISTICS_PAGE_ROWS = 40;
 // The explored share counts 199 rooms as the whole world.
 constexpr int EXPLORED_ROOMS_WHOLE = 199;
 

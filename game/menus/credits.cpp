@@ -5,6 +5,7 @@
 // dictionary's last line, past which every lookup would give the missing-line text.
 #include "game/menus/credits.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,7 @@ constexpr uint32_t CREDITS_INK = 0x371901;
 constexpr float TEXT_X = 165, TEXT_WIDTH = 720;
 constexpr float PARCHMENT_BODY_STEP = 460;
 constexpr float SCROLL_SPEED = 100;
+constexpr float AUTO_SCROLL_SPEED = 30, AUTO_SCROLL_DELAY = 3;
 // The configuration's language number that draws with the main font.
 constexpr int LANGUAGE_MAIN_FONT = 5;
 
@@ -160,6 +162,10 @@ void drawParchment(const t_credits* s) {
 
 int updateCredits(t_credits* screen) {
   if (screen->set == 0) return 0;
+  // The whole 4:3 box as high as the window, whatever the last screen (the in-game menu's
+  // view under the status strip among them) left: else the parchment's foot is cut off.
+  const int boxWidth = std::min(gameWindow.width, gameWindow.height * 4 / 3);
+  setViewport((gameWindow.width - boxWidth) / 2, 0, boxWidth, gameWindow.height);
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   if (screen->state == 0) {
     screen->height = drawCreditsText(screen, 0);
@@ -167,12 +173,21 @@ int updateCredits(t_credits* screen) {
     screenFade.setOpaque();
     screenFade.toClear();
     screen->state = 1;
+    screen->shownTime = 0;
+    screen->steered = 0;
   }
   const float dt = engineClock.dt;
-  if (keyHeldVk(config.keys[0]) || padSlot(inputState.padHeld, 10)) screen->scroll += SCROLL_SPEED * dt;
-  if (keyHeldVk(config.keys[1]) || padSlot(inputState.padHeld, 11)) screen->scroll -= SCROLL_SPEED * dt;
+  const bool up = keyHeldVk(config.keys[0]) || padSlot(inputState.padHeld, 10);
+  const bool down = keyHeldVk(config.keys[1]) || padSlot(inputState.padHeld, 11);
+  if (up) screen->scroll += SCROLL_SPEED * dt;
+  if (down) screen->scroll -= SCROLL_SPEED * dt;
   if (inputState.mouse.leftHeld) screen->scroll += inputState.mouse.dy;
   screen->scroll += float(inputState.mouse.wheel) * dt * 10;
+  // The script rolls up by itself after a moment to read its top, until the player scrolls.
+  if (up || down || inputState.mouse.wheel != 0 || (inputState.mouse.leftHeld && inputState.mouse.dy != 0))
+    screen->steered = 1;
+  screen->shownTime += dt;
+  if (!screen->steered && screen->shownTime > AUTO_SCROLL_DELAY) screen->scroll -= AUTO_SCROLL_SPEED * dt;
   // A script shorter than 200 pixels has nothing to scroll: the range would invert.
   const float lowest = 200.0f - float(screen->height);
   if (screen->scroll < lowest) screen->scroll = lowest;

@@ -27,6 +27,10 @@ struct t_credits {
   int32_t boxCount;
   t_creditsBox boxes[CREDITS_LAYOUT_MAX];
   float fontScale;
+  // Seconds since the screen opened, and whether the player scrolled it (it then stops rolling
+  // by itself).
+  float shownTime;
+  int32_t steered;
 };
 extern t_credits creditsScreen;
 

@@ -63,7 +63,8 @@ struct t_mainMenu {
   int32_t mapChoice;          // remembered map choice of the chosen slot
   int32_t screen;             // 0 title, 1 options, 2 front-end flow, 4 keyboard layout, 5 confirm
   int32_t openPageType;       // type of the top page of its stack, 0 = none
-  // Multiplayer choices of the game to host. Least bodies until the front end sets them.
+  // Multiplayer choices of the game to host: the host page's actions set mp_pvp; no page of the
+  // front end offers the other two, which stay 0.
   int32_t mp_pvp;             // players may hurt each other; 0 off
   int32_t arcadeMap;          // the host's default-level option: characters play at the map's level, unsaved; 0 off
   int32_t lootCopies;         // every player gets a copy of shared loot (keeps one loot share); 0 off

@@ -89,6 +89,15 @@ void menigOpen(t_menig* m, int a, int b) {
   m->closing = 0;
 }
 
+// The language list opens on the language the game speaks; before the first choice that is
+// English, the language of the texts every installation carries.
+static void selectLanguageInUse(menuPage* page) {
+  constexpr int ENGLISH = 2;
+  const int row = languageNameId(config.languageGame > 0 ? config.languageGame : ENGLISH);
+  for (int i = 0; i < page->count; i++)
+    if (page->items[i].id == row) page->selected = i;
+}
+
 menuPage* menigPushPage(t_menig* m, int type) {
   curMenig = m;
   if (m->pageCount >= MENIG_PAGES_MAX) appError("menig: too many pages");
@@ -103,6 +112,7 @@ menuPage* menigPushPage(t_menig* m, int type) {
   page->hovered = -1;
   if (anyMouseHeld()) m->waitRelease = 1;
   buildMenuPage(page);
+  if (type == 529) selectLanguageInUse(page);
   m->pageCount++;
   setTop(m);
   if (type == 550) {
@@ -266,7 +276,9 @@ void setMenuViewport(t_menig* m, int) {
     setView(m->slideOffset, 0, w, 704);
     return;
   }
-  const int w = sh * 1024 / 768;
+  // The 4:3 box as high as the window, at most as wide as it: on a narrower screen (5:4) a
+  // wider box would put the view's left and right edges, and the pages there, off the window.
+  const int w = std::min(sw, sh * 1024 / 768);
   if (m->mode == MENIG_GROUPS) {
     // The groups screen slides in from the right as it fades in, and shrinks as it goes.
     const float f = std::clamp(gGroups.fade, 0.0f, 1.0f);
@@ -710,6 +722,8 @@ void menigProcessInput(t_menig* m) {
     settingsUnsaved = true;
   } else if (changed >= 122 && changed <= 124) {
     applySoundSettings(&config);
+    // The track playing now follows the bar at once, not only the next track.
+    setMusicVolume(float(config.volume) * float(config.volumeMusic) / 10000.0f);
     settingsUnsaved = true;
   } else if (changed == 35) {
     settingsUnsaved = true;
@@ -790,8 +804,13 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (page->type == 471) return;
   if (page->modal) drawViewShade(0.15f);
   if (page->type == PAGE_KEY_CAPTURE) return;
-  if (page->framed) drawUiPanelFrame(&page->panel, 0);
-  else drawTiledFrame(&page->frame);
+  // A framed page without rows or a size of its own (the edition choice) frames nothing: its
+  // drawer shows all there is.
+  if (page->framed) {
+    if (page->frameColumns > 0 || page->frameRows > 0) drawUiPanelFrame(&page->panel, 0);
+  } else {
+    drawTiledFrame(&page->frame);
+  }
   const int right = int(page->x) + page->frameColumns * UI_CELL;
   if (right > m->rightEdge) m->rightEdge = right;
   const menuPage* p = page->parent;

@@ -51,6 +51,8 @@ constexpr int STATE_EQUIPPED = 106;
 constexpr int32_t FLAG_SPELL = 0x100000, FLAG_SKILL_ITEM = 0x400000, FLAG_KEY = 1024;
 constexpr int32_t CURRENCY_ID = 9100;
 constexpr uint32_t EMPTY_SLOT_COLOUR = 0x656CFF;
+// The chosen one of the empty rows must stand out from the others.
+constexpr uint32_t EMPTY_SLOT_CHOSEN_COLOUR = 0xC8CCFF;
 // A slot or map the character may not take: it has not completed the map asked for first.
 constexpr int DISABLED_NOT_COMPLETED = 138;
 // Before the name of a map whose completion the characters keep (the multiplayer maps of the
@@ -81,15 +83,6 @@ compactItem* parentEntry(const menuPage* page) {
 }
 
 const wchar* menuLine(int n) { return gameText(DICTIO_MENU, n); }
-
-// The menu line naming language number n (1..20): the id of its row in the language list.
-int languageNameId(int n) {
-  const int index = n - 1;
-  if (index >= 0 && index <= 10) return 169 + index;
-  if (index >= 11 && index <= 15) return 181 + index - 11;
-  static const int LATER[] = {348, 349, 350, 391};
-  return index >= 16 && index <= 19 ? LATER[index - 16] : 169;
-}
 
 // A page full of items takes no more: what is set on the item then goes nowhere.
 menuItem* orSink(menuItem* item) {
@@ -355,7 +348,7 @@ void buildSaveSlots(menuPage* page) {
       const bool barred = joined && !slotMeetsPrerequisite(&modeSlots().slots[n], *joined);
       addMenuItem(page, 800 + n, name[0] ? name : u"?", barred ? DISABLED_NOT_COMPLETED : 0);
     } else {
-      addMenuItem(page, 800 + n, menuLine(91), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
+      addMenuItem(page, 800 + n, menuLine(91), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_CHOSEN_COLOUR);
     }
   }
 }
@@ -679,7 +672,7 @@ void buildDialogRows(t_menig* m, menuPage* page) {
   for (int n = 0; n < DIALOG_SET_SIZE; n++) {
     const bool used = m->editDialogs && !isDialogEmpty(m->editDialogs->dialogs[n]);
     menuItem* item = used ? addMenuItem(page, 1700 + n, menuLine(384), 0)
-                          : addMenuItem(page, 1700 + n, menuLine(383), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_COLOUR);
+                          : addMenuItem(page, 1700 + n, menuLine(383), 0, EMPTY_SLOT_COLOUR, EMPTY_SLOT_CHOSEN_COLOUR);
     if (item) item->tooltip = 615;
   }
 }
@@ -888,6 +881,45 @@ static float textWidth07(const wchar* text) {
   return w;
 }
 
+// A page placed beside a deep stack, or without a parent at the view's edge, would put its frame
+// past the screen: the front end's view is 1024 x 768 and does not slide, so the page moves in
+// over its parent; in game the view slides right by itself, so only the top (under the status
+// strip) and the left edge hold it. True when the page moved.
+static bool keepFrameOnScreen(const t_menig* m, menuPage* page) {
+  // A framed page draws its panel, one cell outside the rows; the others their tiled frame.
+  const t_tiledFrame& f = page->frame;
+  float left = f.innerX - float(f.leftWidth), top = f.innerY - float(f.topHeight);
+  float right = f.innerX + float(f.innerWidth + f.rightWidth), bottom = f.innerY + float(f.innerHeight + f.bottomHeight);
+  if (page->framed) {
+    left = page->x - UI_CELL;
+    top = page->y - UI_CELL;
+    right = page->x + float((page->frameColumns + 1) * UI_CELL);
+    bottom = page->y + float((page->frameRows + 1) * UI_CELL);
+  }
+  const float viewLeft = m->mode == MENIG_IN_GAME ? m->slideOffset : 0;
+  float dx = 0, dy = 0;
+  if (m->mode != MENIG_IN_GAME && right > 1024) dx = 1024 - right;
+  if (left + dx < viewLeft) dx = viewLeft - left;
+  const float viewBottom = m->mode == MENIG_IN_GAME ? 704 : 768;
+  if (m->mode != MENIG_IN_GAME && bottom > viewBottom) dy = viewBottom - bottom;
+  if (top + dy < 0) dy = -top;
+  if (dx == 0 && dy == 0) return false;
+  page->x += dx;
+  page->y += dy;
+  return true;
+}
+
+// The edition question's caption and its second line (menu lines).
+constexpr int EDITION_CAPTION_LINE = 186;
+
+int languageNameId(int n) {
+  const int index = n - 1;
+  if (index >= 0 && index <= 10) return 169 + index;
+  if (index >= 11 && index <= 15) return 181 + index - 11;
+  static const int LATER[] = {348, 349, 350, 391};
+  return index >= 16 && index <= 19 ? LATER[index - 16] : 169;
+}
+
 void layoutMenuPage(menuPage* page) {
   t_menig* m = curMenig;
   const bool grid = page->gridMode == 2;
@@ -952,6 +984,10 @@ void layoutMenuPage(menuPage* page) {
   initTiledFrame(&page->frame, miscImages, top, side);
   setTiledFrameInnerPos(&page->frame, page->x, page->y);
   setTiledFrameInnerSize(&page->frame, width, height);
+  if (!page->fixedPos && m && keepFrameOnScreen(m, page)) {
+    setUiPanelPos(&page->panel, int(page->x) - UI_CELL, int(page->y) - UI_CELL);
+    setTiledFrameInnerPos(&page->frame, page->x, page->y);
+  }
   if (page->twoColumns) {
     const int half = (page->count + 1) / 2;
     for (int i = 0; i < page->count; i++)
@@ -1136,8 +1172,17 @@ int drawEditionChoicePage(menuPage* page, int layout) {
       for (int i = 0; i < count; i++)
         currentFont->drawText(menuLine(languageNameId(numbers[i])), x, 190 + 20 * float(i));
     };
-    list(RIGHT_LANGUAGES, 17, 800, 1);
-    list(LEFT_LANGUAGES, 8, 220, 2);
+    // Each list stands in its own box, where a click takes it.
+    list(RIGHT_LANGUAGES, 17, centres[0], 1);
+    list(LEFT_LANGUAGES, 8, centres[1], 2);
+    // The question above the two boxes.
+    const float top = h / 2 - BOX_H / 2;
+    currentFont->setScale(1, 1);
+    currentFont->setColor(0xFFFFFF);
+    currentFont->drawText(menuLine(EDITION_CAPTION_LINE), 512, top - 70);
+    currentFont->setScale(0.75f, 0.75f);
+    currentFont->setColor(0xA0A0C0);
+    currentFont->drawText(menuLine(EDITION_CAPTION_LINE + 1), 512, top - 40);
     currentFont->setAlignX(0);
     currentFont->setScale(sx, sy);
   }

@@ -20,6 +20,8 @@ void itemEntryColours(const compactItem* entry, uint32_t* normal, uint32_t* sele
                       uint32_t* altSelected);
 // The bag pages' entries by their menu group (the item type's kind).
 int bagPageGroup(int pageType);
+// The menu line naming language number n (1..20): the id of its row in the language list.
+int languageNameId(int n);
 // Places the page beside its parent, in cells of 10 px.
 void layoutMenuPage(menuPage* page);
 // The first run's edition choice (page 552).

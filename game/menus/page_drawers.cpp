@@ -511,7 +511,12 @@ bichoClient* prepareSlotPicture(const t_saveSlot& slot, float x, float y) {
 }
 
 int drawSaveSlotsPage(menuPage* page, int layoutOnly) {
-  placePanel(&slotFrame, 51, 22, int(page->x) + page->frameColumns * UI_CELL + 30, int(page->y));
+  // Beside the slot list; deep in a stack it comes in over the pages to its left rather than
+  // running past the 1024-wide view.
+  constexpr int SLOT_FRAME_COLUMNS = 51, VIEW_WIDTH = 1024;
+  const int besideList = int(page->x) + page->frameColumns * UI_CELL + 30;
+  const int lastX = VIEW_WIDTH - (SLOT_FRAME_COLUMNS + 1) * UI_CELL;
+  placePanel(&slotFrame, SLOT_FRAME_COLUMNS, 22, std::min(besideList, lastX), int(page->y));
   placePanel(&slotPanel, 29, 11, uiPanelCellX(&slotFrame, 1), uiPanelCellY(&slotFrame, 2));
   if (layoutOnly) return 0;
   framePanel(&slotFrame, common(253));
@@ -575,6 +580,8 @@ int drawEntryChoicePage(menuPage* page, int layoutOnly) {
     page->y = y;
     page->fixedPos = 1;
     setUiPanelPos(&page->panel, int(x) - UI_CELL, int(y) - UI_CELL);
+    // The page's own frame goes with its rows into the big frame.
+    setTiledFrameInnerPos(&page->frame, x, y);
   }
   if (layoutOnly) return 0;
   framePanel(&choiceFrame, common(526));
@@ -772,6 +779,8 @@ int drawCustomMapInfoPage(menuPage* page, int layoutOnly) {
 namespace {
 t_uiPanel listFrame;
 constexpr int LIST_COLUMNS[5] = {22, 35, 57, 70, 81};
+// The cells of column c up to the next column (the last one 10), less one of space.
+int columnWidth(int c) { return c < 4 ? LIST_COLUMNS[c + 1] - LIST_COLUMNS[c] - 1 : 10; }
 constexpr int LIST_FIRST_ROW = 6;
 }
 
@@ -793,7 +802,7 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
   centredPanel(&listFrame, 98, 51);
   if (layoutOnly) return 0;
   framePanel(&listFrame, common(513));
-  for (int c = 0; c < 5; c++) drawerText(&listFrame, common(514 + c), LIST_COLUMNS[c] - 20, 1, 12, 0, YELLOW);
+  for (int c = 0; c < 5; c++) drawerText(&listFrame, common(514 + c), LIST_COLUMNS[c] - 20, 1, columnWidth(c), 0, YELLOW);
   wchar text[256];
   drawerText(&listFrame, u"(todos)", 2, 3, 12, 0, GREY);
   drawerText(&listFrame, u"(todos)", 15, 3, 12, 0, GREY);
@@ -802,7 +811,7 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
   drawerText(&listFrame, text, 37, 3, 12, 0, config.mp_modeRequest ? YELLOW : GREY);
   const wchar* chat = config.languageChatTodas ? menuText(331) : languageName(config.languageChat);
   wformat(text, 256, u"(%s)", chat ? chat : u"");
-  drawerText(&listFrame, text, 50, 3, 12, 0, GREY);
+  drawerText(&listFrame, text, 50, 3, columnWidth(3), 0, GREY);
   if (webLobby.publishedListBusy.load()) drawerText(&listFrame, common(508), 2, 5, 40, 0, RED);
   // The table's items: one per game, after the page's own rows.
   int own = 0;
@@ -833,13 +842,14 @@ int drawMpGameListPage(menuPage* page, int layoutOnly) {
     const int row = LIST_FIRST_ROW + 2 * n;
     wchar value[128];
     boundedCopy(value, 128, g.desc, WEB_DESC_SIZE - 1);
-    drawerText(&listFrame, value[0] ? value : common(599), 2, row, 18, 0, colour);
+    // Each column is fitted into the cells before the next one starts.
+    drawerText(&listFrame, value[0] ? value : common(599), 2, row, columnWidth(0), 0, colour);
     publishedMapName(g, value, 128);
-    drawerText(&listFrame, value, 15, row, 20, 0, colour);
+    drawerText(&listFrame, value, 15, row, columnWidth(1), 0, colour);
     const wchar* mode = modeName(g.mode);
-    if (mode) drawerText(&listFrame, mode, 37, row, 12, 0, colour);
+    if (mode) drawerText(&listFrame, mode, 37, row, columnWidth(2), 0, colour);
     const wchar* language = languageName(g.lng);
-    if (language) drawerText(&listFrame, language, 50, row, 10, 0, colour);
+    if (language) drawerText(&listFrame, language, 50, row, columnWidth(3), 0, colour);
     formatGameAge(text, 256, g.time);
     drawerText(&listFrame, text, 61, row, 10, 0, colour);
     const int flags[3] = {g.pwd, g.hamachi, g.ver != GAME_VERSION};

@@ -6,6 +6,7 @@
 #include "engine/core/clock.h"
 #include "engine/platform/input.h"
 #include "engine/render/idb.h"
+#include "engine/render/shown_log.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/shell/game.h"
@@ -81,6 +82,7 @@ static void putPiece(t_tiledFrame* frame, int image, float x, float y) {
 void drawTiledFrame(t_tiledFrame* frame) {
   // Without a tile size there is nothing to tile: the frame is not drawn.
   if (frame->tileWidth <= 0 || frame->tileHeight <= 0) return;
+  shownFrame("tiled", frame->outerX, frame->outerY, float(frame->outerWidth), float(frame->outerHeight));
   int top = frame->topImage, side = frame->sideImage;
   float right = frame->innerX + float(frame->innerWidth), bottom = frame->innerY + float(frame->innerHeight);
   putPiece(frame, top, frame->outerX, frame->outerY);

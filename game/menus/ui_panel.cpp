@@ -6,6 +6,7 @@
 
 #include "engine/platform/input.h"
 #include "engine/render/idb.h"
+#include "engine/render/shown_log.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/shell/game_utils.h"
@@ -138,6 +139,7 @@ static void putEdge(int image, float x, float y, float length, bool upright, int
 void drawUiPanelFrame(t_uiPanel* panel, int style) {
   float ix = float(panel->innerX), iy = float(panel->innerY);
   float w = float(panel->width), h = float(panel->height);
+  shownFrame("panel", ix - 10, iy - 10, w + 20, h + 20);
   drawFilledBox(ix - 1, iy - 1, w + 2, h + 2, style ? 0x001515 : 0x000015, 0.15f);
   int edge = style ? 18 : 2, corner = style ? 17 : 1;
   putEdge(edge, ix - 2, iy - 10, w + 4, false, 0);

@@ -2,6 +2,7 @@
 // transparency and the renderer of its body class.
 #include "game/presentation/bicho_draw.h"
 
+#include "engine/audio/audio.h"
 #include "engine/render/font.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
@@ -19,7 +20,9 @@
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
+#include "game/shell/sound.h"
 #include "game/world/lighting.h"
+#include "game/world/world_map.h"
 #include "game/world/lit_sprites.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
@@ -137,13 +140,31 @@ static void spawnTrails(bichoClient* c) {
   c->trailY = float(py);
 }
 
+// A hunting creature brings in the hunt's music with its sting, unless music that matters more
+// (the map's boss, the dungeon's jingle, the death music) plays or waits.
+static void startChaseMusic() {
+  const int32_t* named = gameSound.named;
+  const int chase = named[SOUND_FIELD_CHASE_MUSIC], sting = named[SOUND_FIELD_CHASE_STING];
+  const int boss = named[131 + (theWorldMap.bossMusic >= 0 && theWorldMap.bossMusic <= 2 ? theWorldMap.bossMusic : 0)];
+  const int current = gameSound.currentTrack, pending = gameSound.pendingTrack;
+  const int jingle = named[165], death = named[136];
+  const bool held = current == chase || pending == chase || (boss > 0 && current == boss) ||
+                    (jingle > 0 && current == jingle) || (death > 0 && (current == death || pending == death));
+  if (!held && !(sting > 0 && qbrAudio.isPlaying(sting))) playSound(sting, 1.0f, 0, 0, 0);
+  playMusic(chase, 1, 0, 4);
+}
+
 void drawRoomBichos(roomDisplay& display, int layer) {
   bichoClientList* list = &display.bichos;
   if (curEffectManager) curEffectManager->drawPass = 1;
-  if (!list->records) return;
-  for (int i = 0; i < list->count; i++) {
+  bool chaseSeen = false;
+  for (int i = 0; list->records && i < list->count; i++) {
     bichoClient* c = &list->records[i];
     if (!c->type) continue;
+    if (roomUpdatePass && c->chase) {
+      startChaseMusic();
+      chaseSeen = true;
+    }
     bool mainPass = isMainPass();
     if ((mainPass || highlightPass) && bichoLayer(c) != layer) continue;
     float savedDt = gameDt;
@@ -176,6 +197,9 @@ void drawRoomBichos(roomDisplay& display, int layer) {
     if (mainPass) drawBichoEffectAuras(c);
     gameDt = savedDt;
   }
+  // The hunt is over: back to the room's track, which the room drawing asks for.
+  const int chase = gameSound.named[SOUND_FIELD_CHASE_MUSIC];
+  if (roomUpdatePass && !chaseSeen && chase > 0 && gameSound.currentTrack == chase) playMusic(-1, 0, 4, 10);
 }
 
 void drawReplicaLeastBody(bichoClient* c) {

@@ -20,6 +20,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
@@ -83,7 +84,7 @@ bool creatureHidden() { return roomLight && roomLight->creatureTransparency == 1
 // of zero length).
 int32_t boxPart(int32_t side, bool libraryGenerator) {
   if (side <= 0) return 0;
-  return libraryGenerator ? std::rand() % side : rnd(side);
+  return libraryGenerator ? viewRand() % side : viewRnd(side);
 }
 
 void steam(bichoClient* c) {
@@ -92,7 +93,7 @@ void steam(bichoClient* c) {
   if (pulse(cycle50ms)) {
     int32_t px = whole(c->x) + t->hitBoxX + boxPart(t->hitBoxWidth, false);
     int32_t py = whole(c->y) + t->hitBoxY + boxPart(t->hitBoxHeight, false);
-    spawnFxSteam(curEffectManager, px, py, int32_t(c->id), STEAM_COLOURS[std::rand() % 4]);
+    spawnFxSteam(curEffectManager, px, py, int32_t(c->id), STEAM_COLOURS[viewRand() % 4]);
   }
   if (pulse(cycle100ms)) {
     int32_t ox = t->hitBoxX + boxPart(t->hitBoxWidth, true);

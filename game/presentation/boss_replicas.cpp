@@ -1,6 +1,7 @@
 // Boss replicas: the generic record and the records of classes 5, 6, 7 and 14, the common
-// renderer frame and the renderers of classes 5 to 9 (the later classes keep a least body: the
-// type's first image at the anchor).
+// renderer frame, the renderers of classes 5 to 9 and 15, and the dispatch to every boss class
+// (a class outside 5..15, which only a damaged type names, shows its type's first image at the
+// anchor).
 #include "game/presentation/boss_replicas.h"
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/bicho_draw.h"
@@ -165,7 +167,7 @@ void putPoseShort(uint8_t* block, int index, int32_t v) {
   std::memcpy(block + 2 * index, &h, 2);
 }
 
-// The least body the later classes keep.
+// A boss of a class without a renderer: the type's first image at the anchor.
 void drawBossLeastBody(bichoClient* c) {
   if (c->state == 0 || c->state == 1) return;
   if (c->type && c->type->bodyClass == 15 && c->state == 119) return;
@@ -186,8 +188,7 @@ void startBossMusic(const bichoClient* c) {
   int32_t roomTrack = 0;
   const roomDisplay& d = theRoomDisplay;
   if (d.x >= 0 && d.x < MAP_ROOMS_X && d.y >= 0 && d.y < MAP_ROOMS_Y && d.z >= 0 && d.z < MAP_LEVELS) {
-    const int32_t music = theWorldMap.rooms[roomIndex(d.x, d.y, d.z)].music;
-    if (music >= 0 && music <= 16) roomTrack = gameSound.named[139 + music];
+    roomTrack = roomMusicTrack(theWorldMap.rooms[roomIndex(d.x, d.y, d.z)].music);
   }
   const int32_t current = gameSound.pendingTrack ? gameSound.pendingTrack : gameSound.currentTrack;
   if (current > 0 && current != roomTrack) return;
@@ -234,7 +235,7 @@ void drawBodyClass5(bichoClient* c) {
   const bool dying = c->state == 90;
   if (roomUpdatePass) {
     if (c->state == 31 && in.launch && cycle100ms == 0)
-      spawnFxLaunchGlow(curEffectManager, c->anchorX - 40, c->anchorY + 40 + float(std::rand() % 32), -1);
+      spawnFxLaunchGlow(curEffectManager, c->anchorX - 40, c->anchorY + 40 + float(viewRand() % 32), -1);
     if (cycle50ms == 0)
       for (int i = 0; i < BOSS_ARMS; i++)
         if (in.busy[i] <= 0) {
@@ -415,8 +416,8 @@ void drawBodyClass6(bichoClient* c) {
       curEffectManager->shakeY = 2 * std::cos(30 * t);
       if (std::floor(headBefore / 100) != std::floor(headY / 100)) {
         if (big) {
-          dirt(c->x - 40 + float(std::rand() % 21));
-          dirt(c->x + 20 + float(std::rand() % 21));
+          dirt(c->x - 40 + float(viewRand() % 21));
+          dirt(c->x + 20 + float(viewRand() % 21));
         } else {
           dirt(c->x - 10);
         }
@@ -531,7 +532,7 @@ void drawBodyClass8(bichoClient* c) {
       spawnFxGlowShrink(curEffectManager, int32_t(in.mouthX), int32_t(in.mouthY));
     if (c->state == 31 && cycle250ms == 0)
       for (int k = 0; k < 2; k++)
-        spawnFxHitStars(curEffectManager, in.tipX[k], in.tipY[k] - 30 - float(std::rand() % 60), 0, 0xFFFFFF);
+        spawnFxHitStars(curEffectManager, in.tipX[k], in.tipY[k] - 30 - float(viewRand() % 60), 0, 0xFFFFFF);
     if (c->state == 90) {
       const float before = c->stateTimer;
       c->stateTimer += engineClock.dt;

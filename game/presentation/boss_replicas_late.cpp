@@ -16,6 +16,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/boss_animation.h"
 #include "game/presentation/boss_animation_late.h"
@@ -257,16 +258,16 @@ void drawBodyClass11(bichoClient* c) {
         c->stateTimer += gameDt;
         if (passed(t0, c->stateTimer, 3) && curEffectManager) {
           for (int k = 0; k < 32; k++) {
-            effectRecord* e = spawnEffect(curEffectManager, c->anchorX - 30 + float(std::rand() % 60),
-                                          c->anchorY - 30 + float(std::rand() % 60), 0);
+            effectRecord* e = spawnEffect(curEffectManager, c->anchorX - 30 + float(viewRand() % 60),
+                                          c->anchorY - 30 + float(viewRand() % 60), 0);
             if (!e) break;
             const int image = k < 4 ? 5 : k < 7 ? 8 : k < 16 ? 9 : 7;
             e->sprite.setImage(pose.imageSet, image);
             e->lit = 1;
             const float sign = k % 2 ? -1.0f : 1.0f;
-            e->spin = sign * float(std::rand() % 150 + 50);
-            e->vx = sign * float(std::rand() % 15 + 15);
-            e->vy = -float(std::rand() % 60);
+            e->spin = sign * float(viewRand() % 150 + 50);
+            e->vx = sign * float(viewRand() % 15 + 15);
+            e->vy = -float(viewRand() % 60);
             e->ay = 70;
             e->life = e->totalLife = 4;
           }

@@ -18,6 +18,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/bicho_lights.h"
 #include "game/presentation/bicho_overlays.h"
@@ -226,8 +227,8 @@ void elementEffects(bichoClient* c, const itemType* H) {
   if (has(11) && haveHot) {
     addEffectLight(curEffectManager, int32_t((hot[0] + hot[2]) / 2), int32_t((hot[1] + hot[3]) / 2), 0x0198F1, 0);
     float qx = hot[0] + (hot[2] - hot[0]) * randomUpTo(1), qy = hot[1] + (hot[3] - hot[1]) * randomUpTo(1);
-    if (rnd(10) == 0) spawnFxGlowBlue(curEffectManager, int32_t(qx), int32_t(qy));
-    if (rnd(20) == 0) spawnFxShard(curEffectManager, qx, qy, 0, 0, 0, 4);
+    if (viewRnd(10) == 0) spawnFxGlowBlue(curEffectManager, int32_t(qx), int32_t(qy));
+    if (viewRnd(20) == 0) spawnFxShard(curEffectManager, qx, qy, 0, 0, 0, 4);
   }
   if (has(12) && haveBlade) {
     float mx = (blade[0] + blade[2]) / 2, my = (blade[1] + blade[3]) / 2;

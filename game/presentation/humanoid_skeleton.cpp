@@ -25,6 +25,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/creature_pose.h"
 #include "game/shell/config.h"
@@ -430,7 +431,7 @@ void chooseAttackVariant(bichoClient* c, humanoidPoseState* p) {
   p->attackVariant = 1;
   const itemType* held = itemTypeAt(c->heldItemType);
   switch (held ? held->subtype : 0) {
-    case 1: case 3: case 7: p->attackVariant = rnd(2) + 1; break;
+    case 1: case 3: case 7: p->attackVariant = viewRnd(2) + 1; break;
     case 2: p->attackVariant = 1; break;
     case 4: case 10: case 5: p->attackVariant = 3; break;
     case 6: p->attackVariant = c->state == BICHO_CROUCHING ? 7 : 6; break;
@@ -532,12 +533,12 @@ const animRecord* chooseRecord(bichoClient* c, humanoidPoseState* p) {
       case 13: r = &animBusy13; p->backView = 0; c->weaponVisible = 0; break;
       case 12:
         if (cycle250ms == 0) {
-          int32_t dx = int32_t(std::trunc(c->x - 8 + float(std::rand() % 16)));
-          int32_t dy = int32_t(std::trunc(c->y - 16 - float(std::rand() % 16)));
+          int32_t dx = int32_t(std::trunc(c->x - 8 + float(viewRand() % 16)));
+          int32_t dy = int32_t(std::trunc(c->y - 16 - float(viewRand() % 16)));
           c->facing = c->x <= float(dx) ? 1 : -1;
           spawnFxDust(curEffectManager, dx, dy, c->facing);
-          spawnFxEmitterMote(curEffectManager, int32_t(std::trunc(c->x - 32 + float(std::rand() % 64))),
-                             int32_t(std::trunc(c->y - 64 + float(std::rand() % 54))), 0, 0, 0, 0, 0);
+          spawnFxEmitterMote(curEffectManager, int32_t(std::trunc(c->x - 32 + float(viewRand() % 64))),
+                             int32_t(std::trunc(c->y - 64 + float(viewRand() % 54))), 0, 0, 0, 0, 0);
         }
         break;
       case 18: {
@@ -778,7 +779,7 @@ void frameEvents(poseContext& x, const animRecord* r, int32_t before) {
     int col = int(std::trunc(c->x / 48.0f)), row = int(std::trunc((c->y - 1) / 80.0f));
     bool water = piezaWater(theRoomDisplay.terrain.piezas, col, row) != 0;
     if (!water) {
-      if (playStepSound(rnd(3), tx, ty) == 3) spawnFxMiscFloat190(curEffectManager, float(tx), float(ty));
+      if (playStepSound(viewRnd(3), tx, ty) == 3) spawnFxMiscFloat190(curEffectManager, float(tx), float(ty));
     } else if (fr == 2) {
       playSoundAt(gameSound.named[7], tx, ty, 0, 0);
     }
@@ -831,7 +832,7 @@ void poseHumanoid(bichoClient* c) {
   chooseAttackVariant(c, p);
   const animRecord* r = chooseRecord(c, p);
   if (startAnimRecord(p, r, c->state, c->aimKind) && r == &animClimbA)
-    playSoundAt(gameSound.named[79 + rnd(4)], int32_t(std::trunc(c->x)), int32_t(std::trunc(c->y)), 0, 0);
+    playSoundAt(gameSound.named[79 + viewRnd(4)], int32_t(std::trunc(c->x)), int32_t(std::trunc(c->y)), 0, 0);
   int32_t before = advanceAnimFrame(p, gameDt);
 
   x.k = animSmoothingSpeed(r);
@@ -926,7 +927,7 @@ void poseHumanoid(bichoClient* c) {
     float& t = c->faceTime;
     if (t < 0.15f) {
       t += gameDt;
-      if (t >= 0.15f) t = rnd(2) ? 0.3f : 0.15f;
+      if (t >= 0.15f) t = viewRnd(2) ? 0.3f : 0.15f;
     } else if (t < 0.3f) {
       set = 2;
       t += gameDt;

@@ -219,6 +219,15 @@ static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE ||
 constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
 constexpr int32_t TEXT_GAME_SAVED = 150;
 
+int32_t swappedAvatar(int32_t avatar) {
+  static const int32_t pairs[][2] = {{47, 50}, {51, 52}, {53, 54}, {74, 75}};
+  for (const auto& p : pairs) {
+    if (avatar == p[0]) return p[1];
+    if (avatar == p[1]) return p[0];
+  }
+  return avatar;
+}
+
 // The request word of the save on the worker: what its end does (2 queues the message).
 static uint32_t savingRequest = 0;
 static int savingSlot = -1;
@@ -493,6 +502,8 @@ void updateMainState(t_gameCore* game) {
   updateInGameFrame(game);
   profileSection(PROFILE_GENERAL, 0);
   if (config.debug && gameMode == 1) drawNetStats(&gMpServer);
+  if (inputState.pressed[KEY_CHAR] == 'H' && protas.count > 0)
+    protas.records[0].head.avatar = swappedAvatar(protas.records[0].head.avatar);
   if (gameMode != 0 && mainMenu.customMapEditing) {
     inWorldPass = 0;
     inViewPass = 0;

@@ -103,6 +103,9 @@ void clearProfileSection(int section);
 // the loading thread.
 void initGame(t_gameCore* game);
 void gameTick(t_gameCore* game);
+// The avatar a capital H gives in place of this one: each look of a pair swaps with its other
+// look; numbers outside the pairs stay.
+int32_t swappedAvatar(int32_t avatar);
 // The top-level dispatch: main menu or in-game frame.
 void updateMainState(t_gameCore* game);
 // The window rectangle that shows the logical screen: the whole window, or with "fitRatio" the

@@ -4,6 +4,7 @@
 
 #include "game/menus/credits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/characters/item_types.h"
+#include "engine/text/wtext.h"
+#include "engine/render/font.h"
+#include "game/world/sai_types.h"
+#include "game/characters/item.h"
 #include "game/editors/editor.h"
 #include "game/creatures/bicho_types.h"
 #include "game/presentation/bicho_client.h"
@@ -40,8 +45,11 @@
 #include "game/effects/hud_services.h"
 #include "game/effects/hud_panels.h"
 #include "game/effects/hud_status_bar.h"
+#include "game/menus/main_menu.h"
 #include "game/menus/menig.h"
 #include "game/menus/popups.h"
+#include "game/multiplayer/groups.h"
+#include "game/world/room_edit.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -56,6 +64,8 @@ constexpr float CAMERA_RATE = 12, CAMERA_SNAP = 0.01f;
 constexpr int SOUND_FIELD_BUZZ = 22;
 // The common line the chat help names.
 constexpr int TEXT_CHAT_HELP = 743;
+constexpr int DECO_IMAGE_WORLD_LOADING = 226;
+constexpr float MENU_BAND_HEIGHT = 70, MENU_BAND_DARK = 0.15f;
 
 void initGameView(gameView* view) {
   std::memset(view, 0, sizeof(*view));
@@ -624,6 +634,216 @@ static void drawStoryHint(gameView* view) {
   resetMainFont();
 }
 
+void drawEditingGrid(gameView* view) {
+  const bool shown = editModeWorld && !gEditor.running && (mouseShowTimer != 0 || config.edit_lockGrid) && !gGroups.open &&
+                     !view->mapScreen.open;
+  if (!shown) {
+    view->selStartX = view->selEndX = 0;
+    view->selActive = 0;
+    return;
+  }
+  setWorldView(view, 0, 0, 1);
+  constexpr uint32_t GREEN = 0x00FF00;
+  for (int x = 0; x <= 960; x += 48) drawLine(&renderView, float(x), 0, float(x), 480, GREEN, GREEN, 0.75f, 0.75f);
+  for (int y = 20; y <= 420; y += 80) drawLine(&renderView, 0, float(y), 1008, float(y), GREEN, GREEN, 0.75f, 0.75f);
+  const int mx = view->mouseX, my = view->mouseY;
+  if (mainFont.idb) {
+    wchar text[32];
+    wformat(text, 32, u"%d,%d", mx, my);
+    resetMainFont();
+    mainFont.setColor(GREEN);
+    mainFont.setScale(0.5f, 0.5f);
+    mainFont.drawText(text, 0, 0);
+    resetMainFont();
+  }
+  if (!inputState.mouse.leftHeld) view->selActive = 0;
+  const bool inside = mx >= 1 && mx <= 1007 && my >= 21 && my <= 479;
+  if (!isMenuOpen(&view->menu) && inside) {
+    if (inputState.mouse.leftPressed) {
+      view->selActive = 1;
+      view->selStartX = mx;
+      view->selStartY = my;
+    }
+  } else {
+    view->selActive = 0;
+  }
+  if (view->selActive) {
+    view->selEndX = mx;
+    view->selEndY = my;
+    drawRectOutline(&renderView, float(view->selStartX), float(view->selStartY), float(mx), float(my), 0xFFFFFF,
+                    0xFFFFFF, 0, 0);
+  }
+  if (view->selStartX != 0 && view->selEndX != 0) {
+    int c1 = view->selStartX / 48, c2 = view->selEndX / 48;
+    int r1 = (view->selStartY - 20) / 80, r2 = (view->selEndY - 20) / 80;
+    if (c1 > c2) std::swap(c1, c2);
+    if (r1 > r2) std::swap(r1, r2);
+    view->selCol0 = c1, view->selRow0 = r1, view->selCol1 = c2, view->selRow1 = r2;
+    markedRect = {theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, c1, r1, c2 + 1, r2 + 1};
+    drawFilledBox(float(c1 * 48), float(r1 * 80 + 20), float((c2 + 1 - c1) * 48), float((r2 + 1 - r1) * 80), 0xFFFFFF, 0.5f);
+  }
+}
+
+// ---- item name plates
+
+namespace {
+
+constexpr int TEXT_QUANTITY_WORD = 410;
+constexpr float PLATE_Y_MAX = 474, PLATE_REACH = 20;
+constexpr uint32_t PLATE_WHITE = 0xFFFFFF, PLATE_BONUS = 0x0044FF, PLATE_GOOD = 0x00BB00, PLATE_UNIQUE = 0xECB41E,
+                   PLATE_MARKED = 0x37A9C6;
+
+bool lyingItem(const roomItem& r) {
+  if (!r.used || !r.type) return false;
+  switch (r.state) {
+    case ITEM_WORN: case ITEM_FLYING: case ITEM_GONE: case ITEM_CARRIED: case ITEM_HELD_FOR_BODY: return false;
+    default: return true;
+  }
+}
+
+float iconHeight(const itemType* t) {
+  const t_img* icon = iconsImages && t->iconIndex >= 0 ? iconsImages->getImage(t->iconIndex) : nullptr;
+  const float h = icon ? float(icon->height()) : 0;
+  return h < 16 ? 16 : h;
+}
+
+void drawPlate(const itemType* type, int quantity, float x, float y, uint32_t colour) {
+  item fresh{};
+  fresh.type = const_cast<itemType*>(type);
+  wchar name[256];
+  wcopy(name, 256, itemDisplayName(&fresh));
+  wchar text[320];
+  if (quantity > 1) wformat(text, 320, u"%s %s %d", name, gameText(DICTIO_COMMON, TEXT_QUANTITY_WORD), quantity);
+  else wcopy(text, 320, name);
+  if (y > PLATE_Y_MAX) y = PLATE_Y_MAX;
+  const float w = float(int(mainFont.textWidth(text) + 8));
+  drawFilledBox(x - (w + 2) / 2, y + 2, w + 2, 1, colour, 0);
+  drawFilledBox(x - (w + 2) / 2, y + 19, w + 2, 1, colour, 0);
+  drawFilledBox(x - w / 2 - 2, y + 3, 1, 16, colour, 0);
+  drawFilledBox(x + w / 2 + 2, y + 3, 1, 16, colour, 0);
+  drawFilledBox(x - w / 2, y + 3, w, 16, 0, 0.5f);
+  const uint32_t keptColour = mainFont.color;
+  const int keptAlign = mainFont.alignX;
+  mainFont.setColor(colour);
+  mainFont.setAlignX(2);
+  mainFont.drawText(text, x, y + 3);
+  mainFont.setColor(keptColour);
+  mainFont.setAlignX(keptAlign);
+}
+
+uint32_t plateColour(const itemType* t, const roomItem* r) {
+  uint32_t c = PLATE_WHITE;
+  if (r && r->modifier != 0) c = PLATE_BONUS;
+  if ((r && r->modifier >= 30) || (t->spellFlags & 0x40)) c = PLATE_GOOD;
+  if (t->unique != 0 || (t->itemFlags & 0x8000)) c = PLATE_UNIQUE;
+  if (t->itemFlags & 4) c = PLATE_MARKED;
+  if (r && (r->extra & 1)) c = PLATE_MARKED;
+  return c;
+}
+
+bool labelRoomItem(const gameView* view, int cx, int cy, itemLabel* out) {
+  const roomItemList& items = theRoomDisplay.items;
+  const uint32_t own = localReplica ? localReplica->id : 0;
+  const roomItem* near = nullptr;
+  int nearest = int(PLATE_REACH);
+  for (int i = 0; i < items.count && i < ROOM_ITEM_DISPLAY_MAX; i++) {
+    const roomItem& r = items.records[i];
+    if (!lyingItem(r) || (r.owner != 0 && uint32_t(r.owner) != own)) continue;
+    if (!(r.y > cy - PLATE_REACH && r.y < cy + PLATE_REACH)) continue;
+    const int d = std::abs(int(r.x) - cx);
+    if (d < nearest) nearest = d, near = &r;
+  }
+  const roomItem* chosen = near;
+  if (!chosen && mouseShowTimer != 0) {
+    nearest = int(PLATE_REACH);
+    for (int i = 0; i < items.count && i < ROOM_ITEM_DISPLAY_MAX; i++) {
+      const roomItem& r = items.records[i];
+      if (!lyingItem(r) || (r.owner != 0 && uint32_t(r.owner) != own)) continue;
+      if (!(view->mouseY > r.y - iconHeight(r.type) && view->mouseY < r.y)) continue;
+      const int d = std::abs(int(r.x) - view->mouseX);
+      if (d < nearest) nearest = d, chosen = &r;
+    }
+  }
+  if (!chosen) return false;
+  *out = {chosen->type, chosen->quantity, float(int(chosen->x)), chosen->y, plateColour(chosen->type, chosen)};
+  return true;
+}
+
+bool labelPlacement(const gameView* view, int cx, int cy, itemLabel* out) {
+  const roomDisplay& d = theRoomDisplay;
+  if (d.x < 0 || d.x >= MAP_ROOMS_X || d.y < 0 || d.y >= MAP_ROOMS_Y || d.z < 0 || d.z >= MAP_LEVELS) return false;
+  const saiPlacementList& list = theWorldMap.sais[roomIndex(d.x, d.y, d.z)];
+  int mouseCol = -1, mouseRow = -1;
+  if (mouseShowTimer != 0) pixelToPieza(view->mouseX, view->mouseY, &mouseCol, &mouseRow);
+  const saiPlacement *near = nullptr, *pointed = nullptr;
+  const itemType *nearType = nullptr, *pointedType = nullptr;
+  for (int i = 0; list.items && i < list.count; i++) {
+    const saiPlacement& p = list.items[i];
+    const itemType* t = p.param2 ? findItemType(p.param2) : nullptr;
+    if (!t) t = p.param ? findItemType(p.param) : nullptr;
+    if (!t) continue;
+    if (p.param && findItemType(p.param) && p.type >= 0 && p.type < saiTypes.count &&
+        (saiTypes.records[p.type].flags & SAI_FLAG_NO_ITEM_MARK))
+      continue;
+    int px, py;
+    piezaToPixel(p.col, p.row, &px, &py);
+    if (py == cy && px > cx - 16 && px < cx + 16) near = &p, nearType = t;
+    if (p.col == mouseCol && p.row == mouseRow) pointed = &p, pointedType = t;
+  }
+  const saiPlacement* chosen = near ? near : pointed;
+  const itemType* chosenType = near ? nearType : pointedType;
+  if (!chosen) return false;
+  int px, py;
+  piezaToPixel(chosen->col, chosen->row, &px, &py);
+  *out = {chosenType, 1, float(px), float(py - 80), plateColour(chosenType, nullptr)};
+  return true;
+}
+
+}  // namespace
+
+bool chooseItemLabel(const gameView* view, int mode, itemLabel* out) {
+  if (view->mapScreen.open || !localReplica) return false;
+  const int cx = int(localReplica->x), cy = int(localReplica->y);
+  return mode == 0 ? labelRoomItem(view, cx, cy, out) : labelPlacement(view, cx, cy, out);
+}
+
+void drawItemLabel(gameView* view, int mode) {
+  itemLabel label;
+  if (chooseItemLabel(view, mode, &label)) drawPlate(label.type, label.quantity, label.x, label.y, label.colour);
+}
+
+// While the world is being made the room gives way to the loading picture.
+void drawWorldLoadingPicture() {
+  const t_img* picture = decoImages ? decoImages->getImage(DECO_IMAGE_WORLD_LOADING) : nullptr;
+  if (!picture) return;
+  t_sprite s;
+  s.init();
+  s.setImage(decoImages, DECO_IMAGE_WORLD_LOADING);
+  s.setAlign(2, 2);
+  s.setPos(400, 270);
+  putSprite(s);
+}
+
+// Under an open menu the bottom of the window darkens: a band graded from clear to dark, then
+// a dark one to the bottom edge.
+void drawMenuBands() {
+  saveView();
+  setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
+  setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
+  const float w = renderView.viewWidth, h = renderView.viewHeight;
+  for (int band = 0; band < 2; band++) {
+    t_sprite s;
+    s.init();
+    s.setSize(w, MENU_BAND_HEIGHT);
+    s.setColor(0);
+    if (band == 0) s.setAlpha(1, 1, MENU_BAND_DARK, MENU_BAND_DARK);
+    else s.setAlpha(MENU_BAND_DARK);
+    s.setPos(0, h - MENU_BAND_HEIGHT * (2 - band));
+    putSprite(s);
+  }
+  restoreView();
+}
+
 void drawGameView(gameView* view) {
   logViewMenu(view);
   logViewPopup();
@@ -634,8 +854,13 @@ void drawGameView(gameView* view) {
   view->shakeX = view->shakeY = 0;
   if (view->mapScreen.open) drawMapScreen(&view->mapScreen);
   else if (!theWorldMap.worldLoading) drawRoom(&theRoomDisplay);
+  if (theWorldMap.worldLoading) drawWorldLoadingPicture();
+  drawItemLabel(view, 0);
+  if (mainMenu.customMapEditing) drawItemLabel(view, 1);
   drawStoryHint(view);
+  if (isMenuOpen(&view->menu) && view->menu.mode == 1) drawMenuBands();
   drawHud(&view->hud);
+  drawEditingGrid(view);
   writeViewLog();
   float margin = gEditor.running ? 0 : 64;
   setScaledViewport(margin, 0, 1024, 768);
@@ -643,10 +868,8 @@ void drawGameView(gameView* view) {
   setScaledViewport(0, 0, 1024, 768);
   setView(0, 0, 1024, 768);
   if (isMenuOpen(&view->menu)) {
-    // The bands above and below the menus are darkened.
     setViewport(0, 0, renderView.screenWidth, renderView.screenHeight);
     setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
-    drawFilledBox(0, 0, float(renderView.screenWidth), 64, 0, 0.5f);
     menigDraw(&view->menu);
     setScaledViewport(0, 0, 1024, 768);
     setView(0, 0, 1024, 768);

@@ -77,7 +77,29 @@ void setWorldView(gameView* view, int dx, int dy, int zoomAllowed);
 void drawGameView(gameView* view);
 void wrapTextLines(gameView* view, const wchar* text, uint32_t colour);
 void drawCursor(gameView* view, int kind, float, float);
+// The editing grid over the room while a custom map is edited with the editor's overlay off and
+// the mouse shown: its lines, the mouse's room point and the left drag's rectangle, whose piezas
+// become the marked rectangle (markedRect, game/world/room_edit.h).
+void drawEditingGrid(gameView* view);
 // A small plate (misc image 140) with a text centred on it in black.
 void drawTextPlate(const wchar* text, float x, float y);
+// The name plate of the item lying nearest the character (or, with the mouse shown and none
+// near, under the mouse): mode 0 the room's items, mode 1 the edited room's item placements.
+void drawItemLabel(gameView* view, int mode);
+struct itemType;
+// What the plate shows: the item's type and quantity, where (room units, the plate's top
+// centre) and in which colour. False when nothing is labelled.
+struct itemLabel {
+  const itemType* type;
+  int32_t quantity;
+  float x, y;
+  uint32_t colour;
+};
+bool chooseItemLabel(const gameView* view, int mode, itemLabel* out);
+// Image 226 of "image/deco.idb" centred at (400, 270) of the room's view, while the world loads.
+void drawWorldLoadingPicture();
+// Under an open in-game menu: a black band 70 high graded from clear (top) to 0.15, then one of
+// 0.15 down to the window's bottom edge; the view is given back afterwards.
+void drawMenuBands();
 // Draws the mouse cursor while mouseShowTimer is above 0.
 void drawCursor();

@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/core/log.h"
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/platform/clock.h"
@@ -426,6 +428,16 @@ void updateLoopSounds() {
   }
 }
 
+// With MORVAK_VIEW_LOG set, "log_sound.txt" gets a line whenever another track starts (not when
+// a looping track starts over): what tests hear in the wave output follows it.
+static void logMusicStart(int track) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  static int lastLogged = 0;
+  if (!wanted || track <= 0 || track >= SOUND_ID_MAX || track == lastLogged) return;
+  lastLogged = track;
+  logMisc.writeLinef("log_sound.txt", USER_FOLDER, "music %s", gameSound.names[track]);
+}
+
 void playMusic(int track, int loops, int fade, int priority) {
   if (soundCallHook) soundCallHook(SOUND_CALL_MUSIC, track, loops, fade, priority, 0);
   t_gameSound& g = gameSound;
@@ -466,6 +478,7 @@ void playMusic(int track, int loops, int fade, int priority) {
   if (track > 0) {
     g.currentLoops = loops;
     qbrAudio.play(track, loops, musicVolume(), 0);
+    logMusicStart(track);
   }
 }
 
@@ -669,3 +682,5 @@ void setMusicVolume(float volume) {
 }
 
 int currentMusicTrack() { return gameSound.currentTrack; }
+
+int roomMusicTrack(int music) { return music >= 0 && music <= 16 ? gameSound.named[139 + music] : 0; }

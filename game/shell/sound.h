@@ -134,6 +134,11 @@ void stopVoices();
 void setMusicVolume(float volume);
 // The track playing now, -1 or 0 without one.
 int currentMusicTrack();
+// The room track of a room's music setting (fields 139..155 by index 0..16); 0 for a setting
+// that names none.
+int roomMusicTrack(int music);
+// The hunt's music and the sting that opens it.
+constexpr int SOUND_FIELD_CHASE_MUSIC = 166, SOUND_FIELD_CHASE_STING = 21;
 float voiceLength(int table, int line);
 
 // The built-in sounds in their registration order (ids 1..153).

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/audio/audio.h"
 #include "engine/core/error.h"
@@ -20,6 +21,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/directory.h"
 #include "engine/platform/window.h"
+#include "engine/render/shown_log.h"
 #include "engine/render/sprite.h"
 #include "engine/text/xml.h"
 #include "game/characters/save_game.h"
@@ -107,6 +109,15 @@ int forcedCrash() {
 }
 
 void crashingThread(void*) { raise(SIGSEGV); }
+
+// The last frame that showed something else than the one before it, whole in "log_shown.txt".
+void writeShownFrame() {
+  static std::string last;
+  std::string frame = takeShownFrame();
+  if (frame == last) return;
+  last = frame;
+  storeLogFile("log_shown.txt", USER_FOLDER, frame.data(), int(frame.size()));
+}
 }  // namespace
 
 // ---- early start-up ----
@@ -193,10 +204,12 @@ int gameMain(int argc, char** argv) {
     showSystemCursor(false);
     if (force == FORCE_THREAD) qv_threads::createThread(crashingThread, nullptr, 0);
     uint32_t frames = 0;
+    shownLogOn = std::getenv("MORVAK_SHOWN_LOG") != nullptr;
     while (!gameWindow.destroyed && !quitRequested) {
       frameBegin();
       gameTick(&gameCore);
       flushSprites(-2);
+      if (shownLogOn) writeShownFrame();
       frameEnd();
       if (force == FORCE_FRAME && ++frames == 3) raise(SIGSEGV);
     }

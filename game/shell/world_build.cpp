@@ -10,6 +10,11 @@
 #include "engine/core/error.h"
 #include "engine/core/random.h"
 #include "engine/files/file.h"
+#include "engine/render/view.h"
+#include "engine/render/sprite.h"
+#include "engine/render/font.h"
+#include "engine/platform/window.h"
+#include "engine/platform/input.h"
 #include "game/characters/bag.h"
 #include "game/characters/equipment.h"
 #include "game/characters/player_input.h"
@@ -169,6 +174,8 @@ void newGameWorld(t_gameCore* game, int skipMap) {
   clearRooms(&rooms);
   initRooms(&rooms);
   debugLastStep("init players");
+  // A single-player game after a multiplayer one keeps none of that game's player records.
+  resetSharedStateBlock();
   clearPlayers(&players);
   if (gameMode == 0) addPlayer(&players);
   clearWorldCreatures();
@@ -319,7 +326,18 @@ void loadGameWorld(t_gameCore* game) {
     setProtaLevel(first, partida.startLevel);
     setSkillPoints(first, 5 * partida.startLevel - 1);
   } else {
+    const startPosition begin = at;
     loadGame(config.lastGame, 0, nullptr, 0);
+    // The hosted game begins the host on its start marker, as it does every seat: a place the
+    // save carries belongs to the map the character was made or last played on.
+    prota* host = players.seats[0].protaPtr;
+    if (bicho* body = host ? host->creature : nullptr) {
+      moveBichoToRoom(body, begin.roomX, begin.roomY, begin.roomZ);
+      body->x = float(begin.x);
+      body->y = float(begin.y);
+      body->lastSentState = -1;
+      host->currentRoom = host->homeRoom = getRoom(&rooms, begin.roomX, begin.roomY, begin.roomZ);
+    }
   }
   if (mainMenu.customMapEditing) giveEditingKit(first);
   localUniqueId = players.seats[0].playerUniqueId ? players.seats[0].playerUniqueId : slot.uniqueId;
@@ -339,6 +357,8 @@ void initClientWorld(t_gameCore* game) {
   seedWorld();
   clearWorldMap(theWorldMap);
   makeItemLists(false);
+  // The host sends the players' records of this game; those of the last game are gone.
+  resetSharedStateBlock();
   initGameView(&theGameView);
   resetLocalProta();
   initRoomDisplay(theRoomDisplay, 0, 0, 2);
@@ -387,6 +407,26 @@ void updateWorld() {
   clearRoomSoundEvents(&rooms);
 }
 
+int developerChargeLines(wchar (*lines)[CHARGE_LINE_SIZE], int max) {
+  static uint32_t lastTyped = 0;
+  if (inputState.pressed[KEY_CHAR]) lastTyped = inputState.pressed[KEY_CHAR];
+  if (lastTyped != 'p' || !inputState.mouse.leftHeld || !inputState.mouse.rightHeld || protas.count == 0) return 0;
+  const bag& items = protas.records[0].items;
+  int n = 0;
+  for (int i = 0; i < items.count && i < BAG_ITEM_MAX && n < max; i++) {
+    const item& it = items.items[i];
+    if (!it.type || it.charges == 0) continue;
+    wformat(lines[n++], CHARGE_LINE_SIZE, u"%d - %d\n", int(it.type->id), int(it.charges));
+  }
+  return n;
+}
+
+static void drawChargeListing() {
+  wchar lines[BAG_ITEM_MAX][CHARGE_LINE_SIZE];
+  const int n = developerChargeLines(lines, BAG_ITEM_MAX);
+  for (int i = 0; i < n; i++) mainFont.drawText(lines[i], 10, 10 + 20.0f * float(i));
+}
+
 void updateInGameFrame(t_gameCore*) {
   curRoomGrid = &theRoomDisplay.terrain;
   // A client reads the host's turnos into the frame before the view reads it.
@@ -406,4 +446,8 @@ void updateInGameFrame(t_gameCore*) {
   drawGameView(&theGameView);
   curRoomGrid = nullptr;
   updateGameSounds();
+  // The fade the game started under clears over the game's own picture.
+  setViewport(0, 0, gameWindow.width, gameWindow.height);
+  screenFade.draw(0, 0, 0, 0);
+  drawChargeListing();
 }

@@ -38,3 +38,8 @@ void initClientWorld(t_gameCore* game);
 void updateWorld();
 // The view pass.
 void updateInGameFrame(t_gameCore* game);
+
+// For developers: after a typed 'p', while both mouse buttons are held, one line "type id -
+// charges" per item of the first character's bag that has charges; the count written.
+constexpr int CHARGE_LINE_SIZE = 32;
+int developerChargeLines(char16_t (*lines)[CHARGE_LINE_SIZE], int max);

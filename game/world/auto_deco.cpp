@@ -2,13 +2,16 @@
 // the map's own pieza words (the map grid) and add decorations to the room's list in the map.
 #include "game/world/auto_deco.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/error.h"
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
 #include "game/characters/players.h"
+#include "game/shell/game.h"
 #include "game/world/room_cache.h"
+#include "game/world/room_edit.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 
@@ -142,8 +145,14 @@ void autoDecoMine(int add, int x, int y, int z, int strict) {
   const roomTerrain* t = startGenerator(add, x, y, z, {99, 100, 101, 102, 103, 104, 220, 221, 222}, &listPtr);
   if (!t) return;
   decoList& list = *listPtr;
-  // The editor marks no rectangle of its own yet: the area is the whole room.
-  const int c0 = 0, c1 = ROOM_COLS, r0 = 0, r1 = ROOM_ROWS;
+  // While a custom map is edited, a marked rectangle of two columns or two rows or more is the
+  // area; else the whole room.
+  int c0 = 0, c1 = ROOM_COLS, r0 = 0, r1 = ROOM_ROWS;
+  if (editModeWorld && markedRectIn(x, y, z) &&
+      (markedRect.col1 - markedRect.col0 >= 2 || markedRect.row1 - markedRect.row0 >= 2)) {
+    c0 = std::max(0, markedRect.col0), c1 = std::min(int(ROOM_COLS), markedRect.col1);
+    r0 = std::max(0, markedRect.row0), r1 = std::min(int(ROOM_ROWS), markedRect.row1);
+  }
   clearSurfaces(x, y, z, c0, c1, r0, r1);
   auto isShaft = [&](int c, int r) { return ((cellAt(*t, c, r) >> 24) & 15) == 8; };
   for (int r = r0; r < r1; r++) {

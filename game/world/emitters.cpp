@@ -12,6 +12,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
 #include "game/shell/resources.h"
@@ -182,14 +183,14 @@ void drawEmitterParticles(int32_t ownerState, t_sprite& sprite, uint32_t colour,
                      randomUpTo(1) + 1, 4);
         break;
       case 0x232E7B:
-        if ((secondPulse != 0 && std::rand() % 4 == 0) || first) spawnFxEmitterCloud(m, whole(x - 100 + float(std::rand() % 200)), iy);
+        if ((secondPulse != 0 && viewRand() % 4 == 0) || first) spawnFxEmitterCloud(m, whole(x - 100 + float(viewRand() % 200)), iy);
         break;
       case 0x33B3E8:
         if (at(cycle500ms)) spawnFxEmitterMoteSmall(m, ix, iy, colour);
         break;
       case 0x4E8D60:
       case 0x52B96F:
-        if (at(cycle50ms) && std::rand() % 10 == 0)
+        if (at(cycle50ms) && viewRand() % 10 == 0)
           spawnFxEmitterGlow(m, whole(x - 1 + randomUpTo(2)), whole(y - randomUpTo(2)), 0x5C7828,
                              (list->colors[i] & 0xFFFFFF) == 0x4E8D60 ? 1.2f : 2.0f);
         break;
@@ -260,7 +261,7 @@ void drawEmitterParticles(int32_t ownerState, t_sprite& sprite, uint32_t colour,
         if (secondPulse != 0 || first) moteAt(x, y, 10, 0, 2, 0, 2);
         break;
       case 0xD50019:
-        if (secondPulse != 0) spawnFxMiscPair(m, whole(x - 100 + float(std::rand() % 200)), iy);
+        if (secondPulse != 0) spawnFxMiscPair(m, whole(x - 100 + float(viewRand() % 200)), iy);
         break;
       case 0xD71818:
         if (exclude == EMITTER_EXCLUDABLE) break;
@@ -276,7 +277,7 @@ void drawEmitterParticles(int32_t ownerState, t_sprite& sprite, uint32_t colour,
         if (at(cycle100ms)) spawnFxEmitterFlameYellow(m, x - 6 + randomUpTo(12), y - 16);
         break;
       case 0xEF39DC:
-        if (at(cycle500ms)) spawnFxEmitterSpark(m, whole(x - 6 + float(std::rand() % 12)), whole(y - 6));
+        if (at(cycle500ms)) spawnFxEmitterSpark(m, whole(x - 6 + float(viewRand() % 12)), whole(y - 6));
         break;
       case 0xF80000:
         if (ownerState != EMITTER_OWNER_FROZEN && at(cycle50ms)) spawnFxEmber(m, ix, iy, -1);

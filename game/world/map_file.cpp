@@ -467,14 +467,15 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
     exchangeWideArray(file, name, MAP_NAME_SIZE);
     exchangeWideArray(file, name2, MAP_NAME_SIZE);
   }
-  // The same thresholds as the loader's, so that the list shows what a load would read.
+  // The list's thresholds are the stored maps' own: A, B and C one version after the loader's,
+  // the description one version before it.
   *a = *b = *c = 0;
-  if (version >= 13) {
+  if (version >= 14) {
     *a = int32_t(file.readU32());
     *b = int32_t(file.readU32());
     *c = int32_t(file.readU32());
   }
-  if (version >= 17) exchangeWideArray(file, description, MAP_DESCRIPTION_SIZE);
+  if (version >= 16) exchangeWideArray(file, description, MAP_DESCRIPTION_SIZE);
   *kitFlag = version >= 32 ? int32_t(file.readU32()) : 0;
   file.close();
   return 1;

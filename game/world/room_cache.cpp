@@ -136,6 +136,12 @@ bicho* findBichoAtLocation(int32_t code, const char* typeName) {
   return nullptr;
 }
 
+room* getRoomOfLocation(int32_t code, int loadedOnly) {
+  int x, y, z, col, row;
+  if (code < 0 || code >= LOCATION_MAX || !findLocation(code, &x, &y, &z, &col, &row, loadedOnly)) return nullptr;
+  return loadedOnly ? findLoadedRoom(x, y, z) : getRoom(&rooms, x, y, z);
+}
+
 bicho* findBichoInRooms(t_rooms* cache, uint32_t id, int fatal) {
   room* r = findRoomOfBicho(cache, id, fatal);
   return r ? getRoomBicho(&r->bichos, id, 0) : nullptr;

@@ -95,6 +95,9 @@ room* findRoomOfBicho(t_rooms* cache, uint32_t id, int fatal);
 // The first creature of that type name standing in the cell of location code, when the
 // location's room is loaded; null otherwise.
 bicho* findBichoAtLocation(int32_t code, const char* typeName);
+// The room of location code (loaded when needed, or only when already loaded with loadedOnly);
+// null when the location has no place.
+room* getRoomOfLocation(int32_t code, int loadedOnly);
 // Every world build: the creature pool free and no placement remembered as killed.
 void clearWorldCreatures();
 // 1 while one of the room's creatures is a player's body.

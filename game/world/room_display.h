@@ -35,7 +35,12 @@ struct roomDisplay {
   uint32_t firstFrame;  // cleared at the end of the first drawing
   int32_t x, y, z;
   uint32_t staticDirty;  // the static tile layers must be rebuilt
-  uint32_t trapReveal;   // the local player sees traps: set every frame by the room drawing
+  // What the local player's effects let the view show, set every frame by the room drawing:
+  // hidden creatures sensed (49), traps seen (50 or 74), invisible creatures seen (54), and 74.
+  uint32_t senses;
+  uint32_t trapReveal;
+  uint32_t seesInvisible;
+  uint32_t effect74;
   roomTerrain terrain;
   decoList* decos;  // the map's
   t_effectManager effects;  // cleared with the display

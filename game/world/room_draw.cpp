@@ -4,10 +4,14 @@
 
 #include <cstring>
 
+#include "engine/core/clock.h"
+#include "engine/core/utils.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/characters/challenges.h"
+#include "game/characters/item_types.h"
+#include "game/creatures/bicho_types.h"
 #include "game/editors/editor.h"
 #include "game/effects/effect_manager.h"
 #include "game/presentation/bicho_client.h"
@@ -22,6 +26,8 @@
 #include "game/world/lit_sprites.h"
 #include "game/world/map_file.h"
 #include "game/world/room_display.h"
+#include "game/world/room_edit.h"
+#include "game/world/sai_types.h"
 #include "game/world/world_map.h"
 
 uint32_t roomUpdatePass = 0;
@@ -34,7 +40,10 @@ namespace {
 
 constexpr int CUT_MAX = ROOM_COLS * (ROOM_ROWS + 1);
 constexpr int FX_NOTHING_DRAWN = 52;
-constexpr int FX_SEES_TRAPS = 50, FX_SEES_TRAPS_TOO = 74;
+constexpr int FX_SENSES = 49, FX_SEES_TRAPS = 50, FX_SEES_INVISIBLE = 54, FX_SEES_TRAPS_TOO = 74;
+constexpr int SNOW_IMAGE = 6;
+constexpr uint32_t SNOW_COLOUR = 0x517BDA;
+constexpr float SNOW_DRIFT = 20, SNOW_FALL = 100;
 
 alphaList backTiles, frontTiles, backgrounds[2];
 // The cuts of the large background pictures that the background lists show.
@@ -141,10 +150,40 @@ int fullBackgroundImage(int b) {
 
 }  // namespace
 
+// Three layers of snow drift left and down, the nearer ones larger and faster; they keep their
+// places from room to room for the whole run.
+static void drawSnow() {
+  static float layerX[3], layerY[3];
+  const t_img* image = fullBackgroundImages ? fullBackgroundImages->getImage(SNOW_IMAGE) : nullptr;
+  if (!image) return;
+  const float dt = engineClock.dt;
+  for (int i = 0; i < 3; i++) {
+    const float scale = 1 - 0.2f * float(i);
+    const float w = float(image->width()) * scale, h = float(image->height()) * scale;
+    if (w <= 0 || h <= 0) continue;
+    layerX[i] -= SNOW_DRIFT * dt * scale;
+    layerY[i] += SNOW_FALL * dt * scale;
+    if (layerX[i] < -w) layerX[i] += w;
+    if (layerY[i] > h) layerY[i] -= h;
+    const float places[6][2] = {{0, 0}, {w, 0}, {2 * w, 0}, {0, -h}, {w, -h}, {2 * w, -h}};
+    for (const auto& at : places) {
+      t_sprite s;
+      s.init();
+      s.setImage(fullBackgroundImages, SNOW_IMAGE);
+      s.setScale(scale);
+      s.setColor(scaleColor(SNOW_COLOUR, scale));
+      s.setAlpha(0.1f * float(i));
+      s.setPos(layerX[i] + at[0], layerY[i] + at[1]);
+      putSprite(s);
+    }
+  }
+}
+
 void drawBackground(roomDisplay* d, int pass) {
   makeLists();
   bool snowy = seasonal && (recordOf(*d).flags & 16);
   if (snowy && pass == 1) return;
+  if (snowy) drawSnow();
   alphaList* list = &backgrounds[pass];
   if (d->staticDirty) {
     clearAlphaList(list);
@@ -315,8 +354,124 @@ void drawFrontTilesTileset1(roomDisplay* d) {
   }
 }
 
-void drawEditorMarks(roomDisplay*, int) {
-  // The marks belong to the editor, which draws them once it is built.
+namespace {
+
+// A picture anchored by (alignX, alignY) at (x, y); lit through the room's light, or not.
+void markImage(t_idb* db, int image, float x, float y, int alignX, int alignY, float scale, bool lit, bool flip = false,
+               float transparency = 0, uint32_t tint = 0) {
+  t_sprite s;
+  if (!place(s, db, image, x, y)) return;
+  s.setAlign(alignX, alignY);
+  s.setScale(scale);
+  if (flip) s.setFlipX(1);
+  if (transparency != 0) s.setAlpha(transparency);
+  if (tint) s.setColor(tint);
+  if (lit) drawSpriteLit(roomLight, s, 0);
+  else putSprite(s);
+}
+
+void markBox(float x, float y, float w, float h) {
+  t_sprite s = solidQuad(x, y, w, h, 0x9D8DFD);
+  s.setAlpha(0.5f);
+  putSprite(s);
+}
+
+// The condition icon of a trigger code, 0 for a code that drives no trigger.
+int triggerIcon(int code) {
+  switch (code) {
+    case 162: case 163: case 180: case 183: case 187: return 206;
+    case 45: case 157: case 182: case 186: return 222;
+    case 24: case 179: case 181: case 184: return 195;
+    case 25: case 185: return 196;
+    case 54: case 154: case 155: case 165: case 176: return 193;
+  }
+  return 0;
+}
+
+// An item's icon over a chest or a lock, tinted by the next icon when the type has a tint.
+void itemIcon(int id, float x, float y, float scale) {
+  const itemType* t = findItemType(id);
+  if (!t) return;
+  markImage(iconsImages, t->iconIndex, x, y, 2, 1, scale, true);
+  if (t->layerColour) markImage(iconsImages, t->iconIndex + 1, x, y, 2, 1, scale, true, false, 0, uint32_t(t->layerColour));
+}
+
+}  // namespace
+
+void drawEditorMarks(roomDisplay* d, int pass) {
+  if (!gEditor.running || !d || d->x < 0 || d->x >= MAP_ROOMS_X || d->y < 0 || d->y >= MAP_ROOMS_Y || d->z < 0 ||
+      d->z >= MAP_LEVELS)
+    return;
+  const int index = roomIndex(d->x, d->y, d->z);
+  const saiPlacementList& sais = theWorldMap.sais[index];
+  if (pass == 0) {
+    const bichoPlacementList& list = theWorldMap.bichos[index];
+    for (int i = 0; i < list.count && list.items; i++) {
+      const bichoPlacement& p = list.items[i];
+      if (p.type < 0 || p.type >= bichoTypes.count || p.type >= BICHO_TYPE_MAX) continue;
+      const int icon = bichoTypes.records[p.type].intParam312;
+      if (!icon) continue;
+      const float x = float(p.x), f = float((p.y + 32) / 80 * 80);
+      markImage(miscImages, 191, x, f, 2, 1, 1, true);
+      markImage(iconsImages, icon, x, f - 21, 2, 1, 0.75f, true, (p.param & 1) == 0);
+      if (p.param & 16) markImage(miscImages, 193, x, f, 2, 1, 1, true);
+    }
+    if (!creaturesHidden) return;
+    for (int i = 0; i < sais.count && sais.items; i++) {
+      const saiPlacement& p = sais.items[i];
+      const int kind = saiTypeKind(p.type);
+      const float cx = float(48 * p.col), cy = float(80 * p.row);
+      if (kind == SAI_CHEST && p.param && !(saiTypes.records[p.type].flags & 0x800) && findItemType(p.param)) {
+        markImage(miscImages, 191, cx + 25, cy + 70, 2, 1, 1, true);
+        itemIcon(p.param, cx + 25, cy + 49, 0.75f);
+      } else if ((kind == 11 || kind == 17) && p.param2 && findItemType(p.param2)) {
+        markImage(miscImages, 197, cx + 16, cy + 61, 0, 0, 1, true);
+        itemIcon(p.param2, cx + 17, cy + 62, 0.5f);
+      }
+    }
+    return;
+  }
+  const pieza* grid = theWorldMap.piezas[index];
+  const int plateStart = theWorldMap.rooms[index].plateStart;
+  for (int col = 0; col < ROOM_COLS; col++)
+    for (int row = 0; row < ROOM_ROWS; row++) {
+      const int code = piezaCodeOf(grid[col * ROOM_ROWS + row]);
+      if (!code) continue;
+      const float x = float(48 * col), y = float(80 * row);
+      if (code == 158) {
+        markImage(miscImages, 207, x + 24, y + 48, 2, 2, 1, false, false, 0.5f, plateStart ? 0x5367FD : 0);
+        continue;
+      }
+      if (code >= 150 && code <= 153) {
+        markImage(iconsImages, 524 + code - 150, x + 24, y + 48, 2, 2, 1, false);
+        continue;
+      }
+      const int icon = triggerIcon(code);
+      if (!icon) continue;
+      if (code == 54 || code == 155 || (code >= 180 && code <= 186)) {
+        markBox(x, y + 80, 48, 20);
+        markImage(miscImages, icon, x + 24, y + 90, 2, 2, 1, false);
+      } else if (code == 24 || code == 25 || code == 45 || code == 163 || code == 165) {
+        markBox(x + 12, y + 16, 24, 64);
+        markImage(miscImages, icon, x + 24, y + 50, 2, 2, 1, false);
+      } else {
+        markBox(x, y + 16, 48, 64);
+        if (code == 176) {
+          markImage(miscImages, icon, x + 24, y + 50, 2, 2, 1, false);
+        } else {
+          markImage(miscImages, icon, x, y + 50, 2, 2, 1, false);
+          markImage(miscImages, icon, x + 48, y + 50, 2, 2, 1, false);
+        }
+      }
+    }
+  for (int i = 0; i < sais.count && sais.items; i++) {
+    const saiPlacement& p = sais.items[i];
+    if (saiTypeKind(p.type) != SAI_BLOW_DOOR) continue;
+    const float x = float(48 * p.col), y = float(80 * p.row);
+    markBox(x, y + 16, 48, 64);
+    markImage(miscImages, 194, x, y + 50, 2, 2, 1, false);
+    markImage(miscImages, 194, x + 48, y + 50, 2, 2, 1, false);
+  }
 }
 
 namespace {
@@ -353,6 +508,16 @@ void updateRoomCreatures(roomDisplay* d) {
   currentTerrain = worldTerrain;
 }
 
+void playRoomMusic(const roomDisplay* d) {
+  const int track = roomMusicTrack(recordOf(*d).music);
+  if (track <= 0) return;
+  // While the hunt's music plays the room asks at its level, so the hunt's end fades into the
+  // room's track instead of a silence.
+  const int chase = gameSound.named[SOUND_FIELD_CHASE_MUSIC];
+  const int priority = chase > 0 && gameSound.currentTrack == chase ? 4 : 1;
+  playMusic(track, 1, 3, priority);
+}
+
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
   if (!roomLight) roomLight = &theGameView.light;
@@ -365,8 +530,12 @@ void drawRoom(roomDisplay* d) {
   d->effects.lightCount = 0;
   if (gEditor.running != lastEditorShown) d->staticDirty = 1;
   lastEditorShown = gEditor.running;
+  d->senses = localReplica && clientEffectActive(localReplica, FX_SENSES);
   d->trapReveal = localReplica && (clientEffectActive(localReplica, FX_SEES_TRAPS) ||
                                    clientEffectActive(localReplica, FX_SEES_TRAPS_TOO));
+  d->seesInvisible = localReplica && clientEffectActive(localReplica, FX_SEES_INVISIBLE);
+  d->effect74 = localReplica && clientEffectActive(localReplica, FX_SEES_TRAPS_TOO);
+  playRoomMusic(d);
   float scale = renderView.viewWidth > 0 ? float(renderView.viewportWidth) / renderView.viewWidth : 0;
   if (scale != lastViewScale) d->staticDirty = 1;
   lastViewScale = scale;
@@ -453,7 +622,7 @@ void drawRoom(roomDisplay* d) {
   drawDecoLayer(d, 5);
   frontPass = 0;
   drawEffects(&d->effects, -1);
-  if (localReplica && clientEffectActive(localReplica, 49)) {
+  if (d->senses) {
     highlightPass = 1;
     drawCreatures(d, 0);
     highlightPass = 0;

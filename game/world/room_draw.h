@@ -15,6 +15,9 @@ extern uint32_t highlightPass;   // creatures redrawn tinted 0xFFBBBB
 extern uint32_t seasonal;
 
 void drawRoom(roomDisplay* display);
+// Asks for the displayed room's own track (a track already playing is kept, another fades out
+// over 3 s); higher-priority music (a boss, a jingle) holds until it ends.
+void playRoomMusic(const roomDisplay* display);
 // Only the creatures' update pass (motion, timers, animation), nothing drawn: a program without
 // a window that plays a client.
 void updateRoomCreatures(roomDisplay* display);

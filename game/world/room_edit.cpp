@@ -2,6 +2,7 @@
 // map, with their refusal texts from the error dictionary.
 #include "game/world/room_edit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -788,4 +789,38 @@ void fillSaiPlacementsFromItems(room* r) {
   }
 }
 
-void applyPreparedWallRect(room*) {}
+markedPiezaRect markedRect = {};
+
+bool markedRectIn(int x, int y, int z) {
+  const markedPiezaRect& m = markedRect;
+  return m.x == x && m.y == y && m.z == z && m.col1 > m.col0 && m.row1 > m.row0;
+}
+
+int applyPreparedWallRect(room* r) {
+  if (!preconditions(r) || !markedRectIn(r->x, r->y, r->z)) return 0;
+  const int x = r->x, y = r->y, z = r->z;
+  const int c0 = std::max(0, markedRect.col0), c1 = std::min(ROOM_COLS, markedRect.col1);
+  const int r0 = std::max(0, markedRect.row0), r1 = std::min(ROOM_ROWS, markedRect.row1);
+  bool allWalls = true;
+  for (int c = c0; c < c1; c++)
+    for (int row = r0; row < r1; row++) allWalls = allWalls && (cell(x, y, z, c, row) & PIEZA_WALL);
+  int changed = 0;
+  for (int c = c0; c < c1; c++) {
+    // The outer columns of the map's edge rooms stay as they are, as a single edit keeps them.
+    if ((c == 0 && x == 0) || (c == ROOM_COLS - 1 && x >= MAP_ROOMS_X - 1)) continue;
+    for (int row = r0; row < r1; row++) {
+      const bool wall = (cell(x, y, z, c, row) & PIEZA_WALL) != 0;
+      if (allWalls) {
+        if (!canEraseWall(x, y, z, c, row, 0)) continue;
+        eraseWall(r, x, y, z, c, row);
+        orCellValue(theWorldMap, x, y, z, c, row, PIEZA_FLOOR);
+        changed = 1;
+      } else if (!wall && canBuildWall(x, y, z, c, row, 0)) {
+        createWall(x, y, z, c, row);
+        changed = 1;
+      }
+    }
+  }
+  if (!changed) return 0;
+  return finish(r, true);
+}

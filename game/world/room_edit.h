@@ -29,9 +29,21 @@ int placeSaiInRoom(room* r, int apply, int col, int row, int saiType, int skipIn
 int placeFigureInRoom(room* r, int apply, int col, int row, int facing, int code);
 // While a custom map is edited: chests, switches and level doors take the items laid on them.
 void fillSaiPlacementsFromItems(room* r);
-// Raises the wall rectangle a builder prepared (effect 253 with kind 31), cell by cell. The map
-// editor marks that rectangle; until it does, there is none and nothing changes.
-void applyPreparedWallRect(room* r);
+// The rectangle of piezas marked on the editing grid: columns col0 .. col1 - 1 and rows
+// row0 .. row1 - 1 of room (x, y, z); none while col1 <= col0 or row1 <= row0. The game view
+// marks it while a custom map is edited; the room edits and the mine generator read it.
+struct markedPiezaRect {
+  int32_t x, y, z;
+  int32_t col0, row0, col1, row1;
+};
+extern markedPiezaRect markedRect;
+// Whether the marked rectangle lies in room (x, y, z) and holds at least one pieza.
+bool markedRectIn(int x, int y, int z);
+// The wall rectangle a builder prepared (effect 253 with kind 31), cell by cell: while any cell
+// of the marked rectangle of the room is not a wall, walls rise in the cells that allow one;
+// when all are walls, the walls that may go are erased and leave floors. Nothing without a
+// marked rectangle in the room. 1 when something changed.
+int applyPreparedWallRect(room* r);
 
 // Pieza checks on the world map; with show set a refusal queues its text.
 void syncBorderColumns(int x, int y, int z);

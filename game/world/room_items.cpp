@@ -17,6 +17,7 @@
 #include "game/effects/hit_effects.h"
 #include "game/effects/magic_effects.h"
 #include "game/effects/room_effects.h"
+#include "game/effects/view_random.h"
 #include "game/presentation/bicho_client.h"
 #include "game/shell/game.h"
 #include "game/shell/game_utils.h"
@@ -196,7 +197,7 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
       *timer1 -= dt;
       if (*timer1 < 0) {
         spawnFxShard(curEffectManager, nx, ny - 4.0f * s + randomUpTo(8.0f * s), 10.0f * float(dir), 0,
-                     -6.0f * float(dir), float(std::rand() % 8 - 4));
+                     -6.0f * float(dir), float(viewRand() % 8 - 4));
         *timer1 = randomUpTo(0.2f) + 0.05f;
       }
     }
@@ -276,7 +277,7 @@ int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* typ
         }
       }
       if (view && motion == 11 && *timer2 > 0.2f) {
-        if (effectRecord* splash = spawnEffect(curEffectManager, nx, ny - float(std::rand() % 8), 0)) {
+        if (effectRecord* splash = spawnEffect(curEffectManager, nx, ny - float(viewRand() % 8), 0)) {
           splash->colorFrom = splash->colorTo = 0x92A0FF;
           setFxScaleFromTo(splash, 0.8f, 1.0f);
           splash->vx = -(randomUpTo(2.0f) + 3.0f) * float(dir);

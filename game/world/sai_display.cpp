@@ -3,6 +3,7 @@
 // machine: counts, indices and types are checked against their tables first.
 #include "game/world/sai_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include "engine/render/sprite.h"
 #include "engine/render/font.h"
 #include "game/editors/editor.h"
+#include "game/characters/player_controller.h"
+#include "game/shell/game_view.h"
+#include "game/effects/magic_effects.h"
 #include "game/effects/effect_manager.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/presentation/bicho_client.h"
@@ -84,6 +88,20 @@ bool readRoomSais(syncBuffer* b, saiDisplayList& sais) {
   return true;
 }
 
+constexpr int QUEST_MARK_IMAGE = 46;
+
+// The local character's done quests, as its state message brought them.
+static bool questDoneOnView(int32_t id) {
+  const playerController& c = theGameView.controller;
+  for (int i = 0; i < c.doneQuestCount && i < QUEST_DONE_MAX; i++)
+    if (c.doneQuests[i] == id) return true;
+  return false;
+}
+
+static bool hiddenByItsQuest(const saiType& t) {
+  return (t.flags & SAI_FLAG_HIDDEN_WHEN_QUEST_DONE) && questDoneOnView(t.link);
+}
+
 // ---- the update pass ----
 
 static void addSaiLight(const saiDisplay& r, const saiType& t, float x, float y, int kind, float radius,
@@ -116,10 +134,12 @@ static void updateSaiDisplayOne(saiDisplay& r) {
     case SAI_FOUNTAIN:
       addSaiLight(r, t, x, y, 2, float(t.lightRadius), colour, 0);
       break;
+    case SAI_QUEST_GIVER:
+      if (hiddenByItsQuest(t)) break;
+      [[fallthrough]];
     case SAI_MESSAGE:
     case SAI_COUNTED_MESSAGE:
     case SAI_READY_SWITCH:
-    case SAI_QUEST_GIVER:
       if (t.lightRadius > 0) addSaiLight(r, t, x, y, 2, float(t.lightRadius), colour ? colour : 0xFFFFFF, 0);
       break;
     case SAI_SHADOW_LAMP:
@@ -149,15 +169,23 @@ void updateSaiDisplay(saiDisplayList& sais) {
 
 // ---- drawing ----
 
-bool poseSaiSprite(const saiDisplay& r, t_sprite& sprite) {
+// The picture of "image/sais.idb" the record shows now.
+static int saiImageOf(const saiDisplay& r) {
   const saiType& t = *r.type;
   const bool editor = gEditor.running != 0;
   int image = 2 * (editor ? t.editorImage : t.image);
   const bool useOn = t.noOnImage != 1;
   if (r.state != 0 && useOn) image += 1;
+  else if (t.kind == SAI_QUEST_GIVER && useOn && questDoneOnView(t.link)) image += 1;
   if (t.kind == SAI_BELL && editor) image = 2 * t.editorImage;
   if ((t.kind == SAI_TEAM_FLAG && r.state == 2) || t.kind == SAI_TEAM_SELECTOR) image += 1;
   if (config.children && t.image == 47) image = (image & 1) ? image - 1 : image + 1;
+  return image;
+}
+
+bool poseSaiSprite(const saiDisplay& r, t_sprite& sprite) {
+  const saiType& t = *r.type;
+  const int image = saiImageOf(r);
   if (!hasImage(saisImages, image)) return false;
   sprite.init();
   sprite.setImage(saisImages, image);
@@ -212,12 +240,56 @@ static void drawSaiNames(const saiDisplay& r, const saiType& t) {
   }
 }
 
+// A shadow lamp fades out near the lights of its region and shows its lit picture instead:
+// fully lit within 50 px of the nearest, unlit one radius beyond.
+static void drawShadowLamp(const saiDisplay& r, t_sprite& sprite) {
+  const int lit = saiImageOf(r) + 1;
+  float factor = 1;
+  if (roomLight) {
+    const uint32_t region = tileTypeAtPixel(theRoomDisplay.terrain, r.x, r.y - 1);
+    float nearest = -1, radius = 0;
+    for (const lightList* list : {&roomLight->staticLights, &roomLight->dynamicLights})
+      for (int i = 0; i < list->count && i < LIGHT_RECORDS_MAX; i++) {
+        const light& l = list->records[i];
+        if (l.radius < 1 || (l.region && region && l.region != region)) continue;
+        const float d = std::hypot(l.x - float(r.x), l.y - float(r.y - 20));
+        if (nearest < 0 || d < nearest) nearest = d, radius = float(l.radius);
+      }
+    if (nearest >= 0) factor = std::clamp((nearest - 50) / radius, 0.0f, 1.0f);
+  }
+  sprite.setAlpha(1 - factor);
+  drawSpriteLit(roomLight, sprite, LIT_CORNERS);
+  if (factor < 1 && hasImage(saisImages, lit)) {
+    t_sprite over = sprite;
+    over.setImage(saisImages, lit);
+    over.setAlpha(factor);
+    drawSpriteLit(roomLight, over, LIT_CORNERS);
+  }
+}
+
+// A quest giver's pulsing mark in its colour and its effect light.
+static void drawQuestGiverMarks(const saiDisplay& r, const saiType& t, float time) {
+  const uint32_t colour = t.colour ? uint32_t(t.colour) : 0xFFFFFF;
+  if ((t.flags & SAI_FLAG_PULSING_MARK) && hasImage(miscImages, QUEST_MARK_IMAGE)) {
+    t_sprite mark;
+    mark.init();
+    mark.setImage(miscImages, QUEST_MARK_IMAGE);
+    mark.setAlign(2, 1);
+    mark.setPos(float(r.x), float(r.y - 60));
+    mark.setColor(colour);
+    mark.setAlpha(0.5f - 0.5f * std::sin(4 * time));
+    drawSpriteLit(roomLight, mark, LIT_NONE);
+  }
+  if (t.flags & SAI_FLAG_EFFECT_LIGHT) addEffectLight(curEffectManager, r.x, r.y - 20, colour, 0);
+}
+
 void drawSai(saiDisplay& r, int pass) {
   const saiType& t = *r.type;
   const bool editor = gEditor.running != 0;
   const bool silhouette = pass == -1;
   if ((t.kind == 5 || t.kind == 6) && !editor) return;
   if ((t.kind == SAI_SHADOW_LAMP || t.kind == SAI_FOUNTAIN) && silhouette) return;
+  if (hiddenByItsQuest(t)) return;
   const float time = float(engineClock.total);
   if (t.kind == SAI_CHALLENGE && r.state == 0) {
     drawFxImage(90, float(r.x), float(r.y - 31), 0x822EFF, 0.5f, 0, 1);
@@ -227,8 +299,14 @@ void drawSai(saiDisplay& r, int pass) {
   t_sprite sprite;
   if (!poseSaiSprite(r, sprite)) return;
   const bool hidden = (silhouette && (t.flags & SAI_FLAG_NO_SILHOUETTE)) || (!editor && (t.flags & SAI_FLAG_EDITOR_ONLY));
-  if (!hidden) drawSpriteLit(roomLight, sprite, LIT_CORNERS);
+  if (!hidden) {
+    if (t.kind == SAI_SHADOW_LAMP) drawShadowLamp(r, sprite);
+    else drawSpriteLit(roomLight, sprite, LIT_CORNERS);
+  }
+  if ((t.flags & SAI_FLAG_GLINT_OFF) && r.state == 0 && saiGlintWanted && cycle100ms == 0 && curEffectManager)
+    spawnFxGlint(curEffectManager, r.x, r.y);
   if (silhouette) return;
+  if (t.kind == SAI_QUEST_GIVER) drawQuestGiverMarks(r, t, time);
   if (t.kind == SAI_PORTAL && r.state == 0) {
     drawFxImage(87, float(r.x), float(r.y - 40), 0xFFFFFF, 0, -16.0f * time, 1);
     drawFxImage(86, float(r.x), float(r.y - 40), 0xFFFFFF, 0, -32.0f * time, 1);

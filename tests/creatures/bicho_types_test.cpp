@@ -316,8 +316,9 @@ std::string floatBytes(float v) {
 
 TEST_F(OverrideTest, OnlyTheChangedFieldIsWrittenAndTheNextMapLoadRestoresIt) {
   bichoTypes.records[2].team = 5;
-  // The unchanged types write no entry.
-  std::string expected = u32Bytes(2) + tagged(8, u32Bytes(5)) + end0() + u32Bytes(0);
+  // Every type from index 1 is listed; the unchanged ones with a bare end tag.
+  std::string expected =
+      u32Bytes(1) + end0() + u32Bytes(2) + tagged(8, u32Bytes(5)) + end0() + u32Bytes(3) + end0() + u32Bytes(0);
   std::string bytes = written();
   EXPECT_EQ(bytes, expected);
   apply(bytes);
@@ -325,6 +326,10 @@ TEST_F(OverrideTest, OnlyTheChangedFieldIsWrittenAndTheNextMapLoadRestoresIt) {
   EXPECT_EQ(bichoTypes.records[1].team, 2);
   apply(u32Bytes(0));  // a map without changes
   EXPECT_EQ(bichoTypes.records[2].team, 2);
+  // A map written before lists only the changed types; it still loads.
+  apply(u32Bytes(2) + tagged(8, u32Bytes(5)) + end0() + u32Bytes(0));
+  EXPECT_EQ(bichoTypes.records[2].team, 5);
+  EXPECT_EQ(bichoTypes.records[3].team, 2);
 }
 
 TEST_F(OverrideTest, ChangedFieldsRoundTrip) {

@@ -14,6 +14,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/move_patterns.h"
 #include "game/creatures/room_bichos.h"
+#include "game/editors/editor.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/game.h"
 #include "game/shell/sound.h"
@@ -573,6 +574,37 @@ TEST_F(Crawlers, AHopperJumpingIntoAWallStepsBackAndReverses) {
   EXPECT_FLOAT_EQ(l.stateTimer, 2);
   ASSERT_EQ(sounds.count, 1);
   EXPECT_EQ(sounds.events[0].soundId, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The figure pattern starts each creature at a random point of its figure, except while the
+// map editor shows the room's creatures as placed (its creature mode makes them again every
+// frame): a random start there would make the figure jump from frame to frame.
+TEST_F(MovePatterns, TheFigureStartsWithoutARandomTimerInTheEditorsCreatureMode) {
+  type.moveType = 2;
+  type.patternRate = 1;
+  struct Case {
+    uint32_t editorOn;
+    int32_t mode;
+    bool random;
+  } cases[] = {{0, EDITOR_MONSTERS, true}, {1, EDITOR_TILES, true}, {1, EDITOR_MONSTERS, false}};
+  const t_editor kept = gEditor;
+  for (const Case& c : cases) {
+    gEditor.running = c.editorOn;
+    gEditor.tools.mode = c.mode;
+    bool anyRandom = false;
+    for (int seed = 1; seed <= 8 && !anyRandom; seed++) {
+      seedRnd(seed);
+      Mover m(400, 300);
+      step(m);
+      anyRandom = std::fabs(m.stateTimer - gameDt) > 1e-4f;
+    }
+    EXPECT_EQ(anyRandom, c.random) << "editor " << c.editorOn << " mode " << c.mode;
+  }
+  gEditor = kept;
 }
 
 }  // namespace

@@ -158,6 +158,22 @@ TEST_F(ScriptedBoss, AsleepUntilTheBellThenItsIntroOf3Point2Seconds) {
   EXPECT_NE(boss->contactAttackId, 0u);
 }
 
+// The record goes to the view whenever the step, the script or the skin changes, also within
+// one state; a boss resting on its last step sends nothing new.
+TEST_F(ScriptedBoss, AStepChangeWithinItsStateReachesTheView) {
+  script({});
+  boss->forceSync = 0;
+  tick();
+  EXPECT_EQ(boss->state, 10);
+  EXPECT_EQ(stepIndex(), 1);
+  EXPECT_EQ(boss->forceSync, 1u);
+  for (int f = 0; f < 200; f++) tick();
+  ASSERT_EQ(stepIndex(), 149);
+  boss->forceSync = 0;
+  tick();
+  EXPECT_EQ(boss->forceSync, 0u) << "resting on step 149 changes nothing";
+}
+
 TEST_F(ScriptedBoss, EachStepKindDoesWhatItsTableSays) {
   SCOPED_TRACE("Do nothing rests on step 149");
   script({});

@@ -456,10 +456,16 @@ TEST_F(Customise, EveryEditedFieldSurvivesTheMapsOverrides) {
   writeBichoOverrideList(out);
   const std::string bytes(reinterpret_cast<const char*>(out.data()), size_t(out.size()));
   out.close();
-  // Only the changed type has an entry: its index comes first.
-  uint32_t first = 0;
-  std::memcpy(&first, bytes.data(), 4);
-  EXPECT_EQ(first, uint32_t(WARDEN));
+  // The unchanged types before it are listed bare (their index and an end tag).
+  for (uint32_t i = 1; i < uint32_t(WARDEN); i++) {
+    uint32_t index = 0;
+    std::memcpy(&index, bytes.data() + 5 * (i - 1), 4);
+    EXPECT_EQ(index, i);
+    EXPECT_EQ(bytes[5 * (i - 1) + 4], '\0');
+  }
+  uint32_t listed = 0;
+  std::memcpy(&listed, bytes.data() + 5 * (WARDEN - 1), 4);
+  EXPECT_EQ(listed, uint32_t(WARDEN));
   for (int i = 0; i < 5; i++) bichoTypes.records[i] = bichoTypesPristine.records[i];
   qv_file in;
   qv_bufferFile::openForRead(in, bytes.data(), int(bytes.size()));

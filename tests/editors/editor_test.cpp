@@ -10,12 +10,17 @@
 
 #include "engine/platform/input.h"
 #include "engine/render/view.h"
+#include "game/characters/item_types.h"
+#include "game/creatures/bicho_types.h"
 #include "game/editors/editor.h"
+#include "game/editors/editor_places.h"
 #include "game/menus/menig.h"
+#include "game/menus/popups.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/world/decorations.h"
+#include "game/world/lifts.h"
 #include "game/world/room_cache.h"
 #include "game/world/room_display.h"
 #include "game/world/sai_types.h"
@@ -577,3 +582,229 @@ TEST_F(EditorTest, EOnlyStartsTheEditorInAnEditingWorldWithNoMenuOrChatOpen) {
 }
 
 }  // namespace
+
+// ---- creatures, places, lifts, the room, the overview and the content panel ----
+
+namespace {
+
+// Three creature types without pictures: each is a 30 x 30 box.
+struct EditorPlacesTest : EditorTest {
+  std::unique_ptr<t_bichoTypes> keptTypes = std::make_unique<t_bichoTypes>();
+  t_idb* keptLifts = nullptr;
+  FakeImages lifts{3, 96, 16};
+  void SetUp() override {
+    EditorTest::SetUp();
+    *keptTypes = bichoTypes;
+    std::memset(&bichoTypes, 0, sizeof bichoTypes);
+    for (int i = 0; i < 3; i++) {
+      std::snprintf(bichoTypes.records[i].name, BICHO_NAME_SIZE, "bicho %d", i);
+      bichoTypes.records[i].imageSet = -1;
+    }
+    bichoTypes.count = 3;
+    keptLifts = liftsImages;
+    liftsImages = &lifts.db;
+    editorOverview = {0, 1, 0, -1, -1, 0, 0};
+    editorItemPanel = {};
+  }
+  void TearDown() override {
+    editorOverview = {0, 1, 0, -1, -1, 0, 0};
+    editorItemPanel = {};
+    bichoTypes = *keptTypes;
+    liftsImages = keptLifts;
+    EditorTest::TearDown();
+  }
+  static bichoPlacementList& creatures() { return theWorldMap.bichos[roomIndex(editedRoom.x, editedRoom.y, editedRoom.z)]; }
+};
+
+}  // namespace
+
+TEST_F(EditorPlacesTest, PlacesAreMarkedByTheirPaletteAndStartMarkersAndTheFirstPlaceStayUnique) {
+  struct row {
+    const char* what;
+    int cellIndex;  // palette cell: code cellIndex + 1
+    bool unique;    // an earlier place of the code elsewhere is cleared
+  };
+  const row rows[] = {{"the first place", 0, true}, {"start marker 150", 149, true}, {"lift stop 166", 165, false}};
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    reset();
+    const int code = c.cellIndex + 1;
+    cell(3, 1, 4, 4) = withPiezaCode(PIEZA_FLOOR, code);
+    rebuildLocations(theWorldMap);
+    key(KEY_F1 + 3);
+    pickCell(c.cellIndex);
+    EXPECT_EQ(gEditor.tools.flagValue, uint32_t(code) << 16);
+    click(6, 4);
+    EXPECT_EQ(piezaCodeOf(cell(1, 1, 6, 4)), code);
+    EXPECT_EQ(cell(1, 1, 6, 4) & 0xFF00FFFFu, 0u) << "only the code bits change";
+    EXPECT_EQ(piezaCodeOf(cell(3, 1, 4, 4)), c.unique ? 0 : code);
+    int x, y, z, col, r;
+    ASSERT_TRUE(findLocation(code, &x, &y, &z, &col, &r, 0));
+    if (c.unique) EXPECT_EQ((std::vector<int>{x, y, col, r}), (std::vector<int>{1, 1, 6, 4}));
+    // The right button clears it again.
+    click(6, 4, RIGHT);
+    EXPECT_EQ(piezaCodeOf(cell(1, 1, 6, 4)), 0);
+  }
+}
+
+TEST_F(EditorPlacesTest, CreaturesAreInsertedOnTheFloorLineMovedTurnedDisabledAndRemoved) {
+  key(KEY_F1 + 1);
+  EXPECT_EQ(gEditor.tools.mode, EDITOR_MONSTERS);
+  pickCell(2);
+  EXPECT_EQ(gEditor.tools.paletteIndex, 2);
+  // Room point (203, 350): x down to 200, the picture's bottom on the floor line 400.
+  at(203, 350, LEFT);
+  at(203, 350);
+  ASSERT_EQ(creatures().count, 1);
+  EXPECT_EQ(creatures().items[0].x, 200);
+  EXPECT_EQ(creatures().items[0].y, 400);
+  EXPECT_EQ(creatures().items[0].type, 2);
+  EXPECT_EQ(bichoTypes.records[2].intParam128, 1);
+  // Above y 500 nothing is placed.
+  at(300, 505, LEFT);
+  at(300, 505);
+  EXPECT_EQ(creatures().count, 1);
+  // Move mode: the drag takes it 100 units right and a row up.
+  type('n');
+  at(200, 385);
+  at(200, 385, LEFT);
+  at(300, 305, LEFT);
+  at(300, 305);
+  EXPECT_EQ(creatures().items[0].x, 296);
+  EXPECT_EQ(creatures().items[0].y, 320);
+  at(296, 305, NONE, 'r');
+  at(296, 305, NONE, 'd');
+  EXPECT_EQ(creatures().items[0].param, 0x11);
+  at(296, 305, NONE, 'r');
+  EXPECT_EQ(creatures().items[0].param, 0x10);
+  // 'k' asks for the dialog line; the number accepted becomes the placement's.
+  at(296, 305, NONE, 'k');
+  ASSERT_EQ(popupManager.count, 1);
+  ASSERT_EQ(popupManager.records[0].action, EDITOR_DIALOG_LINE_ACTION);
+  wcopy(popupManager.records[0].inputBuffer, popupManager.records[0].inputSize, u"12");
+  closeAllPopups(&popupManager);
+  popupManager.results[EDITOR_DIALOG_LINE_ACTION] = POPUP_OK;
+  at(296, 305);
+  EXPECT_EQ(creatures().items[0].flags, 12);
+  at(296, 305, RIGHT);
+  EXPECT_EQ(creatures().count, 0);
+  EXPECT_EQ(bichoTypes.records[2].intParam128, 0);
+}
+
+TEST_F(EditorPlacesTest, LiftsAreAddedReplacedAndRemovedAtTheCursorUpToSixteen) {
+  theWorldMap.liftCount = 0;
+  key(KEY_F1 + 4);
+  EXPECT_EQ(gEditor.tools.mode, EDITOR_LIFTS);
+  // Rows of 48 x 80 cells lie 80 apart: the first row's cells are not covered by the second's.
+  int x0, y0, w0, h0, x1, y1, w1, h1;
+  ASSERT_TRUE(editorPaletteCell(&gEditor.tools, 0, &x0, &y0, &w0, &h0));
+  lifts.images.resize(30, lifts.images[0]);
+  lifts.db.imgs.list = lifts.images.data();
+  lifts.db.imgs.count = 30;
+  ASSERT_TRUE(editorPaletteCell(&gEditor.tools, 21, &x1, &y1, &w1, &h1));
+  EXPECT_EQ(y1 - y0, 80);
+  lifts.db.imgs.count = 3;
+  pickCell(1);
+  click(8, 2);
+  ASSERT_EQ(theWorldMap.liftCount, 1);
+  const liftDef& d = theWorldMap.lifts[0];
+  EXPECT_EQ((std::vector<int>{d.kind, d.x, d.y, d.roomX, d.roomY, d.roomZ}), (std::vector<int>{1, 384, 176, 1, 1, 0}));
+  // The room's column gets it as a lift at once.
+  ASSERT_EQ(rooms.lifts.count, 1);
+  // Again on the same piece: the old one goes, the new one takes its place.
+  click(8, 2);
+  EXPECT_EQ(theWorldMap.liftCount, 1);
+  click(8, 2, RIGHT);
+  EXPECT_EQ(theWorldMap.liftCount, 0);
+  for (int i = 0; i < 18; i++) click(i, 1);
+  EXPECT_EQ(theWorldMap.liftCount, LIFT_DEF_MAX);
+  clearLiftList(&rooms.lifts);
+  theWorldMap.liftCount = 0;
+}
+
+TEST_F(EditorPlacesTest, TheRoomModeStepsMusicLightBackgroundAndStyle) {
+  key(KEY_F1 + 8);
+  EXPECT_EQ(gEditor.tools.mode, EDITOR_ROOM);
+  record().music = 19;
+  typeAt(3, 3, 'm');
+  EXPECT_EQ(record().music, 0);
+  typeAt(3, 3, 'M');
+  EXPECT_EQ(record().music, 19);
+  typeAt(3, 3, 'k');
+  EXPECT_EQ(record().noStaticLight, 1);
+  typeAt(3, 3, 'l');
+  EXPECT_EQ(record().lampGroup, 1);
+  typeAt(3, 3, 's');
+  EXPECT_EQ(record().autodeco, 1);
+  cell(1, 1, 2, 2) = 2;
+  typeAt(3, 3, 'b');
+  for (int col : {0, 2, 20}) EXPECT_EQ(cell(1, 1, col, 2) >> 24, 1u);
+  EXPECT_EQ(cell(1, 1, 2, 2) & 0xFFFFFF, 2u);
+  // Clicks in this mode paint nothing.
+  click(5, 3);
+  EXPECT_EQ(cell(1, 1, 5, 3) & 0xFFFF, 0u);
+}
+
+TEST_F(EditorPlacesTest, TheOverviewChoosesTheEditedRoomAndCopiesRooms) {
+  cell(1, 1, 4, 4) = 2;
+  addDeco(decos(), 100, 200, 0, 3, 0);
+  addBichoPlacement(theWorldMap.bichos[roomIndex(1, 1, 0)], 120, 400, 1, 0);
+  key(KEY_F1 + 9);
+  ASSERT_TRUE(editorOverview.open);
+  // Zoom 3 around room (1, 1): cells of 336 x 160, room (1, 1) in the middle.
+  frame(8 + 336 + 100, 160 + 80, NONE, 'c');
+  frame(8 + 672 + 100, 160 + 80, NONE, 'v');  // onto room (2, 1)
+  EXPECT_EQ(cell(2, 1, 4, 4), 2u);
+  EXPECT_EQ(theWorldMap.decos[roomIndex(2, 1, 0)].count, 1);
+  EXPECT_EQ(theWorldMap.bichos[roomIndex(2, 1, 0)].count, 1);
+  EXPECT_NE(theWorldMap.bichos[roomIndex(2, 1, 0)].items, theWorldMap.bichos[roomIndex(1, 1, 0)].items);
+  // A click on room (2, 2) makes it the edited room; the held button paints nothing there.
+  frame(8 + 672 + 100, 320 + 80, LEFT);
+  EXPECT_FALSE(editorOverview.open);
+  EXPECT_EQ((std::vector<int>{editedRoom.x, editedRoom.y, editedRoom.z}), (std::vector<int>{2, 2, 0}));
+  frame(8 + 100, 100, LEFT);
+  EXPECT_EQ(cell(2, 2, 2, 1), 0u);
+  // Rooms outside the map are never chosen: at zoom 3 round room (0, 0) the top left cell is
+  // room (-1, -1).
+  editedRoom = {0, 0, 0};
+  key(KEY_F1 + 9);
+  frame(8 + 100, 100, LEFT);
+  EXPECT_TRUE(editorOverview.open);
+  EXPECT_FALSE(copyMapRoom(0, 0, 0, 16, 0, 0));
+}
+
+TEST_F(EditorPlacesTest, TheContentPanelWritesTheClickedItemIntoTheSelectedChest) {
+  std::unique_ptr<t_itemTypes> keptItems = std::make_unique<t_itemTypes>();
+  *keptItems = itemTypes;
+  std::memset(itemTypes.records, 0, sizeof itemTypes.records);
+  struct { int id, subtype, classWord; const char* name; } items[] = {
+      {7001, 1, 1, "espada"}, {7002, 26, 0, "pocion"}, {7003, 26, 0, "pocion grande"}, {7004, 0, 512, "anillo"}};
+  for (int i = 0; i < 4; i++) {
+    itemTypes.records[i].id = items[i].id;
+    itemTypes.records[i].subtype = items[i].subtype;
+    itemTypes.records[i].classWord = items[i].classWord;
+    std::snprintf(itemTypes.records[i].name, sizeof itemTypes.records[i].name, "%s", items[i].name);
+  }
+  itemTypes.count = 4;
+  EXPECT_TRUE(itemInPanelCategory(1, 14));
+  EXPECT_FALSE(itemInPanelCategory(0, 14));
+  EXPECT_TRUE(itemInPanelCategory(3, 15));
+  EXPECT_TRUE(itemInPanelCategory(0, 0));
+  key(KEY_F1 + 6);
+  click(5, 3);
+  ASSERT_EQ(placements().count, 1);
+  type('n');
+  onCell(5, 3);
+  typeAt(5, 3, 'c');
+  ASSERT_TRUE(editorItemPanel.open);
+  // The potions are listed: the second line is "pocion grande".
+  frame(100, 40 + 16 + 8, LEFT);
+  EXPECT_FALSE(editorItemPanel.open);
+  // The button still down after the panel closed drags nothing.
+  frame(100, 40 + 16 + 8, LEFT);
+  frame(100, 40 + 16 + 8);
+  EXPECT_EQ((std::vector<int>{placements().items[0].col, placements().items[0].row}), (std::vector<int>{5, 3}));
+  EXPECT_EQ(placements().items[0].param, 7003);
+  EXPECT_EQ(placements().items[0].count, 1);
+  itemTypes = *keptItems;
+}

@@ -138,7 +138,7 @@ TEST_F(DialogTest, KeyTagsNameTheBindingsAndItemNumbers) {
   config.keys[4] = 38;  // Up
   config.pads[4].id = 0;
   EXPECT_EQ(keyTags(u"Press [JUMP] now"), "Press ( Up ) now");
-  config.pads[4].id = 1;  // pad line 0
+  config.pads[4].id = 13;  // the A button, pad line 12
   EXPECT_EQ(keyTags(u"Press [JUMP]"), "Press ( Up / A )");
   config.keys[4] = 0;
   EXPECT_EQ(keyTags(u"Press [JUMP]"), "Press ( A )");
@@ -151,9 +151,21 @@ TEST_F(DialogTest, KeyTagsNameTheBindingsAndItemNumbers) {
   EXPECT_EQ(keyTags(u"[DURATION][ENTER]"), "( Enter )");
 }
 
+// The sample's pad names follow the logical pad buttons the bindings store: the default jump
+// is the A button, not a direction of the pad.
+TEST_F(DialogTest, TheDefaultBindingsNameTheirOwnKeysAndPadButtons) {
+  const struct {
+    const char16_t* tag;
+    const char* shown;
+  } rows[] = {{u"[JUMP]", "( Up / A )"},        {u"[ENTER]", "( Enter / B )"}, {u"[UP]", "( Up / Stick up )"},
+              {u"[DOWN]", "( Down / Stick down )"}, {u"[LEFT]", "( Left / Stick left )"},
+              {u"[RIGHT]", "( Right / Stick right )"}, {u"[MENU]", "( Escape / Start )"}};
+  for (const auto& r : rows) EXPECT_EQ(keyTags(r.tag), r.shown) << narrowText(r.tag);
+}
+
 TEST_F(DialogTest, KeyTagsStayWithinTheCallersCapacity) {
   config.keys[4] = 38;
-  config.pads[4].id = 1;
+  config.pads[4].id = 13;
   std::u16string text;
   for (int i = 0; i < 20; i++) text += u"[JUMP]";
   while (text.size() < 500) text += u'x';
@@ -216,9 +228,9 @@ TEST_F(DialogTest, ALineOpensTypesAndMovesOnWithClicks) {
   EXPECT_EQ(framesUntil(4), 16);
   EXPECT_EQ(hud->speaker, 3);
   const std::string line = narrowText(hud->lineText);
-  EXPECT_EQ(line, "A plate clicks under your feet.\\nPress ( Up / Left ) to jump.");
+  EXPECT_EQ(line, "A plate clicks under your feet.\\nPress ( Up / A ) to jump.");
   EXPECT_EQ(hud->lineComplete, 0);
-  // 40 characters a second, "\n" counting one: the 59 characters take 74 frames.
+  // 40 characters a second, "\n" counting one.
   const int length = int(line.size()) - 1;
   int frames = 1;  // the fetch frame typed 0.8 already
   while (!hud->lineComplete && frames < 200) {

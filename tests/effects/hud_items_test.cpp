@@ -6,6 +6,9 @@
 #include "game/characters/item_stream.h"
 #include "game/characters/player_controller.h"
 #include "game/effects/hud_items.h"
+#include "game/menus/menig.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/world/item_values.h"
 #include "tests/effects/hud_fixture.h"
 
 namespace {
@@ -115,6 +118,25 @@ TEST_F(ItemSlots, ShortcutCodesGoToTheirPositions) {
   EXPECT_EQ(keyboardShortcutPosition(1120), 19);
   EXPECT_EQ(keyboardShortcutPosition(1000), -1);
   EXPECT_EQ(keyboardShortcutPosition(21), -1);
+  // In game mode 4 the in-game menu's page 542 shows the second set too.
+  specialPlayFlag = 0;
+  t_menig& m = theGameView.menu;
+  const int32_t keptMode = mp_mode;
+  m.pageCount = 1;
+  m.pages[0].active = 1;
+  m.pages[0].type = 542;
+  const struct {
+    int32_t mode;
+    int first, second;
+  } modes[] = {{4, -1, 0}, {3, 0, -1}};
+  for (const auto& c : modes) {
+    mp_mode = c.mode;
+    EXPECT_EQ(keyboardShortcutPosition(21), c.first) << "mode " << c.mode;
+    EXPECT_EQ(keyboardShortcutPosition(1021), c.second) << "mode " << c.mode;
+  }
+  m.pages[0].active = 0;
+  m.pageCount = 0;
+  mp_mode = keptMode;
 }
 
 TEST_F(ItemSlots, ThePickerFillsEachCategorysPositions) {
@@ -320,6 +342,30 @@ struct ItemDescription : ItemSlots {
   }
   std::string line(int n) { return narrowText(gameText(DICTIO_COMMON, n)); }
 };
+
+// A shop page of the in-game menu adds the price of one unit.
+TEST_F(ItemDescription, AShopPageAddsThePriceOfOneUnit) {
+  sword.basePrice = 35;
+  t_menig& m = theGameView.menu;
+  m.pageCount = 1;
+  m.pages[0].active = 1;
+  m.topPage = &m.pages[0];
+  m.closing = 0;
+  wchar priceLine[64];
+  wformat(priceLine, 64, u"%ls %d", gameText(DICTIO_COMMON, 48), getItemValue(&sword, 0, 1, sword.maxCharges));
+  for (int32_t page : {517, 519, 520, 521, 524}) {
+    m.pages[0].type = page;
+    describe(SWORD);
+    EXPECT_EQ(colourOf(narrowText(priceLine)), 0xFFFFFFu) << "page " << page;
+  }
+  m.pages[0].type = 518;
+  describe(SWORD);
+  EXPECT_EQ(findText(narrowText(priceLine)), nullptr) << "no price outside the shop";
+  m.topPage = nullptr;
+  m.pages[0].active = 0;
+  m.pageCount = 0;
+  sword.basePrice = 0;
+}
 
 TEST_F(ItemDescription, NamesKindsQualityAndRequirements) {
   protaHead head{};

@@ -1,5 +1,6 @@
 // The scrolling-text screen headless: the script's layout from its dictionary, the scroll's
 // range, the closing fade and the scripts that lack their ends or name images that are not there.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -162,6 +163,33 @@ TEST_F(Credits, ScrollingKeepsWithinItsRangeAndAShortScriptStaysAtTheTop) {
   for (int i = 0; i < 20; i++) frame();
   EXPECT_FLOAT_EQ(creditsScreen.scroll, 0) << "a 127-pixel script has nothing to scroll";
   inputState.held[KEY_VK + down] = 0;
+}
+
+TEST_F(Credits, TheScriptRollsUpByItselfAfterAMomentUntilThePlayerScrolls) {
+  std::vector<std::string> s = {"TEXT LOOP"};
+  for (auto& n : names(50)) s.push_back(n);
+  s.push_back("TEXT LOOP END");
+  s.push_back("END");
+  script(1, s);
+  startCredits(&creditsScreen, 1);
+  for (int i = 0; i < 40; i++) frame();  // two seconds to read the top
+  EXPECT_FLOAT_EQ(creditsScreen.scroll, 0);
+  for (int i = 0; i < 40; i++) frame();
+  const float rolled = creditsScreen.scroll;
+  EXPECT_LT(rolled, -20.0f);
+  EXPECT_GT(rolled, -40.0f);
+  // Once the player scrolls, the script stands where the player leaves it.
+  inputState.held[KEY_VK + config.keys[0]] = 1;
+  frame(0.1f);
+  inputState.held[KEY_VK + config.keys[0]] = 0;
+  const float left = creditsScreen.scroll;
+  EXPECT_FLOAT_EQ(left, std::min(0.0f, rolled + 10));
+  for (int i = 0; i < 40; i++) frame();
+  EXPECT_FLOAT_EQ(creditsScreen.scroll, left);
+  // Rolling by itself stops at the script's end.
+  startCredits(&creditsScreen, 1);
+  for (int i = 0; i < 1000; i++) frame();
+  EXPECT_FLOAT_EQ(creditsScreen.scroll, 200.0f - float(creditsScreen.height));
 }
 
 TEST_F(Credits, ClosingWaitsForTheOpaqueFadeBeforeTheScreenGoes) {

@@ -539,7 +539,8 @@ TEST_F(Stack, EmptySaveSlotsShowTheirLineInTheirColour) {
   EXPECT_EQ(slots->items[0].id, 800);
   EXPECT_EQ(slots->items[8].id, 808);
   EXPECT_EQ(slots->items[3].colours[0], 0x656CFFu);
-  EXPECT_EQ(slots->items[3].colours[1], 0x656CFFu);
+  // The chosen empty slot stands out from the other empty ones.
+  EXPECT_NE(slots->items[3].colours[1], 0x656CFFu);
   slots->selected = 3;
   EXPECT_EQ(ids(menigPushPage(m, 505)), (std::vector<int>{103, 104}));
   EXPECT_EQ(m->topPage->items[0].tooltip, 266);

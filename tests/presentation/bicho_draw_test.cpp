@@ -6,6 +6,7 @@
 #include "game/presentation/bicho_client.h"
 #include "game/presentation/bicho_draw.h"
 #include "game/shell/game.h"
+#include "game/shell/sound.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
 #include "tests/common/test_support.h"
@@ -65,6 +66,43 @@ TEST(DrawLoop, InvisibleCreatureShowsByTheGamesDifficulty) {
     EXPECT_FLOAT_EQ(bichoTransparency(replica.get()), c.transparency) << "difficulty " << c.difficulty;
   }
   difficulty = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// A hunting replica brings in the hunt's music in the update pass; the first update pass
+// without one gives the music back to the room (silence, then the room's own request).
+TEST(DrawLoop, AHuntingCreatureBringsTheChaseMusicAndItsEndGivesItBack) {
+  registerSounds();
+  bichoType type{};
+  type.bodyClass = 4;
+  auto display = std::make_unique<roomDisplay>();
+  std::memset(display.get(), 0, sizeof(*display));
+  auto replica = std::make_unique<bichoClient>();
+  std::memset(replica.get(), 0, sizeof(*replica));
+  replica->type = &type;
+  display->bichos.records = replica.get();
+  display->bichos.count = 1;
+  const int chase = gameSound.named[SOUND_FIELD_CHASE_MUSIC], death = gameSound.named[136];
+  replica->chase = 1;
+  drawRoomBichos(*display, 0);
+  EXPECT_EQ(gameSound.currentTrack, -1) << "only the update pass switches music";
+  roomUpdatePass = 1;
+  drawRoomBichos(*display, 0);
+  EXPECT_EQ(gameSound.currentTrack, chase);
+  EXPECT_EQ(gameSound.currentPriority, 4);
+  replica->chase = 0;
+  drawRoomBichos(*display, 0);
+  EXPECT_EQ(gameSound.currentTrack, -1);
+  // The death music holds against a hunt.
+  playMusic(death, 0, 0, 6);
+  replica->chase = 1;
+  drawRoomBichos(*display, 0);
+  EXPECT_EQ(gameSound.currentTrack, death);
+  roomUpdatePass = 0;
+  registerSounds();
 }
 
 }  // namespace

@@ -78,12 +78,18 @@ struct NameTags : ::testing::Test {
     r.protaId = protaId;
     r.team = team;
   }
-  // Pixels of the colour in the band where a tag over a body at x is written.
+  // Pixels of the colour's side (red or blue) in the band where a tag over a body at x is
+  // written: the letters are small, so most of their pixels are blended with the black.
+  static bool ofTagColour(uint32_t p, uint32_t colour) {
+    const int r = int((p >> 16) & 255), b = int(p & 255);
+    if (r + b < 80) return false;
+    return ((colour >> 16) & 255) > (colour & 255) ? r > b + 30 : b > r + 30;
+  }
   static int tagPixels(float x, uint32_t colour) {
     int n = 0;
     for (int y = int(FEET_Y) - 60; y < int(FEET_Y) - 40; y++)
       for (int px = int(x) - 40; px < int(x) + 40; px++)
-        if (colorNear(testPixel(px, y), colour, 24)) n++;
+        if (ofTagColour(testPixel(px, y), colour)) n++;
     return n;
   }
   static int litPixels(int x0, int y0, int x1, int y1) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/random.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -252,6 +254,18 @@ TEST_F(Overlays, PulsesSpawnPuffsSteamAndAurasAndAZeroBoxIsItsCorner) {
   effectRecord* body = effectAt(curEffectManager, 1);
   EXPECT_FLOAT_EQ(body->x, -10);
   EXPECT_FLOAT_EQ(body->y, -40);
+
+  // The view's steam takes its random parts from the view's own generators: the world's table
+  // cursor and the C library's generator stay where the world left them.
+  type.hitBoxWidth = 20;
+  type.hitBoxHeight = 40;
+  seedRnd(7);
+  std::srand(42);
+  const int nextWorldRand = std::rand();
+  std::srand(42);
+  for (int i = 0; i < 20; i++) overlays();
+  EXPECT_EQ(randomCursor, 7);
+  EXPECT_EQ(std::rand(), nextWorldRand);
 
   // The colour auras on the half-second pulse, one per slot.
   clearEffectManager(curEffectManager);

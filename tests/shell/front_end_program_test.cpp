@@ -26,7 +26,7 @@ using clock_type = std::chrono::steady_clock;
 // The generator's colours: the bar, the entries unlit and lit, the parchment's body and the
 // scripts' picture; the lit entry's ink; the empty slots' rows.
 constexpr uint32_t BAR = 0x3A2A5A, ENTRY = 0x2A4A2A, ENTRY_LIT = 0x4A8A3A, PARCHMENT = 0xE8D8A8, PICTURE = 0x7A4A2A;
-constexpr uint32_t LIT_INK = 0xFFE887, EMPTY_SLOT = 0x656CFF;
+constexpr uint32_t LIT_INK = 0xFFE887, EMPTY_SLOT = 0x656CFF, EMPTY_SLOT_CHOSEN = 0xC8CCFF;
 
 bool near(uint32_t got, uint32_t want, int tolerance = 12) {
   for (int sh : {16, 8, 0})
@@ -190,7 +190,8 @@ TEST(FrontEndOnScreen, AFirstRunANewGameThenTheRestartLoadsIt) {
   ASSERT_GT(run.slots.width, 0);
   ASSERT_GT(slots.width, 0) << again.err;
   // Nine empty rows at first, eight once slot 1 holds "Ana".
-  auto emptyInk = [](uint32_t c) { return near(c, EMPTY_SLOT, 20); };
+  // The chosen empty row is drawn lighter than the others; both read "Empty slot".
+  auto emptyInk = [](uint32_t c) { return near(c, EMPTY_SLOT, 20) || near(c, EMPTY_SLOT_CHOSEN, 20); };
   const int firstEmpty = countIn(run.slots, 0, 0, 1023, 767, emptyInk), nowEmpty = countIn(slots, 0, 0, 1023, 767, emptyInk);
   ASSERT_GT(firstEmpty, 0);
   EXPECT_LT(nowEmpty, firstEmpty * 0.95) << "slot 1's row holds the name";

@@ -193,6 +193,36 @@ TEST_F(GameTick, SaveThenBackToMenuInOneTick) {
   EXPECT_EQ(popupManager.count, 0);
 }
 
+TEST_F(GameTick, ACapitalHSwapsTheFirstCharactersLookWithinItsPair) {
+  SampleGame game;
+  ASSERT_GT(protas.count, 0);
+  const struct {
+    int32_t before;
+    uint32_t typed;
+    int32_t after;
+  } cases[] = {{47, 'H', 50}, {50, 'H', 47}, {52, 'H', 51}, {53, 'H', 54}, {75, 'H', 74},
+               {48, 'H', 48}, {0, 'H', 0}, {47, 'h', 47}, {47, 0, 47}};
+  for (const auto& c : cases) {
+    protas.records[0].head.avatar = c.before;
+    inputState.pressed[KEY_CHAR] = c.typed;
+    gameTick(&gameCore);
+    EXPECT_EQ(protas.records[0].head.avatar, c.after) << c.before << " with " << char(c.typed);
+  }
+  inputState.pressed[KEY_CHAR] = 0;
+}
+
+// A game starts under the front end's black, which clears over the game's own frames.
+TEST_F(GameTick, TheFadeAGameStartsUnderClearsOverItsFrames) {
+  SampleGame game;
+  screenFade.init();
+  screenFade.setOpaque();
+  screenFade.toClear();
+  gameTick(&gameCore);
+  EXPECT_LT(screenFade.value, 1.0f);
+  for (int i = 0; i < 20 && !screenFade.isClear(); i++) gameTick(&gameCore);
+  EXPECT_TRUE(screenFade.isClear());
+}
+
 TEST_F(GameTick, SaveNeedsExactlyOneCharacter) {
   players.count = 2;
   config.lastGame = 1;

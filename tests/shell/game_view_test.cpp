@@ -4,17 +4,25 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/platform/input.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/editors/editor.h"
 #include "game/effects/dialog_box.h"
 #include "game/shell/config.h"
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
+#include "game/shell/resources.h"
 #include "game/shell/sound.h"
 #include "game/world/room_display.h"
+#include "game/world/room_edit.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -264,6 +272,127 @@ TEST_F(WorldView, ZoomWindowStaysInsideTheRoom) {
     EXPECT_EQ(renderView.viewHeight, 372);
   }
   localReplica = nullptr;
+}
+
+}  // namespace
+
+// The editing grid: a left drag over the room marks the rectangle of piezas under its corners,
+// in either direction; off the grid (no editing, or the editor's overlay on) nothing is marked
+// and the drag is forgotten.
+TEST_F(WorldView, TheEditingGridMarksTheDraggedPiezas) {
+  config.fitRatio = 0;  // the picture fills the window's width: room x = pixel x * 1008 / 1920
+  const uint32_t keptEdit = editModeWorld;
+  const float keptShow = mouseShowTimer;
+  editModeWorld = 1;
+  mouseShowTimer = 1;
+  gEditor.running = 0;
+  theRoomDisplay.x = 2, theRoomDisplay.y = 3, theRoomDisplay.z = 0;
+  markedRect = {};
+  t_mouse before{};
+  auto frame = [&](float roomX, float roomY, bool held) {
+    inputState = t_inputState{};
+    t_mouse& m = inputState.rawMouse;
+    m.x = int32_t(roomX * 1920 / 1008 + 0.5f);
+    m.y = int32_t(69 + roomY * 784 / 496 + 0.5f);
+    m.leftHeld = held;
+    m.leftPressed = held && !before.leftHeld;
+    before = m;
+    drawEditingGrid(&theGameView);
+  };
+  struct Case {
+    float x0, y0, x1, y1;
+    markedPiezaRect want;
+  } cases[] = {{100, 130, 250, 300, {2, 3, 0, 2, 1, 6, 4}}, {250, 300, 100, 130, {2, 3, 0, 2, 1, 6, 4}},
+               {500, 70, 510, 90, {2, 3, 0, 10, 0, 11, 1}}};
+  for (const Case& c : cases) {
+    frame(c.x0, c.y0, true);
+    frame((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2, true);
+    frame(c.x1, c.y1, true);
+    frame(c.x1, c.y1, false);
+    const markedPiezaRect& m = markedRect;
+    EXPECT_EQ((std::vector<int>{m.x, m.y, m.z, m.col0, m.row0, m.col1, m.row1}),
+              (std::vector<int>{c.want.x, c.want.y, c.want.z, c.want.col0, c.want.row0, c.want.col1, c.want.row1}))
+        << c.x0 << "," << c.y0;
+  }
+  // With the editor's overlay on there is no grid: a drag marks nothing.
+  gEditor.running = 1;
+  const markedPiezaRect kept = markedRect;
+  frame(700, 200, true);
+  frame(900, 400, true);
+  frame(900, 400, false);
+  EXPECT_EQ(markedRect.col0, kept.col0);
+  EXPECT_EQ(markedRect.col1, kept.col1);
+  EXPECT_EQ(theGameView.selStartX, 0);
+  gEditor.running = 0;
+  markedRect = {};
+  editModeWorld = keptEdit;
+  mouseShowTimer = keptShow;
+  inputState = t_inputState{};
+}
+namespace {
+
+// What the game view lays over the room: the bands under an open menu and the world-loading
+// picture, read from the sprites the drawing hands over.
+struct ViewOverlays : ::testing::Test {
+  t_render saved{};
+  std::unique_ptr<t_spriteCapture> capture = std::make_unique<t_spriteCapture>();
+  void SetUp() override {
+    saved = renderView;
+    renderView.screenWidth = 1280;
+    renderView.screenHeight = 1024;
+    setViewport(8, 64, 1008, 496);
+    setView(0, 0, 1008, 496);
+    capture->count = 0;
+    spriteCaptureList = capture.get();
+  }
+  void TearDown() override {
+    spriteCaptureList = nullptr;
+    renderView = saved;
+  }
+};
+
+TEST_F(ViewOverlays, AnOpenMenuDarkensTheWindowsBottomWithTwoGradedBands) {
+  drawMenuBands();
+  ASSERT_EQ(capture->count, 2);
+  const t_sprite& graded = capture->sprites[0];
+  const t_sprite& dark = capture->sprites[1];
+  EXPECT_FLOAT_EQ(graded.y, 1024 - 140.0f);
+  EXPECT_FLOAT_EQ(dark.y, 1024 - 70.0f);
+  for (const t_sprite* s : {&graded, &dark}) {
+    EXPECT_FLOAT_EQ(s->width, 1280);
+    EXPECT_FLOAT_EQ(s->height, 70);
+    EXPECT_FLOAT_EQ(s->colorR[0] + s->colorG[0] + s->colorB[0], 0) << "black";
+  }
+  // Top corners clear, bottom corners at 0.15 (opacity 1 - transparency).
+  EXPECT_FLOAT_EQ(graded.opacity[0], 0);
+  EXPECT_FLOAT_EQ(graded.opacity[1], 0);
+  EXPECT_FLOAT_EQ(graded.opacity[2], 0.85f);
+  EXPECT_FLOAT_EQ(graded.opacity[3], 0.85f);
+  for (int k = 0; k < 4; k++) EXPECT_FLOAT_EQ(dark.opacity[k], 0.85f);
+  EXPECT_EQ(renderView.viewportX, 8) << "the room's view comes back";
+  EXPECT_FLOAT_EQ(renderView.viewWidth, 1008);
+}
+
+TEST_F(ViewOverlays, TheWorldLoadingPictureStandsCentredAt400And270) {
+  t_img images[227] = {};
+  for (t_img& img : images) img.right = 200, img.bottom = 100;
+  t_idb db{};
+  db.imgs.list = images;
+  db.imgs.count = 227;
+  t_idb* kept = decoImages;
+  decoImages = &db;
+  drawWorldLoadingPicture();
+  ASSERT_EQ(capture->count, 1);
+  EXPECT_EQ(capture->sprites[0].image, &images[226]);
+  EXPECT_FLOAT_EQ(capture->sprites[0].x, 400);
+  EXPECT_FLOAT_EQ(capture->sprites[0].y, 270);
+  EXPECT_EQ(capture->sprites[0].alignX, 2);
+  EXPECT_EQ(capture->sprites[0].alignY, 2);
+  db.imgs.count = 226;  // a database without the picture draws nothing
+  capture->count = 0;
+  drawWorldLoadingPicture();
+  EXPECT_EQ(capture->count, 0);
+  decoImages = kept;
 }
 
 }  // namespace

@@ -968,6 +968,31 @@ int bagEntryOnMenuLine(const std::string& line, const char* name) {
 
 }  // namespace
 
+namespace {
+// The in-game menu and its bag page.
+bool openBag(const ShownWindow& shown) {
+  return tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected") &&
+         tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected");
+}
+
+// From the open bag, over to the first entry of that name and into its page.
+bool entryPageFromBag(const ShownWindow& shown, const char* name) {
+  const int entry = bagEntryOnMenuLine(lastLineStarting("menu "), name);
+  if (entry < 0) return false;
+  const std::string onEntry = "menu pages 500 540 selected " + std::to_string(entry) + " ";
+  for (int i = 0; i < 12 && lastLineStarting("menu ").rfind(onEntry, 0) != 0 && shown.running(); i++)
+    tapUntil(shown, XK_Right, "menu ", onEntry, 3);
+  if (lastLineStarting("menu ").rfind(onEntry, 0) != 0) return false;
+  return tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 502 selected");
+}
+}  // namespace
+
+bool openBagEntryPage(const ShownWindow& shown, const char* name) {
+  return openBag(shown) && entryPageFromBag(shown, name);
+}
+
+bool passOpening(const ShownWindow& shown) { return passOpeningLines(shown); }
+
 bool playOpening(const ShownWindow& shown) {
   if (!passOpeningLines(shown)) return false;
   return wearLighter(shown);
@@ -975,19 +1000,12 @@ bool playOpening(const ShownWindow& shown) {
 
 bool wearLighter(const ShownWindow& shown) {
   // The bag page: the in-game menu, its bag, over to the zippo, its page, use.
-  if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
-  if (!tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected")) return false;
+  if (!openBag(shown)) return false;
   // Worn already: using it again would take it off.
   if (lastLineStarting("menu ").find(" zippo=106") != std::string::npos)
     return tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected") &&
            tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
-  const int zippo = bagEntryOnMenuLine(lastLineStarting("menu "), "zippo");
-  if (zippo < 0) return false;
-  const std::string onZippo = "menu pages 500 540 selected " + std::to_string(zippo) + " ";
-  for (int i = 0; i < 12 && lastLineStarting("menu ").rfind(onZippo, 0) != 0 && shown.running(); i++)
-    tapUntil(shown, XK_Right, "menu ", onZippo, 3);
-  if (lastLineStarting("menu ").rfind(onZippo, 0) != 0) return false;
-  if (!tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 502 selected")) return false;
+  if (!entryPageFromBag(shown, "zippo")) return false;
   if (!tapUntil(shown, XK_Return, "menu ", "zippo=106")) return false;
   // Out of the menus, back to the room.
   return tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");

@@ -178,6 +178,11 @@ bool playOpening(const ShownWindow& shown);
 // The zippo worn through the bag page as the opening does it (the view log must be on), the
 // menus closed again; at once when it is worn already. Whether it ended worn.
 bool wearLighter(const ShownWindow& shown);
+// The opening's two lines closed with Return as playOpening does; whether the box closed.
+bool passOpening(const ShownWindow& shown);
+// From the room: the in-game menu, its bag and the page of the first bag entry of that item
+// type name (the view log must be on); whether that page opened.
+bool openBagEntryPage(const ShownWindow& shown, const char* name);
 
 // The last view line that draws the named creature (a frame may draw none of them), else the
 // last line.

@@ -1,8 +1,9 @@
 // The room's items in the real program, as a player meets them: the vault's chest, opened with
 // Enter, lets its potions fall out; the view log tells where one lies and the picture there shows
-// the bottle's liquid in the potion's red.
+// the bottle's liquid in the potion's red, and beside it the body finds its name on a plate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,8 @@ lyingAt potionLying() {
 TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiquid) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  Screenshot shot;
-  viewPlacement where{};
+  Screenshot shot, besideShot;
+  viewPlacement where{}, beside{};
   lyingAt potion;
   bool chestOpen = false, running = false;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
@@ -78,6 +79,12 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     potion = potionLying();
     where = body();
     shot = shown.take();
+    // Beside it the plate names it.
+    if (walkTo(5, potion.x - 10, potion.x + 10)) {
+      settle();
+      beside = body();
+      besideShot = shown.take();
+    }
     running = shown.running();
   });
   ASSERT_TRUE(chestOpen) << "the chest did not open: " << lastViewLine() << " " << r.err;
@@ -101,6 +108,27 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
       if (R >= 40 && G * 7 <= R + 24 && B * 7 <= R + 24 && std::abs(G - B) <= 8) red++;
     }
   EXPECT_GE(red, 6) << "the liquid at the potion's place:" << seen;
+
+  // The plate under the foot (kept above the room's last 6 px): its white top and bottom lines
+  // run across it (a plain potion's plate is white), over a dark box.
+  const int plateY = std::min(potion.y, 474);
+  ASSERT_GT(besideShot.width, 0) << "the body did not reach the potion";
+  auto whiteOnRow = [&](int roomY) {
+    int best = 0;
+    for (int dy = -1; dy <= 1; dy++) {
+      int n = 0;
+      for (int dx = -16; dx <= 16; dx++) {
+        int px = beside.px(float(potion.x + dx)), py = beside.py(float(roomY)) + dy;
+        if (px < 0 || py < 0 || px >= besideShot.width || py >= besideShot.height) continue;
+        uint32_t c = besideShot.at(px, py);
+        n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200 && (c & 255) > 200;
+      }
+      best = std::max(best, n);
+    }
+    return best;
+  };
+  EXPECT_GE(whiteOnRow(plateY + 2), 20) << "no plate's top line under the potion";
+  EXPECT_GE(whiteOnRow(plateY + 19), 20) << "no plate's bottom line under the potion";
   EXPECT_TRUE(running) << r.err;
 }
 

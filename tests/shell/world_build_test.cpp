@@ -26,6 +26,7 @@
 #include "engine/platform/input.h"
 #include "game/characters/save_slots.h"
 #include "game/menus/main_menu.h"
+#include "game/multiplayer/mp_records.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 
@@ -52,6 +53,48 @@ TEST_F(WorldBuild, BuildingTwiceLeavesTheBlocksOfOneWorld) {
   EXPECT_GE(rooms.count, 1);
   newGameWorld(&gameCore, 0);
   EXPECT_EQ(allocStats().count, blocks);
+}
+
+// A new game, single player or a client's, starts without the last game's player records.
+TEST_F(WorldBuild, ANewGameStartsWithFreshPlayerRecords) {
+  for (int mode : {0, 2}) {
+    mpPlayerRecords.seatCount = 3;
+    mpPlayerRecords.seats[1].protaId = 7;
+    mpPlayerRecords.seats[1].name[0] = u'Z';
+    mpPlayerRecords.team2Score = 4;
+    gameMode = mode;
+    if (mode == 0) newGameWorld(&gameCore, 0);
+    else initClientWorld(&gameCore);
+    EXPECT_EQ(mpPlayerRecords.seatCount, 0) << "mode " << mode;
+    EXPECT_EQ(mpPlayerRecords.seats[1].protaId, 0) << "mode " << mode;
+    EXPECT_EQ(mpPlayerRecords.seats[1].name[0], 0) << "mode " << mode;
+    EXPECT_EQ(mpPlayerRecords.team2Score, 0) << "mode " << mode;
+  }
+  gameMode = 0;
+}
+
+// The developers' listing: after a typed 'p' and while both buttons are held, the first
+// character's items that carry charges, as "type id - charges".
+TEST_F(WorldBuild, BothButtonsAfterASmallPListTheChargedItems) {
+  newGameWorld(&gameCore, 0);
+  prota* p = &protas.records[0];
+  ASSERT_GE(p->items.count, 2);
+  p->items.items[0].charges = 0;
+  p->items.items[1].charges = 7;
+  std::memset(&inputState, 0, sizeof inputState);
+  wchar lines[4][CHARGE_LINE_SIZE];
+  inputState.pressed[KEY_CHAR] = 'p';
+  inputState.mouse.leftHeld = 1;
+  EXPECT_EQ(developerChargeLines(lines, 4), 0) << "one button only";
+  inputState.mouse.rightHeld = 1;
+  inputState.pressed[KEY_CHAR] = 0;  // the last typed character counts
+  ASSERT_EQ(developerChargeLines(lines, 4), 1);
+  wchar want[CHARGE_LINE_SIZE];
+  wformat(want, CHARGE_LINE_SIZE, u"%d - 7\n", int(p->items.items[1].type->id));
+  EXPECT_EQ(std::u16string(lines[0]), std::u16string(want));
+  inputState.pressed[KEY_CHAR] = 'q';
+  EXPECT_EQ(developerChargeLines(lines, 4), 0) << "after another character";
+  std::memset(&inputState, 0, sizeof inputState);
 }
 
 TEST_F(WorldBuild, MissingMapIsFatal) {

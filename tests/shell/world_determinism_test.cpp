@@ -15,6 +15,7 @@
 #include "game/characters/prota.h"
 #include "game/creatures/bicho.h"
 #include "game/shell/game.h"
+#include "game/shell/game_view.h"
 #include "game/shell/world_build.h"
 #include "game/world/room_cache.h"
 #include "game/world/world_map.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int FRAMES = 300;
 const char* const OUT_VARIABLE = "MORVAK_WORLD_DUMP";
+// Set for a child whose view draws every frame a second time: more of the view's random
+// numbers, the same world.
+const char* const VIEW_TWICE_VARIABLE = "MORVAK_WORLD_DUMP_VIEW_TWICE";
 
 // Pointers become indices into the table they point into (-1 for none, -2 for elsewhere), so
 // that two processes compare what the pointers mean.
@@ -144,6 +148,7 @@ void stepAndDump(const std::string& path) {
     }
     o << "\n";
     updateInGameFrame(&gameCore);
+    if (std::getenv(VIEW_TWICE_VARIABLE)) drawGameView(&theGameView);
     inViewPass = 0;
   }
   for (long i = 0; i < bichoPool.capacity; i++)
@@ -172,12 +177,12 @@ void stepAndDump(const std::string& path) {
   std::fclose(f);
 }
 
-std::string runChild(const std::string& out) {
+std::string runChild(const std::string& out, const std::string& env = "") {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "";
   self[n] = 0;
-  std::string command = std::string(OUT_VARIABLE) + "='" + out + "' '" + self +
+  std::string command = env + " " + OUT_VARIABLE + "='" + out + "' '" + self +
                         "' --gtest_filter=WorldDeterminism.Child > /dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return "";
   return readFileBytes(out);
@@ -191,6 +196,14 @@ TEST(WorldDeterminism, Child) {
   stepAndDump(out);
 }
 
+std::string firstDifference(const std::string& first, const std::string& second) {
+  std::istringstream a(first), b(second);
+  std::string la, lb;
+  int line = 1;
+  while (std::getline(a, la) && std::getline(b, lb) && la == lb) line++;
+  return "line " + std::to_string(line) + " differs:\n" + la + "\n" + lb;
+}
+
 TEST(WorldDeterminism, TwoProcessesEndAlike) {
   TempWorkDir dir;
   std::string first = runChild(dir.path + "/first.txt");
@@ -198,10 +211,20 @@ TEST(WorldDeterminism, TwoProcessesEndAlike) {
   ASSERT_FALSE(first.empty()) << "the first child failed";
   ASSERT_FALSE(second.empty()) << "the second child failed";
   EXPECT_NE(first.find("bicho "), std::string::npos) << "no creature to compare";
-  if (first == second) return;
-  std::istringstream a(first), b(second);
-  std::string la, lb;
-  int line = 1;
-  while (std::getline(a, la) && std::getline(b, lb) && la == lb) line++;
-  ADD_FAILURE() << "line " << line << " differs:\n" << la << "\n" << lb;
+  if (first != second) ADD_FAILURE() << firstDifference(first, second);
 }
+
+// The view takes its random numbers from its own generators: however much it draws, the world
+// passes go the same way.
+TEST(WorldDeterminism, AViewThatDrawsTwiceAsMuchLeavesTheWorldAlike) {
+  TempWorkDir dir;
+  // The trap room's reeds and brazier spawn the view's fireflies and flames beside the body; the
+  // cellar's rats step in the world meanwhile.
+  const std::string start = "MORVAK_TEST_START='14 7 0 260 480'";
+  std::string once = runChild(dir.path + "/once.txt", start);
+  std::string twice = runChild(dir.path + "/twice.txt", start + " " + VIEW_TWICE_VARIABLE + "=1");
+  ASSERT_FALSE(once.empty()) << "the first child failed";
+  ASSERT_FALSE(twice.empty()) << "the child drawing twice failed";
+  if (once != twice) ADD_FAILURE() << firstDifference(once, twice);
+}
+

@@ -15,6 +15,7 @@
 #include "game/world/sai_types.h"
 #include "game/world/sample_world.h"
 #include "game/world/world_map.h"
+#include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -508,7 +509,7 @@ TEST_F(MapFileTest, AByteFlippedInThePackedFileIsADecodeError) {
   }
 }
 
-TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
+TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsItsOwnVersionCutOffs) {
   TempWorkDir dir;
   fillEveryChunk();
   ASSERT_EQ(saveMapFile(map, "open.dat"), 1);
@@ -525,15 +526,30 @@ TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsTheLoadersFields) {
   EXPECT_EQ(readMapFileHeader("missing.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 1, 0), 0);
   EXPECT_APP_ERROR(readMapFileHeader("open.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 1, 1),
                    "opening a Steam map");
-  // A version-13 head carries the settings but no description yet.
-  MapSpec s;
-  s.version = 13;
-  std::string v13 = buildBody(s);
-  std::memcpy(&v13[4 + 4 + 1 + 4 + 1 + 128], "\x05\0\0\0", 4);
-  writeFileBytes("v13.dat", v13);
-  ASSERT_EQ(readMapFileHeader("v13.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 0, 0), 1);
-  EXPECT_EQ(a, 5);
-  EXPECT_EQ(desc[0], 0);
+  // The list reads A, B and C from version 14 and the description from version 16: one version
+  // after and one before the loader.
+  const struct {
+    int version;
+    int at;  // where A stands in the head
+    int32_t a;
+    char16_t description;
+  } heads[] = {{13, 4 + 4 + 1 + 4 + 1 + 128, 0, 0},
+               {14, 4 + 4 + 1 + 1 + 4 + 1 + 128, 5, 0},
+               {16, 4 + 4 + 1 + 1 + 4 + 4 + 1 + 128, 5, u'Z'}};
+  for (const auto& h : heads) {
+    MapSpec s;
+    s.version = h.version;
+    std::string head = buildBody(s);
+    head.append(512, '\0');  // room for a description the list reads past a short file's end
+    std::memcpy(&head[size_t(h.at)], "\x05\0\0\0", 4);
+    head[size_t(h.at) + 12] = 'Z';
+    head[size_t(h.at) + 13] = 0;
+    writeFileBytes("old.dat", head);
+    ASSERT_EQ(readMapFileHeader("old.dat", name, name2, desc, &a, &b, &c, &id, &extra, &mode, &kit, 1, 0), 1)
+        << h.version;
+    EXPECT_EQ(a, h.a) << "version " << h.version;
+    EXPECT_EQ(desc[0], h.description) << "version " << h.version;
+  }
 }
 
 TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
@@ -610,3 +626,189 @@ TEST_F(MapFileTest, ACustomBackgroundFillsItsSlotAndTravelsWithTheMap) {
   EXPECT_TRUE(saveToBytes(map) == first);
   idbFullBackgroundCustom.free(true);
 }
+
+namespace {
+
+// Walks a map body by the layout alone, knowing nothing of the reader: each step says where the
+// bytes stopped following it.
+struct LayoutWalk {
+  const std::string& b;
+  size_t at = 0;
+  std::string fault;
+  bool has(size_t n) {
+    if (fault.empty() && at + n > b.size()) fault = "ends at " + std::to_string(at);
+    return fault.empty();
+  }
+  uint32_t u32() {
+    if (!has(4)) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) v |= uint32_t(uint8_t(b[at + size_t(i)])) << (8 * i);
+    at += 4;
+    return v;
+  }
+  uint8_t u8() { return has(1) ? uint8_t(b[at++]) : 0; }
+  void skip(size_t n) {
+    if (has(n)) at += n;
+  }
+  void tag(const char* t) {
+    if (has(4) && b.compare(at, 4, t) != 0 && fault.empty()) fault = std::string("no \"") + t + "\" at " + std::to_string(at);
+    at += 4;
+  }
+  void same(const std::string& bytes, const char* what) {
+    if (has(bytes.size()) && b.compare(at, bytes.size(), bytes) != 0 && fault.empty())
+      fault = std::string(what) + " differs at " + std::to_string(at);
+    at += bytes.size();
+  }
+  void dialogs() {
+    tag("CDLG");
+    const int count = int8_t(u8());
+    for (int d = 0; d < count && fault.empty(); d++) {
+      u8();  // its number
+      u8();  // flag
+      const int slots = u8();
+      for (int s = 0; s < slots && fault.empty(); s++) {
+        u8();
+        skip(size_t(u32()) * 2);
+      }
+    }
+    tag("cdlg");
+  }
+  // One override record; the value sizes by tag.
+  std::vector<uint8_t> overrideTags() {
+    std::vector<uint8_t> tags;
+    for (uint8_t t = u8(); t != 0 && fault.empty(); t = u8()) {
+      tags.push_back(t);
+      if (t == 17 || t == 18 || t == 19 || t == 80 || t == 86) skip(1);
+      else if (t == 44) skip(1 + 20 * 16);
+      else skip(4);
+    }
+    return tags;
+  }
+};
+
+std::string imageDatabaseBytes(t_idb& db) {
+  qv_file file;
+  qv_bufferFile::openForWrite(file, nullptr, 1 << 16);
+  db.save(file, false);
+  std::string bytes(reinterpret_cast<const char*>(file.data()), size_t(file.size()));
+  file.close();
+  return bytes;
+}
+
+struct SavedSampleMap : SampleWorldTest {};
+
+TEST_F(SavedSampleMap, EveryChunkStandsWhereTheFormatPutsIt) {
+  worldMap& map = theWorldMap;
+  mapLoadSettings = {MAP_ID_MAIN, 0, 0};
+  ASSERT_EQ(loadMapFile(map, "data/mapa.dat"), 1);
+  ASSERT_GT(bichoTypes.count, 3);
+  const int changed = 2;
+  bichoTypes.records[changed].team += 3;
+  const std::string bytes = saveToBytes(map);
+  LayoutWalk w{bytes};
+
+  w.tag("MAP ");
+  EXPECT_EQ(w.u32(), uint32_t(MAP_FILE_VERSION));
+  w.u8();  // edit lock
+  w.u8();  // difficulty
+  EXPECT_EQ(w.u32(), uint32_t(MAP_ID_MAIN));
+  w.u32();               // extra
+  w.u8();                // game mode
+  w.skip(2 * 32 * 2);    // the two names
+  w.skip(3 * 4);         // A, B, C
+  w.skip(256 * 2);       // description
+  w.u32();               // default kit
+  w.u32();               // start text
+  w.dialogs();
+  w.tag("DECT");
+  w.skip(size_t(w.u32()) * 40);
+  w.tag("dect");
+
+  const uint32_t rooms = w.u32();
+  uint32_t nonEmpty = 0;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++) nonEmpty += !isRoomEmpty(map.piezas[i]);
+  EXPECT_EQ(rooms, nonEmpty);
+  for (uint32_t r = 0; r < rooms && w.fault.empty(); r++) {
+    w.tag("ROOM");
+    const uint32_t x = w.u32(), y = w.u32(), z = w.u32();
+    ASSERT_TRUE(x < MAP_ROOMS_X && y < MAP_ROOMS_Y && z < MAP_LEVELS) << x << " " << y << " " << z;
+    w.tag("ATRI");
+    w.u32();    // tileset
+    w.skip(4);  // connections
+    w.u8();     // lamp group
+    w.u8();     // no static light
+    EXPECT_EQ(int8_t(w.u8()), map.rooms[roomIndex(int(x), int(y), int(z))].music);
+    w.u32();    // flags
+    w.u8();     // kind
+    w.u8();     // autodeco
+    w.u32();    // boss type
+    w.u32();    // plate start
+    w.skip(4);
+    w.skip(5 * 4);
+    w.tag("atri");
+    w.tag("TILE");
+    w.skip(ROOM_PIEZAS * 4);
+    w.tag("tile");
+    w.tag("DECO");
+    w.skip(size_t(w.u32()) * 12);
+    w.tag("deco");
+    w.tag("BLST");
+    const uint32_t bichos = w.u32();
+    EXPECT_LE(bichos, 64u);
+    for (uint32_t i = 0; i < bichos && w.fault.empty(); i++) {
+      w.tag("BICH");
+      w.skip(5 * 4);
+      w.tag("bich");
+    }
+    w.tag("blst");
+    w.tag("SAIL");
+    const uint32_t sais = w.u32();
+    for (uint32_t i = 0; i < sais && w.fault.empty(); i++) {
+      w.tag("SAI_");
+      w.skip(7 * 4);
+      w.tag("sai_");
+    }
+    w.tag("sail");
+    w.dialogs();
+    w.tag("room");
+  }
+  w.tag("LOCS");
+  w.skip(5 * LOCATION_MAX);
+  w.tag("locs");
+  w.tag("LFTS");
+  const uint32_t lifts = w.u32();
+  for (uint32_t i = 0; i < lifts && w.fault.empty(); i++) {
+    w.tag("LIFT");
+    w.skip(6 * 4);
+    w.tag("lift");
+  }
+  w.tag("lfts");
+  // Every type from index 1 in order, the changed one with its team, then the closing 0.
+  w.tag("BICH");
+  for (int index = 1; index < bichoTypes.count && w.fault.empty(); index++) {
+    ASSERT_EQ(w.u32(), uint32_t(index)) << w.fault;
+    const std::vector<uint8_t> tags = w.overrideTags();
+    if (index == changed) EXPECT_EQ(tags, std::vector<uint8_t>{8});
+    else EXPECT_TRUE(tags.empty()) << "type " << index;
+  }
+  EXPECT_EQ(w.u32(), 0u);
+  w.tag("bich");
+  w.tag("BOSS");
+  w.skip(48 + 3 * 150 * 68);
+  w.tag("boss");
+  w.tag("CBGS");
+  if (w.u32()) w.same(imageDatabaseBytes(idbFullBackgroundCustom), "the custom background");
+  w.tag("cbgs");
+  w.tag("SKIN");
+  w.same(imageDatabaseBytes(idbBosses), "the boss images");
+  w.skip(12 * 14 * 4);
+  w.tag("skin");
+  EXPECT_EQ(int32_t(w.u32()), map.bossMusic);
+  w.u32();  // last word
+  w.tag("map ");
+  EXPECT_EQ(w.fault, "");
+  EXPECT_EQ(w.at, bytes.size()) << "bytes after the closing tag";
+  restorePristineBichoTypes();
+}
+
+}  // namespace

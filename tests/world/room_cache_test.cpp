@@ -1,6 +1,7 @@
 // The room cache: building, refresh, ages and eviction, navigation codes and the room triggers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "engine/files/file.h"
@@ -115,6 +116,18 @@ TEST_F(RoomCacheFixture, GetRoomLoadsOnceAndAgesTheOthers) {
   EXPECT_EQ(rooms.lastLoaded, b);
   EXPECT_TRUE(isRoomLoaded(4, 4, 0));
   EXPECT_FALSE(isRoomLoaded(4, 4, 1));
+}
+
+TEST_F(RoomCacheFixture, TheRoomOfALocationLoadsUnlessOnlyLoadedRoomsAreAsked) {
+  placeLocation(LOCATION_STASH, 2, 3, 1, 4, 2);
+  EXPECT_EQ(getRoomOfLocation(LOCATION_STASH, 1), nullptr) << "not loaded yet";
+  room* r = getRoomOfLocation(LOCATION_STASH, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ((std::array{r->x, r->y, r->z}), (std::array{2, 3, 1}));
+  EXPECT_EQ(getRoomOfLocation(LOCATION_STASH, 1), r);
+  EXPECT_EQ(getRoomOfLocation(LOCATION_STASH + 1, 0), nullptr) << "a location without a place";
+  EXPECT_EQ(getRoomOfLocation(-1, 0), nullptr);
+  EXPECT_EQ(getRoomOfLocation(LOCATION_MAX, 0), nullptr);
 }
 
 TEST_F(RoomCacheFixture, WithoutPlayersTheNinthRoomTakesTheOldestSlot) {

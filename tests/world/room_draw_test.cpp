@@ -3,7 +3,11 @@
 // must lie on top there.
 #include <unistd.h>
 
+#include <array>
+#include <memory>
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/texture.h"
 #include "game/creatures/bicho_types.h"
+#include "game/presentation/bicho_client.h"
 #include "game/shell/game.h"
 #include "game/shell/resources.h"
 #include "game/world/decorations.h"
@@ -107,6 +112,61 @@ TEST_F(RoomPicture, TheStartRoomShowsItsWallsFloorsAndBackground) {
       // Row 5 holds floors: its background is cut 64 high, down to the floor's top.
       {"background just above the floor", 15 * 48 + 24, 16 + 400 + 60, texel(fullBackgroundImages, 1, 15 * 48 + 24, 476)},
   });
+}
+
+// In the season a room flagged for it leaves out its backgrounds 10 and 20 and lets the three
+// layers of snow show there; out of season background 20 shows as it is.
+TEST_F(RoomPicture, TheSeasonsSnowShowsWhereTheFlaggedRoomLeavesOutItsBackground) {
+  // Columns 4..8 of rows 1 and 2 of the start room take background 20.
+  for (int c = 4; c <= 8; c++)
+    for (int row = 1; row <= 2; row++) {
+      pieza& p = theWorldMap.piezas[roomIndex(6, 7, 0)][c * ROOM_ROWS + row];
+      p = (p & ~(63u << 24)) | (20u << 24);
+    }
+  theWorldMap.rooms[roomIndex(6, 7, 0)].flags = 16;
+  auto count = [&](const std::function<bool(int x, int y, uint32_t)>& test) {
+    int n = 0;
+    for (int y = 16 + 80 + 4; y < 16 + 240 - 4; y += 3)
+      for (int x = 4 * 48 + 2; x < 9 * 48 - 2; x += 3) n += test(x, y, testPixel(x, y));
+    return n;
+  };
+  const uint32_t kept = seasonal;
+  seasonal = 0;
+  draw(6, 7, 0);
+  EXPECT_EQ(count([&](int x, int y, uint32_t got) {
+              return !colorNear(got, texel(backgroundImages, 20, x % 48, (y - 16) % 80), 3);
+            }),
+            0)
+      << "out of season the background shows";
+  seasonal = 1;
+  openTestWindow(VIEW_W, VIEW_H);
+  draw(6, 7, 0);
+  const int flakes = count([](int, int, uint32_t got) { return got != 0; });
+  const int clear = count([](int, int, uint32_t got) { return got == 0; });
+  EXPECT_GT(flakes, 20) << "the snow falls where the background is left out";
+  EXPECT_GT(clear, flakes) << "between the flakes the ground is clear";
+  seasonal = kept;
+}
+
+// The local player's effects set what the view may show for the whole frame.
+TEST_F(RoomPicture, TheLocalPlayersEffectsSetTheFourViewFlags) {
+  auto me = std::make_unique<bichoClient>();
+  std::memset(me.get(), 0, sizeof *me);
+  localReplica = me.get();
+  const struct {
+    int effect;
+    uint32_t senses, traps, invisible, seventyFour;
+  } cases[] = {{0, 0, 0, 0, 0}, {49, 1, 0, 0, 0}, {50, 0, 1, 0, 0}, {54, 0, 0, 1, 0}, {74, 0, 1, 0, 1}};
+  for (const auto& c : cases) {
+    std::memset(me->effectTimer, 0, sizeof me->effectTimer);
+    if (c.effect) me->effectTimer[c.effect] = 3;
+    draw(6, 7, 0);
+    const roomDisplay& d = theRoomDisplay;
+    EXPECT_EQ((std::array{d.senses, d.trapReveal, d.seesInvisible, d.effect74}),
+              (std::array{c.senses, c.traps, c.invisible, c.seventyFour}))
+        << "effect " << c.effect;
+  }
+  localReplica = nullptr;
 }
 
 TEST_F(RoomPicture, LaddersStandInTheirCellsAndReachIntoTheRoomBelow) {

@@ -566,3 +566,54 @@ TEST_F(RoomEdit, ADoorOpenedByBlowsStandsInAWall) {
 }
 
 }  // namespace
+
+// The marked rectangle: walls rise in its cells that allow one; a rectangle all of walls is
+// erased to floors; outside the rectangle, or without one in the room, nothing changes.
+TEST_F(RoomEdit, ThePreparedWallRectangleRaisesOrErasesItsCells) {
+  markedRect = {X, Y + 1, Z, 3, 2, 6, 4};
+  const std::vector<uint8_t> before = snapshot();
+  EXPECT_EQ(applyPreparedWallRect(r), 0) << "a rectangle of another room";
+  EXPECT_TRUE(snapshot() == before);
+  // A chest placement at (4, 3) keeps its pieza open.
+  addSaiPlacement(sais(), 4, 3, CHEST, 0);
+  markedRect = {X, Y, Z, 3, 2, 6, 4};
+  EXPECT_EQ(applyPreparedWallRect(r), 1);
+  for (int c = 3; c < 6; c++)
+    for (int row = 2; row < 4; row++)
+      EXPECT_EQ(at(c, row) & 15, c == 4 && row == 3 ? OPEN : WALL) << c << "," << row;
+  EXPECT_EQ(at(6, 2) & 15, OPEN);
+  EXPECT_EQ(at(2, 3) & 15, OPEN);
+  // All walls now but the chest's: the first cell still open keeps them rising, so a smaller
+  // rectangle of walls alone is erased.
+  markedRect = {X, Y, Z, 3, 2, 6, 3};
+  EXPECT_EQ(applyPreparedWallRect(r), 1);
+  for (int c = 3; c < 6; c++) EXPECT_EQ(at(c, 2) & 15, FLOOR) << c;
+  EXPECT_EQ(at(3, 3) & 15, WALL);
+  markedRect = {};
+}
+
+TEST_F(RoomEdit, TheMineGeneratorKeepsToAMarkedRectangleWhileEditing) {
+  for (int c = 1; c < 20; c++) set(c, 3, WALL);
+  const uint32_t keptEdit = editModeWorld;
+  auto minedColumns = [&] {
+    std::vector<int> columns;
+    const decoList& d = theWorldMap.decos[roomIndex(X, Y, Z)];
+    for (int i = 0; i < d.count; i++) columns.push_back(int(d.items[i].x) / 48);
+    return columns;
+  };
+  editModeWorld = 1;
+  markedRect = {X, Y, Z, 5, 0, 9, 6};
+  autoDecoMine(1, X, Y, Z, 1);
+  std::vector<int> inside = minedColumns();
+  ASSERT_FALSE(inside.empty());
+  for (int c : inside) EXPECT_TRUE(c >= 4 && c <= 9) << c;
+  // One column is no rectangle for it: the whole room.
+  autoDecoMine(0, X, Y, Z, 1);
+  markedRect = {X, Y, Z, 5, 3, 6, 4};
+  autoDecoMine(1, X, Y, Z, 1);
+  std::vector<int> whole = minedColumns();
+  EXPECT_GT(*std::max_element(whole.begin(), whole.end()), 12);
+  EXPECT_LT(*std::min_element(whole.begin(), whole.end()), 3);
+  markedRect = {};
+  editModeWorld = keptEdit;
+}

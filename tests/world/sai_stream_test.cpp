@@ -9,6 +9,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/shell/config.h"
+#include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/lighting.h"
@@ -249,6 +250,45 @@ TEST_F(SaiView, PassesAndImagesFollowKindAndState) {
     receive(0, T_TYPE_COUNT, 100, 480, team);
     EXPECT_EQ(drawn(1), (std::vector<int>{40 + team})) << team;
   }
+  renderView = saved;
+  roomLight = savedLight;
+}
+
+// A quest giver shows its on-picture once the local character has done its quest; a type
+// flagged to go with its quest is no longer drawn then.
+TEST_F(SaiView, AQuestGiverFollowsItsQuestInTheCharactersDoneList) {
+  saiType& giver = saiKind(T_TYPE_COUNT, SAI_QUEST_GIVER);
+  giver.image = 20;
+  giver.link = 9;
+  saiTypes.count = T_TYPE_COUNT + 1;
+  display->count = 1;
+  receive(0, T_TYPE_COUNT, 100, 480, 0);
+  lightMap* savedLight = roomLight;
+  roomLight = nullptr;
+  t_render saved = renderView;
+  setView(0, 0, 1024, 768);
+  auto drawn = [&] {
+    auto capture = std::make_unique<t_spriteCapture>();
+    spriteCaptureList = capture.get();
+    drawSais(*display, 1);
+    spriteCaptureList = nullptr;
+    std::vector<int> shown;
+    for (int i = 0; i < capture->count; i++) shown.push_back(int(capture->sprites[i].image - images));
+    return shown;
+  };
+  playerController& c = theGameView.controller;
+  c.doneQuestCount = 0;
+  EXPECT_EQ(drawn(), (std::vector<int>{40}));
+  c.doneQuests[0] = 3;
+  c.doneQuests[1] = 9;
+  c.doneQuestCount = 2;
+  EXPECT_EQ(drawn(), (std::vector<int>{41})) << "its quest done";
+  giver.noOnImage = 1;
+  EXPECT_EQ(drawn(), (std::vector<int>{40})) << "a type without an on-picture keeps its picture";
+  giver.flags = SAI_FLAG_HIDDEN_WHEN_QUEST_DONE;
+  EXPECT_EQ(drawn(), (std::vector<int>{})) << "gone with its quest";
+  c.doneQuestCount = 0;
+  EXPECT_EQ(drawn(), (std::vector<int>{40}));
   renderView = saved;
   roomLight = savedLight;
 }

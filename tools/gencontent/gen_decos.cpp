@@ -16,6 +16,8 @@ namespace {
 
 constexpr int SHEET_WIDTH = 1024;
 constexpr uint32_t MARKER_B = 0x00FFFF;
+// The picture the game shows while a world is being made.
+constexpr int DECO_WORLD_LOADING = 226;
 
 struct decoShape {
   int width, height;
@@ -41,6 +43,7 @@ decoShape shapeOf(int index) {
     case DECO_CORNER: return {24, 24};
     case DECO_STRUT: case DECO_DRIP: return {24, 16};
     case DECO_LINTEL: return {16, 24};
+    case DECO_WORLD_LOADING: return {320, 96};
     default: return {16, 16};
   }
 }
@@ -119,6 +122,27 @@ void drawDeco(GenCanvas& c, int index) {
       c.fill(0, 0, c.width, c.height, MINE_SUPPORT_COLOUR);
       c.frame(0, 0, c.width, c.height, 0x8A6A30, 1);
       break;
+    case DECO_WORLD_LOADING: {
+      // A dark plate in a brass frame: an hourglass with its sand running, and a row of beads.
+      c.fill(0, 0, c.width, c.height, 0x1C140C);
+      c.frame(0, 0, c.width, c.height, 0xB08850, 3);
+      c.frame(6, 6, c.width - 6, c.height - 6, 0x5A4428, 1);
+      const int cx = c.width / 2;
+      c.fill(cx - 20, 14, cx + 20, 18, 0xB08850);
+      c.fill(cx - 20, 78, cx + 20, 82, 0xB08850);
+      for (int y = 18; y < 78; y++) {
+        const int half = 2 + std::abs(y - 48) * 16 / 30;
+        for (int x = cx - half; x <= cx + half; x++) {
+          const bool sand = (y > 30 && y < 48) || y > 66 || (std::abs(x - cx) < 1 && y >= 48);
+          c.set(x, y, sand ? 0xE8C060 : 0x3A3024);
+        }
+      }
+      for (int k = 0; k < 5; k++) {
+        c.fill(40 + 14 * k, 45, 48 + 14 * k, 53, k < 3 ? 0xE8C060 : 0x5A4428);
+        c.fill(c.width - 48 - 14 * k, 45, c.width - 40 - 14 * k, 53, k < 3 ? 0xE8C060 : 0x5A4428);
+      }
+      break;
+    }
     default: {
       uint32_t base = 0x406080 + uint32_t(index % 7) * 0x101008;
       c.fill(0, 0, c.width, c.height, base);

@@ -9,7 +9,11 @@
 
 namespace {
 
-constexpr int FONT_PIXELS = 32;
+// The menus draw their rows 16 pixels apart at scale 0.7: the line (ascender to descender, the
+// height of every glyph cell) must fit that, 22 pixels at most.
+constexpr int FONT_PIXELS = 19;
+// The numbers over the HUD and the world stand alone and stay large.
+constexpr int NUMBER_FONT_PIXELS = 32;
 constexpr int TEXTURE_WIDTH = 1024;
 constexpr int STROKE = 2;
 // Transparent texels around every cell and along the texture's edges: the glyphs are drawn scaled
@@ -122,7 +126,9 @@ void genFonts(GenContext& ctx) {
                  {"image/font_maiandra_korean.idb", "data/font_korean.txt"},
                  {"image/font_maiandra_japo.idb", "data/font_japo.txt"}});
   // The number font has no table: glyph n is character 32 + n.
-  genWriteFile(ctx, "image/font_maiandra_num_stroke.idb", writeIdbBytes(glyphDatabase(font, ascii, true), true));
+  GenFont numbers(genFontPath(), NUMBER_FONT_PIXELS);
+  genWriteFile(ctx, "image/font_maiandra_num_stroke.idb",
+               writeIdbBytes(glyphDatabase(numbers, codes({{32, 126}}, numbers), true), true));
 }
 
 }  // namespace

@@ -378,16 +378,27 @@ void mineRock(GenCanvas& c, GenRandom& r) {
 
 void sky(GenCanvas& c, int index, GenRandom& r) {
   if (index == 0 && c.width == 1024) return mineRock(c, r);
+  if (index == 6) {
+    // The seasonal layer: flakes on a clear ground, drawn three times at three sizes.
+    for (int y = 0; y < c.height; y++)
+      for (int x = 0; x < c.width; x++) c.set(x, y, 0xFFFFFF, 0);
+    for (int k = 0; k < 2400; k++) {
+      const int x = int(r.unit() * float(c.width - 3)), y = int(r.unit() * float(c.height - 3));
+      const int size = 1 + int(r.unit() * 2.5f);
+      for (int dy = 0; dy < size; dy++)
+        for (int dx = 0; dx < size; dx++) c.set(x + dx, y + dy, 0xFFFFFF, size == 1 ? 170 : 230);
+    }
+    return;
+  }
   float h1 = r.unit() * 6.28f, h2 = r.unit() * 6.28f;
   for (int y = 0; y < c.height; y++) {
     float t = float(y) / float(c.height);
-    uint32_t top = index == 6 ? 0x9FB8F0 : 0x203060, low = index == 6 ? 0xE0E8FF : 0x80A0C0;
+    uint32_t top = 0x203060, low = 0x80A0C0;
     uint32_t rgb = 0;
     for (int s = 0; s <= 16; s += 8)
       rgb |= uint32_t(float((top >> s) & 0xFF) * (1 - t) + float((low >> s) & 0xFF) * t) << s;
-    for (int x = 0; x < c.width; x++) c.set(x, y, rgb, index == 6 ? 120 : 255);
+    for (int x = 0; x < c.width; x++) c.set(x, y, rgb, 255);
   }
-  if (index == 6) return;  // the seasonal layer: a light veil drawn three times
   for (int x = 0; x < c.width; x++) {
     float fx = float(x) / float(c.width) * 6.2831853f;
     int hill = int(float(c.height) * (0.62f + 0.08f * std::sin(2 * fx + h1) + 0.05f * std::sin(5 * fx + h2)));
@@ -1114,6 +1125,21 @@ bool dialogPieceDraw(GenCanvas& c, int index) {
   return true;
 }
 
+// The list pages' tiled frame (top pieces 0..2, then the sides 3..8: left edge, centre, right
+// edge, bottom corners and edge): the border stands on the outer sides of the corners and edges
+// only, and the centre is plain, so no line runs through the rows the frame holds.
+void listFramePiece(GenCanvas& c, int index) {
+  constexpr uint32_t BASE = 0x2A3242, BORDER = 0xC8A060;
+  c.fill(0, 0, c.width, c.height, BASE, 230);
+  const bool top = index <= 2, bottom = index >= 6, left = index == 0 || index == 3 || index == 6,
+             right = index == 2 || index == 5;
+  const int w = c.width, h = c.height;
+  if (top) c.fill(0, 0, w, 3, BORDER), c.fill(0, 4, w, 5, shade(BORDER, 0.6f));
+  if (bottom) c.fill(0, h - 3, w, h, BORDER), c.fill(0, h - 5, w, h - 4, shade(BORDER, 0.6f));
+  if (left) c.fill(0, 0, 3, h, BORDER), c.fill(4, top ? 4 : 0, 5, bottom ? h - 4 : h, shade(BORDER, 0.6f));
+  if (right) c.fill(w - 3, 0, w, h, BORDER), c.fill(w - 5, top ? 4 : 0, w - 4, bottom ? h - 4 : h, shade(BORDER, 0.6f));
+}
+
 void draw(GenCanvas& c, int index, GenRandom& r) {
   if (dialogPieceDraw(c, index)) return;
   if (groupPieceDraw(c, index)) return;
@@ -1122,6 +1148,7 @@ void draw(GenCanvas& c, int index, GenRandom& r) {
   if (hudDraw(c, index)) return;
   if (effectPieceDraw(c, index)) return;
   if (menuDraw(c, index)) return;
+  if (index >= 0 && index <= 7) return listFramePiece(c, index);
   if (index != 8 && index != 9 && index != 10) return panel(c, index, r);
   for (int y = 0; y < c.height; y++) {
     float t = 1.0f - std::fabs(float(y) + 0.5f - float(c.height) / 2) / (float(c.height) / 2);

@@ -33,6 +33,8 @@ int saiIndex(const char* name) {
 
 void setName(wchar* dst, int size, const char* text) { widen(dst, size, text); }
 
+constexpr int32_t CELLAR_MUSIC = 7;
+
 void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, int py, int param) {
   addBichoPlacement(m.bichos[roomIndex(x, y, z)], px, py, findBichoType(&bichoTypes, typeName, 1), param);
 }
@@ -43,6 +45,8 @@ void placeBicho(worldMap& m, int x, int y, int z, const char* typeName, int px, 
 // right wall, the dart plate. Its rats bite without poison: a new hero comes here first, with no
 // cure. The start room keeps none.
 void placeCellarCreatures(worldMap& m) {
+  // The cellar plays a track of its own ("music_background_catacombs"), not the rooms' first.
+  m.rooms[roomIndex(7, 8, 0)].music = CELLAR_MUSIC;
   placeBicho(m, 7, 8, 0, "rata de bodega", 120, 480, 1);
   placeBicho(m, 7, 8, 0, "rata de bodega", 888, 480, 16);
   placeBicho(m, 7, 8, 0, "murcielago", 432, 480, 1);

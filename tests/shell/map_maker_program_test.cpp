@@ -1,0 +1,374 @@
+// The real program under the X server, as a map maker makes a map of their own: from the front
+// end a new custom map, then in the editor a start marker, a creature, walls and floors in the
+// start room and, chosen on the world overview, in the room beside it, a chest holding a potion
+// chosen on the content panel, and a lift down a shaft to its stop; the custom map page's Save.
+// The saved map holds them all; opened for editing again and saved, it keeps its bytes. Hosted
+// from Multiplayer's own maps, the hero begins on the new marker, opens the chest and takes the
+// potion, rides the lift up and meets the rat. Window points come from the view log's view
+// rectangle.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/core/alloc.h"
+#include "engine/files/packed.h"
+#include "game/characters/item_types.h"
+#include "game/characters/save_slots.h"
+#include "game/creatures/bicho_types.h"
+#include "game/menus/main_menu.h"
+#include "game/world/decorations.h"
+#include "game/world/lifts.h"
+#include "game/world/map_file.h"
+#include "game/world/sai_types.h"
+#include "game/world/world_map.h"
+#include "tests/common/sample_content.h"
+#include "tests/common/test_support.h"
+#include "tests/shell/map_editing.h"
+#include "tests/shell/real_program.h"
+
+// After the test framework: the X headers define macros that clash with its names.
+#include <X11/keysym.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The editor's screen (1024 x 768 units) on the window: its room view is the screen's rectangle
+// (8, 0) 1008 x 496, which the view log's viewport gives in window pixels.
+struct EditorScreen {
+  viewPlacement v;
+  int px(float x) const { return v.vx + int((x - 8) * float(v.vw) / 1008); }
+  int py(float y) const { return v.vy + int(y * float(v.vh) / 496); }
+  int rx(float x) const { return v.vx + int(x * float(v.vw) / 1008); }
+  int ry(float y) const { return v.vy + int(y * float(v.vh) / 496); }
+};
+
+bool editorShown(const viewPlacement& v) { return v.vw > 0 && std::abs(v.vw * 496 - v.vh * 1008) <= 2 * 1008; }
+
+template <typename F>
+bool waitForView(const ShownWindow& shown, F test, int seconds) {
+  return waitFor(seconds, [&] {
+    viewPlacement v{};
+    return !shown.running() || (parseViewLine(lastViewLine(), v) && test(v));
+  }) && shown.running();
+}
+
+std::string unpacked(const std::string& path) {
+  std::string bytes = readFileBytes(path);
+  if (bytes.empty()) return bytes;
+  auto* copy = static_cast<uint8_t*>(palloc(int(bytes.size()), "test map", false));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  int length = 0, error = 0;
+  uint8_t* out = unpackBuffer(copy, int(bytes.size()), &length, "test map", &error);
+  if (!out) return std::string();
+  std::string result(reinterpret_cast<char*>(out), size_t(length));
+  pfree2(out, 0);
+  return result;
+}
+
+// The view log's last line of the editor's state, or empty.
+std::string lastEditorLine() {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("editor ", 0) == 0) return *it;
+  return std::string();
+}
+// The number after " <field> " in an editor line, -1 when it has none.
+int editorField(const std::string& line, const char* field) {
+  const std::string key = std::string(" ") + field + " ";
+  const size_t at = line.find(key);
+  return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size());
+}
+
+// The platform a view log's body line stands on, 0 none.
+int platformOf(const std::string& line) {
+  const size_t at = line.find(" platform ");
+  return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 10);
+}
+
+// The last "platform" line of the view log past its first lines, or empty.
+std::string lastPlatformLine(size_t from) {
+  const std::vector<std::string> lines = viewLines();
+  for (size_t i = lines.size(); i > from; i--)
+    if (lines[i - 1].rfind("platform ", 0) == 0) return lines[i - 1];
+  return std::string();
+}
+
+std::string firstWorldLine(const char* start) {
+  for (const std::string& l : logLines("log_world.txt"))
+    if (l.rfind(start, 0) == 0) return l;
+  return std::string();
+}
+
+// Walks with the arrow key held until the body's x is past the near end of [lo, hi], then
+// waits until it stands; taps back while it overshot. Whether it stands inside.
+bool walkWithin(const ShownWindow& shown, int lo, int hi) {
+  for (int tries = 0; tries < 8 && shown.running(); tries++) {
+    viewPlacement v = viewPlace();
+    if (v.bx >= lo && v.bx <= hi) return true;
+    const bool right = v.bx < lo;
+    const unsigned long key = right ? XK_Right : XK_Left;
+    if (tries == 0 || std::abs(v.bx - (lo + hi) / 2) > 60) {
+      shown.keyDown(key);
+      waitFor(10, [&] {
+        const int x = viewPlace().bx;
+        return right ? x >= lo : x <= hi;
+      });
+      shown.keyUp(key);
+    } else {
+      shown.holdKey(key, 60);
+    }
+    int last = -1;
+    waitFor(3, [&] {
+      const int x = viewPlace().bx;
+      const bool still = x == last;
+      last = x;
+      return still;
+    });
+  }
+  const viewPlacement v = viewPlace();
+  return v.bx >= lo && v.bx <= hi;
+}
+
+constexpr int START_X = 6, START_Y = 7;
+constexpr int MARKER_COL = 5, CHEST_COL = 8, LIFT_COL = 10, RAT_X = 880;
+
+TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALiftAndIsHostedFromItsMarker) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  loadSampleTypes();
+  const int rat = findBichoType(&bichoTypes, "rata gris", 1);
+  ASSERT_GE(rat, 0);
+  bool started = false, editorOn = false, saved = false;
+  std::string log, stage;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    started = editCustomMapThroughMenus(shown) && waitFor(50, [] { return !lastViewLine().empty(); });
+    if (!started) return;
+    // 'e' again only while the view never changed: a second one would turn the editor off.
+    for (int i = 0; i < 3 && shown.running() && !editorOn; i++) {
+      shown.type("e");
+      editorOn = waitForView(shown, editorShown, 8);
+    }
+    if (!editorOn) return;
+    settleViewLog();
+    EditorScreen e;
+    parseViewLine(lastViewLine(), e.v);
+    // Each step waits for the editor's line in the view log to show what it did.
+    auto until = [&](const std::function<bool(const std::string&)>& test, int seconds = 10) {
+      return waitFor(seconds, [&] { return !shown.running() || test(lastEditorLine()); }) && shown.running();
+    };
+    auto is = [](const char* field, int value) {
+      return [=](const std::string& l) { return editorField(l, field) == value; };
+    };
+    const int buttonBit[4] = {0, 1, 0, 2};
+    auto click = [&](int x, int y, int button = 1) {
+      shown.mouseMove(x, y);
+      shown.mouseDown(button);
+      const bool down = until([&](const std::string& l) { return (editorField(l, "held") & buttonBit[button]) != 0; });
+      shown.mouseUp(button);
+      return down && until([&](const std::string& l) { return (editorField(l, "held") & buttonBit[button]) == 0; });
+    };
+    auto onCell = [&](int col, int row, int button = 1) {
+      return click(e.rx(float(col * 48 + 24)), e.ry(float(row * 80 + 56)), button);
+    };
+    auto band = [&](int x, int y, int index) { return click(e.px(float(x)), e.py(float(510 + y))) && until(is("index", index)); };
+    // A key held until the editor's line shows its effect.
+    auto hold = [&](unsigned long key, const char* field, int value) {
+      shown.keyDown(key);
+      const bool seen = until(is(field, value));
+      shown.keyUp(key);
+      return seen;
+    };
+    auto fKey = [&](unsigned long key, int mode) { return hold(key, "mode", mode); };
+    auto typed = [&](const char* text, const char* field, int value) {
+      shown.type(text);
+      return until(is(field, value));
+    };
+    auto made = [&] {
+      // The start marker: place 150, the palette's cell 149 (column 7, row 16 of cells 80 x 14).
+      if (!fKey(XK_F4, 3) || !band(10 + 7 * 80 + 40, 16 * 14 + 7, 149) || !onCell(MARKER_COL, 4)) return "the marker";
+      // The rat: cells of 60 x 10, 26 to a column.
+      if (!fKey(XK_F2, 5) || !band(10 + rat / 26 * 60 + 30, rat % 26 * 10 + 5, rat) || !click(e.rx(RAT_X), e.ry(350)) ||
+          !until(is("bichos", 1)))
+        return "the rat";
+      // Walls and a floor in the start room; the lift's shaft opened down through the rock.
+      if (!fKey(XK_F1, 0) || !typed("2", "index", 1) || !onCell(14, 3) || !onCell(14, 2) || !typed("1", "index", 0) ||
+          !onCell(13, 1))
+        return "the start room's walls";
+      for (int row : {4, 5})
+        for (int col : {LIFT_COL, LIFT_COL + 1})
+          if (!onCell(col, row, 3)) return "the shaft";
+      // The room to the right chosen on the overview (three rooms across, the start room in the
+      // middle), a wall and a floor there, then back.
+      if (!hold(XK_F10, "overview", 1)) return "the overview";
+      if (!click(e.rx(672 + 168), e.ry(240)) || !until(is("room", START_X + 1))) return "the room to the right";
+      if (!typed("2", "index", 1) || !onCell(6, 3) || !typed("1", "index", 0) || !onCell(7, 2)) return "its walls";
+      if (!hold(XK_F10, "overview", 1) || !click(e.rx(336 - 168), e.ry(240)) || !until(is("room", START_X))) return "the way back";
+      // A chest (the sai palette's first cell) and its content: the first potion of the panel.
+      if (!fKey(XK_F7, 6) || !band(24, 14, 0) || !onCell(CHEST_COL, 4) || !until(is("sais", 1))) return "the chest";
+      if (!typed("n", "move", 1)) return "the move mode";
+      shown.mouseMove(e.rx(float(CHEST_COL * 48 + 24)), e.ry(4 * 80 + 56));
+      if (!until(is("selected", 0)) || !typed("c", "panel", 1)) return "the content panel";
+      if (!click(e.px(100), e.py(48)) || !until(is("panel", 0))) return "the potion";
+      // The shaft's stop: place 166 at its foot (cell 165: column 8, row 13).
+      if (!fKey(XK_F4, 3) || !band(10 + 8 * 80 + 40, 13 * 14 + 7, 165) || !onCell(LIFT_COL, 5)) return "the stop";
+      // A lift from row 2 down to its stop.
+      if (!fKey(XK_F5, 8) || !band(34, 40, 0) || !onCell(LIFT_COL, 2) || !until(is("lifts", 1))) return "the lift";
+      return "";
+    };
+    stage = made();
+    if (!stage.empty()) return;
+    // The editor off, then Escape, the custom map page (318) and its Save (319).
+    shown.type("e");
+    if (!waitForView(shown, [](const viewPlacement& v) { return !editorShown(v); }, 8)) return;
+    if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ")) return;
+    menuDownTo(shown, 318);
+    if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return;
+    saved = menuKeyUntil(shown, XK_Return, "menu pages 500 selected") &&
+            waitFor(10, [] { return std::filesystem::exists("maps/mine.dat"); });
+  });
+  for (const std::string& l : viewLines()) log += l.substr(0, 160) + "\n";
+  log += r.err;
+  ASSERT_TRUE(started) << log;
+  ASSERT_TRUE(editorOn) << log;
+  ASSERT_TRUE(stage.empty()) << "the editing stopped at " << stage << ": " << lastEditorLine() << "\n" << log;
+  ASSERT_TRUE(saved) << log;
+
+  // The saved map holds what was made.
+  mapLoadSettings = {0, 0, 0};
+  const int keptDecoTypes = decoTypeNum;
+  decoTypeNum = DECO_TYPE_TABLE_MAX;
+  ASSERT_EQ(loadMapFile(theWorldMap, "maps/mine.dat"), 1);
+  const int start = roomIndex(START_X, START_Y, 0), right = roomIndex(START_X + 1, START_Y, 0);
+  auto piece = [&](int room, int col, int row) { return theWorldMap.piezas[room][col * ROOM_ROWS + row]; };
+  EXPECT_EQ(piezaCodeOf(piece(start, MARKER_COL, 4)), 150);
+  EXPECT_EQ(piezaCodeOf(piece(start, 18, 4)), 0) << "the marker moved";
+  {
+    int lx, ly, lz, lc, lr;
+    ASSERT_TRUE(findLocation(150, &lx, &ly, &lz, &lc, &lr, 0));
+    EXPECT_EQ((std::vector<int>{lx, ly, lz, lc, lr}), (std::vector<int>{START_X, START_Y, 0, MARKER_COL, 4}));
+  }
+  EXPECT_EQ(piece(start, 14, 3) & 15, 2u);
+  EXPECT_EQ(piece(start, 14, 2) & 15, 2u);
+  EXPECT_EQ(piece(start, 13, 1) & 15, 1u);
+  EXPECT_EQ(piece(right, 6, 3) & 15, 2u);
+  EXPECT_EQ(piece(right, 7, 2) & 15, 1u);
+  const bichoPlacementList& creatures = theWorldMap.bichos[start];
+  bool ratPlaced = false;
+  for (int i = 0; i < creatures.count; i++)
+    ratPlaced = ratPlaced || (creatures.items[i].type == rat && creatures.items[i].x == RAT_X && creatures.items[i].y == 400);
+  EXPECT_TRUE(ratPlaced);
+  const saiPlacement* chest = findPlacement(theWorldMap.sais[start], CHEST_COL, 4);
+  std::string listed;
+  for (int room : {start, right})
+    for (int i = 0; i < theWorldMap.sais[room].count; i++) {
+      const saiPlacement& s = theWorldMap.sais[room].items[i];
+      listed += " " + std::to_string(room == start) + ":" + std::to_string(s.type) + "@" + std::to_string(s.col) + "," +
+                std::to_string(s.row);
+    }
+  ASSERT_NE(chest, nullptr) << listed;
+  EXPECT_EQ(saiTypeKind(chest->type), SAI_CHEST);
+  const itemType* potion = findItemType(chest->param);
+  ASSERT_NE(potion, nullptr) << chest->param;
+  EXPECT_EQ(potion->subtype, 26) << potion->name;
+  const std::string potionName = potion->name;
+  ASSERT_EQ(theWorldMap.liftCount, 1);
+  EXPECT_EQ(theWorldMap.lifts[0].kind, 0);
+  EXPECT_EQ(theWorldMap.lifts[0].x, LIFT_COL * 48);
+  EXPECT_EQ(theWorldMap.lifts[0].roomX, START_X);
+  EXPECT_EQ(piezaCodeOf(piece(start, LIFT_COL, 5)), 166) << "the lift's stop";
+  EXPECT_EQ(piece(start, LIFT_COL, 5) & 15, 0u);
+
+  freeMapContents(theWorldMap);
+  clearWorldMap(theWorldMap);
+  decoTypeNum = keptDecoTypes;
+
+  // Opened for editing again and saved at once, it holds the same bytes.
+  const std::string first = unpacked("maps/mine.dat");
+  ASSERT_FALSE(first.empty());
+  bool savedAgain = false;
+  std::string againStage;
+  RunResult again = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+    againStage = "the editing game";
+    if (!editTheValleyThroughMenus(shown, "tova")) return;
+    settleViewLog();
+    againStage = "the menu";
+    if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ")) return;
+    menuDownTo(shown, 318);
+    againStage = "the custom map page";
+    if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return;
+    const std::string before = readFileBytes("maps/mine.dat");
+    againStage = "the save";
+    savedAgain = menuKeyUntil(shown, XK_Return, "menu pages 500 selected") &&
+                 waitFor(10, [&] { return readFileBytes("maps/mine.dat") != before; });
+  });
+  ASSERT_TRUE(savedAgain) << "stopped at " << againStage << ": " << lastMenuLine() << " " << lastFrontLine();
+  const std::string second = unpacked("maps/mine.dat");
+  size_t at = 0;
+  while (at < first.size() && at < second.size() && first[at] == second[at]) at++;
+  EXPECT_TRUE(second == first) << "the second save differs from byte " << at << " of " << first.size() << " / "
+                               << second.size();
+
+  // Hosted from Multiplayer's own maps: the hero begins on the new marker, opens the chest and
+  // takes its potion, rides the lift up and meets the rat.
+  bool hosted = false, chestOpen = false, rode = false;
+  std::string take, ride;
+  RunResult h = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
+    hosted = hostThroughMenus(shown, "mira", 0, 231) && waitFor(50, [] { return viewPlace().rx == START_X; });
+    if (!hosted) return;
+    if (!walkWithin(shown, CHEST_COL * 48 + 8, CHEST_COL * 48 + 40)) return;
+    chestOpen = pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
+    for (int i = 0; i < 4 && chestOpen && firstWorldLine("take ").empty(); i++) {
+      shown.pressKey(XK_Return);
+      waitFor(3, [] { return !firstWorldLine("take ").empty(); });
+    }
+    take = firstWorldLine("take ");
+    // At the shaft's edge until the lift stands at the floor, then onto it; it takes the hero up.
+    if (!walkWithin(shown, LIFT_COL * 48 - 40, LIFT_COL * 48 - 16)) return;
+    const size_t seen = viewLines().size();
+    if (!waitFor(20, [&] { return lastPlatformLine(seen).find(" y 400 speed 0") != std::string::npos; })) return;
+    shown.keyDown(XK_Right);
+    waitFor(5, [] { return viewPlace().bx >= LIFT_COL * 48 + 30; });
+    shown.keyUp(XK_Right);
+    rode = waitFor(30, [&] {
+      ride = lastViewLine();
+      viewPlacement v{};
+      return parseViewLine(ride, v) && platformOf(ride) > 0 && v.by < 300;
+    });
+  });
+  ASSERT_TRUE(hosted) << h.err;
+  std::string line;
+  for (const std::string& l : viewLines()) {
+    viewPlacement first{};
+    if (parseViewLine(l, first) && first.rx == START_X && first.ry == START_Y) {
+      line = l;
+      break;
+    }
+  }
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(line, v)) << line;
+  EXPECT_EQ(v.rx, START_X) << line;
+  EXPECT_NEAR(v.bx, MARKER_COL * 48 + 12, 24) << line;
+  EXPECT_EQ(v.by, 400) << line;
+  EXPECT_TRUE(chestOpen) << lastViewLine();
+  char taken[64] = {};
+  ASSERT_EQ(std::sscanf(take.c_str(), "take %63[^0-9]", taken), 1) << "world log: '" << take << "'";
+  EXPECT_EQ(std::string(taken), potionName + " ") << take;
+  EXPECT_TRUE(rode) << "no ride up on the lift: " << ride;
+  // The rat came within reach of the hero in the start room.
+  int nearest = 10000;
+  for (const std::string& l : viewLines()) {
+    viewPlacement w{};
+    const drawnPlace rat = drawnOn(l, "creature", "rata gris");
+    if (parseViewLine(l, w) && w.rx == START_X && rat.x >= 0) nearest = std::min(nearest, std::abs(rat.x - w.bx));
+  }
+  EXPECT_LT(nearest, 80) << "the hero never met the rat";
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The room's own music: the track of the shown room's setting, the change of track between
+// rooms, music of a higher priority taking over and giving the room its track back.
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "game/shell/sound.h"
+#include "game/world/room_display.h"
+#include "game/world/room_draw.h"
+#include "game/world/world_map.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+struct MusicCall {
+  int track, loops, fade, priority;
+};
+std::vector<MusicCall> musicCalls;
+void recordMusic(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
+  if (kind == SOUND_CALL_MUSIC) musicCalls.push_back({a, b, c, d});
+}
+
+// Rooms (1, 1, 0) and (2, 1, 0) with tracks 2 and 5; the display shows the first. No device:
+// nothing plays, so a change of track happens at once instead of after its fade.
+struct RoomMusic : ::testing::Test {
+  roomDisplay* display = nullptr;
+  void SetUp() override {
+    soundSettings = t_soundSettings();
+    registerSounds();
+    clearWorldMap(theWorldMap);
+    theWorldMap.rooms[roomIndex(1, 1, 0)].music = 2;
+    theWorldMap.rooms[roomIndex(2, 1, 0)].music = 5;
+    display = new roomDisplay{};
+    show(1);
+    musicCalls.clear();
+    soundCallHook = recordMusic;
+  }
+  void TearDown() override {
+    soundCallHook = nullptr;
+    delete display;
+    clearWorldMap(theWorldMap);
+    registerSounds();
+  }
+  void show(int x) {
+    display->x = x;
+    display->y = 1;
+    display->z = 0;
+  }
+};
+
+TEST_F(RoomMusic, TheShownRoomPlaysItsTrackAndChangesItWithTheRoom) {
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, gameSound.named[141]);
+  EXPECT_EQ(gameSound.currentPriority, 1);
+  ASSERT_EQ(musicCalls.size(), 1u);
+  EXPECT_EQ(musicCalls[0].loops, 1) << "the room's track loops";
+  EXPECT_EQ(musicCalls[0].fade, 3) << "a track playing fades out over 3 s";
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, gameSound.named[141]) << "the same room keeps its track";
+  show(2);
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, gameSound.named[144]);
+  // A setting that names no room track asks for nothing: the last track goes on.
+  theWorldMap.rooms[roomIndex(2, 1, 0)].music = 40;
+  musicCalls.clear();
+  playRoomMusic(display);
+  EXPECT_TRUE(musicCalls.empty());
+  EXPECT_EQ(gameSound.currentTrack, gameSound.named[144]);
+}
+
+TEST_F(RoomMusic, BossAndJingleTakeOverAndGiveTheRoomItsTrackBack) {
+  const int room = gameSound.named[141], boss = gameSound.named[131], defeated = gameSound.named[134];
+  playRoomMusic(display);
+  playMusic(boss, 1, 0, 6);
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, boss) << "the boss's music holds while the boss fights";
+  playMusic(defeated, 0, 0, 6);
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, defeated);
+  updateGameSounds();  // the jingle has ended (nothing plays without a device)
+  EXPECT_EQ(gameSound.currentTrack, -2);
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, room);
+  // The level-up jingle the same way.
+  playMusic(gameSound.named[137], 0, 0, 6);
+  updateGameSounds();
+  EXPECT_EQ(gameSound.currentTrack, -1);
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, room);
+}
+
+TEST_F(RoomMusic, TheRoomAsksAtTheHuntsLevelWhileItsMusicPlays) {
+  playMusic(gameSound.named[SOUND_FIELD_CHASE_MUSIC], 1, 0, 4);
+  musicCalls.clear();
+  playRoomMusic(display);
+  ASSERT_EQ(musicCalls.size(), 1u);
+  EXPECT_EQ(musicCalls[0].priority, 4);
+  EXPECT_EQ(gameSound.currentTrack, gameSound.named[141]);
+}
+
+}  // namespace
