@@ -22,13 +22,7 @@ void freeDialog(dialog& d) {
   }
 }
 void freeDialogSet(dialogSet& set) {
-  // Unloading a map visits every room's set, and nearly all its dialogs hold nothing: their
-  // slots are tested together, without a branch for each.
-  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) {
-    uintptr_t any = 0;
-    for (const wchar* p : set.dialogs[i].paragraphs) any |= reinterpret_cast<uintptr_t>(p);
-    if (any) freeDialog(set.dialogs[i]);
-  }
+  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) freeDialog(set.dialogs[i]);
 }
 
 int isDialogEmpty(const dialog& d) {

@@ -98,9 +98,7 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
   if (reading) {
     if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
     list.count = 0;
-    // Only the entries below the count are ever read, and each is written whole below: the
-    // array is not zeroed first.
-    if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load", false);
+    if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load");
   }
   for (uint32_t i = 0; i < n; i++) {
     bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
@@ -132,8 +130,7 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
   if (reading) {
     requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
     list.count = 0;
-    // As with the creatures: each entry below the count is written whole, no other is read.
-    if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load", false);
+    if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load");
   }
   for (uint32_t i = 0; i < n; i++) {
     saiPlacement s = {};
