@@ -4,9 +4,13 @@
 # its entry makes from the sample content plus the corpus earlier runs kept. Prints, per
 # harness, its executions and findings, then "N passed, N failed"; the status is 1 when a
 # harness found something. Findings (the reproducing inputs) land in build/fuzz/findings/.
+# Names after SECONDS run only those harnesses (scripts/fuzz.sh 600 save_headers boss_map). The
+# harnesses run at a low priority (nice 10) so that the machine stays usable meanwhile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+shift || true
+chosen=("$@")
 
 # What the fuzz build needs on top of scripts/setup.sh: clang and its fuzzer runtime.
 PACKAGES=(clang libclang-rt-dev)
@@ -32,6 +36,12 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build"
 
 read -r -a harnesses < "$build/fuzz/harnesses.txt"
+if [ ${#chosen[@]} -gt 0 ]; then
+  for h in "${chosen[@]}"; do
+    [[ " ${harnesses[*]} " == *" $h "* ]] || { echo "error: no harness $h (see $build/fuzz/harnesses.txt)" >&2; exit 2; }
+  done
+  harnesses=("${chosen[@]}")
+fi
 run="$build/run"
 rm -rf "$run"
 mkdir -p "$run"
@@ -44,7 +54,7 @@ done
 echo "Fuzzing ${#harnesses[@]} harnesses for $seconds seconds each, side by side"
 pids=()
 for h in "${harnesses[@]}"; do
-  "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  nice -n 10 "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$h/" "$build/corpus/$h" "$build/seeds/$h" >"$run/$h.log" 2>&1 &
   pids+=($!)
 done

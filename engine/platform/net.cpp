@@ -130,6 +130,22 @@ void netReset(netPeer* peer, netConnection connection) {
   enet_peer_reset(p);
 }
 
+void netCloseNow(netPeer* peer, netConnection connection) {
+  ENetPeer* p = enetPeerOf(peer, connection);
+  if (!p) return;
+  slotRecord& s = peer->slots[p - peer->host->peers];
+  s.live = 0;
+  s.closing = 0;
+  s.generation++;
+  p->data = nullptr;
+  enet_peer_disconnect_now(p, NET_CLOSE_MARK);
+}
+
+uint32_t netConnectionAddress(const netPeer* peer, netConnection connection) {
+  int slot = slotOf(peer, connection);
+  return slot < 0 ? 0 : uint32_t(peer->host->peers[slot].address.host);
+}
+
 bool netConnectionLive(const netPeer* peer, netConnection connection) {
   int slot = slotOf(peer, connection);
   return slot >= 0 && peer->slots[slot].live && peer->host->peers[slot].state == ENET_PEER_STATE_CONNECTED;

@@ -8,7 +8,9 @@
 // caller, counted here); a larger arriving one is discarded by the library and its sender
 // times out.
 constexpr int NET_PACKET_MAX = 66560;
-constexpr int NET_HOST_CONNECTIONS_MAX = 16;
+// A host takes this many connections at once: the multiplayer host lets connections that have not
+// joined hold only part of them, so seats and group members always find room.
+constexpr int NET_HOST_CONNECTIONS_MAX = 32;
 constexpr int NET_WAITING_DATA_MAX = 4 * 1024 * 1024;
 // The data of a disconnection this side asked for: the other side sees "closed", not "lost".
 constexpr uint32_t NET_CLOSE_MARK = 1;
@@ -59,6 +61,11 @@ netConnection netConnect(netPeer* peer, const char* host, int port);
 void netClose(netPeer* peer, netConnection connection);
 // Drops the connection at once, without telling the other side (a connect that timed out).
 void netReset(netPeer* peer, netConnection connection);
+// Sends the other side away at once (told once, without waiting for its answer): the slot is free
+// on return and no event follows.
+void netCloseNow(netPeer* peer, netConnection connection);
+// The other side's IPv4 address as the library keeps it (network byte order); 0 when gone.
+uint32_t netConnectionAddress(const netPeer* peer, netConnection connection);
 bool netConnectionLive(const netPeer* peer, netConnection connection);
 // How long an unanswered connection lasts before it is lost (the library's own range otherwise).
 void netSetTimeouts(netPeer* peer, netConnection connection, uint32_t minimumMs, uint32_t maximumMs);

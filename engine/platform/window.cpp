@@ -6,12 +6,16 @@
 #include <GL/glu.h>
 #include <SDL2/SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "engine/core/clock.h"
 #include "engine/core/error.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/msgbox.h"
@@ -138,14 +142,26 @@ void createGameWindow(int32_t width, int32_t height, int32_t mode, const char* t
   initJoystick(gameWindow.input);
 }
 
+// GLEW loads the GL entry points first and the window system's after them. A context SDL made
+// through EGL (which it may pick on X11) has no GLX display, and the game uses none of GLX's
+// extensions: that context is as good as any once GL answers.
+static void initGlew() {
+  glewExperimental = GL_TRUE;
+  const GLenum result = glewInit();
+  if (result == GLEW_OK) return;
+  if (result == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION)) return;
+  std::fprintf(stderr, "glewInit: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
+  appError("GLEW was not initialized");
+}
+
 static void createMessage(int32_t w, int32_t h) {
   if (!createWindowWithContext(w, h)) pixelFormatFailed("ChoosePixelFormat failed.");
-  SDL_GL_MakeCurrent(sdlWindow(), gameWindow.glContext);
+  if (SDL_GL_MakeCurrent(sdlWindow(), gameWindow.glContext) != 0)
+    std::fprintf(stderr, "SDL_GL_MakeCurrent: %s\n", SDL_GetError());
   // The swap waits for the display where the driver offers it; frameEnd sleeps to the display's
   // rate where it does not (or where the swap returns at once all the same).
   SDL_GL_SetSwapInterval(1);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) appError("GLEW was not initialized");
+  initGlew();
   // From here on this thread owns GL: textures upload and sprites draw.
   enableGlRendering(true);
   int cw = w, ch = h;
@@ -292,13 +308,48 @@ void showSystemCursor(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// MORVAK_FRAME_MS (tests): every frame advances the game's clock by exactly that many
+// milliseconds (1..50), whatever the machine's speed, so that a test can step the game by a
+// known amount of its time by counting frames.
+static uint32_t steppedFrameMs() {
+  static const uint32_t ms = [] {
+    const char* v = std::getenv("MORVAK_FRAME_MS");
+    const long n = v ? std::strtol(v, nullptr, 10) : 0;
+    return n >= 1 && n <= long(MAX_FRAME_DELTA_MS) ? uint32_t(n) : 0u;
+  }();
+  return ms;
+}
+
+static uint32_t frameClockMs() {
+  const uint32_t step = steppedFrameMs();
+  if (!step) return platformMilliseconds();
+  static uint32_t stepped = platformMilliseconds();
+  stepped += step;
+  return stepped;
+}
+
 void frameBegin() {
   platformSleep(1);
   if (!gameWindow.destroyed) updateInput(gameWindow.input);
-  updateTimer(gameWindow.timer, platformMilliseconds(), platformCalendarSeconds());
+  updateTimer(gameWindow.timer, frameClockMs(), platformCalendarSeconds());
   renderView.screenWidth = gameWindow.width;
   renderView.screenHeight = gameWindow.height;
   if (gameWindow.glContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// MORVAK_FRAME_FILE (tests): the frames drawn so far, a little-endian u32 rewritten at the end
+// of every frame, so that a test presses a key for as many frames as it means, however slow
+// the machine draws them.
+static void countFrame() {
+  static const int fd = [] {
+    const char* path = std::getenv("MORVAK_FRAME_FILE");
+    return path && path[0] ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  }();
+  if (fd < 0) return;
+  static uint32_t frames = 0;
+  frames++;
+  const uint8_t bytes[4] = {uint8_t(frames), uint8_t(frames >> 8), uint8_t(frames >> 16), uint8_t(frames >> 24)};
+  if (pwrite(fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return;
 }
 
 // The display's frame period: its refresh rate, 60 Hz when it reports none that is likely.
@@ -331,4 +382,5 @@ void frameEnd() {
     paceFrame();
   }
   pumpWindowMessages();
+  countFrame();
 }

@@ -820,8 +820,9 @@ void saveItem(item* it, qv_file& file) {
   exchangeItemChunk(c, file, SAVE_VERSION, 0);
 }
 
-int loadItem(item* it, qv_file& file, int fromPeer) {
+int loadItem(item* it, qv_file& file, int fromPeer, bool* knownType) {
   itemChunk c;
+  if (knownType) *knownType = false;
   if (!exchangeItemChunk(c, file, saveVersion, fromPeer)) {
     initItem(it, nullptr, 0, 0);
     return 0;
@@ -832,6 +833,7 @@ int loadItem(item* it, qv_file& file, int fromPeer) {
   if (type && gameMode != 0 && mainMenu.mp_pvp && strcasecmp(type->name, "spell sleep") == 0)
     if (itemType* dart = findTypeNamed("spell sleep dardo")) type = dart;
   const bool known = type != nullptr;
+  if (knownType) *knownType = known;
   if (!known) type = itemTypes.count > 0 ? &itemTypes.records[0] : nullptr;
   initItem(it, type, 0, 0);
   it->state = c.state;

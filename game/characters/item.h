@@ -134,8 +134,9 @@ void addLootForEachPlayer(bag* roomItems, item* it, int32_t share);
 // The "ITEM" chunk. Saving always writes the current save version; loading reads saveVersion.
 // With fromPeer (a save that another machine sent) a wrong tag or cut data answers 0 and marks
 // the file damaged; a local save keeps the fatal texts. 1 for a usable item, 0 for an unknown
-// type or an item that is not pickable.
+// type or an item that is not pickable. knownType, when given, says whether the type was found:
+// a bag keeps what it held, pickable from the floor or not (the bow's arrows are not).
 void saveItem(item* it, qv_file& file);
-int loadItem(item* it, qv_file& file, int fromPeer = 0);
+int loadItem(item* it, qv_file& file, int fromPeer = 0, bool* knownType = nullptr);
 // Bytes of the chunk at the current save version.
 constexpr int ITEM_CHUNK_SIZE = 57;

@@ -185,6 +185,7 @@ void processPlayerInput(player* seat) {
 namespace {
 
 constexpr int EFFECT_BLOCKED = 32;
+constexpr float DEFERRED_USE_SECONDS = 1.0f;
 constexpr int32_t ITEM_TYPE_CHALLENGE_POINTS = 9102;
 constexpr int32_t ITEM_TYPE_CELL_TOOL = 7804;  // acts on the room cell the command names
 constexpr int32_t ROOM_CELLS = 126;             // 21 columns x 6 rows
@@ -452,6 +453,26 @@ bool takesQuestIndex(int32_t command) { return command == 8 || command == 14 || 
 
 }  // namespace
 
+void runDeferredItemUse(player* seat) {
+  if (!seat || seat->deferredUseTimer <= 0) return;
+  seat->deferredUseTimer -= gameDt;
+  prota* p = seat->protaPtr;
+  bicho* b = p ? p->creature : nullptr;
+  if (!b || b->hp <= 0 || b->state == BICHO_FALLEN) {
+    seat->deferredUseTimer = 0;
+    return;
+  }
+  if (b->effectTimer[EFFECT_BLOCKED] >= 1.0f || (b->state != BICHO_IDLE && b->state != BICHO_WALKING)) return;
+  seat->deferredUseTimer = 0;
+  for (int i = 0; i < p->items.count; i++) {
+    item* it = &p->items.items[i];
+    if (it->type && it->instanceId == seat->deferredUseId) {
+      useItem(seat, p, it, seat->deferredUseValue);
+      return;
+    }
+  }
+}
+
 bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* args, int) {
   if (!seat || !p || !p->creature) return true;
   bicho* b = p->creature;
@@ -471,9 +492,17 @@ bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* 
   }
   switch (command) {
     case 1:
-      if (blocked || !standing) return true;
       if (it->type->id == ITEM_TYPE_CELL_TOOL && (args[1] < 0 || args[1] >= ROOM_CELLS))
         return dropCommand(seat, command, "room cell", args[1]), true;
+      if (blocked) return true;
+      if (!standing) {
+        // A potion asked for while the body is knocked about is drunk once it stands, not lost.
+        seat->deferredUseId = it->instanceId;
+        seat->deferredUseValue = args[1];
+        seat->deferredUseTimer = DEFERRED_USE_SECONDS;
+        return true;
+      }
+      seat->deferredUseTimer = 0;
       return useItem(seat, p, it, args[1]);
     case 2:
       if (blocked || !standing) return true;

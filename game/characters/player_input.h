@@ -18,5 +18,8 @@ void applyPlayerInput(player* seat, prota* p);
 // One command with its arguments already read; a client's bad argument drops the command (and
 // is logged). Refusing an item use ends the message: false.
 bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* args, int argCount);
+// Each frame: the item use the seat's body could not take when it was asked (command 1 outside
+// states 0 and 101) runs once the body stands, or is forgotten after a second.
+void runDeferredItemUse(player* seat);
 // The command numbers the table knows (1..11, 13..27, 32 and 33).
 bool knownPlayerCommand(int32_t command);

@@ -3,17 +3,28 @@
 
 #include <cstring>
 
+#include "game/characters/player_input.h"
 #include "game/characters/player_sync.h"
 #include "game/characters/prota.h"
 #include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
 #include "game/world/sais.h"
+#include "game/creatures/behaviour.h"
+#include "game/creatures/room_moves.h"
+#include "game/menus/popups.h"
+#include "game/multiplayer/mp_common.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/mp_server.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
 #include "game/menus/main_menu.h"
 #include "game/creatures/bicho.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/creatures/room_bichos.h"
 #include "game/shell/config.h"
 #include "game/shell/game.h"
+#include "game/shell/resources.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/world/room_cache.h"
 #include "game/world/room_sync.h"
 
@@ -131,11 +142,22 @@ static void clearEffects(bicho* b) {
   b->effectCount = 0;
 }
 
+static const uint32_t SAVE_LINE_COLOUR = 0xAE2FFF;
+
 static void updateSeatSave(player* seat, int index) {
   if (seat->saveState == SEAT_SAVE_NOW) {
     if (index == 0) {
-      if (saveGame(config.lastGame, 0, 0) != SAVE_FAILED) seat->saveState = SEAT_SAVE_IDLE;
+      if (saveGame(config.lastGame, 0, 0) != SAVE_FAILED) {
+        wrapTextLines(&theGameView, gameText(DICTIO_COMMON, 459), SAVE_LINE_COLOUR);
+      } else {
+        // Told once: a save that failed is not tried again every frame behind its popup.
+        showMessage(&popupManager, gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
+      }
+      seat->saveState = SEAT_SAVE_IDLE;
     } else {
+      wchar line[256];
+      wformat(line, 256, u"%s %d %s", gameText(DICTIO_COMMON, 460), index, gameText(DICTIO_COMMON, 461));
+      wrapTextLines(&theGameView, line, SAVE_LINE_COLOUR);
       // The host builds the client's save and sends it; the answer brings the state back to 0
       // (a save too large to send does at once).
       seat->saveTimer = 0;
@@ -164,6 +186,16 @@ static void switchProta(player* seat) {
     next->currentRoom = getRoom(&rooms, next->currentRoom->x, next->currentRoom->y, next->currentRoom->z);
 }
 
+constexpr uint32_t DEATH_TEXT_COLOUR = 0xFF6050;
+
+// A line of the common dictionary into the seat's message log; the English line stands in for a
+// dictionary that lacks it.
+static void tellSeat(player* seat, int line, const char16_t* english) {
+  const wchar* text = gameText(DICTIO_COMMON, line);
+  if (!text || !text[0] || (text[0] == u'-' && !text[1])) text = english;
+  queueMessageText(seat->queue, text, DEATH_TEXT_COLOUR);
+}
+
 static void updateSinglePlayerDeath(player* seat) {
   if (seat->deathTimer == 0) {
     for (int i = 0; i < protas.count; ++i) {
@@ -171,13 +203,23 @@ static void updateSinglePlayerDeath(player* seat) {
       if (p->creature && p->creature->hp <= 0) {
         bindPlayerProta(seat, p);
         seat->deathTimer = PLAYER_DEATH_SECONDS;
+        // Nothing else says why the game is about to go back.
+        tellSeat(seat, LINE_FALLEN, u"You have fallen. The game goes back to where it was last saved.");
         break;
       }
     }
     return;
   }
   seat->deathTimer -= gameDt;
-  if (seat->deathTimer <= 0) reloadGameRequest = 1;
+  if (seat->deathTimer <= 0) reloadGameRequest = RELOAD_AFTER_DEATH;
+}
+
+void noteDeathReload() {
+  if (players.count < 1 || !players.seats[0].protaPtr) return;
+  prota* p = players.seats[0].protaPtr;
+  p->estadisticas[STATISTIC_DEATHS]++;
+  tellSeat(&players.seats[0], LINE_BACK_AT_SAVE, u"Back where the game was last saved.");
+  saveGameRequest = 1;
 }
 
 static void updateMultiplayerDeath(player* seat) {
@@ -187,6 +229,16 @@ static void updateMultiplayerDeath(player* seat) {
     if (!held) seat->deathTimer -= gameDt;
     if (seat->deathTimer > 0) return;
     if (body) {
+      // Outside survival the character comes back at the start its seat was given.
+      prota* p = seat->protaPtr;
+      if (mp_mode != MP_MODE_SURVIVAL && p && p->startIndex >= 0 && p->startIndex < START_POSITION_MAX) {
+        const startPosition& at = partida.activeStarts[p->startIndex];
+        moveBichoToRoom(body, at.roomX, at.roomY, at.roomZ);
+        body->x = float(at.x);
+        body->y = float(at.y);
+        body->moveMarker = 0;
+        p->currentRoom = getRoom(&rooms, at.roomX, at.roomY, at.roomZ);
+      }
       clearEffects(body);
       body->hp = float(body->maxHp);
       body->state = BICHO_IDLE;
@@ -202,6 +254,23 @@ static void updateMultiplayerDeath(player* seat) {
   }
 }
 
+// The seat's countdown after the ready exit ran out: the map is marked done for its character,
+// the host saves and leaves (or only leaves the home map), a client is told to do the same.
+static void endSeatsGame(player* seat, int index) {
+  if (seat->protaPtr) seat->protaPtr->cutscene = 0;
+  const int entry = findCustomMapPlayer(partida.mapId, nullptr);
+  if (entry >= 0 && entry < PLAYER_MAP_FLAGS) seat->mapFlags[entry][0] = 1;
+  if (index == 0) {
+    if (partida.editTest) return;
+    if (partida.mapId == 0)
+      backToMenuRequest = 1;
+    else
+      saveMpGameAndMap();
+    return;
+  }
+  serverSendId(partida.mapId == 0 ? MPID_QUIT : MPID_SAVE_AND_EXIT, index);
+}
+
 void updatePlayer(player* seat, int index) {
   if (secondParity != 0) seat->resync = 1;
 
@@ -210,7 +279,7 @@ void updatePlayer(player* seat, int index) {
       seat->endTimer -= gameDt;
       if (seat->endTimer <= 0) {
         seat->endTimer = 0;
-        if (seat->protaPtr) seat->protaPtr->cutscene = 0;
+        endSeatsGame(seat, index);
       }
     }
     updateSeatSave(seat, index);
@@ -224,6 +293,7 @@ void updatePlayer(player* seat, int index) {
 
   if (gameMode == 0) updateSinglePlayerDeath(seat);
   else updateMultiplayerDeath(seat);
+  runDeferredItemUse(seat);
 }
 
 // What the view now holds of every item the pass considered. An item a record had to leave

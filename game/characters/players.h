@@ -17,6 +17,9 @@ constexpr int PLAYER_MAX = 8;
 constexpr int PLAYER_SAFE_ITEMS = 32;
 constexpr int PLAYER_MAP_FLAGS = 48;
 constexpr float PLAYER_DEATH_SECONDS = 8.0f;
+// Lines of the common dictionary the single-player death tells the player: when the character
+// falls, and once the last save is back.
+constexpr int LINE_FALLEN = 1738, LINE_BACK_AT_SAVE = 1739;
 constexpr float PLAYER_QUICK_RESPAWN_SECONDS = 3.0f;
 constexpr float PLAYER_SURVIVAL_HOLD_SECONDS = 4.0f;
 constexpr float PLAYER_SAVE_RESEND_SECONDS = 5.0f;
@@ -48,6 +51,11 @@ struct player {
   int32_t team;                // multiplayer side of the seat, 0 none
   int32_t mapFlags[PLAYER_MAP_FLAGS][2];
   uint32_t paused;             // non-zero while that player's game is paused
+  // An item the player used while its body could not (in the air, knocked back, busy): used as
+  // soon as the body stands, within a second, by the item's instance id.
+  int32_t deferredUseId;
+  int32_t deferredUseValue;
+  float deferredUseTimer;
 };
 
 // The items one stream pass considered: every seat's bag and room, 512 each at most. A deferred
@@ -111,6 +119,9 @@ room* roomOfPlayer(const player* seat);
 
 void updatePlayers(t_players* list);
 void updatePlayer(player* seat, int index);
+// After the load that a single-player death asked for: the death counts in the character's
+// statistics, the player reads that the game went back to its last save, and the count is saved.
+void noteDeathReload();
 void syncPlayers(t_players* list);
 // The pass's refresh of every item it considered (last sent place, state and index), which
 // empties the update list; items left out of their record are due again.

@@ -631,17 +631,17 @@ void computeProtaStats(prota* p) {
 // ---------------------------------------------------------------------------------------------
 // Logros, summons and unique items.
 
-bool unlockLogro(prota* p, int32_t id) {
+bool unlockLogro(prota* p, int32_t id, bool announce) {
   if (gameMode != 0 || protas.count == 0 || p != &protas.records[0]) return false;
   player* seat = findPlayerOfProta(p);
   if (id >= 100) {
-    if (seat) queueLogroUnlock(seat->queue, id);
+    if (seat && announce) queueLogroUnlock(seat->queue, id);
     return false;
   }
   // Ids 64..99 name no flag: the table holds 64 and the help flags lie right behind it.
   if (id < 0 || id >= LOGRO_MAX) return false;
   if (p->head.logros[id]) return false;
-  if (seat && !queuePlayerMessage(seat->queue, id, MESSAGE_KIND_LOGRO)) return false;
+  if (seat && announce && !queuePlayerMessage(seat->queue, id, MESSAGE_KIND_LOGRO)) return false;
   p->head.logros[id] = 1;
   return true;
 }
@@ -683,7 +683,7 @@ void checkUniqueMpItems(prota* p, bool remove) {
   }
 }
 
-void updateLampLogros(prota* p) {
+void updateLampLogros(prota* p, bool announce) {
   int count = 0, lit = 0;
   countMapLamps(theWorldMap, &count, &lit, 0);
   if (gameMode != 0) {
@@ -699,10 +699,10 @@ void updateLampLogros(prota* p) {
     if (p->head.logros[i]) continue;
     int groupCount = 0, groupLit = 0;
     countMapLamps(theWorldMap, &groupCount, &groupLit, groups[i]);
-    if (groupCount > 0 && groupLit == groupCount) unlockLogro(p, i);
+    if (groupCount > 0 && groupLit == groupCount) unlockLogro(p, i, announce);
   }
   for (int k = 0; k < 4; k++)
-    if (perMille >= 250 * (k + 1)) unlockLogro(p, 16 + k);
+    if (perMille >= 250 * (k + 1)) unlockLogro(p, 16 + k, announce);
 }
 
 // ---- targets ----

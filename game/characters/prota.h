@@ -28,6 +28,11 @@ constexpr int PROTA_HEAD_SIZE = 564;
 constexpr int PROTA_MOVE_HEAD_SIZE = 24;
 constexpr int ESTADISTICAS_WORDS = 425;
 constexpr int STATISTIC_LAMPS_PER_MILLE = 3;  // lamps lit on the map, per mille
+// The two counters the statistics page shows with no one to count them otherwise: the deaths of
+// a single-player character (each death's reload of the last save adds one) and the chests it
+// opened.
+constexpr int STATISTIC_DEATHS = 0;
+constexpr int STATISTIC_CHESTS_OPENED = 6;
 constexpr int ESTADISTICAS_KILLS = 25;  // first word of the kills per creature type
 constexpr int PROTA_VISITED_WORDS = 160;
 constexpr int TARGETED_IDS_MAX = 64;
@@ -196,15 +201,16 @@ int32_t countVisitedRoomsLevel0(const prota* p);
 // Every frame for every character body in a loaded room, and after loading and the join check.
 void computeProtaStats(prota* p);
 // Single player, first character only. Ids from 100 are only announced; ids 64..99 have no
-// flag. True when the flag was set.
-bool unlockLogro(prota* p, int32_t id);
+// flag. True when the flag was set. Without announce the flag is set and no banner queued.
+bool unlockLogro(prota* p, int32_t id, bool announce = true);
 void updateSummonItemCharges(prota* p);
 void checkUniqueMpItems(prota* p, bool remove);
 // After loading and when a lamp is lit. Single player: statistics word 3 becomes the lamps lit
 // on the map per mille, a room group whose lamps are all lit unlocks its logro (0..13), and 250,
 // 500, 750 and 1000 per mille unlock logros 16 to 19. Multiplayer only recounts the lamps and
-// sends every view whole.
-void updateLampLogros(prota* p);
+// sends every view whole. A loaded game passes announce false: what the saved world already
+// held is recorded without a banner, as the player saw it earned before.
+void updateLampLogros(prota* p, bool announce = true);
 
 // Targets of the character's creature. Mode 0 any, 1 hostile, 2 same team: the nearest other
 // creature of the room not chosen since the mode last changed; none left clears the target.

@@ -155,12 +155,15 @@ struct saveContents {
 
 // ---- reading ----
 
-// An ITEM chunk into out; false when the file is damaged. usable says whether the item is kept.
-bool readItem(qv_file& file, item* out, bool* usable) {
-  int ok = loadItem(out, file, 1);
+// An ITEM chunk into out; false when the file is damaged. usable says whether the item is kept:
+// one of the character's own bag is kept whenever its type is known, since pickability is a rule
+// of items lying on the floor (the arrows of a bow are never picked up, yet the bag holds them).
+bool readItem(qv_file& file, item* out, bool* usable, bool inBag = false) {
+  bool known = false;
+  int ok = loadItem(out, file, 1, &known);
   if (!std::isfinite(out->x) || !std::isfinite(out->y)) file.damaged = 1;
   if (file.damaged) return false;
-  *usable = ok != 0;
+  *usable = ok != 0 || (inBag && known);
   return true;
 }
 
@@ -177,7 +180,7 @@ bool readItemTable(qv_file& file, const char* open, const char* close, item* tab
   for (uint32_t i = 0; i < n; i++) {
     item it;
     bool usable = false;
-    if (!readItem(file, &it, &usable)) return false;
+    if (!readItem(file, &it, &usable, usableOnly)) return false;
     if (usable || !usableOnly) table[(*count)++] = it;
   }
   saveTag(file, close);
@@ -690,7 +693,7 @@ void applySaveContents(const saveContents* c, int seatIndex, int mp) {
     const itemType* t = p->items.items[i].type;
     if (t && t->linkedItemType && t->linkedItemType->id == 5010) p->head.consumableFlag = 1;
   }
-  updateLampLogros(p);
+  updateLampLogros(p, false);
   checkUniqueMpItems(p, v < 50);
   restoreHealth(p);
   p->head.headChanged = 1;

@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
@@ -66,7 +68,8 @@ int readSaveSlotHeader(t_saveSlotList* list, int slot) {
   s.used = 1;
   widen(s.name, SAVE_NAME_SIZE, h.name);
   s.level = h.level;
-  s.playSeconds = int32_t(h.playTime);
+  // The header comes from the disk: a play time that is no number counts as none.
+  s.playSeconds = floatToIntClamped(h.playTime, 0, INT32_MAX);
   s.visitedRooms = h.visitedRooms;
   s.difficulty = h.version >= 41 ? h.difficulty : -1;
   s.uniqueId = h.uniqueId;

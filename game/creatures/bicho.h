@@ -162,6 +162,7 @@ struct bicho {
   uint32_t canAct;          // 1 unless a status effect took the controls this frame
   uint32_t remoteBody;      // a client's body on a host: it does not walk off edges by itself
   uint32_t viewDriven;      // the state was adopted from the player's message this frame
+  float adoptedAt;          // gameTime of the last state adopted from a client's message
   uint32_t leavesRoom;      // the uploaded position lies on a room edge: the character moves on
   int32_t weaponBoxFrame;   // body frame the weapon box is measured from
   float stairsTimer;        // seconds until stairs are taken again

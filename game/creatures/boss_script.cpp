@@ -54,7 +54,8 @@ constexpr uint32_t TRACE_COLOUR = 0x2BCCAC;
 
 bool missingSpellLogged = false;
 
-int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
+constexpr int64_t PIX_LIMIT = 1000000;
+int32_t pix(float v) { return floatToIntClamped(v, -int32_t(PIX_LIMIT), int32_t(PIX_LIMIT)); }
 int8_t byteOf(int32_t v) { return int8_t(clampInt(v, -128, 127)); }
 
 // The class block's fields.
@@ -114,26 +115,28 @@ void storeMotion(bicho* b, const boss15Input& in) {
 // boss's position, each side mirrored about it under the flips.
 void skinBox(const bicho* b, const bossSkin& skin, int l, int32_t* left, int32_t* top, int32_t* right,
              int32_t* bottom) {
+  // Summed in 64 bits: the words come from a map, and the editor keeps whatever a drag left.
   const int32_t* w = skin.words;
-  int32_t x1 = pix(b->x + float(w[l] - 128)) + 128 - w[12];
-  int32_t y1 = pix(b->y + float(w[l + 1] - 128)) + 128 - w[13];
-  int32_t x2 = x1 + w[l + 2] - w[l];
-  int32_t y2 = y1 + w[l + 3] - w[l + 1];
-  const int32_t bx = pix(b->x), by = pix(b->y);
+  int64_t x1 = int64_t(pix(b->x + float(int64_t(w[l]) - 128))) + 128 - w[12];
+  int64_t y1 = int64_t(pix(b->y + float(int64_t(w[l + 1]) - 128))) + 128 - w[13];
+  int64_t x2 = x1 + int64_t(w[l + 2]) - w[l];
+  int64_t y2 = y1 + int64_t(w[l + 3]) - w[l + 1];
+  const int64_t bx = pix(b->x), by = pix(b->y);
   if (b->classBytes[1]) {
-    const int32_t m1 = bx - (x1 - bx), m2 = bx - (x2 - bx);
+    const int64_t m1 = bx - (x1 - bx), m2 = bx - (x2 - bx);
     x1 = m2 < m1 ? m2 : m1;
     x2 = m2 < m1 ? m1 : m2;
   }
   if (b->classBytes[2]) {
-    const int32_t m1 = by - (y1 - by), m2 = by - (y2 - by);
+    const int64_t m1 = by - (y1 - by), m2 = by - (y2 - by);
     y1 = m2 < m1 ? m2 : m1;
     y2 = m2 < m1 ? m1 : m2;
   }
-  *left = x1;
-  *top = y1;
-  *right = x2;
-  *bottom = y2;
+  const auto fit = [](int64_t v) { return int32_t(v < -PIX_LIMIT ? -PIX_LIMIT : v > PIX_LIMIT ? PIX_LIMIT : v); };
+  *left = fit(x1);
+  *top = fit(y1);
+  *right = fit(x2);
+  *bottom = fit(y2);
 }
 
 roomBichoList* roomList() { return currentRoomBichos; }
@@ -302,8 +305,8 @@ void cast(bicho* b, const bossStep& s, const bossSkin& skin) {
   // An origin of two 0 words is the image's middle, as the editor shows it.
   const bool middle = w[10] == 0 && w[11] == 0;
   const int32_t wx = middle ? 128 : w[10], wy = middle ? 128 : w[11];
-  float ox = float(pix(b->x + float(wx - 128)) + 128 - w[12]);
-  float oy = float(pix(b->y + float(wy - 128)) + 128 - w[13]);
+  float ox = float(int64_t(pix(b->x + float(int64_t(wx) - 128))) + 128 - w[12]);
+  float oy = float(int64_t(pix(b->y + float(int64_t(wy) - 128))) + 128 - w[13]);
   if (b->classBytes[1]) ox = b->x - (ox - b->x);
   if (b->classBytes[2]) oy = b->y - (oy - b->y);
   spriteAtOrigin(b, ox, oy);

@@ -12,6 +12,9 @@ constexpr int BOSS_STEP_COMMENT_SIZE = 32;
 constexpr int BOSS_NAME_SIZE = 24;  // UTF-16 units, 48 bytes in the map file
 constexpr int BOSS_SKIN_MAX = 12;
 constexpr int BOSS_SKIN_WORDS = 14;
+// How far from the skin image a word read from a map may lie: a window's width and more, and
+// small enough that the boxes and centres summed from the words stay far inside an int32.
+constexpr int32_t BOSS_SKIN_WORD_LIMIT = 8192;
 
 // One script step (68 bytes in the map file): the kind 0..13 and its eight parameters.
 struct bossStep {

@@ -213,8 +213,10 @@ void beams(bicho* b, const boss5Input& in) {
     float x = in.beamX[k], y = in.beamY[k];
     // The beam's angles end it within the room; the count only bounds a beam gone astray.
     for (int step = 0; step < 64 && y < 500 && x > 0; step++) {
+      // The boss owns its beams: a beam without an owner struck the boss itself, which burnt
+      // itself down to its life floor while the player watched.
       bossZone(b, int32_t(b->contactAttackId), x - 3, y - 3, x + 3, y + 3, 100, 7, 72, 10, 15,
-               0, 1, 0, 0, b->region);
+               0, 1, b->uniqueId, 0, b->region);
       x += 30 * sx;
       y += 30 * sy;
     }

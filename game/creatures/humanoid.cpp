@@ -1,6 +1,7 @@
 // The humanoid body: its set-up, damage, picking up and the adoption of a player's state record.
 #include "game/creatures/humanoid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -245,6 +246,27 @@ static bool inAdoptableSet(int32_t s) {
 // The positions a body may hold: the view clamps its own to these before it sends them.
 constexpr float ROOM_EDGE_LEFT = 24, ROOM_EDGE_RIGHT = 984, ROOM_EDGE_TOP = 7, ROOM_EDGE_BOTTOM = 507;
 
+// A client's body moves by the movement rules like every other: what its message reports is
+// bounded by their speeds (doubled, for the knock-backs and launches the world adds) and by the
+// step those speeds cover since the last record taken (plus a pieza, for the snaps to a ladder
+// and along stairs). The host's own view is not checked: it runs the same rules.
+static float clientSpeedLimitX(const bicho* c) {
+  return 2.0f * std::max({c->moveSpeed, c->jumpSpeedX, 144.0f, 100.0f});
+}
+static float clientSpeedLimitUp(const bicho* c) { return 2.0f * std::max({c->jumpSpeedY, c->climbSpeed, 600.0f}); }
+static float clientSpeedLimitDown(const bicho* c) { return std::max(FALL_SPEED_MAX, c->climbSpeed) + 1.0f; }
+
+static const char* clientMoveRefusal(const bicho* c, float x, float y, float vx, float vy) {
+  if (std::fabs(vx) > clientSpeedLimitX(c)) return "a speed across beyond the movement's own";
+  if (vy < -clientSpeedLimitUp(c) || vy > clientSpeedLimitDown(c))
+    return "a speed up or down beyond the movement's own";
+  const float elapsed = std::clamp(gameTime - c->adoptedAt, 0.1f, 1.0f);
+  if (std::fabs(x - c->x) > clientSpeedLimitX(c) * elapsed + 48.0f) return "a step across longer than its speed allows";
+  if (std::fabs(y - c->y) > clientSpeedLimitUp(c) * elapsed + 80.0f)
+    return "a step up or down longer than its speed allows";
+  return nullptr;
+}
+
 void readProtaStateMsg(bicho* c) {
   syncBuffer* b = currentSyncBuffer;
   auto i8 = [b] { return int32_t(int8_t(syncGetByte(b))); };
@@ -301,6 +323,8 @@ void readProtaStateMsg(bicho* c) {
     refused = "a position outside the room";
   else if (attackPhase < 0 || attackPhase > 2)
     refused = "an attack phase other than 0, 1 or 2";
+  else if (b->peerMode && sameRoom)
+    refused = clientMoveRefusal(c, x, y, vx, vy);
   if (!sameRoom || refused) {
     // The view is somewhere the world is not: it is sent the character's whole state again.
     if (refused && b->peerMode)
@@ -321,6 +345,7 @@ void readProtaStateMsg(bicho* c) {
   if (hasVx) c->vx = vx;
   if (hasVy) c->vy = vy;
   c->attackPhase = attackPhase;
+  c->adoptedAt = gameTime;
   if (phaseBefore == 2) c->attackPhaseTimer = 0;
   c->leavesRoom = x < ROOM_EDGE_LEFT + 1 || x > ROOM_EDGE_RIGHT - 1 || y < ROOM_EDGE_TOP + 1 || y > ROOM_EDGE_BOTTOM - 1;
 }

@@ -110,6 +110,7 @@ int textBox(const wchar* s, float x, float y, float width, int maxLines, uint32_
 }
 
 const wchar* common(int line) { return hudLine(DICTIO_COMMON, line); }
+constexpr int LINE_CATEGORY_EMPTY = 1740;
 
 bool mouseInside(float x0, float x1, float y0, float y1) {
   const t_mouse& m = inputState.mouse;
@@ -242,6 +243,16 @@ void drawQuickItemPicker(hudState* hud) {
   if (category) {
     pickerSlot slots[PICKER_POSITIONS];
     const int n = pickerSlots(category, slots);
+    if (n == 0) {
+      // An open category with nothing in it says so: the empty panel read as a broken key.
+      const wchar* empty = common(LINE_CATEGORY_EMPTY);
+      if (!empty[0] || (empty[0] == u'-' && !empty[1])) empty = u"Nothing of this kind yet.";
+      float x, y;
+      itemSlotCorner(0, 0, &x, &y);
+      text(empty, x + 8, y + 8, WHITE, 460);
+      setFont(0, WHITE);
+      logged += std::snprintf(log + logged, sizeof log - size_t(logged), " empty");
+    }
     for (int k = 0; k < n; k++) {
       const compactItem& e = theGameView.items.entries[slots[k].entry];
       if (slots[k].typeSlot) drawHudItemSlot(hud, slots[k].position, e.type, nullptr, 0);

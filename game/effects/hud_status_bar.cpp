@@ -31,7 +31,7 @@ constexpr int TEXT_PAUSE = 400, TEXT_BACK = 401, TEXT_LIFE = 402, TEXT_XP = 403,
               TEXT_LEVEL = 73, TEXT_MANA = 846;
 constexpr int IMAGE_BUTTON = 179, IMAGE_BUTTON_LIT = 180, IMAGE_CATEGORY = 75, IMAGE_CATEGORY_LIT = 76,
               IMAGE_COIN = 133, IMAGE_CHALLENGE_COIN = 51;
-constexpr int32_t TYPE_CHALLENGE_POINTS = 9102, TYPE_COINS = 9101;
+constexpr int32_t TYPE_CHALLENGE_POINTS = 9102, TYPE_COINS = 9101, TYPE_GOLD = 5000;
 
 void layoutStatusBar(float vw, int players, statusBarLayout* out) {
   statusBarLayout& l = *out;
@@ -74,6 +74,13 @@ void formatPing(float lag, wchar out[16], uint32_t* colour) {
   if (c % 100 < 10) wformat(out, 16, u"%d.0%d", c / 100, c % 100);
   else wformat(out, 16, u"%d.%d", c / 100, c % 100);
   *colour = ping < 0.04f ? 0x16B006 : ping < 0.1f ? 0xD4AC0E : 0xD42A0E;
+}
+
+int32_t coinsOwned() {
+  int32_t n = 0;
+  for (int32_t id : {TYPE_COINS, TYPE_GOLD})
+    if (const itemType* t = findItemType(id)) n += sumItemListQuantity(&theGameView.items, t);
+  return n;
 }
 
 static int classPortrait(int32_t avatar) {
@@ -275,8 +282,9 @@ void drawHudStatusBar(hudState* hud) {
   // life in the head alone.
   const float life = head.lastSentHealth;
   const int32_t maxLife = head.lastSentMaxHealth;
-  float full = STATUS_BAR_LIFE_FULL * float(w);
-  if (maxLife > STATUS_BAR_LIFE_FULL) full = float(maxLife) * float(w);
+  // The scale is the maximum life: full life fills the bar. A scale of a fixed 550 left a new
+  // character's full bar a quarter filled, which every player read as wounded.
+  const float full = float(maxLife > 1 ? maxLife : 1) * float(w);
   float lifeTarget = std::trunc(float(w) * life);
   if (!(lifeTarget < full)) lifeTarget = full;
   hud->lifeShown = hud->barsReset ? int32_t(lifeTarget) : int32_t(approachValue(lifeTarget, float(hud->lifeShown), 4));
@@ -313,7 +321,8 @@ void drawHudStatusBar(hudState* hud) {
   }
   hudImage(miscImages, IMAGE_COIN, p6 + 60, 12, top);
   hudFont(2, 0xFFFF00, HUD_TEXT_SCALE);
-  mainFont.drawInt(sumItemListQuantity(&theGameView.items, findItemType(TYPE_COINS)), p6 + 60, 40);
+  lastStatusBar.coins = coinsOwned();
+  mainFont.drawInt(lastStatusBar.coins, p6 + 60, 40);
 
   if (gameMode != 0) drawOtherPlayers(l, xpY - 30);
 

@@ -10,8 +10,11 @@
 struct hudState;
 struct mpPlayerRecord;
 
-constexpr float STATUS_BAR_LIFE_FULL = 550;
 constexpr int STATUS_KILL_CHARGES_MAX = 25;
+
+// The coins the yellow counter shows, from the view's copy of the bag: the tokens (9101) and the
+// gold pieces (5000) that creatures, chests and shops give in the sample world.
+int32_t coinsOwned();
 
 // Where the blocks of the bar lie for a view width and a number of players.
 struct statusBarLayout {
@@ -46,6 +49,7 @@ struct statusBarShown {
   float barX, barWidth;
   float lifeFillEnd, xpFillEnd;  // x where the fills end
   float viewWidth;
+  int32_t coins;  // the yellow counter
 };
 extern statusBarShown lastStatusBar;
 // The own bars' width of the last frame.

@@ -234,9 +234,12 @@ void optionsScreen(t_mainMenu* menu) {
     menigPushPage(m, 512);
   }
   drawTitleScreen(menu, 0.6f);
+  // The menu key goes back one page as the back control does: only on the options page itself
+  // does it leave for the title. The stack has popped the sub-page by itself.
+  const bool onOptionsPage = m->topPage && m->topPage->type == 512;
   menigUpdate(m);
   menigDraw(m);
-  if (gameControls.backKey || !isMenuOpen(m) || clickedAway(m)) {
+  if ((gameControls.backKey && onOptionsPage) || !isMenuOpen(m) || clickedAway(m)) {
     playMenuSound(m, menuShowSound(), 1);
     if (isMenuOpen(m)) saveConfig(&config, 0);
     closeAllMenuPages(m);
@@ -593,6 +596,9 @@ void logFrontEnd(const t_mainMenu* menu) {
   const wchar* typed = top >= 0 && top < POPUP_RECORDS ? popupManager.records[top].inputBuffer : nullptr;
   char text[64] = "";
   if (typed) narrow(text, sizeof text, typed);
+  // A secret's field is logged as it is shown.
+  if (typed && (popupManager.records[top].flags & POPUP_FLAG_MASKED))
+    for (int i = 0; text[i]; i++) text[i] = '*';
   unlockPopups(&popupManager);
   n += std::snprintf(line + n, sizeof line - size_t(n), " typed %s", text);
   if (std::strcmp(line, last) == 0) return;

@@ -293,13 +293,21 @@ void setMenuViewport(t_menig* m, int) {
   setView(0, 0, 1024, 768);
 }
 
-// Key capture of page 554: the row of page 531 the player chose takes the pressed key.
+// The capture ends: page 554 goes, and page 531 shows the row's keys again.
+static void endCapture(t_menig* m) {
+  m->captureRow = 0;
+  popMenuPage(m);
+  m->rebuildRequest = 1;
+}
+
+// Key capture of page 554: the row of page 531 the player chose takes the pressed key. Escape
+// cancels the capture and binds nothing: a player who changed their mind keeps the old key.
 static void captureBinding(t_menig* m) {
   menuPage* rows = findMenuPage(m, 531);
   if (!rows) return;
-  const int row = selectedMenuItemId(rows) - 1500;
-  if (row < 0 || row >= KEY_BINDING_COUNT || row == UNBINDABLE_ROW) {
-    if (inputState.pressed[KEY_ESCAPE]) popMenuPage(m);
+  const int row = m->captureRow > 0 ? m->captureRow - 1 : selectedMenuItemId(rows) - 1500;
+  if (row < 0 || row >= KEY_BINDING_COUNT || row == UNBINDABLE_ROW || inputState.pressed[KEY_ESCAPE]) {
+    if (inputState.pressed[KEY_ESCAPE]) endCapture(m);
     return;
   }
   const menuPage* controls = rows->parent;
@@ -314,7 +322,7 @@ static void captureBinding(t_menig* m) {
       if (holder >= 0) setPadBinding(&config.pads[holder], config.pads[row].id, 0);
       setPadBinding(&config.pads[row], button, 0);
       saveConfig(&config, 0);
-      popMenuPage(m);
+      endCapture(m);
       return;
     }
     return;
@@ -329,7 +337,7 @@ static void captureBinding(t_menig* m) {
     }
     config.keys[row] = vk;
     saveConfig(&config, 0);
-    popMenuPage(m);
+    endCapture(m);
     return;
   }
 }
@@ -562,6 +570,8 @@ void menigProcessInput(t_menig* m) {
       case 108: case 280: case 283:
         if (gameMode == 1) sendGameEnded();
         else backToMenuRequest = 1;
+        // Leaving a single-player game keeps it: the save runs in the tick before the menu starts.
+        if (gameMode == 0) saveGameRequest = 1;
         break;
       case 276:
         if (gameMode == 2) clientRequestSaveAndExit();
@@ -570,7 +580,7 @@ void menigProcessInput(t_menig* m) {
       case 295: case 299:
         if (gameMode == 2) clientRequestQuit();
         else if (gameMode == 1) sendGameEnded();
-        else backToMenuRequest = 1;
+        else backToMenuRequest = saveGameRequest = 1;
         break;
       case 564: case 565: {
         // The seat of the player page's parent row; the host's own seat 0 is not removed.
@@ -817,7 +827,11 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (p && p->active && p->x < page->x && p->type != 451) {
     const float extra = page->type == 512 || page->type == 466 ? 20 : 0;
     const int sel = p->selected < 0 ? 0 : p->selected;
-    putMisc(11, page->x - 18 - extra, p->y + float(p->rowHeight * sel), 0);
+    // The marker is drawn about its centre: at the middle of the row the parent highlights, not
+    // on the line between that row and the one above.
+    float rowY = p->y + float(p->rowHeight * sel) + float(p->rowHeight) / 2;
+    if (p->ownRects && sel < p->count) rowY = float(p->items[sel].rect[1]) + float(p->rowHeight) / 2;
+    putMisc(11, page->x - 18 - extra, rowY, 0);
   }
   if (page->title[0] && currentFont) {
     const float w = currentFont->textWidth(page->title) + 114;

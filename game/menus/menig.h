@@ -25,6 +25,8 @@ enum : int32_t { MENIG_FRONT_END = 0, MENIG_IN_GAME = 1, MENIG_GROUPS = 2 };
 
 struct t_menig {
   int32_t pageCount;
+  // 1 + the key binding row that page 554 waits a key for (the row chosen on page 531), 0 none.
+  int32_t captureRow;
   menuPage pages[MENIG_PAGES_MAX];
   int32_t mode;
   int32_t pendingAction;

@@ -198,6 +198,18 @@ bool takeTextAnswers(t_menig* m) {
   t_popupManager* pm = &popupManager;
   const wchar* text = menuTextPrompt;
   if (popupAnsweredFirst(pm, 16)) wcopy(mainMenu.publishedName, 128, text);
+  // The web account: the configuration keeps the password sealed; the prompt forgets it.
+  if (popupAnsweredFirst(pm, POPUP_ACTION_WEB_EMAIL)) {
+    narrow(config.email, sizeof config.email, text);
+    saveSettings();
+    m->rebuildRequest = 1;
+  }
+  if (popupAnsweredFirst(pm, POPUP_ACTION_WEB_PASSWORD)) {
+    narrow(config.password, sizeof config.password, text);
+    std::memset(menuTextPrompt, 0, sizeof menuTextPrompt);
+    saveSettings();
+    m->rebuildRequest = 1;
+  }
   if (popupAnsweredFirst(pm, 18)) {
     narrow(mainMenu.serverPassword, sizeof mainMenu.serverPassword, text);
     if (partida.publishState == 1) startPublishGame(&webLobby);
@@ -725,6 +737,21 @@ static void buyShopRow(t_menig* m, int id) {
 }
 
 bool runMenuIdBlock(t_menig* m, int id) {
+  // The web account's rows (groups entry page 430, account page 431).
+  switch (id) {
+    case 1839: menigPushPage(m, 431); return true;
+    case 1840: {
+      wchar text[sizeof config.email];
+      widen(text, int(sizeof config.email), config.email);
+      openTextPrompt(gameText(DICTIO_MENU, 1840), int(sizeof config.email) - 1, POPUP_ACTION_WEB_EMAIL, 0, text);
+      return true;
+    }
+    case 1841:
+      openTextPrompt(gameText(DICTIO_MENU, 1841), int(sizeof config.password) - 1, POPUP_ACTION_WEB_PASSWORD,
+                     POPUP_FLAG_MASKED, nullptr);
+      return true;
+    default: break;
+  }
   if (id >= 700 && id <= 790) {
     const int n = id - 700;
     if (n >= mainMenu.detectedServerCount || n >= MENU_DETECTED_SERVER_MAX) return true;
@@ -791,7 +818,10 @@ bool runMenuIdBlock(t_menig* m, int id) {
   if (id >= 1500 && id <= 1523) {
     const int row = id - 1500;
     if (row >= KEY_BINDING_COUNT) return true;
+    m->captureRow = row + 1;
     menigPushPage(m, 554);
+    // The row shows that it waits for a key.
+    m->rebuildRequest = 1;
     return true;
   }
   if (id >= 1700 && id <= 1795) {

@@ -11,6 +11,8 @@ constexpr int MENU_ACTION_MAX = 565;
 constexpr int MENU_NUMBER_PROMPT_SIZE = 9;  // 8 characters and the end mark
 // The question asked when the skills page is left with points spent and not confirmed.
 constexpr int POPUP_ACTION_SKILLS_UNSPENT = 57;
+// The web account's prompts: its e-mail and its password.
+constexpr int POPUP_ACTION_WEB_EMAIL = 58, POPUP_ACTION_WEB_PASSWORD = 59;
 
 // The field the number prompt (action 315) edits.
 extern wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];

@@ -23,6 +23,7 @@
 #include "game/editors/creature_customise.h"
 #include "game/menus/front_end.h"
 #include "game/menus/main_menu.h"
+#include "game/effects/dialog_box.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_grid.h"
 #include "game/menus/menu_page.h"
@@ -476,6 +477,9 @@ void buildLanguages(menuPage* page) {
   if (!page->parent) page->modal = 1;
 }
 
+// The menu line the key binding row waiting for its key shows.
+constexpr int LINE_PRESS_A_KEY = 1842;
+
 void buildKeyBindings(menuPage* page) {
   const menuPage* controls = page->parent;
   const bool pad = controls && controls->type == 102 && selectedMenuItemId(controls) == 447;
@@ -484,7 +488,20 @@ void buildKeyBindings(menuPage* page) {
     if (n == 19 || n == 20) continue;
     if (pad && std::find(std::begin(padRows), std::end(padRows), n) == std::end(padRows)) continue;
     const int line = n < 20 ? 200 + n : 260 + n;
-    addMenuItem(page, 1500 + n, menuLine(line), 0);
+    // Each row shows its keys; the row page 554 waits for says so instead.
+    wchar text[MENU_ITEM_TEXT_SIZE];
+    const wchar* name = menuLine(line);
+    wcopy(text, MENU_ITEM_TEXT_SIZE, name ? name : u"");
+    if (curMenig && curMenig->captureRow == n + 1) {
+      const wchar* waiting = menuLine(LINE_PRESS_A_KEY);
+      wchar with[MENU_ITEM_TEXT_SIZE];
+      wformat(with, MENU_ITEM_TEXT_SIZE, u"%s: %s", text, waiting && waiting[0] && waiting[0] != u'-' ? waiting : u"press a key");
+      wcopy(text, MENU_ITEM_TEXT_SIZE, with);
+    } else {
+      wcopy(text + wlen(text), MENU_ITEM_TEXT_SIZE - wlen(text), u" ");
+      appendKeyNames(n, text, MENU_ITEM_TEXT_SIZE);
+    }
+    addMenuItem(page, 1500 + n, text, 0);
   }
 }
 
@@ -709,6 +726,20 @@ void buildMpGuide(menuPage* page) {
   addById(page, 225)->tooltip = 534;
   addById(page, 286)->tooltip = 535;
   addById(page, 317)->tooltip = 536;  // no group is joined yet
+  // The groups: hosting one (page 430) or joining one; both wait while a group is joined.
+  addById(page, 400);
+  addById(page, 406);
+}
+
+// The web account the groups' lobby logs in with: the e-mail as typed, the password never shown.
+void buildWebAccount(menuPage* page) {
+  wchar email[sizeof config.email];
+  widen(email, int(sizeof email), config.email[0] ? config.email : "-");
+  wchar line[sizeof config.email + 64];
+  wformat(line, int(sizeof line / sizeof line[0]), u"%s: %s", menuLine(1840), email);
+  addMenuItem(page, 1840, line, 0);
+  wformat(line, int(sizeof line / sizeof line[0]), u"%s: %s", menuLine(1841), config.password[0] ? u"********" : u"-");
+  addMenuItem(page, 1841, line, 0);
 }
 
 void buildGameModes(menuPage* page) {
@@ -1056,7 +1087,8 @@ void buildMenuPage(menuPage* page) {
     case 480: buildSkillNamesByGroup(page); break;
     case 482: buildBackgrounds(page); break;
     case 453: addById(page, 415); addById(page, 416); break;
-    case 430: addById(page, 515); addById(page, 516); break;
+    case 430: addById(page, 515); addById(page, 516); addById(page, 1839); break;
+    case 431: buildWebAccount(page); break;
     case 454: page->kind = MENU_KIND_INFO; page->noBack = 1; break;
     case 512:
       page->framed = 1;

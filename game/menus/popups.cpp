@@ -147,7 +147,7 @@ void runInputField(t_popup* p, t_uiPanel* panel) {
   if (p->inputAge > INPUT_QUIET_SECONDS) p->textInput.edit(t, p->inputSize, !(p->flags & POPUP_FLAG_NAME));
   p->inputAge += gameDt;
   if (t[0] == ' ') t[0] = 0;
-  if (languageIndex == LANGUAGE_RUSSIAN && !(p->flags & POPUP_FLAG_NAME))
+  if (languageIndex == LANGUAGE_RUSSIAN && !(p->flags & (POPUP_FLAG_NAME | POPUP_FLAG_MASKED)))
     for (int i = 0; t[i]; i++) t[i] = latinToCyrillic(t[i]);
   if (p->flags & POPUP_FLAG_NAME) capitaliseName(t);
   if (p->flags & POPUP_FLAG_IDENTIFIER) {
@@ -155,7 +155,13 @@ void runInputField(t_popup* p, t_uiPanel* panel) {
     if (len > 0 && !isIdentifierChar(t[len - 1])) t[len - 1] = 0;
   }
   bool cursor = engineClock.phaseSeconds[1] >= 0.5f;
-  wformat(popupDisplayText, POPUP_TEXT_SIZE, cursor ? u"%s_" : u"%s", t);
+  wchar stars[POPUP_TEXT_SIZE];
+  if (p->flags & POPUP_FLAG_MASKED) {
+    int n = 0;
+    for (; t[n] && n < POPUP_TEXT_SIZE - 1; n++) stars[n] = u'*';
+    stars[n] = 0;
+  }
+  wformat(popupDisplayText, POPUP_TEXT_SIZE, cursor ? u"%s_" : u"%s", (p->flags & POPUP_FLAG_MASKED) ? stars : t);
   t_uiPanel field;
   initUiPanel(&field);
   setUiPanelSize(&field, p->width - 4, 2 * p->inputRows + 2);

@@ -25,6 +25,7 @@ constexpr uint32_t POPUP_FLAG_WIDE = 4;         // 45 cells instead of 30
 constexpr uint32_t POPUP_FLAG_OWN_TEXT = 8;     // the text goes into the manager's messageText
 constexpr uint32_t POPUP_FLAG_IDENTIFIER = 16;  // letters, digits, spaces and '_' only
 constexpr uint32_t POPUP_FLAG_KEEP_ASPECT = 32; // grid images keep their aspect ratio
+constexpr uint32_t POPUP_FLAG_MASKED = 64;      // a secret: shown as stars, taken as typed
 
 // Answer codes: the common-dictionary lines of the button labels.
 constexpr int POPUP_NO = 25;

@@ -438,9 +438,13 @@ void lobbyUpkeep(t_groups* groups) {
     }
   }
   if (groups->hosting) {
+    // The members learn whether the game runs and which map it plays: the save-slot page bars
+    // the characters that may not join that map.
     const uint8_t running = gameCore.hostWanted ? 1 : 0;
-    if (running != lobbyLines.flag) {
+    const int32_t mapId = running ? partida.mapId : 0;
+    if (running != lobbyLines.flag || mapId != lobbyLines.value) {
       lobbyLines.flag = running;
+      lobbyLines.value = mapId;
       plaft_tick();
     }
   }

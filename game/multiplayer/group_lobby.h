@@ -34,7 +34,7 @@ struct t_lobbyLines {
   int32_t count;
   lobbyLine lines[LOBBY_LINE_MAX];
   uint8_t flag;   // the host's game runs
-  int32_t value;  // the announced map id: never set, sent as 0
+  int32_t value;  // the map id of the host's running game, 0 while none runs
 };
 extern t_lobbyLines lobbyLines;
 // This machine's own line: on the host the line it took for itself, on a member its id from the

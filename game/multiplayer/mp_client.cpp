@@ -4,6 +4,7 @@
 #include "game/multiplayer/mp_client.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/alloc.h"
@@ -224,6 +225,17 @@ bool loadMapNonFatal(qv_file& file, int32_t mapId) {
   return ok;
 }
 
+// The header's values as the slot list and the load take them: a play time that is a number
+// and fits the seconds it is shown as, no negative level or room count, a map-flag count the
+// header holds.
+static bool receivedHeaderSound(const saveHeader& h) {
+  constexpr float PLAY_TIME_MAX = 2.0e9f;
+  if (!std::isfinite(h.playTime) || h.playTime < 0 || h.playTime > PLAY_TIME_MAX) return false;
+  if (h.level < 0 || h.visitedRooms < 0) return false;
+  if (h.difficulty < -1 || h.difficulty > 255) return false;
+  return h.mapFlagCount >= 0 && h.mapFlagCount <= SAVE_MAP_FLAG_MAX;
+}
+
 bool receivedSaveIsSound(const uint8_t* bytes, int size) {
   int length = 0;
   uint8_t* image = unpackFromPeer(bytes, size, MP_DOWNLOAD_UNPACKED_MAX, &length);
@@ -232,7 +244,7 @@ bool receivedSaveIsSound(const uint8_t* bytes, int size) {
   saveHeader h{};
   if (ok) ok = checkSaveImage(image, length - CRC_FOOTER_SIZE, 1, &h);
   pfree2(image, 0);
-  if (!ok) return false;
+  if (!ok || !receivedHeaderSound(h)) return false;
   // Only this client's own character replaces the slot's file.
   const int slot = config.lastGame;
   if (slot < 0 || slot >= SAVE_SLOT_COUNT || h.uniqueId != localUniqueId) return false;
@@ -335,6 +347,13 @@ bool loadMapFromServer(mpCursor& c) {
     file.close();
     client.state = MP_CLIENT_STATE_ERROR;
     return fail(" Error loadMap 5: the map id does not match\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
+  }
+  // So must its mode: the loader's check of it is the fatal one of a damaged file.
+  const int32_t fileMode = readMapFileMode(file);
+  if (fileMode >= 0 && fileMode != mode) {
+    file.close();
+    client.state = MP_CLIENT_STATE_ERROR;
+    return fail(" Error loadMap 5: the game mode does not match\n", DICTIO_COMMON, 274, MP_POPUP_ERROR);
   }
   partida.mapChecksum = stored;
   // The load releases the map it replaces; clearing it first would lose its lists.

@@ -14,6 +14,12 @@
 #include "game/shell/game.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/world_map.h"
+#include "game/world/sais.h"
+#include "game/creatures/room_bichos.h"
+#include "game/effects/fx_records.h"
+#include "game/shell/game_utils.h"
+#include "game/shell/sound.h"
+#include "game/characters/save_slots.h"
 
 // ---- pending-message queue
 
@@ -267,7 +273,10 @@ bool survivalWaveRoom(int32_t wave, int* x, int* y, int* z) {
 
 void clearTeamMarkers(int team) {
   int x, y, z, col, row;
-  if (!findLocation(team == 1 ? 171 : 172, &x, &y, &z, &col, &row, 0)) return;
+  const int32_t code = team == 1 ? 171 : 172;
+  if (!findLocation(code, &x, &y, &z, &col, &row, 0)) return;
+  // The marker of a loaded room is cleared where it stands, not only in the map's data.
+  if (sai* live = findSaiAtLocation(code, 1)) live->state = 0;
   if (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y || z < 0 || z >= MAP_LEVELS) return;
   markMapRoom(theWorldMap, roomIndex(x, y, z));
   saiPlacementList& list = theWorldMap.sais[roomIndex(x, y, z)];
@@ -296,6 +305,115 @@ static void updatePointsMatch(t_pvpCounters& block) {
   }
 }
 
+// ---- survival
+
+// Music tracks of the sound table: the battle and the won wave.
+constexpr int MUSIC_BATTLE = 133, MUSIC_WON = 163;
+
+static bool anyPlayerStanding(const room* r) {
+  for (int i = 0; i < r->bichos.count; i++) {
+    const bicho* b = r->bichos.bichos[i];
+    if (b && b->protaId != 0 && b->state != BICHO_FALLEN) return true;
+  }
+  return false;
+}
+
+static bool anyOfTeamOne(const room* r) {
+  for (int i = 0; i < r->bichos.count; i++)
+    if (r->bichos.bichos[i] && r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1) return true;
+  return false;
+}
+
+// The spawn point of a wave's placement: the centre of the pieza of the wave room's sai picked
+// by the placement's row.
+static void survivalSpawnPoint(int waveRoom, const bichoPlacement& b, int32_t* x, int32_t* y) {
+  const saiPlacementList& sais = theWorldMap.sais[waveRoom];
+  if (sais.count <= 0 || !sais.items) {
+    *x = 500;
+    *y = 300;
+    return;
+  }
+  int32_t column = 0, row = 0;
+  pixelToPieza(500, b.y - 16, &column, &row);
+  if (row < 0) row = 0;
+  if (row > 5) row = 5;
+  const saiPlacement& at = sais.items[row < sais.count ? row : 0];
+  *x = at.col == 0 ? 0 : at.col * 48 + 24;
+  *y = (at.row * 5 + 5) * 16;
+}
+
+static void spawnSurvivalCreature(room* r, int waveRoom, const bichoPlacement& b) {
+  int32_t x = 0, y = 0;
+  survivalSpawnPoint(waveRoom, b, &x, &y);
+  Registro* kept = curRegistro;
+  curRegistro = &r->registro;
+  bicho* c = b.type >= 0 && b.type < bichoTypes.count ? addNewBicho(&r->bichos, x, y, b.type) : nullptr;
+  curRegistro = kept;
+  if (!c) return;
+  c->roomIndex = roomSlotIndex(r);
+  c->team = 1;
+  c->facing = (b.param & 1) ? 1 : -1;
+}
+
+static void survivalWon(t_pvpCounters& block) {
+  playMusic(-1, 0, 0, 6);
+  showHostMatchBanner(0);
+  playMusic(gameSound.named[MUSIC_WON], 0, 0, 6);
+  for (int i = 1; i < players.count; i++) {
+    mpMsgBegin();
+    mpPutByte(MPID_MATCH_RESULT);
+    mpPutByte('W');
+    serverSend(i);
+  }
+  // The fallen come back shortly, where they fell.
+  for (int i = 0; i < players.count; i++) {
+    const bicho* b = bichoOfPlayer(&players.seats[i]);
+    if (b && b->state == BICHO_FALLEN) players.seats[i].deathTimer = 2.0f;
+  }
+  block.survivalWave++;
+  block.survivalPhase = 0;
+}
+
+static void updateSurvival(t_pvpCounters& block) {
+  if (!block.survivalActive) return;
+  room* r = roomOfPlayer(&players.seats[0]);
+  if (players.count < 1 || !r) return;
+  if (block.survivalPhase != 0) playMusic(gameSound.named[MUSIC_BATTLE], 0, 0, 5);
+  if (!anyPlayerStanding(r)) {
+    sendMatchResult(1);
+    return;
+  }
+  int wx = 0, wy = 0, wz = 0;
+  if (!survivalWaveRoom(block.survivalWave, &wx, &wy, &wz)) return;
+  const int waveRoom = roomIndex(wx, wy, wz);
+  const bichoPlacementList& wave = theWorldMap.bichos[waveRoom];
+  switch (block.survivalPhase) {
+    case 1:
+      block.survivalLeft = wave.items ? wave.count : 0;
+      block.survivalClock = 0;
+      block.survivalPhase = 2;
+      break;
+    case 2: {
+      const float before = block.survivalClock;
+      block.survivalClock += gameDt * 15.0f;
+      for (int i = 0; i < wave.count && wave.items; i++) {
+        const float at = float(wave.items[i].x);
+        if (at > before && at <= block.survivalClock) {
+          spawnSurvivalCreature(r, waveRoom, wave.items[i]);
+          block.survivalLeft--;
+        }
+      }
+      // A placement at x 0 or below never comes up on the clock: it is not waited for.
+      if (block.survivalLeft <= 0 || block.survivalClock > 1100.0f) block.survivalPhase = 3;
+      break;
+    }
+    case 3:
+      if (!anyOfTeamOne(r)) survivalWon(block);
+      break;
+    default: break;
+  }
+}
+
 void updateArenaScore(t_pvpCounters& block) {
   if (matchResultTeam != 0) return;
   switch (mp_mode) {
@@ -307,6 +425,9 @@ void updateArenaScore(t_pvpCounters& block) {
         sendMatchResult(2);
       else if (block.team2Deaths >= 10)
         sendMatchResult(1);
+      break;
+    case 5:
+      updateSurvival(block);
       break;
     default:
       break;

@@ -29,7 +29,10 @@
 #include "game/creatures/bicho_types.h"
 #include "game/effects/fx_records.h"
 #include "game/menus/main_menu.h"
+#include "game/effects/floating_texts.h"
 #include "game/multiplayer/group_lobby.h"
+#include "game/multiplayer/mp_client.h"
+#include "game/world/room_display.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/config.h"
@@ -71,6 +74,8 @@ void startServer(t_mpServer* server) {
   std::memset(server->rings, 0, sizeof server->rings);
   std::memset(server->congested, 0, sizeof server->congested);
   std::memset(server->pingOutstanding, 0, sizeof server->pingOutstanding);
+  std::memset(server->pending, 0, sizeof server->pending);
+  server->refusedConnections = 0;
   server->peer = peer;
   server->session = int32_t(platformMilliseconds() & 0x7FFFFFFF);
   server->running = 1;
@@ -232,20 +237,34 @@ void sendSave(int seat, const uint8_t* bytes, int size) {
   serverSend(seat);
 }
 
+void showHostMatchBanner(int banner) {
+  matchBannerShown = banner;
+  spawnFxMatchBanner(&theRoomDisplay.effects, banner);
+}
+
+// The side a seat plays for: in survival the players without a team stand together (side 2) against the
+// waves, which are team 1.
+static int sideOfSeat(int seat) {
+  const int team = players.seats[seat].team;
+  return team == 0 && mp_mode == 5 ? 2 : team;
+}
+
 void sendMatchResult(int team) {
   matchResultTeam = team;
   if (mainMenu.customMapEditing) return;
   partida.matchOver = 1;
-  const int ownTeam = players.count > 0 ? players.seats[0].team : 0;
-  // The host's own result banner comes with the HUD's banners; its music plays here.
-  if (ownTeam != 0) playMusic(gameSound.named[ownTeam == team ? 163 : 164], 0, 0, 6);
+  const int ownTeam = players.count > 0 ? sideOfSeat(0) : 0;
+  if (ownTeam != 0) {
+    showHostMatchBanner(ownTeam == team ? 0 : 1);
+    playMusic(gameSound.named[ownTeam == team ? 163 : 164], 0, 0, 6);
+  }
   gMpServer.countdown = 0;
   gMpServer.state = MP_SERVER_STATE_COUNTDOWN;
   for (int i = 1; i < players.count; i++) {
-    if (players.seats[i].team == 0) continue;
+    if (sideOfSeat(i) == 0) continue;
     mpMsgBegin();
     mpPutByte(MPID_MATCH_RESULT);
-    mpPutByte(players.seats[i].team == team ? 'W' : 'L');
+    mpPutByte(sideOfSeat(i) == team ? 'W' : 'L');
     serverSend(i);
   }
 }
@@ -305,8 +324,9 @@ void sendLobbyList() {
 
 void saveMpGameAndMap() {
   saveGame(config.lastGame, 0, 0);
-  // The custom map is saved by the editor's own save, which comes with the editor.
-  backToMenuRequest = 1;
+  // A host editing its custom map leaves only once the map is saved with the game: a failed
+  // save keeps it in the game with the save's own popup.
+  if (!mainMenu.customMapEditing || saveCustomMap()) backToMenuRequest = 1;
 }
 
 // ---- the tick
@@ -328,6 +348,48 @@ static void sampleSeats() {
 static void unbindLobby(netConnection c) {
   for (mpLobbyBinding& b : gMpServer.lobby)
     if (b.connection == c) b = {};
+}
+
+// ---- connections that have not joined
+
+static void forgetPending(netConnection c) {
+  for (mpPendingConnection& p : gMpServer.pending)
+    if (p.connection == c) p = {};
+}
+
+static void refuseConnection(netConnection c, const char* why) {
+  t_mpServer& s = gMpServer;
+  netCloseNow(s.peer, c);
+  s.refusedConnections++;
+  mpLog("SYSTEM: a connection was sent away (%s).\n", why);
+}
+
+static void takeNewConnection(netConnection c) {
+  t_mpServer& s = gMpServer;
+  const uint32_t address = netConnectionAddress(s.peer, c);
+  int sameAddress = 0;
+  mpPendingConnection* free = nullptr;
+  for (mpPendingConnection& p : s.pending) {
+    if (!p.connection) {
+      if (!free) free = &p;
+    } else if (p.address == address) {
+      sameAddress++;
+    }
+  }
+  if (sameAddress >= MP_PENDING_PER_ADDRESS) return refuseConnection(c, "its address holds too many");
+  if (!free) return refuseConnection(c, "too many connections wait to join");
+  *free = {c, address, platformMilliseconds()};
+  mpLog("SYSTEM: A connection is incoming.\n");
+}
+
+static void sendIdleConnectionsAway() {
+  const uint32_t now = platformMilliseconds();
+  for (mpPendingConnection& p : gMpServer.pending)
+    if (p.connection && now - p.since >= MP_PENDING_MS) {
+      const netConnection c = p.connection;
+      p = {};
+      refuseConnection(c, "it did not join in time");
+    }
 }
 
 void serverTick() {
@@ -362,14 +424,16 @@ void serverTick() {
   for (int n = 0; n < MP_EVENTS_PER_TICK && netReceive(s.peer, &e); n++) {
     s.packetsReceived++;
     switch (e.kind) {
-      case NET_EVENT_CONNECTED: mpLog("SYSTEM: A connection is incoming.\n"); break;
+      case NET_EVENT_CONNECTED: takeNewConnection(e.connection); break;
       case NET_EVENT_CLOSED:
         mpLog("SYSTEM: Another client has disconnected.\n");
         unbindLobby(e.connection);
+        forgetPending(e.connection);
         break;
       case NET_EVENT_LOST:
         mpLog("SYSTEM: Another client has lost the connection.\n");
         unbindLobby(e.connection);
+        forgetPending(e.connection);
         break;
       case NET_EVENT_PACKET:
         s.packetConnection = e.connection;
@@ -383,6 +447,7 @@ void serverTick() {
     }
     netReleaseEvent(&e);
   }
+  sendIdleConnectionsAway();
 }
 
 // ---- the messages
@@ -568,6 +633,8 @@ static void handleJoin(mpCursor& c) {
       return answerCorrupted();
     }
   }
+  // A sound request: whatever the answer, the player may now take its time (a password).
+  forgetPending(s.packetConnection);
   if (uniqueId == localUniqueId) {
     mpLog(" Error: that is the host's own character.\n");
     return answerRejected();
@@ -820,6 +887,8 @@ void serverHandleMessage(const uint8_t* data, int length) {
           b.connection = s.packetConnection;
           b.lineId = line;
           b.kicked = 0;
+          // A group member stays in the lobby as long as it likes.
+          forgetPending(s.packetConnection);
           break;
         }
       mpMsgBegin();

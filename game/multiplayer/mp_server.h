@@ -28,6 +28,14 @@ constexpr int MP_PASSWORD_SIZE = 16;
 constexpr int MP_NAME_SIZE = 32;
 constexpr int MP_MAP_PIECE_MAX = 4096;
 constexpr int MP_LOBBY_BINDINGS = 16;
+// A connection that has neither sent a sound join request nor entered the group lobby is
+// pending: it is sent away after MP_PENDING_MS, one address holds at most
+// MP_PENDING_PER_ADDRESS of them (a whole party behind one router may connect at the same moment),
+// and all of them together at most half the host's connections, so that idle connections never
+// take the room of seats and group members.
+constexpr uint32_t MP_PENDING_MS = 4000;
+constexpr int MP_PENDING_PER_ADDRESS = MP_CLIENT_SEATS + 1;
+constexpr int MP_PENDING_MAX = NET_HOST_CONNECTIONS_MAX / 2;
 // The connection of the host's own lobby line: it belongs to no connection.
 constexpr netConnection MP_OWN_LINE = 0;
 
@@ -42,6 +50,12 @@ struct mpLobbyBinding {
   netConnection connection;
   int32_t lineId;
   uint32_t kicked;  // the host kicked this connection: its entries are dropped while the group lasts
+};
+
+struct mpPendingConnection {
+  netConnection connection;  // 0: a free entry
+  uint32_t address;
+  uint32_t since;  // platform milliseconds of its arrival
 };
 
 struct t_mpServer {
@@ -64,6 +78,8 @@ struct t_mpServer {
   uint32_t congested[8];
   mpLobbyBinding lobby[MP_LOBBY_BINDINGS];
   int32_t droppedMessages;  // messages of peers dropped as bad
+  mpPendingConnection pending[MP_PENDING_MAX];
+  int32_t refusedConnections;  // sent away on arrival or for idling (tests, the log)
   double networkSeconds;    // spent receiving, handling, encoding turnos, sending and flushing
 };
 extern t_mpServer gMpServer;
@@ -102,6 +118,8 @@ void serverSendColouredChat(const wchar* text, int scope, int which);
 // the end-of-match countdown.
 void sendMatchResult(int team);
 void sendGameEnded();
+// The host's own result banner (0 won, 1 lost, 2 completed), as a client shows the one it is sent.
+void showHostMatchBanner(int banner);
 void removePlayer(int seat, int reason);
 void sendLobbyList();
 // The host's kick of a member's line: MPID_KICK to that connection alone, the line removed, the

@@ -95,11 +95,22 @@ int decodeUtf8(wchar* dst, int max, const char* src) {
   return n;
 }
 
+// An owned copy, empty but never null when the text is absent or empty: the pages read the
+// published games' texts without looking.
+wchar* ownedWide(const wchar* text) {
+  const int n = text ? wstrLen(text) : 0;
+  auto* copy = static_cast<wchar*>(palloc(int64_t(n) * 2 + 2, "texto de la web", false));
+  if (n > 0) std::memcpy(copy, text, size_t(n) * 2);
+  copy[n] = 0;
+  return copy;
+}
+
 // An owned wide text of at most maxChars characters from a child element (empty when absent).
 wchar* ownedText(xmlIn& x, const char* name, int maxChars) {
   wchar buffer[WEB_DESC_SIZE];
+  buffer[0] = 0;
   decodeUtf8(buffer, maxChars, x.readText(name));
-  return cloneWString(buffer, "texto de la web");
+  return ownedWide(buffer);
 }
 
 void releaseText(wchar*& t) {
@@ -175,7 +186,9 @@ char* performWebRequest(t_webRequest& request, int kind, int* length) {
   {
     t_http http;
     if (http.init() && http.setUrl(request.url)) {
-      http.setMethod(HTTP_GET);
+      // A request with the password sends its parameters in the body: a query lands in the
+      // service's access log.
+      http.setMethod(request.secret ? HTTP_POST : HTTP_GET);
       http.setReplyLimit(request.replyLimit);
       http.secretQuery = request.secret;
       if (request.caFile[0]) http.setCaFile(request.caFile);
@@ -404,6 +417,13 @@ bool webEndpoint(const char* path, char* url, int size) {
   return wrote > 0 && wrote < size && wrote < HTTP_URL_SIZE;
 }
 
+// A stored language number (list index + 1), or on a configuration where none was chosen yet
+// the game's own; 0 when neither is known.
+static int32_t chosenLanguage(int32_t stored) {
+  if (stored >= 1) return stored;
+  return config.languageGame >= 1 ? config.languageGame : 0;
+}
+
 void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
   std::memset(&r, 0, sizeof r);
   r.replyLimit = kind == WEB_GROUPS || kind == WEB_PUBLISHED_LIST ? WEB_LIST_REPLY_MAX : HTTP_REPLY_MAX;
@@ -451,7 +471,7 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
       addText(r, "serial", config.serial);
       if (lobby.addressFound.load(std::memory_order_acquire) && config.useHamachi && dottedIPv4(lobby.publicAddress))
         addValue(r, "ip", lobby.publicAddress);
-      addInt(r, "idioma", config.languageChat);
+      addInt(r, "idioma", chosenLanguage(config.languageChat));
       addInt(r, "op", 1);
       addInt(r, "mode", mp_mode);
       addInt(r, "mapId", lobby.publishMapIndex);
@@ -471,7 +491,9 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
       addText(r, "serial", config.serial);
       addInt(r, "op", 3);
       addInt(r, "version", versionNumber);
-      if (!config.languageChatTodas) addInt(r, "idioma", config.languageChat);
+      // No language known asks for games in every language: 0 would match none.
+      if (!config.languageChatTodas && chosenLanguage(config.languageChat) != 0)
+        addInt(r, "idioma", chosenLanguage(config.languageChat));
       if (config.mp_modeRequest != -1) addInt(r, "modo", config.mp_modeRequest);
       break;
     case WEB_STATISTICS: {
@@ -699,7 +721,7 @@ int publishedListReply(const char* text, int length, t_publishedGames* out) {
     wchar ip[WEB_IP_SIZE] = {};
     if (given && std::strlen(given) < WEB_IP_SIZE && dottedIPv4(given)) decodeUtf8(ip, WEB_IP_SIZE - 1, given);
     g.nick = ownedText(x, "nick", LOBBY_NICK_SIZE - 1);
-    g.ip = cloneWString(ip, "texto de la web");
+    g.ip = ownedWide(ip);
     g.hamachi = x.readInt("hamachi");
     g.lng = x.readInt("lng");
     g.mode = x.readInt("mode");

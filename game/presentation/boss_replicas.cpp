@@ -712,8 +712,9 @@ void bossSkinCentre(int k, bool flipH, bool flipV, float* cx, float* cy) {
   int32_t wx = skin.words[12], wy = skin.words[13];
   // The world repairs a centre of two 0 words to (128, 128); a view never runs that step.
   if (wx == 0 && wy == 0) wx = wy = 128;
-  *cx = float(wx - 128) * (flipH ? -1.0f : 1.0f);
-  *cy = float(wy - 128) * (flipV ? -1.0f : 1.0f);
+  // In 64 bits: an edited skin keeps whatever a drag left in its words.
+  *cx = float(int64_t(wx) - 128) * (flipH ? -1.0f : 1.0f);
+  *cy = float(int64_t(wy) - 128) * (flipV ? -1.0f : 1.0f);
 }
 
 float bossBlobScale(int type, int speed, int amplitude, float anchorX, float anchorY, float seconds) {

@@ -137,7 +137,13 @@ void readProtaControls(bichoClient* r, int enabled) {
   if (clamped) p.protaDirty = 1;
   gameDt = savedDt;
 
-  if (p.held[CONTROL_SPACE] && p.abilities.armed && r->aimKind == 0 && r->state != BICHO_FALLEN && protaCanAct(r)) {
+  if (p.pressed[CONTROL_SPACE] && r->aimKind != 0) p.attackQueued = 1;
+  const bool canStrike = p.abilities.armed && r->state != BICHO_FALLEN && protaCanAct(r);
+  // A queued press that cannot start its attack when the running one ends is dropped, not kept
+  // for a later moment the player did not choose.
+  if (r->aimKind == 0 && p.attackQueued && !canStrike) p.attackQueued = 0;
+  if ((p.held[CONTROL_SPACE] || p.attackQueued) && r->aimKind == 0 && canStrike) {
+    p.attackQueued = 0;
     r->aimTime = 0;
     r->aimKind = 1;
     p.protaDirty = 1;

@@ -26,6 +26,9 @@ struct localProtaState {
   float lastSentX, lastSentY;
   float castCooldown;  // seconds; held while on stairs
   movementAbilities abilities;  // sub-message 7 of the character's stream
+  // Space pressed while an attack still ran: the next attack starts as soon as that one ends, so
+  // quick presses each strike instead of falling into the running swing.
+  int32_t attackQueued;
 };
 extern localProtaState localProta;
 

@@ -273,6 +273,17 @@ static void takeFinishedSave() {
   if (result == SAVE_DONE || result == SAVE_FAILED) endSinglePlayerSave(savingRequest, savingSlot, result);
 }
 
+void saveGameOnClose(t_gameCore* game) {
+  if (gameMode != 0 || !game->loaded.load(std::memory_order_acquire) || !game->worldBuilt || mainMenu.active) return;
+  // A fallen hero is reloaded from the last save, not saved where it fell.
+  const prota* first = players.count == 1 ? players.seats[0].protaPtr : nullptr;
+  if (!first || !first->creature || first->creature->hp <= 0) return;
+  saveSinglePlayerGame(1);
+  // The program ends next: the save is stored before it does.
+  finishBackgroundSave();
+  takeFinishedSave();
+}
+
 // A save that cannot be read is not the player's fault to end the program with: the message
 // says so and the menu comes back, with the file left where it was.
 static void refuseDamagedSave() {
@@ -285,8 +296,13 @@ static void refuseDamagedSave() {
 static void singlePlayerRequests() {
   takeFinishedSave();
   if (reloadGameRequest) {
+    const bool afterDeath = reloadGameRequest == RELOAD_AFTER_DEATH;
     newGameWorld(&gameCore, 0);
-    if (!loadGame(config.lastGame, 0, nullptr, 0) && saveRefused) refuseDamagedSave();
+    if (loadGame(config.lastGame, 0, nullptr, 0)) {
+      if (afterDeath) noteDeathReload();
+    } else if (saveRefused) {
+      refuseDamagedSave();
+    }
     reloadGameRequest = 0;
   }
   if (rebuildWorldRequest) {
@@ -487,7 +503,10 @@ void updateMainState(t_gameCore* game) {
   editModeWorld = mainMenu.customMapEditing && worldBuiltForEditing;
   customMapGame = mainMenu.gameKind == 2;
   profileSection(PROFILE_GENERAL, 2);
-  if (gameMode != 2) {
+  // A dialog line holds the hero: its controls wait for the line. In single player the world
+  // waits with it, so that no creature strikes a hero who cannot move.
+  const bool dialogHolds = gameMode == 0 && theGameView.hud.dialogState != 0;
+  if (gameMode != 2 && !dialogHolds) {
     inWorldPass = 1;
     inViewPass = 0;
     inEditorPass = 0;

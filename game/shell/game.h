@@ -25,6 +25,9 @@ extern t_gameCore gameCore;
 
 // Request words left by menus, popups and scripts; the tick consumes them.
 extern uint32_t reloadGameRequest;
+// The value of reloadGameRequest that a single-player death leaves: the load that follows counts
+// the death and tells the player.
+constexpr uint32_t RELOAD_AFTER_DEATH = 2;
 extern uint32_t rebuildWorldRequest;
 extern uint32_t saveGameRequest;
 extern uint32_t backToMenuRequest;
@@ -103,6 +106,9 @@ void clearProfileSection(int section);
 // the loading thread.
 void initGame(t_gameCore* game);
 void gameTick(t_gameCore* game);
+// A single-player game in progress is saved into its slot when the window closes: what the
+// player did since the last save is not lost. Nothing happens in the menus or in multiplayer.
+void saveGameOnClose(t_gameCore* game);
 // The avatar a capital H gives in place of this one: each look of a pair swaps with its other
 // look; numbers outside the pairs stay.
 int32_t swappedAvatar(int32_t avatar);

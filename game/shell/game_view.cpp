@@ -354,6 +354,11 @@ int processFrameMessages(gameView* view) {
         hudState& hud = view->hud;
         if (hud.bannerCount < BANNER_QUEUE_MAX) hud.bannerQueue[hud.bannerCount++] = notice;
         hud.bannerState = 1;
+        if (std::getenv("MORVAK_VIEW_LOG")) {
+          char line[32];
+          std::snprintf(line, sizeof line, "banner %d", notice);
+          logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+        }
         break;
       }
       case 40: {
@@ -539,9 +544,9 @@ static void writeViewLog() {
   const statusBarShown& b = lastStatusBar;
   int n = 0;
   if (b.drawn)
-    n = std::snprintf(line, sizeof line, "%s status life %d %d xp %d %d fill %.2f %.2f width %.2f", viewPlacementLine,
-                      b.life, b.maxLife, b.xp, b.nextXp, double(b.lifeFillEnd), double(b.xpFillEnd),
-                      double(b.viewWidth));
+    n = std::snprintf(line, sizeof line, "%s status life %d %d xp %d %d fill %.2f %.2f width %.2f coins %d",
+                      viewPlacementLine, b.life, b.maxLife, b.xp, b.nextXp, double(b.lifeFillEnd),
+                      double(b.xpFillEnd), double(b.viewWidth), b.coins);
   else
     n = std::snprintf(line, sizeof line, "%s", viewPlacementLine);
   // The boss bar: the boss's life and where its name stands in the window.

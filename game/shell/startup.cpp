@@ -213,6 +213,7 @@ int gameMain(int argc, char** argv) {
       frameEnd();
       if (force == FORCE_FRAME && ++frames == 3) raise(SIGSEGV);
     }
+    saveGameOnClose(&gameCore);
     // A save still being packed or stored reaches its file before the program ends.
     finishBackgroundSave();
     // The other players hear this side close, and the multiplayer log reaches its file.

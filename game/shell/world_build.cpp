@@ -46,6 +46,7 @@
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/shell/sound.h"
+#include "game/world/dialog_sets.h"
 #include "game/menus/main_menu.h"
 #include "game/world/map_file.h"
 #include "game/world/room_cache.h"
@@ -272,6 +273,7 @@ void loadGameWorld(t_gameCore* game) {
   // they load, from the first one on.
   worldBuiltForEditing = mainMenu.customMapEditing ? 1 : 0;
   editModeWorld = worldBuiltForEditing;
+  partida.editFlag = partida.editingWord = mainMenu.customMapEditing ? 1 : 0;
   killedPlacements.count = 0;
   clearWorldMap(theWorldMap);
   // A new world is a new match: the counters start again and nothing has won yet (the host's
@@ -341,19 +343,43 @@ void loadGameWorld(t_gameCore* game) {
   }
   if (mainMenu.customMapEditing) giveEditingKit(first);
   localUniqueId = players.seats[0].playerUniqueId ? players.seats[0].playerUniqueId : slot.uniqueId;
-  // The host's own character passes the check every joining one passes.
-  if (checkCharacter(first) != JOIN_ACCEPTED) mpLog("The host's own character did not pass the check.\n");
+  // The host's own character passes the check every joining one passes; one that does not
+  // ends the game for everybody once the world stands.
+  const bool accepted = checkCharacter(first) == JOIN_ACCEPTED;
   computeProtaStats(first);
   int x, y, z;
   roomOfStart(first, &x, &y, &z);
   initRoomDisplay(theRoomDisplay, x, y, z);
   wcopy(theGameView.playerName, 16, slot.name);
   if (first->creature) first->creature->hp = float(first->creature->maxHp);
+  if (!accepted) {
+    mpLog("The host's own character did not pass the check.\n");
+    showPopup(&popupManager, gameText(DICTIO_COMMON, 934), 0, 27, 0);
+    sendGameEnded();
+    return;
+  }
+  // The map's start: the message the game names, then the map's own start dialog (message 0),
+  // each with the start music when the game names one. A map opened for editing starts in the
+  // editor, whose own pages show its dialogs.
+  if (mainMenu.customMapEditing) return;
+  playerMessageQueue& queue = players.seats[0].queue;
+  if (partida.startMessage != 0) {
+    partida.startMessageFlag = 1;
+    queueMessageId(queue, partida.startMessage);
+    if (partida.startMusic > 0) playMusic(partida.startMusic, 1, 0, 6);
+  }
+  if (!isDialogSetEmpty(theWorldMap.mapDialogs)) {
+    partida.startMessageFlag = 1;
+    queueMessageId(queue, 0);
+    if (partida.startMusic > 0) playMusic(partida.startMusic, 1, 0, 6);
+  }
 }
 
 void initClientWorld(t_gameCore* game) {
   beginBuild(game);
   worldBuiltForEditing = 0;
+  partida.editFlag = 0;
+  partida.mapReceived = 0;
   seedWorld();
   clearWorldMap(theWorldMap);
   makeItemLists(false);

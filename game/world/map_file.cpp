@@ -5,6 +5,8 @@
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "game/characters/item_types.h"
 #include "game/creatures/bicho_types.h"
@@ -203,9 +205,15 @@ static void exchangeBossChunk(qv_file& file, int version) {
   exchangeChunkFooter("boss", file);
 }
 
+// Every word is a point of the 256 x 256 skin image, or a switch; the editor also keeps points
+// a drag left beside the image. A shared map may hold any number, and the boss's boxes are
+// sums of them, so each read word is kept within a window's reach of the image.
 static void exchangeSkins(qv_file& file) {
   for (bossSkin& skin : bossSkins)
-    for (int32_t& w : skin.words) file.exchange(w);
+    for (int32_t& w : skin.words) {
+      file.exchange(w);
+      if (file.reading()) w = clampInt(w, -BOSS_SKIN_WORD_LIMIT, BOSS_SKIN_WORD_LIMIT);
+    }
 }
 
 // ---- the whole map ----
@@ -419,6 +427,20 @@ int32_t readMapFileId(qv_file& file) {
   return id;
 }
 
+int32_t readMapFileMode(qv_file& file) {
+  file.rewind();
+  readChunkHeader("MAP ", file, 0);
+  int32_t version = 0;
+  file.exchange(version);
+  if (version >= 14) file.readU8();
+  file.readU8();
+  if (version >= 9) file.readU32();
+  if (version >= 16) file.readU32();
+  const int32_t mode = version >= 8 ? int32_t(file.readU8()) : -1;
+  file.rewind();
+  return mode;
+}
+
 int loadMapFile(worldMap& map, const char* path) {
   qv_file file;
   if (!file.openRead(path)) return 0;
@@ -437,12 +459,29 @@ int saveMapFile(worldMap& map, const char* path) {
   return file.close();
 }
 
+// A map of the lists lies in the player's own folders: one that does not unpack is left out of
+// the list with a line in the log, where loading it to play stops the game.
+static int openListedMap(qv_file& file, const char* path) {
+  int n = 0;
+  uint8_t* data = qv_fileHard::readWholeFile(path, &n);
+  if (!data) return 0;
+  uint8_t* unpacked = qv_file::unencrypt(data, &n);
+  if (!unpacked) {
+    pfree2(data, 31);
+    logDropped("log_maps.txt", USER_FOLDER, "map file left out of the list: %s does not unpack", path);
+    return 0;
+  }
+  qv_bufferFile::openForRead(file, unpacked, n);
+  file.ownsBuffer = 1;
+  return 1;
+}
+
 int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* description, int32_t* a,
                       int32_t* b, int32_t* c, int32_t* mapId, int32_t* extra, int32_t* gameModeByte,
                       int32_t* kitFlag, int forEdit, int steamFlag) {
   if (steamFlag) appError("opening a Steam map");
   qv_file file;
-  if (!file.openRead(path)) return 0;
+  if (!openListedMap(file, path)) return 0;
   if (!readChunkHeader("MAP ", file, 0)) {
     file.close();
     return 0;

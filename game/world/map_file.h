@@ -40,6 +40,9 @@ int loadCustomBackground(worldMap& map, const char* path, int slot, const char**
 void loadMap(worldMap& map, qv_file& file);
 // The map id the file's head carries; the file is left at its start.
 int32_t readMapFileId(qv_file& file);
+// The game mode byte of the map file open for reading (-1 before version 8, which holds none);
+// the file is rewound.
+int32_t readMapFileMode(qv_file& file);
 // Writes version 37 and every chunk; the caller adds the footer and packs.
 void saveMap(worldMap& map, qv_file& file);
 

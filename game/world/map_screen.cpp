@@ -24,6 +24,7 @@
 #include "game/multiplayer/mp_records.h"
 #include "game/shell/controls.h"
 #include "game/shell/game.h"
+#include "game/shell/game_utils.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
 #include "game/world/room_cache.h"
@@ -443,6 +444,24 @@ static void drawLine(const wchar* text, float x, float y, uint32_t colour, int c
   mainFont.setColor(0xFFFFFF);
 }
 
+// The note and hint line stands above the HUD's bottom panels, which covered its lower half at
+// the room picture's bottom edge (472).
+constexpr float MAP_TEXT_Y = 446;
+constexpr uint32_t HERO_ROOM_FRAME = 0xFFD040;
+
+// The room the hero stands in, framed in yellow over every tile: the white pulse on its own tile
+// alone did not tell it from its neighbours.
+static void drawHeroRoomFrame() {
+  const roomDisplay& d = theRoomDisplay;
+  if (!d.valid || d.z != 0 || d.x < 0 || d.x >= MAP_ROOMS_X || d.y < 0 || d.y >= MAP_ROOMS_Y) return;
+  const float X = float(tileX(d.x)), Y = float(tileY(d.y));
+  const float t = 0.2f - 0.2f * std::cos(6 * gameTime);
+  drawFilledBox(X - 28, Y - 16, 56, 3, HERO_ROOM_FRAME, t);
+  drawFilledBox(X - 28, Y + 13, 56, 3, HERO_ROOM_FRAME, t);
+  drawFilledBox(X - 28, Y - 16, 3, 32, HERO_ROOM_FRAME, t);
+  drawFilledBox(X + 25, Y - 16, 3, 32, HERO_ROOM_FRAME, t);
+}
+
 void drawMapScreen(t_mapScreen* screen) {
   if (!screen->open) return;
   setWorldView(&theGameView, 0, 0, 0);
@@ -461,8 +480,9 @@ void drawMapScreen(t_mapScreen* screen) {
   bool anyNote = false;
   for (int x = 0; x < MAP_ROOMS_X; x++)
     for (int y = 0; y < MAP_ROOMS_Y; y++) drawRoomTile(screen, x, y, markedX, markedY, &anyNote);
+  drawHeroRoomFrame();
   const wchar* selectedNote = hasSelection(screen) ? theGameView.mapNotes[noteIndex(screen->selX, screen->selY)] : nullptr;
-  if (selectedNote) drawLine(selectedNote, 20, 472, 0xFFFF00, 0);
+  if (selectedNote) drawLine(selectedNote, 20, MAP_TEXT_Y, 0xFFFF00, 0);
   bool editing = editingCustomMap();
   if (editing) {
     int selectedColour = hasSelection(screen) ? mapScreenColour(screen->selX, screen->selY) : -1;
@@ -470,7 +490,7 @@ void drawMapScreen(t_mapScreen* screen) {
       putMisc(IMG_TILE, 30, float(32 + 26 * i), MAP_SCREEN_COLOUR_TABLE[i], i == selectedColour ? 1.0f : 0.7f, 0);
   }
   if (mapScreenHint && !anyNote && !screen->noteEditing)
-    drawLine(editing ? dictioEditor.getText(55) : gameText(DICTIO_COMMON, 77), 20, 472, 0x6B6EFE, 0);
+    drawLine(editing ? dictioEditor.getText(55) : gameText(DICTIO_COMMON, 77), 20, MAP_TEXT_Y, 0x6B6EFE, 0);
   if (editing && hasSelection(screen)) {
     wchar place[32];
     wformat(place, 32, u"%d,%d", screen->selX + 1, screen->selY + 1);

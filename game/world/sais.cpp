@@ -141,6 +141,9 @@ room* moveUser(bicho* b, int rx, int ry, int rz, int x, int y) {
   moveBichoToRoom(b, rx, ry, rz);
   room* to = b->roomIndex >= 0 && b->roomIndex < rooms.count ? &rooms.slots[b->roomIndex] : nullptr;
   if (to) b->region = tileTypeAtPixel(to->terrain, x, y - 1);
+  // A character's own room follows its body: its stream and its view move with it.
+  if (to && b->protaId != 0)
+    if (prota* p = protaOfBicho(b)) p->currentRoom = to;
   return to;
 }
 
@@ -157,9 +160,10 @@ void summonAlly(const sai* s, const saiType& t, bicho* owner) {
   if (!addBichoToRoom(currentRoomBichos, b, currentRoomIndex, 0)) b->uniqueId = 0;
 }
 
-int useChest(sai* s, const user&) {
+int useChest(sai* s, const user& u) {
   if (s->state != 0) return 1;
   setState(s, 1);
+  if (u.character) u.character->estadisticas[STATISTIC_CHESTS_OPENED]++;
   itemType* type = itemById(s->param);
   if (!type) return 1;
   const saiPlacement* p = placementOf(s);

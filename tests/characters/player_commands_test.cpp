@@ -279,6 +279,33 @@ TEST_F(CommandWorld, BlockingAndStanding) {
   EXPECT_EQ(seat0->resync, 1);
 }
 
+// An item asked for while the body is in the air (knocked back by a blow) is used as soon as the
+// body stands again, within a second; a later landing uses nothing. (A gift, subtype 44, starts a
+// busy state of its own: it shows that the use reached the body.)
+TEST_F(CommandWorld, AnItemUsedInTheAirIsUsedOnceTheBodyStands) {
+  tool->subtype = 44;
+  tool->linkedItemType = coin;
+  const int16_t toolIndex = give(hero, tool);
+  struct { const char* what; float airborne; bool used; } cases[] = {
+      {"landing at once", 0.2f, true}, {"landing after a second and more", 1.2f, false}};
+  for (const auto& c : cases) {
+    body->itemInUse = nullptr;
+    body->state = BICHO_IN_AIR;
+    run(1, {toolIndex, 0});
+    EXPECT_EQ(body->itemInUse, nullptr) << c.what << ": used in the air";
+    gameDt = 0.04f;
+    for (float t = 0; t < c.airborne; t += gameDt) updatePlayer(seat0, 0);
+    body->state = BICHO_IDLE;
+    updatePlayer(seat0, 0);
+    EXPECT_EQ(body->itemInUse != nullptr, c.used) << c.what;
+    body->itemInUse = nullptr;
+    body->state = BICHO_IDLE;
+    updatePlayer(seat0, 0);
+    EXPECT_EQ(body->itemInUse, nullptr) << c.what << ": used twice";
+  }
+  gameDt = 0;
+}
+
 TEST_F(CommandWorld, ADropMarksBothShortcutListsAndEndsTheBusyState) {
   int16_t arrows = give(hero, arrow, 10);
   body->state = BICHO_BUSY;

@@ -460,6 +460,13 @@ TEST_F(InputMessage, BadClientInputIsDroppedWholeAndTheHostRunsOn) {
       {"x 2000", withState([](bichoClient& r) { r.x = 2000; })},
       {"facing 0", withState([](bichoClient& r) { r.facing = 0; })},
       {"attack phase 7", withState([](bichoClient& r) { r.aimKind = 7; })},
+      {"a walk at 1e6 px/s", withState([](bichoClient& r) { r.vx = 1e6f; })},
+      {"a jump at 5000 px/s across", withState([](bichoClient& r) { r.state = 103; r.vx = -5000; r.vy = -100; })},
+      {"a fall at 2000 px/s", withState([](bichoClient& r) { r.state = 103; r.vx = 0; r.vy = 2000; })},
+      {"a step of 330 px right after a record", withState([&](bichoClient& r) {
+         r.x = 930;
+         b->adoptedAt = gameTime;
+       })},
   };
   const bicho saved = *b;
   for (const Case& c : cases) {
@@ -477,6 +484,51 @@ TEST_F(InputMessage, BadClientInputIsDroppedWholeAndTheHostRunsOn) {
     EXPECT_NO_THROW(updateWorld()) << c.what << ": the host runs on";
   }
   *b = saved;
+}
+
+// A client reporting an impossible speed over and over, with a world pass after each record, as
+// a hostile client would: the host's body stays in its room's bounds, and an honest walk after
+// it is taken again.
+TEST_F(InputMessage, AnImpossibleSpeedLeavesTheBodyInTheRoom) {
+  player* client = addClient();
+  bicho* b = body(1);
+  ASSERT_NE(b, nullptr);
+  const room* at = seat(1).protaPtr->currentRoom;
+  bichoClient guest = view;
+  guest.playerId = seat(1).protaPtr->id;
+  guest.state = 103;
+  guest.x = b->x;
+  guest.y = b->y;
+  for (int i = 0; i < 30; i++) {
+    guest.vx = i % 2 ? 1e6f : -1e6f;
+    guest.vy = -1e6f;
+    begin();
+    body(guest);
+    syncPutMark(scratch.get(), 0);
+    deliver(client);
+    processPlayerInput(client);
+    updateWorld();
+    ASSERT_EQ(seat(1).protaPtr->currentRoom, at) << i;
+    ASSERT_GE(b->x, 0) << i;
+    ASSERT_LE(b->x, 1008) << i;
+    ASSERT_LE(std::fabs(b->vx), 1000) << i;
+    ASSERT_GE(b->vy, -2000) << i;
+  }
+  // An honest step from where the host holds the body is adopted.
+  gameTime += 0.1f;
+  guest = view;
+  guest.playerId = seat(1).protaPtr->id;
+  guest.state = 101;
+  guest.x = b->x + 10;
+  guest.y = b->y;
+  guest.vx = b->moveSpeed;
+  const int32_t state = b->state;
+  begin();
+  body(guest);
+  syncPutMark(scratch.get(), 0);
+  deliver(client);
+  processPlayerInput(client);
+  if (state == 0 || state == 101) EXPECT_FLOAT_EQ(b->x, guest.x);
 }
 
 TEST_F(InputMessage, AClientsRecordKeepsTheSeatsLagAndRoomAndTakesTheName) {

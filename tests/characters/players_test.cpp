@@ -109,21 +109,29 @@ TEST_F(SeatWorld, LocalSeatFindsItsBodyAndRoom) {
   EXPECT_EQ(body->team, 0);
 }
 
-TEST_F(SeatWorld, SinglePlayerReloadsEightSecondsAfterDeath) {
+TEST_F(SeatWorld, SinglePlayerSaysItFellAndReloadsEightSecondsAfterDeath) {
   player* local = seat();
+  clearPlayerMessageQueue(local->queue);
   bichoOfPlayer(local)->hp = 0;
   updatePlayers(&players);
   EXPECT_FLOAT_EQ(local->deathTimer, PLAYER_DEATH_SECONDS);
+  bool told = false;
+  for (int i = 0; i < PLAYER_MESSAGE_MAX; i++) told |= local->queue.kinds[i] == MESSAGE_KIND_TEXT;
+  EXPECT_TRUE(told) << "the player is not told the character fell";
   runFor(7.9f);
   EXPECT_EQ(reloadGameRequest, 0u);
   runFor(0.2f);
-  EXPECT_EQ(reloadGameRequest, 1u);
+  EXPECT_EQ(reloadGameRequest, RELOAD_AFTER_DEATH);
 }
 
-TEST_F(SeatWorld, MultiplayerRespawnRestoresTheBody) {
+TEST_F(SeatWorld, MultiplayerRespawnRestoresTheBodyAtItsSeatsStart) {
   gameMode = 1;
   player* host = seat();
   bicho* body = bichoOfPlayer(host);
+  partida.activeStarts[2] = {1, 2, 0, 6, 1, 300, 143};
+  host->protaPtr->startIndex = 2;
+  body->x = 700;
+  body->moveMarker = 3;
   body->hp = 0;
   body->state = BICHO_FALLEN;
   body->effectTimer[5] = 3;
@@ -139,6 +147,24 @@ TEST_F(SeatWorld, MultiplayerRespawnRestoresTheBody) {
   EXPECT_EQ(host->roomChangeCount, 1);
   EXPECT_EQ(forceFullSync, 1u);
   EXPECT_EQ(reloadGameRequest, 0u);
+  // Where it fell is not where it comes back: the start of its seat, in that room.
+  EXPECT_FLOAT_EQ(body->x, 300);
+  EXPECT_FLOAT_EQ(body->y, 143);
+  EXPECT_EQ(body->moveMarker, 0);
+  ASSERT_NE(host->protaPtr->currentRoom, nullptr);
+  EXPECT_EQ(host->protaPtr->currentRoom->y, 2);
+  EXPECT_EQ(&rooms.slots[body->roomIndex], host->protaPtr->currentRoom);
+  // In survival the fallen stand up where they are.
+  mp_mode = 5;
+  host->protaPtr->startIndex = 0;
+  partida.activeStarts[0] = {1, 1, 0, 2, 1, 120, 143};
+  body->x = 650;
+  body->hp = 0;
+  updatePlayers(&players);
+  runFor(8.05f);
+  EXPECT_GT(body->hp, 0);
+  EXPECT_FLOAT_EQ(body->x, 650);
+  std::memset(partida.activeStarts, 0, sizeof partida.activeStarts);
 }
 
 TEST_F(SeatWorld, AWornQuickRespawnBonusBringsTheBodyBackInThreeSeconds) {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -597,6 +598,74 @@ TEST_F(SaveGame, AMapWithoutStartMarkersFallsBackToTheMissingMarkerCell) {
     EXPECT_EQ(s.row, 2);
     EXPECT_EQ(s.y, 240);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The test start's kit holds every kind of item a player carries into a fight: worn clothes and
+// lighter, weapons, potions and the bow's arrows, which are never picked up from the floor. A save
+// and a load give each of them back, in its quantity and its state.
+TEST_F(SaveGame, EveryItemOfTheBagComesBackWithItsQuantity) {
+  newGame();
+  prota* p = players.seats[0].protaPtr;
+  prepareTestStart(p);
+  updateWorld();
+  struct held { std::string name; int32_t quantity, state; };
+  auto bagOf = [](const prota* c) {
+    std::vector<held> out;
+    for (int i = 0; i < c->items.count; i++) {
+      const item& it = c->items.items[i];
+      out.push_back({it.type ? it.type->name : "?", itemCount(&it), it.state});
+    }
+    std::sort(out.begin(), out.end(), [](const held& a, const held& b) { return a.name < b.name; });
+    return out;
+  };
+  const std::vector<held> before = bagOf(p);
+  ASSERT_EQ(saveGame(0, 0, 0), SAVE_DONE);
+  newGame();
+  ASSERT_EQ(loadGame(0, 0, nullptr, 0), 1);
+  updateWorld();
+  const std::vector<held> after = bagOf(players.seats[0].protaPtr);
+  ASSERT_EQ(after.size(), before.size()) << "an item of the bag was lost";
+  for (size_t i = 0; i < before.size(); i++) {
+    EXPECT_EQ(after[i].name, before[i].name);
+    EXPECT_EQ(after[i].quantity, before[i].quantity) << before[i].name;
+    EXPECT_EQ(after[i].state, before[i].state) << before[i].name;
+  }
+  ASSERT_NE(findItemByName(&players.seats[0].protaPtr->items, "flecha"), nullptr);
+  EXPECT_EQ(itemCount(findItemByName(&players.seats[0].protaPtr->items, "flecha")), 35);
+}
+
+}  // namespace
+namespace {
+
+// A game saved with every lamp of the map lit (the test start lights them) has earned the lamp
+// achievements in its saved world: loading records them as earned and announces none, while a
+// lamp lit in play still announces what it completes.
+TEST_F(SaveGame, LoadingAnnouncesNoAchievement) {
+  newGame();
+  prepareTestStart(players.seats[0].protaPtr);
+  ASSERT_EQ(saveGame(0, 0, 0), SAVE_DONE);
+  newGame();
+  clearPlayerMessageQueue(players.seats[0].queue);
+  ASSERT_EQ(loadGame(0, 0, nullptr, 0), 1);
+  const playerMessageQueue& q = players.seats[0].queue;
+  for (int i = 0; i < PLAYER_MESSAGE_MAX; i++)
+    EXPECT_NE(q.kinds[i], MESSAGE_KIND_LOGRO) << "a banner for achievement " << q.values[i];
+  const prota* p = players.seats[0].protaPtr;
+  EXPECT_EQ(p->head.logros[19], 1) << "every lamp lit: the last lamp achievement is recorded";
+
+  // In play, the same count announces it.
+  newGame();
+  clearPlayerMessageQueue(players.seats[0].queue);
+  prepareTestStart(players.seats[0].protaPtr);
+  updateLampLogros(players.seats[0].protaPtr);
+  bool announced = false;
+  for (int i = 0; i < PLAYER_MESSAGE_MAX; i++)
+    announced |= q.kinds[i] == MESSAGE_KIND_LOGRO && q.values[i] == 19;
+  EXPECT_TRUE(announced);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Saves of every older layout: one table of versions, each written by the test's own writer of
 // the old layouts and loaded into a new game, with what that version must give.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -237,4 +240,29 @@ TEST_F(SaveVersions, TheSlotListReadsOldHeaders) {
   EXPECT_EQ(spSaveSlots.slots[2].weaponTypeId, 1000);
 }
 
+}  // namespace
+
+namespace {
+// A header's play time comes from the disk as any float: the slot list shows a number of
+// seconds for each, none for what is no number.
+TEST_F(SaveVersions, TheSlotListKeepsAnyPlayTimeInsideItsSeconds) {
+  newGame();
+  const std::vector<uint8_t> save = oldSave(41);
+  const uint8_t hundred[4] = {0x00, 0x00, 0xC8, 0x42};
+  const auto at = std::search(save.begin() + 8, save.end(), hundred, hundred + 4);
+  ASSERT_NE(at, save.end());
+  const struct {
+    float playTime;
+    int32_t seconds;
+  } cases[] = {{std::nanf(""), 0}, {-std::nanf(""), 0}, {-5.0f, 0}, {-INFINITY, 0},
+               {1e20f, INT32_MAX}, {INFINITY, INT32_MAX}, {3600.75f, 3600}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = save;
+    std::memcpy(&bytes[size_t(at - save.begin())], &c.playTime, 4);
+    writeBytes("save/game_0.sav", packSaveContent(bytes, true));
+    readSaveSlots(&spSaveSlots, 0);
+    EXPECT_EQ(spSaveSlots.slots[0].used, 1u) << c.playTime;
+    EXPECT_EQ(spSaveSlots.slots[0].playSeconds, c.seconds) << c.playTime;
+  }
+}
 }  // namespace

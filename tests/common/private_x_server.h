@@ -49,8 +49,9 @@ struct privateXServer {
     }
     if (pid < 0) return false;
     // Ours once its socket answers and its lock names our server, while it still runs; a server
-    // that found the number taken exits.
-    for (int i = 0; i < 200; i++) {
+    // that found the number taken exits. A loaded machine takes its time over the start: up to
+    // half a minute before the number is given up.
+    for (int i = 0; i < 1200; i++) {
       if (waitpid(pid, nullptr, WNOHANG) != 0) break;
       if (socketAnswers(number) && lockHolder(number) == pid) {
         usleep(20000);

@@ -357,3 +357,28 @@ TEST_F(Bosses, ClassNineCursesTheRoomOnceASecondByItsLife) {
 }
 
 }  // namespace
+namespace {
+
+// Class 5's beams burn what they cross, never the boss that casts them: left alone through two
+// rounds of beams it keeps its whole life, so only the player's strikes bring it down.
+TEST_F(Bosses, ClassFivesOwnBeamsLeaveItsLifeWhole) {
+  bicho* boss = startAt(0);
+  ASSERT_NE(boss, nullptr);
+  wakeAndFight(boss);
+  const uint32_t id = boss->uniqueId;
+  const float life = boss->hp;
+  int beamRounds = 0, last = boss->state;
+  for (float t = 0; t < 150 && beamRounds < 2 && alive(id); t += FRAME) {
+    body->hp = float(body->maxHp);  // the hero outlives the beams and the spirits
+    worldFrame(FRAME);
+    if (alive(id) && boss->state == 22 && last != 22) beamRounds++;
+    if (alive(id)) last = boss->state;
+  }
+  ASSERT_TRUE(alive(id)) << "the boss died of its own beams";
+  EXPECT_EQ(beamRounds, 2);
+  for (int f = 0; f < 80 && boss->state == 22; f++) worldFrame(FRAME);
+  EXPECT_FLOAT_EQ(boss->hp, life);
+  EXPECT_NE(boss->state, 90);
+}
+
+}  // namespace

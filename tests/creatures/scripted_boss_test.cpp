@@ -471,6 +471,22 @@ TEST_F(ScriptedBoss, AMapsBadValuesRunOnWithoutACrash) {
     EXPECT_GT(flying("proyectil bola de fuego") - before, 0);
   }
   {
+    // The farthest a read map's skin words reach, at a boss standing at the edge of what a
+    // position may be: the contact and hit boxes are summed without overflowing.
+    SCOPED_TRACE("skin words at their bounds");
+    for (int32_t word : {BOSS_SKIN_WORD_LIMIT, -BOSS_SKIN_WORD_LIMIT})
+      for (float at : {1e9f, -1e9f}) {
+        for (bossSkin& k : bossSkins)
+          for (int32_t& w : k.words) w = word;
+        script({step(9)});
+        boss->x = boss->anchorX = at;
+        boss->classBytes[1] = boss->classBytes[2] = 1;
+        for (int f = 0; f < 3; f++) tick();
+        strike(1);
+      }
+    std::memset(bossSkins, 0, sizeof bossSkins);
+  }
+  {
     SCOPED_TRACE("an AI of 7 and a step of 400");
     script({step(9)});
     boss->classWordsB[4] = 7;

@@ -163,6 +163,17 @@ TEST_F(ItemSlots, ThePickerFillsEachCategorysPositions) {
       EXPECT_EQ(got[i].typeSlot, r.slots[i].typeSlot);
     }
   }
+  // A category with nothing in it says so.
+  hud->pickerCategory = 11;
+  texts().clear();
+  drawQuickItemPicker(hud);
+  bool told = false;
+  for (const drawnText& t : texts()) told |= t.text.find("Nothing") != std::string::npos;
+  EXPECT_TRUE(told) << "an empty category shows nothing at all";
+  hud->pickerCategory = 3;
+  texts().clear();
+  drawQuickItemPicker(hud);
+  for (const drawnText& t : texts()) EXPECT_EQ(t.text.find("Nothing"), std::string::npos) << "a category with a scroll";
   // Both potion slots count the whole quantity.
   hud->pickerCategory = 2;
   drawQuickItemPicker(hud);

@@ -56,15 +56,15 @@ struct HudOnScreen : HudTest {
 TEST_F(HudOnScreen, TheStatusBarsFillsEndWhereTheirValuesPutThem) {
   drawHudStatusBar(hud);
   flushSprites(-1);
-  ASSERT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 235);
-  expectTop(233, 21, LIFE, "life fill");
+  // Full life (here above the maximum) fills the whole bar.
+  ASSERT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 350);
+  expectTop(345, 21, LIFE, "life fill");
   expectTop(200, 21, LIFE, "life fill");
-  expectTop(238, 21, BAR_BACK, "past the life fill");
   expectTop(lastStatusBar.xpFillEnd - 2, 39, XP, "experience fill");
   expectTop(lastStatusBar.xpFillEnd + 3, 39, BAR_BACK, "past the experience fill");
   expectTop(130, 58, STATUS_BACK, "the status bar's background");
 
-  // At life 65 the eased fill ends at trunc(65 / 550 x 162) = 19 units past the cap.
+  // At life 65 of 130 the eased fill ends half way, 81 units past the cap.
   head.lastSentHealth = 65;
   setHead(head);
   t_spriteCapture capture{};
@@ -77,9 +77,9 @@ TEST_F(HudOnScreen, TheStatusBarsFillsEndWhereTheirValuesPutThem) {
   clear();
   drawHudStatusBar(hud);
   flushSprites(-1);
-  EXPECT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 207);
-  expectTop(205, 21, LIFE, "eased life fill");
-  expectTop(210, 21, BAR_BACK, "past the eased life fill");
+  EXPECT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 269);
+  expectTop(266, 21, LIFE, "eased life fill");
+  expectTop(273, 21, BAR_BACK, "past the eased life fill");
 }
 
 TEST_F(HudOnScreen, TheBottomPanelsLieAtTheirPlacesTimesTheScaleAndTheStretch) {

@@ -118,21 +118,22 @@ struct StatusBar : HudTest {
   }
 };
 
-TEST_F(StatusBar, TheLifeFillFollowsLifeOverTheFullScale) {
+TEST_F(StatusBar, TheLifeFillIsTheLifeOverTheMaximum) {
   draw();
   ASSERT_EQ(lastStatusBar.drawn, 1);
   EXPECT_FLOAT_EQ(lastStatusBar.barX, 175);
   EXPECT_FLOAT_EQ(lastStatusBar.barWidth, 188);
-  // trunc(160 / 550 x 162) = 47 units past the bar's 13-unit cap.
-  EXPECT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 175 + 13 + 47);
+  // A life above the maximum (a new character's bonus) fills the whole 162 units past the bar's
+  // 13-unit cap.
+  EXPECT_FLOAT_EQ(lastStatusBar.lifeFillEnd, 175 + 13 + 162);
   EXPECT_FLOAT_EQ(lastStatusBar.xpFillEnd, 175 + 13 + 81);
   struct row {
     float life;
     int32_t maximum;
     float fill;
   };
-  // Full life of 300 fills 300 / 550 of the scale; above 550 the maximum is the scale.
-  const row rows[] = {{300, 300, std::trunc(300.0f / 550 * 162)}, {600, 600, 162}, {65, 130, 19}, {-4, 130, 0}};
+  // Full life fills the bar whatever the maximum; half of it half the bar.
+  const row rows[] = {{150, 150, 162}, {300, 300, 162}, {600, 600, 162}, {65, 130, 81}, {-4, 130, 0}};
   for (const row& r : rows) {
     statusBarReset();
     head.lastSentHealth = r.life;
@@ -143,12 +144,12 @@ TEST_F(StatusBar, TheLifeFillFollowsLifeOverTheFullScale) {
 }
 
 TEST_F(StatusBar, ShownValuesEaseAndJump) {
-  draw();  // the first frame's width is new: the bars jump
-  EXPECT_EQ(hud->lifeShown, 188 * 160);
+  draw();  // the first frame's width is new: the bars jump, to the full bar (160 of 130)
+  EXPECT_EQ(hud->lifeShown, 188 * 130);
   head.lastSentHealth = 60;
   draw();
   // One frame of 0.04 s moves 16 % of the way.
-  EXPECT_EQ(hud->lifeShown, int32_t(188 * 160 + (188 * 60 - 188 * 160) * 0.16f));
+  EXPECT_EQ(hud->lifeShown, int32_t(188 * 130 + (188 * 60 - 188 * 130) * 0.16f));
   head.experience = 90;
   draw();
   EXPECT_EQ(hud->xpShown, int32_t(50 + 40 * 0.16f));

@@ -23,7 +23,9 @@
 #include "game/shell/game_view.h"
 #include "game/shell/startup.h"
 #include "game/shell/world_build.h"
+#include "game/shell/sync_buffer.h"
 #include "game/world/map_file.h"
+#include "game/world/room_display.h"
 #include "game/world/world_map.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -151,6 +153,22 @@ void hostSeeds(std::vector<fuzzBytes>& out) {
   mpPutByte(MPID_MAP_PIECE);
   mpPutNumber(100);
   out.push_back(asBound(messageBytes()));
+  // The rest of what a client sends, as its senders write it: the seat's word messages, the
+  // session and lobby requests, its input stream.
+  for (int id : {MPID_ROOM_REQUEST, MPID_SAVE_ACK, MPID_SAVE_DISK_ERROR, MPID_PING_ACK, MPID_QUIT_REQUEST}) {
+    putWithId(id, 5001);
+    out.push_back(asBound(messageBytes()));
+  }
+  for (int id : {MPID_SESSION_REQUEST, MPID_LOBBY_REQUEST}) {
+    mpMsgBegin();
+    mpPutByte(uint8_t(id));
+    out.push_back(messageBytes());
+  }
+  mpMsgBegin();
+  mpPutByte(MPID_LOBBY_LEAVE);
+  mpPutNumber(gMpServer.session);
+  mpPutNumber(1);
+  out.push_back(messageBytes());
 }
 
 // ---- the join request, from a real request with a real save
@@ -233,7 +251,13 @@ fuzzOutcome clientMessage(const uint8_t* data, size_t size) {
   }
   fuzzBytes packet(data, data + size);
   packet[0] = MP_PACKET_ID;
+  // What an accept takes from the host for the game to come, put back for the next input and
+  // the next entry of the same process.
+  const int32_t keptMode = mp_mode;
+  const t_mapLoadSettings keptSettings = mapLoadSettings;
   clientHandleMessage(packet.data(), int(packet.size()));
+  mp_mode = keptMode;
+  mapLoadSettings = keptSettings;
   const bool moved = gMpClient.state != state;
   freeMapDownload(&gMpClient);
   gameMode = 0;
@@ -241,6 +265,8 @@ fuzzOutcome clientMessage(const uint8_t* data, size_t size) {
   gMpClient.state = 0;
   return moved || packet.size() > 2 ? FUZZ_ACCEPTED : FUZZ_REFUSED;
 }
+
+void readySaveOwner();
 
 void clientSeeds(std::vector<fuzzBytes>& out) {
   readyCodec();
@@ -294,6 +320,72 @@ void clientSeeds(std::vector<fuzzBytes>& out) {
   fuzzBytes lobby = messageBytes();
   lobby[0] = 2;
   out.push_back(lobby);
+  // The rest of what a host sends, each in a state that takes it (the first byte picks it).
+  auto add = [&](uint8_t stateIndex) {
+    fuzzBytes b = messageBytes();
+    b[0] = stateIndex;
+    out.push_back(b);
+  };
+  for (int id : {MPID_REJECTED, MPID_SAVE_CORRUPTED, MPID_GAME_ENDED, MPID_REJOIN, MPID_SAVE_AND_EXIT, MPID_QUIT,
+                 MPID_KICK}) {
+    mpMsgBegin();
+    mpPutByte(uint8_t(id));
+    add(id == MPID_SAVE_CORRUPTED ? 0 : 2);
+  }
+  mpMsgBegin();
+  mpPutByte(MPID_SESSION_ID);
+  mpPutNumber(777);
+  add(2);
+  mpMsgBegin();
+  mpPutByte(MPID_DISCONNECT);
+  mpPutNumber(1);
+  add(2);
+  mpMsgBegin();
+  mpPutByte(MPID_MATCH_RESULT);
+  mpPutByte('W');
+  add(2);
+  mpMsgBegin();
+  mpPutByte(MPID_LOBBY_INFO);
+  mpPutNumber(777);
+  mpPutNumber(3);
+  add(2);
+  mpMsgBegin();
+  mpPutByte(MPID_CHAT);
+  mpPutByte(1);
+  mpPutByte(MPID_PLAYER_ID);
+  mpPutNumber(5001);
+  mpPutNumber(2);
+  mpPutNumber(0xFFFFFF);
+  mpPutNumber(0);
+  mpPutWString(u"hi");
+  mpPutByte('.');
+  add(2);
+  // A frame as the host's stream writes it: one room update of the start room, ended.
+  const fuzzBytes frame = fuzzStreamBytes([](syncBuffer* b) {
+    for (int v : {6, 7, 0, 1}) syncPutByte(b, uint8_t(v));
+    syncPutByte(b, ROOM_UPDATE_END);
+  });
+  mpMsgBegin();
+  mpPutByte(MPID_TURNO);
+  mpPutNumber(int32_t(frame.size()));
+  mpPutBytes(frame.data(), int(frame.size()));
+  mpPutByte('.');
+  add(2);
+  // The host's save of this client's character, in the state that asked for it.
+  readySaveOwner();
+  const int keptMode = gameMode;
+  gameMode = 2;
+  if (saveGame(0, 0, 1) == SAVE_DONE && gameCore.keptSave) {
+    mpMsgBegin();
+    mpPutByte(MPID_SAVEGAME);
+    mpPutNumber(gameCore.keptSaveSize);
+    mpPutBytes(gameCore.keptSave, gameCore.keptSaveSize);
+    mpPutByte('.');
+    add(3);
+    pfree2(gameCore.keptSave, 0);
+    gameCore.keptSave = nullptr;
+  }
+  gameMode = keptMode;
 }
 
 // ---- the finished download: the bytes as served, checked and loaded without a fatal path.

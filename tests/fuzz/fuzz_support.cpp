@@ -41,8 +41,8 @@ void refusalHook(const char* text) { throw fuzzRefusal(text); }
 }  // namespace
 
 fuzzRegistrar::fuzzRegistrar(const char* name, fuzzOutcome (*run)(const uint8_t*, size_t),
-                             void (*seeds)(std::vector<fuzzBytes>&), bool peer) {
-  registry().push_back({name, run, seeds, peer});
+                             void (*seeds)(std::vector<fuzzBytes>&), bool peer, void (*ready)()) {
+  registry().push_back({name, run, seeds, peer, ready});
 }
 
 const std::vector<fuzzEntry>& fuzzEntries() { return registry(); }
@@ -89,6 +89,7 @@ std::string fuzzLastError;
 fuzzOutcome fuzzRun(const fuzzEntry& entry, const uint8_t* data, size_t size) {
   fuzzPrepare();
   setAppErrorHook(refusalHook);
+  if (entry.ready) entry.ready();
   uint64_t mark = allocSerial();
   fuzzOutcome outcome;
   try {

@@ -26,6 +26,9 @@ struct fuzzEntry {
   void (*seeds)(std::vector<fuzzBytes>& out);
   // Bytes from another machine (soft-failing readers) rather than a data file.
   bool peer;
+  // Builds what every input reads into (a game, a world), before the input's allocations are
+  // counted: a refused input releases only what it took itself (may be null).
+  void (*ready)();
 };
 
 // The entries linked into this program (one in a harness, all of them in the replay test).
@@ -34,11 +37,15 @@ const fuzzEntry* findFuzzEntry(const std::string& name);
 
 struct fuzzRegistrar {
   fuzzRegistrar(const char* name, fuzzOutcome (*run)(const uint8_t*, size_t),
-                void (*seeds)(std::vector<fuzzBytes>&), bool peer);
+                void (*seeds)(std::vector<fuzzBytes>&), bool peer, void (*ready)() = nullptr);
 };
 
 #define FUZZ_ENTRY(name, run, seeds) static fuzzRegistrar fuzzRegistrar_##name(#name, run, seeds, false)
 #define FUZZ_PEER_ENTRY(name, run, seeds) static fuzzRegistrar fuzzRegistrar_##name(#name, run, seeds, true)
+#define FUZZ_ENTRY_READY(name, run, seeds, ready) \
+  static fuzzRegistrar fuzzRegistrar_##name(#name, run, seeds, false, ready)
+#define FUZZ_PEER_ENTRY_READY(name, run, seeds, ready) \
+  static fuzzRegistrar fuzzRegistrar_##name(#name, run, seeds, true, ready)
 
 // Once per process: a working folder of its own holding a copy of the sample content, the
 // headless switches and the throwing fatal hook.

@@ -34,6 +34,18 @@ fuzzOutcome webReply(const uint8_t* data, size_t size) {
     case 2: {
       static t_publishedGames games;
       taken = publishedListReply(text, length, &games) == 1;
+      // The pages read the four texts of every listed game without looking.
+      for (int i = 0; i < games.count; i++) {
+        const publishedGame& g = games.entries[i];
+        if (!g.nick || !g.ip || !g.customMapName || !g.desc) {
+          fuzzLastError = "a published game's text is null";
+          std::memcpy(&publishedGames, &games, sizeof games);
+          std::memset(&games, 0, sizeof games);
+          clearPublishedGames();
+          webPopup = saved;
+          return FUZZ_FATAL_FROM_PEER;
+        }
+      }
       std::memcpy(&publishedGames, &games, sizeof games);
       std::memset(&games, 0, sizeof games);
       clearPublishedGames();

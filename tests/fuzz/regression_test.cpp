@@ -11,7 +11,10 @@
 
 #include "engine/core/log.h"
 #include "engine/files/file.h"
+#include "game/characters/save_game.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/boss_script.h"
+#include "game/shell/chunk_tags.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/map_file.h"
 #include "game/world/room_display.h"
@@ -267,3 +270,75 @@ TEST(FuzzRegressions, AcceptsOfAMapKeepNothingOfTheMapBefore) {
   for (int i = 0; i < 10; i++) fuzzRun(*e, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   EXPECT_EQ(allocStats().count, after);
 }
+
+namespace {
+
+// A shared map's skins held words whose sums overflowed the warden's boxes on the host: the
+// sample world with every skin word at the ends of an int32, run through its boss.
+TEST(FuzzRegressions, SkinWordsAtTheEndsOfAnInt32RunTheBossWithoutOverflow) {
+  fuzzLoadSampleWorld();
+  bossSkin kept[BOSS_SKIN_MAX];
+  std::memcpy(kept, bossSkins, sizeof kept);
+  for (int32_t word : {INT32_MAX, INT32_MIN}) {
+    for (bossSkin& k : bossSkins)
+      for (int32_t& w : k.words) w = word;
+    ASSERT_EQ(saveMapFile(theWorldMap, "fuzz_skins.dat"), 1);
+    SCOPED_TRACE(word);
+    EXPECT_OUTCOME("boss_map", fuzzSeedFromFile("fuzz_skins.dat", true), FUZZ_ACCEPTED);
+  }
+  std::memcpy(bossSkins, kept, sizeof bossSkins);
+}
+
+// A file of the maps folder that ends like a packed file but does not unpack stopped the game
+// while the lists were read; it is left out of them now.
+TEST(FuzzRegressions, AMapThatDoesNotUnpackIsLeftOutOfTheLists) {
+  fuzzPrepare();
+  // The sample's packed file as it lies on the disk, its first byte changed.
+  std::ifstream in("data/mapa.dat", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string disk = ss.str();
+  ASSERT_GT(disk.size(), 16u);
+  disk[0] = char(disk[0] ^ 0x40);
+  fuzzBytes input(1, 0);  // no footer appended: the file as it stands
+  input.insert(input.end(), disk.begin(), disk.end());
+  EXPECT_OUTCOME("custom_map", input, FUZZ_REFUSED);
+}
+
+// A save header's play time of NaN was cast to an int while the slot list was read.
+TEST(FuzzRegressions, ASaveHeaderWithAPlayTimeOfNanIsListed) {
+  std::vector<fuzzBytes> seeds;
+  findFuzzEntry("save_headers")->seeds(seeds);
+  ASSERT_EQ(seeds.size(), 2u);
+  fuzzBytes save = seeds[1];  // unpacked: the header's fields lie as written
+  ASSERT_GT(save.size(), 64u);
+  bool replaced = false;
+  // The play time's place: the first word that holds the header's value and, changed, is read
+  // back as the play time.
+  saveHeader h{};
+  std::ofstream("fuzz_header.sav", std::ios::binary).write(reinterpret_cast<const char*>(save.data()), std::streamsize(save.size()));
+  ASSERT_EQ(readSaveFileHeader("fuzz_header.sav", 0, &h), SAVE_IMAGE_OK);
+  for (size_t at = 8; at + 4 <= save.size() && !replaced; at++) {
+    float f;
+    std::memcpy(&f, &save[at], 4);
+    if (f != h.playTime) continue;
+    const float nan = std::nanf("");
+    std::memcpy(&save[at], &nan, 4);
+    // The footer's sum over the changed body.
+    const size_t body = save.size() - CRC_FOOTER_SIZE;
+    const uint32_t sum = crcSum(save.data(), int(body));
+    for (int i = 0; i < 4; i++) save[body + 2 + size_t(i)] = uint8_t(sum >> (8 * i));
+    std::ofstream("fuzz_header.sav", std::ios::binary).write(reinterpret_cast<const char*>(save.data()), std::streamsize(save.size()));
+    saveHeader again{};
+    replaced = readSaveFileHeader("fuzz_header.sav", 0, &again) == SAVE_IMAGE_OK && std::isnan(again.playTime);
+    if (!replaced) {
+      std::memcpy(&save[at], &f, 4);
+      const uint32_t back = crcSum(save.data(), int(body));
+      for (int i = 0; i < 4; i++) save[body + 2 + size_t(i)] = uint8_t(back >> (8 * i));
+    }
+  }
+  ASSERT_TRUE(replaced) << "the header's play time was not found";
+  EXPECT_OUTCOME("save_headers", save, FUZZ_ACCEPTED);
+}
+
+}  // namespace

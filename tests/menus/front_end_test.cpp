@@ -229,10 +229,7 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
         if (p->items.items[i].type && std::strcmp(p->items.items[i].type->name, name) == 0) return &p->items.items[i];
       return nullptr;
     };
-    // The sample lighter and shirt share their place (class word 16): the lighter, worn
-    // second, is the one worn.
-    ASSERT_NE(find("camiseta"), nullptr);
-    for (const char* worn : {"zippo", "espada 0"}) {
+    for (const char* worn : {"camiseta", "zippo", "espada 0"}) {
       ASSERT_NE(find(worn), nullptr) << worn;
       EXPECT_EQ(find(worn)->state, ITEM_WORN) << worn;
     }
@@ -324,6 +321,26 @@ TEST_F(FrontEnd, EscapeInAnyStateGoesBackToTheTitle) {
     EXPECT_EQ(mainMenu.flowState, 0);
     EXPECT_NE(std::find(played.begin(), played.end(), menuShowSound()), played.end()) << "the back sound";
   }
+}
+
+// In the options Escape goes back one page, as Backspace does; on the options page itself it
+// goes back to the title.
+TEST_F(FrontEnd, EscapeOnAnOptionsPageGoesBackOnePage) {
+  ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+  script.idle(40);
+  for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+  for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(mainMenu.screen, 1);
+  ASSERT_EQ(pages(), (std::vector<int>{512}));
+  script.key(S::VK_RETURN);
+  const std::vector<int> opened = pages();
+  ASSERT_EQ(opened.size(), 2u) << "the first options row opened no page";
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 1) << "Escape left the options";
+  EXPECT_EQ(pages(), (std::vector<int>{512}));
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 0);
 }
 
 TEST_F(FrontEnd, APromptThatCannotOpenGoesBackToTheSlotList) {

@@ -140,6 +140,23 @@ TEST_F(MapLists, EditingListsTheEditableMapAndPlayItsTwinNeverBackupsHiddenOrOve
   EXPECT_EQ(listed(0, 2).size(), 2u);
 }
 
+// The player's own folder may hold anything: a file that ends like a packed map but does not
+// unpack is left out of the list with a line in the log, and the other maps are still listed.
+TEST_F(MapLists, AFileThatDoesNotUnpackIsLeftOutOfTheListWithALogLine) {
+  loadValley();
+  writeMap("maps/good.dat", 0, 0);
+  std::string packed = readFileBytes("maps/good.dat");
+  ASSERT_GT(packed.size(), 64u);
+  packed[0] = char(packed[0] ^ 0x40);  // the packed tail stays, the stream no longer decodes
+  writeFileBytes("maps/bad.dat", packed);
+  scanCustomMaps(&mainMenu, 1, 0);
+  EXPECT_EQ(listed(0, 2), std::vector<std::string>{"maps/good.dat"});
+  EXPECT_NE(readFileBytes("log_maps.txt").find("maps/bad.dat does not unpack"), std::string::npos)
+      << readFileBytes("log_maps.txt");
+  // Loading that file to play keeps its fatal text.
+  EXPECT_APP_ERROR(loadMapFile(theWorldMap, "maps/bad.dat"), "Decode error 100");
+}
+
 TEST_F(MapLists, OmapsOfferTheCampaignOnlyTheTablesMapsAndOtherModesOnlyTheirOwnId) {
   loadValley();
   const int32_t tableId = customMapPlayerId(0);

@@ -1,6 +1,7 @@
 // The menu stack: its operations, the input pass (sounds, text entry, key capture, the dying
 // body), the action table over the actions a player reaches in game, the page builder's page
 // types and the layout beside the parent.
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "game/shell/sound.h"
+#include "game/shell/resources.h"
+#include "tests/common/fake_images.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -215,6 +218,75 @@ TEST_F(Stack, RebindingSwapsRowsButJumpAndUpKeepTheirKeys) {
   inputState.pressed[KEY_VK + 'X'] = 0;
   EXPECT_EQ(config.keys[4], 'X');
   EXPECT_EQ(config.keys[0], up);
+}
+
+// Enter on a row asks for its key and the row says so; Escape then cancels and binds nothing,
+// and the row the player chose is the one that takes a key, wherever the mouse stands.
+TEST_F(Stack, TheChosenRowWaitsForItsKeyAndEscapeCancels) {
+  menigPushPage(m, 512);
+  menigPushPage(m, 102);
+  menuPage* rows = menigPushPage(m, 531);
+  rows->selected = menuItemIndexById(rows, 1504);
+  const std::u16string shown(rows->items[rows->selected].text);
+  const int jump = config.keys[4], right = config.keys[2];
+  gameControls.menuAccept = 1;
+  menigUpdate(m);
+  gameControls.menuAccept = 0;
+  ASSERT_EQ(m->pageType, 554);
+  menigUpdate(m);  // the rebuild
+  rows = findMenuPage(m, 531);
+  ASSERT_NE(rows, nullptr);
+  const menuItem* waiting = &rows->items[menuItemIndexById(rows, 1504)];
+  // The row's label with the line that asks for a key, in place of its keys.
+  EXPECT_NE(std::u16string(waiting->text), shown) << "the row gives no sign";
+  EXPECT_NE(std::u16string(waiting->text).find(u": "), std::u16string::npos);
+  rows->selected = menuItemIndexById(rows, 1502);  // the pointer moved to another row meanwhile
+  inputState.pressed[KEY_ESCAPE] = 1;
+  gameControls.backKey = 1;
+  menigUpdate(m);
+  inputState.pressed[KEY_ESCAPE] = 0;
+  gameControls.backKey = 0;
+  EXPECT_EQ(m->pageType, 531) << "Escape left the capture open or closed more";
+  EXPECT_EQ(config.keys[4], jump);
+  EXPECT_EQ(config.keys[2], right) << "Escape was bound";
+  menigUpdate(m);
+  rows = findMenuPage(m, 531);
+  EXPECT_EQ(std::u16string(rows->items[menuItemIndexById(rows, 1504)].text), shown);
+  // A key now goes to the row chosen with Enter.
+  rows->selected = menuItemIndexById(rows, 1504);
+  gameControls.menuAccept = 1;
+  menigUpdate(m);
+  gameControls.menuAccept = 0;
+  findMenuPage(m, 531)->selected = menuItemIndexById(findMenuPage(m, 531), 1502);
+  inputState.pressed[KEY_VK + 'J'] = 1;
+  menigUpdate(m);
+  inputState.pressed[KEY_VK + 'J'] = 0;
+  EXPECT_EQ(config.keys[4], 'J');
+  EXPECT_EQ(config.keys[2], right);
+}
+
+// The marker beside a child page stands at the middle of the parent's highlighted row.
+TEST_F(Stack, TheParentsMarkerStandsOnItsHighlightedRow) {
+  FakeImages misc(200, 12, 12);
+  t_idb* kept = miscImages;
+  miscImages = &misc.db;
+  menuPage* root = m->topPage;
+  ASSERT_GE(root->count, 4);
+  root->selected = 3;
+  menuPage* child = menigPushPage(m, 512);
+  child->x = root->x + 200;
+  t_spriteCapture capture{};
+  spriteCaptureList = &capture;
+  menigDrawPage(m, child);
+  spriteCaptureList = nullptr;
+  miscImages = kept;
+  const t_sprite* marker = nullptr;
+  for (int i = 0; i < capture.count; i++)
+    if (capture.sprites[i].image == &misc.images[11]) marker = &capture.sprites[i];
+  ASSERT_NE(marker, nullptr) << "no marker drawn";
+  const float top = root->y + float(root->rowHeight * 3);
+  EXPECT_GT(marker->y, top) << "the marker sits on the line above the highlighted row";
+  EXPECT_LT(marker->y, top + float(root->rowHeight));
 }
 
 TEST_F(Stack, PadCaptureTakesOnlyTheBindablePadButtons) {

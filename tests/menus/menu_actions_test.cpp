@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/files/file.h"
 #include "engine/platform/input.h"
 #include "engine/render/view.h"
 #include "game/characters/item_stream.h"
@@ -580,6 +582,57 @@ TEST_F(Actions, TheGuidesGroupRowsFollowTheGroup) {
   gGroups.inLobby = 1;
   EXPECT_EQ(reasons(), (std::vector<int>{131, 131, 132, 132, 132, 132, 0}));
   gGroups.cornerButtonOffered = gGroups.inLobby = 0;
+}
+
+// The multiplayer guide leads to the groups, and their entry page to the web account the lobby
+// logs in with: the e-mail as typed, the password masked in its prompt and on the page, kept
+// sealed in the configuration and gone from the prompt's buffer.
+TEST_F(Actions, TheGroupsAndTheirWebAccountAreReachedFromTheMultiplayerGuide) {
+  auto ids = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < m->topPage->count; i++) out.push_back(m->topPage->items[i].id);
+    return out;
+  };
+  auto textOf = [&](int id) {
+    const int i = menuItemIndexById(m->topPage, id);
+    return std::u16string(m->topPage->items[i].text);
+  };
+  menigPushPage(m, 461);
+  const std::vector<int> guide = ids();
+  EXPECT_NE(std::find(guide.begin(), guide.end(), 400), guide.end());
+  EXPECT_NE(std::find(guide.begin(), guide.end(), 406), guide.end());
+  run(400);
+  ASSERT_EQ(m->topPage->type, 430);
+  EXPECT_EQ(ids(), (std::vector<int>{515, 516, 1839}));
+  run(1839);
+  ASSERT_EQ(m->topPage->type, 431);
+  EXPECT_EQ(ids(), (std::vector<int>{1840, 1841}));
+  EXPECT_EQ(textOf(1841).find(u"s3cret"), std::u16string::npos);
+
+  act(1840);
+  ASSERT_GT(popupManager.count, 0);
+  EXPECT_FALSE(popupManager.records[popupManager.count - 1].flags & POPUP_FLAG_MASKED);
+  wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, u"ann@x.org");
+  closeAllPopups(&popupManager);
+  answer(POPUP_ACTION_WEB_EMAIL, POPUP_OK);
+  EXPECT_STREQ(config.email, "ann@x.org");
+  act(1841);
+  ASSERT_GT(popupManager.count, 0);
+  EXPECT_TRUE(popupManager.records[popupManager.count - 1].flags & POPUP_FLAG_MASKED);
+  wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, u"s3cret");
+  closeAllPopups(&popupManager);
+  answer(POPUP_ACTION_WEB_PASSWORD, POPUP_OK);
+  EXPECT_STREQ(config.password, "s3cret");
+  EXPECT_EQ(menuTextPrompt[0], 0) << "the prompt forgets it";
+  menigRebuildPages(m);
+  EXPECT_NE(textOf(1840).find(u"ann@x.org"), std::u16string::npos);
+  EXPECT_NE(textOf(1841).find(u"****"), std::u16string::npos);
+  EXPECT_EQ(textOf(1841).find(u"s3cret"), std::u16string::npos);
+  char path[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename("config.cfg", USER_FOLDER, path, sizeof path);
+  const std::string stored = readFileBytes(path);
+  EXPECT_NE(stored.find("ann@x.org"), std::string::npos);
+  EXPECT_EQ(stored.find("s3cret"), std::string::npos) << "stored sealed";
 }
 
 TEST_F(Actions, ServerRequestsOpenTheShopTheEditionPageAndTheSpells) {

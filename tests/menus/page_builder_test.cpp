@@ -140,7 +140,7 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
       {"a plain shop", {515}, nullptr, {140, 141}},
       {"the row actions of a dialog", {442}, nullptr, {378, 379, 380, 382}},
       {"the dialogs of the map", {440}, nullptr, {377, 376, 546, 547}},
-      {"the multiplayer guide", {461}, nullptr, {224, 225, 286, 317}},
+      {"the multiplayer guide", {461}, nullptr, {224, 225, 286, 317, 400, 406}},
       {"game modes", {462}, nullptr, {287, 289, 316, 288}},
       {"game modes under the published games", {470, 462}, nullptr, {333, 287, 334, 289, 316, 288}},
       {"the map source", {464}, nullptr, {230, 232, 231}},
@@ -163,7 +163,8 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
       {"the other join choices", {473}, nullptr, {228}},
       {"recent server actions", {468}, nullptr, {312, 313}},
       {"the group lock", {453}, nullptr, {415, 416}},
-      {"the groups entry", {430}, nullptr, {515, 516}},
+      {"the groups entry", {430}, nullptr, {515, 516, 1839}},
+      {"the web account", {431}, nullptr, {1840, 1841}},
       {"no recent servers", {467}, nullptr, {302, 227}},
       {"the map list while editing", {465}, [](Pages&) { mainMenu.customMapEditing = 1; }, {355}},
   };
@@ -378,6 +379,12 @@ TEST_F(Pages, InformationPagesStayOpenWithoutItems) {
 }
 
 TEST_F(Pages, TheLinesAfterTheParentsTitleShrinkToTheirText) {
+  // Without a font, whatever an earlier test of the same process loaded.
+  struct keptFont {
+    t_font* font = currentFont;
+    ~keptFont() { currentFont = font; }
+  } kept;
+  currentFont = nullptr;
   menuPage* root = m->topPage;
   addMenuItem(root, 600, u"Shops", 0);
   root->selected = root->count - 1;

@@ -235,6 +235,33 @@ TEST_F(GroupKicks, EntriesKeepToTheirConnectionAndAKickLasts) {
 }
 
 // The member's side of a kick: back to the list with 717; outside a group it is dropped.
+// The members hear the running game's map with the game: the save-slot page bars characters
+// by it.
+TEST_F(GroupKicks, TheHostAnnouncesItsRunningGamesMap) {
+  ScriptedPeer* member = connectPeer();
+  lineOf(member);
+  const int32_t keptId = partida.mapId;
+  partida.mapId = 12345;
+  gameCore.hostWanted = 1;
+  lobbyUpkeep(&gGroups);
+  std::vector<uint8_t> m;
+  ASSERT_TRUE(pump(2, [&] { return !(m = member->take(MPID_LOBBY_LIST)).empty(); }));
+  t_lobbyLines heard{};
+  // The list's tail: the running flag and the map id in its number.
+  size_t at = m.size();
+  while (at > 0 && m[at - 1] != '[') at--;
+  ASSERT_GT(at, 1u);
+  mpCursor c = mpCursorOver(m.data() + at - 2, int(m.size() - at + 2));
+  heard.flag = uint8_t(mpGetByte(c));
+  ASSERT_TRUE(mpGetNumber(c, &heard.value));
+  EXPECT_EQ(heard.flag, 1);
+  EXPECT_EQ(heard.value, 12345);
+  gameCore.hostWanted = 0;
+  lobbyUpkeep(&gGroups);
+  EXPECT_EQ(lobbyLines.value, 0) << "no game, no map";
+  partida.mapId = keptId;
+}
+
 TEST_F(GroupLobby, AKickSendsTheMemberBackToTheListOnlyInAGroup) {
   const uint8_t kick[] = {MP_PACKET_ID, 0, MPID_KICK};
   clientHandleMessage(kick, sizeof kick);

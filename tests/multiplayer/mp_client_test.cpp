@@ -39,6 +39,13 @@ struct Client : SaveWorldTest {
     players.seats[0].playerUniqueId = 5555;
     otherCharacter = keptPacked();
     players.seats[0].playerUniqueId = 4242;
+    // The header's play time is a float: these bits are no number.
+    const int32_t playTime = players.seats[0].protaPtr->estadisticas[1];
+    players.seats[0].protaPtr->estadisticas[1] = 0x7FC00000;
+    nanPlayTime = keptPacked();
+    players.seats[0].protaPtr->estadisticas[1] = int32_t(0xFF800000u);
+    negativePlayTime = keptPacked();
+    players.seats[0].protaPtr->estadisticas[1] = playTime;
     {
       int n = 0;
       uint8_t* image = nullptr;
@@ -76,7 +83,7 @@ struct Client : SaveWorldTest {
     backToMenuRequest = 0;
     SaveWorldTest::TearDown();
   }
-  std::vector<uint8_t> savedLevel7, otherCharacter, badChunk;
+  std::vector<uint8_t> savedLevel7, otherCharacter, badChunk, nanPlayTime, negativePlayTime;
   std::vector<uint8_t> keptPacked() {
     EXPECT_EQ(saveGame(2, 0, 1), SAVE_DONE);
     std::vector<uint8_t> v(gameCore.keptSave, gameCore.keptSave + gameCore.keptSaveSize);
@@ -616,7 +623,9 @@ TEST_F(Whole, SavesFromTheHostAreCheckedThenStored) {
     int32_t size;
   } refused[] = {{"a size beyond the message", &savedLevel7, int32_t(savedLevel7.size()) + 2},
                  {"a bad chunk", &badChunk, -1},
-                 {"another character", &otherCharacter, -1}};
+                 {"another character", &otherCharacter, -1},
+                 {"a play time that is no number", &nanPlayTime, -1},
+                 {"an endless negative play time", &negativePlayTime, -1}};
   for (const row& r : refused) {
     SCOPED_TRACE(r.what);
     gMpClient.state = MP_CLIENT_STATE_PLAYING;

@@ -209,6 +209,12 @@ struct HostWorld : SaveWorldTest {
     EXPECT_TRUE(pump(5, [&] { return p->up; }));
     return p;
   }
+  // The peer closes its connection, as a client does after a refusal; the host has heard it
+  // when this returns (a connection that joined nothing counts against its address meanwhile).
+  void leave(ScriptedPeer* p) {
+    netClose(p->peer, p->connection);
+    EXPECT_TRUE(pump(5, [&] { return p->closed; }));
+  }
   // The host's answer to a join: the first accept, rejection, disconnect or corrupted message.
   std::vector<uint8_t> answer(ScriptedPeer* p) {
     std::vector<uint8_t> m;

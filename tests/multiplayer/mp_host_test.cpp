@@ -1,13 +1,25 @@
 // The host's messages with seated scripted peers: map pieces, chat lengths, a removed seat's
 // connections shifting, the room request, the lag bound, senders acting for another seat, a
-// congested seat, and garbage that must leave the host running.
+// congested seat, garbage and idle connections that must leave the host serving; and the host's
+// game rules with seated clients: survival waves, the end-of-game countdown, the save lines.
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "engine/core/log.h"
+#include "engine/files/file.h"
+#include "game/creatures/room_bichos.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/popups.h"
 #include "game/multiplayer/mp_records.h"
+#include "game/shell/game.h"
+#include "game/shell/game_view.h"
+#include "game/shell/resources.h"
 #include "game/shell/world_build.h"
 #include "game/world/room_cache.h"
+#include "game/world/sais.h"
+#include "game/world/world_map.h"
 #include "tests/multiplayer/mp_fixture.h"
 
 namespace {
@@ -236,6 +248,17 @@ TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
   seat(1);
   const netConnection binding = gMpServer.seatConnection[1];
   ScriptedPeer* rogue = connectPeer();
+  // The save with a good footer over a bad chunk comes first: a connection that sends no sound
+  // join request is soon sent away.
+  std::vector<uint8_t> content(saves[1].begin(), saves[1].end() - CRC_FOOTER_SIZE);
+  auto itms = std::search(content.begin(), content.end(), std::begin("ITMS"), std::end("ITMS") - 1);
+  ASSERT_NE(itms, content.end());
+  itms[3] = 'X';
+  JoinRequest bad = joinOf(1);
+  bad.save = withNewFooter(content);
+  auto answer = join(rogue, bad);
+  ASSERT_GE(answer.size(), 3u);
+  EXPECT_EQ(answer[2], MPID_SAVE_CORRUPTED);
   const uint8_t garbage[][8] = {{131}, {131, 1}, {131, 1, 8, 7, '['}, {131, 1, 10, '[', '9', '9', '9', '9'},
                                 {0, 1, 2}, {131, 1, 40, 1, 7, '[', '1', ']'}, {131, 1, 105, '[', '1', ']'}};
   for (const auto& g : garbage) rogue->sendBytes(g, 8);
@@ -261,16 +284,6 @@ TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
   }
   netFlush(rogue->peer);
   ASSERT_TRUE(pump(10, [&] { return gMpServer.packetsReceived >= received + 10100; })) << "all of them are read";
-  // The save with a good footer over a bad chunk.
-  std::vector<uint8_t> content(saves[1].begin(), saves[1].end() - CRC_FOOTER_SIZE);
-  auto itms = std::search(content.begin(), content.end(), std::begin("ITMS"), std::end("ITMS") - 1);
-  ASSERT_NE(itms, content.end());
-  itms[3] = 'X';
-  JoinRequest bad = joinOf(1);
-  bad.save = withNewFooter(content);
-  auto answer = join(rogue, bad);
-  ASSERT_GE(answer.size(), 3u);
-  EXPECT_EQ(answer[2], MPID_SAVE_CORRUPTED);
   // A raw peer sends a packet of 1 MiB, which the host's library discards.
   ENetAddress a;
   enet_address_set_host_ip(&a, "127.0.0.1");
@@ -306,6 +319,53 @@ TEST_F(Hosted, ARoguePeerLeavesTheHostServing) {
   mpPutByte(MPID_SESSION_REQUEST);
   seated[0]->send();
   ASSERT_TRUE(pump(2, [&] { return seated[0]->has(MPID_SESSION_ID); }));
+}
+
+// One process holds 20 connections that never join, from an address of its own: the host takes
+// only a few of them, an honest client still connects and joins at once, and the idle ones are
+// sent away after a few seconds.
+TEST_F(Hosted, IdleConnectionsNeitherLockOthersOutNorStay) {
+  ENetAddress from;
+  enet_address_set_host_ip(&from, "127.0.0.2");
+  from.port = 0;
+  ENetHost* idle = enet_host_create(&from, 20, 1, 0, 0);
+  ASSERT_TRUE(idle) << "a second loopback address to send from";
+  ENetAddress to;
+  enet_address_set_host_ip(&to, "127.0.0.1");
+  to.port = enet_uint16(port);
+  for (int i = 0; i < 20; i++) ASSERT_TRUE(enet_host_connect(idle, &to, 1, 0));
+  int connected = 0, gone = 0;
+  auto serviceIdle = [&] {
+    ENetEvent e;
+    while (enet_host_service(idle, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) connected++;
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) gone++;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  };
+  ASSERT_TRUE(pump(5, [&] {
+    serviceIdle();
+    return gMpServer.refusedConnections >= 20 - MP_PENDING_PER_ADDRESS;
+  })) << "the connections past the address's share are sent away at once";
+  const auto start = std::chrono::steady_clock::now();
+  ScriptedPeer* honest = connectPeer();
+  auto m = join(honest, joinOf(0));
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(m[2], MPID_ACCEPT_NEW);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(players.count, 2);
+  ASSERT_TRUE(pump(MP_PENDING_MS / 1000.0 + 5, [&] {
+    serviceIdle();
+    return gMpServer.refusedConnections >= 20;
+  })) << "the idle ones are sent away too";
+  pump(0.5, [&] {
+    serviceIdle();
+    return gone >= connected;
+  });
+  EXPECT_GE(gone, 1) << "the idle process hears that it was sent away";
+  enet_host_destroy(idle);
+  EXPECT_EQ(players.count, 2) << "the honest seat stays";
+  EXPECT_TRUE(netConnectionLive(gMpServer.peer, gMpServer.seatConnection[1]));
 }
 
 }  // namespace
@@ -403,6 +463,197 @@ TEST_F(Hosted, TheWorldPassKeepsTheRecordsAndEndsAnArenaMatch) {
   EXPECT_EQ(matchResultTeam, 0);
   EXPECT_EQ(partida.matchOver, 0);
   EXPECT_EQ(pvpCounters.team2Deaths, 0);
+}
+
+// The host's world pass with its sends.
+void worldPasses(Hosted& t, int n, bool settle = true) {
+  for (int i = 0; i < n; i++) {
+    inWorldPass = 1;
+    updateWorld();
+    inWorldPass = 0;
+    if (settle) t.settle();
+  }
+}
+
+int teamOneCreatures(const room* r) {
+  int n = 0;
+  for (int i = 0; i < r->bichos.count; i++)
+    if (r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1) n++;
+  return n;
+}
+
+// A survival wave on the host: the switch starts it, its room's placements spawn on the clock
+// as team 1, beating them wins the wave for everybody (the fallen stand up soon), and every
+// player down loses the game.
+TEST_F(Hosted, SurvivalWavesAreSpawnedWonAndLost) {
+  seat(1);
+  mp_mode = 5;
+  room* r = roomOfPlayer(&players.seats[0]);
+  ASSERT_NE(r, nullptr);
+  // The first wave whose room has creature placements in the sample world.
+  int wave = -1, placed = 0;
+  for (int w = 0; w < 160 && wave < 0; w++) {
+    int x, y, z;
+    if (!survivalWaveRoom(w, &x, &y, &z)) break;
+    const bichoPlacementList& l = theWorldMap.bichos[roomIndex(x, y, z)];
+    if (l.items && l.count > 0) {
+      bool onClock = true;
+      for (int i = 0; i < l.count; i++) onClock = onClock && l.items[i].x > 0 && l.items[i].x < 1008;
+      if (onClock) wave = w, placed = l.count;
+    }
+  }
+  ASSERT_GE(wave, 0) << "a room of level 0 with creatures";
+  // The room's own creatures go: what stands there of team 1 is the wave's.
+  for (int i = r->bichos.count - 1; i >= 0; i--)
+    if (r->bichos.bichos[i]->protaId == 0) freeRoomBicho(&r->bichos, r->bichos.bichos[i]->uniqueId);
+  pvpCounters.survivalWave = wave;
+  setPairFlags(pvpCounters);
+  gameDt = 0.05f;
+  for (int i = 0; i < 2000 && pvpCounters.survivalPhase != 3; i++) worldPasses(*this, 1, false);
+  ASSERT_EQ(pvpCounters.survivalPhase, 3);
+  EXPECT_EQ(teamOneCreatures(r), placed);
+  // The wave is beaten while the host's character lies fallen.
+  bicho* hostBody = bichoOfPlayer(&players.seats[0]);
+  hostBody->state = BICHO_FALLEN;
+  for (int i = r->bichos.count - 1; i >= 0; i--)
+    if (r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1)
+      freeRoomBicho(&r->bichos, r->bichos.bichos[i]->uniqueId);
+  matchBannerShown = -1;
+  worldPasses(*this, 1);
+  EXPECT_EQ(pvpCounters.survivalWave, wave + 1);
+  EXPECT_EQ(pvpCounters.survivalPhase, 0);
+  EXPECT_EQ(matchBannerShown, 0) << "the host's own banner";
+  EXPECT_FLOAT_EQ(players.seats[0].deathTimer, 2.0f) << "the fallen stand up soon";
+  auto won = seated[0]->take(MPID_MATCH_RESULT);
+  ASSERT_GE(won.size(), 4u);
+  EXPECT_EQ(won[3], 'W');
+  EXPECT_EQ(matchResultTeam, 0) << "the game goes on";
+
+  // The next wave, with every player down: the game is lost.
+  hostBody->hp = float(hostBody->maxHp);
+  setPairFlags(pvpCounters);
+  for (int i = 0; i < players.count; i++) {
+    bicho* b = bichoOfPlayer(&players.seats[i]);
+    if (b) b->state = BICHO_FALLEN;
+  }
+  worldPasses(*this, 1);
+  EXPECT_EQ(matchResultTeam, 1);
+  EXPECT_EQ(gMpServer.state, MP_SERVER_STATE_COUNTDOWN);
+  EXPECT_EQ(matchBannerShown, 1);
+  ASSERT_TRUE(pump(2, [&] { return seated[0]->has(MPID_MATCH_RESULT); }));
+  auto lost = seated[0]->take(MPID_MATCH_RESULT);
+  EXPECT_EQ(lost[3], 'L');
+  mp_mode = 0;
+  gameDt = 0.001f;
+}
+
+// The ready exit's countdown: a client seat is told to save and leave a map with an id (or only
+// to leave the home map) and its character keeps the map as done; the host saves and leaves.
+TEST_F(Hosted, TheEndOfTheGameCountdownSendsEachSeatAway) {
+  seat(1);
+  struct row {
+    int32_t mapId;
+    int told;
+  } rows[] = {{12345, MPID_SAVE_AND_EXIT}, {0, MPID_QUIT}};
+  const int32_t keptId = partida.mapId;
+  for (const row& r : rows) {
+    partida.mapId = r.mapId;
+    std::memset(players.seats[1].mapFlags, 0, sizeof players.seats[1].mapFlags);
+    players.seats[1].endTimer = 0.0005f;
+    worldPasses(*this, 1);
+    ASSERT_TRUE(pump(2, [&] { return seated[0]->has(r.told); })) << r.mapId;
+    seated[0]->inbox.clear();
+    EXPECT_EQ(players.seats[1].endTimer, 0);
+    EXPECT_EQ(players.seats[1].mapFlags[6][0], r.mapId == 12345 ? 1 : 0) << "the map's entry in the table";
+  }
+  // The host on the home map only leaves.
+  backToMenuRequest = 0;
+  players.seats[0].endTimer = 0.0005f;
+  worldPasses(*this, 1);
+  EXPECT_EQ(backToMenuRequest, 1u);
+  backToMenuRequest = 0;
+  partida.mapId = keptId;
+}
+
+// The host's own save says so in the message lines; a client's save names its seat.
+TEST_F(Hosted, SavesAreToldInTheMessageLines) {
+  seat(1);
+  auto lastLine = [] {
+    const hudState& hud = theGameView.hud;
+    return hud.logCount > 0 ? std::u16string(hud.logLines[hud.logCount - 1]) : std::u16string();
+  };
+  auto lastColour = [] {
+    const hudState& hud = theGameView.hud;
+    return hud.logCount > 0 ? hud.logColours[hud.logCount - 1] : 0u;
+  };
+  players.seats[0].saveState = SEAT_SAVE_NOW;
+  worldPasses(*this, 1);
+  EXPECT_EQ(players.seats[0].saveState, SEAT_SAVE_IDLE);
+  EXPECT_EQ(lastLine(), std::u16string(gameText(DICTIO_COMMON, 459)));
+  EXPECT_EQ(lastColour(), 0xAE2FFFu);
+  players.seats[1].saveState = SEAT_SAVE_NOW;
+  worldPasses(*this, 1);
+  EXPECT_EQ(players.seats[1].saveState, SEAT_SAVE_SENT);
+  bool named = false;
+  for (int i = 0; i < theGameView.hud.logCount; i++)
+    if (std::u16string(theGameView.hud.logLines[i]).find(u" 1 ") != std::u16string::npos) named = true;
+  EXPECT_TRUE(named) << "the seat's number in the line";
+}
+
+// Leaving with a save while the host edits its custom map saves the map with the game; a map
+// that cannot be saved keeps the host in the game.
+TEST_F(Hosted, SavingAndLeavingAnEditedMapSavesTheMapToo) {
+  char kept[sizeof partida.mapName];
+  std::memcpy(kept, partida.mapName, sizeof kept);
+  mainMenu.customMapEditing = 1;
+  struct row {
+    const char* mapName;
+    bool leaves;
+  } rows[] = {{"", false}, {"maps/leftWithTheGame.dat", true}};
+  for (const row& r : rows) {
+    copyString(partida.mapName, sizeof partida.mapName, r.mapName);
+    backToMenuRequest = 0;
+    closeAllPopups(&popupManager);
+    saveMpGameAndMap();
+    EXPECT_EQ(backToMenuRequest, r.leaves ? 1u : 0u) << r.mapName;
+  }
+  char path[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename("maps/leftWithTheGame.dat", USER_FOLDER, path, sizeof path);
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
+  mainMenu.customMapEditing = 0;
+  backToMenuRequest = 0;
+  closeAllPopups(&popupManager);
+  std::memcpy(partida.mapName, kept, sizeof kept);
+}
+
+// A team's marker is cleared where it stands in a loaded room as well as in the map's data, so
+// the players see it go at once.
+TEST_F(Hosted, ClearingATeamsMarkerClearsTheLoadedSaiToo) {
+  room* r = roomOfPlayer(&players.seats[0]);
+  ASSERT_NE(r, nullptr);
+  ASSERT_GT(r->sais.count, 0);
+  sai& marker = r->sais.sais[0];
+  const int idx = roomIndex(r->x, r->y, r->z);
+  locationTable& l = theWorldMap.locations;
+  const locationTable kept = l;
+  l.x[171] = int8_t(r->x);
+  l.y[171] = int8_t(r->y);
+  l.z[171] = int8_t(r->z);
+  l.col[171] = int8_t(marker.col);
+  l.row[171] = int8_t(marker.row);
+  pieza& cell = r->terrain.piezas[marker.col * ROOM_ROWS + marker.row];
+  const pieza keptCell = cell;
+  cell = withPiezaCode(cell, 171);
+  marker.state = 1;
+  saiPlacementList& placed = theWorldMap.sais[idx];
+  for (int i = 0; i < placed.count; i++)
+    if (placed.items[i].col == marker.col && placed.items[i].row == marker.row) placed.items[i].state = 1;
+  clearTeamMarkers(1);
+  EXPECT_EQ(marker.state, 0) << "the live sai";
+  for (int i = 0; i < placed.count; i++)
+    if (placed.items[i].col == marker.col && placed.items[i].row == marker.row) EXPECT_EQ(placed.items[i].state, 0);
+  cell = keptCell;
+  l = kept;
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // the avatars. The host runs on after every row.
 #include <algorithm>
 
+#include "game/menus/popups.h"
+#include "game/multiplayer/mp_records.h"
+#include "game/shell/game.h"
+#include "game/shell/world_build.h"
 #include "tests/multiplayer/mp_fixture.h"
 
 namespace {
@@ -58,6 +62,7 @@ TEST_F(Joins, MalformedAndRefusedRequestsAreAnsweredAndSeatNobody) {
     r.change(q, flipped, badChunk);
     expectAnswer(join(p, q), r.answer, r.what);
     EXPECT_EQ(players.count, 1) << r.what;
+    leave(p);
   }
 
   ScriptedPeer* p = connectPeer();
@@ -123,6 +128,53 @@ TEST_F(Joins, PasswordsAFullSessionAvatarsAndRejoins) {
   expectAnswer(join(thief, joinOf(0)), {MPID_ACCEPT_EXISTING, -1}, "after the loss, with the password");
   EXPECT_NE(gMpServer.seatConnection[1], firstBinding) << "the seat is bound to the new connection";
   EXPECT_EQ(players.count, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The host's own character meets the joining check too: one carrying what no joining character
+// may hold ends the game with its popup.
+TEST_F(HostWorld, AHostsOwnCharacterThatFailsTheCheckEndsTheGame) {
+  config.lastGame = HOST_SAVES - 1;
+  gameMode = 1;
+  setPartidaMap("data/mapa.dat", MAP_ID_MAIN);
+  partida.newCharacter = 0;
+  backToMenuRequest = 0;
+  closeAllPopups(&popupManager);
+  loadGameWorld(&gameCore);
+  EXPECT_EQ(backToMenuRequest, 1u);
+  EXPECT_GT(popupManager.count, 0);
+  closeAllPopups(&popupManager);
+  backToMenuRequest = 0;
+  config.lastGame = 0;
+  loadGameWorld(&gameCore);
+  EXPECT_EQ(backToMenuRequest, 0u) << "a sound character plays";
+}
+
+// The host's own start: a map with a start dialog queues it (message 0) as a notice for the
+// host's player; a map without one queues nothing.
+TEST_F(HostWorld, TheHostsGameStartsWithTheMapsStartDialog) {
+  struct row {
+    const char* map;
+    int32_t mapId;
+    bool dialog;
+  } rows[] = {{"data/mapa.dat", MAP_ID_MAIN, true}, {"data/map_1.dat", 77182, false}};
+  for (const row& r : rows) {
+    gameMode = 1;
+    setPartidaMap(r.map, r.mapId);
+    partida.newCharacter = 1;
+    partida.startLevel = 1;
+    partida.startMessageFlag = 0;
+    loadGameWorld(&gameCore);
+    partida.newCharacter = 0;
+    const playerMessageQueue& q = players.seats[0].queue;
+    bool queued = false;
+    for (int i = 0; i < PLAYER_MESSAGE_MAX; i++) queued = queued || (q.kinds[i] == 2 && q.values[i] == 0);
+    EXPECT_EQ(queued, r.dialog) << r.map;
+    EXPECT_EQ(partida.startMessageFlag, r.dialog ? 1 : 0) << r.map;
+  }
 }
 
 }  // namespace

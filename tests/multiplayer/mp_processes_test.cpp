@@ -297,6 +297,86 @@ TEST(Processes, AnArenaMatchEndsForTheTeamsAndTheRebuildSeatsBothAgain) {
   EXPECT_EQ(teams, (std::set<int>{1, 2}));
 }
 
+// A host and one bot on a sample map of a mode, the bot made and joined standing still; the
+// host's options after the map's. The outputs are read once both are done.
+struct MatchRun {
+  std::string hostOut, botOut, botLog;
+};
+MatchRun playMatch(const std::vector<std::string>& hostArgs, int botFrames) {
+  TempWorkDir dir;
+  const int port = freeUdpPort();
+  linkContent("host");
+  linkContent("c0");
+  std::ofstream("c0/still.txt") << "0 0 right\n";
+  MatchRun run;
+  if (waitFor(spawn("c0", {"--make-save", "Bot", "--unique-id", "3301", "--slot", "0"}, port), 60) != 0) {
+    ADD_FAILURE() << fileText("c0/out.txt");
+    return run;
+  }
+  pid_t host = spawn("host", hostArgs, port);
+  pid_t bot = spawn("c0", {"--join", "127.0.0.1", "--slot", "0", "--script", "still.txt", "--frames",
+                           std::to_string(botFrames), "--wait-players", "1"},
+                    port);
+  EXPECT_EQ(waitFor(bot, 180), 0);
+  if (waitFor(host, 60) < 0) ADD_FAILURE() << "the host did not end by itself";
+  run.hostOut = fileText("host/out.txt");
+  run.botOut = fileText("c0/out.txt");
+  run.botLog = fileText("c0/morvak_mp/save/log_0.txt");
+  return run;
+}
+
+// The arena map's own team selectors: the host takes the blue one and the bot the red one, each
+// is sent to its base on the field, and team 2's tenth death gives the winner's banner on the
+// host and the loser's on the bot.
+TEST(Processes, AMatchOnTheArenaMapEndsWithItsBannersOnHostAndClient) {
+  MatchRun run = playMatch({"--host", "data/map_arena_1.dat", "--map-id", "88172", "--mode", "2", "--select-teams",
+                            "--deaths-at", "120", "--frames", "900"},
+                           700);
+  EXPECT_NE(run.hostOut.find("seat 0 selector used team 1"), std::string::npos) << run.hostOut.substr(0, 1500);
+  EXPECT_NE(run.hostOut.find("seat 1 selector used team 2"), std::string::npos) << run.hostOut.substr(0, 1500);
+  EXPECT_NE(run.hostOut.find("banner 0"), std::string::npos) << "the host's own banner: it won";
+  EXPECT_NE(run.botOut.find("room 1 0 0"), std::string::npos) << "the selector sent the bot to the field\n"
+                                                              << run.botOut.substr(0, 3000);
+  EXPECT_NE(run.botOut.find("\nteam 2"), std::string::npos);
+  EXPECT_NE(run.botOut.find("banner 1"), std::string::npos) << "the bot's team lost";
+}
+
+// Survival on its sample map: the gong calls the first wave, whose creatures come on its clock;
+// beating them wins the wave on both sides, and every player down loses the game, which the host
+// then builds again.
+TEST(Processes, SurvivalIsWonWaveByWaveAndLostWhenEveryoneIsDown) {
+  MatchRun run = playMatch({"--host", "data/map_survival_1.dat", "--map-id", "42563", "--mode", "5", "--wave-at",
+                            "60", "--beat-wave-at", "330", "--down-at", "480", "--frames", "1200"},
+                           1000);
+  EXPECT_NE(run.hostOut.find("gong struck"), std::string::npos) << run.hostOut.substr(0, 1500);
+  const std::string beaten = after(run.hostOut, "wave beaten ");
+  ASSERT_FALSE(beaten.empty()) << run.hostOut.substr(0, 2000);
+  EXPECT_EQ(std::atoi(beaten.c_str() + 12), 3) << "the first wave's three creatures came";
+  EXPECT_NE(beaten.find("wave 1"), std::string::npos) << "the wave is won";
+  EXPECT_NE(beaten.find("banner 0"), std::string::npos);
+  const std::string down = after(beaten, "players down");
+  EXPECT_NE(down.find("banner 1"), std::string::npos) << "the game is lost";
+  EXPECT_NE(down.find("rebuilt"), std::string::npos);
+  const std::string won = after(run.botOut, "banner 0");
+  ASSERT_FALSE(won.empty()) << run.botOut.substr(0, 1500);
+  EXPECT_NE(won.find("banner 1"), std::string::npos) << "the loss reaches the bot";
+}
+
+// A co-operative game on a chapter map ends through the ready exit's bell: the bot uses it and
+// is sent away with its game saved, then the host, alone, uses it and saves and leaves.
+TEST(Processes, TheReadyExitSavesBothAndSendsThemBack) {
+  MatchRun run = playMatch({"--host", "data/map_1.dat", "--map-id", "77182", "--ready-at", "120", "--frames", "2400"},
+                           2000);
+  EXPECT_NE(run.hostOut.find("bell rung"), std::string::npos) << run.hostOut.substr(0, 1500);
+  EXPECT_NE(run.botLog.find(" sending ACK... "), std::string::npos) << "the bot's save came and was stored";
+  EXPECT_NE(run.botOut.find("left the game"), std::string::npos)
+      << run.botOut.substr(run.botOut.size() > 1500 ? run.botOut.size() - 1500 : 0);
+  const std::string alone = after(run.hostOut, "host at the bell");
+  ASSERT_FALSE(alone.empty()) << run.hostOut.substr(0, 2000);
+  EXPECT_NE(alone.find("left the game, save/game_mp_0.sav saved"), std::string::npos) << "the host saved and left:\n"
+                                                                                     << alone.substr(0, 600);
+}
+
 }  // namespace
 
 namespace {
@@ -308,10 +388,11 @@ long long fileSize(const std::string& path) {
   return ec ? 0 : (long long)n;
 }
 
-// A hostile program beside two walking bots: garbage, a lobby leave for the host's line,
-// 10,000 spoofed turnos within a second with quit requests among them, a packet of 1 MiB and a
-// join with a damaged save. The host serves on, both bots keep their seats and keep seeing each
-// other walk, and the host's log stays under its cap.
+// A hostile program beside two walking bots: a join with a damaged save, garbage, a lobby leave
+// for the host's line, 10,000 spoofed turnos within a second with quit requests among them, a
+// packet of 1 MiB and 20 connections that never join, which the host sends away. The host serves
+// on, both bots keep their seats and keep seeing each other walk, and the host's log stays under
+// its cap.
 TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
   TempWorkDir dir;
   const int port = freeUdpPort();
@@ -351,7 +432,7 @@ TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
     setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
     if (!freopen("out.txt", "w", stdout)) _exit(127);
     dup2(fileno(stdout), 2);
-    execl(ROGUE.c_str(), ROGUE.c_str(), "127.0.0.1", "--spoof", "3201", "--slot", "0", (char*)nullptr);
+    execl(ROGUE.c_str(), ROGUE.c_str(), "127.0.0.1", "--spoof", "3201", "--slot", "0", "--idle", "20", (char*)nullptr);
     _exit(127);
   }
   EXPECT_EQ(waitFor(rogue, 60), 0) << fileText("rogue/out.txt");
@@ -363,6 +444,7 @@ TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
   EXPECT_NE(rogueOut.find("turnos sent"), std::string::npos) << rogueOut;
   EXPECT_NE(rogueOut.find("huge packet sent"), std::string::npos) << rogueOut;
   EXPECT_NE(rogueOut.find("answer " + std::to_string(MPID_SAVE_CORRUPTED) + "\n"), std::string::npos) << rogueOut;
+  EXPECT_NE(rogueOut.find("idle 20 sent away 20\n"), std::string::npos) << rogueOut;
   for (int i = 0; i < 2; i++) {
     const std::string c = "c" + std::to_string(i);
     const std::string out = fileText(c + "/out.txt");

@@ -517,6 +517,30 @@ TEST_F(BossReplicas, TheScriptedBossOnTheViewMovesAsTheWorldMovesIt) {
   EXPECT_EQ(states.back(), 90);
 }
 
+// The editor keeps whatever a drag left in the centre words; the view's centre is their
+// difference from the image's middle, mirrored with the boss, at any value.
+TEST_F(BossReplicas, TheSkinCentreIsTheWordsLessTheMiddleAtAnyValue) {
+  const struct {
+    int32_t wx, wy;
+    bool flipH, flipV;
+    float cx, cy;
+  } cases[] = {{0, 0, false, false, 0, 0},
+               {200, 100, false, false, 72, -28},
+               {200, 100, true, true, -72, 28},
+               {INT32_MIN, INT32_MAX, false, false, float(int64_t(INT32_MIN) - 128), float(int64_t(INT32_MAX) - 128)},
+               {INT32_MIN, INT32_MIN, true, false, -float(int64_t(INT32_MIN) - 128), float(int64_t(INT32_MIN) - 128)}};
+  const bossSkin kept = bossSkins[4];
+  for (const auto& c : cases) {
+    bossSkins[4].words[12] = c.wx;
+    bossSkins[4].words[13] = c.wy;
+    float cx = 0, cy = 0;
+    bossSkinCentre(4, c.flipH, c.flipV, &cx, &cy);
+    EXPECT_FLOAT_EQ(cx, c.cx) << c.wx << " " << c.wy;
+    EXPECT_FLOAT_EQ(cy, c.cy) << c.wx << " " << c.wy;
+  }
+  bossSkins[4] = kept;
+}
+
 TEST_F(BossReplicas, TheScriptedBossesMotionRules) {
   std::memset(bossAiScripts, 0, sizeof bossAiScripts);
   gameDt = engineClock.dt = FRAME;

@@ -85,8 +85,7 @@ bool selectBagEntry(const ShownWindow& shown, int index) {
   for (int i = 0; i < 20 && shown.running() && lastMenuLine().find(want) == std::string::npos; i++) {
     const std::string before = lastMenuLine();
     shown.holdKey(selectedOnMenuLine() < index ? XK_Right : XK_Left, 250);
-    const auto until = clock_type::now() + std::chrono::seconds(4);
-    while (clock_type::now() < until && lastMenuLine() == before) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitWhileShown(shown, [&] { return lastMenuLine() != before; }, 15);
   }
   return lastMenuLine().find(want) != std::string::npos;
 }
@@ -97,15 +96,13 @@ bool answerPrompt(const ShownWindow& shown, const std::string& answer) {
   const std::string asked = lastPopupLine();
   if (asked.rfind("popup 0", 0) == 0 || asked.empty()) return false;
   // A new input popup takes typed keys only after a quiet moment (the key that opened it must
-  // not land in it).
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // not land in it): some frames of it first.
+  waitFrames(shown, 45);
   shown.type(answer);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  waitFrames(shown, 10);
   for (int tries = 0; tries < 3 && shown.running(); tries++) {
     shown.holdKey(XK_Return, 250);
-    const auto until = clock_type::now() + std::chrono::seconds(5);
-    while (clock_type::now() < until && shown.running() && lastPopupLine() == asked)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitWhileShown(shown, [&] { return lastPopupLine() != asked; }, 30);
     if (lastPopupLine() != asked) return true;
   }
   return false;
@@ -113,9 +110,7 @@ bool answerPrompt(const ShownWindow& shown, const std::string& answer) {
 
 // Waits until a popup shows (an input prompt).
 bool waitForPrompt(const ShownWindow& shown) {
-  const auto until = clock_type::now() + std::chrono::seconds(6);
-  while (clock_type::now() < until && shown.running() && lastPopupLine().rfind("popup 1 ", 0) != 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitWhileShown(shown, [] { return lastPopupLine().rfind("popup 1 ", 0) == 0; }, 60);
   return lastPopupLine().rfind("popup 1 ", 0) == 0;
 }
 
@@ -174,12 +169,12 @@ TEST(BossEditorOnScreen, TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKee
     };
     run.started = editTheValleyThroughMenus(shown, "vela");
     if (!run.started) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    waitFrames(shown, 30);
     // The warden's first script: its 150 empty steps, then step 1 as a linear move.
     if (!enterToken(WARDEN_TOKEN)) return fail("no warden's Customize page");
     if (!menuDownTo(shown, 480)) return fail("no first script row");
     if (!menuKeyUntil(shown, XK_Return, "menu pages 500 542 502 413 403 selected 1900 ")) return fail("no step list");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    waitFrames(shown, 20);
     run.steps = shown.take();
     if (!menuKeyUntil(shown, XK_Return, "menu pages 500 542 502 413 403 401 ")) return fail("no step kinds");
     if (!menuDownTo(shown, selectedOnMenuLine() + 1)) return fail("no Move row");
@@ -199,7 +194,8 @@ TEST(BossEditorOnScreen, TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKee
     shown.holdKey(XK_Return, 250);
     if (!waitForPrompt(shown)) return fail("no skin file prompt");
     if (!answerPrompt(shown, "green.tga")) return fail("the skin file prompt stays");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The picture loads and uploads before the popups close: as long as a loaded machine takes.
+    waitWhileShown(shown, [] { return lastPopupLine().rfind("popup 0", 0) == 0; }, 60);
     run.skinLoaded = lastPopupLine().rfind("popup 0", 0) == 0;
     if (!run.skinLoaded) return fail("the skin was refused");
     // The snail's HP.
@@ -223,18 +219,19 @@ TEST(BossEditorOnScreen, TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKee
     run.upTheLadder = up.rx == 6 && up.ry == 6;
     if (!run.upTheLadder) return fail("never up the ladder");
     // The bell stands in column 18: Return there rings it and the warden comes for its intro.
-    walkBodyTo(shown, 6, 872, 904);
+    if (!walkBodyTo(shown, 6, 872, 904)) return fail("never at the bell");
     auto inRoom = [] {
       const drawnPlace p = drawnOn(lastViewLine(), "creature", WARDEN);
       return p.x >= 0 && p.x < 1008;
     };
-    for (int i = 0; i < 5 && shown.running() && !inRoom(); i++) {
-      shown.pressKey(XK_Return);
-      waitWhileShown(shown, inRoom, 3);
-    }
-    run.woke = inRoom();
+    run.woke = ringTheBellUntil(shown, inRoom, 5);
     if (!run.woke) return fail("the bell never woke the warden");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    // Its intro, then the typed step's move to (600, 250), where it rests.
+    waitWhileShown(shown, [] {
+      const drawnPlace p = drawnOn(lastViewLineWith(WARDEN), "creature", WARDEN);
+      return std::abs(p.x - 600) <= 8 && std::abs(p.y - 250) <= 8;
+    }, 120);
+    settleViewLog();
     run.rested = shown.take();
     run.restedLine = lastViewLineWith(WARDEN);
     // Saved through the custom map page.
@@ -242,7 +239,7 @@ TEST(BossEditorOnScreen, TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKee
     if (!menuDownTo(shown, 318)) return fail("no custom map entry");
     if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return fail("no save entry");
     run.saved = menuKeyUntil(shown, XK_Return, "menu pages 500 selected");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFrames(shown, 10);
   });
   for (const std::string& l : viewLines())
     if (l.rfind("room ", 0) != 0) run.log += l.substr(0, 200) + "\n";

@@ -61,11 +61,7 @@ bool wakeByTheBell(const ShownWindow& shown, const char* boss, int tries) {
     const drawnPlace p = drawnOn(lastViewLine(), "creature", boss);
     return p.x >= 0 && p.x < 1008;
   };
-  for (int i = 0; i < tries && shown.running() && !inRoom(); i++) {
-    shown.pressKey(XK_Return);
-    waitWhileShown(shown, inRoom, 3);
-  }
-  return inRoom();
+  return ringTheBellUntil(shown, inRoom, tries);
 }
 
 
@@ -75,21 +71,23 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
   std::string before, after, asleepLine;
   Screenshot shot, asleep, swirl;
   bool woke = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the intro is looked at a known stretch of it after the bell.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(8, 9, 0, 120, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameToFirstView(shown);
     asleep = shown.take();
     asleepLine = lastViewLineWith("jefe yelmo");
     // Asleep it waits out of the room (x 5000); Enter by the bell until it has come in.
     woke = wakeByTheBell(shown, "jefe yelmo", 5);
     if (!woke) return;
-    // Its intro of 2.5 s: the swirl over the floor above where it rises (x 800).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // Its intro of 2.5 s: the swirl over the floor above where it rises (x 800), 1.2 s in.
+    waitFrames(shown, 60);
     swirl = shown.take();
     auto risen = [] {
       const drawnPlace p = drawnOn(lastViewLine(), "creature", "jefe yelmo");
       return p.x >= 0 && p.x < 1008 && p.y > 0 && p.y < 400;
     };
-    waitWhileShown(shown, risen, 25);
+    waitWhileShown(shown, risen, 90);
     if (!risen()) {
       before = "never risen: " + lastViewLine();
       return;

@@ -54,13 +54,12 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
   TempWorkDir dir;
   Measure before, after;
   std::string beforeLine, afterLine;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(15, 7, 0, 480, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits below are stretches of it, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(15, 7, 0, 480, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(40);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
+    waitFrames(shown, 75);
     viewPlacement v{};
     beforeLine = lastViewLine();
     if (!parseViewLine(beforeLine, v)) return;
@@ -69,14 +68,12 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
     before = measure(first, v);
     // Onto the plate at x 600.
     shown.keyDown(XK_Right);
-    auto walk = clock_type::now() + std::chrono::seconds(6);
-    while (clock_type::now() < walk && parseViewLine(lastViewLine(), v) && v.bx < 600)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitWhileShown(shown, [&] { return !parseViewLine(lastViewLine(), v) || v.bx >= 600; }, 60);
     shown.keyUp(XK_Right);
-    // The flames burn for 5 s; the dart's own flares are gone after the first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    auto until = clock_type::now() + std::chrono::milliseconds(2000);
-    while (clock_type::now() < until) {
+    // The flames burn for 5 s (250 frames); the dart's own flares are gone after the first 2 s.
+    waitFrames(shown, 100);
+    const long sampled = shown.frames();
+    while (shown.running() && shown.frames() < sampled + 100) {
       afterLine = lastViewLine();
       if (!parseViewLine(afterLine, v)) continue;
       Screenshot shot = shown.take();
@@ -107,23 +104,19 @@ TEST(FireRoomOnScreen, FloorSpikesRiseAsThreeSpikes) {
   int trapX = 0, trapY = 0;
   bool allThree = false;
   int bestPlaces = 0;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(15, 7, 0, 150, 480)}, true, [&](const ShownWindow& shown) {
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(15, 7, 0, 150, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(40);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
+    waitFrames(shown, 40);
     viewPlacement v{};
     shown.keyDown(XK_Right);
-    auto walk = clock_type::now() + std::chrono::seconds(6);
-    while (clock_type::now() < walk && parseViewLine(lastViewLine(), v) && v.bx < 215)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitWhileShown(shown, [&] { return !parseViewLine(lastViewLine(), v) || v.bx >= 215; }, 60);
     shown.keyUp(XK_Right);
-    // The spikes rise and sink again while the body stands by them; a loaded machine draws few
-    // frames, so the pictures go on for a while.
-    auto until = clock_type::now() + std::chrono::milliseconds(8000);
-    while (clock_type::now() < until && !allThree) {
+    // The spikes rise and sink again while the body stands by them: pictures for 8 s of the
+    // game's time (400 frames), however few of them a loaded machine draws a second.
+    const long watched = shown.frames();
+    while (shown.running() && shown.frames() < watched + 400 && !allThree) {
       line = lastViewLine();
       if (!parseViewLine(line, v)) continue;
       size_t at = line.find(" creature pinchos de suelo ");

@@ -84,16 +84,14 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
   Screenshot first, picked, later;
   std::string firstLine, laterLine;
   bool running = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits below are stretches of it, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock::now() + std::chrono::seconds(90);
-    while (clock::now() < deadline && shown.running() && !statusOf(lastViewLine()).valid) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return statusOf(lastViewLine()).valid; }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
-    // The bars ease into place within a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The bars ease into place within a second (50 frames).
+    waitFrames(shown, 100);
     first = shown.take();
     firstLine = lastViewLine();
     // F3 opens the picker's category 2, which lights its button. A loaded machine draws few
@@ -104,17 +102,17 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
       gameMode = 0;
       statusBarLayout l;
       layoutStatusBar(now.width, 1, &l);
-      auto until = clock::now() + std::chrono::seconds(15);
+      auto until = clock::now() + std::chrono::seconds(60);
       do {
         shown.holdKey(XK_F3, 250);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        waitFrames(shown, 25);
         picked = shown.take();
       } while (clock::now() < until && shown.running() && picked.width > 0 &&
                !near(statusProbe(picked, now).at(float(l.r + 19 + 76 - 15), 50), 0x6A5A20, 10));
     }
     // Walking right for a while: the bars follow whatever the world sends.
     for (int i = 0; i < 10 && shown.running(); i++) shown.holdKey(XK_Right, 150);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFrames(shown, 75);
     later = shown.take();
     laterLine = lastViewLine();
     running = shown.running();
@@ -133,13 +131,13 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
   layoutStatusBar(s.width, 1, &l);
   EXPECT_TRUE(near(p.at(130, 60), STATUS_BACK, 10)) << std::hex << p.at(130, 60);
   EXPECT_TRUE(near(p.at(float(l.p0 + 20), 7 + 38), SKIN_26, 10)) << std::hex << p.at(float(l.p0 + 20), 45);
-  // The fill: the life over the full scale of 550 (or the maximum above it); a life that still
+  // The fill: the life over the maximum, so full life fills the bar; a life that still
   // regenerates leaves the eased fill a little behind.
-  const float w = float(l.left - 36), full = 550 * w > float(s.maxLife) * w ? 550 * w : float(s.maxLife) * w;
+  const float w = float(l.left - 36), full = float(s.maxLife) * w;
   float target = std::trunc(w * float(s.life));
   if (target > full) target = full;
-  const float maximum = w * float(s.maxLife);
-  EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + std::trunc(target / maximum * (w - 26) * (maximum / full)), 3);
+  EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + std::trunc(target / full * (w - 26)), 3);
+  if (s.life >= s.maxLife) EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + (w - 26), 3) << "full life fills the bar";
   p.expectFillEnds("the first picture");
 
   // The category buttons: F1's lit while the picker is closed, F3's once F3 opened category 2.
@@ -176,23 +174,22 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
   std::string startLine, killedLine, struckLine, strikeOnBrom;
   bool died = false, running = false;
   int lifeBefore = -1, lowestAfter = -1;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_TEST_START=9 7 0 216 480"}, true,
-                        [&](const ShownWindow& shown) {
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20", "MORVAK_TEST_START=9 7 0 216 480"},
+                        true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock::now() + std::chrono::seconds(60);
-    while (clock::now() < deadline && shown.running() && !statusOf(lastViewLine()).valid) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitWhileShown(shown, [] { return statusOf(lastViewLine()).valid; }, 120);
+    waitFrames(shown, 75);
     start = shown.take();
     startLine = lastViewLine();
     for (int presses = 0; presses < 12 && shown.running() && worldLinesStarting("death ").empty(); presses++) {
       shown.pressKey(XK_space);
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      // A swing's time (30 frames) before the next.
+      const long swung = shown.frames();
+      waitWhileShown(shown, [&] { return !worldLinesStarting("death ").empty() || shown.frames() >= swung + 30; }, 60);
     }
     died = !worldLinesStarting("death ").empty();
     // The experience fill eases toward its new length.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    waitFrames(shown, 100);
     killed = shown.take();
     killedLine = lastViewLine();
     // Right into the hunting room until the guard strikes the body.
@@ -201,7 +198,7 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
         if (l.find(" brom ") != std::string::npos) return l;
       return std::string();
     };
-    deadline = clock::now() + std::chrono::seconds(30);
+    auto deadline = clock::now() + std::chrono::seconds(90);
     size_t before = 0;
     while (clock::now() < deadline && shown.running() && strikeOn().empty()) {
       before = viewLines().size();
@@ -210,7 +207,7 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
     strikeOnBrom = strikeOn();
     // The life as the view logged it before the strike, and its lowest since: the character
     // regenerates, so the dip is looked for line by line.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFrames(shown, 75);
     std::vector<std::string> lines = viewLines();
     for (size_t i = 0; i < lines.size(); i++) {
       statusLine l = statusOf(lines[i]);

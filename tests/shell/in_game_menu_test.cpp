@@ -2,6 +2,7 @@
 // shows the shirt and the lighter, unequipping the shirt takes it off in the world and the bag
 // page shows it at once; the sound row's '+' saves the volume; leave game and yes go back.
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 #include "game/shell/game.h"
 #include "game/shell/game_view.h"
 #include "tests/common/test_support.h"
+#include "game/characters/bag.h"
 #include "game/characters/equipment.h"
+#include "game/characters/item.h"
+#include "game/characters/save_game.h"
 #include "tests/shell/in_game.h"
 
 namespace {
@@ -50,10 +54,10 @@ struct InGameMenu : InGameTest {
 };
 
 TEST_F(InGameMenu, EscapeBagAndUnequipTakeTheShirtOffInTheWorld) {
-  // The opening's lighter took the shirt's place (one group of worn things): dressed again.
-  prota* p = players.seats[0].protaPtr;
-  equipItem(p->creature, findItemByName(&p->items, "camiseta"));
+  // The opening ends with the lighter worn beside the shirt.
   for (int i = 0; i < 5; i++) frame();
+  ASSERT_NE(entryNamed("zippo"), nullptr);
+  ASSERT_EQ(entryNamed("zippo")->state, 106);
   ASSERT_NE(entryNamed("camiseta"), nullptr);
   ASSERT_EQ(entryNamed("camiseta")->state, 106);
   // The HUD's opening dialog line takes the first key of a new game.
@@ -112,7 +116,13 @@ TEST_F(InGameMenu, PlusRaisesTheVolumeAndTheFileKeepsIt) {
   EXPECT_EQ(config.volume, saved);
 }
 
-TEST_F(InGameMenu, LeaveGameAsksAndYesReturnsToTheMenu) {
+TEST_F(InGameMenu, LeaveGameAsksAndYesSavesAndReturnsToTheMenu) {
+  // Where the hero went and what it took since the game began: leaving keeps both.
+  prota* p = players.seats[0].protaPtr;
+  p->creature->x = 300;
+  giveItemByName(&p->items, "flecha", 0, 0, 12);
+  const std::string slotFile = "save/game_" + std::to_string(config.lastGame) + ".sav";
+  ASSERT_FALSE(std::filesystem::exists(slotFile));
   press(VK_ESCAPE);
   m->topPage->selected = menuItemIndexById(m->topPage, 7);
   ASSERT_EQ(m->topPage->items[m->topPage->selected].id, 7);
@@ -122,6 +132,15 @@ TEST_F(InGameMenu, LeaveGameAsksAndYesReturnsToTheMenu) {
   popupManager.results[5] = POPUP_YES;
   for (int i = 0; i < 3 && !mainMenu.active; i++) frame();
   EXPECT_TRUE(mainMenu.active);
+  finishBackgroundSave();
+  ASSERT_TRUE(std::filesystem::exists(slotFile)) << "leaving did not save the game";
+  newGameWorld(&gameCore, 0);
+  ASSERT_EQ(loadGame(config.lastGame, 0, nullptr, 0), 1);
+  p = players.seats[0].protaPtr;
+  EXPECT_NEAR(p->creature->x, 300, 1) << "the save is of the moment the player left";
+  const item* arrows = findItemByName(&p->items, "flecha");
+  ASSERT_NE(arrows, nullptr);
+  EXPECT_EQ(itemCount(arrows), 12);
 }
 
 }  // namespace

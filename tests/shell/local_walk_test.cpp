@@ -11,6 +11,7 @@
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
 #include "game/creatures/bicho.h"
+#include "game/creatures/room_bichos.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/popups.h"
 #include "game/presentation/bicho_client.h"
@@ -205,6 +206,66 @@ TEST_F(LocalWalk, UpJumpsDownCrouchesAndTheLadderClimbs) {
   EXPECT_EQ(replica()->state, BICHO_IDLE) << "standing on the floor pieza at the ladder's top";
   frame();
   EXPECT_FLOAT_EQ(body()->y, replica()->y);
+}
+
+}  // namespace
+
+namespace {
+
+// A press of Space while the strike still runs is the player's next strike: it follows the
+// running one, and quick presses at the training dummy take its life as fast as the swings go.
+TEST_F(LocalWalk, SpacePressedDuringAStrikeStrikesAgainWhenItEnds) {
+  constexpr int VK_SPACE = 32;
+  frame();
+  frame();
+  int strikes = 0, last = 0;
+  auto watch = [&] {
+    frame();
+    if (body()->attackPhase == 2 && last != 2) strikes++;
+    last = body()->attackPhase;
+  };
+  down(VK_SPACE);
+  up(VK_SPACE);
+  for (int i = 0; i < 40 && strikes == 0; i++) watch();
+  ASSERT_EQ(strikes, 1);
+  // The tap in the middle of the strike.
+  down(VK_SPACE);
+  up(VK_SPACE);
+  for (int i = 0; i < 60; i++) watch();
+  EXPECT_EQ(strikes, 2) << "the press during the strike was lost";
+  EXPECT_EQ(body()->attackPhase, 0) << "one press, one strike: nothing more is queued";
+}
+
+}  // namespace
+
+namespace {
+
+// While a dialog line shows, the hero's controls wait for it, and so does the world in single
+// player: a rat beside the hero neither walks nor bites until the line is closed.
+TEST_F(LocalWalk, ADialogLineHoldsTheWorldWithTheHero) {
+  frame();
+  room* r = players.seats[0].protaPtr->currentRoom;
+  bicho* rat = addNewBicho(&r->bichos, body()->x + 40, body()->y, findBichoType(&bichoTypes, "rata gris", 1));
+  ASSERT_NE(rat, nullptr);
+  rat->roomIndex = roomSlotIndex(r);
+  const uint32_t ratId = rat->uniqueId;
+  for (int i = 0; i < 3; i++) frame();
+  hudState& hud = theGameView.hud;
+  hud.dialogLine = 177;
+  hud.dialogSource = 0;
+  hud.dialogState = 1;
+  const float life = body()->hp, ratX = rat->x;
+  for (int i = 0; i < 75; i++) frame();
+  ASSERT_NE(hud.dialogState, 0) << "the line closed by itself";
+  EXPECT_EQ(body()->hp, life) << "the hero was struck while the line held it";
+  EXPECT_EQ(rat->x, ratX) << "the rat walked on while the line held the hero";
+  down(27);
+  up(27);
+  for (int i = 0; i < 20 && hud.dialogState != 0; i++) frame();
+  ASSERT_EQ(hud.dialogState, 0);
+  for (int i = 0; i < 75; i++) frame();
+  bicho* after = getRoomBicho(&r->bichos, ratId, 0);
+  EXPECT_TRUE(!after || after->x != ratX || body()->hp < life) << "the world did not go on after the line";
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ uint32_t pixelAt(const Screenshot& s, int x, int y) {
 }
 int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
 
-// Pixels of the hint's colour 0x6B6EFE in the box right and below (20, 472), in view units.
+// Pixels of the hint's colour 0x6B6EFE in the box right and below (20, 446), in view units.
 int hintPixels(const Screenshot& s, const viewPlacement& v) {
   int n = 0;
-  for (int y = v.py(466); y <= v.py(495); y++)
+  for (int y = v.py(440); y <= v.py(470); y++)
     for (int x = v.px(18); x <= v.px(220); x++) {
       uint32_t c = pixelAt(s, x, y);
       if (c == 0xDEAD) continue;
@@ -50,24 +50,21 @@ struct Pictures {
 // A new game, then M, then M again, with a picture of each.
 Pictures mapAndBack() {
   Pictures p;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !lastViewLine().empty(); }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFrames(shown, 75);
     parseViewLine(lastViewLine(), p.v);
     p.room = shown.take();
     // A loaded machine draws few frames a second: each picture waits for what it should show,
     // and a key the game did not take in 5 s is pressed again, as a person would.
     auto pressUntil = [&](const std::function<bool(const Screenshot&)>& done, Screenshot& into) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
       while (std::chrono::steady_clock::now() < until && shown.running()) {
         shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
-        auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto again = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         do {
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
           into = shown.take();
@@ -129,6 +126,12 @@ TEST(MapScreenOnScreen, TheStartRoomsTileShowsWithAnArrowTowardTheMiddleRoom) {
     }
   EXPECT_GE(arrow, 3) << "no white arrow toward the middle room";
   EXPECT_TRUE(black(at(p.map, 450, 229))) << std::hex << at(p.map, 450, 229);
+  // The hero's room framed in yellow, above, below and beside its tile.
+  auto yellow = [](uint32_t c) { return channel(c, 16) > 0x90 && channel(c, 8) > 0x70 && channel(c, 0) < 0x70; };
+  int framed = 0;
+  for (const auto& pt : {std::pair<float, float>{400, 214.5f}, {400, 243.5f}, {373.5f, 229}, {426.5f, 229}})
+    framed += yellow(at(p.map, pt.first, pt.second));
+  EXPECT_EQ(framed, 4) << "the hero's room is not framed";
 }
 
 }  // namespace

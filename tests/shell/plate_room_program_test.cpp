@@ -1,4 +1,4 @@
-// The real program under the X server: F8 shows the worn shirt at slot 5 of the central panel
+// The real program under the X server: F8 shows the worn shirt at slot 1 of the central panel
 // and F1 takes it away; walking onto the plate room's plate opens the dialog box, whose strip
 // is black around the speaker's portrait, holds the body still, and closes with Enter.
 #include <chrono>
@@ -66,7 +66,7 @@ bool waitFor(const ShownWindow& shown, int ms, const std::function<bool()>& done
   return done();
 }
 
-TEST(PlateRoomOnScreen, TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUntilEnterClosesIt) {
+TEST(PlateRoomOnScreen, TheShirtShowsAtSlotOneAndThePlatesDialogStopsTheBodyUntilEnterClosesIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   bool running = false, slotLogged = false, dialogShown = false, closed = false;
@@ -81,13 +81,14 @@ TEST(PlateRoomOnScreen, TheShirtShowsAtSlotFiveAndThePlatesDialogStopsTheBodyUnt
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return false;
     });
-    // F8: the equipped entries, the shirt at position 5.
+    // F8: the equipped entries, the shirt (worn like a ring) at position 1; the lighter, the held
+    // second item, would stand at position 5.
     slotLogged = waitFor(shown, 8000, [&] {
       shown.holdKey(XK_F8, 200);
       lastPicker = lastLineOf("picker 7");
-      const char* at = std::strstr(lastPicker.c_str(), "slot 5 type 100 count ");
+      const char* at = std::strstr(lastPicker.c_str(), "slot 1 type 100 count ");
       int count = 0;
-      return at && std::sscanf(at, "slot 5 type 100 count %d icon %d %d", &count, &iconX, &iconY) == 3;
+      return at && std::sscanf(at, "slot 1 type 100 count %d icon %d %d", &count, &iconX, &iconY) == 3;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     iconPixel = pixelAt(shown.take(), iconX, iconY);

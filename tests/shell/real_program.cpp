@@ -25,8 +25,42 @@
 #include <X11/keysym.h>
 
 namespace {
+// How long a run may take to show its window, and to end once it is closed.
+constexpr int RUN_START_LIMIT_SECONDS = 240;
+constexpr int RUN_CLOSE_LIMIT_SECONDS = 120;
+
 // Windows of other runs on the same server come and go while we look.
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The program's frame count (MORVAK_FRAME_FILE): a key is held down for frames the program
+// drew, not for a time a loaded machine may fill with one frame or none.
+struct frameClock {
+  std::string path;
+  long count() const {
+    if (path.empty()) return -1;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    uint8_t b[4];
+    const bool read = std::fread(b, 1, 4, f) == 4;
+    std::fclose(f);
+    return read ? long(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24) : -1;
+  }
+  // At least ms milliseconds, and until the program has ended `frames` frames after `from`
+  // (at most ten seconds more; not at all when it counts none).
+  void waitPast(long from, int frames, int ms) const {
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (from < 0) return;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      const long now = count();
+      if (now < 0 || now >= from + frames) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+};
+constexpr const char* FRAME_FILE = "frames.bin";
+// The frames of the one program runGame shows, for the steps that read its logs (null outside).
+const frameClock* shownFrames = nullptr;
 
 pid_t windowPid(Display* dpy, Window w) {
   Atom type;
@@ -116,11 +150,12 @@ void sendKeyEvent(Display* dpy, Window w, unsigned long keysym, int type) {
 
 // A tap: the game sees a key go down when a frame finds it held, so the key stays down for
 // longer than a slow frame of a loaded machine (the debug build with the HUD draws a few).
-void sendKey(Display* dpy, Window w, unsigned long keysym) {
+// Down for two whole frames (the first may have begun before the press), up for one.
+void sendKey(Display* dpy, Window w, unsigned long keysym, const frameClock& frames) {
   sendKeyEvent(dpy, w, keysym, KeyPress);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  frames.waitPast(frames.count(), 2, 150);
   sendKeyEvent(dpy, w, keysym, KeyRelease);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  frames.waitPast(frames.count(), 1, 60);
 }
 
 // The mouse as the window's own pointer events: where it stands and which buttons are down, for
@@ -200,7 +235,7 @@ void sendKeyEventWithState(Display* dpy, Window w, KeyCode code, unsigned state,
 
 // One typed character: the key that gives it on the server's layout, with shift when the key's
 // second level gives it. Characters no key gives are passed over.
-void typeCharacter(Display* dpy, Window w, unsigned char c) {
+void typeCharacter(Display* dpy, Window w, unsigned char c, const frameClock& frames) {
   const KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : KeySym(c);
   const KeyCode code = XKeysymToKeycode(dpy, sym);
   if (!code) return;
@@ -215,20 +250,31 @@ void typeCharacter(Display* dpy, Window w, unsigned char c) {
   }
   const unsigned state = shifted ? ShiftMask : 0;
   sendKeyEventWithState(dpy, w, code, state, KeyPress);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  frames.waitPast(frames.count(), 2, 150);
   sendKeyEventWithState(dpy, w, code, state, KeyRelease);
   if (shifted) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     sendKeyEventWithState(dpy, w, shift, ShiftMask, KeyRelease);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  frames.waitPast(frames.count(), 1, 60);
 }
 
-void holdKey(Display* dpy, Window w, unsigned long keysym, int ms) {
+// Down for ms milliseconds and at least two frames.
+void holdKey(Display* dpy, Window w, unsigned long keysym, int ms, const frameClock& frames) {
   sendKeyEvent(dpy, w, keysym, KeyPress);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  frames.waitPast(frames.count(), 2, ms);
   sendKeyEvent(dpy, w, keysym, KeyRelease);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  frames.waitPast(frames.count(), 1, 60);
+}
+
+// A button pressed where the mouse moved, for a tap of two frames.
+void clickAt(Display* dpy, Window w, pointerState& pointer, int x, int y, int button, const frameClock& frames) {
+  sendMotion(dpy, w, pointer, x, y);
+  frames.waitPast(frames.count(), 1, 60);
+  sendButton(dpy, w, pointer, button, true);
+  frames.waitPast(frames.count(), 2, 150);
+  sendButton(dpy, w, pointer, button, false);
+  frames.waitPast(frames.count(), 1, 60);
 }
 }  // namespace
 
@@ -261,6 +307,9 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
   linkSampleContent();
   writeRunConfiguration();
   privateXServer server;
+  frameClock frames;
+  frames.path = (std::filesystem::current_path() / FRAME_FILE).string();
+  std::remove(frames.path.c_str());
   const bool ownServer = server.start();
   const char* display = ownServer ? server.display.c_str() : std::getenv("DISPLAY");
   pid_t pid = fork();
@@ -271,6 +320,7 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
     setenv("MORVAK_FRONT_LOG", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("MORVAK_FRAME_FILE", frames.path.c_str(), 1);
     for (const std::string& e : env) putenv(strdup(e.c_str()));
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -289,8 +339,10 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
     }
   }
   int wstatus = 0;
-  // The menus a run goes through come first: a loaded machine takes its time over them.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // Upper bounds only: the window shows within them, and once it is closed the program ends
+  // within them again, however long the test took while it was shown. A loaded machine takes
+  // its time over the loading and over the saves of the closing.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_START_LIMIT_SECONDS);
   bool closed = false, exited = false;
   while (true) {
     if (exited || waitpid(pid, &wstatus, WNOHANG) == pid) break;
@@ -309,34 +361,31 @@ RunResult runGame(const std::vector<std::string>& args, const std::vector<std::s
           if (whileShown) {
             ShownWindow shown;
             shown.take = [&] { return grabWindow(dpy, w); };
-            shown.pressKey = [&](unsigned long keysym) { sendKey(dpy, w, keysym); };
-            shown.holdKey = [&](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms); };
+            shown.pressKey = [&](unsigned long keysym) { sendKey(dpy, w, keysym, frames); };
+            shown.holdKey = [&](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms, frames); };
             shown.keyDown = [&](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyPress); };
             shown.keyUp = [&](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyRelease); };
             pointerState pointer;
             shown.mouseMove = [&](int x, int y) { sendMotion(dpy, w, pointer, x, y); };
             shown.mouseDown = [&](int button) { sendButton(dpy, w, pointer, button, true); };
             shown.mouseUp = [&](int button) { sendButton(dpy, w, pointer, button, false); };
-            shown.click = [&](int x, int y, int button) {
-              sendMotion(dpy, w, pointer, x, y);
-              std::this_thread::sleep_for(std::chrono::milliseconds(60));
-              sendButton(dpy, w, pointer, button, true);
-              std::this_thread::sleep_for(std::chrono::milliseconds(150));
-              sendButton(dpy, w, pointer, button, false);
-              std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            };
+            shown.click = [&](int x, int y, int button) { clickAt(dpy, w, pointer, x, y, button, frames); };
             shown.type = [&](const std::string& text) {
-              for (char c : text) typeCharacter(dpy, w, static_cast<unsigned char>(c));
+              for (char c : text) typeCharacter(dpy, w, static_cast<unsigned char>(c), frames);
             };
             shown.running = [&] {
               if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
               return !exited;
             };
+            shown.frames = [&] { return frames.count(); };
+            shownFrames = &frames;
             whileShown(shown);
+            shownFrames = nullptr;
           } else
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let a few frames run
           closeWindow(dpy, w);
           closed = true;
+          deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_CLOSE_LIMIT_SECONDS);
         }
       }
     }
@@ -412,7 +461,11 @@ viewPlacement viewPlace() {
 void settleViewLog() {
   std::string last;
   for (int i = 0; i < 30; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Unchanged over three frames the program drew, not only over a time a slow frame may fill.
+    if (shownFrames)
+      shownFrames->waitPast(shownFrames->count(), 3, 200);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::string now = lastViewLine();
     if (now == last) break;
     last = now;
@@ -431,16 +484,10 @@ bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
   return v.rx == rx && v.bx >= lo && v.bx <= hi;
 }
 
-bool saiLogged(const char* name, int state) {
-  for (const std::string& l : viewLines()) {
-    int index = 0, s = 0;
-    char shown[64] = {};
-    if (std::sscanf(l.c_str(), "sai %d %63s state %d", &index, shown, &s) == 3 && std::strcmp(shown, name) == 0 &&
-        s == state)
-      return true;
-  }
-  return false;
-}
+static bool saiLoggedSince(size_t from, const char* name, int state);
+
+// "sai <index> <type name> state <s> ...": the type name may hold spaces.
+bool saiLogged(const char* name, int state) { return saiLoggedSince(0, name, state); }
 
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs) {
   for (int i = 0; i < tries && shown.running() && !saiLogged(name, 1); i++) {
@@ -450,6 +497,40 @@ bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* na
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return saiLogged(name, 1);
+}
+
+bool waitFrames(const ShownWindow& shown, long n, int seconds) {
+  if (!shown.frames) return false;
+  const long from = std::max(0L, shown.frames());
+  waitWhileShown(shown, [&] { return shown.frames() >= from + n; }, seconds);
+  return shown.frames() >= from + n;
+}
+
+// Whether a view line after the first `from` says a sai of that type name is in that state.
+static bool saiLoggedSince(size_t from, const char* name, int state) {
+  const std::vector<std::string> lines = viewLines();
+  const size_t length = std::strlen(name);
+  for (size_t i = from; i < lines.size(); i++) {
+    const std::string& l = lines[i];
+    int index = 0, s = 0, at = 0;
+    if (std::sscanf(l.c_str(), "sai %d %n", &index, &at) != 1 || at <= 0) continue;
+    if (l.compare(size_t(at), length, name) != 0) continue;
+    if (std::sscanf(l.c_str() + at + length, " state %d", &s) == 1 && s == state) return true;
+  }
+  return false;
+}
+
+bool ringTheBellUntil(const ShownWindow& shown, const std::function<bool()>& done, int tries, int seconds) {
+  // Only this room's bell, rung from here on: other rooms' bells were logged before.
+  const size_t from = viewLines().size();
+  auto rung = [&] { return done() || saiLoggedSince(from, "campana del jefe", 1); };
+  // A press a busy frame missed leaves the bell as it was: pressed again only then.
+  for (int i = 0; i < tries && shown.running() && !rung(); i++) {
+    shown.pressKey(XK_Return);
+    waitWhileShown(shown, rung, 15);
+  }
+  waitWhileShown(shown, done, seconds);
+  return done();
 }
 
 // ---- programs side by side ----
@@ -464,6 +545,7 @@ struct sideRun {
   int wstatus = 0;
   bool exited = false;
   pointerState pointer;
+  frameClock frames;
   RunResult result;
 };
 
@@ -478,25 +560,19 @@ ShownWindow shownWindowOf(sideRun& r) {
   Window w = r.window;
   sideRun* run = &r;
   shown.take = [dpy, w] { return grabWindow(dpy, w); };
-  shown.pressKey = [dpy, w](unsigned long keysym) { sendKey(dpy, w, keysym); };
-  shown.holdKey = [dpy, w](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms); };
+  shown.pressKey = [dpy, w, run](unsigned long keysym) { sendKey(dpy, w, keysym, run->frames); };
+  shown.holdKey = [dpy, w, run](unsigned long keysym, int ms) { holdKey(dpy, w, keysym, ms, run->frames); };
   shown.keyDown = [dpy, w](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyPress); };
   shown.keyUp = [dpy, w](unsigned long keysym) { sendKeyEvent(dpy, w, keysym, KeyRelease); };
   shown.mouseMove = [dpy, w, run](int x, int y) { sendMotion(dpy, w, run->pointer, x, y); };
   shown.mouseDown = [dpy, w, run](int button) { sendButton(dpy, w, run->pointer, button, true); };
   shown.mouseUp = [dpy, w, run](int button) { sendButton(dpy, w, run->pointer, button, false); };
-  shown.click = [dpy, w, run](int x, int y, int button) {
-    sendMotion(dpy, w, run->pointer, x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    sendButton(dpy, w, run->pointer, button, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    sendButton(dpy, w, run->pointer, button, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  };
-  shown.type = [dpy, w](const std::string& text) {
-    for (char c : text) typeCharacter(dpy, w, static_cast<unsigned char>(c));
+  shown.click = [dpy, w, run](int x, int y, int button) { clickAt(dpy, w, run->pointer, x, y, button, run->frames); };
+  shown.type = [dpy, w, run](const std::string& text) {
+    for (char c : text) typeCharacter(dpy, w, static_cast<unsigned char>(c), run->frames);
   };
   shown.running = [run] { return !sideRunExited(*run); };
+  shown.frames = [run] { return run->frames.count(); };
   return shown;
 }
 }  // namespace
@@ -522,6 +598,9 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
     fs::current_path(home);
     r->display = r->server.start() ? r->server.display : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     const std::string folder = (home / spec.folder).string();
+    r->frames.path = (home / spec.folder / FRAME_FILE).string();
+    std::remove(r->frames.path.c_str());
+    const std::string frameFile = r->frames.path;
     r->pid = fork();
     if (r->pid == 0) {
       if (chdir(folder.c_str()) != 0) _exit(126);
@@ -531,6 +610,7 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
       setenv("MORVAK_FRONT_LOG", "1", 1);
       setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      setenv("MORVAK_FRAME_FILE", frameFile.c_str(), 1);
       for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -545,7 +625,7 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
     }
     runs.push_back(std::move(r));
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_START_LIMIT_SECONDS);
   // Every window first.
   bool all = false;
   while (!all && std::chrono::steady_clock::now() < deadline) {
@@ -574,7 +654,7 @@ std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
     for (auto& r : runs) shown.push_back(shownWindowOf(*r));
     whileShown(shown);
     // Two players' menus take their time: each program still gets its while to close.
-    closeBy = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    closeBy = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(RUN_CLOSE_LIMIT_SECONDS));
   }
   for (auto& r : runs)
     if (r->window && !sideRunExited(*r)) closeWindow(r->dpy, r->window);
@@ -1026,7 +1106,8 @@ void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done,
 
 void newGameToFirstView(const ShownWindow& shown) {
   newGameThroughMenus(shown);
-  waitWhileShown(shown, [] { return !viewLines().empty(); }, 30);
+  // The world loads behind the menus: a loaded machine takes its time over it.
+  waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
   settleViewLog();
 }
 

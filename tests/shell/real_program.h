@@ -45,11 +45,14 @@ struct ShownWindow {
   // server's layout (for example 'C', '!', '?').
   std::function<void(const std::string& text)> type;
   std::function<bool()> running;
+  // The frames the program has drawn so far (-1 before its first).
+  std::function<long()> frames;
 };
 
 // Runs the program with these arguments and extra environment ("NAME=value"). With closeIt it
 // waits for the window to show, runs whileShown (by default: lets a few frames pass) and closes
-// the window. The program is killed after two minutes. Each run gets an X server of its own, so
+// the window. The program is killed when its window has not shown within four minutes, or when
+// it has not ended two minutes after the window was closed. Each run gets an X server of its own, so
 // that full-screen windows of tests running at the same time never cover its window.
 RunResult runGame(const std::vector<std::string>& args, const std::vector<std::string>& env, bool closeIt,
                   const std::function<void(const ShownWindow&)>& whileShown = {});
@@ -66,8 +69,8 @@ struct ProgramSpec {
 };
 // Runs the programs at once, each on an X server of its own and in its own folder, as two players
 // on one machine would. Once every window shows, whileShown gets them in the programs' order;
-// then each window is closed and the results come in the same order. Every program is killed
-// after two minutes.
+// then each window is closed and the results come in the same order. A program is killed when
+// the windows have not all shown within four minutes, or two minutes after its window was closed.
 std::vector<RunResult> runSideBySide(const std::vector<ProgramSpec>& programs,
                                      const std::function<void(const std::vector<ShownWindow>&)>& whileShown);
 // For its scope, one program's working folder is the current one: the front-end steps and the
@@ -120,13 +123,19 @@ struct drawnPlace {
 drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
 
 // Steering the real program by its view log: where the last line puts the room and the body;
-// waiting until the log stops changing (at most six seconds); walking with taps of the arrow
-// keys until the body's x lies in [lo, hi] of room rx (false when it never gets there).
+// waiting until the log stops changing (the same over three frames the program drew, at most 30
+// looks); walking with taps of the arrow keys until the body's x lies in [lo, hi] of room rx
+// (false when it never gets there).
 viewPlacement viewPlace();
 void settleViewLog();
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi);
-// Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that name.
+// Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that type name
+// (which may hold spaces, "campana del jefe").
 bool saiLogged(const char* name, int state);
+// Enter at a boss room's bell ("campana del jefe") until the view log shows the bell rung or
+// done answers true, then waits for done: a loaded machine runs the game's time slower than the
+// clock, so the wait after the ring is long (at most seconds). Whether done answers true.
+bool ringTheBellUntil(const ShownWindow& shown, const std::function<bool()>& done, int tries = 6, int seconds = 120);
 // Presses the key up to tries times, each time waiting up to waitMs for the view log to show the
 // named sai on (state 1); whether it does.
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs);
@@ -187,6 +196,10 @@ bool openBagEntryPage(const ShownWindow& shown, const char* name);
 // The last view line that draws the named creature (a frame may draw none of them), else the
 // last line.
 std::string lastViewLineWith(const char* name);
+// Waits while the window is shown until the program has drawn n more frames (at most seconds);
+// whether it has. With MORVAK_FRAME_MS set in the run's environment each frame is that many
+// milliseconds of the game's time, so n frames are a known stretch of it on any machine.
+bool waitFrames(const ShownWindow& shown, long n, int seconds = 120);
 // Waits while the window is shown until done answers true or the seconds have passed.
 void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds);
 // A new game through the menus (at the test start when one is set), then the view's first lines.

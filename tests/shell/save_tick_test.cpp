@@ -87,6 +87,61 @@ TEST_F(SaveTick, TheBodyInTheCellarIsSavedAndReloadedThere) {
   EXPECT_EQ(findRoomOfBicho(&rooms, p->creature->uniqueId, 0), p->currentRoom);
 }
 
+// Closing the window saves the game in progress, not the world behind the menus, a fallen hero
+// or a multiplayer seat.
+TEST_F(SaveTick, ClosingTheWindowSavesTheGameInProgressOnly) {
+  newGame();
+  config.lastGame = 3;
+  const char* slot = "save/game_3.sav";
+  struct { const char* what; bool menu; int mode; float life; bool saved; } cases[] = {
+      {"the title's world", true, 0, 100, false},
+      {"a multiplayer game", false, 1, 100, false},
+      {"a fallen hero", false, 0, 0, false},
+      {"the game in progress", false, 0, 100, true}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(slot);
+    mainMenu.active = c.menu;
+    gameMode = c.mode;
+    first()->creature->hp = c.life;
+    first()->creature->x = 420;
+    saveGameOnClose(&gameCore);
+    gameMode = 0;
+    EXPECT_EQ(std::filesystem::exists(slot), c.saved) << c.what;
+  }
+  newGame();
+  ASSERT_EQ(loadGame(3, 0, nullptr, 0), 1);
+  EXPECT_NEAR(first()->creature->x, 420, 1);
+}
+
+// The reload a death asks for brings the last save back, as a death does in single player (a
+// potion drunk since comes back), counts the death and says so; the count is saved at once, so a
+// second death counts two.
+TEST_F(SaveTick, TheReloadAfterADeathCountsItAndSaysSo) {
+  newGame();
+  config.lastGame = 2;
+  giveItemByName(&first()->items, "pocion curacion de heridas", 0, 0, 2);
+  saveGameRequest = 1;
+  requestTick();
+  ASSERT_TRUE(std::filesystem::exists("save/game_2.sav"));
+  for (int death = 1; death <= 2; death++) {
+    item* potion = findItemByName(&first()->items, "pocion curacion de heridas");
+    ASSERT_NE(potion, nullptr);
+    consumeItem(&first()->items, potion, 1, 1);
+    reloadGameRequest = RELOAD_AFTER_DEATH;
+    requestTick();
+    EXPECT_EQ(first()->estadisticas[STATISTIC_DEATHS], death);
+    EXPECT_EQ(itemCount(findItemByName(&first()->items, "pocion curacion de heridas")), 2) << "the saved bag";
+    bool told = false;
+    const playerMessageQueue& q = players.seats[0].queue;
+    for (int i = 0; i < PLAYER_MESSAGE_MAX; i++) told |= q.kinds[i] == MESSAGE_KIND_TEXT;
+    EXPECT_TRUE(told) << "the player is not told the game went back";
+  }
+  // A load from the menus counts nothing.
+  reloadGameRequest = 1;
+  requestTick();
+  EXPECT_EQ(first()->estadisticas[STATISTIC_DEATHS], 2);
+}
+
 TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   newGame();
   config.lastGame = 0;

@@ -194,15 +194,13 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     for (size_t i = from; i < lines.size(); i++) out.push_back(bodyOf(lines[i]));
     return out;
   };
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the pauses below are stretches of it, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock::now() + std::chrono::seconds(90);
-    while (clock::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFrames(shown, 75);
     start = bodyOf(lastViewLine());
     before = shown.take();
 
@@ -215,23 +213,23 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     };
     size_t mark = viewLines().size();
     shown.holdKey(XK_Up, 200);
-    waitFor([&] { bodyAt b = bodyOf(lastViewLine()); return viewLines().size() > mark && b.state == 0 && b.y == start.y; }, 10);
+    waitFor([&] { bodyAt b = bodyOf(lastViewLine()); return viewLines().size() > mark && b.state == 0 && b.y == start.y; }, 60);
     jump = since(mark);
 
     mark = viewLines().size();
     shown.holdKey(XK_Down, 1000);
-    waitFor([&] { return viewLines().size() > mark && bodyOf(lastViewLine()).state == 0; }, 5);
+    waitFor([&] { return viewLines().size() > mark && bodyOf(lastViewLine()).state == 0; }, 60);
     crouch = since(mark);
 
-    deadline = clock::now() + std::chrono::seconds(5);
+    auto deadline = clock::now() + std::chrono::seconds(60);
     while (clock::now() < deadline && bodyOf(lastViewLine()).x < start.x + 48) shown.holdKey(XK_Right, 150);
-    waitFor([&] { return bodyOf(lastViewLine()).state == 0; }, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFor([&] { return bodyOf(lastViewLine()).state == 0; }, 60);
+    waitFrames(shown, 25);
     walkedLine = lastViewLine();
     walked = bodyOf(walkedLine);
     after = shown.take();
 
-    deadline = clock::now() + std::chrono::seconds(8);
+    deadline = clock::now() + std::chrono::seconds(60);
     // Until two holds in a row leave x where it was.
     int lastX = -1, still = 0;
     while (clock::now() < deadline && still < 2) {
@@ -239,17 +237,17 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
       shown.holdKey(XK_Left, 400);
       still = bodyOf(lastViewLine()).x == lastX ? still + 1 : 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 15);
     byWall = bodyOf(lastViewLine());
     // Against the wall the body stops anywhere from x 58 on, by the length of its last step;
     // the ladder's rungs are in reach from x 60. Short of them, a tap of Right steps closer.
     for (int i = 0; i < 5 && bodyOf(lastViewLine()).x < 60; i++) {
       shown.holdKey(XK_Right, 30);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      waitFrames(shown, 10);
     }
 
     mark = viewLines().size();
-    deadline = clock::now() + std::chrono::seconds(8);
+    deadline = clock::now() + std::chrono::seconds(60);
     bool high = false;
     while (clock::now() < deadline && !high) {
       shown.holdKey(XK_Up, 500);

@@ -134,6 +134,18 @@ TEST_F(RealProgram, CrashOnOtherThreadKeepsTheDefaultAction) {
   EXPECT_EQ(r.err.find(CRASH_TEXT), std::string::npos);
 }
 
+// SDL may make the context through EGL on X11: GLEW then finds no GLX display, which the game
+// does not need, and the game starts as it does on GLX.
+TEST_F(RealProgram, AContextMadeThroughEglStartsAsOneMadeThroughGlx) {
+  TempWorkDir dir;
+  withSampleMap();
+  writeFileBytes("config.cfg", "<config><screenMode>2</screenMode></config>");
+  RunResult r = runGame({}, {"SDL_VIDEO_X11_FORCE_EGL=1"}, true);
+  EXPECT_TRUE(r.windowSeen) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("GLEW was not initialized"), std::string::npos) << r.err;
+}
+
 TEST_F(RealProgram, NoGlContextShowsPixelFormatBoxAndExits1) {
   TempWorkDir dir;
   withSampleMap();

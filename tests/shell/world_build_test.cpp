@@ -8,6 +8,8 @@
 
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
+#include "game/characters/bag.h"
+#include "game/characters/equipment.h"
 #include "game/characters/item_types.h"
 #include "engine/core/clock.h"
 #include "game/presentation/local_controls.h"
@@ -174,7 +176,7 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   // The seat's stream keeps only carried and worn items in the bag.
   updateWorld();
   EXPECT_EQ(p->items.count, 2);
-  EXPECT_EQ(body->bodyItem, &p->items.items[0]) << "the worn shirt is the body item";
+  EXPECT_EQ(p->items.items[0].state, ITEM_WORN) << "the shirt stays worn through the equipment update";
   // The view lists the shirt and the zippo, which the bag page offers for the opening.
   ASSERT_EQ(processFrameMessages(&theGameView), 1);
   const compactItemList& view = theGameView.items;
@@ -188,6 +190,32 @@ TEST_F(WorldBuild, TheFirstCharacterStandsAtTheStartMarkerDressedAndBound) {
   EXPECT_EQ(theRoomDisplay.x, x);
   EXPECT_EQ(theRoomDisplay.y, y);
   EXPECT_EQ(theRoomDisplay.z, z);
+}
+
+// The opening ends with the lighter worn: the shirt stays on beside it, and taking either off
+// or wearing it again leaves the other as it was.
+TEST_F(WorldBuild, TheShirtAndTheLighterAreWornTogether) {
+  newGameWorld(&gameCore, 0);
+  prota* p = players.seats[0].protaPtr;
+  bicho* body = p->creature;
+  item* shirt = findItemByName(&p->items, "camiseta");
+  item* lighter = findItemByName(&p->items, "zippo");
+  ASSERT_TRUE(shirt && lighter);
+  ASSERT_EQ(equipItem(body, lighter), 1);
+  updateEquipment(body);
+  EXPECT_EQ(shirt->state, ITEM_WORN) << "wearing the lighter took the shirt off";
+  EXPECT_EQ(lighter->state, ITEM_WORN);
+  EXPECT_EQ(body->group16Item, lighter) << "the lighter is the held second item the light and the save name";
+  unequipItem(shirt);
+  ASSERT_EQ(equipItem(body, shirt), 1);
+  EXPECT_EQ(lighter->state, ITEM_WORN) << "wearing the shirt again took the lighter off";
+  // A weapon takes neither off.
+  item* sword = giveItemByName(&p->items, "espada 0", 0, 0, 1);
+  shirt = findItemByName(&p->items, "camiseta");
+  lighter = findItemByName(&p->items, "zippo");
+  ASSERT_EQ(equipItem(body, sword), 1);
+  EXPECT_EQ(shirt->state, ITEM_WORN);
+  EXPECT_EQ(lighter->state, ITEM_WORN);
 }
 
 TEST_F(WorldBuild, AMapWithoutTheFirstBodyTypeIsFatal) {

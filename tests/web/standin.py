@@ -201,12 +201,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             State.max_active = max(State.max_active, State.active)
         started = time.time()
         url = urllib.parse.urlsplit(self.path)
+        # A form posted in the body counts as the query: the service reads its fields there.
+        params = url.query
+        if self.command == "POST" and body:
+            params = "&".join(p for p in (url.query, body.decode("latin-1")) if p)
         with State.lock:
-            fixture = find_fixture(url.path, url.query)
+            fixture = find_fixture(url.path, params)
         status, data, content_length = 404, b"not found", "auto"
         try:
             if fixture is None and State.service is not None:
-                q = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
+                q = {k: v[0] for k, v in urllib.parse.parse_qs(params, keep_blank_values=True).items()}
                 with State.lock:
                     text = State.service.serve(url.path, q, self.client_address[0])
                 if text is not None:

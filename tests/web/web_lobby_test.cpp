@@ -179,6 +179,15 @@ TEST_F(WebLobby, EachRequestSendsItsParametersInOrderEncoded) {
          config.mp_modeRequest = -1;
        },
        id + "&serial=S%2D1&op=3&version=" + V},
+      {"published list on a fresh configuration: the game's language", startListPublishedGames,
+       [] {
+         config.languageChatTodas = 0;
+         config.languageChat = 0;
+         config.languageGame = 4;
+       },
+       id + "&serial=S%2D1&op=3&version=" + V + "&idioma=4"},
+      {"published list without any language: every one", startListPublishedGames,
+       [] { config.languageGame = 0; }, id + "&serial=S%2D1&op=3&version=" + V},
       {"statistics", uploadStatistics, nullptr,
        id + "&password=p%26w%3D1&charName=Ann%20Lee&d1=100&d2=101&d3=102&d4=103&d5=104&d6=105&d7=106&d8=107&d9=108"
             "&d10=109"},
@@ -190,8 +199,11 @@ TEST_F(WebLobby, EachRequestSendsItsParametersInOrderEncoded) {
     ASSERT_TRUE(waitIdle()) << r.name;
     auto lines = web.requests();
     ASSERT_EQ(lines.size(), seen + 1) << r.name;
-    EXPECT_EQ(field(lines.back(), "query"), r.query) << r.name;
-    EXPECT_EQ(field(lines.back(), "method"), "GET") << r.name;
+    // The requests with the password post their parameters: the address carries none.
+    const bool secret = r.query.find("password=") != std::string::npos;
+    EXPECT_EQ(field(lines.back(), secret ? "body" : "query"), r.query) << r.name;
+    EXPECT_EQ(field(lines.back(), secret ? "query" : "body"), "") << r.name;
+    EXPECT_EQ(field(lines.back(), "method"), secret ? "POST" : "GET") << r.name;
     seen = lines.size();
   }
   EXPECT_EQ(field(web.requests()[0], "path"), "/php/lobby.php");
@@ -410,6 +422,13 @@ TEST_F(WebLobby, ReplyTextsAreCutToTheirFieldsAndAddressesChecked) {
     EXPECT_EQ(narrow(games.entries[i].ip), i == 5 ? "1.2.3.4" : "") << ips[i];
   }
   EXPECT_EQ(wide(games.entries[6].nick), std::u16string(u"\uFFFD\uFFFDa\u00E9\uFFFDx"));
+  // Absent fields and refused addresses still give texts, empty ones: the pages never look.
+  for (const publishedGame* g : {&games.entries[0], &games.entries[6]})
+    for (const wchar* t : {g->nick, g->ip, g->customMapName, g->desc}) {
+      ASSERT_NE(t, nullptr);
+      if (g == &games.entries[6] && t != g->nick && t != g->ip) EXPECT_EQ(t[0], 0);
+    }
+  EXPECT_EQ(games.entries[0].ip[0], 0);
 
   t_lobbyGroups groups = {};
   wchar nick[LOBBY_NICK_SIZE];

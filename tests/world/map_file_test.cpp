@@ -1,14 +1,17 @@
 // Map files: the round trip of every chunk, older versions, and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
 #include "game/creatures/bicho_types.h"
+#include "game/creatures/boss_script.h"
 #include "game/shell/chunk_tags.h"
 #include "game/shell/game.h"
 #include "game/world/map_file.h"
@@ -300,6 +303,28 @@ TEST_F(MapFileTest, ALoadOverALoadedMapReleasesItAndKeepsNothingOfItsRooms) {
   EXPECT_TRUE(isDialogSetEmpty(map.mapDialogs));
   EXPECT_EQ(map.trackedRoomCount, 1);
   EXPECT_TRUE(saveToBytes(map) == smallSaved);
+}
+
+// A shared map's skins may hold any word: the reader keeps each near the image, so that the
+// boxes and centres summed from them stay inside an int32; what the editor makes reads as saved.
+TEST_F(MapFileTest, SkinWordsReadFromAFileStayNearTheImage) {
+  fillEveryChunk();
+  const struct {
+    int32_t stored, read;
+  } cases[] = {{INT32_MAX, BOSS_SKIN_WORD_LIMIT}, {INT32_MIN, -BOSS_SKIN_WORD_LIMIT},
+               {BOSS_SKIN_WORD_LIMIT + 1, BOSS_SKIN_WORD_LIMIT}, {-300, -300}, {900, 900}, {56, 56}, {0, 0}};
+  for (int k = 0; k < BOSS_SKIN_MAX; k++)
+    for (int w = 0; w < BOSS_SKIN_WORDS; w++)
+      bossSkins[k].words[w] = cases[size_t(k * BOSS_SKIN_WORDS + w) % std::size(cases)].stored;
+  const std::string bytes = saveToBytes(map);
+  std::memset(bossSkins, 0, sizeof bossSkins);
+  loadFromBytes(map, bytes);
+  for (int k = 0; k < BOSS_SKIN_MAX; k++)
+    for (int w = 0; w < BOSS_SKIN_WORDS; w++) {
+      const auto& c = cases[size_t(k * BOSS_SKIN_WORDS + w) % std::size(cases)];
+      EXPECT_EQ(bossSkins[k].words[w], c.read) << "skin " << k << " word " << w << " stored " << c.stored;
+    }
+  std::memset(bossSkins, 0, sizeof bossSkins);
 }
 
 TEST_F(MapFileTest, TheEnvelopeRoundTripsThroughTheDisk) {

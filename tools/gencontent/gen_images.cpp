@@ -92,7 +92,66 @@ void bottlePicture(GenCanvas& c, bool liquid) {
 
 // "image/sais.idb": images 0 to 7 tell the sample sais off from on (chest shut and open, door
 // whole and broken, lamp dark and lit, lever up with a red knob and down with a green one), on a
-// clear ground, standing on the image's bottom edge; the rest stay numbered placeholders.
+// clear ground, standing on the image's bottom edge; images 8 to 17 are the multiplayer sais:
+// the ready exit's bell (silent, then swinging), the wave gong (dark, then struck), the capture
+// flag (white, blue, red), then the blue and the red team selector stones. The rest stay
+// numbered placeholders.
+void multiplayerSaiPicture(GenCanvas& c, int index) {
+  const uint32_t iron = 0x505058, dark = 0x3A2410, wood = 0x8A5A2A, brass = 0xD0A040;
+  const int w = c.width, h = c.height, mid = w / 2;
+  switch (index) {
+    case 8:
+    case 9: {
+      c.fill(mid - 16, h - 6, mid + 16, h, iron);
+      c.fill(mid - 14, h - 56, mid - 11, h - 6, wood);
+      c.fill(mid + 11, h - 56, mid + 14, h - 6, wood);
+      c.fill(mid - 14, h - 59, mid + 14, h - 56, dark);
+      const int swing = index == 9 ? 5 : 0;
+      c.fill(mid - 8 + swing, h - 50, mid + 8 + swing, h - 30, brass);
+      c.frame(mid - 8 + swing, h - 50, mid + 8 + swing, h - 30, shade(brass, 0.6f), 2);
+      c.fill(mid - 2 + swing, h - 30, mid + 2 + swing, h - 25, dark);
+      if (index == 9)
+        for (int i = 0; i < 3; i++)
+          c.fill(mid + 16 + 4 * i, h - 48 + 6 * i, mid + 18 + 4 * i, h - 44 + 6 * i, 0xFFF0A0);
+      break;
+    }
+    case 10:
+    case 11: {
+      c.fill(mid - 20, h - 6, mid + 20, h, iron);
+      c.fill(mid - 19, h - 62, mid - 16, h - 6, dark);
+      c.fill(mid + 16, h - 62, mid + 19, h - 6, dark);
+      c.fill(mid - 19, h - 62, mid + 19, h - 59, dark);
+      const uint32_t face = index == 11 ? 0xF0C050 : 0x9A7A30;
+      for (int y = -14; y <= 14; y++)
+        for (int x = -14; x <= 14; x++)
+          if (x * x + y * y <= 196)
+            c.fill(mid + x, h - 36 + y, mid + x + 1, h - 35 + y, x * x + y * y > 140 ? shade(face, 0.6f) : face);
+      break;
+    }
+    case 12:
+    case 13:
+    case 14: {
+      const uint32_t cloth = index == 12 ? 0xE8E8E0 : index == 13 ? 0x3060E0 : 0xD83028;
+      c.fill(mid - 10, h - 5, mid + 10, h, iron);
+      c.fill(mid - 2, h - 62, mid + 1, h - 5, wood);
+      for (int y = 0; y < 20; y++) c.fill(mid + 1, h - 60 + y, w - 3 - (y % 10) / 2, h - 59 + y, cloth);
+      c.frame(mid + 1, h - 60, w - 3, h - 40, shade(cloth, 0.6f), 1);
+      break;
+    }
+    case 15:
+    case 17: {
+      const uint32_t glow = index == 15 ? 0x3060E0 : 0xD83028;
+      c.fill(mid - 18, h - 8, mid + 18, h, 0x707078);
+      c.fill(mid - 12, h - 50, mid + 12, h - 8, 0x8A8A92);
+      c.frame(mid - 12, h - 50, mid + 12, h - 8, 0x4A4A52, 2);
+      c.fill(mid - 6, h - 40, mid + 6, h - 18, glow);
+      c.frame(mid - 6, h - 40, mid + 6, h - 18, shade(glow, 1.4f), 1);
+      break;
+    }
+    default: break;
+  }
+}
+
 // The quest givers of story room B, 48 x 64 figures standing on the image's foot: the hermit
 // (sai picture 100), hooded in a brown robe with a white beard and a staff, and the lighthouse
 // keeper (101), in a blue coat and cap with a lantern in hand.
@@ -160,6 +219,7 @@ void saiPicture(GenCanvas& c, int index, GenRandom& r) {
   // A sai of picture n shows images 2n and 2n + 1 (off and on): the givers' pictures are 100
   // and 101.
   if (index >= 200 && index <= 203) return questGiver(c, index >= 202);
+  if (index >= 8 && index <= 17 && index != 16) return multiplayerSaiPicture(c, index);
   if (index > 7) return placeholder(c, index, r);
   const uint32_t wood = 0x8A5A2A, dark = 0x3A2410, iron = 0x505058;
   const int w = c.width, h = c.height;

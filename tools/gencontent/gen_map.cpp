@@ -619,7 +619,70 @@ void buildTwin(worldMap& m) {
   setPieza(m, 0, 0, 0, 3, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
   setPieza(m, 0, 0, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
   placeStartMarkers(m, 0, 0, 0, 5);
+  // The ready exit: rung once, then each player who uses it leaves with the game saved.
+  addSaiPlacement(m.sais[roomIndex(0, 0, 0)], 14, 5, saiIndex("campana de salida"), 0);
 }
+
+// ---- the multiplayer maps ----
+// The arena and conquest maps: a hall (0, 0, 0) holds the start markers between the two team
+// selectors, which send a player to its team's base (location 168 + team) at either end of the
+// field (1, 0, 0); the conquest field holds three capture flags between the bases. The survival
+// map plays in a hall of level 1 with the gong that calls the next wave; the waves are halls
+// (0..2, 0, 0) that no way leads to, whose creature placements come on the wave's clock (their x)
+// at the spawn points their y picks (the halls' lamps).
+constexpr int LOCATION_BASE_TEAM_1 = 169, LOCATION_BASE_TEAM_2 = 170;
+
+// A walled room with a floor on row 5, lamps along it and no light map.
+void mpHall(worldMap& m, int x, int y, int z) {
+  floorRow(m, x, y, z);
+  const int room = roomIndex(x, y, z);
+  m.rooms[room].noStaticLight = 1;
+  for (int px : {168, 504, 840}) addDeco(m.decos[room], px, 420, 0, SAMPLE_DECO_LAMP, 0);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, x, y, z, 0, r, PIEZA_WALL);
+    setPieza(m, x, y, z, 20, r, PIEZA_WALL);
+  }
+}
+
+void buildTeamMap(worldMap& m, bool capturePoints) {
+  mpHall(m, 0, 0, 0);
+  setPieza(m, 0, 0, 0, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  setPieza(m, 0, 0, 0, 3, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
+  placeStartMarkers(m, 0, 0, 0, 5);
+  addSaiPlacement(m.sais[roomIndex(0, 0, 0)], 2, 5, saiIndex("selector equipo azul"), 0);
+  addSaiPlacement(m.sais[roomIndex(0, 0, 0)], 15, 5, saiIndex("selector equipo rojo"), 0);
+  mpHall(m, 1, 0, 0);
+  setPieza(m, 1, 0, 0, 2, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_BASE_TEAM_1));
+  setPieza(m, 1, 0, 0, 18, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_BASE_TEAM_2));
+  // Cover in the middle of the field: two low walls a jump clears.
+  for (int c : {7, 13}) setPieza(m, 1, 0, 0, c, 4, PIEZA_FLOOR);
+  if (capturePoints)
+    for (int c : {5, 10, 15}) addSaiPlacement(m.sais[roomIndex(1, 0, 0)], c, 5, saiIndex("bandera de conquista"), 0);
+}
+
+void buildSurvivalMap(worldMap& m) {
+  mpHall(m, 0, 0, 1);
+  setPieza(m, 0, 0, 1, 17, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
+  setPieza(m, 0, 0, 1, 3, 5, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
+  placeStartMarkers(m, 0, 0, 1, 5);
+  addSaiPlacement(m.sais[roomIndex(0, 0, 1)], 12, 5, saiIndex("gong de oleadas"), 0);
+  const int rat = findBichoType(&bichoTypes, "rata gris", 1);
+  for (int wave = 0; wave < 3; wave++) {
+    // A room without pieces is not stored: the wave's room stands walled, out of every way.
+    mpHall(m, wave, 0, 0);
+    saiPlacementList& points = m.sais[roomIndex(wave, 0, 0)];
+    // Spawn point 0 on the left of the hall, 1 on the right.
+    addSaiPlacement(points, 2, 5, saiIndex("lampara"), 0);
+    addSaiPlacement(points, 18, 5, saiIndex("lampara"), 0);
+    for (int i = 0; i < 3 + wave; i++) {
+      const bool right = i % 2 == 1;
+      // x: the clock's value it comes at (15 a second); y 16 picks point 0, 96 point 1. The left
+      // ones face right, into the hall.
+      addBichoPlacement(m.bichos[roomIndex(wave, 0, 0)], 15 + 15 * i, right ? 96 : 16, rat, right ? 0 : 1);
+    }
+  }
+}
+// ---- end of the multiplayer maps ----
 
 // ---- the editable custom map ----
 // "data/customMap.dat": a row of level-0 rooms to edit. The start room is dressed by hand (flag
@@ -739,6 +802,10 @@ void genMaps(GenContext& ctx) {
     if (index == 0) {
       buildSampleWorld(m);
       buildScriptedBossTail(ctx, m);
+    } else if (b.mode == 2 || b.mode == 3) {
+      buildTeamMap(m, b.mode == 3);
+    } else if (b.mode == 5) {
+      buildSurvivalMap(m);
     } else {
       buildTwin(m);
     }

@@ -229,7 +229,10 @@ void buildCellarRat() {
 void buildItems() {
   std::memset(&itemTypes, 0, sizeof itemTypes);
   itemType& shirt = addItem(100, "camiseta", 1);
-  shirt.classWord = 0x10;
+  // Worn beside the lighter, which is the held second item of class bit 16: an armour bit would
+  // put the shirt in the lighter's equipment group, and wearing one would take the other off.
+  // Worn like a ring, it never pushes anything off.
+  shirt.classWord = 512;
   shirt.bonusKind[0] = 5;
   shirt.bonusValue[0] = 2;
   shirt.basePrice = 5;
@@ -543,6 +546,11 @@ void buildSais() {
       {46, "soporte de antorcha", 0, 3, 0},   {61, "farol del pantano", SAI_LAMP, 2, 120},
       {72, "puerta de golpes", SAI_BLOW_DOOR, 1, 0}, {133, "lampara del templo", SAI_LAMP, 2, 140},
       {135, "lampara colgante del templo", SAI_LAMP, 2, 140}, {265, "altar de ofrendas", 0, 0, 0},
+      // The multiplayer maps' sais: a capture flag (white, blue, red by its owner), the two team
+      // selectors, the bell of the ready exit and the gong that calls the next survival wave.
+      {20, "bandera de conquista", SAI_TEAM_FLAG, 6, 0}, {21, "selector equipo azul", SAI_TEAM_SELECTOR, 7, 0},
+      {22, "selector equipo rojo", SAI_TEAM_SELECTOR, 8, 0}, {23, "campana de salida", SAI_READY_SWITCH, 4, 0},
+      {24, "gong de oleadas", SAI_SURVIVAL_SWITCH, 5, 0},
   };
   for (const entry& s : sais) {
     saiType& t = saiTypes.records[s.index];
@@ -566,6 +574,14 @@ void buildSais() {
   for (const use& u : uses) {
     saiTypes.records[u.index].kept140 = 0.5f;
     saiTypes.records[u.index].useSound = builtinSoundId(u.sound);
+  }
+  // A selector names its team and sends the player to that team's base with a sound; it shows
+  // one picture whatever its state.
+  for (int team : {1, 2}) {
+    saiType& t = saiTypes.records[20 + team];
+    t.link = team;
+    t.noOnImage = 1;
+    t.teleportSound = builtinSoundId("fx_posesion.wav");
   }
 }
 

@@ -1,7 +1,8 @@
 // mpbot: a multiplayer host or client without a window, over the game's own code.
 //   mpbot --make-save NAME --unique-id ID --slot N   a multiplayer save made with saveGame
 //   mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] [--map-id ID] [--mode M] [--teams]
-//         [--clients K] [--deaths-at F] [--end-at F]
+//         [--clients K] [--deaths-at F] [--end-at F] [--select-teams] [--wave-at F] [--beat-wave-at F]
+//         [--down-at F] [--ready-at F]
 //     hosts the map; "seats %d" once a second. F frames after the first client is seated (with
 //     --clients, after K are) it saves every client seat ("save states" once a second after),
 //     or drops seat 1's connection without a word. --map-id names the map's id (a built-in map's);
@@ -10,6 +11,15 @@
 //     --deaths-at gives team 2 its tenth death, which ends an arena match (mode 2) for team 1;
 //     the end countdown and the rebuild follow as in the game ("rebuilt" once done), and
 //     --end-at ends the game for everyone F frames after the clients are seated again.
+//     The map's own sais act for the players as they would use them: --select-teams has the host
+//     use the blue team selector and each seated client the red and the blue one in turn;
+//     --wave-at F strikes the survival gong with the host's body F frames after the clients are
+//     seated, --beat-wave-at F takes the wave's creatures (team 1) out of the host's room and
+//     --down-at F puts every player down; --ready-at F rings the ready exit's bell, has every
+//     client use it, and the host uses it once it is alone ("left the game, SLOT saved" when it
+//     leaves with its slot's save).
+//     The host writes "banner B" when its own result banner shows and "wave N" when a wave is
+//     won.
 //   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
 //         [--lost-after MS]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
@@ -58,6 +68,10 @@
 #include "game/world/map_file.h"
 #include "game/world/room_display.h"
 #include "game/world/room_draw.h"
+#include "game/creatures/room_bichos.h"
+#include "game/world/room_cache.h"
+#include "game/world/sai_types.h"
+#include "game/world/sais.h"
 #include "game/world/sai_types.h"
 #include "game/characters/item_types.h"
 
@@ -150,7 +164,24 @@ int makeSave(const char* name, int32_t uniqueId, int slot) {
 struct hostOptions {
   int frames = 0, saveAt = -1, cutAt = -1;
   int mode = 0, teams = 0, clients = 1, deathsAt = -1, endAt = -1, mapId = -1;
+  int selectTeams = 0, waveAt = -1, beatWaveAt = -1, downAt = -1, readyAt = -1;
 };
+
+// The body uses the sai of that type name in its own room, as the use key next to it would.
+bool useSaiNamed(bicho* body, const char* typeName) {
+  if (!body || body->roomIndex < 0 || body->roomIndex >= rooms.count) return false;
+  room* r = &rooms.slots[body->roomIndex];
+  const int32_t type = findSaiTypeIndex(&saiTypes, typeName);
+  for (int i = 0; i < r->sais.count; i++) {
+    sai& s = r->sais.sais[i];
+    if (s.type != type) continue;
+    setCurrentRoom(r);
+    useSai(&s, body);
+    setCurrentRoom(nullptr);
+    return true;
+  }
+  return false;
+}
 
 // The headless host has no picture: its fade stands at once where it is sent.
 void settleFade() {
@@ -174,7 +205,8 @@ int runHost(const char* map, const hostOptions& o) {
   std::printf("hosting %s on port %d\n", map, mpPort());
   std::fflush(stdout);
   auto next = std::chrono::steady_clock::now();
-  int seatedAt = -1, reseatedAt = -1, rebuilt = 0, matchTeam = 0;
+  int seatedAt = -1, reseatedAt = -1, rebuilt = 0, matchTeam = 0, shownBanner = -1, wonWaves = 0;
+  int readyRung = 0, teamsChosen[PLAYER_MAX] = {};
   for (int f = 0; frames <= 0 || f < frames; f++) {
     frameClock();
     inWorldPass = 1;
@@ -183,6 +215,7 @@ int runHost(const char* map, const hostOptions& o) {
     if (rebuildWorldRequest) {
       rebuildWorldRequest = 0;
       loadGameWorld(&gameCore);
+      std::memset(teamsChosen, 0, sizeof teamsChosen);
       rebuilt = 1;
       std::printf("rebuilt\n");
     }
@@ -197,6 +230,66 @@ int runHost(const char* map, const hostOptions& o) {
         if (seat.team == 2 && seat.protaPtr->creature) seat.protaPtr->creature->team = 8;
         std::printf("seat %d team %d\n", i, int(seat.team));
       }
+    if (o.selectTeams)
+      for (int i = 0; i < players.count; i++) {
+        player& seat = players.seats[i];
+        // Once per seated character of each world build.
+        const int key = seat.protaPtr ? seat.protaPtr->id + 1 : 0;
+        if (!key || teamsChosen[i] == key) continue;
+        teamsChosen[i] = key;
+        const char* selector = i % 2 == 0 ? "selector equipo azul" : "selector equipo rojo";
+        bool used = useSaiNamed(seat.protaPtr->creature, selector);
+        std::printf("seat %d selector %s team %d\n", i, used ? "used" : "missing", int(seat.team));
+      }
+    if (matchBannerShown != shownBanner) {
+      shownBanner = matchBannerShown;
+      if (shownBanner >= 0) std::printf("banner %d\n", int(shownBanner));
+    }
+    if (pvpCounters.survivalWave != wonWaves) {
+      wonWaves = pvpCounters.survivalWave;
+      std::printf("wave %d\n", int(wonWaves));
+    }
+    if (seatedAt >= 0 && f - seatedAt == o.waveAt)
+      std::printf("gong %s\n", useSaiNamed(bichoOfPlayer(&players.seats[0]), "gong de oleadas") ? "struck" : "missing");
+    if (seatedAt >= 0 && f - seatedAt == o.beatWaveAt) {
+      room* r = roomOfPlayer(&players.seats[0]);
+      int taken = 0;
+      for (int i = r ? r->bichos.count - 1 : -1; i >= 0; i--)
+        if (r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1) {
+          freeRoomBicho(&r->bichos, r->bichos.bichos[i]->uniqueId);
+          taken++;
+        }
+      std::printf("wave beaten %d (phase %d, %d to come)\n", taken, int(pvpCounters.survivalPhase),
+                  int(pvpCounters.survivalLeft));
+    }
+    if (seatedAt >= 0 && f - seatedAt == o.downAt) {
+      for (int i = 0; i < players.count; i++)
+        if (bicho* b = bichoOfPlayer(&players.seats[i])) {
+          b->hp = 0;
+          b->state = BICHO_FALLEN;
+        }
+      std::printf("players down\n");
+    }
+    if (seatedAt >= 0 && f - seatedAt == o.readyAt) {
+      bicho* own = bichoOfPlayer(&players.seats[0]);
+      useSaiNamed(own, "campana de salida");
+      for (int i = 1; i < players.count; i++) useSaiNamed(bichoOfPlayer(&players.seats[i]), "campana de salida");
+      readyRung = 1;
+      std::printf("bell rung\n");
+    }
+    if (readyRung == 1 && players.count == 1) {
+      readyRung = 2;
+      useSaiNamed(bichoOfPlayer(&players.seats[0]), "campana de salida");
+      std::printf("host at the bell\n");
+    }
+    if (backToMenuRequest) {
+      char saved[64];
+      saveSlotFileName(1, config.lastGame, saved, sizeof saved);
+      saveHeader h{};
+      const bool kept = readSaveFileHeader(saved, 1, &h) == SAVE_IMAGE_OK;
+      std::printf("left the game, %s %s\n", saved, kept ? "saved" : "not saved");
+      break;
+    }
     if (matchResultTeam != matchTeam) {
       matchTeam = matchResultTeam;
       if (matchTeam) std::printf("match won by team %d\n", int(matchTeam));
@@ -364,7 +457,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: mpbot --make-save NAME --unique-id ID --slot N |\n"
                  "       mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] [--map-id ID] [--mode M] [--teams]\n"
-                 "             [--clients K] [--deaths-at F] [--end-at F] |\n"
+                 "             [--clients K] [--deaths-at F] [--end-at F] [--select-teams] [--wave-at F]\n"
+                 "             [--beat-wave-at F] [--down-at F] [--ready-at F] |\n"
                  "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n"
                  "             [--lost-after MS]\n");
     return 2;
@@ -384,7 +478,14 @@ int main(int argc, char** argv) {
     if (const char* t = argOf(argc, argv, "--clients")) o.clients = std::max(1, std::atoi(t));
     if (const char* t = argOf(argc, argv, "--deaths-at")) o.deathsAt = std::atoi(t);
     if (const char* t = argOf(argc, argv, "--end-at")) o.endAt = std::atoi(t);
-    for (int i = 1; i < argc; i++) o.teams |= !std::strcmp(argv[i], "--teams");
+    if (const char* t = argOf(argc, argv, "--wave-at")) o.waveAt = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--beat-wave-at")) o.beatWaveAt = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--down-at")) o.downAt = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--ready-at")) o.readyAt = std::atoi(t);
+    for (int i = 1; i < argc; i++) {
+      o.teams |= !std::strcmp(argv[i], "--teams");
+      o.selectTeams |= !std::strcmp(argv[i], "--select-teams");
+    }
     return runHost(host, o);
   }
   return runJoin(join, slot, argOf(argc, argv, "--script"), frames > 0 ? frames : 600,

@@ -11,9 +11,9 @@ target_compile_definitions(morvak_fuzz_entries PRIVATE MORVAK_CONTENT_DIR="${MOR
 
 set(fuzz_names "")
 foreach(source ${fuzz_sources})
-  file(STRINGS ${source} lines REGEX "^FUZZ_(PEER_)?ENTRY\\(")
+  file(STRINGS ${source} lines REGEX "^FUZZ_(PEER_)?ENTRY(_READY)?\\(")
   foreach(line ${lines})
-    string(REGEX REPLACE "^FUZZ_(PEER_)?ENTRY\\(([a-z0-9_]+),.*" "\\2" name "${line}")
+    string(REGEX REPLACE "^FUZZ_(PEER_)?ENTRY(_READY)?\\(([a-z0-9_]+),.*" "\\3" name "${line}")
     list(APPEND fuzz_names ${name})
   endforeach()
 endforeach()
