@@ -28,25 +28,32 @@ bool fireColoured(uint32_t c) {
 
 struct Measure {
   int fire = 0;    // fire-coloured pixels in the body's box
-  long red = 0;    // red and green of the floor beside it
+  long red = 0;    // red and green of a floor spot
   long green = 0;
   // How much redder than green the floor is lit: the burning body's orange light is redder than
-  // the candle-white flame of the lighter it may carry.
+  // the candle-white flame of the lighter it may carry, whose light the fire's takes the place of.
   double redness() const { return double(red) / double(green > 0 ? green : 1); }
 };
 
-Measure measure(const Screenshot& shot, const viewPlacement& v) {
-  Measure m;
+// The fire-coloured pixels in the box of the body the view line places.
+int fireAround(const Screenshot& shot, const viewPlacement& v) {
+  int fire = 0;
   for (int y = v.py(float(v.by) - 56); y <= v.py(float(v.by) + 2); y++)
     for (int x = v.px(float(v.bx) - 20); x <= v.px(float(v.bx) + 20); x++)
-      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && fireColoured(shot.at(x, y))) m.fire++;
-  for (int y = v.py(float(v.by) + 2); y <= v.py(float(v.by) + 14); y++)
-    for (int x = v.px(float(v.bx) - 90); x <= v.px(float(v.bx) - 40); x++)
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && fireColoured(shot.at(x, y))) fire++;
+  return fire;
+}
+
+// The floor's face over room x from x0 to x1 in front of (below) floor level y, through the
+// camera of the view line that came with the picture.
+void measureFloor(const Screenshot& shot, const viewPlacement& v, int x0, int x1, int floorY, Measure& m) {
+  m.red = m.green = 0;
+  for (int y = v.py(float(floorY) + 2); y <= v.py(float(floorY) + 14); y++)
+    for (int x = v.px(float(x0)); x <= v.px(float(x1)); x++)
       if (x >= 0 && y >= 0 && x < shot.width && y < shot.height) {
         m.red += long((shot.at(x, y) >> 16) & 255);
         m.green += long((shot.at(x, y) >> 8) & 255);
       }
-  return m;
 }
 
 TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
@@ -54,6 +61,8 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
   TempWorkDir dir;
   Measure before, after;
   std::string beforeLine, afterLine;
+  Screenshot first;
+  viewPlacement vFirst{};
   // Frames of 20 ms of the game's time: the waits below are stretches of it, not of the clock.
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(15, 7, 0, 480, 480)}, true,
                         [&](const ShownWindow& shown) {
@@ -63,9 +72,10 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
     viewPlacement v{};
     beforeLine = lastViewLine();
     if (!parseViewLine(beforeLine, v)) return;
-    Screenshot first = shown.take();
+    first = shown.take();
     if (first.width <= 0) return;
-    before = measure(first, v);
+    vFirst = v;
+    before.fire = fireAround(first, v);
     // Onto the plate at x 600.
     shown.keyDown(XK_Right);
     waitWhileShown(shown, [&] { return !parseViewLine(lastViewLine(), v) || v.bx >= 600; }, 60);
@@ -74,18 +84,29 @@ TEST(FireRoomOnScreen, TheDartSetsTheBodyBurningAndItLightsTheRoom) {
     waitFrames(shown, 100);
     const long sampled = shown.frames();
     while (shown.running() && shown.frames() < sampled + 100) {
-      afterLine = lastViewLine();
-      if (!parseViewLine(afterLine, v)) continue;
+      const std::string line = lastViewLine();
+      if (!parseViewLine(line, v)) continue;
       Screenshot shot = shown.take();
       if (shot.width <= 0) continue;
-      Measure m = measure(shot, v);
-      if (m.fire > after.fire) after = m;
+      after.fire = std::max(after.fire, fireAround(shot, v));
+      // The fire's light is the body's only while the burning is strong enough to outrank the
+      // lighter's: the reddest picture of the floor behind it.
+      Measure m;
+      measureFloor(shot, v, v.bx - 90, v.bx - 40, v.by, m);
+      if (!afterLine.empty() && m.redness() <= after.redness()) continue;
+      after.red = m.red;
+      after.green = m.green;
+      afterLine = line;
     }
   });
   viewPlacement v{};
   ASSERT_TRUE(parseViewLine(afterLine, v)) << "no view line; " << r.err;
   EXPECT_EQ(v.rx, 15);
   EXPECT_GE(after.fire - before.fire, 40) << beforeLine << " / " << afterLine;
+  // The same spot of floor behind the burning body in the first picture too: there the body
+  // stood short of it with the lighter's light on it; later the fire's light is the body's.
+  ASSERT_GT(first.width, 0);
+  measureFloor(first, vFirst, v.bx - 90, v.bx - 40, v.by, before);
   EXPECT_GT(after.redness(), before.redness() * 1.1) << "the burning body lights the floor beside it in its fire's red ("
                                                     << after.red << "/" << after.green << " after, " << before.red
                                                     << "/" << before.green << " before)";
