@@ -88,11 +88,33 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     if (!tookOff) return;
-    lineA = lastViewLine();
-    shotA = shown.take();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    lineB = lastViewLine();
-    shotB = shown.take();
+    // A picture with the view line of the frame it shows: one taken while the program drew no
+    // new frame, or while the bat moved only a few pixels (well inside the box looked at); a
+    // busy machine may draw frames during it.
+    auto pairedShot = [&](std::string& line, Screenshot& shot) {
+      waitWhileShown(shown, [&] {
+        const long before = shown.frames();
+        const std::string l = lastViewLine();
+        const drawnPlace at = drawnOn(l, "creature", "murcielago");
+        Screenshot s = shown.take();
+        const drawnPlace after = drawnOn(lastViewLine(), "creature", "murcielago");
+        if (at.x < 0 || s.width <= 0) return false;
+        if (shown.frames() != before && (after.x < 0 || std::abs(after.x - at.x) + std::abs(after.y - at.y) > 6))
+          return false;
+        line = l;
+        shot = std::move(s);
+        return true;
+      }, 20);
+    };
+    pairedShot(lineA, shotA);
+    // The second picture once the view log has the bat well away from its first place, so that
+    // the boxes around the two places do not overlap.
+    const drawnPlace first = drawnOn(lineA, "creature", "murcielago");
+    waitWhileShown(shown, [&] {
+      const drawnPlace now = drawnOn(lastViewLine(), "creature", "murcielago");
+      return now.x >= 0 && std::abs(now.x - first.x) + std::abs(now.y - first.y) >= 40;
+    }, 20);
+    pairedShot(lineB, shotB);
     // Right, onto the spikes two piezas right of the ladder: the body waits on them until they
     // strike. A strike that falls in the body's short mercy after another creature's bite does
     // no harm, and the spikes strike once while a foe stays on them: then the body steps off and
@@ -129,7 +151,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   const drawnPlace batA = drawnOn(lineA, "creature", "murcielago"), batB = drawnOn(lineB, "creature", "murcielago");
   ASSERT_TRUE(batA.x >= 0 && batB.x >= 0);
   const int ax = batA.x, ay = batA.y, bx = batB.x, by = batB.y;
-  ASSERT_GT(std::abs(ax - bx) + std::abs(ay - by), 24) << "the bat barely moved: " << lineA << "\n" << lineB;
+  ASSERT_GE(std::abs(ax - bx) + std::abs(ay - by), 40) << "the bat barely moved: " << lineA << "\n" << lineB;
   ASSERT_GT(shotA.width, 0);
   ASSERT_GT(shotB.width, 0);
   // Between the pictures the bat left its first place and came to its second.
