@@ -884,6 +884,20 @@ static bool mouseOverOpenPage(const t_menig* m) {
   return false;
 }
 
+// The skill list keeps the description of its chosen skill in a panel under it, hovered or not:
+// a skill is picked by what it does, and its name rarely says so.
+static void placeSkillDescription(t_menig* m, const menuPage* page) {
+  if (page != m->topPage || page->selected < 0 || page->selected >= page->count || !currentFont) return;
+  const int line = page->items[page->selected].tooltip;
+  if (line <= 0) return;
+  m->tooltipText = line;
+  const int columns = page->frameColumns > 10 ? page->frameColumns : 30;
+  const int rows = currentFont->measureTextBox(gameText(DICTIO_COMMON, line), float((columns - 2) * UI_CELL));
+  setUiPanelSize(&m->tooltipPanel, columns, rows * 2 + 2);
+  setUiPanelPos(&m->tooltipPanel, int(page->x) - UI_CELL, int(page->y) + page->frameRows * UI_CELL + UI_CELL);
+  m->tooltipPlaced = 2;
+}
+
 void menigDraw(t_menig* m) {
   m->backRequest = 0;
   if (m->closing || !m->topPage) return;
@@ -914,6 +928,7 @@ void menigDraw(t_menig* m) {
       case 466: if (mainMenu.active) over += drawCustomMapInfoPage(page, 0); break;
       case 454: over += drawGroupInfoPage(page, 0); break;
       case 504: over += drawSaveSlotsPage(page, 0); break;
+      case 480: placeSkillDescription(m, page); break;
       default: break;
     }
     if (!m->topPage) return;

@@ -1,6 +1,7 @@
 // The in-game menu stack as a person sees it, drawn from the sample content's images and font
 // under the test's own X server: the root page's frame at its laid-out rectangle, the selected
-// row's colour and the tooltip beside the mouse; and a titled page that grows to its title.
+// row's colour and the tooltip beside the mouse; a titled page that grows to its title; and the
+// skill list's description panel under it.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -160,6 +161,27 @@ TEST_F(StackPictures, TheTooltipPanelLiesThirtyPixelsUpLeftOfTheMouse) {
   clear();
   draw();
   expectColour(right + 2, bottom + 2, 0, "no tooltip, no panel");
+}
+
+TEST_F(StackPictures, TheSkillListShowsItsChosenSkillsDescriptionUnderItWithoutAHover) {
+  menuPage* page = menigPushPage(m, 480);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->count, 2);
+  inputState.rawMouse = {};  // the mouse over no row
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    page->selected = row;
+    m->tooltipText = 0;
+    clear();
+    draw();
+    EXPECT_EQ(m->tooltipText, page->items[row].tooltip);
+    EXPECT_GT(m->tooltipText, 0);
+    const t_uiPanel& p = m->tooltipPanel;
+    EXPECT_EQ(p.x, int(page->x) - 10);
+    EXPECT_EQ(p.y, int(page->y) + page->frameRows * 10 + 10);
+    EXPECT_GT(p.rows, 2);
+    expectColour(p.innerX - 5, p.innerY - 5 + MENU_TOP, TOOLTIP_CORNER, "the panel's top-left corner");
+  }
 }
 
 TEST_F(StackPictures, ATitledPageGrowsUntilItsTitleFits) {
