@@ -810,6 +810,36 @@ static void putMisc(int image, float x, float y, float transparency) {
   putSprite(s);
 }
 
+// The tokens are small icons of one look: the panel beside them says which creature the chosen
+// one stands for, with the level, life and damage its customisation starts from. Returns 1 with
+// the mouse over it.
+static int drawCreatureTokenPanel(t_menig* m, const menuPage* page) {
+  m->creaturePanelType = selectedCreatureType(m);
+  if (m->creaturePanelType < 0 || !currentFont) return 0;
+  const bichoType& t = bichoTypes.records[m->creaturePanelType];
+  const compactItemList& list = theGameView.items;
+  const int entry = selectedMenuItemId(page);
+  t_uiPanel* panel = &m->creaturePanel;
+  initUiPanel(panel);
+  setUiPanelSize(panel, 24, 9);
+  setUiPanelPos(panel, int(page->x) + page->frameColumns * UI_CELL + UI_CELL, int(page->y) - UI_CELL);
+  drawUiPanelFrame(panel, 0);
+  drawUiPanelText(panel, itemTypeName(list.entries[entry].type), 0, 0, 24, 0, 0xFFFF00);
+  const bool multi = gameMode == 1 || gameMode == 2;
+  const struct {
+    const char16_t* label;
+    int32_t value;
+  } rows[] = {{u"Level", t.level}, {u"Life", multi ? t.hpMulti : t.hpSingle}, {u"Damage", t.attackDamageSingle}};
+  for (int i = 0; i < 3; i++) {
+    drawUiPanelText(panel, rows[i].label, 0, 3 + 2 * i, 14, 0, 0x78B2F3);
+    drawUiPanelNumber(panel, rows[i].value, 14, 3 + 2 * i, 10, 1, 0xFFFFFF);
+  }
+  return mouseInRect(float(panel->x), float(panel->y), float(panel->width + 2 * UI_CELL),
+                     float(panel->height + 2 * UI_CELL))
+             ? 1
+             : 0;
+}
+
 void menigDrawPage(t_menig* m, menuPage* page) {
   if (page->type == 471) return;
   if (page->modal) drawViewShade(0.15f);
@@ -857,6 +887,7 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   m->panelsUnderMouse += over;
   if (!page->active || m->closing) return;
   if (page->type == 404) drawBossSkinPage(m);
+  if (page->type == 542) m->panelsUnderMouse += drawCreatureTokenPanel(m, page);
   if (page->kind == MENU_KIND_TEXT && currentFont) {
     currentFont->setColor(0xFFFFFF);
     currentFont->drawText(m->text, page->x + 4, page->y + 2);
@@ -905,6 +936,7 @@ void menigDraw(t_menig* m) {
   resetMainFont();
   initUiPanel(&m->tooltipPanel);
   m->tooltipPlaced = 0;
+  m->creaturePanelType = -1;
   m->panelsUnderMouse = 0;
   setMenuViewport(m, 1);
   m->rightEdge = 0;
