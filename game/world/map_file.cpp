@@ -398,8 +398,7 @@ static void exchangeMap(worldMap& map, qv_file& file) {
 void loadMap(worldMap& map, qv_file& file) {
   restorePristineCreatureTypes();
   int32_t difficulty = map.difficulty;
-  freeMapContents(map);
-  clearWorldMap(map);
+  freeAndClearWorldMap(map);
   // All zero now: from here the map lists each room it writes, and the next load clears those.
   map.roomsTracked = 1;
   map.difficulty = difficulty;

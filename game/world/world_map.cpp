@@ -484,24 +484,51 @@ void markMapRoom(worldMap& map, int room) {
   map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
 }
 
+static void zeroRoom(worldMap& map, int room) {
+  std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
+  std::memset(map.water[room], 0, sizeof(map.water[room]));
+  std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
+  std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
+  std::memset(static_cast<void*>(&map.sais[room]), 0, sizeof(map.sais[room]));
+  std::memset(static_cast<void*>(&map.rooms[room]), 0, sizeof(map.rooms[room]));
+  std::memset(static_cast<void*>(&map.dialogs[room]), 0, sizeof(map.dialogs[room]));
+}
+
+// Everything after the per-room arrays, the list of written rooms with it.
+static void zeroMapTail(worldMap& map) {
+  auto* tail = reinterpret_cast<uint8_t*>(&map.mapDialogs);
+  std::memset(tail, 0, size_t(reinterpret_cast<uint8_t*>(&map + 1) - tail));
+}
+
 void clearWorldMap(worldMap& map) {
   if (!map.roomsTracked) {
     std::memset(static_cast<void*>(&map), 0, sizeof(map));
   } else {
-    for (int i = 0; i < map.trackedRoomCount; i++) {
-      int room = map.trackedRooms[i];
-      std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
-      std::memset(map.water[room], 0, sizeof(map.water[room]));
-      std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
-      std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
-      std::memset(static_cast<void*>(&map.sais[room]), 0, sizeof(map.sais[room]));
-      std::memset(static_cast<void*>(&map.rooms[room]), 0, sizeof(map.rooms[room]));
-      std::memset(static_cast<void*>(&map.dialogs[room]), 0, sizeof(map.dialogs[room]));
-    }
-    // Everything after the per-room arrays, the list of written rooms with it.
-    auto* tail = reinterpret_cast<uint8_t*>(&map.mapDialogs);
-    std::memset(tail, 0, size_t(reinterpret_cast<uint8_t*>(&map + 1) - tail));
+    for (int i = 0; i < map.trackedRoomCount; i++) zeroRoom(map, map.trackedRooms[i]);
+    zeroMapTail(map);
   }
+  clearItemTypeCounters(&itemTypes);
+}
+
+void freeAndClearWorldMap(worldMap& map) {
+  if (!map.roomsTracked) {
+    freeMapContents(map);
+    clearWorldMap(map);
+    return;
+  }
+  // The dialog sets alone are several times a full map file's bytes: a pass to release and
+  // another to zero would bring each in from memory twice.
+  for (int i = map.trackedRoomCount - 1; i >= 0; i--) {
+    int room = map.trackedRooms[i];
+    freeDialogSet(map.dialogs[room]);
+    freePlacementList(map.sais[room]);
+    freePlacementList(map.bichos[room]);
+    freeDecoList(map.decos[room]);
+    zeroRoom(map, room);
+  }
+  freeDecoTypes(decoTypes);
+  freeDialogSet(map.mapDialogs);
+  zeroMapTail(map);
   clearItemTypeCounters(&itemTypes);
 }
 

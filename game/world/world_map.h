@@ -217,6 +217,9 @@ void countMapLamps(worldMap& map, int* count, int* lit, int group);
 // Zeroes the whole map (on a tracked map, only the rooms written), which leaves it untracked.
 void clearWorldMap(worldMap& map);
 void freeMapContents(worldMap& map);
+// freeMapContents then clearWorldMap, with each written room of a tracked map released and
+// zeroed in one visit while its lines are in the cache.
+void freeAndClearWorldMap(worldMap& map);
 // Lists room index as written (see roomsTracked); indices outside the map are ignored.
 void markMapRoom(worldMap& map, int room);
 void buildWaterTable(worldMap& map);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/alloc.h"
 #include "engine/files/file.h"
 #include "game/creatures/bicho_types.h"
 #include "game/creatures/boss_script.h"
@@ -269,6 +270,39 @@ TEST_F(MapFileTest, SaveLoadSaveGivesTheSameBytesAndEveryField) {
   int x, y, z, col, row;
   ASSERT_EQ(findLocation(LOCATION_STASH, &x, &y, &z, &col, &row, 0), 1);
   EXPECT_EQ((std::array{x, y, z, col, row}), (std::array{4, 5, 2, 2, 1}));
+}
+
+// A load over a loaded map releases every block the first held and leaves nothing of the rooms
+// the second file lacks; a room both name holds the second file's alone.
+TEST_F(MapFileTest, ALoadOverALoadedMapReleasesItAndKeepsNothingOfItsRooms) {
+  fillEveryChunk();
+  const std::string full = saveToBytes(map);
+  MapSpec small;
+  small.rooms.push_back(RoomSpec{});
+  const std::string one = buildBody(small);
+  loadFromBytes(map, one);
+  const int smallBlocks = allocStats().count;
+  const std::string smallSaved = saveToBytes(map);
+  loadFromBytes(map, full);
+  ASSERT_GT(allocStats().count, smallBlocks);
+  loadFromBytes(map, one);
+  EXPECT_EQ(allocStats().count, smallBlocks);
+
+  const int room = roomIndex(4, 5, 2);
+  EXPECT_TRUE(isRoomEmpty(map.piezas[room]));
+  EXPECT_TRUE(isRoomEmpty(map.piezas[roomIndex(0, 0, 9)]));
+  EXPECT_EQ(map.water[room][0], 0u);
+  EXPECT_EQ(map.decos[room].items, nullptr);
+  EXPECT_EQ(map.bichos[room].items, nullptr);
+  EXPECT_EQ(map.sais[room].items, nullptr);
+  EXPECT_TRUE(isDialogSetEmpty(map.dialogs[room]));
+  EXPECT_EQ(map.dialogs[room].dialogs[5].flag, 0);
+  const roomRecord zero{};
+  EXPECT_EQ(std::memcmp(&map.rooms[room], &zero, sizeof zero), 0);
+  EXPECT_EQ(map.liftCount, 0);
+  EXPECT_TRUE(isDialogSetEmpty(map.mapDialogs));
+  EXPECT_EQ(map.trackedRoomCount, 1);
+  EXPECT_TRUE(saveToBytes(map) == smallSaved);
 }
 
 // A shared map's skins may hold any word: the reader keeps each near the image, so that the
