@@ -15,6 +15,7 @@
 #include "game/shell/sync_buffer.h"
 #include "game/world/world_map.h"
 #include "game/world/sais.h"
+#include "game/world/sai_types.h"
 #include "game/creatures/room_bichos.h"
 #include "game/effects/fx_records.h"
 #include "game/shell/game_utils.h"
@@ -271,17 +272,35 @@ bool survivalWaveRoom(int32_t wave, int* x, int* y, int* z) {
   return true;
 }
 
+// A capture flag that a marker's clearing leaves without an owner stops counting for the team
+// that held it; else that team would go on draining the other's score from a neutral flag.
+static void releaseHeldFlag(int32_t type, int32_t owner) {
+  if (type < 0 || type >= saiTypes.count || saiTypes.records[type].kind != SAI_TEAM_FLAG) return;
+  if (owner == 1 && pvpCounters.team1Points > 0) pvpCounters.team1Points--;
+  if (owner == 2 && pvpCounters.team2Points > 0) pvpCounters.team2Points--;
+}
+
 void clearTeamMarkers(int team) {
   int x, y, z, col, row;
   const int32_t code = team == 1 ? 171 : 172;
   if (!findLocation(code, &x, &y, &z, &col, &row, 0)) return;
-  // The marker of a loaded room is cleared where it stands, not only in the map's data.
-  if (sai* live = findSaiAtLocation(code, 1)) live->state = 0;
+  // The marker of a loaded room is cleared where it stands, not only in the map's data; the
+  // loaded sai's owner is the current one.
+  bool released = false;
+  if (sai* live = findSaiAtLocation(code, 1)) {
+    releaseHeldFlag(live->type, live->state);
+    released = true;
+    live->state = 0;
+  }
   if (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y || z < 0 || z >= MAP_LEVELS) return;
   markMapRoom(theWorldMap, roomIndex(x, y, z));
   saiPlacementList& list = theWorldMap.sais[roomIndex(x, y, z)];
   for (int i = 0; i < list.count; i++)
-    if (list.items[i].col == col && list.items[i].row == row) list.items[i].state = 0;
+    if (list.items[i].col == col && list.items[i].row == row) {
+      if (!released) releaseHeldFlag(list.items[i].type, list.items[i].state);
+      released = true;
+      list.items[i].state = 0;
+    }
 }
 
 // Whether a score crossed into another group of 50 points.

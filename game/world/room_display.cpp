@@ -96,6 +96,7 @@ int downloadRoomDisplay(roomDisplay& display) {
     stopBossMusic();
   }
   updateBossGateMusic(display.sais);
+  updateSurvivalMusic(display.sais);
   for (;;) {
     if (b->cursor >= b->limit || b->data[b->cursor] == 0) return syncStreamError(b, "bad end of room download");
     const int partStart = b->cursor;

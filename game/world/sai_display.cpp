@@ -373,6 +373,20 @@ void updateBossGateMusic(const saiDisplayList& sais) {
   }
 }
 
+// The host's survival waves ask for the battle track from its world pass; a client knows a wave
+// only by the survival switch of its room, which the host holds on while a wave runs.
+void updateSurvivalMusic(const saiDisplayList& sais) {
+  constexpr int MUSIC_BATTLE = 133, MP_MODE_SURVIVAL = 5;
+  if (gameMode != 2 || mp_mode != MP_MODE_SURVIVAL) return;
+  for (int i = 0; i < sais.count && i < SAI_DISPLAY_MAX; i++) {
+    const saiDisplay& r = sais.records[i];
+    if (r.type && r.type->kind == SAI_SURVIVAL_SWITCH && r.state == 1) {
+      playMusic(gameSound.named[MUSIC_BATTLE], 0, 0, 5);
+      return;
+    }
+  }
+}
+
 void addSaiLoopingSounds() {
   for (int i = 0; i < saiTypes.count; i++) {
     if (saiTypes.records[i].loopSound > 0) addLoopingSound(saiTypes.records[i].loopSound);

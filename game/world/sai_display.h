@@ -40,6 +40,8 @@ bool poseSaiSprite(const saiDisplay& record, t_sprite& sprite);
 // In multiplayer, after a room update: the boss gates of the display start or stop the boss
 // music.
 void updateBossGateMusic(const saiDisplayList& sais);
+// On a client in survival, after a room update: the battle music goes on while a wave runs.
+void updateSurvivalMusic(const saiDisplayList& sais);
 // Stops the music when one of the boss tracks plays (the display changed room).
 void stopBossMusic();
 // The loading thread, after the sound list: every sai type's two loop sounds join the looping

@@ -7,6 +7,7 @@
 #include "game/shell/game.h"
 #include "game/shell/sync_buffer.h"
 #include "game/world/world_map.h"
+#include "game/world/sai_types.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -281,6 +282,43 @@ TEST(MatchRules, PointsModeScoresOncePerSecondAndClearsMarkers) {
   mp_mode = 0;
   matchResultTeam = 0;
   freeMapContents(theWorldMap);
+}
+
+// A marker that is a capture flag leaves its holder's count of held flags when it is cleared, so
+// a neutral flag drains no score; any other sai on a marker leaves the counts alone.
+TEST(MatchRules, AClearedMarkerFlagStopsCountingForItsHolder) {
+  enum { FLAG_TYPE = 3, LAMP_TYPE = 4 };
+  std::memset(&saiTypes, 0, sizeof saiTypes);
+  saiTypes.count = 5;
+  saiTypes.records[FLAG_TYPE].kind = SAI_TEAM_FLAG;
+  saiTypes.records[LAMP_TYPE].kind = SAI_LAMP;
+  const struct {
+    int32_t type, owner, points1, points2;
+  } cases[] = {
+      {FLAG_TYPE, 2, 1, 0},  // the enemy held the marker flag
+      {FLAG_TYPE, 1, 0, 1},  // the team held its own
+      {FLAG_TYPE, 0, 1, 1},  // nobody held it
+      {LAMP_TYPE, 1, 1, 1},  // not a flag
+  };
+  for (const auto& k : cases) {
+    clearWorldMap(theWorldMap);
+    theWorldMap.locations.x[171] = 1;
+    theWorldMap.locations.y[171] = 0;
+    theWorldMap.locations.z[171] = 0;
+    theWorldMap.locations.col[171] = 5;
+    theWorldMap.locations.row[171] = 5;
+    saiPlacementList& list = theWorldMap.sais[roomIndex(1, 0, 0)];
+    addSaiPlacement(list, 5, 5, k.type, 0)->state = k.owner;
+    pvpCounters = t_pvpCounters{};
+    pvpCounters.team1Points = pvpCounters.team2Points = 1;
+    clearTeamMarkers(1);
+    EXPECT_EQ(list.items[0].state, 0) << k.type << " " << k.owner;
+    EXPECT_EQ(pvpCounters.team1Points, k.points1) << k.type << " " << k.owner;
+    EXPECT_EQ(pvpCounters.team2Points, k.points2) << k.type << " " << k.owner;
+    freeMapContents(theWorldMap);
+  }
+  pvpCounters = t_pvpCounters{};
+  std::memset(&saiTypes, 0, sizeof saiTypes);
 }
 
 TEST(MatchRules, ArenaEndsAtTenDeaths) {

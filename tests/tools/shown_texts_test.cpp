@@ -105,6 +105,26 @@ TEST_F(ShownEnglishTexts, EveryLineTheCodeShowsIsARealText) {
   EXPECT_EQ(narrowText(gameText(DICTIO_COMMON, 269)), "coins");
 }
 
+// The groups' entries of the multiplayer guide and of its hosting page say what they do: the
+// guide's first entry and both rows of the page behind it host a group, only 406 joins one.
+TEST_F(ShownEnglishTexts, TheGroupEntriesSayWhetherTheyHostOrJoin) {
+  const struct {
+    int line;
+    const char* says;
+    const char* never;
+  } rows[] = {
+      {400, "Host", "Join"},
+      {406, "Join", "Host"},
+      {515, "Host an open", "Join"},
+      {516, "Host a locked", "Join"},
+  };
+  for (const auto& r : rows) {
+    const std::string text = narrowText(gameText(DICTIO_MENU, r.line));
+    EXPECT_NE(text.find(r.says), std::string::npos) << r.line << ": " << text;
+    EXPECT_EQ(text.find(r.never), std::string::npos) << r.line << ": " << text;
+  }
+}
+
 TEST_F(ShownEnglishTexts, EveryAchievementAndChallengeHasANameAndADescription) {
   for (int id : ACHIEVEMENTS) {
     expectReal("achievement name", narrowText(gameText(DICTIO_LOGROS, 3 * id)), 3 * id);

@@ -599,6 +599,26 @@ TEST_F(MapFileTest, TheSampleWorldLoadsWithItsStartMarkerAndStash) {
   // The twins load under their own game modes.
   mapLoadSettings = {42563, 5, 0};
   EXPECT_EQ(loadMapFile(map, MORVAK_CONTENT_DIR "/data/map_survival_1.dat"), 1);
+  // A conquest field's outer capture flags stand on the teams' markers, which the match clears.
+  constexpr int CAPTURE_FLAG = 20;
+  const struct {
+    const char* file;
+    int32_t id;
+  } conquests[] = {{"/data/map_conquest_1.dat", 92827}, {"/data/map_conquest_2.dat", 16263},
+                   {"/data/map_conquest_3.dat", 28873}};
+  for (const auto& q : conquests) {
+    mapLoadSettings = {q.id, 3, 0};
+    ASSERT_EQ(loadMapFile(map, (std::string(MORVAK_CONTENT_DIR) + q.file).c_str()), 1) << q.file;
+    for (int code : {171, 172}) {
+      int col = -1, row = -1;
+      ASSERT_EQ(findLocation(code, &x, &y, &z, &col, &row, 0), 1) << q.file << " " << code;
+      EXPECT_EQ(roomIndex(x, y, z), roomIndex(1, 0, 0)) << q.file << " " << code;
+      const saiPlacement* flag = findPlacement(map.sais[roomIndex(x, y, z)], col, row);
+      ASSERT_NE(flag, nullptr) << q.file << " " << code;
+      EXPECT_EQ(flag->type, CAPTURE_FLAG) << q.file << " " << code;
+      EXPECT_EQ(flag->state, 0) << "no owner at the start";
+    }
+  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 // Type indices of the fixture's sai table.
 enum : int32_t {
   T_CHEST, T_LAMP, T_LEVER, T_BARRIER, T_TORCH_SWITCH, T_FOUNTAIN, T_GATE, T_TELEPORTER, T_LEVEL_DOOR,
-  T_LINKED, T_DOOR, T_DEATH_ZONE, T_BOSS_GATE, T_TYPE_COUNT
+  T_LINKED, T_DOOR, T_DEATH_ZONE, T_BOSS_GATE, T_SURVIVAL, T_TYPE_COUNT
 };
 constexpr int32_t POTION = 2000, KEY = 3000;
 constexpr int32_t ALL_LAMPS_SOUND = 77, USE_SOUND = 21, TELEPORT_SOUND = 22;
@@ -79,6 +79,7 @@ struct SaiWorld : BichoWorld {
     zone.width = 2;
     zone.link = 1;
     saiKind(T_BOSS_GATE, SAI_BOSS_GATE);
+    saiKind(T_SURVIVAL, SAI_SURVIVAL_SWITCH);
     std::memset(static_cast<void*>(&itemTypes), 0, sizeof itemTypes);
     itemKind(ITEM_TYPE_EMPTY, "vacio");
     itemKind(POTION, "pocion").contentQuantity = 4;

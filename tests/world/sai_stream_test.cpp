@@ -8,6 +8,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/multiplayer/mp_records.h"
 #include "game/shell/config.h"
 #include "game/shell/game_view.h"
 #include "game/shell/resources.h"
@@ -344,6 +345,56 @@ TEST_F(SaiView, BossGatesStartAndStopTheBossMusicInMultiplayer) {
   gameSound.currentTrack = 160;
   updateBossGateMusic(*display);
   EXPECT_TRUE(SoundCalls::calls.empty()) << "single player leaves the music alone";
+  gameSound.currentTrack = -1;
+}
+
+// A client hears the battle of a survival wave the host runs: the host's world holds the room's
+// survival switch on while the wave runs, the stream carries it, and the client's view asks for
+// the battle track for as long as it stays on.
+TEST_F(SaiView, ASurvivalWaveBringsTheBattleMusicToAClient) {
+  constexpr int BATTLE = 170;
+  gameSound.named[133] = BATTLE;
+  mp_mode = 5;
+  place(T_SURVIVAL, 5, 5);
+  auto relay = [&](int32_t phase) {
+    gameMode = 1;
+    pvpCounters.survivalPhase = phase;
+    updateSais(&r->sais);
+    forceFullSync = 1;
+    resetSyncBuffer(stream.get());
+    EXPECT_TRUE(sendSaiUpdates(&r->sais));
+    forceFullSync = 0;
+    endPass();
+    resetSyncBuffer(stream.get());
+    EXPECT_EQ(syncGetByte(stream.get()), CHUNK_SAIS);
+    EXPECT_TRUE(readRoomSais(stream.get(), *display));
+  };
+  auto battleAsked = [&](int32_t mode) {
+    gameMode = mode;
+    SoundCalls::calls.clear();
+    updateSurvivalMusic(*display);
+    return SoundCalls::count(SOUND_CALL_MUSIC, BATTLE);
+  };
+  const struct {
+    int32_t phase, mode;
+    int asked;
+    const char* why;
+  } cases[] = {
+      {2, 2, 1, "a wave spawning"},
+      {3, 2, 1, "a wave not yet beaten"},
+      {0, 2, 0, "between waves"},
+      {2, 1, 0, "the host's own world pass asks for it"},
+  };
+  for (const auto& k : cases) {
+    relay(k.phase);
+    EXPECT_EQ(battleAsked(k.mode), k.asked) << k.why;
+  }
+  relay(2);
+  mp_mode = 2;
+  EXPECT_EQ(battleAsked(2), 0) << "another mode's switch is not a wave";
+  mp_mode = 0;
+  pvpCounters = t_pvpCounters{};
+  gameSound.named[133] = 0;
   gameSound.currentTrack = -1;
 }
 

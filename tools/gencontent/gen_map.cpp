@@ -626,11 +626,13 @@ void buildTwin(worldMap& m) {
 // ---- the multiplayer maps ----
 // The arena and conquest maps: a hall (0, 0, 0) holds the start markers between the two team
 // selectors, which send a player to its team's base (location 168 + team) at either end of the
-// field (1, 0, 0); the conquest field holds three capture flags between the bases. The survival
+// field (1, 0, 0); the conquest field holds three capture flags between the bases, the outer two
+// on the teams' markers (locations 171 and 172). The survival
 // map plays in a hall of level 1 with the gong that calls the next wave; the waves are halls
 // (0..2, 0, 0) that no way leads to, whose creature placements come on the wave's clock (their x)
 // at the spawn points their y picks (the halls' lamps).
 constexpr int LOCATION_BASE_TEAM_1 = 169, LOCATION_BASE_TEAM_2 = 170;
+constexpr int LOCATION_MARKER_TEAM_1 = 171, LOCATION_MARKER_TEAM_2 = 172;
 
 // A walled room with a floor on row 5, lamps along it and no light map.
 void mpHall(worldMap& m, int x, int y, int z) {
@@ -656,8 +658,13 @@ void buildTeamMap(worldMap& m, bool capturePoints) {
   setPieza(m, 1, 0, 0, 18, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_BASE_TEAM_2));
   // Cover in the middle of the field: two low walls a jump clears.
   for (int c : {7, 13}) setPieza(m, 1, 0, 0, c, 4, PIEZA_FLOOR);
-  if (capturePoints)
+  if (capturePoints) {
     for (int c : {5, 10, 15}) addSaiPlacement(m.sais[roomIndex(1, 0, 0)], c, 5, saiIndex("bandera de conquista"), 0);
+    // Each team's marker is the flag nearest its base: the match clears it to no owner whenever
+    // that team's score falls into a lower group of 50.
+    setPieza(m, 1, 0, 0, 5, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_MARKER_TEAM_1));
+    setPieza(m, 1, 0, 0, 15, 5, withPiezaCode(PIEZA_FLOOR, LOCATION_MARKER_TEAM_2));
+  }
 }
 
 void buildSurvivalMap(worldMap& m) {
