@@ -810,6 +810,36 @@ static void putMisc(int image, float x, float y, float transparency) {
   putSprite(s);
 }
 
+// The tokens are small icons of one look: the panel beside them says which creature the chosen
+// one stands for, with the level, life and damage its customisation starts from. Returns 1 with
+// the mouse over it.
+static int drawCreatureTokenPanel(t_menig* m, const menuPage* page) {
+  m->creaturePanelType = selectedCreatureType(m);
+  if (m->creaturePanelType < 0 || !currentFont) return 0;
+  const bichoType& t = bichoTypes.records[m->creaturePanelType];
+  const compactItemList& list = theGameView.items;
+  const int entry = selectedMenuItemId(page);
+  t_uiPanel* panel = &m->creaturePanel;
+  initUiPanel(panel);
+  setUiPanelSize(panel, 24, 9);
+  setUiPanelPos(panel, int(page->x) + page->frameColumns * UI_CELL + UI_CELL, int(page->y) - UI_CELL);
+  drawUiPanelFrame(panel, 0);
+  drawUiPanelText(panel, itemTypeName(list.entries[entry].type), 0, 0, 24, 0, 0xFFFF00);
+  const bool multi = gameMode == 1 || gameMode == 2;
+  const struct {
+    const char16_t* label;
+    int32_t value;
+  } rows[] = {{u"Level", t.level}, {u"Life", multi ? t.hpMulti : t.hpSingle}, {u"Damage", t.attackDamageSingle}};
+  for (int i = 0; i < 3; i++) {
+    drawUiPanelText(panel, rows[i].label, 0, 3 + 2 * i, 14, 0, 0x78B2F3);
+    drawUiPanelNumber(panel, rows[i].value, 14, 3 + 2 * i, 10, 1, 0xFFFFFF);
+  }
+  return mouseInRect(float(panel->x), float(panel->y), float(panel->width + 2 * UI_CELL),
+                     float(panel->height + 2 * UI_CELL))
+             ? 1
+             : 0;
+}
+
 void menigDrawPage(t_menig* m, menuPage* page) {
   if (page->type == 471) return;
   if (page->modal) drawViewShade(0.15f);
@@ -857,6 +887,7 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   m->panelsUnderMouse += over;
   if (!page->active || m->closing) return;
   if (page->type == 404) drawBossSkinPage(m);
+  if (page->type == 542) m->panelsUnderMouse += drawCreatureTokenPanel(m, page);
   if (page->kind == MENU_KIND_TEXT && currentFont) {
     currentFont->setColor(0xFFFFFF);
     currentFont->drawText(m->text, page->x + 4, page->y + 2);
@@ -884,6 +915,20 @@ static bool mouseOverOpenPage(const t_menig* m) {
   return false;
 }
 
+// The skill list keeps the description of its chosen skill in a panel under it, hovered or not:
+// a skill is picked by what it does, and its name rarely says so.
+static void placeSkillDescription(t_menig* m, const menuPage* page) {
+  if (page != m->topPage || page->selected < 0 || page->selected >= page->count || !currentFont) return;
+  const int line = page->items[page->selected].tooltip;
+  if (line <= 0) return;
+  m->tooltipText = line;
+  const int columns = page->frameColumns > 10 ? page->frameColumns : 30;
+  const int rows = currentFont->measureTextBox(gameText(DICTIO_COMMON, line), float((columns - 2) * UI_CELL));
+  setUiPanelSize(&m->tooltipPanel, columns, rows * 2 + 2);
+  setUiPanelPos(&m->tooltipPanel, int(page->x) - UI_CELL, int(page->y) + page->frameRows * UI_CELL + UI_CELL);
+  m->tooltipPlaced = 2;
+}
+
 void menigDraw(t_menig* m) {
   m->backRequest = 0;
   if (m->closing || !m->topPage) return;
@@ -891,6 +936,7 @@ void menigDraw(t_menig* m) {
   resetMainFont();
   initUiPanel(&m->tooltipPanel);
   m->tooltipPlaced = 0;
+  m->creaturePanelType = -1;
   m->panelsUnderMouse = 0;
   setMenuViewport(m, 1);
   m->rightEdge = 0;
@@ -914,6 +960,7 @@ void menigDraw(t_menig* m) {
       case 466: if (mainMenu.active) over += drawCustomMapInfoPage(page, 0); break;
       case 454: over += drawGroupInfoPage(page, 0); break;
       case 504: over += drawSaveSlotsPage(page, 0); break;
+      case 480: placeSkillDescription(m, page); break;
       default: break;
     }
     if (!m->topPage) return;

@@ -49,6 +49,10 @@ struct t_menig {
   int32_t bossAiIndex;
   int32_t backgroundSlot;  // the custom background a file prompt of page 482 loads
   t_uiPanel tooltipPanel;
+  // Beside the creature tokens (page 542): the creature the chosen token stands for; its type
+  // index, -1 while no token is chosen.
+  t_uiPanel creaturePanel;
+  int32_t creaturePanelType;
   int32_t tooltipText;
   const menuItem* tooltipItem;
   int32_t tooltipHeader;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -19,6 +20,7 @@
 #include "game/creatures/bosses.h"
 #include "game/creatures/hit_pass.h"
 #include "game/creatures/hit_zones.h"
+#include "game/creatures/movement.h"
 #include "game/creatures/room_bichos.h"
 #include "game/shell/game.h"
 #include "game/shell/world_build.h"
@@ -379,6 +381,55 @@ TEST_F(Bosses, ClassFivesOwnBeamsLeaveItsLifeWhole) {
   for (int f = 0; f < 80 && boss->state == 22; f++) worldFrame(FRAME);
   EXPECT_FLOAT_EQ(boss->hp, life);
   EXPECT_NE(boss->state, 90);
+}
+
+}  // namespace
+
+namespace {
+
+// A level-1 hero with the start kit fights the first boss as a careful player does: it walks
+// under the boss, jumps and swings at the top of the jump while the boss hovers low enough, and
+// keeps out of the beams (its life is kept whole, as a player who dodges them and drinks).
+TEST_F(Bosses, TheFirstBossFallsToTheStartKitsSwordInAFewMinutes) {
+  bicho* boss = startAt(0, 300);
+  ASSERT_NE(boss, nullptr);
+  ASSERT_EQ(hero->head.level, 1);
+  wakeAndFight(boss);
+  const uint32_t id = boss->uniqueId;
+  int swings = 0, landed = 0;
+  float t = 0;
+  bool jumped = false;
+  constexpr float SWING_RISE = 30;  // the swing starts on the way up, so the blade meets the boss
+  for (; t < 600 && alive(id) && boss->state != 90; t += FRAME) {
+    body->hp = float(body->maxHp);
+    for (int k = 0; k < 4; k++) body->pad[k] = 0;
+    body->pad[PAD_JUMP] = 0;
+    // It faces left from the boss's right side: facing right under it is deadly.
+    const bool hovering = boss->state == 31;
+    const float dx = (hovering ? boss->x + 24 : 200.0f) - body->x;
+    if (body->attackPhase == 0 && std::fabs(dx) > 6) body->pad[dx < 0 ? PAD_LEFT : PAD_RIGHT] = 1;
+    if (std::fabs(dx) <= 6 || body->state == BICHO_IN_AIR) body->facing = -1;
+    const bool low = boss->y >= 322;  // a jump's swing reaches about 70 px over the feet
+    if (!jumped && hovering && low && std::fabs(dx) <= 6 && body->state != BICHO_IN_AIR && body->attackPhase == 0) {
+      body->pad[PAD_JUMP] = 1;
+      jumped = true;
+    } else if (jumped && body->state == BICHO_IN_AIR && body->y <= 480 - SWING_RISE && body->attackPhase == 0) {
+      body->attackPhase = 1;
+      body->attackPhaseTimer = 0;
+      swings++;
+      jumped = false;
+    } else if (jumped && body->state != BICHO_IN_AIR && body->pad[PAD_JUMP] == 0) {
+      jumped = false;
+    }
+    ASSERT_NE(body->state, BICHO_FALLEN) << "the hero fell at " << t << " s";
+    const float before = boss->hp;
+    worldFrame(FRAME);
+    if (alive(id) && boss->hp < before) landed++;
+  }
+  EXPECT_TRUE(!alive(id) || boss->state == 90) << "after " << t << " s, " << swings << " swings, " << landed
+                                               << " landed, life " << boss->hp;
+  EXPECT_LT(t, 240.0f) << swings << " swings, " << landed << " landed";
+  EXPECT_GE(landed, 8) << "the boss fell to something other than the sword";
 }
 
 }  // namespace

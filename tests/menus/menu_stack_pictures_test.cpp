@@ -1,6 +1,7 @@
 // The in-game menu stack as a person sees it, drawn from the sample content's images and font
 // under the test's own X server: the root page's frame at its laid-out rectangle, the selected
-// row's colour and the tooltip beside the mouse; and a titled page that grows to its title.
+// row's colour and the tooltip beside the mouse; a titled page that grows to its title; and the
+// skill list's description panel under it; the creature token list's creature panel.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/characters/item_stream.h"
+#include "game/characters/item_types.h"
+#include "game/creatures/bicho_types.h"
 #include "game/menus/menig.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/page_builder.h"
@@ -160,6 +163,74 @@ TEST_F(StackPictures, TheTooltipPanelLiesThirtyPixelsUpLeftOfTheMouse) {
   clear();
   draw();
   expectColour(right + 2, bottom + 2, 0, "no tooltip, no panel");
+}
+
+TEST_F(StackPictures, TheSkillListShowsItsChosenSkillsDescriptionUnderItWithoutAHover) {
+  menuPage* page = menigPushPage(m, 480);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->count, 2);
+  inputState.rawMouse = {};  // the mouse over no row
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    page->selected = row;
+    m->tooltipText = 0;
+    clear();
+    draw();
+    EXPECT_EQ(m->tooltipText, page->items[row].tooltip);
+    EXPECT_GT(m->tooltipText, 0);
+    const t_uiPanel& p = m->tooltipPanel;
+    EXPECT_EQ(p.x, int(page->x) - 10);
+    EXPECT_EQ(p.y, int(page->y) + page->frameRows * 10 + 10);
+    EXPECT_GT(p.rows, 2);
+    expectColour(p.innerX - 5, p.innerY - 5 + MENU_TOP, TOOLTIP_CORNER, "the panel's top-left corner");
+  }
+}
+
+TEST_F(StackPictures, TheCreatureTokensShowTheChosenTokensCreatureBesideThem) {
+  const int32_t itemCount = itemTypes.count, typeCount = bichoTypes.count;
+  itemType& token = itemTypes.records[itemTypes.count++];
+  std::memset(&token, 0, sizeof token);
+  token.id = 300;
+  token.kind = 4;
+  std::strcpy(token.targetName, "warden");
+  token.effectParam1 = 3;
+  itemType& recipe = itemTypes.records[itemTypes.count++];
+  std::memset(&recipe, 0, sizeof recipe);
+  recipe.id = 301;
+  recipe.kind = 4;  // of the same page, but naming no creature
+  bichoTypes.count = 5;
+  bichoTypes.records[3].level = 4;
+  bichoTypes.records[3].hpSingle = 77;
+  compactItemList& bag = theGameView.items;
+  bag.count = 2;
+  bag.entries[0] = {&token, 1};
+  bag.entries[1] = {&recipe, 1};
+  menuPage* page = menigPushPage(m, 542);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->count, 2);
+  const struct {
+    int row, type;
+  } cases[] = {{0, 3}, {1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    page->selected = c.row;
+    clear();
+    draw();
+    EXPECT_EQ(m->creaturePanelType, c.type);
+    const t_uiPanel& p = m->creaturePanel;
+    const int x = int(page->x) + page->frameColumns * 10 + 10;
+    if (c.type >= 0) {
+      EXPECT_EQ(p.x, x);
+      expectColour(p.innerX - 5, p.innerY - 5 + MENU_TOP, PANEL_CORNER, "the panel's top-left corner");
+    } else {
+      EXPECT_FALSE(colorNear(testPixel(x + 5, int(page->y) + MENU_TOP - 5), PANEL_CORNER, 8)) << "a panel with no creature";
+    }
+  }
+  closeAllMenuPages(m);
+  clearCompactItemList(&bag);
+  bichoTypes.records[3] = {};
+  bichoTypes.count = typeCount;
+  itemTypes.count = itemCount;
 }
 
 TEST_F(StackPictures, ATitledPageGrowsUntilItsTitleFits) {

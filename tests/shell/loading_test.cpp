@@ -148,8 +148,9 @@ bool near(uint32_t got, uint32_t want, int tolerance = 6) {
   return true;
 }
 
-// The colours the sample pictures give the title's bar and its lit entry.
-constexpr uint32_t TITLE_BAR = 0x3A2A5A, TITLE_ENTRY_LIT = 0x4A8A3A;
+// The colours the sample pictures give the title's bar and its lit entry, and the loading
+// picture's frame.
+constexpr uint32_t TITLE_BAR = 0x3A2A5A, TITLE_ENTRY_LIT = 0x4A8A3A, LOADING_FRAME = 0xC8A060;
 
 // What a screenshot of the 1024 x 768 window shows.
 enum { SHOT_OTHER, SHOT_LOADING, SHOT_MENU };
@@ -161,8 +162,11 @@ Seen lookAt(const Screenshot& s) {
   if (s.width != 1024 || s.height != 768) return {SHOT_OTHER, 0};
   // The title: the bar along the bottom in the colour of its picture.
   if (near(s.at(512, 706), TITLE_BAR, 12)) return {SHOT_MENU, 0};
-  // The loading picture is centred at (486, 334) on black, the bar at (512, 434).
-  if (s.at(20, 20) != 0 || s.at(486, 334) == 0) return {SHOT_OTHER, 0};
+  // The loading picture is centred at (486, 334) on black, its gold frame's left side at x 327,
+  // the bar at (512, 434). The title fading in from black is dark at (20, 20) as well, but has
+  // no gold frame there and is not black where its bar comes.
+  if (s.at(20, 20) != 0 || s.at(486, 334) == 0 || s.at(512, 706) != 0 || !near(s.at(327, 334), LOADING_FRAME, 24))
+    return {SHOT_OTHER, 0};
   int red = 0;
   for (int x = 380; x < 650; x++) {
     uint32_t p = s.at(x, 434);

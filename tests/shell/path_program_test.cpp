@@ -55,10 +55,13 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
     writeWindowedConfig();
     Screenshot shot;
     viewPlacement v{};
+    bool lit = false;
+    std::string menuLine;
     RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(room.rx, room.ry, 0, room.x, 480)}, true,
                           [&](const ShownWindow& shown) {
                             newGameToFirstView(shown);
-                            wearLighter(shown);
+                            lit = wearLighter(shown);
+                            menuLine = lastMenuLine();
                             // The body on its floor in the room asked for, the lights faded in.
                             waitWhileShown(shown, [&] {
                               return parseViewLine(lastViewLine(), v) && v.rx == room.rx && v.ry == room.ry && v.by >= 478;
@@ -69,6 +72,7 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
                           });
     ASSERT_EQ(shot.width, 1024) << r.err;
     ASSERT_EQ(shot.height, 768);
+    EXPECT_TRUE(lit) << "the lighter worn through the bag page; last menu line: " << menuLine;
     writePpm(shot, std::string(MORVAK_CONTENT_DIR) + "/../path_" + room.name + ".ppm");
     ASSERT_EQ(v.rx, room.rx) << lastViewLine();
     ASSERT_EQ(v.ry, room.ry);

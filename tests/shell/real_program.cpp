@@ -1081,10 +1081,10 @@ bool playOpening(const ShownWindow& shown) {
 bool wearLighter(const ShownWindow& shown) {
   // The bag page: the in-game menu, its bag, over to the zippo, its page, use.
   if (!openBag(shown)) return false;
-  // Worn already: using it again would take it off.
+  // Worn already: using it again would take it off. Escape closes the in-game menu from any
+  // of its pages at once, the bag page too.
   if (lastLineStarting("menu ").find(" zippo=106") != std::string::npos)
-    return tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected") &&
-           tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
+    return tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
   if (!entryPageFromBag(shown, "zippo")) return false;
   if (!tapUntil(shown, XK_Return, "menu ", "zippo=106")) return false;
   // Out of the menus, back to the room.

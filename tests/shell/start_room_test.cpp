@@ -188,6 +188,7 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
   Screenshot before, after;
   std::string walkedLine;
   bool running = false;
+  std::string openingEnd;
   auto since = [](size_t from) {
     std::vector<bodyAt> out;
     std::vector<std::string> lines = viewLines();
@@ -199,7 +200,10 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     newGameThroughMenus(shown);
     waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
+    if (!playOpening(shown)) {
+      openingEnd = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine();
+      return;
+    }
     waitFrames(shown, 75);
     start = bodyOf(lastViewLine());
     before = shown.take();
@@ -256,6 +260,7 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     climb = since(mark);
     running = shown.running();
   });
+  ASSERT_TRUE(openingEnd.empty()) << openingEnd << "\n" << r.err;
   ASSERT_TRUE(running) << r.err;
   ASSERT_GE(start.state, 0) << r.err;
 

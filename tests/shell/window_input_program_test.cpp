@@ -1,6 +1,7 @@
 // The real program under the X server, steered by the mouse as a person would: over the in-game
 // menu's root page a move selects the row under the mouse and a click opens that row's page.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -35,7 +36,7 @@ TEST(WindowInputOnScreen, AMouseMoveSelectsTheRootRowUnderItAndAClickOpensItsPag
   TempWorkDir dir;
   std::vector<std::string> steps;
   bool opened = false, moved = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_SHOWN_LOG=1"}, true, [&](const ShownWindow& shown) {
     using clock = std::chrono::steady_clock;
     newGameThroughMenus(shown);
     auto deadline = clock::now() + std::chrono::seconds(90);
@@ -45,11 +46,21 @@ TEST(WindowInputOnScreen, AMouseMoveSelectsTheRootRowUnderItAndAClickOpensItsPag
     for (int i = 0; i < 8 && shown.running() && !waitForMenu(shown, "menu pages 500 selected 0 ", 4); i++)
       shown.holdKey(XK_Escape, 250);
     steps.push_back(lastMenuLine());
-    // Down the root's rows, left of the window's middle, until the selection leaves the first
-    // row (the bag), then back up onto it: a click there opens the bag's page, 540.
+    // Down the root's rows from the first row (the bag), over its word where the shown log says
+    // the page wrote it, until the selection leaves it, then back up onto it: a click there
+    // opens the bag's page, 540. A row takes the mouse only as wide as the page's longest text.
+    int x = -1, y = -1;
+    for (auto until = clock::now() + std::chrono::seconds(20); x < 0 && clock::now() < until && shown.running();) {
+      for (const std::string& line : logLines("log_shown.txt")) {
+        int tx, ty, used = 0;
+        if (std::sscanf(line.c_str(), "text %d %d %n", &tx, &ty, &used) == 2 && used > 0 &&
+            line.substr(size_t(used)) == "Bag")
+          x = tx + 8, y = ty;
+      }
+      if (x < 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_GE(x, 0) << "the shown log never held the root page's bag row\n" << steps.back();
     const Screenshot s = shown.take();
-    const int x = s.width / 10;
-    int y = s.height / 8;
     for (; y < s.height * 7 / 8 && shown.running() && !moved; y += 12) {
       shown.mouseMove(x, y);
       std::this_thread::sleep_for(std::chrono::milliseconds(150));

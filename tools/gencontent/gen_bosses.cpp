@@ -261,6 +261,9 @@ void buildBossTypes() {
     bichoType& t = addBicho(NAMES[k], 5 + k, 31, firstSet + k, 0);
     t.team = 0;
     t.hpSingle = t.hpMulti = 300;
+    // The helm hovers where only a jumping strike reaches it, and then only while it hovers low:
+    // its life is what the start kit's sword takes in a fight of a few minutes.
+    if (k == 0) t.hpSingle = t.hpMulti = 60;
     t.level = 3;
     t.intParam156 = 1;
     t.aiDefaultMode = t.aiAttackMode = 0;
@@ -479,6 +482,9 @@ void buildLateBossTypes() {
     bichoType& t = addBicho(LATE_BOSS_NAMES[k], 10 + k, 31, firstSet + k, 0);
     t.team = 0;
     t.hpSingle = t.hpMulti = 300;
+    // The helm hovers where only a jumping strike reaches it, and then only while it hovers low:
+    // its life is what the start kit's sword takes in a fight of a few minutes.
+    if (k == 0) t.hpSingle = t.hpMulti = 60;
     t.level = 3;
     t.intParam156 = 1;
     t.aiDefaultMode = t.aiAttackMode = 0;
