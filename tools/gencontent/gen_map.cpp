@@ -362,6 +362,10 @@ void placeSampleDecos(worldMap& m) {
   // chest and the ladder down, so that its creatures show before they reach the body.
   addDeco(m.decos[roomIndex(7, 8, 0)], 540, 440, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(7, 8, 0)], 780, 420, 0, SAMPLE_DECO_LAMP, 0);
+  // Two more hang high under its vault, where the bat flies once it takes off: a creature that
+  // hunts the body is seen wherever it goes.
+  addDeco(m.decos[roomIndex(7, 8, 0)], 260, 240, 0, SAMPLE_DECO_LAMP, 0);
+  addDeco(m.decos[roomIndex(7, 8, 0)], 820, 200, 0, SAMPLE_DECO_LAMP, 0);
   addDeco(m.decos[roomIndex(8, 7, 0)], 700, 480, 0, SAMPLE_DECO_BRAZIER, 0)->flags = 1;
   // The training room's lamp hangs over the dummy.
   addDeco(m.decos[roomIndex(9, 7, 0)], 232, 420, 0, SAMPLE_DECO_LAMP, 0);
