@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/files/packed.h"
 
 static void throwingHook(const char* text) { throw AppErrorException(text); }
 
@@ -53,6 +56,19 @@ std::string readFileBytes(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string unpackedFileBytes(const std::string& path) {
+  std::string bytes = readFileBytes(path);
+  if (bytes.empty()) return bytes;
+  auto* copy = static_cast<uint8_t*>(palloc(int(bytes.size()), "test map", false));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  int length = 0, error = 0;
+  uint8_t* out = unpackBuffer(copy, int(bytes.size()), &length, "test map", &error);
+  if (!out) return std::string();
+  std::string result(reinterpret_cast<char*>(out), size_t(length));
+  pfree2(out, 0);
+  return result;
 }
 
 // The system's D-Bus library, which SDL's video start loads, keeps a block until process end;

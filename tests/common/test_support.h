@@ -38,3 +38,5 @@ struct TempWorkDir {
 // Writes a whole file (bytes), for fixtures.
 void writeFileBytes(const std::string& path, const std::string& bytes);
 std::string readFileBytes(const std::string& path);
+// What a packed file (a map, a save) holds once unpacked; empty when it is not there or does not unpack.
+std::string unpackedFileBytes(const std::string& path);

@@ -53,6 +53,24 @@ void restorePristineTypes() {
   std::memcpy(tail, from, size_t(reinterpret_cast<uint8_t*>(&bichoTypes + 1) - tail));
 }
 
+// Loads a fuzzed map as the game opens one to play; a refused map leaves nothing of it behind.
+void loadFuzzedMap(worldMap& map, const char* path, const t_mapLoadSettings& settings) {
+  const t_mapLoadSettings keptSettings = mapLoadSettings;
+  mapLoadSettings = settings;
+  try {
+    loadMapFile(map, path);
+  } catch (...) {
+    mapLoadSettings = keptSettings;
+    freeMapContents(map);
+    idbBosses.free(true);
+    idbFullBackgroundCustom.free(true);
+    restorePristineTypes();
+    throw;
+  }
+  mapLoadSettings = keptSettings;
+  restorePristineTypes();
+}
+
 // A single-player game built once: saves load into its first character.
 void readyGame() {
   fuzzLoadSampleTypes();
@@ -196,20 +214,7 @@ fuzzOutcome customMap(const uint8_t* data, size_t size) {
     return m;
   }();
   // As the game opens a listed map to play: by the id the list read.
-  const t_mapLoadSettings keptSettings = mapLoadSettings;
-  mapLoadSettings = {mapId, mode, 0};
-  try {
-    loadMapFile(*map, "maps/fuzz.dat");
-  } catch (...) {
-    mapLoadSettings = keptSettings;
-    freeMapContents(*map);
-    idbBosses.free(true);
-    idbFullBackgroundCustom.free(true);
-    restorePristineTypes();
-    throw;
-  }
-  mapLoadSettings = keptSettings;
-  restorePristineTypes();
+  loadFuzzedMap(*map, "maps/fuzz.dat", {mapId, mode, 0});
   return FUZZ_ACCEPTED;
 }
 
@@ -260,20 +265,7 @@ fuzzOutcome bossMap(const uint8_t* data, size_t size) {
     if (readMapFileHeader("data/fuzz_boss.dat", name, author, description, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                           &v[6], forEdit, 0))
       mapId = v[3];
-  const t_mapLoadSettings keptSettings = mapLoadSettings;
-  mapLoadSettings = {mapId, 0, 0};
-  try {
-    loadMapFile(*map, "data/fuzz_boss.dat");
-  } catch (...) {
-    mapLoadSettings = keptSettings;
-    freeMapContents(*map);
-    idbBosses.free(true);
-    idbFullBackgroundCustom.free(true);
-    restorePristineTypes();
-    throw;
-  }
-  mapLoadSettings = keptSettings;
-  restorePristineTypes();
+  loadFuzzedMap(*map, "data/fuzz_boss.dat", {mapId, 0, 0});
   bicho* boss = findRoomBichoByName(&r->bichos, WARDEN);
   if (!boss) return FUZZ_REFUSED;
   // What the room held before the script ran: the script's summons and spells go again.

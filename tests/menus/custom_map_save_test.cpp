@@ -25,18 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a packed map file holds once unpacked: the map's chunks and the checksum footer.
-std::string unpacked(const std::string& path) {
-  std::string bytes = readFileBytes(path);
-  if (bytes.empty()) return bytes;
-  auto* copy = static_cast<uint8_t*>(palloc(int(bytes.size()), "test map", false));
-  std::memcpy(copy, bytes.data(), bytes.size());
-  int length = 0, error = 0;
-  uint8_t* out = unpackBuffer(copy, int(bytes.size()), &length, "test map", &error);
-  if (!out) return std::string();
-  std::string result(reinterpret_cast<char*>(out), size_t(length));
-  pfree2(out, 0);
-  return result;
-}
+std::string unpacked(const std::string& path) { return unpackedFileBytes(path); }
 
 std::vector<std::string> filesIn(const char* folder) {
   std::vector<std::string> names;

@@ -58,18 +58,7 @@ bool waitForView(const ShownWindow& shown, F test, int seconds) {
   }) && shown.running();
 }
 
-std::string unpacked(const std::string& path) {
-  std::string bytes = readFileBytes(path);
-  if (bytes.empty()) return bytes;
-  auto* copy = static_cast<uint8_t*>(palloc(int(bytes.size()), "test map", false));
-  std::memcpy(copy, bytes.data(), bytes.size());
-  int length = 0, error = 0;
-  uint8_t* out = unpackBuffer(copy, int(bytes.size()), &length, "test map", &error);
-  if (!out) return std::string();
-  std::string result(reinterpret_cast<char*>(out), size_t(length));
-  pfree2(out, 0);
-  return result;
-}
+std::string unpacked(const std::string& path) { return unpackedFileBytes(path); }
 
 // The view log's last line of the editor's state, or empty.
 std::string lastEditorLine() {
