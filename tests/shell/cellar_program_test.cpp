@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "tests/common/test_support.h"
@@ -19,6 +20,9 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+
+// The highest the cellar's lamps reach (room y): above it, under the vault, nothing is lit.
+constexpr int BAT_LIT_TOP = 120;
 
 // The life the status bar shows on a view line, or -1.
 int lifeOn(const std::string& line) {
@@ -57,6 +61,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   std::string lineA, lineB;
   Screenshot shotA, shotB;
   int lifeBefore = -1, lastLife = -1, biggestFall = 0, bodyX = 0;
+  size_t walkFrom = 0;
   // The body starts in the middle room over the ladder hole of column 10.
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", startInRoom(7, 7, 0, 504, 480)}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
@@ -98,7 +103,9 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
         const drawnPlace at = drawnOn(l, "creature", "murcielago");
         Screenshot s = shown.take();
         const drawnPlace after = drawnOn(lastViewLine(), "creature", "murcielago");
-        if (at.x < 0 || s.width <= 0) return false;
+        // Up under the vault, above the lamps' reach, the bat flies black on black: a picture
+        // counts where the room's light shows it.
+        if (at.x < 0 || at.y < BAT_LIT_TOP || s.width <= 0) return false;
         if (shown.frames() != before && (after.x < 0 || std::abs(after.x - at.x) + std::abs(after.y - at.y) > 6))
           return false;
         line = l;
@@ -112,7 +119,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     const drawnPlace first = drawnOn(lineA, "creature", "murcielago");
     waitWhileShown(shown, [&] {
       const drawnPlace now = drawnOn(lastViewLine(), "creature", "murcielago");
-      return now.x >= 0 && std::abs(now.x - first.x) + std::abs(now.y - first.y) >= 40;
+      return now.x >= 0 && now.y >= BAT_LIT_TOP && std::abs(now.x - first.x) + std::abs(now.y - first.y) >= 40;
     }, 20);
     pairedShot(lineB, shotB);
     // Right, onto the spikes two piezas right of the ladder: the body waits on them until they
@@ -120,6 +127,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     // no harm, and the spikes strike once while a foe stays on them: then the body steps off and
     // back on.
     lifeBefore = lifeOn(lastViewLine());
+    walkFrom = viewLines().size();
     auto walk = [&](unsigned long key, int x, int seconds) {
       shown.keyDown(key);
       auto until = clock_type::now() + std::chrono::seconds(seconds);
@@ -164,13 +172,18 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   std::string world;
   for (const std::string& l : logLines("log_world.txt")) world += l + "\n";
   EXPECT_TRUE(spikesStruck()) << world;
-  for (const std::string& l : viewLines()) {
-    const int life = lifeOn(l);
+  // A regeneration tick in the strike's frame can hide a point of it from one line to the next:
+  // the whole fall from the life shown before the walk onto the spikes counts too.
+  int lowest = lifeBefore;
+  const std::vector<std::string> lines = viewLines();
+  for (size_t i = 0; i < lines.size(); i++) {
+    const int life = lifeOn(lines[i]);
     if (life <= 0) continue;
     if (lastLife > 0) biggestFall = std::max(biggestFall, lastLife - life);
     lastLife = life;
+    if (i >= walkFrom) lowest = std::min(lowest, life);
   }
-  EXPECT_GE(biggestFall, 5) << world;
+  EXPECT_GE(std::max(biggestFall, lifeBefore - lowest), 5) << world;
 }
 
 }  // namespace
