@@ -297,7 +297,9 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
     savedAgain = menuKeyUntil(shown, XK_Return, "menu pages 500 selected") &&
                  waitFor(10, [&] { return readFileBytes("maps/mine.dat") != before; });
   });
-  ASSERT_TRUE(savedAgain) << "stopped at " << againStage << ": " << lastMenuLine() << " " << lastFrontLine();
+  ASSERT_TRUE(savedAgain) << "stopped at " << againStage << ": " << lastMenuLine() << " " << lastFrontLine()
+                          << " status " << again.status << " signal " << again.signal << "\n"
+                          << again.err;
   const std::string second = unpacked("maps/mine.dat");
   size_t at = 0;
   while (at < first.size() && at < second.size() && first[at] == second[at]) at++;
