@@ -58,14 +58,14 @@ uint32_t readRecords(syncBuffer* b, int length, int* groups) {
   wchar text[16];
   *groups = 0;
   while (b->cursor < length) {
-    syncRecordIn r = syncBeginRead(b, 29);
+    syncRecordIn r = syncBeginRead(b, 29 + syncWStringBytes(0));
     sum += r.byte();
     sum += uint32_t(r.shortValue());
     sum += r.int32();
     sum += std::bit_cast<uint32_t>(r.float32());
     r.bytes(block, 8);
+    r.wstring(text, 16);
     if (!syncEndRead(b, r)) break;
-    syncGetWString(b, text, 16);
     sum += block[3] + text[0];
     ++*groups;
   }

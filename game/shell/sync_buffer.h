@@ -21,8 +21,13 @@ constexpr uint8_t SYNC_TAG_WSTRING = 151, SYNC_END_WSTRING = 167;
 // The byte value that closes most records.
 constexpr uint8_t SYNC_RECORD_END = 'E';
 
+// Bytes past the data area that a record writer may scribble on: it stores each small value
+// as one whole word, whose last bytes the next value overwrites.
+constexpr int SYNC_SPARE_BYTES = 8;
+
 struct syncBuffer {
-  uint8_t data[SYNC_BUFFER_SIZE];
+  // The stream is the first SYNC_BUFFER_SIZE bytes; the rest is never sent or read.
+  uint8_t data[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES];
   int32_t cursor;   // offset of the next byte to write or read
   // Peer mode holds what another machine sent: reads stay within `limit` (the received
   // length) and a bad value sets `failed` instead of stopping the program.
@@ -188,6 +193,15 @@ inline const uint8_t* take(syncBuffer* b, uint8_t open, uint8_t close, uint32_t 
   return takeChecked(b, open, close, payload);
 }
 
+inline void store64(uint8_t* p, uint64_t v) {
+  if constexpr (LITTLE_HOST) {
+    std::memcpy(p, &v, 8);
+  } else {
+    store32(p, uint32_t(v));
+    store32(p + 4, uint32_t(v >> 32));
+  }
+}
+
 inline uint64_t load64(const uint8_t* p) {
   if constexpr (LITTLE_HOST) {
     uint64_t v;
@@ -334,7 +348,9 @@ inline void syncGetWString(syncBuffer* b, wchar* dst, int capacity) {
 // the most their record can take. syncBeginRecord checks that once, with the same room to spare
 // as a single value; the values then go in without a check of their own, and syncEndRecord
 // moves the cursor past what was written. The bytes are exactly those of the single-value
-// writers, so readers see no difference.
+// writers, so readers see no difference. A small value goes in as one store of a whole word
+// (its tags, its payload and up to two bytes past it, which the next value overwrites or which
+// lie past the cursor, at worst in the buffer's spare bytes).
 struct syncRecordOut {
   uint8_t* p;
 #ifndef NDEBUG
@@ -347,21 +363,19 @@ struct syncRecordOut {
 #endif
   void byte(uint8_t v) {
     check(3);
-    p[0] = SYNC_TAG_BYTE;
-    p[1] = v;
-    p[2] = SYNC_END_BYTE;
+    syncCodec::store32(p, SYNC_TAG_BYTE | uint32_t(v) << 8 | uint32_t(SYNC_END_BYTE) << 16);
     p += 3;
   }
+  // Above 32767 becomes 32767, negative values keep their low 16 bits, as syncPutShort.
   void shortValue(int32_t v) {
     check(4);
-    syncCodec::shortAt(p, v);
+    if (v > 32767) v = 32767;
+    syncCodec::store32(p, SYNC_TAG_SHORT | (uint32_t(v) & 0xFFFFu) << 8 | uint32_t(SYNC_END_SHORT) << 24);
     p += 4;
   }
   void word(uint8_t open, uint32_t v, uint8_t close) {
     check(6);
-    p[0] = open;
-    syncCodec::store32(p + 1, v);
-    p[5] = close;
+    syncCodec::store64(p, open | uint64_t(v) << 8 | uint64_t(close) << 40);
     p += 6;
   }
   void int32(uint32_t v) { word(SYNC_TAG_INT, v, SYNC_END_INT); }
@@ -381,8 +395,9 @@ struct syncRecordOut {
     if (text)
       while (n < maxUnits && text[n]) n++;
     check(2 * uint32_t(n) + 6);
-    p[0] = SYNC_TAG_WSTRING;
-    syncCodec::shortAt(p + 1, n);
+    // The tag and the length as a framed short in one word; the units overwrite its last bytes.
+    syncCodec::store64(p, SYNC_TAG_WSTRING | SYNC_TAG_SHORT << 8 | uint64_t(uint32_t(n) & 0xFFFFu) << 16 |
+                              uint64_t(SYNC_END_SHORT) << 32);
     syncCodec::putUnits(p + 5, text, n);
     p[5 + 2 * n] = SYNC_END_WSTRING;
     p += 2 * n + 6;
@@ -407,49 +422,95 @@ namespace syncCodec {
 extern const uint8_t noRecord[SYNC_BUFFER_SIZE + 8];
 }  // namespace syncCodec
 
-// The reading side of a record of fixed-size values (texts, whose size the stream says, are read
-// after it with syncGetWString): syncBeginRead checks once that the whole
-// record lies within the received length (and that the buffer has not failed); each value then
-// compares its tags without a branch, gathering any mismatch, and syncEndRead decides once: a
-// record that was not whole or not well framed is the same fault as a bad single value (a local
-// stream stops with the dump, a peer's is marked failed), and its values must not be used. A
-// record that is not all there reads zeros rather than bytes past the received length.
+// The reading side of a record: syncBeginRead checks once that the whole record, with each of
+// its texts at its least (syncWStringBytes(0)), lies within the received length (and that the
+// buffer has not failed); each value then compares its tags without a branch, gathering any
+// mismatch, and syncEndRead decides once: a record that was not whole or not well framed is the
+// same fault as a bad single value (a local stream stops with the dump, a peer's is marked
+// failed), and its values must not be used. A record that is not all there reads zeros rather
+// than bytes past the received length. Nothing is read outside the record.
 struct syncRecordIn {
   const uint8_t* p;
   uint64_t bad;
-  // A value of up to four bytes and its two tags lie in one 8-byte word: one load, and the
-  // frame is compared under a mask. The word may reach up to 7 bytes past the value, never past
-  // the buffer (the data area is followed by the buffer's own fields, the zeros by padding).
-  template <uint32_t PAYLOAD>
-  uint64_t small(uint8_t open, uint8_t close) {
-    constexpr int CLOSE_SHIFT = 8 * (PAYLOAD + 1);
-    constexpr uint64_t FRAME_MASK = 0xFFu | uint64_t(0xFF) << CLOSE_SHIFT;
-    uint64_t w = syncCodec::load64(p);
-    bad |= (w & FRAME_MASK) ^ (open | uint64_t(close) << CLOSE_SHIFT);
-    p += PAYLOAD + 2;
-    return w >> 8;
+  // The bytes past the record's least size that its texts may still take within the received
+  // length: a text's units come out of it, and a text that would overdraw it is a fault.
+  uint64_t slack;
+  // The closing tag of the value read last (0 before the first). It lies just before the next
+  // value's opening tag, so both are compared as one 16-bit word; syncEndRead compares the
+  // last. Once the calls are inlined, it is a constant at every step.
+  uint8_t close;
+
+  void open(uint8_t tag) {
+    if (close == 0)
+      bad |= uint32_t(p[0] ^ tag);
+    else
+      bad |= uint32_t(syncCodec::load16(p - 1) ^ (close | tag << 8));
   }
-  uint8_t byte() { return uint8_t(small<1>(SYNC_TAG_BYTE, SYNC_END_BYTE)); }
+  uint8_t byte() {
+    open(SYNC_TAG_BYTE);
+    uint8_t v = p[1];
+    close = SYNC_END_BYTE;
+    p += 3;
+    return v;
+  }
   // The 16 bits zero-extended, as syncGetShort gives them.
-  int32_t shortValue() { return int32_t(uint16_t(small<2>(SYNC_TAG_SHORT, SYNC_END_SHORT))); }
-  uint32_t int32() { return uint32_t(small<4>(SYNC_TAG_INT, SYNC_END_INT)); }
-  float float32() { return std::bit_cast<float>(uint32_t(small<4>(SYNC_TAG_FLOAT, SYNC_END_FLOAT))); }
+  int32_t shortValue() {
+    open(SYNC_TAG_SHORT);
+    int32_t v = syncCodec::load16(p + 1);
+    close = SYNC_END_SHORT;
+    p += 4;
+    return v;
+  }
+  uint32_t word(uint8_t openTag, uint8_t closeTag) {
+    open(openTag);
+    uint32_t v = syncCodec::load32(p + 1);
+    close = closeTag;
+    p += 6;
+    return v;
+  }
+  uint32_t int32() { return word(SYNC_TAG_INT, SYNC_END_INT); }
+  float float32() { return std::bit_cast<float>(word(SYNC_TAG_FLOAT, SYNC_END_FLOAT)); }
   void bytes(void* dst, uint32_t n) {
-    bad |= uint32_t(p[0] ^ SYNC_TAG_BYTES) | uint32_t(p[n + 1] ^ SYNC_END_BYTES);
+    open(SYNC_TAG_BYTES);
     std::memcpy(dst, p + 1, n);
+    close = SYNC_END_BYTES;
     p += n + 2;
+  }
+  // At most capacity - 1 units (capacity >= 1), terminated; a text that is too long for dst or
+  // for what was received reads as empty and fails the record.
+  void wstring(wchar* dst, int capacity) {
+    open(SYNC_TAG_WSTRING);
+    // The length as a framed short: its tags are the word's first and last byte.
+    bad |= (syncCodec::load32(p + 1) & 0xFF0000FFu) ^ (SYNC_TAG_SHORT | uint32_t(SYNC_END_SHORT) << 24);
+    // A negative length becomes too large to pass.
+    uint64_t units = uint32_t(int32_t(int16_t(syncCodec::load16(p + 2))));
+    bool fits = (units < uint64_t(uint32_t(capacity))) & (2 * units <= slack);
+    if (!fits) [[unlikely]] {
+      bad |= 1;
+      units = 0;
+    }
+    slack -= 2 * units;
+    syncCodec::getUnits(dst, p + 5, int(units));
+    dst[units] = 0;
+    close = SYNC_END_WSTRING;
+    p += 6 + 2 * units;
   }
 };
 
 // bytes: the record's whole size, at most the buffer's.
 inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
   uint64_t at = uint32_t(b->cursor);
-  bool whole = at + bytes <= uint32_t(b->limit) && !b->failed;
-  return {whole ? b->data + at : syncCodec::noRecord, 0};
+  uint64_t limit = uint32_t(b->limit);
+  bool whole = at + bytes <= limit && !b->failed;
+  if (whole) [[likely]]
+    return {b->data + at, 0, limit - at - bytes, 0};
+  return {syncCodec::noRecord, 0, 0, 0};
 }
 // True when the record was whole and well framed; the cursor is then past it.
 inline bool syncEndRead(syncBuffer* b, const syncRecordIn& r) {
-  if (r.bad) [[unlikely]] {
+  uint64_t bad = r.bad;
+  if (r.close != 0) bad |= uint32_t(r.p[-1] ^ r.close);
+  if (bad) [[unlikely]] {
     syncCodec::readFault(b);
     return false;
   }

@@ -389,7 +389,96 @@ TEST(SyncRecord, SameBytesAsSingleValuesAndReadBackBothWays) {
     EXPECT_EQ(text[0], 0);
     EXPECT_EQ(b->cursor, length);
     EXPECT_FALSE(syncFailed(b));
+
+    // The same with the texts read as part of the record, from a peer whose message ends there.
+    ASSERT_TRUE(syncReceiveInPlace(b, length));
+    r = syncBeginRead(b, 3 + 4 + 4 + 6 + 6 + 5 + 2 * syncWStringBytes(0));
+    EXPECT_EQ(r.byte(), 200);
+    EXPECT_EQ(r.shortValue(), 65534);
+    EXPECT_EQ(r.shortValue(), 32767);
+    EXPECT_EQ(r.int32(), 0xDEADBEEFu);
+    EXPECT_EQ(r.float32(), -0.5f);
+    r.bytes(raw, 3);
+    wchar first[7], second[2] = {u'x', u'x'};
+    r.wstring(first, 7);
+    r.wstring(second, 2);
+    ASSERT_TRUE(syncEndRead(b, r));
+    EXPECT_STREQ(raw, "raw");
+    EXPECT_EQ(wcompare(first, u"Morvak"), 0);
+    EXPECT_EQ(second[0], 0);
+    EXPECT_EQ(b->cursor, length);
   }
+}
+
+// A text inside a record is framed, bounded by what was received and by its destination like a
+// single text; any fault fails the whole record without a read past the received length.
+TEST(SyncRecord, TextsFailTheirRecord) {
+  TempWorkDir dir;
+  // byte 7 at 0..2; text "abc" at 3..14 (tag 3, short 4..7 with its length at 5, units 8..13,
+  // close 14); int at 15..20.
+  constexpr int RECORD = 21;
+  constexpr uint32_t LEAST = 3 + syncWStringBytes(0) + 6;
+  struct Case {
+    const char* what;
+    int capacity;
+    int cut;        // bytes taken off the received length
+    int at = -1;    // a byte of the record overwritten with `value`
+    uint8_t value = 0;
+  } cases[] = {
+      {"whole", 4, 0},
+      {"one unit too long for its destination", 3, 0},
+      {"cut by one byte", 4, 1},
+      {"its length runs past what was received", 64, 0, 5, 40},
+      {"a negative length", 64, 0, 6, 0xFF},
+      {"text tag wrong", 4, 0, 3},
+      {"length's tag wrong", 4, 0, 4},
+      {"length's closing tag wrong", 4, 0, 7},
+      {"text's closing tag wrong", 4, 0, 14},
+      {"the next value's tag wrong", 4, 0, 15},
+      {"the last closing tag wrong", 4, 0, RECORD - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool whole = c.capacity == 4 && c.cut == 0 && c.at < 0;
+    auto msg = newBuffer();
+    syncPutByte(msg.get(), 7);
+    syncPutWString(msg.get(), u"abc");
+    syncPutInt(msg.get(), 0x01020304);
+    ASSERT_EQ(msg->cursor, RECORD);
+    // Well-formed texts behind the received length: a reader that ignored it would succeed.
+    for (int i = 0; i < 20; i++) syncPutWString(msg.get(), u"abc");
+    if (c.at >= 0) msg->data[c.at] = c.value;
+    auto b = newBuffer();
+    std::memcpy(b->data, msg->data, SYNC_BUFFER_SIZE);
+    ASSERT_TRUE(syncReceiveInPlace(b.get(), RECORD - c.cut));
+    syncRecordIn r = syncBeginRead(b.get(), LEAST);
+    uint8_t first = r.byte();
+    wchar text[64] = {u'?'};
+    r.wstring(text, c.capacity);
+    uint32_t v = r.int32();
+    // Whatever the text claimed, nothing past the received bytes was read.
+    if (r.p > b->data && r.p <= b->data + SYNC_BUFFER_SIZE) EXPECT_LE(r.p, b->data + RECORD - c.cut);
+    EXPECT_EQ(syncEndRead(b.get(), r), whole);
+    EXPECT_EQ(syncFailed(b.get()), !whole);
+    if (whole) {
+      EXPECT_EQ(first, 7);
+      EXPECT_EQ(wcompare(text, u"abc"), 0);
+      EXPECT_EQ(v, 0x01020304u);
+      EXPECT_EQ(b->cursor, RECORD);
+    } else {
+      EXPECT_EQ(b->cursor, 0);
+    }
+  }
+  // Locally the same fault stops the program with the dump.
+  auto local = newBuffer();
+  syncPutByte(local.get(), 7);
+  syncPutWString(local.get(), u"abc");
+  resetSyncBuffer(local.get());
+  syncRecordIn r = syncBeginRead(local.get(), 3 + syncWStringBytes(0));
+  r.byte();
+  wchar text[3];
+  r.wstring(text, 3);
+  EXPECT_APP_ERROR(syncEndRead(local.get(), r), "DUMP ERROR");
 }
 
 // A record that would bring the cursor to the end of the buffer is refused before anything of
