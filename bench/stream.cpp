@@ -50,6 +50,13 @@ void writeRecords(syncBuffer* b) {
   }
 }
 
+// The whole text must be there, as for a reader that keeps it, without making the compiler
+// forget everything else it holds (as a memory barrier would).
+template <class T>
+inline void keepWhole(const T& v) {
+  asm volatile("" : : "m"(v));
+}
+
 // Returns the sum of what was read and counts the groups read whole.
 uint32_t readRecords(syncBuffer* b, int length, int* groups) {
   resetSyncBuffer(b);
@@ -64,8 +71,9 @@ uint32_t readRecords(syncBuffer* b, int length, int* groups) {
     sum += r.int32();
     sum += std::bit_cast<uint32_t>(r.float32());
     r.bytes(block, 8);
-    r.wstring(text, 16);
+    r.wstring(text);
     if (!syncEndRead(b, r)) break;
+    keepWhole(text);
     sum += block[3] + text[0];
     ++*groups;
   }
@@ -100,6 +108,7 @@ uint32_t readValues(syncBuffer* b, int length, int* groups) {
     sum += std::bit_cast<uint32_t>(syncGetFloat(b));
     syncGetBytes(b, block, 8);
     syncGetWString(b, text, 16);
+    keepWhole(text);
     sum += block[3] + text[0];
     *groups += !b->failed;
   }

@@ -21,9 +21,14 @@ constexpr uint8_t SYNC_TAG_WSTRING = 151, SYNC_END_WSTRING = 167;
 // The byte value that closes most records.
 constexpr uint8_t SYNC_RECORD_END = 'E';
 
-// Bytes past the data area that a record writer may scribble on: it stores each small value
-// as one whole word, whose last bytes the next value overwrites.
-constexpr int SYNC_SPARE_BYTES = 8;
+// Texts of up to this many units (with their terminator) that a record reads into an array
+// are copied as one fixed-size block.
+constexpr int SYNC_SHORT_TEXT_UNITS = 16;
+// Bytes past the data area that a record writer may scribble on (it stores each small value as
+// one whole word, whose last bytes the next value overwrites) and a record reader may load
+// (its tag window and a short text's fixed-size block reach past the record): at least the tag
+// window of a record reader and twice SYNC_SHORT_TEXT_UNITS.
+constexpr int SYNC_SPARE_BYTES = 48;
 
 struct syncBuffer {
   // The stream is the first SYNC_BUFFER_SIZE bytes; the rest is never sent or read.
@@ -419,81 +424,131 @@ inline void syncEndRecord(syncBuffer* b, const syncRecordOut& r) { b->cursor = i
 
 namespace syncCodec {
 // What a record reader reads when its record is not all there: zeros, whose tags never match.
-extern const uint8_t noRecord[SYNC_BUFFER_SIZE + 8];
+extern const uint8_t noRecord[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES];
 }  // namespace syncCodec
 
 // The reading side of a record: syncBeginRead checks once that the whole record, with each of
 // its texts at its least (syncWStringBytes(0)), lies within the received length (and that the
-// buffer has not failed); each value then compares its tags without a branch, gathering any
-// mismatch, and syncEndRead decides once: a record that was not whole or not well framed is the
-// same fault as a bad single value (a local stream stops with the dump, a peer's is marked
-// failed), and its values must not be used. A record that is not all there reads zeros rather
-// than bytes past the received length. Nothing is read outside the record.
+// buffer has not failed); each value then notes its tags, and syncEndRead compares them all and
+// decides once: a record that was not whole or not well framed is the same fault as a bad
+// single value (a local stream stops with the dump, a peer's is marked failed), and its values
+// must not be used. A record that is not all there reads zeros rather than bytes past the
+// received length.
+//
+// The tags of the record's first SYNC_TAG_WINDOW bytes (those before any text's units, whose
+// places are fixed) go into a pattern and a mask; once the calls are inlined both are
+// constants, and syncEndRead compares the window with a few vector operations instead of two
+// compares per value. The window may reach past the record (into the buffer's spare bytes at
+// worst): the mask keeps those bytes out. Tags past the window or after a text's units are
+// compared one by one.
+constexpr uint32_t SYNC_TAG_WINDOW = 48;
+
+static_assert(SYNC_SPARE_BYTES >= int(SYNC_TAG_WINDOW) && SYNC_SPARE_BYTES >= 2 * SYNC_SHORT_TEXT_UNITS);
+
+namespace syncCodec {
+typedef uint8_t tagLane __attribute__((vector_size(16)));
+}  // namespace syncCodec
+
 struct syncRecordIn {
-  const uint8_t* p;
-  uint64_t bad;
+  const uint8_t* p;  // the record's first byte
+  uint32_t off;      // where the next value starts
+  uint32_t bad;
   // The bytes past the record's least size that its texts may still take within the received
   // length: a text's units come out of it, and a text that would overdraw it is a fault.
   uint64_t slack;
-  // The closing tag of the value read last (0 before the first). It lies just before the next
-  // value's opening tag, so both are compared as one 16-bit word; syncEndRead compares the
-  // last. Once the calls are inlined, it is a constant at every step.
-  uint8_t close;
+  // Set once a text's units are read: the places that follow depend on its length.
+  bool pastText;
+  // Each lane a member of its own: the compiler keeps them as constants only so.
+  syncCodec::tagLane tags0, tags1, tags2, mask0, mask1, mask2;
 
-  void open(uint8_t tag) {
-    if (close == 0)
-      bad |= uint32_t(p[0] ^ tag);
-    else
-      bad |= uint32_t(syncCodec::load16(p - 1) ^ (close | tag << 8));
+  void tag(uint32_t at, uint8_t t) {
+    if (!pastText && at < SYNC_TAG_WINDOW) {
+      if (at < 16) {
+        tags0[at] = t;
+        mask0[at] = 0xFF;
+      } else if (at < 32) {
+        tags1[at - 16] = t;
+        mask1[at - 16] = 0xFF;
+      } else {
+        tags2[at - 32] = t;
+        mask2[at - 32] = 0xFF;
+      }
+    } else {
+      bad |= uint32_t(p[at]) ^ uint32_t(t);
+    }
   }
   uint8_t byte() {
-    open(SYNC_TAG_BYTE);
-    uint8_t v = p[1];
-    close = SYNC_END_BYTE;
-    p += 3;
+    tag(off, SYNC_TAG_BYTE);
+    uint8_t v = p[off + 1];
+    tag(off + 2, SYNC_END_BYTE);
+    off += 3;
     return v;
   }
   // The 16 bits zero-extended, as syncGetShort gives them.
   int32_t shortValue() {
-    open(SYNC_TAG_SHORT);
-    int32_t v = syncCodec::load16(p + 1);
-    close = SYNC_END_SHORT;
-    p += 4;
+    tag(off, SYNC_TAG_SHORT);
+    int32_t v = syncCodec::load16(p + off + 1);
+    tag(off + 3, SYNC_END_SHORT);
+    off += 4;
     return v;
   }
   uint32_t word(uint8_t openTag, uint8_t closeTag) {
-    open(openTag);
-    uint32_t v = syncCodec::load32(p + 1);
-    close = closeTag;
-    p += 6;
+    tag(off, openTag);
+    uint32_t v = syncCodec::load32(p + off + 1);
+    tag(off + 5, closeTag);
+    off += 6;
     return v;
   }
   uint32_t int32() { return word(SYNC_TAG_INT, SYNC_END_INT); }
   float float32() { return std::bit_cast<float>(word(SYNC_TAG_FLOAT, SYNC_END_FLOAT)); }
   void bytes(void* dst, uint32_t n) {
-    open(SYNC_TAG_BYTES);
-    std::memcpy(dst, p + 1, n);
-    close = SYNC_END_BYTES;
-    p += n + 2;
+    tag(off, SYNC_TAG_BYTES);
+    std::memcpy(dst, p + off + 1, n);
+    tag(off + n + 1, SYNC_END_BYTES);
+    off += n + 2;
   }
   // At most capacity - 1 units (capacity >= 1), terminated; a text that is too long for dst or
   // for what was received reads as empty and fails the record.
   void wstring(wchar* dst, int capacity) {
-    open(SYNC_TAG_WSTRING);
-    // The length as a framed short: its tags are the word's first and last byte.
-    bad |= (syncCodec::load32(p + 1) & 0xFF0000FFu) ^ (SYNC_TAG_SHORT | uint32_t(SYNC_END_SHORT) << 24);
+    uint64_t units = textUnits(capacity);
+    syncCodec::getUnits(dst, p + off + 5, int(units));
+    dst[units] = 0;
+    off += 6 + 2 * uint32_t(units);
+  }
+  // Into an array, whose size is the capacity. A short one takes the whole array's worth of
+  // bytes in one copy, without a branch on the text's length; what lies past the terminator
+  // is left unspecified.
+  template <int N>
+  void wstring(wchar (&dst)[N]) {
+    if constexpr (N <= SYNC_SHORT_TEXT_UNITS && syncCodec::LITTLE_HOST) {
+      uint64_t units = textUnits(N);
+      std::memcpy(dst, p + off + 5, 2 * N);
+      dst[units] = 0;
+      off += 6 + 2 * uint32_t(units);
+    } else {
+      wstring(dst, N);
+    }
+  }
+
+ private:
+  // The text's head noted, its length bounded by dst and by the slack, and its closing tag
+  // compared: the units to take (0 after a fault).
+  uint64_t textUnits(int capacity) {
+    tag(off, SYNC_TAG_WSTRING);
+    // The length as a framed short.
+    tag(off + 1, SYNC_TAG_SHORT);
+    tag(off + 4, SYNC_END_SHORT);
     // A negative length becomes too large to pass.
-    uint64_t units = uint32_t(int32_t(int16_t(syncCodec::load16(p + 2))));
+    uint64_t units = uint32_t(int32_t(int16_t(syncCodec::load16(p + off + 2))));
     bool fits = (units < uint64_t(uint32_t(capacity))) & (2 * units <= slack);
     if (!fits) [[unlikely]] {
       bad |= 1;
       units = 0;
     }
     slack -= 2 * units;
-    syncCodec::getUnits(dst, p + 5, int(units));
-    dst[units] = 0;
-    close = SYNC_END_WSTRING;
-    p += 6 + 2 * units;
+    pastText = true;
+    tag(off + 5 + 2 * uint32_t(units), SYNC_END_WSTRING);
+    return units;
   }
 };
 
@@ -502,19 +557,29 @@ inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
   uint64_t at = uint32_t(b->cursor);
   uint64_t limit = uint32_t(b->limit);
   bool whole = at + bytes <= limit && !b->failed;
-  if (whole) [[likely]]
-    return {b->data + at, 0, limit - at - bytes, 0};
-  return {syncCodec::noRecord, 0, 0, 0};
+  syncRecordIn r{};
+  if (whole) [[likely]] {
+    r.p = b->data + at;
+    r.slack = limit - at - bytes;
+  } else {
+    r.p = syncCodec::noRecord;
+  }
+  return r;
 }
 // True when the record was whole and well framed; the cursor is then past it.
 inline bool syncEndRead(syncBuffer* b, const syncRecordIn& r) {
-  uint64_t bad = r.bad;
-  if (r.close != 0) bad |= uint32_t(r.p[-1] ^ r.close);
-  if (bad) [[unlikely]] {
+  syncCodec::tagLane lane0, lane1, lane2;
+  std::memcpy(&lane0, r.p, 16);
+  std::memcpy(&lane1, r.p + 16, 16);
+  std::memcpy(&lane2, r.p + 32, 16);
+  syncCodec::tagLane miss = ((lane0 & r.mask0) ^ r.tags0) | ((lane1 & r.mask1) ^ r.tags1) | ((lane2 & r.mask2) ^ r.tags2);
+  uint64_t halves[2];
+  std::memcpy(halves, &miss, 16);
+  if ((r.bad | halves[0] | halves[1]) != 0) [[unlikely]] {
     syncCodec::readFault(b);
     return false;
   }
-  b->cursor = int32_t(r.p - b->data);
+  b->cursor = int32_t(r.p - b->data) + int32_t(r.off);
   return true;
 }
 

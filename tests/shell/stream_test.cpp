@@ -457,7 +457,7 @@ TEST(SyncRecord, TextsFailTheirRecord) {
     r.wstring(text, c.capacity);
     uint32_t v = r.int32();
     // Whatever the text claimed, nothing past the received bytes was read.
-    if (r.p > b->data && r.p <= b->data + SYNC_BUFFER_SIZE) EXPECT_LE(r.p, b->data + RECORD - c.cut);
+    if (r.p == b->data) EXPECT_LE(r.off, uint32_t(RECORD - c.cut));
     EXPECT_EQ(syncEndRead(b.get(), r), whole);
     EXPECT_EQ(syncFailed(b.get()), !whole);
     if (whole) {
