@@ -451,7 +451,8 @@ typedef uint8_t tagLane __attribute__((vector_size(16)));
 
 struct syncRecordIn {
   const uint8_t* p;  // the record's first byte
-  uint32_t off;      // where the next value starts
+  uint32_t at;       // its place in the stream
+  uint32_t off;      // where the next value starts, from p
   uint32_t bad;
   // The bytes past the record's least size that its texts may still take within the received
   // length: a text's units come out of it, and a text that would overdraw it is a fault.
@@ -538,10 +539,12 @@ struct syncRecordIn {
     // The length as a framed short.
     tag(off + 1, SYNC_TAG_SHORT);
     tag(off + 4, SYNC_END_SHORT);
-    // A negative length becomes too large to pass.
+    // One bound for dst and the slack, known before the length is; a negative length becomes
+    // too large to pass.
+    uint64_t most = uint64_t(uint32_t(capacity)) - 1;
+    if (slack / 2 < most) most = slack / 2;
     uint64_t units = uint32_t(int32_t(int16_t(syncCodec::load16(p + off + 2))));
-    bool fits = (units < uint64_t(uint32_t(capacity))) & (2 * units <= slack);
-    if (!fits) [[unlikely]] {
+    if (units > most) [[unlikely]] {
       bad |= 1;
       units = 0;
     }
@@ -560,6 +563,7 @@ inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
   syncRecordIn r{};
   if (whole) [[likely]] {
     r.p = b->data + at;
+    r.at = uint32_t(at);
     r.slack = limit - at - bytes;
   } else {
     r.p = syncCodec::noRecord;
@@ -579,7 +583,9 @@ inline bool syncEndRead(syncBuffer* b, const syncRecordIn& r) {
     syncCodec::readFault(b);
     return false;
   }
-  b->cursor = int32_t(r.p - b->data) + int32_t(r.off);
+  // From the record's place rather than its pointer: the next record's place then follows from
+  // the last text's length in one step.
+  b->cursor = int32_t(r.at + r.off);
   return true;
 }
 
