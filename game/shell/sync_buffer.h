@@ -30,7 +30,8 @@ constexpr int SYNC_SHORT_TEXT_UNITS = 16;
 // window of a record reader and twice SYNC_SHORT_TEXT_UNITS.
 constexpr int SYNC_SPARE_BYTES = 48;
 
-struct syncBuffer {
+// On cache lines: the stream is copied whole into messages and frames.
+struct alignas(64) syncBuffer {
   // The stream is the first SYNC_BUFFER_SIZE bytes; the rest is never sent or read.
   uint8_t data[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES];
   int32_t cursor;   // offset of the next byte to write or read
@@ -539,11 +540,11 @@ struct syncRecordIn {
     // The length as a framed short.
     tag(off + 1, SYNC_TAG_SHORT);
     tag(off + 4, SYNC_END_SHORT);
-    // One bound for dst and the slack, known before the length is; a negative length becomes
-    // too large to pass.
+    // One bound for dst and the slack, known before the length is. The length is taken
+    // unsigned: a negative one is then above 32767, more than any slack can hold.
     uint64_t most = uint64_t(uint32_t(capacity)) - 1;
     if (slack / 2 < most) most = slack / 2;
-    uint64_t units = uint32_t(int32_t(int16_t(syncCodec::load16(p + off + 2))));
+    uint64_t units = syncCodec::load16(p + off + 2);
     if (units > most) [[unlikely]] {
       bad |= 1;
       units = 0;
