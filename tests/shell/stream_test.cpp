@@ -548,3 +548,85 @@ TEST(SyncRecord, ReaderFailsWholeRecords) {
   }
   EXPECT_TRUE(fileExists("dump.dat"));
 }
+
+// A record reader and the single-value readers agree on every record, whole, cut or with bytes
+// changed anywhere: the same verdict, and when whole the same values and the same cursor.
+TEST(SyncRecord, AgreesWithSingleValuesOnDamagedRecords) {
+  struct Values {
+    bool ok;
+    uint32_t byte, shortValue, word, floatBits, last;
+    uint8_t block[5];
+    wchar first[8], second[16];
+    int cursor;
+    bool operator==(const Values& o) const {
+      return ok == o.ok && (!ok || (byte == o.byte && shortValue == o.shortValue && word == o.word &&
+                                    floatBits == o.floatBits && last == o.last &&
+                                    std::memcmp(block, o.block, 5) == 0 && wcompare(first, o.first) == 0 &&
+                                    wcompare(second, o.second) == 0 && cursor == o.cursor));
+    }
+  };
+  auto viaRecord = [](syncBuffer* b) {
+    Values v{};
+    syncRecordIn r = syncBeginRead(b, 3 + 4 + 6 + 6 + 7 + 2 * syncWStringBytes(0) + 6);
+    v.byte = r.byte();
+    v.shortValue = uint32_t(r.shortValue());
+    v.word = r.int32();
+    v.floatBits = std::bit_cast<uint32_t>(r.float32());
+    r.bytes(v.block, 5);
+    r.wstring(v.first, 8);
+    r.wstring(v.second);
+    v.last = r.int32();
+    v.ok = syncEndRead(b, r);
+    v.cursor = b->cursor;
+    return v;
+  };
+  auto viaValues = [](syncBuffer* b) {
+    Values v{};
+    v.byte = syncGetByte(b);
+    v.shortValue = uint32_t(syncGetShort(b));
+    v.word = syncGetInt(b);
+    v.floatBits = std::bit_cast<uint32_t>(syncGetFloat(b));
+    syncGetBytes(b, v.block, 5);
+    syncGetWString(b, v.first, 8);
+    syncGetWString(b, v.second, 16);
+    v.last = syncGetInt(b);
+    v.ok = !syncFailed(b);
+    v.cursor = b->cursor;
+    return v;
+  };
+  const wchar* texts[] = {u"", u"a", u"abcdefg", u"abcdefgh", u"0123456789abcde", u"0123456789abcdef"};
+  auto src = newBuffer();
+  auto b = newBuffer();
+  uint32_t seed = 1;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  int whole = 0, refused = 0;
+  for (int i = 0; i < 3000; i++) {
+    resetSyncBuffer(src.get());
+    // Near the start, and ending close to the end of the buffer.
+    int start = i % 3 == 0 ? int(next() % 64) : SYNC_BUFFER_SIZE - 220 + int(next() % 110);
+    src->cursor = start;
+    syncPutByte(src.get(), uint8_t(next()));
+    syncPutShort(src.get(), int(next() % 70000) - 30000);
+    syncPutInt(src.get(), next());
+    syncPutFloat(src.get(), float(next() % 1000));
+    syncPutBytes(src.get(), "abcde", 5);
+    syncPutWString(src.get(), texts[next() % 6]);
+    syncPutWString(src.get(), texts[next() % 6]);
+    syncPutInt(src.get(), next());
+    int end = src->cursor;
+    for (int m = int(next() % 3); m > 0; m--) src->data[start + int(next() % uint32_t(end - start))] = uint8_t(next());
+    int limit = next() % 4 == 0 ? end - int(next() % 8) : end;
+    Values got[2];
+    for (int form = 0; form < 2; form++) {
+      std::memcpy(b->data, src->data, sizeof b->data);
+      ASSERT_TRUE(syncReceiveInPlace(b.get(), limit));
+      b->cursor = start;
+      got[form] = form == 0 ? viaRecord(b.get()) : viaValues(b.get());
+    }
+    ASSERT_TRUE(got[0] == got[1]) << "case " << i << ": record " << got[0].ok << ", values " << got[1].ok;
+    (got[1].ok ? whole : refused)++;
+  }
+  // Both kinds of case were met.
+  EXPECT_GT(whole, 300);
+  EXPECT_GT(refused, 300);
+}
