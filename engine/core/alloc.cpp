@@ -35,11 +35,10 @@ constexpr const char* LABEL_PREFIX = "[malloc] ";
 
 }  // namespace
 
-void* palloc(int64_t size, const char* label, bool zero) {
-  if (!label) label = "";
-  // A fatal error leaves the lock to the guard: the process ends, or in tests the unwind
-  // releases it once.
-  t_spinGuard guard(allocLock, 10);
+namespace {
+
+// The body of palloc under the lock: the block, its guard bytes and its entry.
+unsigned char* takeBlockLocked(int64_t size, const char* label, bool zero) {
   if (size < 1) {
     appError("Alocatando 0 bytes (%s)", label);
   }
@@ -80,20 +79,7 @@ void* palloc(int64_t size, const char* label, bool zero) {
   return block;
 }
 
-void pfree2(void* block, int code) {
-  if (!block) return;
-  t_spinGuard guard(allocLock, 10);
-  if (!allocTracking) {
-    std::free(block);
-    return;
-  }
-  int i = allocCount - 1;
-  while (i >= 0 && allocTable[i].block != block) i--;
-  if (i < 0) {
-    if (code == 0) appError("pfree2: Pointer does not exist");
-    appError("pfree2: Pointer with code %d does not exist.", code);
-  }
-  std::free(block);
+void removeEntryLocked(int i) {
   tableSum -= allocTable[i].size;
   if (allocKeepOrder) {
     std::memmove(&allocTable[i], &allocTable[i + 1], size_t(allocCount - 1 - i) * sizeof(AllocEntry));
@@ -103,8 +89,207 @@ void pfree2(void* block, int code) {
   allocCount--;
 }
 
+int findEntryLocked(const void* block) {
+  int i = allocCount - 1;
+  while (i >= 0 && allocTable[i].block != block) i--;
+  return i;
+}
+
+// ---- piece groups ----
+
+constexpr int GROUP_MAX = 64;
+constexpr int GROUP_LABEL_MAX = 8;
+constexpr int64_t PIECE_ALIGN = 16;
+constexpr uint32_t PIECE_MAGIC = 0x50a1ec35u;
+
+// In front of every piece; the check word ties it to its offset, so that a pointer into the
+// middle of a piece, or one released already, is told from a live piece.
+struct PieceHeader {
+  uint32_t size;
+  uint32_t check;
+  uint8_t label;
+  uint8_t live;
+  uint8_t unused[6];
+};
+static_assert(sizeof(PieceHeader) == PIECE_ALIGN);
+
+struct AllocGroup {
+  unsigned char* begin;
+  unsigned char* next;  // the first byte not carved yet
+  unsigned char* end;
+  uint64_t serial;  // which opening of the slot, for the sources that carved from it
+  int live;         // pieces not released
+  bool used;
+  bool open;
+  int labelCount;
+  const char* labelKeys[GROUP_LABEL_MAX];
+  char labels[GROUP_LABEL_MAX][ALLOC_LABEL_SIZE];
+};
+
+AllocGroup groups[GROUP_MAX];
+int groupHigh = 0;  // one past the highest slot in use
+
+AllocGroup* groupOfLocked(const void* p) {
+  const auto* q = static_cast<const unsigned char*>(p);
+  for (int i = 0; i < groupHigh; i++)
+    if (groups[i].used && q >= groups[i].begin && q < groups[i].next) return &groups[i];
+  return nullptr;
+}
+
+// The live piece that starts at p, or null.
+PieceHeader* pieceLocked(AllocGroup& g, const void* p) {
+  const int64_t offset = static_cast<const unsigned char*>(p) - g.begin;
+  if (offset < PIECE_ALIGN || offset % PIECE_ALIGN != 0) return nullptr;
+  auto* header = reinterpret_cast<PieceHeader*>(g.begin + offset - PIECE_ALIGN);
+  if (header->check != (PIECE_MAGIC ^ uint32_t(offset)) || !header->live) return nullptr;
+  return header;
+}
+
+void dropGroupSlotLocked(AllocGroup& g) {
+  g.used = false;
+  while (groupHigh > 0 && !groups[groupHigh - 1].used) groupHigh--;
+}
+
+void releaseGroupLocked(AllocGroup& g) {
+  const int i = findEntryLocked(g.begin);
+  if (i >= 0) removeEntryLocked(i);
+  std::free(g.begin);
+  dropGroupSlotLocked(g);
+}
+
+AllocGroup* currentGroupLocked(const t_pieceSource& source) {
+  if (source.slot < 0 || source.slot >= GROUP_MAX) return nullptr;
+  AllocGroup& g = groups[source.slot];
+  return g.used && g.open && g.serial == source.serial ? &g : nullptr;
+}
+
+void closeGroupLocked(t_pieceSource& source) {
+  if (AllocGroup* g = currentGroupLocked(source)) {
+    g->open = false;
+    if (g->live == 0) releaseGroupLocked(*g);
+  }
+  source.slot = -1;
+}
+
+AllocGroup* openGroupLocked(t_pieceSource& source) {
+  int slot = 0;
+  while (slot < GROUP_MAX && groups[slot].used) slot++;
+  if (slot == GROUP_MAX) return nullptr;
+  static uint64_t groupsOpened = 0;
+  const uint64_t serial = ++groupsOpened;
+  unsigned char* block = takeBlockLocked(source.groupBytes, "piece group", false);
+  AllocGroup& g = groups[slot];
+  g.begin = g.next = block;
+  g.end = block + source.groupBytes;
+  g.serial = serial;
+  g.live = 0;
+  g.used = true;
+  g.open = true;
+  g.labelCount = 0;
+  if (slot >= groupHigh) groupHigh = slot + 1;
+  source.slot = slot;
+  source.serial = serial;
+  return &g;
+}
+
+// The label's index in the group; a new one is copied once (pieces of one source share a few).
+int groupLabelLocked(AllocGroup& g, const char* label) {
+  for (int i = 0; i < g.labelCount; i++)
+    if (g.labelKeys[i] == label) return i;
+  if (g.labelCount == GROUP_LABEL_MAX) return -1;
+  const size_t length = std::strlen(label);
+  if (length >= ALLOC_LABEL_SIZE) return -1;  // palloc gives the fatal text
+  char* text = g.labels[g.labelCount];
+  std::memcpy(text, LABEL_PREFIX, 9);
+  const size_t kept = length < ALLOC_LABEL_SIZE - 1 - 9 ? length : ALLOC_LABEL_SIZE - 1 - 9;
+  std::memcpy(text + 9, label, kept);
+  text[9 + kept] = 0;
+  g.labelKeys[g.labelCount] = label;
+  return g.labelCount++;
+}
+
+}  // namespace
+
+void* palloc(int64_t size, const char* label, bool zero) {
+  if (!label) label = "";
+  // A fatal error leaves the lock to the guard: the process ends, or in tests the unwind
+  // releases it once.
+  t_spinGuard guard(allocLock, 10);
+  return takeBlockLocked(size, label, zero);
+}
+
+void* pallocPiece(t_pieceSource& source, int64_t size, const char* label, bool zero) {
+  if (!label) label = "";
+  {
+    t_spinGuard guard(allocLock, 10);
+    const int64_t need = (int64_t(sizeof(PieceHeader)) + size + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
+    // A large array would leave most of a group unused behind it.
+    if (size >= 1 && need <= source.groupBytes / 4) {
+      AllocGroup* g = currentGroupLocked(source);
+      if (!g || g->end - g->next < need) {
+        closeGroupLocked(source);
+        g = openGroupLocked(source);
+      }
+      const int labelIndex = g ? groupLabelLocked(*g, label) : -1;
+      if (labelIndex >= 0) {
+        auto* header = reinterpret_cast<PieceHeader*>(g->next);
+        unsigned char* piece = g->next + sizeof(PieceHeader);
+        header->size = uint32_t(size);
+        header->check = PIECE_MAGIC ^ uint32_t(piece - g->begin);
+        header->label = uint8_t(labelIndex);
+        header->live = 1;
+        g->next += need;
+        g->live++;
+        allocTaken++;
+        if (zero) std::memset(piece, 0, size_t(size));
+        return piece;
+      }
+    }
+  }
+  return palloc(size, label, zero);
+}
+
+void closePieceSource(t_pieceSource& source) {
+  t_spinGuard guard(allocLock, 10);
+  closeGroupLocked(source);
+}
+
+t_pieceSource::~t_pieceSource() { closePieceSource(*this); }
+
+void pfree2(void* block, int code) {
+  if (!block) return;
+  t_spinGuard guard(allocLock, 10);
+  if (groupHigh > 0) {
+    if (AllocGroup* g = groupOfLocked(block)) {
+      PieceHeader* header = pieceLocked(*g, block);
+      if (!header) {
+        if (code == 0) appError("pfree2: Pointer does not exist");
+        appError("pfree2: Pointer with code %d does not exist.", code);
+      }
+      header->live = 0;
+      if (--g->live == 0 && !g->open) releaseGroupLocked(*g);
+      return;
+    }
+  }
+  if (!allocTracking) {
+    std::free(block);
+    return;
+  }
+  const int i = findEntryLocked(block);
+  if (i < 0) {
+    if (code == 0) appError("pfree2: Pointer does not exist");
+    appError("pfree2: Pointer with code %d does not exist.", code);
+  }
+  std::free(block);
+  removeEntryLocked(i);
+}
+
 const char* allocLabel(const void* block) {
   t_spinGuard guard(allocLock, 10);
+  if (AllocGroup* g = groupHigh > 0 ? groupOfLocked(block) : nullptr) {
+    const PieceHeader* header = pieceLocked(*g, block);
+    return header ? g->labels[header->label] : nullptr;
+  }
   for (int i = 0; i < allocCount; i++)
     if (allocTable[i].block == block) return allocTable[i].label;
   return nullptr;
@@ -112,6 +297,10 @@ const char* allocLabel(const void* block) {
 
 uint32_t allocSize(const void* block) {
   t_spinGuard guard(allocLock, 10);
+  if (AllocGroup* g = groupHigh > 0 ? groupOfLocked(block) : nullptr) {
+    const PieceHeader* header = pieceLocked(*g, block);
+    return header ? header->size : 0;
+  }
   for (int i = 0; i < allocCount; i++)
     if (allocTable[i].block == block) return allocTable[i].size;
   return 0;
@@ -133,6 +322,9 @@ int allocReleaseSince(uint64_t serial) {
   int kept = 0;
   for (int i = 0; i < allocCount; i++) {
     if (allocTable[i].serial >= serial) {
+      // A group goes whole, its pieces with it.
+      for (int k = 0; k < groupHigh; k++)
+        if (groups[k].used && groups[k].begin == allocTable[i].block) dropGroupSlotLocked(groups[k]);
       std::free(allocTable[i].block);
       tableSum -= allocTable[i].size;
       released++;

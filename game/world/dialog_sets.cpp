@@ -54,7 +54,7 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 
 // The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
 // only its filled slots.
-void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, t_pieceSource* pieces) {
   bool reading = file.reading();
   exchangeChunkHeader("CDLG", file);
   int count = 0;
@@ -110,6 +110,8 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
       file.exchangeU16s(scratch, kept);
       scratch[kept] = 0;
       file.skip(int(length - uint32_t(kept)) * 2);
+      if (pieces && slotByte < DIALOG_LANGUAGE_MAX && !d.paragraphs[slotByte])
+        d.paragraphs[slotByte] = pallocPieceArray<wchar>(*pieces, DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
       setDialogParagraph(d, scratch, slotByte);
     }
   }

@@ -856,4 +856,55 @@ TEST_F(SavedSampleMap, EveryChunkStandsWhereTheFormatPutsIt) {
   restorePristineBichoTypes();
 }
 
+// The sample world comes back byte for byte up to the creature-type overrides (which the
+// saver writes against the types this process loaded, not the generator's), and whole when the
+// saved map is loaded over the loaded one; the lists the loader carved for its rooms still grow
+// and go like any other: a played room's decorations (as many as the file holds) grow under
+// their own label, a sai list takes one more placement.
+TEST_F(SavedSampleMap, LoadsAndSavesBackToItsOwnBytes) {
+  worldMap& map = theWorldMap;
+  mapLoadSettings = {MAP_ID_MAIN, 0, 0};
+  qv_file in;
+  ASSERT_TRUE(in.openRead("data/mapa.dat"));
+  const std::string file(reinterpret_cast<const char*>(in.data()), size_t(in.size() - CRC_FOOTER_SIZE));
+  in.close();
+  // The count of the decoration images, which the global resources set before any map: the
+  // file holds one type record for each.
+  const size_t dect = file.find("DECT");
+  ASSERT_NE(dect, std::string::npos);
+  const int keptDecoTypeNum = decoTypeNum;
+  std::memcpy(&decoTypeNum, file.data() + dect + 4, 4);
+
+  ASSERT_EQ(loadMapFile(map, "data/mapa.dat"), 1);
+  const std::string saved = saveToBytes(map);
+  const size_t overrides = file.find("lftsBICH");
+  ASSERT_NE(overrides, std::string::npos);
+  ASSERT_GE(saved.size(), overrides);
+  EXPECT_TRUE(std::memcmp(saved.data(), file.data(), overrides) == 0) << "the head and every room as the file holds them";
+  const int blocks = allocStats().count;
+  loadFromBytes(map, saved);
+  EXPECT_TRUE(saveToBytes(map) == saved);
+  EXPECT_EQ(allocStats().count, blocks) << "the second load released the first";
+
+  int room = -1;
+  for (int i = 0; i < MAP_ROOM_COUNT && room < 0; i++)
+    if (map.decos[i].count > 0 && map.sais[i].count > 0 && map.sais[i].count < PLACEMENT_MAX) room = i;
+  ASSERT_GE(room, 0);
+  decoList& decos = map.decos[room];
+  ASSERT_EQ(decos.capacity, decos.count) << "a played room holds what the file holds";
+  const decoItem first = decos.items[0];
+  const int decoCount = decos.count;
+  ASSERT_NE(addDeco(decos, 100, 200, 0, 0, 0), nullptr);
+  EXPECT_EQ(decos.count, decoCount + 1);
+  EXPECT_EQ(std::memcmp(&decos.items[0], &first, sizeof first), 0);
+  EXPECT_STREQ(allocLabel(decos.items), "[malloc] lista decos load editor");
+  const int saiCount = map.sais[room].count;
+  EXPECT_NE(addSaiPlacement(map.sais[room], 0, 0, 1, 0), nullptr);
+  EXPECT_EQ(map.sais[room].count, saiCount + 1);
+  freeMapContents(map);
+  clearWorldMap(map);
+  decoTypeNum = keptDecoTypeNum;
+  restorePristineBichoTypes();
+}
+
 }  // namespace
