@@ -98,18 +98,15 @@ int findEntryLocked(const void* block) {
 // ---- piece groups ----
 
 constexpr int GROUP_MAX = 64;
+constexpr int64_t GROUP_BYTES_MAX = int64_t(1) << 20;
 constexpr int GROUP_LABEL_MAX = 8;
 constexpr int64_t PIECE_ALIGN = 16;
-constexpr uint32_t PIECE_MAGIC = 0x50a1ec35u;
 
-// In front of every piece; the check word ties it to its offset, so that a pointer into the
-// middle of a piece, or one released already, is told from a live piece.
+// In front of every piece, for allocSize and allocLabel.
 struct PieceHeader {
   uint32_t size;
-  uint32_t check;
   uint8_t label;
-  uint8_t live;
-  uint8_t unused[6];
+  uint8_t unused[11];
 };
 static_assert(sizeof(PieceHeader) == PIECE_ALIGN);
 
@@ -127,6 +124,11 @@ struct AllocGroup {
 };
 
 AllocGroup groups[GROUP_MAX];
+// A bit for every place a piece may start, set while a live piece starts there: a release is
+// checked here rather than in the piece's own header, which a map's unload would otherwise
+// bring in from memory for every piece.
+constexpr int64_t GROUP_BIT_WORDS = GROUP_BYTES_MAX / PIECE_ALIGN / 64;
+uint64_t groupLiveBits[GROUP_MAX][GROUP_BIT_WORDS];
 int groupHigh = 0;  // one past the highest slot in use
 
 AllocGroup* groupOfLocked(const void* p) {
@@ -136,13 +138,23 @@ AllocGroup* groupOfLocked(const void* p) {
   return nullptr;
 }
 
+uint64_t* liveBitsOf(const AllocGroup& g) { return groupLiveBits[&g - groups]; }
+
+// The bit of the piece that starts at p, or -1 when no piece may start there.
+int64_t pieceBitLocked(const AllocGroup& g, const void* p) {
+  const int64_t offset = static_cast<const unsigned char*>(p) - g.begin;
+  if (offset < PIECE_ALIGN || offset % PIECE_ALIGN != 0) return -1;
+  return offset / PIECE_ALIGN;
+}
+
+bool pieceLiveLocked(const AllocGroup& g, int64_t bit) {
+  return bit >= 0 && (liveBitsOf(g)[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
 // The live piece that starts at p, or null.
 PieceHeader* pieceLocked(AllocGroup& g, const void* p) {
-  const int64_t offset = static_cast<const unsigned char*>(p) - g.begin;
-  if (offset < PIECE_ALIGN || offset % PIECE_ALIGN != 0) return nullptr;
-  auto* header = reinterpret_cast<PieceHeader*>(g.begin + offset - PIECE_ALIGN);
-  if (header->check != (PIECE_MAGIC ^ uint32_t(offset)) || !header->live) return nullptr;
-  return header;
+  if (!pieceLiveLocked(g, pieceBitLocked(g, p))) return nullptr;
+  return reinterpret_cast<PieceHeader*>(static_cast<unsigned char*>(const_cast<void*>(p)) - PIECE_ALIGN);
 }
 
 void dropGroupSlotLocked(AllocGroup& g) {
@@ -186,6 +198,7 @@ AllocGroup* openGroupLocked(t_pieceSource& source) {
   g.used = true;
   g.open = true;
   g.labelCount = 0;
+  std::memset(liveBitsOf(g), 0, size_t((source.groupBytes / PIECE_ALIGN + 63) / 64) * sizeof(uint64_t));
   if (slot >= groupHigh) groupHigh = slot + 1;
   source.slot = slot;
   source.serial = serial;
@@ -224,7 +237,7 @@ void* pallocPiece(t_pieceSource& source, int64_t size, const char* label, bool z
     t_spinGuard guard(allocLock, 10);
     const int64_t need = (int64_t(sizeof(PieceHeader)) + size + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
     // A large array would leave most of a group unused behind it.
-    if (size >= 1 && need <= source.groupBytes / 4) {
+    if (size >= 1 && need <= source.groupBytes / 4 && source.groupBytes <= GROUP_BYTES_MAX) {
       AllocGroup* g = currentGroupLocked(source);
       if (!g || g->end - g->next < need) {
         closeGroupLocked(source);
@@ -235,9 +248,9 @@ void* pallocPiece(t_pieceSource& source, int64_t size, const char* label, bool z
         auto* header = reinterpret_cast<PieceHeader*>(g->next);
         unsigned char* piece = g->next + sizeof(PieceHeader);
         header->size = uint32_t(size);
-        header->check = PIECE_MAGIC ^ uint32_t(piece - g->begin);
         header->label = uint8_t(labelIndex);
-        header->live = 1;
+        const int64_t bit = (piece - g->begin) / PIECE_ALIGN;
+        liveBitsOf(*g)[bit / 64] |= uint64_t(1) << (bit % 64);
         g->next += need;
         g->live++;
         allocTaken++;
@@ -261,12 +274,12 @@ void pfree2(void* block, int code) {
   t_spinGuard guard(allocLock, 10);
   if (groupHigh > 0) {
     if (AllocGroup* g = groupOfLocked(block)) {
-      PieceHeader* header = pieceLocked(*g, block);
-      if (!header) {
+      const int64_t bit = pieceBitLocked(*g, block);
+      if (!pieceLiveLocked(*g, bit)) {
         if (code == 0) appError("pfree2: Pointer does not exist");
         appError("pfree2: Pointer with code %d does not exist.", code);
       }
-      header->live = 0;
+      liveBitsOf(*g)[bit / 64] &= ~(uint64_t(1) << (bit % 64));
       if (--g->live == 0 && !g->open) releaseGroupLocked(*g);
       return;
     }

@@ -105,14 +105,21 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, t_pieceSour
         continue;
       }
       requireMapBytes(file, int64_t(length) * 2);
+      // Read straight into the slot's block; a slot above the last is read and dropped.
       wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
+      wchar* text = scratch;
+      if (slotByte < DIALOG_LANGUAGE_MAX) {
+        wchar*& p = d.paragraphs[slotByte];
+        // A piece is not cleared: a paragraph is read up to its end, which is written here.
+        if (!p)
+          p = pieces ? pallocPieceArray<wchar>(*pieces, DIALOG_PARAGRAPH_BLOCK, "dialog paragraph", false)
+                     : pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
+        text = p;
+      }
       int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
-      file.exchangeU16s(scratch, kept);
-      scratch[kept] = 0;
+      file.exchangeU16s(text, kept);
+      text[kept] = 0;
       file.skip(int(length - uint32_t(kept)) * 2);
-      if (pieces && slotByte < DIALOG_LANGUAGE_MAX && !d.paragraphs[slotByte])
-        d.paragraphs[slotByte] = pallocPieceArray<wchar>(*pieces, DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
-      setDialogParagraph(d, scratch, slotByte);
     }
   }
   exchangeChunkFooter("cdlg", file);

@@ -101,7 +101,8 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
   if (reading) {
     if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
     list.count = 0;
-    if (n > 0) list.items = pallocPieceArray<bichoPlacement>(*pieces, PLACEMENT_MAX, "bichos map load");
+    // Not cleared: an entry is read only below the count, and written whole before it counts.
+    if (n > 0) list.items = pallocPieceArray<bichoPlacement>(*pieces, PLACEMENT_MAX, "bichos map load", false);
   }
   for (uint32_t i = 0; i < n; i++) {
     bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
@@ -133,7 +134,8 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
   if (reading) {
     requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
     list.count = 0;
-    if (n > 0) list.items = pallocPieceArray<saiPlacement>(*pieces, PLACEMENT_MAX, "sais map load");
+    // Not cleared, as the creatures' array.
+    if (n > 0) list.items = pallocPieceArray<saiPlacement>(*pieces, PLACEMENT_MAX, "sais map load", false);
   }
   for (uint32_t i = 0; i < n; i++) {
     saiPlacement s = {};
