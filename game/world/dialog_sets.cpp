@@ -76,7 +76,8 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, t_pieceSour
   file.exchange(countByte);
   count = countByte;
   if (reading) requireMapBytes(file, int64_t(count > 0 ? count : 0) * 3);
-  int next = 0;  // writing: the next dialog to look at
+  int next = 0;      // writing: the next dialog to look at
+  uint32_t met = 0;  // reading: the numbers read so far; every other dialog is empty by now
   for (int k = 0; k < count; k++) {
     if (!reading)
       while (isDialogEmpty(set.dialogs[next])) next++;
@@ -85,11 +86,13 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, t_pieceSour
     if (reading && (number < 0 || number >= DIALOG_SET_SIZE)) appError("map is damaged");
     dialog& d = set.dialogs[reading ? int(number) : next++];
     // A number met twice replaces the earlier texts rather than mixing with them.
-    if (reading) freeDialog(d);
+    if (reading && (met >> number & 1)) freeDialog(d);
+    if (reading) met |= 1u << number;
     file.exchange(d.flag);
     uint8_t n = 0;
-    for (const wchar* p : d.paragraphs)
-      if (p) n++;
+    if (!reading)
+      for (const wchar* p : d.paragraphs)
+        if (p) n++;
     file.exchange(n);
     int slot = -1;  // writing: the slot written last
     for (int i = 0; i < n; i++) {

@@ -439,6 +439,41 @@ TEST_F(MapFileTest, LongParagraphsAreCutAndDialogNumbersChecked) {
   EXPECT_EQ(wlen(text), DIALOG_PARAGRAPH_MAX);
 }
 
+// A dialog number met twice keeps only its second texts, a slot met twice its second text, and a
+// slot above the last is read and dropped; none of the replaced texts stays allocated.
+TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
+  auto text = [](Body& b, int slot, const char* t) {
+    b.u8(uint8_t(slot)).u32(uint32_t(std::strlen(t)));
+    for (const char* c = t; *c; c++) b.u8(uint8_t(*c)).u8(0);
+  };
+  MapSpec s;
+  s.rooms.push_back(RoomSpec{});
+  s.rooms[0].dialogs = [&](Body& b) {
+    b.u8(3);
+    b.u8(2).u8(1).u8(2);
+    text(b, 0, "uno");
+    text(b, 1, "one");
+    b.u8(2).u8(5).u8(3);
+    text(b, 1, "first");
+    text(b, 1, "two");
+    text(b, 25, "lost");
+    b.u8(4).u8(0).u8(1);
+    text(b, 3, "four");
+  };
+  const std::string body = buildBody(s);
+  loadFromBytes(map, body);
+  const int blocks = allocStats().count;
+  const dialog& two = map.dialogs[roomIndex(1, 2, 0)].dialogs[2];
+  EXPECT_EQ(two.paragraphs[0], nullptr);
+  ASSERT_NE(two.paragraphs[1], nullptr);
+  EXPECT_EQ(std::u16string(two.paragraphs[1]), u"two");
+  EXPECT_EQ(two.flag, 5);
+  for (int slot = 2; slot < DIALOG_LANGUAGE_MAX; slot++) EXPECT_EQ(two.paragraphs[slot], nullptr) << slot;
+  EXPECT_EQ(std::u16string(getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[4], 3)), u"four");
+  loadFromBytes(map, body);
+  EXPECT_EQ(allocStats().count, blocks);
+}
+
 // Each damaged body and the fatal text it must end with.
 TEST_F(MapFileTest, DamagedFilesEndWithTheirFatalText) {
   struct Case {
