@@ -229,8 +229,9 @@ static void freeRoomLists(worldMap& map, int room) {
 }
 
 // The saver gives the room's place; the reader takes it from the file.
+// The reader marks each room it reads in named.
 static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
-                         t_pieceSource* pieces) {
+                         t_pieceSource* pieces, uint8_t* named) {
   bool reading = file.reading();
   exchangeChunkHeader("ROOM", file);
   file.exchange(x);
@@ -240,10 +241,11 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
     appError("map is damaged");
   int room = roomIndex(int(x), int(y), int(z));
   // A room named twice replaces the first record rather than leaking its lists. A room not
-  // named before owns nothing: the load cleared the map.
-  const bool fresh = reading && !map.roomListed[room];
+  // named before owns nothing: the load cleared the map (all but the piezas, which follow).
+  const bool fresh = reading && !named[room];
   if (reading) {
     if (!fresh) freeRoomLists(map, room);
+    named[room] = 1;
     markMapRoom(map, room);
   }
   exchangeRoomRecord(map.rooms[room], file, version);
@@ -321,14 +323,16 @@ static void exchangeMap(worldMap& map, qv_file& file) {
     requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
     // The rooms' lists and paragraphs, thousands in a full map, come from a few group blocks.
     t_pieceSource pieces(ROOM_PIECE_GROUP_BYTES);
-    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &pieces);
+    uint8_t named[MAP_ROOM_COUNT] = {};
+    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &pieces, named);
+    dropUnnamedRooms(map, named);
     buildWaterTable(map);
   } else {
     for (int x = 0; x < MAP_ROOMS_X; x++)
       for (int y = 0; y < MAP_ROOMS_Y; y++)
         for (int z = 0; z < MAP_LEVELS; z++)
           if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)]))
-            exchangeRoom(map, file, version, uint32_t(x), uint32_t(y), uint32_t(z), nullptr);
+            exchangeRoom(map, file, version, uint32_t(x), uint32_t(y), uint32_t(z), nullptr, nullptr);
   }
 
   if (version >= 12) {
@@ -404,8 +408,10 @@ static void exchangeMap(worldMap& map, qv_file& file) {
 void loadMap(worldMap& map, qv_file& file) {
   restorePristineCreatureTypes();
   int32_t difficulty = map.difficulty;
-  freeAndClearWorldMap(map);
-  // All zero now: from here the map lists each room it writes, and the next load clears those.
+  freeAndClearWorldMapForReload(map);
+  // All zero now but the piezas and water of the rooms still listed, which the rooms read
+  // overwrite and the rest are cleared after them: from here the map lists each room it writes,
+  // and the next load clears those.
   map.roomsTracked = 1;
   map.difficulty = difficulty;
   map.fileSize = file.size();

@@ -305,6 +305,23 @@ TEST_F(MapFileTest, ALoadOverALoadedMapReleasesItAndKeepsNothingOfItsRooms) {
   EXPECT_TRUE(saveToBytes(map) == smallSaved);
 }
 
+// A load that stops half way over a loaded map leaves nothing that clearing the map misses: the
+// first map's rooms stay listed until the second has named its own.
+TEST_F(MapFileTest, ALoadThatStopsHalfWayLeavesNothingAClearMisses) {
+  fillEveryChunk();
+  loadFromBytes(map, saveToBytes(map));
+  MapSpec damaged;
+  damaged.rooms.push_back(RoomSpec{});
+  damaged.rooms[0].dialogs = [](Body& b) { b.u8(1).u8(12).u8(0).u8(0); };
+  EXPECT_APP_ERROR(loadFromBytes(map, buildBody(damaged)), "map is damaged");
+  freeMapContents(map);
+  clearWorldMap(map);
+  for (int room = 0; room < MAP_ROOM_COUNT; room++) {
+    ASSERT_TRUE(isRoomEmpty(map.piezas[room])) << room;
+    ASSERT_EQ(map.water[room][0], 0u) << room;
+  }
+}
+
 // A shared map's skins may hold any word: the reader keeps each near the image, so that the
 // boxes and centres summed from them stay inside an int32; what the editor makes reads as saved.
 TEST_F(MapFileTest, SkinWordsReadFromAFileStayNearTheImage) {
