@@ -1,6 +1,7 @@
 // palloc / pfree2 and the allocation table of 131072 labelled entries.
 #include "engine/core/alloc.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,12 +111,18 @@ struct PieceHeader {
 };
 static_assert(sizeof(PieceHeader) == PIECE_ALIGN);
 
+// A group is opened, closed and released under the lock. While open, only its source's thread
+// carves from it, without the lock: next, carved, the labels and the start bits are written by
+// that thread alone (the start bits as relaxed atomics, read by releases on other threads), and
+// a release, under the lock, writes only freed and the freed bits. A piece's own bits reach
+// another thread with the piece, as its pointer does.
 struct AllocGroup {
   unsigned char* begin;
-  unsigned char* next;  // the first byte not carved yet
   unsigned char* end;
-  uint64_t serial;  // which opening of the slot, for the sources that carved from it
-  int live;         // pieces not released
+  unsigned char* next;  // the first byte not carved yet
+  uint64_t serial;      // which opening of the slot, for the sources that carved from it
+  int carved;           // pieces carved; read by a release only once the group is closed
+  int freed;            // pieces released
   bool used;
   bool open;
   int labelCount;
@@ -124,21 +131,22 @@ struct AllocGroup {
 };
 
 AllocGroup groups[GROUP_MAX];
-// A bit for every place a piece may start, set while a live piece starts there: a release is
-// checked here rather than in the piece's own header, which a map's unload would otherwise
-// bring in from memory for every piece.
+// A bit for every place a piece may start: set where one starts, and in the second map once it
+// is released. A release is checked here rather than in the piece's own header, which a map's
+// unload would otherwise bring in from memory for every piece.
 constexpr int64_t GROUP_BIT_WORDS = GROUP_BYTES_MAX / PIECE_ALIGN / 64;
-uint64_t groupLiveBits[GROUP_MAX][GROUP_BIT_WORDS];
+std::atomic<uint64_t> groupStartBits[GROUP_MAX][GROUP_BIT_WORDS];
+uint64_t groupFreedBits[GROUP_MAX][GROUP_BIT_WORDS];
 int groupHigh = 0;  // one past the highest slot in use
 
 AllocGroup* groupOfLocked(const void* p) {
   const auto* q = static_cast<const unsigned char*>(p);
   for (int i = 0; i < groupHigh; i++)
-    if (groups[i].used && q >= groups[i].begin && q < groups[i].next) return &groups[i];
+    if (groups[i].used && q >= groups[i].begin && q < groups[i].end) return &groups[i];
   return nullptr;
 }
 
-uint64_t* liveBitsOf(const AllocGroup& g) { return groupLiveBits[&g - groups]; }
+int slotOf(const AllocGroup& g) { return int(&g - groups); }
 
 // The bit of the piece that starts at p, or -1 when no piece may start there.
 int64_t pieceBitLocked(const AllocGroup& g, const void* p) {
@@ -148,7 +156,10 @@ int64_t pieceBitLocked(const AllocGroup& g, const void* p) {
 }
 
 bool pieceLiveLocked(const AllocGroup& g, int64_t bit) {
-  return bit >= 0 && (liveBitsOf(g)[bit / 64] >> (bit % 64) & 1) != 0;
+  if (bit < 0) return false;
+  const uint64_t mask = uint64_t(1) << (bit % 64);
+  const uint64_t starts = groupStartBits[slotOf(g)][bit / 64].load(std::memory_order_relaxed);
+  return (starts & mask) && !(groupFreedBits[slotOf(g)][bit / 64] & mask);
 }
 
 // The live piece that starts at p, or null.
@@ -169,16 +180,18 @@ void releaseGroupLocked(AllocGroup& g) {
   dropGroupSlotLocked(g);
 }
 
-AllocGroup* currentGroupLocked(const t_pieceSource& source) {
+// The group the source carves from now; the lock is needed by none but that source's thread.
+AllocGroup* ownGroup(const t_pieceSource& source) {
   if (source.slot < 0 || source.slot >= GROUP_MAX) return nullptr;
   AllocGroup& g = groups[source.slot];
   return g.used && g.open && g.serial == source.serial ? &g : nullptr;
 }
 
 void closeGroupLocked(t_pieceSource& source) {
-  if (AllocGroup* g = currentGroupLocked(source)) {
+  if (AllocGroup* g = ownGroup(source)) {
     g->open = false;
-    if (g->live == 0) releaseGroupLocked(*g);
+    allocTaken += g->carved;
+    if (g->freed == g->carved) releaseGroupLocked(*g);
   }
   source.slot = -1;
 }
@@ -194,11 +207,15 @@ AllocGroup* openGroupLocked(t_pieceSource& source) {
   g.begin = g.next = block;
   g.end = block + source.groupBytes;
   g.serial = serial;
-  g.live = 0;
+  g.carved = g.freed = 0;
   g.used = true;
   g.open = true;
   g.labelCount = 0;
-  std::memset(liveBitsOf(g), 0, size_t((source.groupBytes / PIECE_ALIGN + 63) / 64) * sizeof(uint64_t));
+  const int64_t words = (source.groupBytes / PIECE_ALIGN + 63) / 64;
+  for (int64_t w = 0; w < words; w++) {
+    groupStartBits[slot][w].store(0, std::memory_order_relaxed);
+    groupFreedBits[slot][w] = 0;
+  }
   if (slot >= groupHigh) groupHigh = slot + 1;
   source.slot = slot;
   source.serial = serial;
@@ -233,30 +250,30 @@ void* palloc(int64_t size, const char* label, bool zero) {
 
 void* pallocPiece(t_pieceSource& source, int64_t size, const char* label, bool zero) {
   if (!label) label = "";
-  {
-    t_spinGuard guard(allocLock, 10);
-    const int64_t need = (int64_t(sizeof(PieceHeader)) + size + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
-    // A large array would leave most of a group unused behind it.
-    if (size >= 1 && need <= source.groupBytes / 4 && source.groupBytes <= GROUP_BYTES_MAX) {
-      AllocGroup* g = currentGroupLocked(source);
-      if (!g || g->end - g->next < need) {
-        closeGroupLocked(source);
-        g = openGroupLocked(source);
-      }
-      const int labelIndex = g ? groupLabelLocked(*g, label) : -1;
-      if (labelIndex >= 0) {
-        auto* header = reinterpret_cast<PieceHeader*>(g->next);
-        unsigned char* piece = g->next + sizeof(PieceHeader);
-        header->size = uint32_t(size);
-        header->label = uint8_t(labelIndex);
-        const int64_t bit = (piece - g->begin) / PIECE_ALIGN;
-        liveBitsOf(*g)[bit / 64] |= uint64_t(1) << (bit % 64);
-        g->next += need;
-        g->live++;
-        allocTaken++;
-        if (zero) std::memset(piece, 0, size_t(size));
-        return piece;
-      }
+  const int64_t need = (int64_t(sizeof(PieceHeader)) + size + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
+  // A large array would leave most of a group unused behind it.
+  if (size >= 1 && need <= source.groupBytes / 4 && source.groupBytes <= GROUP_BYTES_MAX) {
+    // The source's own open group needs no lock (see AllocGroup); opening and closing do.
+    AllocGroup* g = ownGroup(source);
+    if (!g || g->end - g->next < need) {
+      t_spinGuard guard(allocLock, 10);
+      closeGroupLocked(source);
+      g = openGroupLocked(source);
+    }
+    const int labelIndex = g ? groupLabelLocked(*g, label) : -1;
+    if (labelIndex >= 0) {
+      auto* header = reinterpret_cast<PieceHeader*>(g->next);
+      unsigned char* piece = g->next + sizeof(PieceHeader);
+      header->size = uint32_t(size);
+      header->label = uint8_t(labelIndex);
+      const int64_t bit = (piece - g->begin) / PIECE_ALIGN;
+      // The one writer of the start bits: a plain read and write, no locked instruction.
+      std::atomic<uint64_t>& word = groupStartBits[slotOf(*g)][bit / 64];
+      word.store(word.load(std::memory_order_relaxed) | uint64_t(1) << (bit % 64), std::memory_order_relaxed);
+      g->next += need;
+      g->carved++;
+      if (zero) std::memset(piece, 0, size_t(size));
+      return piece;
     }
   }
   return palloc(size, label, zero);
@@ -279,8 +296,9 @@ void pfree2(void* block, int code) {
         if (code == 0) appError("pfree2: Pointer does not exist");
         appError("pfree2: Pointer with code %d does not exist.", code);
       }
-      liveBitsOf(*g)[bit / 64] &= ~(uint64_t(1) << (bit % 64));
-      if (--g->live == 0 && !g->open) releaseGroupLocked(*g);
+      groupFreedBits[slotOf(*g)][bit / 64] |= uint64_t(1) << (bit % 64);
+      g->freed++;
+      if (!g->open && g->freed == g->carved) releaseGroupLocked(*g);
       return;
     }
   }

@@ -23,7 +23,9 @@ T* pallocArray(int64_t count, const char* label, bool zero = true) {
 // group block instead of once per array. A piece is released with pfree2 like any block, and
 // allocLabel and allocSize answer for it with its own label and size; a group block goes when
 // its source is closed and its last piece released. Labels given for pieces must outlive the
-// source (string literals); a piece that does not fit a group falls back to palloc.
+// source (string literals); a piece that does not fit a group falls back to palloc. A source
+// carves on one thread, without the lock but for each new group; a piece may be released on any.
+// Its pieces count as taken when the source closes.
 struct t_pieceSource {
   int64_t groupBytes;
   int slot = -1;        // the group pieces are carved from now, -1 before the first

@@ -1,7 +1,10 @@
 // The labelled allocator, its fatal texts, logs and worker threads.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
@@ -182,5 +185,39 @@ TEST(Alloc, ReleaseSinceAMarkTakesTheGroupsOpenedAfterIt) {
   EXPECT_STREQ(allocLabel(p), "[malloc] after");
   pfree2(p, 0);
   closePieceSource(source);
+  EXPECT_EQ(allocStats().count, count);
+}
+
+// A source carves on its own thread while another releases its pieces: every piece is released
+// once, none is refused, and the groups go with the last of them.
+TEST(Alloc, PiecesReleasedOnAnotherThreadWhileTheSourceCarves) {
+  const int count = allocStats().count;
+  std::mutex handed;
+  std::vector<void*> queue;
+  bool done = false;
+  std::thread releaser([&] {
+    for (;;) {
+      std::vector<void*> batch;
+      {
+        std::lock_guard<std::mutex> lock(handed);
+        batch.swap(queue);
+        if (batch.empty() && done) return;
+      }
+      for (void* p : batch) pfree2(p, 0);
+    }
+  });
+  {
+    t_pieceSource source(4096);
+    for (int i = 0; i < 20000; i++) {
+      void* p = pallocPiece(source, 8 + i % 200, "carved", true);
+      std::lock_guard<std::mutex> lock(handed);
+      queue.push_back(p);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(handed);
+    done = true;
+  }
+  releaser.join();
   EXPECT_EQ(allocStats().count, count);
 }
