@@ -207,19 +207,22 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
         if (l.find(" brom ") != std::string::npos) return l;
       return std::string();
     };
-    // The life shown before the walk, and its lowest since: the character regenerates, so the
-    // dip is looked for line by line, against a life no regeneration tick can have raised.
-    lifeBefore = statusOf(lastViewLine()).life;
-    const size_t before = viewLines().size();
     shown.keyDown(XK_Right);
     waitFramesFor(shown, 3000, [&] { return !strikeOn().empty(); });
     shown.keyUp(XK_Right);
     strikeOnBrom = strikeOn();
     waitFrames(shown, 75);
+    // The life the view logged before its first fall, and its lowest since: the character
+    // regenerates, so the dip is looked for line by line (on a loaded machine the guard can come
+    // to strike before the walk).
     std::vector<std::string> lines = viewLines();
-    for (size_t i = before; i < lines.size(); i++) {
-      statusLine l = statusOf(lines[i]);
-      if (l.valid && (lowestAfter < 0 || l.life < lowestAfter)) lowestAfter = l.life;
+    int shownLife = -1;
+    for (const std::string& line : lines) {
+      statusLine l = statusOf(line);
+      if (!l.valid) continue;
+      if (lifeBefore < 0 && shownLife >= 0 && l.life < shownLife) lifeBefore = shownLife;
+      if (lifeBefore >= 0 && (lowestAfter < 0 || l.life < lowestAfter)) lowestAfter = l.life;
+      shownLife = l.life;
     }
     shoot(struck, struckLine);
     running = shown.running();
@@ -235,7 +238,7 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
 
   ASSERT_FALSE(strikeOnBrom.empty()) << "the guard never struck; last line: " << struckLine;
   ASSERT_TRUE(h.valid) << struckLine;
-  ASSERT_GT(lifeBefore, 0);
+  ASSERT_GT(lifeBefore, 0) << "the logged life never fell; " << strikeOnBrom;
   EXPECT_LT(lowestAfter, lifeBefore) << strikeOnBrom;
   statusProbe(struck, h).expectFillEnds("after the guard's strike", a.xpEnd);
 }

@@ -182,8 +182,19 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
           shown.holdKey(XK_Up, 200);
           waitFrames(shown, 15);
           shown.keyUp(left ? XK_Left : XK_Right);
+        } else if (v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120) {
+          // Far: held until the body is near, or stands still over 10 frames (a step to jump).
+          shown.keyDown(left ? XK_Left : XK_Right);
+          for (int k = 0; k < 200 && shown.running(); k++) {
+            const viewPlacement was = body();
+            waitFrames(shown, 10);
+            const viewPlacement now = body();
+            if (now.rx == rx && std::abs(now.bx - (lo + hi) / 2) <= 120) break;
+            if (now.rx == was.rx && now.bx == was.bx) break;
+          }
+          shown.keyUp(left ? XK_Left : XK_Right);
         } else {
-          shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
+          shown.holdKey(left ? XK_Left : XK_Right, 60);
         }
         settle();
       }

@@ -225,22 +225,22 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     waitFor([&] { return viewLines().size() > mark && bodyOf(lastViewLine()).state == 0; }, 60);
     crouch = since(mark);
 
-    auto deadline = clock::now() + std::chrono::seconds(60);
-    while (clock::now() < deadline && bodyOf(lastViewLine()).x < start.x + 48) shown.holdKey(XK_Right, 150);
+    holdKeyUntil(shown, XK_Right, [&] { return bodyOf(lastViewLine()).x >= start.x + 48; });
     waitFor([&] { return bodyOf(lastViewLine()).state == 0; }, 60);
     waitFrames(shown, 25);
     walkedLine = lastViewLine();
     walked = bodyOf(walkedLine);
     after = shown.take();
 
-    deadline = clock::now() + std::chrono::seconds(60);
-    // Until two holds in a row leave x where it was.
-    int lastX = -1, still = 0;
-    while (clock::now() < deadline && still < 2) {
-      lastX = bodyOf(lastViewLine()).x;
-      shown.holdKey(XK_Left, 400);
-      still = bodyOf(lastViewLine()).x == lastX ? still + 1 : 0;
+    // Left held until the body stands at the wall: x the same over 10 frames the program drew.
+    shown.keyDown(XK_Left);
+    waitWhileShown(shown, [&] { return bodyOf(lastViewLine()).x <= 90; }, 120);
+    for (int i = 0; i < 60 && shown.running(); i++) {
+      const int lastX = bodyOf(lastViewLine()).x;
+      waitFrames(shown, 10);
+      if (bodyOf(lastViewLine()).x == lastX) break;
     }
+    shown.keyUp(XK_Left);
     waitFrames(shown, 15);
     byWall = bodyOf(lastViewLine());
     // Against the wall the body stops anywhere from x 58 on, by the length of its last step;
@@ -251,12 +251,11 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     }
 
     mark = viewLines().size();
-    deadline = clock::now() + std::chrono::seconds(60);
-    bool high = false;
-    while (clock::now() < deadline && !high) {
-      shown.holdKey(XK_Up, 500);
-      for (const bodyAt& b : since(mark)) high |= b.y <= byWall.y - 80;
-    }
+    holdKeyUntil(shown, XK_Up, [&] {
+      for (const bodyAt& b : since(mark))
+        if (b.y <= byWall.y - 80) return true;
+      return false;
+    });
     climb = since(mark);
     running = shown.running();
   });
