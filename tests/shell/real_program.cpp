@@ -1071,7 +1071,7 @@ bool openBag(const ShownWindow& shown) {
   // little later, as a person would.
   for (int i = 0; i < 4 && shown.running(); i++) {
     if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
-    if (lastLineStarting("menu ").rfind("menu pages 500 selected 0 ", 0) == 0) break;
+    if (lastLineStarting("menu ").rfind("menu pages 500 selected 0 ", 0) == 0 || i == 3) break;
     if (!tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ")) return false;
     waitFrames(shown, 25);
   }
