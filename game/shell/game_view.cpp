@@ -67,7 +67,11 @@ constexpr int TEXT_CHAT_HELP = 743;
 constexpr int DECO_IMAGE_WORLD_LOADING = 226;
 constexpr float MENU_BAND_HEIGHT = 70, MENU_BAND_DARK = 0.15f;
 
+// Counts the views begun: the view log says again, in each game, what it draws first.
+static int viewLogGame = 0;
+
 void initGameView(gameView* view) {
+  viewLogGame++;
   std::memset(view, 0, sizeof(*view));
   initHudState(&view->hud);
   chatOpen = 0;
@@ -539,7 +543,16 @@ static void logViewPlacement(const gameView* view) {
 
 static void writeViewLog() {
   static char last[1024];
+  static int32_t seenId[8], seenX[8], seenY[8];
+  static int loggedGame = 0;
   if (!viewPlacementLine[0]) return;
+  // A new game (a join again among them) draws its room and its replicas anew, even where the
+  // last game left them: its lines follow, whatever the last game logged.
+  if (loggedGame != viewLogGame) {
+    loggedGame = viewLogGame;
+    last[0] = 0;
+    std::memset(seenId, 0, sizeof seenId);
+  }
   char line[1024];
   const statusBarShown& b = lastStatusBar;
   int n = 0;
@@ -560,7 +573,6 @@ static void writeViewLog() {
   }
   // Every other player's replica when it moves: what the other screens must show of it.
   if (gameMode == 0) return;
-  static int32_t seenId[8], seenX[8], seenY[8];
   for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
     const bichoClient& c = theRoomDisplay.bichos.records[i];
     if (c.playerId == 0 || &c == localReplica) continue;
