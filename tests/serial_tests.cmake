@@ -8,15 +8,10 @@ set_tests_properties(
   FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
   FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
   TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
-  GroupsOnScreen.TwoProgramsMeetInAGroupAndChat
-  GroupsOnScreen.TheHostStartsItsGameAndTheMemberJoinsIt
-  LanOnScreen.TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk
   FrontEndOnScreen.TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle
   BossOnTheRealProgram.EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewLogDrawsIt
   ScriptedBossOnTheRealProgram.TheBellsSwirlThenTheCyclingSkinUnderTheBarWithTheMapsName
   ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
-  ValleyLanOnScreen.TheClientReceivesTheValleyWalksSavesLeavesAndComesBack
-  BossEditorOnScreen.TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKeepsThemWithTheSnailsHp
   PROPERTIES RUN_SERIAL TRUE)
 
 # Each real-program test runs a whole game (sanitizers, the software renderer, an X server of its

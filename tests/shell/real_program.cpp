@@ -458,18 +458,55 @@ viewPlacement viewPlace() {
   return v;
 }
 
-void settleViewLog() {
-  std::string last;
+// The frames of the program whose working folder is the current one: runGame's, or one of
+// runSideBySide's while a workingFolder names it.
+static frameClock currentFrames() {
+  if (shownFrames) return *shownFrames;
+  frameClock here;
+  std::error_code ec;
+  if (std::filesystem::exists(FRAME_FILE, ec)) here.path = (std::filesystem::current_path() / FRAME_FILE).string();
+  return here;
+}
+
+// Until the text stays the same over three frames the program drew (at most 30 looks), not only
+// over a time a slow frame may fill.
+static void settleOn(const std::function<std::string()>& text) {
+  const frameClock frames = currentFrames();
+  std::string last = text();
   for (int i = 0; i < 30; i++) {
-    // Unchanged over three frames the program drew, not only over a time a slow frame may fill.
-    if (shownFrames)
-      shownFrames->waitPast(shownFrames->count(), 3, 200);
+    if (frames.count() >= 0)
+      frames.waitPast(frames.count(), 3, 200);
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string now = lastViewLine();
+    std::string now = text();
     if (now == last) break;
     last = now;
   }
+}
+
+void settleViewLog() { settleOn(lastViewLine); }
+
+replicaSeen lastReplica() {
+  replicaSeen r;
+  for (const std::string& line : viewLines())
+    if (std::sscanf(line.c_str(), "player %d %d %d", &r.id, &r.x, &r.y) == 3) r.seen = true;
+  return r;
+}
+
+replicaSeen settledReplica() {
+  settleOn([] {
+    const replicaSeen r = lastReplica();
+    return lastViewLine() + "|" + std::to_string(r.id) + " " + std::to_string(r.x) + " " + std::to_string(r.y);
+  });
+  return lastReplica();
+}
+
+bool walkOwnBodyBy(const ShownWindow& shown, unsigned long key, int distance, int seconds) {
+  const int from = viewPlace().bx;
+  shown.keyDown(key);
+  waitWhileShown(shown, [&] { return std::abs(viewPlace().bx - from) >= distance; }, seconds);
+  shown.keyUp(key);
+  return std::abs(viewPlace().bx - from) >= distance;
 }
 
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {

@@ -124,10 +124,24 @@ drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
 
 // Steering the real program by its view log: where the last line puts the room and the body;
 // waiting until the log stops changing (the same over three frames the program drew, at most 30
-// looks); walking with taps of the arrow keys until the body's x lies in [lo, hi] of room rx
-// (false when it never gets there).
+// looks; in runSideBySide the frames of the program whose working folder is the current one);
+// walking with taps of the arrow keys until the body's x lies in [lo, hi] of room rx (false when
+// it never gets there).
 viewPlacement viewPlace();
 void settleViewLog();
+// An other player's replica as the view log last drew it ("player <id> <x> <y>").
+struct replicaSeen {
+  int id = 0, x = 0, y = 0;
+  bool seen = false;
+};
+replicaSeen lastReplica();
+// The replica once the view log draws it and the room alike over three frames the program drew
+// (at most 30 looks).
+replicaSeen settledReplica();
+// Holds the key until the view log puts the body that many pixels from where it stood (at most
+// seconds), then lets it go: a walk of a distance, however many frames a loaded machine takes
+// for it. Whether it went that far.
+bool walkOwnBodyBy(const ShownWindow& shown, unsigned long key, int distance, int seconds = 60);
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi);
 // Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that type name
 // (which may hold spaces, "campana del jefe").
