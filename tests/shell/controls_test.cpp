@@ -27,6 +27,8 @@ struct ControlsTest : testing::Test {
     gEditor.running = 0;
     gameDt = 0.02f;
   }
+  // The editor's flag freezes every later game tick of this program's tests.
+  void TearDown() override { gEditor.running = 0; }
   // A new frame: nothing pressed, held keys and pad entries stay held.
   static void frame() {
     std::memset(inputState.pressed, 0, sizeof inputState.pressed);

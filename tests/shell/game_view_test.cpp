@@ -13,6 +13,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/menus/credits.h"
 #include "game/editors/editor.h"
 #include "game/effects/dialog_box.h"
 #include "game/shell/config.h"
@@ -45,7 +46,12 @@ struct FrameMessages : ::testing::Test {
     initGameView(view);
     std::memset(&theRoomDisplay, 0, sizeof theRoomDisplay);
   }
-  void TearDown() override { gameMode = 0; }
+  // The credits message starts the program's one credits screen, which holds every later game
+  // tick of this program's tests.
+  void TearDown() override {
+    gameMode = 0;
+    creditsScreen.set = 0;
+  }
 
   syncBuffer* begin(int full = 1) {
     resetSyncBuffer(&view->frame);
