@@ -473,11 +473,27 @@ void settleViewLog() {
 }
 
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
+  const int middle = (lo + hi) / 2;
   for (int i = 0; i < 60 && shown.running(); i++) {
     viewPlacement v = viewPlace();
     if (v.rx == rx && v.bx >= lo && v.bx <= hi) return true;
     const bool left = v.rx != rx || v.bx > hi;
-    shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
+    const unsigned long key = left ? XK_Left : XK_Right;
+    if (v.rx != rx || std::abs(v.bx - middle) > 120) {
+      // Far off: the key stays down until the view log has the body near, however many frames
+      // a loaded machine takes to get it there (a hold timed by the clock walks a distance
+      // that depends on the machine's speed).
+      shown.keyDown(key);
+      waitWhileShown(shown, [&] {
+        viewPlacement now{};
+        if (!parseViewLine(lastViewLine(), now)) return false;
+        if (now.rx != rx) return false;
+        return left ? now.bx <= middle + 60 : now.bx >= middle - 60;
+      }, 120);
+      shown.keyUp(key);
+    } else {
+      shown.holdKey(key, 60);
+    }
     settleViewLog();
   }
   viewPlacement v = viewPlace();
@@ -492,8 +508,16 @@ bool saiLogged(const char* name, int state) { return saiLoggedSince(0, name, sta
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs) {
   for (int i = 0; i < tries && shown.running() && !saiLogged(name, 1); i++) {
     shown.pressKey(key);
+    // Pressed again only once the program drew frames enough to have taken it: a second press
+    // of a taken one would turn a lever back.
+    const long pressed = shown.frames ? shown.frames() : -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (std::chrono::steady_clock::now() < until && shown.running() && !saiLogged(name, 1))
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto waited = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      return now >= limit || (now >= until && (pressed < 0 || shown.frames() >= pressed + 10));
+    };
+    while (!waited() && shown.running() && !saiLogged(name, 1))
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return saiLogged(name, 1);

@@ -44,7 +44,10 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
   viewPlacement where{}, beside{};
   lyingAt potion;
   bool chestOpen = false, running = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: a tap of an arrow key walks a known few pixels, and the
+  // waits below are stretches of the game's time, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20"}, true,
+                        [&](const ShownWindow& shown) {
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
       while (clock_type::now() < until && shown.running() && !done())
@@ -55,10 +58,7 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     auto settle = settleViewLog;
     auto walkTo = [&](int rx, int lo, int hi) { return walkBodyTo(shown, rx, lo, hi); };
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(60);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
     settle();
@@ -72,10 +72,10 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     chestOpen = saiLogged("cofre", 1);
     if (!chestOpen) return;
     // The potions pop up and fall; a step back leaves them in sight.
-    waitFor([] { return potionLying().x >= 0; }, 5);
+    waitFor([] { return potionLying().x >= 0; }, 60);
     walkTo(5, 682, 730);
     settle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFrames(shown, 25);
     potion = potionLying();
     where = body();
     shot = shown.take();

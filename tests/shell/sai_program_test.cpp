@@ -55,7 +55,10 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
   viewPlacement atLever{}, pastDoor{};
   bool leverOn = false, doorOpen = false, chestOpen = false, lampLit = false, running = false;
   std::string drop, atDoor;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: a tap of an arrow key walks a known few pixels, and the
+  // waits below are stretches of the game's time, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20"}, true,
+                        [&](const ShownWindow& shown) {
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
       while (clock_type::now() < until && shown.running() && !done())
@@ -66,10 +69,7 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     auto settle = settleViewLog;
     auto walkTo = [&](int rx, int lo, int hi) { return walkBodyTo(shown, rx, lo, hi); };
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(60);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
     settle();
@@ -95,7 +95,7 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     pastDoor = body();
     pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
     chestOpen = saiLogged("cofre", 1);
-    waitFor([] { return !worldLine("sai cofre drops").empty(); }, 3);
+    waitFor([] { return !worldLine("sai cofre drops").empty(); }, 60);
     drop = worldLine("sai cofre drops");
     if (!walkTo(5, 682, 710)) return;
     pressUntilSaiOn(shown, XK_Return, "lampara", 3, 3000);
