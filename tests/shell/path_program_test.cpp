@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 #include <string>
@@ -57,18 +58,29 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
     viewPlacement v{};
     bool lit = false;
     std::string menuLine;
-    RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(room.rx, room.ry, 0, room.x, 480)}, true,
-                          [&](const ShownWindow& shown) {
+    // Frames of 20 ms of the game's time: the lights fade in over a known stretch of it.
+    RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(room.rx, room.ry, 0, room.x, 480)},
+                          true, [&](const ShownWindow& shown) {
                             newGameToFirstView(shown);
                             lit = wearLighter(shown);
                             menuLine = lastMenuLine();
                             // The body on its floor in the room asked for, the lights faded in.
                             waitWhileShown(shown, [&] {
                               return parseViewLine(lastViewLine(), v) && v.rx == room.rx && v.ry == room.ry && v.by >= 478;
-                            }, 30);
+                            }, 120);
                             settleViewLog();
-                            parseViewLine(lastViewLine(), v);
-                            shot = shown.take();
+                            waitFrames(shown, 50);
+                            // A picture with the same view line before and after it: the body
+                            // stood where that line puts it (a loaded machine may draw frames
+                            // meanwhile).
+                            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                            do {
+                              const std::string before = lastViewLine();
+                              shot = shown.take();
+                              parseViewLine(before, v);
+                              viewPlacement after{};
+                              if (parseViewLine(lastViewLine(), after) && after.bx == v.bx && after.by == v.by) break;
+                            } while (std::chrono::steady_clock::now() < limit && shown.running());
                           });
     ASSERT_EQ(shot.width, 1024) << r.err;
     ASSERT_EQ(shot.height, 768);
