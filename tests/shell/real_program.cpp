@@ -480,7 +480,7 @@ bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
     const unsigned long key = left ? XK_Left : XK_Right;
     // The key stays down until the view log has the body a quarter into the range, however many
     // frames a loaded machine takes to get it there: a hold timed by the clock walks a distance
-    // that depends on the machine's speed, and a short one may only turn the body round.
+    // that depends on the machine's speed. Once up it runs on a few pixels.
     const int stop = left ? hi - (hi - lo) / 4 : lo + (hi - lo) / 4;
     shown.keyDown(key);
     waitWhileShown(shown, [&] {
@@ -1028,7 +1028,8 @@ bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, c
 // it): done once the log showed line 192 and the box closed after it.
 bool passOpeningLines(const ShownWindow& shown) {
   using clock = std::chrono::steady_clock;
-  const auto until = clock::now() + std::chrono::seconds(60);
+  // A bound only: a loaded machine, or one stepping 20 ms of the game a frame, takes long.
+  const auto until = clock::now() + std::chrono::seconds(180);
   while (clock::now() < until && shown.running()) {
     const std::vector<std::string> lines = viewLines();
     bool second = false;

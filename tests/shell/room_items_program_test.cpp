@@ -44,10 +44,8 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
   viewPlacement where{}, beside{};
   lyingAt potion;
   bool chestOpen = false, running = false;
-  // Frames of 20 ms of the game's time: a tap of an arrow key walks a known few pixels, and the
-  // waits below are stretches of the game's time, not of the clock.
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20"}, true,
-                        [&](const ShownWindow& shown) {
+  std::string opening;  // what the opening stopped at, when it did
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
       while (clock_type::now() < until && shown.running() && !done())
@@ -60,7 +58,14 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     newGameThroughMenus(shown);
     waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
+    if (!playOpening(shown)) {
+      std::string dialog;
+      for (const std::string& l : viewLines())
+        if (l.rfind("dialog ", 0) == 0) dialog = l;
+      opening = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine() +
+                "; last dialog line: " + dialog;
+      return;
+    }
     settle();
     // The lever by the start room's ladder, the vault's wooden door, its chest.
     if (!walkTo(6, 104, 134)) return;
@@ -87,6 +92,7 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     }
     running = shown.running();
   });
+  ASSERT_EQ(opening, "");
   ASSERT_TRUE(chestOpen) << "the chest did not open: " << lastViewLine() << " " << r.err;
   ASSERT_GE(potion.x, 0) << "the view log lists no potion lying";
   ASSERT_EQ(where.rx, 5);

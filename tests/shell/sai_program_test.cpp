@@ -55,10 +55,8 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
   viewPlacement atLever{}, pastDoor{};
   bool leverOn = false, doorOpen = false, chestOpen = false, lampLit = false, running = false;
   std::string drop, atDoor;
-  // Frames of 20 ms of the game's time: a tap of an arrow key walks a known few pixels, and the
-  // waits below are stretches of the game's time, not of the clock.
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20"}, true,
-                        [&](const ShownWindow& shown) {
+  std::string opening;  // what the opening stopped at, when it did
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
       while (clock_type::now() < until && shown.running() && !done())
@@ -71,7 +69,14 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     newGameThroughMenus(shown);
     waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
+    if (!playOpening(shown)) {
+      std::string dialog;
+      for (const std::string& l : viewLines())
+        if (l.rfind("dialog ", 0) == 0) dialog = l;
+      opening = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine() +
+                "; last dialog line: " + dialog;
+      return;
+    }
     settle();
     before = shown.take();
     // The lever stands at x 120: Enter within 20 px of it.
@@ -102,6 +107,7 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     lampLit = saiLogged("lampara", 1);
     running = shown.running();
   });
+  ASSERT_EQ(opening, "");
   ASSERT_EQ(atLever.rx, 6) << "the body did not reach the lever: " << lastViewLine() << " " << r.err;
   ASSERT_TRUE(leverOn) << "no lever line in the view log";
   // The lever's picture: its red knob up before, its green knob down after (room x 96 to 144).
