@@ -473,22 +473,26 @@ void settleViewLog() {
 }
 
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
+  const int middle = (lo + hi) / 2;
   for (int i = 0; i < 60 && shown.running(); i++) {
     viewPlacement v = viewPlace();
     if (v.rx == rx && v.bx >= lo && v.bx <= hi) return true;
     const bool left = v.rx != rx || v.bx > hi;
     const unsigned long key = left ? XK_Left : XK_Right;
-    // The key stays down until the view log has the body a quarter into the range, however many
-    // frames a loaded machine takes to get it there: a hold timed by the clock walks a distance
-    // that depends on the machine's speed. Once up it runs on a few pixels.
-    const int stop = left ? hi - (hi - lo) / 4 : lo + (hi - lo) / 4;
-    shown.keyDown(key);
-    waitWhileShown(shown, [&] {
-      viewPlacement now{};
-      if (!parseViewLine(lastViewLine(), now) || now.rx != rx) return false;
-      return left ? now.bx <= stop : now.bx >= stop;
-    }, 120);
-    shown.keyUp(key);
+    if (v.rx != rx || std::abs(v.bx - middle) > 120) {
+      // Far off, the key stays down until the view log has the body near, however many frames
+      // a loaded machine takes to get it there: a hold timed by the clock walks a distance that
+      // depends on the machine's speed, and sixty of them may end short of a far room.
+      shown.keyDown(key);
+      waitWhileShown(shown, [&] {
+        viewPlacement now{};
+        if (!parseViewLine(lastViewLine(), now) || now.rx != rx) return false;
+        return left ? now.bx <= middle + 60 : now.bx >= middle - 60;
+      }, 120);
+      shown.keyUp(key);
+    } else {
+      shown.holdKey(key, 60);
+    }
     settleViewLog();
   }
   viewPlacement v = viewPlace();

@@ -125,8 +125,7 @@ drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
 // Steering the real program by its view log: where the last line puts the room and the body;
 // waiting until the log stops changing (the same over three frames the program drew, at most 30
 // looks); walking until the body's x lies in [lo, hi] of room rx (false when it never gets
-// there): an arrow key held until the view log has the body inside, again (the other way) while
-// it ran on past the range.
+// there): from afar an arrow key held until the view log has the body near, then taps of it.
 viewPlacement viewPlace();
 void settleViewLog();
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi);
