@@ -1012,13 +1012,16 @@ std::string lastLineStarting(const char* prefix) {
 // answers (a loaded machine may miss a tap), never again once the line changed.
 bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, const std::string& want, int seconds = 30) {
   using clock = std::chrono::steady_clock;
-  const std::string before = lastLineStarting(prefix);
+  // What a key steers: a menu line's pages and selection, not its bag listing, which changes as
+  // the game hands the body its things whatever was pressed.
+  auto steered = [](const std::string& line) { return line.substr(0, line.find(" bag")); };
+  const std::string before = steered(lastLineStarting(prefix));
   const auto until = clock::now() + std::chrono::seconds(seconds);
   auto next = clock::now();
   while (clock::now() < until && shown.running()) {
     const std::string now = lastLineStarting(prefix);
     if (now.find(want) != std::string::npos) return true;
-    if (now != before) next = until;
+    if (steered(now) != before) next = until;
     if (clock::now() >= next) {
       shown.holdKey(key, 150);
       next = clock::now() + std::chrono::seconds(4);
@@ -1075,8 +1078,18 @@ int bagEntryOnMenuLine(const std::string& line, const char* name) {
 namespace {
 // The in-game menu and its bag page.
 bool openBag(const ShownWindow& shown) {
-  return tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected") &&
-         tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected");
+  if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
+  // Return once the page has settled: a loaded machine may draw its first frames after the line
+  // shows it open, and a Return pressed then, before the page took keys, is lost while its line
+  // changes (and a changed line is not tapped again).
+  std::string last;
+  for (int i = 0; i < 30 && shown.running(); i++) {
+    waitFrames(shown, 5, 20);
+    const std::string now = lastLineStarting("menu ");
+    if (now == last) break;
+    last = now;
+  }
+  return tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected");
 }
 
 // From the open bag, over to the first entry of that name and into its page.
