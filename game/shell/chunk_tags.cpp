@@ -8,6 +8,7 @@
 #include "engine/files/file.h"
 
 static bool sameTag(const char* a, const char* b) {
+  if (std::memcmp(a, b, CHUNK_TAG_SIZE) == 0) return true;
   for (int i = 0; i < CHUNK_TAG_SIZE; i++) {
     char x = a[i], y = b[i];
     if (x >= 'a' && x <= 'z') x = char(x - 32);
@@ -17,10 +18,12 @@ static bool sameTag(const char* a, const char* b) {
   return true;
 }
 
-// Four bytes of the file; a short file gives zero bytes, which match no tag.
+// Four bytes of the file, through the inline reader of a word; a short file gives zero bytes,
+// which match no tag.
 static void readTagBytes(qv_file& file, char* got) {
-  std::memset(got, 0, CHUNK_TAG_SIZE);
-  file.read(got, CHUNK_TAG_SIZE);
+  static_assert(CHUNK_TAG_SIZE == 4);
+  const uint32_t word = file.readU32();
+  for (int i = 0; i < CHUNK_TAG_SIZE; i++) got[i] = char(word >> (8 * i));
 }
 
 int readChunkHeader(const char* tag, qv_file& file, int fatal) {
@@ -31,7 +34,11 @@ int readChunkHeader(const char* tag, qv_file& file, int fatal) {
   return 0;
 }
 
-void writeChunkTag(const char* tag, qv_file& file) { file.write(tag, CHUNK_TAG_SIZE); }
+void writeChunkTag(const char* tag, qv_file& file) {
+  uint32_t word = 0;
+  for (int i = 0; i < CHUNK_TAG_SIZE; i++) word |= uint32_t(uint8_t(tag[i])) << (8 * i);
+  file.writeU32(word);
+}
 
 int readChunkFooter(const char* tag, qv_file& file) {
   char got[CHUNK_TAG_SIZE];

@@ -103,7 +103,7 @@ void serializeDecoType(decoType& r, qv_file& file) {
   file.exchange(r.locked);
 }
 
-void exchangeDecoChunk(decoList& list, qv_file& file, int roomY) {
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, t_pieceSource* pieces) {
   bool reading = file.reading();
   exchangeChunkHeader("DECO", file);
   uint32_t n = uint32_t(list.count);
@@ -118,7 +118,8 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY) {
     else
       capacity = int(n);
     if (capacity) {
-      list.items = pallocArray<decoItem>(capacity, "lista decos load editor");
+      list.items = pieces ? pallocPieceArray<decoItem>(*pieces, capacity, "lista decos load editor")
+                          : pallocArray<decoItem>(capacity, "lista decos load editor");
       list.capacity = capacity;
     }
     kept = n < uint32_t(capacity) ? n : uint32_t(capacity);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct qv_file;
+struct t_pieceSource;
 
 constexpr int DECOMAX = 256;            // capacity of a list that addDeco creates
 constexpr int DECO_GROW = 64;
@@ -65,7 +66,8 @@ void serializeDecoItem(decoItem& item, qv_file& file);
 void serializeDecoType(decoType& record, qv_file& file);
 // A read list gets the full DECOMAX capacity in the editor, and outside game mode 0 in rooms of
 // rows 0 and 1; otherwise just what the file holds. Writing ignores roomY.
-void exchangeDecoChunk(decoList& list, qv_file& file, int roomY);
+// A reader given pieces carves the list from them (a map load's rooms).
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, t_pieceSource* pieces = nullptr);
 // Reading keeps the records only with keep set (the table is sized by decoTypeNum either way);
 // writing ignores keep.
 void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);

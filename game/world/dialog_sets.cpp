@@ -54,7 +54,7 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 
 // The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
 // only its filled slots.
-void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, t_pieceSource* pieces) {
   bool reading = file.reading();
   exchangeChunkHeader("CDLG", file);
   int count = 0;
@@ -76,7 +76,8 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
   file.exchange(countByte);
   count = countByte;
   if (reading) requireMapBytes(file, int64_t(count > 0 ? count : 0) * 3);
-  int next = 0;  // writing: the next dialog to look at
+  int next = 0;      // writing: the next dialog to look at
+  uint32_t met = 0;  // reading: the numbers read so far; every other dialog is empty by now
   for (int k = 0; k < count; k++) {
     if (!reading)
       while (isDialogEmpty(set.dialogs[next])) next++;
@@ -85,11 +86,13 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
     if (reading && (number < 0 || number >= DIALOG_SET_SIZE)) appError("map is damaged");
     dialog& d = set.dialogs[reading ? int(number) : next++];
     // A number met twice replaces the earlier texts rather than mixing with them.
-    if (reading) freeDialog(d);
+    if (reading && (met >> number & 1)) freeDialog(d);
+    if (reading) met |= 1u << number;
     file.exchange(d.flag);
     uint8_t n = 0;
-    for (const wchar* p : d.paragraphs)
-      if (p) n++;
+    if (!reading)
+      for (const wchar* p : d.paragraphs)
+        if (p) n++;
     file.exchange(n);
     int slot = -1;  // writing: the slot written last
     for (int i = 0; i < n; i++) {
@@ -105,12 +108,21 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty) {
         continue;
       }
       requireMapBytes(file, int64_t(length) * 2);
+      // Read straight into the slot's block; a slot above the last is read and dropped.
       wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
+      wchar* text = scratch;
+      if (slotByte < DIALOG_LANGUAGE_MAX) {
+        wchar*& p = d.paragraphs[slotByte];
+        // A piece is not cleared: a paragraph is read up to its end, which is written here.
+        if (!p)
+          p = pieces ? pallocPieceArray<wchar>(*pieces, DIALOG_PARAGRAPH_BLOCK, "dialog paragraph", false)
+                     : pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
+        text = p;
+      }
       int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
-      file.exchangeU16s(scratch, kept);
-      scratch[kept] = 0;
+      file.exchangeU16s(text, kept);
+      text[kept] = 0;
       file.skip(int(length - uint32_t(kept)) * 2);
-      setDialogParagraph(d, scratch, slotByte);
     }
   }
   exchangeChunkFooter("cdlg", file);

@@ -7,6 +7,7 @@
 #include "engine/text/wtext.h"
 
 struct qv_file;
+struct t_pieceSource;
 
 constexpr int DIALOG_SET_SIZE = 12;
 constexpr int DIALOG_LANGUAGE_MAX = 20;
@@ -37,7 +38,8 @@ const wchar* getDialogParagraph(const dialog& d, int slot);
 // number outside 0..11 or a paragraph longer than the bytes left.
 // Reading, whatever the set held is released first; a caller that knows it empty (a map load's
 // fresh room) says so and spares the pass over it.
-void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false);
+// A reader given pieces carves the paragraphs from them (a map load's rooms).
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false, t_pieceSource* pieces = nullptr);
 // The same exchange, named by the direction the caller's file was opened for.
 inline void readDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }
 inline void writeDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }

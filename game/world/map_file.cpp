@@ -26,6 +26,7 @@ constexpr int64_t ROOM_RECORD_MIN_BYTES = 4 + 12 + 8 + 8 + ROOM_PIEZAS * 4;
 constexpr int64_t LIFT_RECORD_BYTES = 8 + 6 * 4;
 constexpr int64_t SAI_RECORD_MIN_BYTES = 8 + 5 * 4;
 constexpr int SAI_TYPE_NO_LASTING_LIGHT = 224;
+constexpr int64_t ROOM_PIECE_GROUP_BYTES = int64_t(1) << 20;
 
 void requireMapBytes(qv_file& file, int64_t bytes) {
   if (bytes < 0 || bytes > int64_t(file.bytesLeft())) appError("map is damaged");
@@ -92,7 +93,7 @@ static void exchangeTileChunk(pieza* grid, qv_file& file) {
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
 
 // The saver passes the newest version, so every field is written.
-static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version) {
+static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, t_pieceSource* pieces) {
   bool reading = file.reading();
   exchangeChunkHeader("BLST", file);
   uint32_t n = uint32_t(list.count);
@@ -100,7 +101,8 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
   if (reading) {
     if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
     list.count = 0;
-    if (n > 0) list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map load");
+    // Not cleared: an entry is read only below the count, and written whole before it counts.
+    if (n > 0) list.items = pallocPieceArray<bichoPlacement>(*pieces, PLACEMENT_MAX, "bichos map load", false);
   }
   for (uint32_t i = 0; i < n; i++) {
     bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
@@ -124,7 +126,7 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
 }
 
 // A sai that starts in state 2 is stored with its type negated.
-static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version) {
+static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version, t_pieceSource* pieces) {
   bool reading = file.reading();
   exchangeChunkHeader("SAIL", file);
   uint32_t n = uint32_t(list.count);
@@ -132,7 +134,8 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
   if (reading) {
     requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
     list.count = 0;
-    if (n > 0) list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map load");
+    // Not cleared, as the creatures' array.
+    if (n > 0) list.items = pallocPieceArray<saiPlacement>(*pieces, PLACEMENT_MAX, "sais map load", false);
   }
   for (uint32_t i = 0; i < n; i++) {
     saiPlacement s = {};
@@ -226,7 +229,9 @@ static void freeRoomLists(worldMap& map, int room) {
 }
 
 // The saver gives the room's place; the reader takes it from the file.
-static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z) {
+// The reader marks each room it reads in named.
+static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
+                         t_pieceSource* pieces, uint8_t* named) {
   bool reading = file.reading();
   exchangeChunkHeader("ROOM", file);
   file.exchange(x);
@@ -236,19 +241,20 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
     appError("map is damaged");
   int room = roomIndex(int(x), int(y), int(z));
   // A room named twice replaces the first record rather than leaking its lists. A room not
-  // named before owns nothing: the load cleared the map.
-  const bool fresh = reading && !map.roomListed[room];
+  // named before owns nothing: the load cleared the map (all but the piezas, which follow).
+  const bool fresh = reading && !named[room];
   if (reading) {
     if (!fresh) freeRoomLists(map, room);
+    named[room] = 1;
     markMapRoom(map, room);
   }
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);
-  exchangeDecoChunk(map.decos[room], file, int(y));
-  exchangeBichoPlacementList(map.bichos[room], file, version);
-  exchangeSaiPlacementList(map.sais[room], file, version);
+  exchangeDecoChunk(map.decos[room], file, int(y), pieces);
+  exchangeBichoPlacementList(map.bichos[room], file, version, pieces);
+  exchangeSaiPlacementList(map.sais[room], file, version, pieces);
   if (version >= 10)
-    exchangeDialogs(map.dialogs[room], file, fresh);
+    exchangeDialogs(map.dialogs[room], file, fresh, pieces);
   else
     clearDialogSet(map.dialogs[room]);
   exchangeChunkFooter("room", file);
@@ -315,14 +321,18 @@ static void exchangeMap(worldMap& map, qv_file& file) {
   if (reading) {
     if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
     requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
-    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0);
+    // The rooms' lists and paragraphs, thousands in a full map, come from a few group blocks.
+    t_pieceSource pieces(ROOM_PIECE_GROUP_BYTES);
+    uint8_t named[MAP_ROOM_COUNT] = {};
+    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &pieces, named);
+    dropUnnamedRooms(map, named);
     buildWaterTable(map);
   } else {
     for (int x = 0; x < MAP_ROOMS_X; x++)
       for (int y = 0; y < MAP_ROOMS_Y; y++)
         for (int z = 0; z < MAP_LEVELS; z++)
           if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)]))
-            exchangeRoom(map, file, version, uint32_t(x), uint32_t(y), uint32_t(z));
+            exchangeRoom(map, file, version, uint32_t(x), uint32_t(y), uint32_t(z), nullptr, nullptr);
   }
 
   if (version >= 12) {
@@ -398,8 +408,10 @@ static void exchangeMap(worldMap& map, qv_file& file) {
 void loadMap(worldMap& map, qv_file& file) {
   restorePristineCreatureTypes();
   int32_t difficulty = map.difficulty;
-  freeAndClearWorldMap(map);
-  // All zero now: from here the map lists each room it writes, and the next load clears those.
+  freeAndClearWorldMapForReload(map);
+  // All zero now but the piezas and water of the rooms still listed, which the rooms read
+  // overwrite and the rest are cleared after them: from here the map lists each room it writes,
+  // and the next load clears those.
   map.roomsTracked = 1;
   map.difficulty = difficulty;
   map.fileSize = file.size();

@@ -484,14 +484,19 @@ void markMapRoom(worldMap& map, int room) {
   map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
 }
 
-static void zeroRoom(worldMap& map, int room) {
-  std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
-  std::memset(map.water[room], 0, sizeof(map.water[room]));
+// All but the piezas and the water, which a reload overwrites or dropUnnamedRooms clears.
+static void zeroRoomLists(worldMap& map, int room) {
   std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
   std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
   std::memset(static_cast<void*>(&map.sais[room]), 0, sizeof(map.sais[room]));
   std::memset(static_cast<void*>(&map.rooms[room]), 0, sizeof(map.rooms[room]));
   std::memset(static_cast<void*>(&map.dialogs[room]), 0, sizeof(map.dialogs[room]));
+}
+
+static void zeroRoom(worldMap& map, int room) {
+  std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
+  std::memset(map.water[room], 0, sizeof(map.water[room]));
+  zeroRoomLists(map, room);
 }
 
 // Everything after the per-room arrays, the list of written rooms with it.
@@ -530,6 +535,42 @@ void freeAndClearWorldMap(worldMap& map) {
   freeDialogSet(map.mapDialogs);
   zeroMapTail(map);
   clearItemTypeCounters(&itemTypes);
+}
+
+void freeAndClearWorldMapForReload(worldMap& map) {
+  if (!map.roomsTracked) {
+    freeAndClearWorldMap(map);
+    return;
+  }
+  for (int i = map.trackedRoomCount - 1; i >= 0; i--) {
+    int room = map.trackedRooms[i];
+    freeDialogSet(map.dialogs[room]);
+    freePlacementList(map.sais[room]);
+    freePlacementList(map.bichos[room]);
+    freeDecoList(map.decos[room]);
+    zeroRoomLists(map, room);
+  }
+  freeDecoTypes(decoTypes);
+  freeDialogSet(map.mapDialogs);
+  // The tail up to the list of written rooms, which stays.
+  auto* tail = reinterpret_cast<uint8_t*>(&map.mapDialogs);
+  std::memset(tail, 0, size_t(reinterpret_cast<uint8_t*>(&map.roomsTracked) - tail));
+  clearItemTypeCounters(&itemTypes);
+}
+
+void dropUnnamedRooms(worldMap& map, const uint8_t* named) {
+  int kept = 0;
+  for (int i = 0; i < map.trackedRoomCount; i++) {
+    const int room = map.trackedRooms[i];
+    if (named[room]) {
+      map.trackedRooms[kept++] = uint16_t(room);
+      continue;
+    }
+    std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
+    std::memset(map.water[room], 0, sizeof(map.water[room]));
+    map.roomListed[room] = 0;
+  }
+  map.trackedRoomCount = kept;
 }
 
 void freeMapContents(worldMap& map) {

@@ -220,6 +220,13 @@ void freeMapContents(worldMap& map);
 // freeMapContents then clearWorldMap, with each written room of a tracked map released and
 // zeroed in one visit while its lines are in the cache.
 void freeAndClearWorldMap(worldMap& map);
+// For a loader about to write a tracked map's rooms: as freeAndClearWorldMap, except that the
+// written rooms keep their piezas and water and stay listed, so that a room the new file names
+// again is not cleared only to be overwritten; dropUnnamedRooms then zeroes and unlists those the
+// file did not name (named[room] non-zero for the others). Until then the map stays tracked and
+// every room it lists may hold old piezas, so a load that stops half way is cleared as before.
+void freeAndClearWorldMapForReload(worldMap& map);
+void dropUnnamedRooms(worldMap& map, const uint8_t* named);
 // Lists room index as written (see roomsTracked); indices outside the map are ignored.
 void markMapRoom(worldMap& map, int room);
 void buildWaterTable(worldMap& map);

@@ -305,6 +305,23 @@ TEST_F(MapFileTest, ALoadOverALoadedMapReleasesItAndKeepsNothingOfItsRooms) {
   EXPECT_TRUE(saveToBytes(map) == smallSaved);
 }
 
+// A load that stops half way over a loaded map leaves nothing that clearing the map misses: the
+// first map's rooms stay listed until the second has named its own.
+TEST_F(MapFileTest, ALoadThatStopsHalfWayLeavesNothingAClearMisses) {
+  fillEveryChunk();
+  loadFromBytes(map, saveToBytes(map));
+  MapSpec damaged;
+  damaged.rooms.push_back(RoomSpec{});
+  damaged.rooms[0].dialogs = [](Body& b) { b.u8(1).u8(12).u8(0).u8(0); };
+  EXPECT_APP_ERROR(loadFromBytes(map, buildBody(damaged)), "map is damaged");
+  freeMapContents(map);
+  clearWorldMap(map);
+  for (int room = 0; room < MAP_ROOM_COUNT; room++) {
+    ASSERT_TRUE(isRoomEmpty(map.piezas[room])) << room;
+    ASSERT_EQ(map.water[room][0], 0u) << room;
+  }
+}
+
 // A shared map's skins may hold any word: the reader keeps each near the image, so that the
 // boxes and centres summed from them stay inside an int32; what the editor makes reads as saved.
 TEST_F(MapFileTest, SkinWordsReadFromAFileStayNearTheImage) {
@@ -437,6 +454,41 @@ TEST_F(MapFileTest, LongParagraphsAreCutAndDialogNumbersChecked) {
   const wchar* text = getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[2], 1);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(wlen(text), DIALOG_PARAGRAPH_MAX);
+}
+
+// A dialog number met twice keeps only its second texts, a slot met twice its second text, and a
+// slot above the last is read and dropped; none of the replaced texts stays allocated.
+TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
+  auto text = [](Body& b, int slot, const char* t) {
+    b.u8(uint8_t(slot)).u32(uint32_t(std::strlen(t)));
+    for (const char* c = t; *c; c++) b.u8(uint8_t(*c)).u8(0);
+  };
+  MapSpec s;
+  s.rooms.push_back(RoomSpec{});
+  s.rooms[0].dialogs = [&](Body& b) {
+    b.u8(3);
+    b.u8(2).u8(1).u8(2);
+    text(b, 0, "uno");
+    text(b, 1, "one");
+    b.u8(2).u8(5).u8(3);
+    text(b, 1, "first");
+    text(b, 1, "two");
+    text(b, 25, "lost");
+    b.u8(4).u8(0).u8(1);
+    text(b, 3, "four");
+  };
+  const std::string body = buildBody(s);
+  loadFromBytes(map, body);
+  const int blocks = allocStats().count;
+  const dialog& two = map.dialogs[roomIndex(1, 2, 0)].dialogs[2];
+  EXPECT_EQ(two.paragraphs[0], nullptr);
+  ASSERT_NE(two.paragraphs[1], nullptr);
+  EXPECT_EQ(std::u16string(two.paragraphs[1]), u"two");
+  EXPECT_EQ(two.flag, 5);
+  for (int slot = 2; slot < DIALOG_LANGUAGE_MAX; slot++) EXPECT_EQ(two.paragraphs[slot], nullptr) << slot;
+  EXPECT_EQ(std::u16string(getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[4], 3)), u"four");
+  loadFromBytes(map, body);
+  EXPECT_EQ(allocStats().count, blocks);
 }
 
 // Each damaged body and the fatal text it must end with.
@@ -853,6 +905,57 @@ TEST_F(SavedSampleMap, EveryChunkStandsWhereTheFormatPutsIt) {
   w.tag("map ");
   EXPECT_EQ(w.fault, "");
   EXPECT_EQ(w.at, bytes.size()) << "bytes after the closing tag";
+  restorePristineBichoTypes();
+}
+
+// The sample world comes back byte for byte up to the creature-type overrides (which the
+// saver writes against the types this process loaded, not the generator's), and whole when the
+// saved map is loaded over the loaded one; the lists the loader carved for its rooms still grow
+// and go like any other: a played room's decorations (as many as the file holds) grow under
+// their own label, a sai list takes one more placement.
+TEST_F(SavedSampleMap, LoadsAndSavesBackToItsOwnBytes) {
+  worldMap& map = theWorldMap;
+  mapLoadSettings = {MAP_ID_MAIN, 0, 0};
+  qv_file in;
+  ASSERT_TRUE(in.openRead("data/mapa.dat"));
+  const std::string file(reinterpret_cast<const char*>(in.data()), size_t(in.size() - CRC_FOOTER_SIZE));
+  in.close();
+  // The count of the decoration images, which the global resources set before any map: the
+  // file holds one type record for each.
+  const size_t dect = file.find("DECT");
+  ASSERT_NE(dect, std::string::npos);
+  const int keptDecoTypeNum = decoTypeNum;
+  std::memcpy(&decoTypeNum, file.data() + dect + 4, 4);
+
+  ASSERT_EQ(loadMapFile(map, "data/mapa.dat"), 1);
+  const std::string saved = saveToBytes(map);
+  const size_t overrides = file.find("lftsBICH");
+  ASSERT_NE(overrides, std::string::npos);
+  ASSERT_GE(saved.size(), overrides);
+  EXPECT_TRUE(std::memcmp(saved.data(), file.data(), overrides) == 0) << "the head and every room as the file holds them";
+  const int blocks = allocStats().count;
+  loadFromBytes(map, saved);
+  EXPECT_TRUE(saveToBytes(map) == saved);
+  EXPECT_EQ(allocStats().count, blocks) << "the second load released the first";
+
+  int room = -1;
+  for (int i = 0; i < MAP_ROOM_COUNT && room < 0; i++)
+    if (map.decos[i].count > 0 && map.sais[i].count > 0 && map.sais[i].count < PLACEMENT_MAX) room = i;
+  ASSERT_GE(room, 0);
+  decoList& decos = map.decos[room];
+  ASSERT_EQ(decos.capacity, decos.count) << "a played room holds what the file holds";
+  const decoItem first = decos.items[0];
+  const int decoCount = decos.count;
+  ASSERT_NE(addDeco(decos, 100, 200, 0, 0, 0), nullptr);
+  EXPECT_EQ(decos.count, decoCount + 1);
+  EXPECT_EQ(std::memcmp(&decos.items[0], &first, sizeof first), 0);
+  EXPECT_STREQ(allocLabel(decos.items), "[malloc] lista decos load editor");
+  const int saiCount = map.sais[room].count;
+  EXPECT_NE(addSaiPlacement(map.sais[room], 0, 0, 1, 0), nullptr);
+  EXPECT_EQ(map.sais[room].count, saiCount + 1);
+  freeMapContents(map);
+  clearWorldMap(map);
+  decoTypeNum = keptDecoTypeNum;
   restorePristineBichoTypes();
 }
 
