@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 #include <string>
@@ -43,31 +41,6 @@ double meanLuminance(const Screenshot& s, int x0, int y0, int x1, int y1, int ix
   return n ? sum / n : 0;
 }
 
-// Whether the view line draws a creature other than the hero ("brom") over the body's box: the
-// cellar's bat may fly in front of it.
-bool creatureOverBody(const std::string& line, const viewPlacement& v) {
-  const std::string key = " creature ";
-  for (size_t i = line.find(key); i != std::string::npos; i = line.find(key, i + key.size())) {
-    // The name may hold spaces: it ends before the first two numbers.
-    std::istringstream words(line.substr(i + key.size()));
-    std::string word, name;
-    std::vector<std::string> seen;
-    while (words >> word && seen.size() < 8) seen.push_back(word);
-    for (size_t w = 0; w + 1 < seen.size(); w++) {
-      char* end1 = nullptr;
-      char* end2 = nullptr;
-      const long x = std::strtol(seen[w].c_str(), &end1, 10), y = std::strtol(seen[w + 1].c_str(), &end2, 10);
-      if (*end1 || *end2 || end1 == seen[w].c_str() || end2 == seen[w + 1].c_str()) {
-        name += (name.empty() ? "" : " ") + seen[w];
-        continue;
-      }
-      if (name != "brom" && std::abs(int(x) - v.bx) <= 40 && y >= v.by - 80 && y <= v.by + 40) return true;
-      break;
-    }
-  }
-  return false;
-}
-
 struct shownRoom {
   const char* name;
   int rx, ry, x;
@@ -84,9 +57,8 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
     viewPlacement v{};
     bool lit = false;
     std::string menuLine;
-    // Frames of 20 ms of the game's time: the lights fade in over a known stretch of it.
-    RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(room.rx, room.ry, 0, room.x, 480)},
-                          true, [&](const ShownWindow& shown) {
+    RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(room.rx, room.ry, 0, room.x, 480)}, true,
+                          [&](const ShownWindow& shown) {
                             newGameToFirstView(shown);
                             lit = wearLighter(shown);
                             menuLine = lastMenuLine();
@@ -95,21 +67,8 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
                               return parseViewLine(lastViewLine(), v) && v.rx == room.rx && v.ry == room.ry && v.by >= 478;
                             }, 120);
                             settleViewLog();
-                            waitFrames(shown, 50);
-                            // A picture with the same body in the view lines before and after
-                            // it, so that it stood where they put it (a loaded machine may draw
-                            // frames meanwhile), and no creature drawn over it.
-                            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                            do {
-                              const std::string before = lastViewLine();
-                              shot = shown.take();
-                              parseViewLine(before, v);
-                              viewPlacement after{};
-                              const std::string now = lastViewLine();
-                              if (parseViewLine(now, after) && after.bx == v.bx && after.by == v.by &&
-                                  !creatureOverBody(before, v) && !creatureOverBody(now, v))
-                                break;
-                            } while (std::chrono::steady_clock::now() < limit && shown.running());
+                            parseViewLine(lastViewLine(), v);
+                            shot = shown.take();
                           });
     ASSERT_EQ(shot.width, 1024) << r.err;
     ASSERT_EQ(shot.height, 768);
