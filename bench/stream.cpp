@@ -27,8 +27,9 @@
 namespace {
 constexpr int STREAM_BYTES = 60 * 1024;
 
-// One record-like group: 3 + 4 + 6 + 6 + 10 + 18 = 47 bytes.
+// One record-like group: 3 + 4 + 6 + 6 + 10 + 18 = 47 bytes in six values.
 constexpr int GROUP_BYTES = 47;
+constexpr int GROUP_VALUES = 6;
 constexpr int TEXT_UNITS = 15;
 constexpr uint32_t GROUP_MAX_BYTES = 29 + syncWStringBytes(TEXT_UNITS);
 const uint8_t BLOCK[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -50,6 +51,13 @@ void writeRecords(syncBuffer* b) {
   }
 }
 
+// The whole text must be there, as for a reader that keeps it, without making the compiler
+// forget everything else it holds (as a memory barrier would).
+template <class T>
+inline void keepWhole(const T& v) {
+  asm volatile("" : : "m"(v));
+}
+
 // Returns the sum of what was read and counts the groups read whole.
 uint32_t readRecords(syncBuffer* b, int length, int* groups) {
   resetSyncBuffer(b);
@@ -58,14 +66,15 @@ uint32_t readRecords(syncBuffer* b, int length, int* groups) {
   wchar text[16];
   *groups = 0;
   while (b->cursor < length) {
-    syncRecordIn r = syncBeginRead(b, 29);
+    syncRecordIn r = syncBeginRead(b, 29 + syncWStringBytes(0));
     sum += r.byte();
     sum += uint32_t(r.shortValue());
     sum += r.int32();
     sum += std::bit_cast<uint32_t>(r.float32());
     r.bytes(block, 8);
+    r.wstring(text);
     if (!syncEndRead(b, r)) break;
-    syncGetWString(b, text, 16);
+    keepWhole(text);
     sum += block[3] + text[0];
     ++*groups;
   }
@@ -100,6 +109,7 @@ uint32_t readValues(syncBuffer* b, int length, int* groups) {
     sum += std::bit_cast<uint32_t>(syncGetFloat(b));
     syncGetBytes(b, block, 8);
     syncGetWString(b, text, 16);
+    keepWhole(text);
     sum += block[3] + text[0];
     *groups += !b->failed;
   }
@@ -117,12 +127,17 @@ double threadSeconds() {
 constexpr int ROUNDS_PER_TURN = 16;
 
 // Write and read back, against copying the same bytes out and back as often. "groups" is
-// how many groups the last read took back whole (1307 in 60 KB), so a reader that stops early
-// shows.
+// how many groups the last read took back whole (1307 in 60 KB) and "values" the values in
+// them, so a reader that stops early shows.
 template <void (*WRITE)(syncBuffer*), uint32_t (*READ)(syncBuffer*, int, int*)>
 void roundTrip(benchmark::State& state) {
   auto b = std::make_unique<syncBuffer>();
-  auto copy = std::make_unique<uint8_t[]>(SYNC_BUFFER_SIZE);
+  // On cache lines as the stream's buffer is: the copy's speed depends on how its two ends lie.
+  struct alignas(64) copyArea {
+    uint8_t bytes[SYNC_BUFFER_SIZE];
+  };
+  auto area = std::make_unique<copyArea>();
+  uint8_t* copy = area->bytes;
   WRITE(b.get());
   int length = syncLength(b.get());
   int groups = 0;
@@ -136,9 +151,9 @@ void roundTrip(benchmark::State& state) {
     double t1 = threadSeconds();
     // The same bytes copied out and back, as often.
     for (int i = 0; i < ROUNDS_PER_TURN; i++) {
-      std::memcpy(copy.get(), b->data, size_t(length));
+      std::memcpy(copy, b->data, size_t(length));
       benchmark::ClobberMemory();
-      std::memcpy(b->data, copy.get(), size_t(length));
+      std::memcpy(b->data, copy, size_t(length));
       benchmark::ClobberMemory();
     }
     double t2 = threadSeconds();
@@ -148,6 +163,7 @@ void roundTrip(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * ROUNDS_PER_TURN * length);
   state.counters["bytes"] = length;
   state.counters["groups"] = groups;
+  state.counters["values"] = groups * GROUP_VALUES;
   state.counters["ratio"] = copyTime > 0 ? streamTime / copyTime : 0;
 }
 

@@ -82,26 +82,39 @@ static void readQuestLog(syncBuffer* b, playerController* c) {
   c->doneQuestCount = done;
 }
 
+// The rows of a map sub-message in one record; nothing of a bad one is kept.
+template <int ROWS>
+static void readMapRows(syncBuffer* b, uint32_t (&rows)[ROWS]) {
+  uint32_t read[ROWS];
+  syncRecordIn r = syncBeginRead(b, ROWS * 6);
+  for (uint32_t& row : read) row = r.int32();
+  if (syncEndRead(b, r)) std::memcpy(rows, read, sizeof read);
+}
+
 void readPlayerStateMsg(playerController* c) {
   syncBuffer* b = currentSyncBuffer;
   while (!b->failed) {
     int sub = syncGetByte(b);
     if (b->failed) return;
     switch (sub) {
-      case PROTA_SUB_STATE:
-        c->protaId = syncGetByte(b);
-        c->canAct = syncGetByte(b);
-        c->cutscene = syncGetByte(b);
-        c->extraState = syncGetByte(b);
+      case PROTA_SUB_STATE: {
+        syncRecordIn r = syncBeginRead(b, 4 * 3);
+        uint8_t id = r.byte(), canAct = r.byte(), cutscene = r.byte(), extraState = r.byte();
+        if (!syncEndRead(b, r)) return;
+        c->protaId = id;
+        c->canAct = canAct;
+        c->cutscene = cutscene;
+        c->extraState = extraState;
         // The world did not take the last prota message (another room, or values it refused):
         // it waits for the whole state.
-        if (!b->failed && c->extraState != 0) localProta.protaDirty = 1;
+        if (c->extraState != 0) localProta.protaDirty = 1;
         break;
+      }
       case PROTA_SUB_VISITED:
-        for (uint32_t& row : c->visitedRows) row = syncGetInt(b);
+        readMapRows(b, c->visitedRows);
         break;
       case PROTA_SUB_LAMPS:
-        for (uint32_t& row : c->litLampRows) row = syncGetInt(b);
+        readMapRows(b, c->litLampRows);
         break;
       case PROTA_SUB_MOVE_HEAD: {
         uint8_t block[PROTA_MOVE_HEAD_SIZE];

@@ -168,19 +168,24 @@ int writeProtaStateMsg(prota* p) {
 
   if (full || p->id != p->lastSentId || p->canAct != p->lastSentCanAct || p->cutscene != p->lastSentCutscene ||
       p->extraState != 0) {
-    syncPutByte(b, PROTA_SUB_STATE);
-    syncPutByte(b, uint8_t(p->id));
-    syncPutByte(b, uint8_t(p->canAct));
-    syncPutByte(b, uint8_t(p->cutscene));
-    syncPutByte(b, uint8_t(p->extraState));
+    syncRecordOut w = syncBeginRecord(b, 5 * 3);
+    w.byte(PROTA_SUB_STATE);
+    w.byte(uint8_t(p->id));
+    w.byte(uint8_t(p->canAct));
+    w.byte(uint8_t(p->cutscene));
+    w.byte(uint8_t(p->extraState));
+    syncEndRecord(b, w);
     p->lastSentId = p->id;
     p->lastSentCanAct = p->canAct;
     p->lastSentCutscene = p->cutscene;
     if (full) {
-      syncPutByte(b, PROTA_SUB_VISITED);
-      for (int row = 0; row < MAP_ROOMS_Y; row++) syncPutInt(b, p->visited[row * MAP_LEVELS]);
-      syncPutByte(b, PROTA_SUB_LAMPS);
-      for (int row = 0; row < MAP_ROOMS_Y; row++) syncPutInt(b, theWorldMap.lampMasks[row]);
+      // Both maps in one record: 2 * (3 + 16 * 6) bytes.
+      w = syncBeginRecord(b, 2 * (3 + MAP_ROOMS_Y * 6));
+      w.byte(PROTA_SUB_VISITED);
+      for (int row = 0; row < MAP_ROOMS_Y; row++) w.int32(p->visited[row * MAP_LEVELS]);
+      w.byte(PROTA_SUB_LAMPS);
+      for (int row = 0; row < MAP_ROOMS_Y; row++) w.int32(theWorldMap.lampMasks[row]);
+      syncEndRecord(b, w);
     }
     any = 1;
   }

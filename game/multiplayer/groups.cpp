@@ -643,6 +643,23 @@ static void logViewGroups(const t_groups* g) {
     narrow(text, sizeof text, g->chat.lines[i]);
     n += std::snprintf(line + n, sizeof line - size_t(n), " [%06X %s]", unsigned(g->chat.colours[i]), text);
   }
+  // The screen's own top popup and what the field being typed holds (the chat's input line while
+  // it is open, else that popup's): a test types into it a key at a time.
+  if (n < 600) {
+    t_popupManager* popups = const_cast<t_popupManager*>(&g->popups);
+    char typed[MENIG_TEXT_FIELD_MAX * 3 + 1] = "";
+    if (g->menu.pageType == 452) narrow(typed, sizeof typed, g->menu.text);
+    lockPopups(popups);
+    const int top = popups->count - 1;
+    const int action = top >= 0 && top < POPUP_RECORDS ? popups->records[top].action : -1;
+    if (g->menu.pageType != 452 && top >= 0 && top < POPUP_RECORDS && popups->records[top].inputBuffer) {
+      narrow(typed, sizeof typed, popups->records[top].inputBuffer);
+      if (popups->records[top].flags & POPUP_FLAG_MASKED)
+        for (int i = 0; typed[i]; i++) typed[i] = '*';
+    }
+    unlockPopups(popups);
+    n += std::snprintf(line + n, sizeof line - size_t(n), " popup %d typed %s", action, typed);
+  }
   if (std::strcmp(line, last) == 0) return;
   std::memcpy(last, line, sizeof last);
   logMisc.writeLine(line, "log_view.txt", USER_FOLDER);

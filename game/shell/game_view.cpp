@@ -67,7 +67,11 @@ constexpr int TEXT_CHAT_HELP = 743;
 constexpr int DECO_IMAGE_WORLD_LOADING = 226;
 constexpr float MENU_BAND_HEIGHT = 70, MENU_BAND_DARK = 0.15f;
 
+// Counts the views begun: the view log says again, in each game, what it draws first.
+static int viewLogGame = 0;
+
 void initGameView(gameView* view) {
+  viewLogGame++;
   std::memset(view, 0, sizeof(*view));
   initHudState(&view->hud);
   chatOpen = 0;
@@ -539,7 +543,16 @@ static void logViewPlacement(const gameView* view) {
 
 static void writeViewLog() {
   static char last[1024];
+  static int32_t seenId[8], seenX[8], seenY[8];
+  static int loggedGame = 0;
   if (!viewPlacementLine[0]) return;
+  // A new game (a join again among them) draws its room and its replicas anew, even where the
+  // last game left them: its lines follow, whatever the last game logged.
+  if (loggedGame != viewLogGame) {
+    loggedGame = viewLogGame;
+    last[0] = 0;
+    std::memset(seenId, 0, sizeof seenId);
+  }
   char line[1024];
   const statusBarShown& b = lastStatusBar;
   int n = 0;
@@ -560,7 +573,6 @@ static void writeViewLog() {
   }
   // Every other player's replica when it moves: what the other screens must show of it.
   if (gameMode == 0) return;
-  static int32_t seenId[8], seenX[8], seenY[8];
   for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
     const bichoClient& c = theRoomDisplay.bichos.records[i];
     if (c.playerId == 0 || &c == localReplica) continue;
@@ -603,23 +615,40 @@ static void logViewMenu(const gameView* view) {
 }
 
 // With MORVAK_VIEW_LOG set, a "popup" line whenever the open popups or the top one's text
-// change: their count and the top popup's text (cut at 200 bytes).
+// change: their count and the top popup's text (cut at 200 bytes); and while the top popup has
+// a field, a "typed" line whenever what it holds changes.
 static void logViewPopup() {
   static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
   static char last[256];
   if (!wanted) return;
-  char text[201] = "";
+  static char lastTyped[256];
+  char text[201] = "", typed[201] = "";
   lockPopups(&popupManager);
   const int count = popupManager.count;
   const int top = count - 1;
   const wchar* shown = top >= 0 && top < POPUP_RECORDS ? popupManager.records[top].text : nullptr;
   if (shown) narrow(text, sizeof text, shown);
+  const wchar* field = top >= 0 && top < POPUP_RECORDS ? popupManager.records[top].inputBuffer : nullptr;
+  if (field) {
+    narrow(typed, sizeof typed, field);
+    // A secret's field is logged as it is shown.
+    if (popupManager.records[top].flags & POPUP_FLAG_MASKED)
+      for (int i = 0; typed[i]; i++) typed[i] = '*';
+  }
   unlockPopups(&popupManager);
   char line[256];
   std::snprintf(line, sizeof line, "popup %d %s", count, text);
-  if (std::strcmp(line, last) == 0) return;
-  std::memcpy(last, line, sizeof last);
-  logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  if (std::strcmp(line, last) != 0) {
+    std::memcpy(last, line, sizeof last);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
+  // What the top popup's field holds, as it changes: a test types into it a key at a time.
+  std::snprintf(line, sizeof line, "typed %s", typed);
+  if (field && std::strcmp(line, lastTyped) != 0) {
+    std::memcpy(lastTyped, line, sizeof lastTyped);
+    logMisc.writeLine(line, "log_view.txt", USER_FOLDER);
+  }
+  if (!field) lastTyped[0] = 0;
 }
 
 // The story's first hint over the room, while the first character's story slot 0 is at step 3.

@@ -55,7 +55,7 @@ bool syncStreamError(syncBuffer* b, const char* text) {
 
 // ---- the stops and faults of the inline writers and readers
 
-const uint8_t syncCodec::noRecord[SYNC_BUFFER_SIZE + 8] = {};
+const uint8_t syncCodec::noRecord[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES] = {};
 
 void syncCodec::overflow() { appError("buffer de envio insuficiente"); }
 

@@ -21,8 +21,19 @@ constexpr uint8_t SYNC_TAG_WSTRING = 151, SYNC_END_WSTRING = 167;
 // The byte value that closes most records.
 constexpr uint8_t SYNC_RECORD_END = 'E';
 
-struct syncBuffer {
-  uint8_t data[SYNC_BUFFER_SIZE];
+// Texts of up to this many units (with their terminator) that a record reads into an array
+// are copied as one fixed-size block.
+constexpr int SYNC_SHORT_TEXT_UNITS = 16;
+// Bytes past the data area that a record writer may scribble on (it stores each small value as
+// one whole word, whose last bytes the next value overwrites) and a record reader may load
+// (its tag window and a short text's fixed-size block reach past the record): at least the tag
+// window of a record reader and twice SYNC_SHORT_TEXT_UNITS.
+constexpr int SYNC_SPARE_BYTES = 48;
+
+// On cache lines: the stream is copied whole into messages and frames.
+struct alignas(64) syncBuffer {
+  // The stream is the first SYNC_BUFFER_SIZE bytes; the rest is never sent or read.
+  uint8_t data[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES];
   int32_t cursor;   // offset of the next byte to write or read
   // Peer mode holds what another machine sent: reads stay within `limit` (the received
   // length) and a bad value sets `failed` instead of stopping the program.
@@ -188,6 +199,15 @@ inline const uint8_t* take(syncBuffer* b, uint8_t open, uint8_t close, uint32_t 
   return takeChecked(b, open, close, payload);
 }
 
+inline void store64(uint8_t* p, uint64_t v) {
+  if constexpr (LITTLE_HOST) {
+    std::memcpy(p, &v, 8);
+  } else {
+    store32(p, uint32_t(v));
+    store32(p + 4, uint32_t(v >> 32));
+  }
+}
+
 inline uint64_t load64(const uint8_t* p) {
   if constexpr (LITTLE_HOST) {
     uint64_t v;
@@ -334,7 +354,9 @@ inline void syncGetWString(syncBuffer* b, wchar* dst, int capacity) {
 // the most their record can take. syncBeginRecord checks that once, with the same room to spare
 // as a single value; the values then go in without a check of their own, and syncEndRecord
 // moves the cursor past what was written. The bytes are exactly those of the single-value
-// writers, so readers see no difference.
+// writers, so readers see no difference. A small value goes in as one store of a whole word
+// (its tags, its payload and up to two bytes past it, which the next value overwrites or which
+// lie past the cursor, at worst in the buffer's spare bytes).
 struct syncRecordOut {
   uint8_t* p;
 #ifndef NDEBUG
@@ -347,21 +369,19 @@ struct syncRecordOut {
 #endif
   void byte(uint8_t v) {
     check(3);
-    p[0] = SYNC_TAG_BYTE;
-    p[1] = v;
-    p[2] = SYNC_END_BYTE;
+    syncCodec::store32(p, SYNC_TAG_BYTE | uint32_t(v) << 8 | uint32_t(SYNC_END_BYTE) << 16);
     p += 3;
   }
+  // Above 32767 becomes 32767, negative values keep their low 16 bits, as syncPutShort.
   void shortValue(int32_t v) {
     check(4);
-    syncCodec::shortAt(p, v);
+    if (v > 32767) v = 32767;
+    syncCodec::store32(p, SYNC_TAG_SHORT | (uint32_t(v) & 0xFFFFu) << 8 | uint32_t(SYNC_END_SHORT) << 24);
     p += 4;
   }
   void word(uint8_t open, uint32_t v, uint8_t close) {
     check(6);
-    p[0] = open;
-    syncCodec::store32(p + 1, v);
-    p[5] = close;
+    syncCodec::store64(p, open | uint64_t(v) << 8 | uint64_t(close) << 40);
     p += 6;
   }
   void int32(uint32_t v) { word(SYNC_TAG_INT, v, SYNC_END_INT); }
@@ -381,8 +401,9 @@ struct syncRecordOut {
     if (text)
       while (n < maxUnits && text[n]) n++;
     check(2 * uint32_t(n) + 6);
-    p[0] = SYNC_TAG_WSTRING;
-    syncCodec::shortAt(p + 1, n);
+    // The tag and the length as a framed short in one word; the units overwrite its last bytes.
+    syncCodec::store64(p, SYNC_TAG_WSTRING | SYNC_TAG_SHORT << 8 | uint64_t(uint32_t(n) & 0xFFFFu) << 16 |
+                              uint64_t(SYNC_END_SHORT) << 32);
     syncCodec::putUnits(p + 5, text, n);
     p[5 + 2 * n] = SYNC_END_WSTRING;
     p += 2 * n + 6;
@@ -404,56 +425,168 @@ inline void syncEndRecord(syncBuffer* b, const syncRecordOut& r) { b->cursor = i
 
 namespace syncCodec {
 // What a record reader reads when its record is not all there: zeros, whose tags never match.
-extern const uint8_t noRecord[SYNC_BUFFER_SIZE + 8];
+extern const uint8_t noRecord[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES];
 }  // namespace syncCodec
 
-// The reading side of a record of fixed-size values (texts, whose size the stream says, are read
-// after it with syncGetWString): syncBeginRead checks once that the whole
-// record lies within the received length (and that the buffer has not failed); each value then
-// compares its tags without a branch, gathering any mismatch, and syncEndRead decides once: a
-// record that was not whole or not well framed is the same fault as a bad single value (a local
-// stream stops with the dump, a peer's is marked failed), and its values must not be used. A
-// record that is not all there reads zeros rather than bytes past the received length.
+// The reading side of a record: syncBeginRead checks once that the whole record, with each of
+// its texts at its least (syncWStringBytes(0)), lies within the received length (and that the
+// buffer has not failed); each value then notes its tags, and syncEndRead compares them all and
+// decides once: a record that was not whole or not well framed is the same fault as a bad
+// single value (a local stream stops with the dump, a peer's is marked failed), and its values
+// must not be used. A record that is not all there reads zeros rather than bytes past the
+// received length.
+//
+// The tags of the record's first SYNC_TAG_WINDOW bytes (those before any text's units, whose
+// places are fixed) go into a pattern and a mask; once the calls are inlined both are
+// constants, and syncEndRead compares the window with a few vector operations instead of two
+// compares per value. The window may reach past the record (into the buffer's spare bytes at
+// worst): the mask keeps those bytes out. Tags past the window or after a text's units are
+// compared one by one.
+constexpr uint32_t SYNC_TAG_WINDOW = 48;
+
+static_assert(SYNC_SPARE_BYTES >= int(SYNC_TAG_WINDOW) && SYNC_SPARE_BYTES >= 2 * SYNC_SHORT_TEXT_UNITS);
+
+namespace syncCodec {
+typedef uint8_t tagLane __attribute__((vector_size(16)));
+}  // namespace syncCodec
+
 struct syncRecordIn {
-  const uint8_t* p;
-  uint64_t bad;
-  // A value of up to four bytes and its two tags lie in one 8-byte word: one load, and the
-  // frame is compared under a mask. The word may reach up to 7 bytes past the value, never past
-  // the buffer (the data area is followed by the buffer's own fields, the zeros by padding).
-  template <uint32_t PAYLOAD>
-  uint64_t small(uint8_t open, uint8_t close) {
-    constexpr int CLOSE_SHIFT = 8 * (PAYLOAD + 1);
-    constexpr uint64_t FRAME_MASK = 0xFFu | uint64_t(0xFF) << CLOSE_SHIFT;
-    uint64_t w = syncCodec::load64(p);
-    bad |= (w & FRAME_MASK) ^ (open | uint64_t(close) << CLOSE_SHIFT);
-    p += PAYLOAD + 2;
-    return w >> 8;
+  const uint8_t* p;  // the record's first byte
+  uint32_t at;       // its place in the stream
+  uint32_t off;      // where the next value starts, from p
+  uint32_t bad;
+  // The bytes past the record's least size that its texts may still take within the received
+  // length: a text's units come out of it, and a text that would overdraw it is a fault.
+  uint64_t slack;
+  // Set once a text's units are read: the places that follow depend on its length.
+  bool pastText;
+  // Each lane a member of its own: the compiler keeps them as constants only so.
+  syncCodec::tagLane tags0, tags1, tags2, mask0, mask1, mask2;
+
+  void tag(uint32_t at, uint8_t t) {
+    if (!pastText && at < SYNC_TAG_WINDOW) {
+      if (at < 16) {
+        tags0[at] = t;
+        mask0[at] = 0xFF;
+      } else if (at < 32) {
+        tags1[at - 16] = t;
+        mask1[at - 16] = 0xFF;
+      } else {
+        tags2[at - 32] = t;
+        mask2[at - 32] = 0xFF;
+      }
+    } else {
+      bad |= uint32_t(p[at]) ^ uint32_t(t);
+    }
   }
-  uint8_t byte() { return uint8_t(small<1>(SYNC_TAG_BYTE, SYNC_END_BYTE)); }
+  uint8_t byte() {
+    tag(off, SYNC_TAG_BYTE);
+    uint8_t v = p[off + 1];
+    tag(off + 2, SYNC_END_BYTE);
+    off += 3;
+    return v;
+  }
   // The 16 bits zero-extended, as syncGetShort gives them.
-  int32_t shortValue() { return int32_t(uint16_t(small<2>(SYNC_TAG_SHORT, SYNC_END_SHORT))); }
-  uint32_t int32() { return uint32_t(small<4>(SYNC_TAG_INT, SYNC_END_INT)); }
-  float float32() { return std::bit_cast<float>(uint32_t(small<4>(SYNC_TAG_FLOAT, SYNC_END_FLOAT))); }
+  int32_t shortValue() {
+    tag(off, SYNC_TAG_SHORT);
+    int32_t v = syncCodec::load16(p + off + 1);
+    tag(off + 3, SYNC_END_SHORT);
+    off += 4;
+    return v;
+  }
+  uint32_t word(uint8_t openTag, uint8_t closeTag) {
+    tag(off, openTag);
+    uint32_t v = syncCodec::load32(p + off + 1);
+    tag(off + 5, closeTag);
+    off += 6;
+    return v;
+  }
+  uint32_t int32() { return word(SYNC_TAG_INT, SYNC_END_INT); }
+  float float32() { return std::bit_cast<float>(word(SYNC_TAG_FLOAT, SYNC_END_FLOAT)); }
   void bytes(void* dst, uint32_t n) {
-    bad |= uint32_t(p[0] ^ SYNC_TAG_BYTES) | uint32_t(p[n + 1] ^ SYNC_END_BYTES);
-    std::memcpy(dst, p + 1, n);
-    p += n + 2;
+    tag(off, SYNC_TAG_BYTES);
+    std::memcpy(dst, p + off + 1, n);
+    tag(off + n + 1, SYNC_END_BYTES);
+    off += n + 2;
+  }
+  // At most capacity - 1 units (capacity >= 1), terminated; a text that is too long for dst or
+  // for what was received reads as empty and fails the record.
+  void wstring(wchar* dst, int capacity) {
+    uint64_t units = textUnits(capacity);
+    syncCodec::getUnits(dst, p + off + 5, int(units));
+    dst[units] = 0;
+    off += 6 + 2 * uint32_t(units);
+  }
+  // Into an array, whose size is the capacity. A short one takes the whole array's worth of
+  // bytes in one copy, without a branch on the text's length; what lies past the terminator
+  // is left unspecified.
+  template <int N>
+  void wstring(wchar (&dst)[N]) {
+    if constexpr (N <= SYNC_SHORT_TEXT_UNITS && syncCodec::LITTLE_HOST) {
+      uint64_t units = textUnits(N);
+      std::memcpy(dst, p + off + 5, 2 * N);
+      dst[units] = 0;
+      off += 6 + 2 * uint32_t(units);
+    } else {
+      wstring(dst, N);
+    }
+  }
+
+ private:
+  // The text's head noted, its length bounded by dst and by the slack, and its closing tag
+  // compared: the units to take (0 after a fault).
+  uint64_t textUnits(int capacity) {
+    tag(off, SYNC_TAG_WSTRING);
+    // The length as a framed short.
+    tag(off + 1, SYNC_TAG_SHORT);
+    tag(off + 4, SYNC_END_SHORT);
+    // One bound for dst and the slack, known before the length is. The length is taken
+    // unsigned: a negative one is then above 32767, more than any slack can hold.
+    uint64_t most = uint64_t(uint32_t(capacity)) - 1;
+    if (slack / 2 < most) most = slack / 2;
+    uint64_t units = syncCodec::load16(p + off + 2);
+    if (units > most) [[unlikely]] {
+      bad |= 1;
+      units = 0;
+    }
+    slack -= 2 * units;
+    pastText = true;
+    tag(off + 5 + 2 * uint32_t(units), SYNC_END_WSTRING);
+    return units;
   }
 };
 
 // bytes: the record's whole size, at most the buffer's.
 inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
   uint64_t at = uint32_t(b->cursor);
-  bool whole = at + bytes <= uint32_t(b->limit) && !b->failed;
-  return {whole ? b->data + at : syncCodec::noRecord, 0};
+  uint64_t limit = uint32_t(b->limit);
+  bool whole = at + bytes <= limit && !b->failed;
+  syncRecordIn r{};
+  if (whole) [[likely]] {
+    r.p = b->data + at;
+    r.at = uint32_t(at);
+    r.slack = limit - at - bytes;
+  } else {
+    r.p = syncCodec::noRecord;
+  }
+  return r;
 }
 // True when the record was whole and well framed; the cursor is then past it.
 inline bool syncEndRead(syncBuffer* b, const syncRecordIn& r) {
-  if (r.bad) [[unlikely]] {
+  syncCodec::tagLane lane0, lane1, lane2;
+  std::memcpy(&lane0, r.p, 16);
+  std::memcpy(&lane1, r.p + 16, 16);
+  std::memcpy(&lane2, r.p + 32, 16);
+  syncCodec::tagLane miss = ((lane0 & r.mask0) ^ r.tags0) | ((lane1 & r.mask1) ^ r.tags1) | ((lane2 & r.mask2) ^ r.tags2);
+  uint64_t halves[2];
+  std::memcpy(halves, &miss, 16);
+  if ((r.bad | halves[0] | halves[1]) != 0) [[unlikely]] {
     syncCodec::readFault(b);
     return false;
   }
-  b->cursor = int32_t(r.p - b->data);
+  // From the record's place rather than its pointer: the next record's place then follows from
+  // the last text's length in one step.
+  b->cursor = int32_t(r.at + r.off);
   return true;
 }
 

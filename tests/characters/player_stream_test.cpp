@@ -267,3 +267,37 @@ TEST_F(StreamWorld, HealthMessageRoundTripMarksTheHead) {
   EXPECT_EQ(viewCopy->head.lastSentMaxHealth, 250);
   EXPECT_FLOAT_EQ(viewCopy->head.lastSentHealth, 99.5f);
 }
+
+// The prota message's state and map rows go out as records: exactly the bytes of the same
+// values written one by one, which a peer's reader takes.
+TEST_F(StreamWorld, StateAndMapRowsAreTheBytesOfSingleValues) {
+  player* s = seat(1, u"ana");
+  prota* p = s->protaPtr;
+  p->canAct = 1;
+  p->cutscene = 3;
+  p->extraState = 2;
+  for (int row = 0; row < MAP_ROOMS_Y; row++) {
+    p->visited[row * MAP_LEVELS] = 0x01020300u + uint32_t(row);
+    theWorldMap.lampMasks[row] = 0xF0000000u | uint32_t(row);
+  }
+  auto expected = std::make_unique<syncBuffer>();
+  resetSyncBuffer(expected.get());
+  syncBuffer* e = expected.get();
+  syncPutByte(e, STREAM_PROTA_STATE);
+  syncPutByte(e, PROTA_SUB_STATE);
+  syncPutByte(e, uint8_t(p->id));
+  syncPutByte(e, 1);
+  syncPutByte(e, 3);
+  syncPutByte(e, 2);
+  syncPutByte(e, PROTA_SUB_VISITED);
+  for (int row = 0; row < MAP_ROOMS_Y; row++) syncPutInt(e, 0x01020300u + uint32_t(row));
+  syncPutByte(e, PROTA_SUB_LAMPS);
+  for (int row = 0; row < MAP_ROOMS_Y; row++) syncPutInt(e, 0xF0000000u | uint32_t(row));
+
+  auto out = std::make_unique<syncBuffer>();
+  resetSyncBuffer(out.get());
+  forceFullSync = 1;
+  ASSERT_NE(writeProtaStateMsg(p), 0);
+  ASSERT_GT(out->cursor, e->cursor);
+  EXPECT_EQ(std::memcmp(out->data, e->data, size_t(e->cursor)), 0);
+}

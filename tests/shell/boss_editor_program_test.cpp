@@ -24,6 +24,7 @@
 #include "game/world/decorations.h"
 #include "game/world/map_file.h"
 #include "game/world/world_map.h"
+#include "tests/common/free_port.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/map_editing.h"
@@ -72,6 +73,12 @@ int bagIndexOf(const std::string& line, const char* name) {
   return -1;
 }
 
+// The body's state on a view line ("... state <n> ..."), -1 when it has none.
+int bodyState(const std::string& line) {
+  const size_t at = line.find(" state ");
+  return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 7);
+}
+
 // The selected id of the menu line, -2 when it has none.
 int selectedOnMenuLine() {
   const std::string line = lastMenuLine();
@@ -90,16 +97,33 @@ bool selectBagEntry(const ShownWindow& shown, int index) {
   return lastMenuLine().find(want) != std::string::npos;
 }
 
-// Types the answer into the open input popup and presses Return until its prompt goes (the next
-// prompt or none shows).
+// The view log's last "typed" line: what the top popup's field holds.
+std::string lastTypedLine() {
+  const std::vector<std::string> lines = viewLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("typed", 0) == 0) return *it;
+  return std::string();
+}
+
+// Types the answer into the open input popup, a key at a time, each pressed until the field has
+// grown by it, and presses Return until its prompt goes (the next prompt or none shows).
 bool answerPrompt(const ShownWindow& shown, const std::string& answer) {
   const std::string asked = lastPopupLine();
   if (asked.rfind("popup 0", 0) == 0 || asked.empty()) return false;
+  // The new prompt's field, empty.
+  waitWhileShown(shown, [] { return lastTypedLine() == "typed "; }, 30);
+  if (lastTypedLine() != "typed ") return false;
   // A new input popup takes typed keys only after a quiet moment (the key that opened it must
   // not land in it): some frames of it first.
   waitFrames(shown, 45);
-  shown.type(answer);
-  waitFrames(shown, 10);
+  for (size_t i = 0; i < answer.size() && shown.running(); i++) {
+    const std::string before = "typed " + answer.substr(0, i), after = "typed " + answer.substr(0, i + 1);
+    for (int tries = 0; tries < 5 && lastTypedLine() == before && shown.running(); tries++) {
+      shown.type(answer.substr(i, 1));
+      waitWhileShown(shown, [&] { return lastTypedLine() != before; }, 10);
+    }
+    if (lastTypedLine() != after) return false;
+  }
   for (int tries = 0; tries < 3 && shown.running(); tries++) {
     shown.holdKey(XK_Return, 250);
     waitWhileShown(shown, [&] { return lastPopupLine() != asked; }, 30);
@@ -154,7 +178,9 @@ TEST(BossEditorOnScreen, TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKee
   writeGreenTga("green.tga");
 
   CustomiseRun run;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // The editing game hosts on a port of its own: tests running beside it host theirs.
+  const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", port}, true, [&](const ShownWindow& shown) {
     auto fail = [&](const char* what) {
       run.failure = std::string(what) + " (menu: " + lastMenuLine() + ", " + lastPopupLine() + ")";
     };
@@ -209,14 +235,35 @@ TEST(BossEditorOnScreen, TheWardensStepAndGreenSkinShowAfterTheBellAndTheSaveKee
     if (!menuKeyUntil(shown, XK_Escape, "menu pages selected -1 ")) return fail("the menus stay open");
     // Right to the ladder (column 19), up into the boss room and onto its floor.
     if (!walkBodyTo(shown, 6, 926, 946)) return fail("never at the ladder");
-    for (int i = 0; i < 60 && shown.running(); i++) {
+    // Up, tap after tap, while the body climbs (state 104) or stands below. At the ladder's top
+    // in the boss room the body leaves it with a hop: Left is held from before that tap until
+    // the body lands, so that it comes down on the floor beside the shaft rather than back down
+    // the shaft. While the body is in the air no other key is pressed. Done once it stands
+    // (state 0) in the boss room.
+    auto standingUp = [] {
       const viewPlacement v = viewPlace();
-      if (v.ry == 6 && v.by <= 480) break;
-      shown.holdKey(XK_Up, 300);
+      return v.rx == 6 && v.ry == 6 && bodyState(lastViewLine()) == 0;
+    };
+    for (int i = 0; i < 120 && shown.running() && !standingUp(); i++) {
+      const std::string before = lastViewLine();
+      const int state = bodyState(before);
+      const viewPlacement v = viewPlace();
+      if (v.ry == 6 && state == 104 && v.by <= 480) {
+        shown.keyDown(XK_Left);
+        shown.holdKey(XK_Up, 300);
+        waitWhileShown(shown, [] {
+          const int s = bodyState(lastViewLine());
+          return (s != 103 && s != 104) || viewPlace().ry != 6;
+        }, 30);
+        shown.keyUp(XK_Left);
+      } else if (state == 104 || state == 0) {
+        shown.holdKey(XK_Up, 300);
+      } else {
+        waitWhileShown(shown, [&] { return lastViewLine() != before; }, 10);
+      }
     }
     settleViewLog();
-    const viewPlacement up = viewPlace();
-    run.upTheLadder = up.rx == 6 && up.ry == 6;
+    run.upTheLadder = standingUp();
     if (!run.upTheLadder) return fail("never up the ladder");
     // The bell stands in column 18: Return there rings it and the warden comes for its intro.
     if (!walkBodyTo(shown, 6, 872, 904)) return fail("never at the bell");

@@ -4,11 +4,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <strings.h>
 
 #include <X11/keysym.h>
 
@@ -30,6 +34,75 @@ std::string groupsLine(const std::string& folder) {
 }
 
 bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+// The id the groups line of that folder says is selected, -2 when it says none.
+int groupsSelected(const std::string& folder) {
+  const std::string line = groupsLine(folder);
+  const size_t at = line.find(" selected ");
+  return at == std::string::npos ? -2 : std::atoi(line.c_str() + at + 10);
+}
+
+// Down on the list until the groups line selects the id: each press waits for the selection to
+// move, so that a press a busy frame took late is never followed by one too many.
+bool groupsDownTo(const ShownWindow& w, const std::string& folder, int id) {
+  for (int i = 0; i < 6 && w.running() && groupsSelected(folder) != id; i++) {
+    const int before = groupsSelected(folder);
+    for (int tries = 0; tries < 3 && groupsSelected(folder) == before && w.running(); tries++) {
+      w.pressKey(XK_Down);
+      waitFor(10, [&] { return groupsSelected(folder) != before; });
+    }
+    if (groupsSelected(folder) == before) break;
+  }
+  return groupsSelected(folder) == id;
+}
+
+// Presses the key until the groups line holds the text: again only while a press left the line
+// as it was (a busy frame missed it).
+bool groupsKeyUntil(const ShownWindow& w, const std::string& folder, unsigned long key, const std::string& want) {
+  for (int tries = 0; tries < 4 && w.running(); tries++) {
+    const std::string before = groupsLine(folder);
+    if (has(before, want)) return true;
+    w.pressKey(key);
+    if (waitFor(10, [&] { return groupsLine(folder) != before; }) && waitFor(20, [&] { return has(groupsLine(folder), want); }))
+      return true;
+  }
+  return has(groupsLine(folder), want);
+}
+
+// Types into the field the groups line says is typed (the chat's input line, or the screen's
+// popup) one key at a time, each pressed until the line's " typed " text has grown by it (a
+// name's field writes its first letter in capitals).
+bool groupsType(const ShownWindow& w, const std::string& folder, const std::string& text) {
+  auto typedIs = [&](const std::string& t) {
+    const std::string line = groupsLine(folder), tail = " typed " + t;
+    return line.size() >= tail.size() && strcasecmp(line.c_str() + line.size() - tail.size(), tail.c_str()) == 0;
+  };
+  for (size_t i = 0; i < text.size() && w.running(); i++) {
+    const std::string before = text.substr(0, i), after = text.substr(0, i + 1);
+    for (int tries = 0; tries < 4 && !typedIs(after) && w.running(); tries++) {
+      if (!typedIs(before)) return false;
+      w.type(text.substr(i, 1));
+      waitFor(10, [&] { return !typedIs(before); });
+    }
+    if (!typedIs(after)) return false;
+  }
+  return typedIs(text);
+}
+
+// Presses the key until the groups line no longer holds the text.
+bool groupsKeyUntilGone(const ShownWindow& w, const std::string& folder, unsigned long key, const std::string& gone) {
+  for (int tries = 0; tries < 4 && w.running() && has(groupsLine(folder), gone); tries++) {
+    w.pressKey(key);
+    waitFor(20, [&] { return !has(groupsLine(folder), gone); });
+  }
+  return !has(groupsLine(folder), gone);
+}
+
+// The chat row's input line opened with Return, the text typed and sent with Return.
+bool chatSay(const ShownWindow& w, const std::string& folder, const std::string& text) {
+  return groupsKeyUntil(w, folder, XK_Return, "pages 451 452 ") && groupsType(w, folder, text) &&
+         groupsKeyUntilGone(w, folder, XK_Return, "pages 451 452 ");
+}
 
 
 // The player's settings: the service's address and certificate, an account, no first-time notice.
@@ -91,55 +164,66 @@ TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
   writeConfig("a", web, "a");
   writeConfig("b", web, "b");
   const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
-  ProgramSpec host{"a", {}, {port, "MORVAK_VIEW_LOG=1", "MORVAK_TEST_GROUPS=host"}, {}};
+  // Each frame is 20 ms of the programs' time: the lobbies' time to meet is counted in frames,
+  // which a loaded machine draws slower but not fewer of.
+  constexpr int FRAME_MS = 20;
+  const std::string frameMs = "MORVAK_FRAME_MS=" + std::to_string(FRAME_MS);
+  ProgramSpec host{"a", {}, {port, frameMs, "MORVAK_VIEW_LOG=1", "MORVAK_TEST_GROUPS=host"}, {}};
   // The member downloads the list once the host's group is registered.
-  ProgramSpec member{"b", {}, {port, "MORVAK_VIEW_LOG=1", "MORVAK_TEST_GROUPS=join"},
+  ProgramSpec member{"b", {}, {port, frameMs, "MORVAK_VIEW_LOG=1", "MORVAK_TEST_GROUPS=join"},
                      [] { return has(groupsLine("a"), " state 7 "); }};
   Screenshot hostAlone, hostMet, memberMet, memberList;
   std::string hostLine, memberLine, listLine;
-  bool metInTime = false;
+  bool met = false, hostSaid = false, memberSaid = false;
+  long hostFrames = -1, memberFrames = -1;
   std::vector<RunResult> results = runSideBySide({host, member}, [&](const std::vector<ShownWindow>& w) {
     const ShownWindow& a = w[0];
     const ShownWindow& b = w[1];
-    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("a"), " state 7 ") && has(groupsLine("a"), "lines 1 "); }))
+    ASSERT_TRUE(waitFor(60, [] { return has(groupsLine("a"), " state 7 ") && has(groupsLine("a"), "lines 1 "); }))
         << groupsLine("a");
     EXPECT_TRUE(has(groupsLine("a"), "pages 451 ")) << groupsLine("a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The pictures once the frames after the line have been drawn.
+    waitFrames(a, 5);
     hostAlone = a.take();
 
     // The list: the two seeded groups and the host's, the locked one among them.
-    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("b"), " state 13 "); })) << groupsLine("b");
+    ASSERT_TRUE(waitFor(60, [] { return has(groupsLine("b"), " state 13 "); })) << groupsLine("b");
     listLine = groupsLine("b");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFrames(b, 5);
     memberList = b.take();
     EXPECT_TRUE(has(listLine, " groups 3 ")) << listLine;
     // The host's group is the last of the list: the keys pass over the locked row to it.
-    for (int i = 0; i < 4 && !has(groupsLine("b"), "selected 2502 "); i++) {
-      b.pressKey(XK_Down);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(groupsDownTo(b, "b", 2502)) << groupsLine("b");
+    long hostAtJoin = 0, memberAtJoin = 0;
+    // Pressed again only while the press left the line as it was; the frames count from the
+    // press that was taken.
+    for (int tries = 0; tries < 4 && b.running(); tries++) {
+      const std::string before = groupsLine("b");
+      hostAtJoin = a.frames();
+      memberAtJoin = b.frames();
+      b.pressKey(XK_Return);
+      if (waitFor(10, [&] { return groupsLine("b") != before; })) break;
     }
-    ASSERT_TRUE(has(groupsLine("b"), "selected 2502 ")) << groupsLine("b");
-    b.pressKey(XK_Return);
-    const auto joined = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor(10, [] { return has(groupsLine("b"), " state 11 "); })) << groupsLine("b");
-    metInTime = waitFor(10, [] { return has(groupsLine("a"), "lines 2 ") && has(groupsLine("b"), "lines 2 "); });
-    metInTime = metInTime && std::chrono::steady_clock::now() - joined < std::chrono::seconds(4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Each lobby's frames until it shows both lines.
+    met = waitFor(120, [&] {
+      if (hostFrames < 0 && has(groupsLine("a"), "lines 2 ")) hostFrames = a.frames() - hostAtJoin;
+      if (memberFrames < 0 && has(groupsLine("b"), "lines 2 ")) memberFrames = b.frames() - memberAtJoin;
+      return hostFrames >= 0 && memberFrames >= 0;
+    });
+    ASSERT_TRUE(has(groupsLine("b"), " state 11 ")) << groupsLine("b");
+    waitFrames(a, 5);
+    waitFrames(b, 5);
     hostMet = a.take();
     memberMet = b.take();
 
     // Chat: the host speaks first, then the member; each line shows on both.
-    a.pressKey(XK_Return);  // the chat row, first on the lobby page
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    a.type("hi");
-    a.pressKey(XK_Return);
-    ASSERT_TRUE(waitFor(5, [] { return has(groupsLine("b"), "A: hi]"); })) << groupsLine("b");
-    b.pressKey(XK_Return);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    b.type("hello");
-    b.pressKey(XK_Return);
-    EXPECT_TRUE(waitFor(5, [] { return has(groupsLine("a"), "[FDC7A4 B: hello]"); })) << groupsLine("a");
-    EXPECT_TRUE(waitFor(5, [] { return has(groupsLine("b"), "B: hello]"); })) << groupsLine("b");
+    hostSaid = chatSay(a, "a", "hi");  // the chat row, first on the lobby page
+    ASSERT_TRUE(hostSaid) << groupsLine("a");
+    ASSERT_TRUE(waitFor(30, [] { return has(groupsLine("b"), "A: hi]"); })) << groupsLine("b");
+    memberSaid = chatSay(b, "b", "hello");
+    ASSERT_TRUE(memberSaid) << groupsLine("b");
+    EXPECT_TRUE(waitFor(30, [] { return has(groupsLine("a"), "[FDC7A4 B: hello]"); })) << groupsLine("a");
+    EXPECT_TRUE(waitFor(30, [] { return has(groupsLine("b"), "B: hello]"); })) << groupsLine("b");
     hostLine = groupsLine("a");
     memberLine = groupsLine("b");
   });
@@ -148,7 +232,12 @@ TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
     EXPECT_TRUE(r.windowSeen);
     EXPECT_EQ(r.status, 0) << r.err;
   }
-  EXPECT_TRUE(metInTime) << "both lobbies show both lines within two seconds of the join";
+  // Two seconds of each program's time after the join, and a frame for each of the messages
+  // between them.
+  std::printf("frames from the join to both lines: host %ld, member %ld\n", hostFrames, memberFrames);
+  EXPECT_TRUE(met) << "both lobbies show both lines";
+  EXPECT_LE(hostFrames, 2000 / FRAME_MS + 10) << "the host's lobby shows both lines within two seconds of the join";
+  EXPECT_LE(memberFrames, 2000 / FRAME_MS + 10) << "the member's lobby shows both lines within two seconds of the join";
   EXPECT_TRUE(has(hostLine, ":A ") && has(hostLine, ":B ")) << hostLine;
   EXPECT_TRUE(has(memberLine, ":A ") && has(memberLine, ":B ")) << memberLine;
   EXPECT_TRUE(has(hostLine, "[60B2FF A: hi]")) << hostLine;
@@ -198,8 +287,11 @@ bool clickStart(const ShownWindow& w, const std::string& folder, double y, const
   if (shot.width <= 0) return false;
   const viewPoint p = inWindow(shot, 445, y);
   for (int tries = 0; tries < 4 && w.running(); tries++) {
+    const std::string before = groupsLine(folder);
     w.click(p.x, p.y, 1);
-    if (waitFor(3, [&] { return has(groupsLine(folder), words); })) return true;
+    // Clicked again only while the click left the line as it was (a busy frame missed it).
+    if (waitFor(10, [&] { return groupsLine(folder) != before; }) && waitFor(30, [&] { return has(groupsLine(folder), words); }))
+      return true;
   }
   return false;
 }
@@ -231,24 +323,19 @@ TEST(GroupsOnScreen, TheHostStartsItsGameAndTheMemberJoinsIt) {
   ProgramSpec host{"a", {}, {port, "MORVAK_VIEW_LOG=1", "MORVAK_FRONT_LOG=1", "MORVAK_TEST_GROUPS=host"}, {}};
   ProgramSpec member{"b", {}, {port, "MORVAK_VIEW_LOG=1", "MORVAK_TEST_GROUPS=join"},
                      [] { return has(groupsLine("a"), " state 7 "); }};
-  std::string hostFront, memberLine;
-  bool hostStarted = false, memberPlays = false;
+  std::string hostFront, memberLine, memberFront;
+  bool hostStarted = false, memberPlays = false, memberNamed = false;
   Screenshot memberGame;
   std::vector<RunResult> results = runSideBySide({host, member}, [&](const std::vector<ShownWindow>& w) {
     const ShownWindow& a = w[0];
     const ShownWindow& b = w[1];
     // They meet, as above.
-    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("a"), " state 7 ") && has(groupsLine("a"), "lines 1 "); }))
+    ASSERT_TRUE(waitFor(60, [] { return has(groupsLine("a"), " state 7 ") && has(groupsLine("a"), "lines 1 "); }))
         << groupsLine("a");
-    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("b"), " state 13 "); })) << groupsLine("b");
-    for (int i = 0; i < 4 && !has(groupsLine("b"), "selected 2502 "); i++) {
-      b.pressKey(XK_Down);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(has(groupsLine("b"), "selected 2502 ")) << groupsLine("b");
-    b.pressKey(XK_Return);
-    ASSERT_TRUE(waitFor(10, [] { return has(groupsLine("b"), " state 11 "); })) << groupsLine("b");
-    ASSERT_TRUE(waitFor(10, [] { return has(groupsLine("a"), "lines 2 ") && has(groupsLine("b"), "lines 2 "); }));
+    ASSERT_TRUE(waitFor(60, [] { return has(groupsLine("b"), " state 13 "); })) << groupsLine("b");
+    ASSERT_TRUE(groupsDownTo(b, "b", 2502)) << groupsLine("b");
+    ASSERT_TRUE(groupsKeyUntil(b, "b", XK_Return, " state 11 ")) << groupsLine("b");
+    ASSERT_TRUE(waitFor(60, [] { return has(groupsLine("a"), "lines 2 ") && has(groupsLine("b"), "lines 2 "); }));
     EXPECT_TRUE(has(groupsLine("b"), "running 0 ")) << "no game runs yet: " << groupsLine("b");
 
     // The host's start leads its front end into the hosting flow: a character of its own and
@@ -256,7 +343,7 @@ TEST(GroupsOnScreen, TheHostStartsItsGameAndTheMemberJoinsIt) {
     ASSERT_TRUE(clickStart(a, "a", 625, " shown 0 ")) << groupsLine("a");
     {
       inFolder in("a");
-      hostStarted = waitForFront(a, {"screen 2", "462"}, 10000) && stepFront(a, XK_Return, {"504"}) &&
+      hostStarted = waitForFront(a, {"screen 2", "462"}, 60000) && stepFront(a, XK_Return, {"504"}) &&
                     downToFront(a, 800) && stepFront(a, XK_Return, {"505", "selected 103"}) &&
                     stepFront(a, XK_Return, {"popup 2"});
       if (hostStarted) {
@@ -270,18 +357,19 @@ TEST(GroupsOnScreen, TheHostStartsItsGameAndTheMemberJoinsIt) {
 
     // The member's start button is enabled once the host's game runs: the first slot, a new
     // character, and the client game joins the host's over the lobby's connection.
-    ASSERT_TRUE(waitFor(20, [] { return has(groupsLine("b"), "running 1 "); })) << groupsLine("b");
+    ASSERT_TRUE(waitFor(60, [] { return has(groupsLine("b"), "running 1 "); })) << groupsLine("b");
     ASSERT_TRUE(clickStart(b, "b", 645, " 504 ")) << groupsLine("b");
-    ASSERT_TRUE(waitFor(3, [] { return has(groupsLine("b"), "selected 800 "); })) << groupsLine("b");
-    b.pressKey(XK_Return);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    b.type("bea");
-    b.pressKey(XK_Return);
-    memberPlays = waitFor(40, [] { return has(groupsLine("b"), " client 10 "); });
+    ASSERT_TRUE(waitFor(30, [] { return has(groupsLine("b"), "selected 800 "); })) << groupsLine("b");
+    // The new character's name, typed once its field shows and taken with Return.
+    memberNamed = groupsKeyUntil(b, "b", XK_Return, " popup 2 ") && groupsType(b, "b", "bea") &&
+                  groupsKeyUntilGone(b, "b", XK_Return, " popup 2 ");
+    memberFront = groupsLine("b");
+    ASSERT_TRUE(memberNamed) << memberFront;
+    memberPlays = waitFor(120, [] { return has(groupsLine("b"), " client 10 "); });
     memberLine = groupsLine("b");
     // The game view of the host's map.
-    waitFor(10, [] { return !lastViewedRoom("a").empty() && lastViewedRoom("b") == lastViewedRoom("a"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFor(60, [] { return !lastViewedRoom("a").empty() && lastViewedRoom("b") == lastViewedRoom("a"); });
+    waitFrames(b, 5);
     memberGame = b.take();
   });
   ASSERT_EQ(results.size(), 2u);

@@ -78,6 +78,18 @@ struct statusProbe {
   }
 };
 
+// A picture and the view line of the frame it shows, once the log stands still: taken again
+// while the line changes around the picture (a fill eased on between them).
+void shootSettled(const ShownWindow& shown, Screenshot& shot, std::string& line) {
+  for (int i = 0; i < 10; i++) {
+    settleViewLog();
+    const std::string before = lastViewLine();
+    shot = shown.take();
+    line = lastViewLine();
+    if (line == before) break;
+  }
+}
+
 TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPutsThem) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -92,8 +104,7 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
     if (!playOpening(shown)) return;
     // The bars ease into place within a second (50 frames).
     waitFrames(shown, 100);
-    first = shown.take();
-    firstLine = lastViewLine();
+    shootSettled(shown, first, firstLine);
     // F3 opens the picker's category 2, which lights its button. A loaded machine draws few
     // frames a second: the key is held long enough for a frame to see it, and pressed again
     // (F3 only ever opens category 2) until the picture shows it.
@@ -113,8 +124,7 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
     // Walking right for a while: the bars follow whatever the world sends.
     for (int i = 0; i < 10 && shown.running(); i++) shown.holdKey(XK_Right, 150);
     waitFrames(shown, 75);
-    later = shown.take();
-    laterLine = lastViewLine();
+    shootSettled(shown, later, laterLine);
     running = shown.running();
   });
   ASSERT_TRUE(running) << r.err;
@@ -176,47 +186,45 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
   int lifeBefore = -1, lowestAfter = -1;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20", "MORVAK_TEST_START=9 7 0 216 480"},
                         true, [&](const ShownWindow& shown) {
+    auto shoot = [&](Screenshot& shot, std::string& line) { shootSettled(shown, shot, line); };
     newGameThroughMenus(shown);
     waitWhileShown(shown, [] { return statusOf(lastViewLine()).valid; }, 120);
     waitFrames(shown, 75);
-    start = shown.take();
-    startLine = lastViewLine();
+    shoot(start, startLine);
     for (int presses = 0; presses < 12 && shown.running() && worldLinesStarting("death ").empty(); presses++) {
       shown.pressKey(XK_space);
       // A swing's time (30 frames) before the next.
-      const long swung = shown.frames();
-      waitWhileShown(shown, [&] { return !worldLinesStarting("death ").empty() || shown.frames() >= swung + 30; }, 60);
+      waitFramesFor(shown, 30, [&] { return !worldLinesStarting("death ").empty(); });
     }
     died = !worldLinesStarting("death ").empty();
     // The experience fill eases toward its new length.
     waitFrames(shown, 100);
-    killed = shown.take();
-    killedLine = lastViewLine();
-    // Right into the hunting room until the guard strikes the body.
+    shoot(killed, killedLine);
+    // Right into the hunting room until the guard strikes the body: a walk of many frames,
+    // bounded by them.
     auto strikeOn = [&] {
       for (const std::string& l : worldLinesStarting("strike "))
         if (l.find(" brom ") != std::string::npos) return l;
       return std::string();
     };
-    auto deadline = clock::now() + std::chrono::seconds(90);
-    size_t before = 0;
-    while (clock::now() < deadline && shown.running() && strikeOn().empty()) {
-      before = viewLines().size();
-      shown.holdKey(XK_Right, 150);
-    }
+    shown.keyDown(XK_Right);
+    waitFramesFor(shown, 3000, [&] { return !strikeOn().empty(); });
+    shown.keyUp(XK_Right);
     strikeOnBrom = strikeOn();
-    // The life as the view logged it before the strike, and its lowest since: the character
-    // regenerates, so the dip is looked for line by line.
     waitFrames(shown, 75);
+    // The life the view logged before its first fall, and its lowest since: the character
+    // regenerates, so the dip is looked for line by line (on a loaded machine the guard can come
+    // to strike before the walk).
     std::vector<std::string> lines = viewLines();
-    for (size_t i = 0; i < lines.size(); i++) {
-      statusLine l = statusOf(lines[i]);
+    int shownLife = -1;
+    for (const std::string& line : lines) {
+      statusLine l = statusOf(line);
       if (!l.valid) continue;
-      if (i < before) lifeBefore = l.life;
-      else if (lowestAfter < 0 || l.life < lowestAfter) lowestAfter = l.life;
+      if (lifeBefore < 0 && shownLife >= 0 && l.life < shownLife) lifeBefore = shownLife;
+      if (lifeBefore >= 0 && (lowestAfter < 0 || l.life < lowestAfter)) lowestAfter = l.life;
+      shownLife = l.life;
     }
-    struck = shown.take();
-    struckLine = lastViewLine();
+    shoot(struck, struckLine);
     running = shown.running();
   });
   ASSERT_TRUE(running) << r.err;
@@ -230,7 +238,7 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
 
   ASSERT_FALSE(strikeOnBrom.empty()) << "the guard never struck; last line: " << struckLine;
   ASSERT_TRUE(h.valid) << struckLine;
-  ASSERT_GT(lifeBefore, 0);
+  ASSERT_GT(lifeBefore, 0) << "the logged life never fell; " << strikeOnBrom;
   EXPECT_LT(lowestAfter, lifeBefore) << strikeOnBrom;
   statusProbe(struck, h).expectFillEnds("after the guard's strike", a.xpEnd);
 }

@@ -23,17 +23,7 @@
 
 namespace {
 
-// An other player's replica as the view log last drew it.
-struct replicaSeen {
-  int id = 0, x = 0, y = 0;
-  bool seen = false;
-};
-replicaSeen lastReplica() {
-  replicaSeen r;
-  for (const std::string& line : viewLines())
-    if (std::sscanf(line.c_str(), "player %d %d %d", &r.id, &r.x, &r.y) == 3) r.seen = true;
-  return r;
-}
+// The other player's replica as the view log first drew it.
 replicaSeen firstReplica() {
   replicaSeen r;
   for (const std::string& line : viewLines())
@@ -112,7 +102,7 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
       workingFolder in("host");
       hosted = hostThroughMenus(a, "ann");
       if (!hosted) return;
-      waitWhileShown(a, [] { return !lastViewLine().empty(); }, 30);
+      waitWhileShown(a, [] { return !lastViewLine().empty(); }, 120);
       settleViewLog();
       hostAlone = a.take();
       hostView = viewPlace();
@@ -121,14 +111,13 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
       workingFolder in("client");
       joined = joinThroughMenus(b, "bea", "127.0.0.1");
       if (!joined) return;
-      waitWhileShown(b, [] { return !lastViewLine().empty() && lastReplica().seen; }, 40);
+      waitWhileShown(b, [] { return !lastViewLine().empty() && lastReplica().seen; }, 120);
     }
     // Both see the other; the pictures once the bodies stand still.
-    met = waitFor(20, [] {
+    met = waitFor(60, [] {
       workingFolder in("host");
       return lastReplica().seen;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     if (!met) {
       hostMet = a.take();
       clientMet = b.take();
@@ -136,45 +125,48 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
     }
     {
       workingFolder in("host");
-      settleViewLog();
+      clientBefore = settledReplica();
       hostView = viewPlace();
       clientOnHost = firstReplica();
-      clientBefore = lastReplica();
     }
     {
       workingFolder in("client");
-      settleViewLog();
+      hostBefore = settledReplica();
       clientView = viewPlace();
       hostOnClient = firstReplica();
-      hostBefore = lastReplica();
     }
     hostMet = a.take();
     clientMet = b.take();
 
-    // Right held on the client for a second: its body walks on the host's screen.
-    b.holdKey(XK_Right, 1000);
-    rightSeen = waitFor(10, [&] {
+    // Right held on the client until its body has walked 80 pixels: it walks on the host's
+    // screen, pictured once it stands there.
+    {
+      workingFolder in("client");
+      walkOwnBodyBy(b, XK_Right, 80);
+    }
+    rightSeen = waitFor(60, [&] {
       workingFolder in("host");
       clientAfter = lastReplica();
       return clientAfter.x - clientBefore.x > 40;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     {
       workingFolder in("host");
-      clientAfter = lastReplica();
+      clientAfter = settledReplica();
     }
     hostAfterRight = a.take();
     // Left held on the host: its body walks on the client's screen.
-    a.holdKey(XK_Left, 1000);
-    leftSeen = waitFor(10, [&] {
+    {
+      workingFolder in("host");
+      walkOwnBodyBy(a, XK_Left, 80);
+    }
+    leftSeen = waitFor(60, [&] {
       workingFolder in("client");
       hostAfter = lastReplica();
       return hostBefore.x - hostAfter.x > 40;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     {
       workingFolder in("client");
-      hostAfter = lastReplica();
+      hostAfter = settledReplica();
     }
     clientAfterLeft = b.take();
   });

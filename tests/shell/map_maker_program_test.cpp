@@ -26,6 +26,7 @@
 #include "game/world/map_file.h"
 #include "game/world/sai_types.h"
 #include "game/world/world_map.h"
+#include "tests/common/free_port.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/map_editing.h"
@@ -104,21 +105,16 @@ bool walkWithin(const ShownWindow& shown, int lo, int hi) {
     const unsigned long key = right ? XK_Right : XK_Left;
     if (tries == 0 || std::abs(v.bx - (lo + hi) / 2) > 60) {
       shown.keyDown(key);
-      waitFor(10, [&] {
+      waitFor(60, [&] {
         const int x = viewPlace().bx;
-        return right ? x >= lo : x <= hi;
+        return !shown.running() || (right ? x >= lo : x <= hi);
       });
       shown.keyUp(key);
     } else {
       shown.holdKey(key, 60);
     }
-    int last = -1;
-    waitFor(3, [&] {
-      const int x = viewPlace().bx;
-      const bool still = x == last;
-      last = x;
-      return still;
-    });
+    // Standing: the same over three frames the program drew, not over a time one slow frame fills.
+    settleViewLog();
   }
   const viewPlacement v = viewPlace();
   return v.bx >= lo && v.bx <= hi;
@@ -136,7 +132,9 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   ASSERT_GE(rat, 0);
   bool started = false, editorOn = false, saved = false;
   std::string log, stage;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // Each run hosts its game on a port of its own: tests running beside it host theirs.
+  auto ownPort = [] { return "MORVAK_MP_PORT=" + std::to_string(freeUdpPort()); };
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", ownPort()}, true, [&](const ShownWindow& shown) {
     started = editCustomMapThroughMenus(shown) && waitFor(50, [] { return !lastViewLine().empty(); });
     if (!started) return;
     // 'e' again only while the view never changed: a second one would turn the editor off.
@@ -283,7 +281,7 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   ASSERT_FALSE(first.empty());
   bool savedAgain = false;
   std::string againStage;
-  RunResult again = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  RunResult again = runGame({}, {"MORVAK_VIEW_LOG=1", ownPort()}, true, [&](const ShownWindow& shown) {
     againStage = "the editing game";
     if (!editTheValleyThroughMenus(shown, "tova")) return;
     settleViewLog();
@@ -309,28 +307,43 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   // Hosted from Multiplayer's own maps: the hero begins on the new marker, opens the chest and
   // takes its potion, rides the lift up and meets the rat.
   bool hosted = false, chestOpen = false, rode = false;
-  std::string take, ride;
-  RunResult h = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
-    hosted = hostThroughMenus(shown, "mira", 0, 231) && waitFor(50, [] { return viewPlace().rx == START_X; });
+  std::string take, ride, hostStage;
+  RunResult h = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", ownPort()}, true, [&](const ShownWindow& shown) {
+    hosted = hostThroughMenus(shown, "mira", 0, 231) && waitFor(120, [] { return viewPlace().rx == START_X; });
     if (!hosted) return;
+    hostStage = "the walk to the chest";
     if (!walkWithin(shown, CHEST_COL * 48 + 8, CHEST_COL * 48 + 40)) return;
-    chestOpen = pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
+    hostStage = "the chest";
+    chestOpen = pressUntilSaiOn(shown, XK_Return, "cofre", 3, 10000);
     for (int i = 0; i < 4 && chestOpen && firstWorldLine("take ").empty(); i++) {
       shown.pressKey(XK_Return);
-      waitFor(3, [] { return !firstWorldLine("take ").empty(); });
+      waitFor(10, [] { return !firstWorldLine("take ").empty(); });
     }
     take = firstWorldLine("take ");
     // At the shaft's edge until the lift stands at the floor, then onto it; it takes the hero up.
+    hostStage = "the walk to the shaft";
     if (!walkWithin(shown, LIFT_COL * 48 - 40, LIFT_COL * 48 - 16)) return;
     const size_t seen = viewLines().size();
-    if (!waitFor(20, [&] { return lastPlatformLine(seen).find(" y 400 speed 0") != std::string::npos; })) return;
+    hostStage = "the lift at the floor";
+    if (!waitFor(120, [&] { return lastPlatformLine(seen).find(" y 400 speed 0") != std::string::npos; })) return;
+    hostStage = "the step onto the lift";
     shown.keyDown(XK_Right);
-    waitFor(5, [] { return viewPlace().bx >= LIFT_COL * 48 + 30; });
+    waitFor(30, [] { return viewPlace().bx >= LIFT_COL * 48 + 30; });
     shown.keyUp(XK_Right);
-    rode = waitFor(30, [&] {
+    hostStage = "the ride";
+    rode = waitFor(120, [&] {
       ride = lastViewLine();
       viewPlacement v{};
       return parseViewLine(ride, v) && platformOf(ride) > 0 && v.by < 300;
+    });
+    // The rat comes for the hero as long as the game's time it takes (a loaded machine runs it
+    // slower than the clock).
+    hostStage = "the rat";
+    waitFor(120, [] {
+      viewPlacement w{};
+      const std::string l = lastViewLine();
+      const drawnPlace rat = drawnOn(l, "creature", "rata gris");
+      return !parseViewLine(l, w) || (w.rx == START_X && rat.x >= 0 && std::abs(rat.x - w.bx) < 80);
     });
   });
   ASSERT_TRUE(hosted) << h.err;
@@ -351,7 +364,7 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
   char taken[64] = {};
   ASSERT_EQ(std::sscanf(take.c_str(), "take %63[^0-9]", taken), 1) << "world log: '" << take << "'";
   EXPECT_EQ(std::string(taken), potionName + " ") << take;
-  EXPECT_TRUE(rode) << "no ride up on the lift: " << ride;
+  EXPECT_TRUE(rode) << "no ride up on the lift (stopped at " << hostStage << "): " << ride << " " << lastViewLine();
   // The rat came within reach of the hero in the start room.
   int nearest = 10000;
   for (const std::string& l : viewLines()) {

@@ -1,12 +1,10 @@
 // The real program under the X server: in a new game M opens the world-map screen over the room
 // picture, with its hint line, and M again brings the room back.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
@@ -59,17 +57,16 @@ Pictures mapAndBack() {
     parseViewLine(lastViewLine(), p.v);
     p.room = shown.take();
     // A loaded machine draws few frames a second: each picture waits for what it should show,
-    // and a key the game did not take in 5 s is pressed again, as a person would.
+    // and a key the game did not answer within 50 frames it drew is pressed again, as a person
+    // would (never sooner: a second M would close the map again).
     auto pressUntil = [&](const std::function<bool(const Screenshot&)>& done, Screenshot& into) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-      while (std::chrono::steady_clock::now() < until && shown.running()) {
-        shown.holdKey(XK_m, 150);  // held over a slow frame, so that the game sees it
-        auto again = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        do {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          into = shown.take();
-          if (into.width > 0 && done(into)) return;
-        } while (std::chrono::steady_clock::now() < again && shown.running());
+      for (int i = 0; i < 5 && shown.running(); i++) {
+        shown.holdKey(XK_m, 150);  // held over two frames, so that the game sees it
+        if (waitFramesFor(shown, 50, [&] {
+              into = shown.take();
+              return into.width > 0 && done(into);
+            }, 120))
+          return;
       }
     };
     pressUntil([&](const Screenshot& s) { return hintPixels(s, p.v) > 0; }, p.map);

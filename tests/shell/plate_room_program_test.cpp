@@ -1,13 +1,11 @@
 // The real program under the X server: F8 shows the worn shirt at slot 1 of the central panel
 // and F1 takes it away; walking onto the plate room's plate opens the dialog box, whose strip
 // is black around the speaker's portrait, holds the body still, and closes with Enter.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/common/test_support.h"
@@ -17,7 +15,6 @@
 
 namespace {
 
-using clock = std::chrono::steady_clock;
 constexpr uint32_t SHIRT_ICON_CENTRE = 0xFFFFFF;  // type 100's icon: symbol kind 0, white at its centre
 constexpr uint32_t SKIN_OF_PORTRAIT_3 = 0xE0B090, SKIN_OF_PORTRAIT_1 = 0xB08060;
 
@@ -57,15 +54,6 @@ dialogLine dialogOf(const std::string& l) {
   return d;
 }
 
-bool waitFor(const ShownWindow& shown, int ms, const std::function<bool()>& done) {
-  auto until = clock::now() + std::chrono::milliseconds(ms);
-  while (clock::now() < until && shown.running()) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
 TEST(PlateRoomOnScreen, TheShirtShowsAtSlotOneAndThePlatesDialogStopsTheBodyUntilEnterClosesIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -74,40 +62,38 @@ TEST(PlateRoomOnScreen, TheShirtShowsAtSlotOneAndThePlatesDialogStopsTheBodyUnti
   uint32_t iconPixel = 0, iconAfterF1 = 0, portraitPixel = 0, stripPixel = 0, secondPortrait = 0;
   std::vector<int> speakers;
   std::string lastPicker, lastDialog;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(4, 7, 0, 720, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits are bounded by frames the program drew.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(4, 7, 0, 720, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    waitFor(shown, 40000, [&] {
-      if (bodyX(lastViewLine()) > 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return false;
-    });
+    waitWhileShown(shown, [] { return bodyX(lastViewLine()) > 0; }, 120);
     // F8: the equipped entries, the shirt (worn like a ring) at position 1; the lighter, the held
     // second item, would stand at position 5.
-    slotLogged = waitFor(shown, 8000, [&] {
+    for (int i = 0; i < 5 && !slotLogged && shown.running(); i++) {
       shown.holdKey(XK_F8, 200);
-      lastPicker = lastLineOf("picker 7");
-      const char* at = std::strstr(lastPicker.c_str(), "slot 1 type 100 count ");
-      int count = 0;
-      return at && std::sscanf(at, "slot 1 type 100 count %d icon %d %d", &count, &iconX, &iconY) == 3;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      slotLogged = waitFramesFor(shown, 50, [&] {
+        lastPicker = lastLineOf("picker 7");
+        const char* at = std::strstr(lastPicker.c_str(), "slot 1 type 100 count ");
+        int count = 0;
+        return at && std::sscanf(at, "slot 1 type 100 count %d icon %d %d", &count, &iconX, &iconY) == 3;
+      });
+    }
+    waitFrames(shown, 20);
     iconPixel = pixelAt(shown.take(), iconX, iconY);
     shown.holdKey(XK_F1, 200);
-    waitFor(shown, 3000, [&] { return lastLineOf("picker ").rfind("picker 0", 0) == 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    waitFramesFor(shown, 100, [&] { return lastLineOf("picker ").rfind("picker 0", 0) == 0; });
+    waitFrames(shown, 20);
     iconAfterF1 = pixelAt(shown.take(), iconX, iconY);
-    // Left onto the plate (x 480 to 527).
-    waitFor(shown, 15000, [&] {
-      int x = bodyX(lastViewLine());
-      if (x >= 480 && x <= 527) return true;
-      shown.holdKey(x > 527 ? XK_Left : XK_Right, 120);
-      return false;
+    // Left onto the plate (x 480 to 527), whose dialog stops the body.
+    holdKeyUntil(shown, XK_Left, [] {
+      const int x = bodyX(lastViewLine());
+      return (x >= 480 && x <= 527) || dialogOf(lastLineOf("dialog ")).state == 4;
     });
-    dialogShown = waitFor(shown, 4000, [&] {
+    dialogShown = waitFramesFor(shown, 250, [&] {
       lastDialog = lastLineOf("dialog ");
       return dialogOf(lastDialog).state == 4;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 15);
     const dialogLine d = dialogOf(lastLineOf("dialog "));
     Screenshot shot = shown.take();
     portraitPixel = pixelAt(shot, d.px, d.py);
@@ -115,27 +101,27 @@ TEST(PlateRoomOnScreen, TheShirtShowsAtSlotOneAndThePlatesDialogStopsTheBodyUnti
     speakers.push_back(d.speaker);
     beforeHold = bodyX(lastViewLine());
     shown.holdKey(XK_Left, 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 15);
     afterHold = bodyX(lastViewLine());
-    for (int press = 0; press < 4 && !closed; press++) {
+    for (int press = 0; press < 8 && !closed && shown.running(); press++) {
       const int shownLine = dialogOf(lastLineOf("dialog ")).line;
       shown.holdKey(XK_Return, 150);
-      closed = waitFor(shown, 1500, [&] {
+      closed = waitFramesFor(shown, 75, [&] {
         const dialogLine now = dialogOf(lastLineOf("dialog "));
         return now.state == 0 || (now.state == 4 && (now.line != shownLine || now.complete));
       }) && dialogOf(lastLineOf("dialog ")).state == 0;
       const dialogLine now = dialogOf(lastLineOf("dialog "));
       if (now.state == 4 && now.line == 101 && speakers.back() != now.speaker) {
         speakers.push_back(now.speaker);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        waitFrames(shown, 10);
         secondPortrait = pixelAt(shown.take(), now.px, now.py);
       }
     }
-    if (!closed) closed = waitFor(shown, 1500, [&] { return dialogOf(lastLineOf("dialog ")).state == 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!closed) closed = waitFramesFor(shown, 75, [&] { return dialogOf(lastLineOf("dialog ")).state == 0; });
+    settleViewLog();
     closedX = bodyX(lastViewLine());
-    shown.holdKey(XK_Left, 600);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The body walks again: Left held until the log shows it left of where the box let it go.
+    holdKeyUntil(shown, XK_Left, [&] { return bodyX(lastViewLine()) < closedX; }, 60);
     afterClose = bodyX(lastViewLine());
     running = shown.running();
   });
@@ -173,21 +159,14 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
   uint32_t portraitPixel = 0, stripPixel = 0;
   std::string where, lastDialog;
   std::vector<int> speakers;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits are bounded by frames the program drew.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     auto body = [] {
       viewPlacement v{};
       parseViewLine(lastViewLine(), v);
       return v;
     };
-    auto settle = [&] {
-      std::string last;
-      for (int i = 0; i < 30; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::string now = lastViewLine();
-        if (now == last) break;
-        last = now;
-      }
-    };
+    auto settle = [] { settleViewLog(); };
     // Taps of the key until the body's x lies in [lo, hi] of room rx; a body that does not move
     // jumps (the vault's step by the lift).
     auto walkTo = [&](int rx, int lo, int hi) {
@@ -201,10 +180,21 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
         if (stuck >= 2) {
           shown.keyDown(left ? XK_Left : XK_Right);
           shown.holdKey(XK_Up, 200);
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          waitFrames(shown, 15);
+          shown.keyUp(left ? XK_Left : XK_Right);
+        } else if (v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120) {
+          // Far: held until the body is near, or stands still over 10 frames (a step to jump).
+          shown.keyDown(left ? XK_Left : XK_Right);
+          for (int k = 0; k < 200 && shown.running(); k++) {
+            const viewPlacement was = body();
+            waitFrames(shown, 10);
+            const viewPlacement now = body();
+            if (now.rx == rx && std::abs(now.bx - (lo + hi) / 2) <= 120) break;
+            if (now.rx == was.rx && now.bx == was.bx) break;
+          }
           shown.keyUp(left ? XK_Left : XK_Right);
         } else {
-          shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
+          shown.holdKey(left ? XK_Left : XK_Right, 60);
         }
         settle();
       }
@@ -212,11 +202,7 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
       return v.rx == rx && v.bx >= lo && v.bx <= hi;
     };
     newGameThroughMenus(shown);
-    waitFor(shown, 60000, [&] {
-      if (!viewLines().empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return false;
-    });
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
     settle();
@@ -232,24 +218,24 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
     // Enter takes the potions at the feet; F3 shows them with their count, '1' drinks one.
     for (int i = 0; i < 6 && shown.running() && potionCount() < 2; i++) {
       shown.pressKey(XK_Return);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      waitFrames(shown, 25);
       shown.holdKey(XK_F3, 200);
-      waitFor(shown, 800, [] { return potionCount() >= 2; });
+      waitFramesFor(shown, 40, [] { return potionCount() >= 2; });
     }
     potionsTaken = potionCount();
     shown.holdKey(XK_1, 200);
-    waitFor(shown, 6000, [&] { return potionCount() == potionsTaken - 1; });
+    waitFramesFor(shown, 250, [&] { return potionCount() == potionsTaken - 1; });
     potionsAfter = potionCount();
     shown.holdKey(XK_F1, 200);
     // West over the step and the lift's foot into the plate room, onto the plate.
     reachedPlate = walkTo(4, 480, 527);
     where = lastViewLine();
     if (!reachedPlate) return;
-    dialogShown = waitFor(shown, 4000, [&] {
+    dialogShown = waitFramesFor(shown, 250, [&] {
       lastDialog = lastLineOf("dialog ");
       return dialogOf(lastDialog).state == 4;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 15);
     const dialogLine d = dialogOf(lastLineOf("dialog "));
     Screenshot shot = shown.take();
     portraitPixel = pixelAt(shot, d.px, d.py);
@@ -257,12 +243,12 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
     speakers.push_back(d.speaker);
     heldX = bodyX(lastViewLine());
     shown.holdKey(XK_Left, 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 15);
     heldAfter = bodyX(lastViewLine());
-    for (int press = 0; press < 4 && !closed; press++) {
+    for (int press = 0; press < 8 && !closed && shown.running(); press++) {
       const int shownLine = dialogOf(lastLineOf("dialog ")).line;
       shown.holdKey(XK_Return, 150);
-      waitFor(shown, 1500, [&] {
+      waitFramesFor(shown, 75, [&] {
         const dialogLine now = dialogOf(lastLineOf("dialog "));
         return now.state == 0 || (now.state == 4 && (now.line != shownLine || now.complete));
       });
@@ -270,11 +256,11 @@ TEST(PlateRoomOnScreen, AsANewUserGoesThePotionsAreDrunkAndThePlateBeyondTheVaul
       closed = now.state == 0;
       if (now.state == 4 && speakers.back() != now.speaker) speakers.push_back(now.speaker);
     }
-    if (!closed) closed = waitFor(shown, 1500, [&] { return dialogOf(lastLineOf("dialog ")).state == 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!closed) closed = waitFramesFor(shown, 75, [&] { return dialogOf(lastLineOf("dialog ")).state == 0; });
+    settleViewLog();
     closedX = bodyX(lastViewLine());
-    shown.holdKey(XK_Left, 600);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The body walks again: Left held until the log shows it left of where the box let it go.
+    holdKeyUntil(shown, XK_Left, [&] { return bodyX(lastViewLine()) < closedX; }, 60);
     afterClose = bodyX(lastViewLine());
     running = shown.running();
   });

@@ -458,18 +458,55 @@ viewPlacement viewPlace() {
   return v;
 }
 
-void settleViewLog() {
-  std::string last;
+// The frames of the program whose working folder is the current one: runGame's, or one of
+// runSideBySide's while a workingFolder names it.
+static frameClock currentFrames() {
+  if (shownFrames) return *shownFrames;
+  frameClock here;
+  std::error_code ec;
+  if (std::filesystem::exists(FRAME_FILE, ec)) here.path = (std::filesystem::current_path() / FRAME_FILE).string();
+  return here;
+}
+
+// Until the text stays the same over three frames the program drew (at most 30 looks), not only
+// over a time a slow frame may fill.
+static void settleOn(const std::function<std::string()>& text) {
+  const frameClock frames = currentFrames();
+  std::string last = text();
   for (int i = 0; i < 30; i++) {
-    // Unchanged over three frames the program drew, not only over a time a slow frame may fill.
-    if (shownFrames)
-      shownFrames->waitPast(shownFrames->count(), 3, 200);
+    if (frames.count() >= 0)
+      frames.waitPast(frames.count(), 3, 200);
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string now = lastViewLine();
+    std::string now = text();
     if (now == last) break;
     last = now;
   }
+}
+
+void settleViewLog() { settleOn(lastViewLine); }
+
+replicaSeen lastReplica() {
+  replicaSeen r;
+  for (const std::string& line : viewLines())
+    if (std::sscanf(line.c_str(), "player %d %d %d", &r.id, &r.x, &r.y) == 3) r.seen = true;
+  return r;
+}
+
+replicaSeen settledReplica() {
+  settleOn([] {
+    const replicaSeen r = lastReplica();
+    return lastViewLine() + "|" + std::to_string(r.id) + " " + std::to_string(r.x) + " " + std::to_string(r.y);
+  });
+  return lastReplica();
+}
+
+bool walkOwnBodyBy(const ShownWindow& shown, unsigned long key, int distance, int seconds) {
+  const int from = viewPlace().bx;
+  shown.keyDown(key);
+  waitWhileShown(shown, [&] { return std::abs(viewPlace().bx - from) >= distance; }, seconds);
+  shown.keyUp(key);
+  return std::abs(viewPlace().bx - from) >= distance;
 }
 
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
@@ -507,17 +544,13 @@ bool saiLogged(const char* name, int state) { return saiLoggedSince(0, name, sta
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs) {
   for (int i = 0; i < tries && shown.running() && !saiLogged(name, 1); i++) {
     shown.pressKey(key);
-    // Pressed again only once the program drew frames enough to have taken it: a second press
-    // of a taken one would turn a lever back.
-    const long pressed = shown.frames ? shown.frames() : -1;
+    // A loaded machine draws few frames in waitMs: the press also waits for 30 of them (a swing's
+    // time), so that the next press does not fall into a swing or turn a lever back.
+    const long from = shown.frames();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto waited = [&] {
-      const auto now = std::chrono::steady_clock::now();
-      return now >= limit || (now >= until && (pressed < 0 || shown.frames() >= pressed + 10));
-    };
-    while (!waited() && shown.running() && !saiLogged(name, 1))
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    waitWhileShown(shown, [&] {
+      return saiLogged(name, 1) || (std::chrono::steady_clock::now() >= until && (from < 0 || shown.frames() >= from + 30));
+    }, 120);
   }
   return saiLogged(name, 1);
 }
@@ -1008,9 +1041,10 @@ std::string lastLineStarting(const char* prefix) {
   return std::string();
 }
 
-// Taps the key until the last line of the prefix holds the text: again every 4 s while nothing
-// answers (a loaded machine may miss a tap), never again once the line changed.
-bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, const std::string& want, int seconds = 30) {
+// Taps the key until the last line of the prefix holds the text: again while nothing answers
+// for 4 s and 25 frames the program drew (a loaded machine may miss a tap), never again once
+// the line changed.
+bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, const std::string& want, int seconds = 120) {
   using clock = std::chrono::steady_clock;
   // What a key steers: a menu line's pages and selection, not its bag listing, which changes as
   // the game hands the body its things whatever was pressed.
@@ -1018,12 +1052,14 @@ bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, c
   const std::string before = steered(lastLineStarting(prefix));
   const auto until = clock::now() + std::chrono::seconds(seconds);
   auto next = clock::now();
+  long pressedAt = -1;
   while (clock::now() < until && shown.running()) {
     const std::string now = lastLineStarting(prefix);
     if (now.find(want) != std::string::npos) return true;
     if (steered(now) != before) next = until;
-    if (clock::now() >= next) {
+    if (clock::now() >= next && (pressedAt < 0 || shown.frames() >= pressedAt + 25)) {
       shown.holdKey(key, 150);
+      pressedAt = shown.frames();
       next = clock::now() + std::chrono::seconds(4);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -1032,11 +1068,16 @@ bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, c
 }
 
 // Return through the opening's two lines (a tap completes a line still typing, the next closes
-// it): done once the log showed line 192 and the box closed after it.
+// it): done once the log showed line 192 and the box closed after it. Each tap waits for the
+// box to answer it (a new dialog line), or for 25 frames the program drew that missed it.
 bool passOpeningLines(const ShownWindow& shown) {
   using clock = std::chrono::steady_clock;
-  // A bound only: a loaded machine, or one stepping 20 ms of the game a frame, takes long.
   const auto until = clock::now() + std::chrono::seconds(180);
+  auto dialogLines = [] {
+    size_t n = 0;
+    for (const std::string& l : viewLines()) n += l.rfind("dialog ", 0) == 0;
+    return n;
+  };
   while (clock::now() < until && shown.running()) {
     const std::vector<std::string> lines = viewLines();
     bool second = false;
@@ -1048,8 +1089,10 @@ bool passOpeningLines(const ShownWindow& shown) {
       last = l;
     }
     if (last.rfind("dialog 4 line 177 ", 0) == 0 || last.rfind("dialog 4 line 192 ", 0) == 0) {
+      const size_t told = dialogLines();
+      const long from = shown.frames();
       shown.holdKey(XK_Return, 150);
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      waitWhileShown(shown, [&] { return dialogLines() > told || shown.frames() >= from + 25; }, 30);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -1078,16 +1121,14 @@ int bagEntryOnMenuLine(const std::string& line, const char* name) {
 namespace {
 // The in-game menu and its bag page.
 bool openBag(const ShownWindow& shown) {
-  if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
-  // Return once the page has settled: a loaded machine may draw its first frames after the line
-  // shows it open, and a Return pressed then, before the page took keys, is lost while its line
-  // changes (and a changed line is not tapped again).
-  std::string last;
-  for (int i = 0; i < 30 && shown.running(); i++) {
-    waitFrames(shown, 5, 20);
-    const std::string now = lastLineStarting("menu ");
-    if (now == last) break;
-    last = now;
+  // The menu opened in the frames before the character can act (just after the opening's box
+  // closed) has no bag entry (id 0, which the menu selects first): closed and opened again a
+  // little later, as a person would.
+  for (int i = 0; i < 4 && shown.running(); i++) {
+    if (!tapUntil(shown, XK_Escape, "menu ", "menu pages 500 selected")) return false;
+    if (lastLineStarting("menu ").rfind("menu pages 500 selected 0 ", 0) == 0 || i == 3) break;
+    if (!tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ")) return false;
+    waitFrames(shown, 25);
   }
   return tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 selected");
 }
@@ -1097,8 +1138,14 @@ bool entryPageFromBag(const ShownWindow& shown, const char* name) {
   const int entry = bagEntryOnMenuLine(lastLineStarting("menu "), name);
   if (entry < 0) return false;
   const std::string onEntry = "menu pages 500 540 selected " + std::to_string(entry) + " ";
-  for (int i = 0; i < 12 && lastLineStarting("menu ").rfind(onEntry, 0) != 0 && shown.running(); i++)
-    tapUntil(shown, XK_Right, "menu ", onEntry, 3);
+  // One tap at a time, each waited for until the selection moves: a tap taken late is not
+  // followed by another that would pass the entry.
+  for (int i = 0; i < 12 && lastLineStarting("menu ").rfind(onEntry, 0) != 0 && shown.running(); i++) {
+    const std::string before = lastLineStarting("menu ");
+    const long from = shown.frames();
+    shown.holdKey(XK_Right, 150);
+    waitWhileShown(shown, [&] { return lastLineStarting("menu ") != before || shown.frames() >= from + 25; }, 30);
+  }
   if (lastLineStarting("menu ").rfind(onEntry, 0) != 0) return false;
   return tapUntil(shown, XK_Return, "menu ", "menu pages 500 540 502 selected");
 }
@@ -1128,6 +1175,41 @@ bool wearLighter(const ShownWindow& shown) {
   return tapUntil(shown, XK_Escape, "menu ", "menu pages selected -1 ");
 }
 
+bool walkToTheDummy(const ShownWindow& shown, std::string* waited) {
+  auto inRoom = [](int rx, int minX) {
+    viewPlacement v{};
+    return parseViewLine(lastViewLine(), v) && v.rx == rx && v.ry == 7 && v.rz == 0 && v.bx >= minX;
+  };
+  auto failed = [&](const char* what) {
+    *waited = std::string(what) + "; last view line: " + lastViewLine();
+    return false;
+  };
+  // Short of the hole, then up to its edge in taps, each settled before the next.
+  if (!holdKeyUntil(shown, XK_Right, [&] { return inRoom(7, 380); })) return failed("the body in (7, 7, 0) at x 380");
+  settleViewLog();
+  for (int i = 0; i < 30 && inRoom(7, 0) && !inRoom(7, 462) && shown.running(); i++) {
+    shown.holdKey(XK_Right, 40);
+    settleViewLog();
+  }
+  if (!inRoom(7, 462)) return failed("the body at the hole's edge (x 462)");
+  shown.keyDown(XK_Right);
+  shown.keyDown(XK_Up);
+  waitFramesFor(shown, 500, [] {
+    viewPlacement v{};
+    return parseViewLine(lastViewLine(), v) && (v.rx != 7 || v.by < 460 || v.bx > 540);
+  });
+  shown.keyUp(XK_Up);
+  const bool there = waitFramesFor(shown, 3000, [&] { return inRoom(9, 150); });
+  shown.keyUp(XK_Right);
+  settleViewLog();
+  if (!there) return failed("the body in the training room (9, 7, 0)");
+  for (int i = 0; i < 12 && inRoom(9, 0) && !inRoom(9, 213) && shown.running(); i++) {
+    shown.holdKey(XK_Right, 40);
+    settleViewLog();
+  }
+  return inRoom(9, 0) || failed("the body in the training room (9, 7, 0)");
+}
+
 std::string lastViewLineWith(const char* name) {
   const std::vector<std::string> lines = viewLines();
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
@@ -1135,10 +1217,25 @@ std::string lastViewLineWith(const char* name) {
   return lastViewLine();
 }
 
-void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
+bool waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < until && shown.running() && !done())
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
+bool waitFramesFor(const ShownWindow& shown, long frames, const std::function<bool()>& done, int seconds) {
+  const long from = std::max(0L, shown.frames());
+  waitWhileShown(shown, [&] { return done() || shown.frames() >= from + frames; }, seconds);
+  return done();
+}
+
+bool holdKeyUntil(const ShownWindow& shown, unsigned long key, const std::function<bool()>& done, int seconds) {
+  shown.keyDown(key);
+  const bool got = waitWhileShown(shown, done, seconds);
+  shown.keyUp(key);
+  waitFrames(shown, 2, 30);
+  return got;
 }
 
 void newGameToFirstView(const ShownWindow& shown) {

@@ -124,10 +124,24 @@ drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
 
 // Steering the real program by its view log: where the last line puts the room and the body;
 // waiting until the log stops changing (the same over three frames the program drew, at most 30
-// looks); walking until the body's x lies in [lo, hi] of room rx (false when it never gets
-// there): from afar an arrow key held until the view log has the body near, then taps of it.
+// looks; in runSideBySide the frames of the program whose working folder is the current one);
+// walking until the body's x lies in [lo, hi] of room rx (false when it never gets there): from
+// afar an arrow key held until the view log has the body near, then taps of it.
 viewPlacement viewPlace();
 void settleViewLog();
+// An other player's replica as the view log last drew it ("player <id> <x> <y>").
+struct replicaSeen {
+  int id = 0, x = 0, y = 0;
+  bool seen = false;
+};
+replicaSeen lastReplica();
+// The replica once the view log draws it and the room alike over three frames the program drew
+// (at most 30 looks).
+replicaSeen settledReplica();
+// Holds the key until the view log puts the body that many pixels from where it stood (at most
+// seconds), then lets it go: a walk of a distance, however many frames a loaded machine takes
+// for it. Whether it went that far.
+bool walkOwnBodyBy(const ShownWindow& shown, unsigned long key, int distance, int seconds = 60);
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi);
 // Whether the view log holds "sai <index> <name> state <state> ..." for a sai of that type name
 // (which may hold spaces, "campana del jefe").
@@ -136,8 +150,8 @@ bool saiLogged(const char* name, int state);
 // done answers true, then waits for done: a loaded machine runs the game's time slower than the
 // clock, so the wait after the ring is long (at most seconds). Whether done answers true.
 bool ringTheBellUntil(const ShownWindow& shown, const std::function<bool()>& done, int tries = 6, int seconds = 120);
-// Presses the key up to tries times, each time waiting up to waitMs for the view log to show the
-// named sai on (state 1); whether it does.
+// Presses the key up to tries times, each time waiting up to waitMs, and at least 30 frames the
+// program drew, for the view log to show the named sai on (state 1); whether it does.
 bool pressUntilSaiOn(const ShownWindow& shown, unsigned long key, const char* name, int tries, int waitMs);
 
 // Steering the front end as a player would. Every run writes "log_front.txt" (the screen, the
@@ -193,6 +207,13 @@ bool passOpening(const ShownWindow& shown);
 // type name (the view log must be on); whether that page opened.
 bool openBagEntryPage(const ShownWindow& shown, const char* name);
 
+// From the start room of a new game, its opening played (MORVAK_FRAME_MS set): east through
+// (7, 7, 0), over its ladder hole (x 480 to 528) with a jump from a standstill at its edge, into
+// the training room (9, 7, 0) to stand left of the dummy (x 232), within the fist's reach and
+// of the gold it leaves (x 213 to 231). Whether the body stands in the training room; else
+// *waited says what the walk waited for.
+bool walkToTheDummy(const ShownWindow& shown, std::string* waited);
+
 // The last view line that draws the named creature (a frame may draw none of them), else the
 // last line.
 std::string lastViewLineWith(const char* name);
@@ -200,8 +221,16 @@ std::string lastViewLineWith(const char* name);
 // whether it has. With MORVAK_FRAME_MS set in the run's environment each frame is that many
 // milliseconds of the game's time, so n frames are a known stretch of it on any machine.
 bool waitFrames(const ShownWindow& shown, long n, int seconds = 120);
-// Waits while the window is shown until done answers true or the seconds have passed.
-void waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds);
+// Waits while the window is shown until done answers true or the seconds have passed; whether
+// done answered true.
+bool waitWhileShown(const ShownWindow& shown, const std::function<bool()>& done, int seconds);
+// Waits until done answers true or the program has drawn that many more frames (a bound of the
+// game's time with MORVAK_FRAME_MS set), at most seconds of the clock; whether done answered true.
+bool waitFramesFor(const ShownWindow& shown, long frames, const std::function<bool()>& done, int seconds = 600);
+// Holds the key down until done answers true (at most seconds), then lets it go and waits for
+// the frame that sees it up: a walk ends where the view log shows the body got, not after a time
+// that a loaded machine fills with few frames. Whether done answered true.
+bool holdKeyUntil(const ShownWindow& shown, unsigned long key, const std::function<bool()>& done, int seconds = 120);
 // A new game through the menus (at the test start when one is set), then the view's first lines.
 void newGameToFirstView(const ShownWindow& shown);
 // The view log's last "menu ..." line (the open pages, the selected id), or empty.

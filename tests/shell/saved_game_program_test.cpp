@@ -43,11 +43,6 @@ int coinsShown() {
   return at ? std::atoi(at + 7) : -1;
 }
 
-bool inRoom(int rx, int minX) {
-  viewPlacement v{};
-  return parseViewLine(lastViewLine(), v) && v.rx == rx && v.ry == 7 && v.rz == 0 && v.bx >= minX;
-}
-
 // The logs of a run, so that the next run's lines stand alone.
 void removeLogs() {
   for (const auto& e : fs::recursive_directory_iterator(fs::current_path(), fs::directory_options::skip_permission_denied))
@@ -67,49 +62,28 @@ struct FirstRun {
 // From the title to the title again through a game that took the dummy's gold.
 void playToTheGoldAndLeave(const ShownWindow& shown, FirstRun& run) {
   if (!newGameThroughMenus(shown)) return run.failed("a new game");
-  if (!waitFor(60, [] { return !viewLines().empty(); })) return run.failed("the game's first view line");
+  if (!waitFor(120, [] { return !viewLines().empty(); })) return run.failed("the game's first view line");
   if (!playOpening(shown)) return run.failed("the opening with the lighter worn");
   const std::string bag = lastMenuLine();
   run.lighterWorn = bag.find("zippo=106") != std::string::npos;
   run.shirtWorn = bag.find("camiseta=106") != std::string::npos;
   run.steps.push_back("opening: " + bag);
 
-  // East through (7, 7, 0), over its ladder hole from a standstill at its edge, into the training
-  // room, left of the dummy (x 232) within the fist's reach.
-  shown.keyDown(XK_Right);
-  waitFor(40, [] { return inRoom(7, 380); });
-  shown.keyUp(XK_Right);
-  settleViewLog();
-  for (int i = 0; i < 30 && inRoom(7, 0) && !inRoom(7, 462); i++) {
-    shown.holdKey(XK_Right, 40);
-    settleViewLog();
-  }
-  shown.keyDown(XK_Right);
-  shown.keyDown(XK_Up);
-  waitFor(10, [] {
-    viewPlacement v{};
-    return parseViewLine(lastViewLine(), v) && (v.rx != 7 || v.by < 460 || v.bx > 540);
-  });
-  shown.keyUp(XK_Up);
-  waitFor(40, [] { return inRoom(9, 150); });
-  shown.keyUp(XK_Right);
-  settleViewLog();
-  for (int i = 0; i < 12 && inRoom(9, 0) && !inRoom(9, 213); i++) {
-    shown.holdKey(XK_Right, 40);
-    settleViewLog();
-  }
-  if (!inRoom(9, 0)) return run.failed("the training room");
+  std::string waited;
+  if (!walkToTheDummy(shown, &waited)) return run.failed(waited);
   run.steps.push_back("training room: " + lastViewLine());
 
-  // Space, each press once the last strike is told, until the world log tells the death.
+  // Space, each press once the last strike is told (a swing is 30 frames), until the world log
+  // tells the death.
   for (int presses = 0; presses < 15 && firstWorldLine("death ").empty() && shown.running(); presses++) {
     const int before = countWorldLines("strike ");
     shown.pressKey(XK_space);
-    waitFor(4, [&] { return countWorldLines("strike ") > before || !firstWorldLine("death ").empty(); });
+    waitFramesFor(shown, 60, [&] { return countWorldLines("strike ") > before || !firstWorldLine("death ").empty(); });
+    waitFrames(shown, 10);
   }
   if (firstWorldLine("death ").empty()) return run.failed("the dummy's death");
   // The gold falls onto the floor; Enter takes it, and the counter shows it.
-  waitFor(10, [] {
+  waitFramesFor(shown, 500, [] {
     for (const std::string& l : viewLines()) {
       int slot = 0, x = 0, y = 0;
       if (std::sscanf(l.c_str(), "item %d oro state 0 at %d %d", &slot, &x, &y) == 3) return true;
@@ -118,10 +92,10 @@ void playToTheGoldAndLeave(const ShownWindow& shown, FirstRun& run) {
   });
   for (int i = 0; i < 4 && firstWorldLine("take ").empty() && shown.running(); i++) {
     shown.pressKey(XK_Return);
-    waitFor(4, [] { return !firstWorldLine("take ").empty(); });
+    waitFramesFor(shown, 100, [] { return !firstWorldLine("take ").empty(); });
   }
   if (firstWorldLine("take ").empty()) return run.failed("the gold taken");
-  waitFor(10, [] { return coinsShown() > 0; });
+  waitFramesFor(shown, 250, [] { return coinsShown() > 0; });
   run.coins = coinsShown();
   settleViewLog();
   parseViewLine(lastViewLine(), run.left);
@@ -130,13 +104,13 @@ void playToTheGoldAndLeave(const ShownWindow& shown, FirstRun& run) {
   auto menuSelects = [](const char* what) { return lastMenuLine().find(what) != std::string::npos; };
   for (int i = 0; i < 3 && !menuSelects("menu pages 500 selected") && shown.running(); i++) {
     shown.pressKey(XK_Escape);
-    waitFor(5, [&] { return menuSelects("menu pages 500 selected"); });
+    waitFor(30, [&] { return menuSelects("menu pages 500 selected"); });
   }
   if (!menuSelects("menu pages 500 selected")) return run.failed("the in-game menu");
   for (int i = 0; i < 12 && !menuSelects(" selected 7 ") && shown.running(); i++) {
     const std::string before = lastMenuLine();
     shown.holdKey(XK_Down, 150);
-    waitFor(5, [&] { return lastMenuLine() != before; });
+    waitFor(30, [&] { return lastMenuLine() != before; });
   }
   if (!menuSelects(" selected 7 ")) return run.failed("Leave game selected");
   const size_t linesBefore = viewLines().size();
@@ -147,11 +121,11 @@ void playToTheGoldAndLeave(const ShownWindow& shown, FirstRun& run) {
       if (lines[i].rfind("popup 1", 0) == 0) return true;
     return false;
   };
-  if (!waitFor(10, questionShown)) return run.failed("the leave question");
+  if (!waitFor(60, questionShown)) return run.failed("the leave question");
   for (int i = 0; i < 4 && shown.running() && !run.title; i++) {
     shown.holdKey(XK_Right, 150);  // the question stands on no: over to yes
     shown.holdKey(XK_Return, 150);
-    run.title = waitForFront(shown, {"active 1", "screen 0"}, 8000);
+    run.title = waitForFront(shown, {"active 1", "screen 0"}, 30000);
   }
   if (!run.title) {
     std::string popups;
@@ -165,7 +139,8 @@ TEST(SavedGameOnScreen, LeftThroughTheMenuAndLoadedTheHeroComesBackWithItsGoldAn
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   FirstRun run;
-  RunResult first = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true,
+  // Frames of 20 ms of the game's time: the waits are bounded by frames the program drew.
+  RunResult first = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20"}, true,
                             [&](const ShownWindow& shown) { playToTheGoldAndLeave(shown, run); });
   std::string steps;
   for (const std::string& s : run.steps) steps += s + "\n";
@@ -180,9 +155,9 @@ TEST(SavedGameOnScreen, LeftThroughTheMenuAndLoadedTheHeroComesBackWithItsGoldAn
   std::vector<std::string> lines;
   RunResult second = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     if (!continueThroughMenus(shown)) return;
-    if (!waitFor(60, [] { return coinsShown() >= 0; })) return;
+    if (!waitFor(120, [] { return coinsShown() >= 0; })) return;
     settleViewLog();
-    waitFor(10, [] { return lastMenuLine().find(" bag ") != std::string::npos; });
+    waitFor(60, [] { return lastMenuLine().find(" bag ") != std::string::npos; });
     loaded = lastViewLine();
     bag = lastMenuLine();
     lines = viewLines();

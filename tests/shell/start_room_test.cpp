@@ -225,22 +225,22 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     waitFor([&] { return viewLines().size() > mark && bodyOf(lastViewLine()).state == 0; }, 60);
     crouch = since(mark);
 
-    auto deadline = clock::now() + std::chrono::seconds(60);
-    while (clock::now() < deadline && bodyOf(lastViewLine()).x < start.x + 48) shown.holdKey(XK_Right, 150);
+    holdKeyUntil(shown, XK_Right, [&] { return bodyOf(lastViewLine()).x >= start.x + 48; });
     waitFor([&] { return bodyOf(lastViewLine()).state == 0; }, 60);
     waitFrames(shown, 25);
     walkedLine = lastViewLine();
     walked = bodyOf(walkedLine);
     after = shown.take();
 
-    deadline = clock::now() + std::chrono::seconds(60);
-    // Until two holds in a row leave x where it was.
-    int lastX = -1, still = 0;
-    while (clock::now() < deadline && still < 2) {
-      lastX = bodyOf(lastViewLine()).x;
-      shown.holdKey(XK_Left, 400);
-      still = bodyOf(lastViewLine()).x == lastX ? still + 1 : 0;
+    // Left held until the body stands at the wall: x the same over 10 frames the program drew.
+    shown.keyDown(XK_Left);
+    waitWhileShown(shown, [&] { return bodyOf(lastViewLine()).x <= 90; }, 120);
+    for (int i = 0; i < 60 && shown.running(); i++) {
+      const int lastX = bodyOf(lastViewLine()).x;
+      waitFrames(shown, 10);
+      if (bodyOf(lastViewLine()).x == lastX) break;
     }
+    shown.keyUp(XK_Left);
     waitFrames(shown, 15);
     byWall = bodyOf(lastViewLine());
     // Against the wall the body stops anywhere from x 58 on, by the length of its last step;
@@ -251,12 +251,11 @@ TEST(StartRoomOnScreen, TheArrowKeysJumpCrouchWalkAndClimb) {
     }
 
     mark = viewLines().size();
-    deadline = clock::now() + std::chrono::seconds(60);
-    bool high = false;
-    while (clock::now() < deadline && !high) {
-      shown.holdKey(XK_Up, 500);
-      for (const bodyAt& b : since(mark)) high |= b.y <= byWall.y - 80;
-    }
+    holdKeyUntil(shown, XK_Up, [&] {
+      for (const bodyAt& b : since(mark))
+        if (b.y <= byWall.y - 80) return true;
+      return false;
+    });
     climb = since(mark);
     running = shown.running();
   });
@@ -365,37 +364,47 @@ TEST(StartRoomOnScreen, F11PausesTheGameInAFramedPopupAndEnterGoesOn) {
   std::string before, after, walked;
   Screenshot paused, resumed;
   bool running = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  std::string opening;
+  // Frames of 20 ms of the game's time, and each step waits for what it should show.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    while (std::chrono::steady_clock::now() < deadline && shown.running() && lastViewLine().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !lastViewLine().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (!playOpening(shown)) {
+      opening = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine();
+      return;
+    }
+    waitFrames(shown, 50);
+    settleViewLog();
     before = lastViewLine();
-    // A key is taken when a frame sees it held: on a busy machine a short press can fall
-    // between two frames, so the press is held a little and tried again.
-    for (int i = 0; i < 5 && !popupShown(paused); i++) {
-      shown.holdKey(XK_F11, 200);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      paused = shown.take();
-    }
+    // A key is taken when a frame sees it held; a press the program missed leaves the picture
+    // as it was for many frames, and is pressed again.
+    auto pressUntilPicture = [&](unsigned long key, bool popup, Screenshot& into) {
+      for (int i = 0; i < 5 && shown.running(); i++) {
+        shown.holdKey(key, 200);
+        const long from = shown.frames();
+        if (waitWhileShown(shown, [&] {
+              into = shown.take();
+              return popupShown(into) == popup || shown.frames() >= from + 50;
+            }, 60) && popupShown(into) == popup)
+          return;
+      }
+    };
+    pressUntilPicture(XK_F11, true, paused);
     shown.holdKey(XK_Right, 1000);
-    resumed = paused;
-    for (int i = 0; i < 5 && popupShown(resumed); i++) {
-      shown.holdKey(XK_Return, 200);
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
-      resumed = shown.take();
-    }
+    waitFrames(shown, 10);
+    pressUntilPicture(XK_Return, false, resumed);
+    settleViewLog();
     after = lastViewLine();
+    resumed = shown.take();
     // The game goes on: Right walks the body.
-    shown.holdKey(XK_Right, 600);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    viewPlacement v{};
+    parseViewLine(after, v);
+    holdKeyUntil(shown, XK_Right, [&] { return viewPlace().bx > v.bx; }, 60);
     walked = lastViewLine();
     running = shown.running();
   });
+  ASSERT_TRUE(opening.empty()) << "waited for " << opening << "\n" << r.err;
   ASSERT_TRUE(running) << r.err;
   viewPlacement v0{}, v1{}, v2{};
   ASSERT_TRUE(parseViewLine(before, v0)) << "view log: '" << before << "' " << r.err;
@@ -532,90 +541,86 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     f.state = bodyOf(f.line).state;
     return f;
   };
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  std::string opening, waited;  // what the opening stopped at; the waits that ran out
+  auto stateNow = [] { return bodyOf(lastViewLine()).state; };
+  auto xNow = [] { return bodyOf(lastViewLine()).x; };
+  // Frames of 20 ms of the game's time: the pauses below are stretches of it, not of the clock,
+  // and each step waits for what the view log says the body did.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < deadline && shown.running()) {
-      if (!lastViewLine().empty()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !lastViewLine().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    if (!playOpening(shown)) {
+      opening = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine();
+      return;
+    }
+    waitFrames(shown, 100);
     running = shown.running();
     standing = shoot(shown);
     shown.keyDown(XK_Right);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 15);
     for (int i = 0; i < 5; i++) {
       steps.push_back(shoot(shown));
       // A slow machine takes its pictures slowly: the walk stays in the lamps' light, where the
       // jump's picture is taken.
-      if (bodyOf(lastViewLine()).x > 420) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (xNow() > 420) break;
+      waitFrames(shown, 5);
     }
     shown.keyUp(XK_Right);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    // A jump; on a loaded machine a picture can catch the figure behind the bush or between two
-    // frames of the view log, so the body lands and jumps again, as a person would.
+    waitWhileShown(shown, [&] { return stateNow() == 0; }, 60);
+    waitFrames(shown, 25);
     // Back into the lamps' light when the walk went on too far.
-    if (bodyOf(lastViewLine()).x > 520) {
-      shown.keyDown(XK_Left);
-      auto back = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < back && bodyOf(lastViewLine()).x > 480)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      shown.keyUp(XK_Left);
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    if (xNow() > 520) {
+      holdKeyUntil(shown, XK_Left, [&] { return xNow() <= 480; }, 60);
+      waitWhileShown(shown, [&] { return stateNow() == 0; }, 60);
+      waitFrames(shown, 25);
     }
-    for (int attempt = 0; attempt < 12; attempt++) {
+    // A jump; a picture can catch the figure behind the bush or between two frames of the view
+    // log, so the body lands and jumps again, as a person would.
+    for (int attempt = 0; attempt < 12 && shown.running(); attempt++) {
       shown.keyDown(XK_Up);
       // The picture is taken once the view log has the body in the air.
-      auto airborne = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-      while (std::chrono::steady_clock::now() < airborne) {
-        int state = bodyOf(lastViewLine()).state;
-        if (state == 102 || state == 103) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      if (!waitWhileShown(shown, [&] { return stateNow() == 102 || stateNow() == 103; }, 30))
+        waited += "\nwaited for the body in the air after Up; last view line: " + lastViewLine();
       jumping = shoot(shown);
       shown.keyUp(XK_Up);
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      waitWhileShown(shown, [&] { return stateNow() == 0; }, 60);
+      waitFrames(shown, 10);
       const bool inTheAir = jumping.state == 102 || jumping.state == 103;
       if (inTheAir && figureIn(jumping, -70, 2, false).count[HUE_TROUSERS] >= 20 &&
           figureIn(jumping, -48, -24, false).count[HUE_SHIRT] >= 30 && figureIn(jumping, -66, -44, false).count[HUE_SKIN] >= 10)
         break;
     }
-    // Left to the wall, where the ladder stands (a slow machine takes longer), and up it.
+    // Left to the wall, where the ladder stands, a few frames more against it, and up it.
     shown.keyDown(XK_Left);
-    auto leftUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < leftUntil && shown.running() && bodyOf(lastViewLine()).x > 90)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!waitWhileShown(shown, [&] { return xNow() <= 90; }, 120))
+      waited += "\nwaited for the body at the wall (x 90 or less); last view line: " + lastViewLine();
+    waitFrames(shown, 15);
     shown.keyUp(XK_Left);
     // The wall stops the body just left of the ladder's rungs (x 64 to 79): a short step right
-    // puts it before them, then Up climbs. A slow frame can make a step too long or turn Up
-    // into a jump; then the body settles and it tries again, as a person would.
-    for (int attempt = 0; attempt < 4; attempt++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 0 ? 500 : 1500));
-      int x = bodyOf(lastViewLine()).x;
+    // puts it before them, then Up climbs. A step can come out too long or Up turn into a jump;
+    // then the body settles and it tries again, as a person would.
+    for (int attempt = 0; attempt < 6 && shown.running(); attempt++) {
+      waitWhileShown(shown, [&] { return stateNow() == 0; }, 60);
+      waitFrames(shown, 25);
+      const int x = xNow();
       if (x < 62) shown.holdKey(XK_Right, 60);
       else if (x > 80) shown.holdKey(XK_Left, 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      shown.keyDown(XK_Up);
+      waitWhileShown(shown, [&] { return stateNow() == 0; }, 60);
+      waitFrames(shown, 10);
       // Once the body is on the rungs, its legs still below the torch's flame by the wall (about
       // y 396 to 410, which would cover them higher up), Up is let go: the body hangs still, so
       // the picture shows the frame the view log names.
-      auto climbed = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-      while (std::chrono::steady_clock::now() < climbed) {
+      holdKeyUntil(shown, XK_Up, [&] {
         bodyAt b = bodyOf(lastViewLine());
-        if (b.state == 104 && b.y <= 466) break;
-        if (b.state != 104 && b.state != 0 && b.state != 101) break;  // a jump: settle and try again
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      shown.keyUp(XK_Up);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return (b.state == 104 && b.y <= 466) || (b.state != 104 && b.state != 0 && b.state != 101);  // or a jump
+      }, 60);
+      waitFrames(shown, 20);
       climbing = shoot(shown);
       if (climbing.state == 104) break;
     }
   });
+  ASSERT_TRUE(opening.empty()) << "waited for " << opening << "\n" << r.err;
   ASSERT_TRUE(running) << r.err;
   viewPlacement v{};
   ASSERT_TRUE(parseViewLine(standing.line, v)) << "view log: '" << standing.line << "' " << r.err;
@@ -630,8 +635,8 @@ TEST(StartRoomOnScreen, TheJointedPlayerStandsWalksJumpsAndClimbs) {
     }
   }
   ASSERT_GE(widest, 0) << "no picture of the body walking (state 101)";
-  EXPECT_TRUE(jumping.state == 102 || jumping.state == 103) << "in the air: " << jumping.line;
-  EXPECT_EQ(climbing.state, 104) << "on the ladder: " << climbing.line;
+  EXPECT_TRUE(jumping.state == 102 || jumping.state == 103) << "in the air: " << jumping.line << waited;
+  EXPECT_EQ(climbing.state, 104) << "on the ladder: " << climbing.line << waited;
 
   auto legs = [](const figureBox& b) { return std::make_pair(b.x1 - b.x0, b.y1 - b.y0); };
   figureBox still = figureIn(standing, -34, 2, true);

@@ -389,7 +389,96 @@ TEST(SyncRecord, SameBytesAsSingleValuesAndReadBackBothWays) {
     EXPECT_EQ(text[0], 0);
     EXPECT_EQ(b->cursor, length);
     EXPECT_FALSE(syncFailed(b));
+
+    // The same with the texts read as part of the record, from a peer whose message ends there.
+    ASSERT_TRUE(syncReceiveInPlace(b, length));
+    r = syncBeginRead(b, 3 + 4 + 4 + 6 + 6 + 5 + 2 * syncWStringBytes(0));
+    EXPECT_EQ(r.byte(), 200);
+    EXPECT_EQ(r.shortValue(), 65534);
+    EXPECT_EQ(r.shortValue(), 32767);
+    EXPECT_EQ(r.int32(), 0xDEADBEEFu);
+    EXPECT_EQ(r.float32(), -0.5f);
+    r.bytes(raw, 3);
+    wchar first[7], second[2] = {u'x', u'x'};
+    r.wstring(first, 7);
+    r.wstring(second, 2);
+    ASSERT_TRUE(syncEndRead(b, r));
+    EXPECT_STREQ(raw, "raw");
+    EXPECT_EQ(wcompare(first, u"Morvak"), 0);
+    EXPECT_EQ(second[0], 0);
+    EXPECT_EQ(b->cursor, length);
   }
+}
+
+// A text inside a record is framed, bounded by what was received and by its destination like a
+// single text; any fault fails the whole record without a read past the received length.
+TEST(SyncRecord, TextsFailTheirRecord) {
+  TempWorkDir dir;
+  // byte 7 at 0..2; text "abc" at 3..14 (tag 3, short 4..7 with its length at 5, units 8..13,
+  // close 14); int at 15..20.
+  constexpr int RECORD = 21;
+  constexpr uint32_t LEAST = 3 + syncWStringBytes(0) + 6;
+  struct Case {
+    const char* what;
+    int capacity;
+    int cut;        // bytes taken off the received length
+    int at = -1;    // a byte of the record overwritten with `value`
+    uint8_t value = 0;
+  } cases[] = {
+      {"whole", 4, 0},
+      {"one unit too long for its destination", 3, 0},
+      {"cut by one byte", 4, 1},
+      {"its length runs past what was received", 64, 0, 5, 40},
+      {"a negative length", 64, 0, 6, 0xFF},
+      {"text tag wrong", 4, 0, 3},
+      {"length's tag wrong", 4, 0, 4},
+      {"length's closing tag wrong", 4, 0, 7},
+      {"text's closing tag wrong", 4, 0, 14},
+      {"the next value's tag wrong", 4, 0, 15},
+      {"the last closing tag wrong", 4, 0, RECORD - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool whole = c.capacity == 4 && c.cut == 0 && c.at < 0;
+    auto msg = newBuffer();
+    syncPutByte(msg.get(), 7);
+    syncPutWString(msg.get(), u"abc");
+    syncPutInt(msg.get(), 0x01020304);
+    ASSERT_EQ(msg->cursor, RECORD);
+    // Well-formed texts behind the received length: a reader that ignored it would succeed.
+    for (int i = 0; i < 20; i++) syncPutWString(msg.get(), u"abc");
+    if (c.at >= 0) msg->data[c.at] = c.value;
+    auto b = newBuffer();
+    std::memcpy(b->data, msg->data, SYNC_BUFFER_SIZE);
+    ASSERT_TRUE(syncReceiveInPlace(b.get(), RECORD - c.cut));
+    syncRecordIn r = syncBeginRead(b.get(), LEAST);
+    uint8_t first = r.byte();
+    wchar text[64] = {u'?'};
+    r.wstring(text, c.capacity);
+    uint32_t v = r.int32();
+    // Whatever the text claimed, nothing past the received bytes was read.
+    if (r.p == b->data) EXPECT_LE(r.off, uint32_t(RECORD - c.cut));
+    EXPECT_EQ(syncEndRead(b.get(), r), whole);
+    EXPECT_EQ(syncFailed(b.get()), !whole);
+    if (whole) {
+      EXPECT_EQ(first, 7);
+      EXPECT_EQ(wcompare(text, u"abc"), 0);
+      EXPECT_EQ(v, 0x01020304u);
+      EXPECT_EQ(b->cursor, RECORD);
+    } else {
+      EXPECT_EQ(b->cursor, 0);
+    }
+  }
+  // Locally the same fault stops the program with the dump.
+  auto local = newBuffer();
+  syncPutByte(local.get(), 7);
+  syncPutWString(local.get(), u"abc");
+  resetSyncBuffer(local.get());
+  syncRecordIn r = syncBeginRead(local.get(), 3 + syncWStringBytes(0));
+  r.byte();
+  wchar text[3];
+  r.wstring(text, 3);
+  EXPECT_APP_ERROR(syncEndRead(local.get(), r), "DUMP ERROR");
 }
 
 // A record that would bring the cursor to the end of the buffer is refused before anything of
@@ -458,4 +547,86 @@ TEST(SyncRecord, ReaderFailsWholeRecords) {
     EXPECT_APP_ERROR(syncEndRead(msg.get(), local), "DUMP ERROR");
   }
   EXPECT_TRUE(fileExists("dump.dat"));
+}
+
+// A record reader and the single-value readers agree on every record, whole, cut or with bytes
+// changed anywhere: the same verdict, and when whole the same values and the same cursor.
+TEST(SyncRecord, AgreesWithSingleValuesOnDamagedRecords) {
+  struct Values {
+    bool ok;
+    uint32_t byte, shortValue, word, floatBits, last;
+    uint8_t block[5];
+    wchar first[8], second[16];
+    int cursor;
+    bool operator==(const Values& o) const {
+      return ok == o.ok && (!ok || (byte == o.byte && shortValue == o.shortValue && word == o.word &&
+                                    floatBits == o.floatBits && last == o.last &&
+                                    std::memcmp(block, o.block, 5) == 0 && wcompare(first, o.first) == 0 &&
+                                    wcompare(second, o.second) == 0 && cursor == o.cursor));
+    }
+  };
+  auto viaRecord = [](syncBuffer* b) {
+    Values v{};
+    syncRecordIn r = syncBeginRead(b, 3 + 4 + 6 + 6 + 7 + 2 * syncWStringBytes(0) + 6);
+    v.byte = r.byte();
+    v.shortValue = uint32_t(r.shortValue());
+    v.word = r.int32();
+    v.floatBits = std::bit_cast<uint32_t>(r.float32());
+    r.bytes(v.block, 5);
+    r.wstring(v.first, 8);
+    r.wstring(v.second);
+    v.last = r.int32();
+    v.ok = syncEndRead(b, r);
+    v.cursor = b->cursor;
+    return v;
+  };
+  auto viaValues = [](syncBuffer* b) {
+    Values v{};
+    v.byte = syncGetByte(b);
+    v.shortValue = uint32_t(syncGetShort(b));
+    v.word = syncGetInt(b);
+    v.floatBits = std::bit_cast<uint32_t>(syncGetFloat(b));
+    syncGetBytes(b, v.block, 5);
+    syncGetWString(b, v.first, 8);
+    syncGetWString(b, v.second, 16);
+    v.last = syncGetInt(b);
+    v.ok = !syncFailed(b);
+    v.cursor = b->cursor;
+    return v;
+  };
+  const wchar* texts[] = {u"", u"a", u"abcdefg", u"abcdefgh", u"0123456789abcde", u"0123456789abcdef"};
+  auto src = newBuffer();
+  auto b = newBuffer();
+  uint32_t seed = 1;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  int whole = 0, refused = 0;
+  for (int i = 0; i < 3000; i++) {
+    resetSyncBuffer(src.get());
+    // Near the start, and ending close to the end of the buffer.
+    int start = i % 3 == 0 ? int(next() % 64) : SYNC_BUFFER_SIZE - 220 + int(next() % 110);
+    src->cursor = start;
+    syncPutByte(src.get(), uint8_t(next()));
+    syncPutShort(src.get(), int(next() % 70000) - 30000);
+    syncPutInt(src.get(), next());
+    syncPutFloat(src.get(), float(next() % 1000));
+    syncPutBytes(src.get(), "abcde", 5);
+    syncPutWString(src.get(), texts[next() % 6]);
+    syncPutWString(src.get(), texts[next() % 6]);
+    syncPutInt(src.get(), next());
+    int end = src->cursor;
+    for (int m = int(next() % 3); m > 0; m--) src->data[start + int(next() % uint32_t(end - start))] = uint8_t(next());
+    int limit = next() % 4 == 0 ? end - int(next() % 8) : end;
+    Values got[2];
+    for (int form = 0; form < 2; form++) {
+      std::memcpy(b->data, src->data, sizeof b->data);
+      ASSERT_TRUE(syncReceiveInPlace(b.get(), limit));
+      b->cursor = start;
+      got[form] = form == 0 ? viaRecord(b.get()) : viaValues(b.get());
+    }
+    ASSERT_TRUE(got[0] == got[1]) << "case " << i << ": record " << got[0].ok << ", values " << got[1].ok;
+    (got[1].ok ? whole : refused)++;
+  }
+  // Both kinds of case were met.
+  EXPECT_GT(whole, 300);
+  EXPECT_GT(refused, 300);
 }

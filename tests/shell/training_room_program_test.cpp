@@ -2,13 +2,11 @@
 // it down with Space and picks its gold up with Enter, as the view and world logs tell.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/common/test_support.h"
@@ -17,8 +15,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 std::vector<std::string> worldLines() { return logLines("log_world.txt"); }
 
@@ -51,89 +47,59 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
   Screenshot withDummy, without;
   int presses = 0;
   bool running = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
-    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
-      auto until = clock_type::now() + std::chrono::seconds(seconds);
-      while (clock_type::now() < until && shown.running() && !done())
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      return done();
-    };
+  std::string waited;
+  // Frames of 20 ms of the game's time: the waits are bounded by frames the program drew, and
+  // each step waits for what the logs say it did.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(60);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Right held through (7, 7, 0) and (8, 7, 0) until the body stands in the training room,
-    // left of the dummy, within reach of the fist and of the gold it will leave (x 213 to 231).
-    auto inTraining = [&](int minX) {
-      viewPlacement v{};
-      return parseViewLine(lastViewLine(), v) && v.rx == 9 && v.ry == 7 && v.rz == 0 && v.bx >= minX;
-    };
-    auto inRoom = [&](int rx, int minX) {
-      viewPlacement v{};
-      return parseViewLine(lastViewLine(), v) && v.rx == rx && v.ry == 7 && v.bx >= minX;
-    };
-    auto bodyNow = [&] {
-      viewPlacement v{};
-      parseViewLine(lastViewLine(), v);
-      return v;
-    };
-    auto settle = [&] {
-      // Until the body stands still for a while (a loaded machine draws few frames a second).
-      std::string last;
-      for (int i = 0; i < 30; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::string now = lastViewLine();
-        if (now == last) break;
-        last = now;
-      }
-    };
-    // The ladder hole into the cellar (column 10 of the next room, x 480 to 528) is jumped
-    // over from a standstill at its edge: the body stops short of it, steps up to it in taps and
-    // jumps with Right held.
-    shown.keyDown(XK_Right);
-    waitFor([&] { return inRoom(7, 380); }, 40);
-    shown.keyUp(XK_Right);
-    settle();
-    for (int i = 0; i < 30 && inRoom(7, 0) && !inRoom(7, 462); i++) {
-      shown.holdKey(XK_Right, 40);
-      settle();
+    if (!playOpening(shown)) {
+      waited = "the opening's lines and the lighter worn; last menu line: " + lastMenuLine();
+      return;
     }
-    shown.keyDown(XK_Right);
-    shown.keyDown(XK_Up);
-    waitFor([&] { viewPlacement v = bodyNow(); return v.rx != 7 || v.by < 460 || v.bx > 540; }, 10);
-    shown.keyUp(XK_Up);
-    waitFor([&] { return inTraining(150); }, 40);
-    shown.keyUp(XK_Right);
-    for (int i = 0; i < 12 && inTraining(0) && !inTraining(213); i++) {
-      shown.holdKey(XK_Right, 40);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    settleViewLog();
+    const bool there = walkToTheDummy(shown, &waited);
+    waitFrames(shown, 25);
+    settleViewLog();
     arrived = lastViewLine();
     withDummy = shown.take();
-    if (!inTraining(0)) return;
+    if (!there) return;
 
-    // Space at 0.6 s intervals until the world log tells the death.
+    // Space, each press once the last strike is told (a swing is 30 frames), until the world
+    // log tells the death.
+    auto strikesTold = [] {
+      int n = 0;
+      for (const std::string& l : worldLines()) n += l.rfind("strike ", 0) == 0;
+      return n;
+    };
     while (presses < 10 && shown.running() && firstWorldLine("death ").empty()) {
+      const int before = strikesTold();
       shown.pressKey(XK_space);
       presses++;
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      waitFramesFor(shown, 60, [&] { return strikesTold() > before || !firstWorldLine("death ").empty(); });
+      waitFrames(shown, 10);
     }
-    waitFor([&] { return !firstWorldLine("death ").empty(); }, 5);
+    waitFramesFor(shown, 250, [] { return !firstWorldLine("death ").empty(); });
     deathLine = firstWorldLine("death ");
     for (const std::string& l : worldLines())
       if (l.rfind("strike ", 0) == 0) strikes.push_back(l);
-    // The gold falls; Enter picks it up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The gold falls and lies; the dummy is no longer drawn. Enter picks the gold up.
+    auto goldLies = [] {
+      for (const std::string& l : viewLines()) {
+        int slot = 0, x = 0, y = 0;
+        if (std::sscanf(l.c_str(), "item %d oro state 0 at %d %d", &slot, &x, &y) == 3) return true;
+      }
+      return false;
+    };
+    if (!waitFramesFor(shown, 500, [&] { return goldLies() && drawnOn(lastViewLine(), "creature", "espantapajaros").x == -1; }))
+      waited = "the gold lying and the dummy gone; last view line: " + lastViewLine();
+    settleViewLog();
     afterLine = lastViewLine();
     without = shown.take();
     for (int i = 0; i < 3 && firstWorldLine("take ").empty(); i++) {
       shown.pressKey(XK_Return);
-      waitFor([&] { return !firstWorldLine("take ").empty(); }, 3);
+      waitFramesFor(shown, 100, [] { return !firstWorldLine("take ").empty(); });
     }
     takeLine = firstWorldLine("take ");
     running = shown.running();
@@ -146,7 +112,8 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
     if (parseViewLine(l, w)) road += " (" + std::to_string(w.rx) + "," + std::to_string(w.ry) + ": " +
                                      std::to_string(w.bx) + "," + std::to_string(w.by) + ")";
   }
-  ASSERT_TRUE(v.rx == 9 && v.ry == 7 && v.rz == 0) << "the body did not reach the training room:" << road;
+  ASSERT_TRUE(v.rx == 9 && v.ry == 7 && v.rz == 0) << "the body did not reach the training room: waited for " << waited
+                                                    << "\n" << road;
   EXPECT_EQ(v.rx, 9);
   EXPECT_EQ(v.ry, 7);
   EXPECT_EQ(v.rz, 0);
@@ -202,7 +169,7 @@ TEST(TrainingRoomOnScreen, TheBodyWalksToTheDummyStrikesItDownAndTakesItsGold) {
       if (red > blue + 80 && green > blue + 40 && red >= green) golden++;
       if (dx == 0) seen += " " + std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
     }
-  EXPECT_GE(golden, 4) << "around the gold:" << seen;
+  EXPECT_GE(golden, 4) << "around the gold:" << seen << "\n" << waited;
 
   EXPECT_EQ(takeLine.rfind("take oro 3", 0), 0u) << "world log: '" << takeLine << "'";
   EXPECT_TRUE(running) << r.err;

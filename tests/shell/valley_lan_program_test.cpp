@@ -29,19 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An other player's replica as the view log last drew it.
-struct replicaSeen {
-  int id = 0, x = 0, y = 0;
-  bool seen = false;
-};
-replicaSeen lastReplica() {
-  replicaSeen r;
-  for (const std::string& line : viewLines())
-    if (std::sscanf(line.c_str(), "player %d %d %d", &r.id, &r.x, &r.y) == 3) r.seen = true;
-  return r;
-}
-
-
 std::string lastLineStarting(const char* prefix) {
   const std::vector<std::string> lines = viewLines();
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
@@ -82,10 +69,11 @@ Screenshot picture(const ShownWindow& shown) {
   return s;
 }
 
-// The map's intro, when it opens within the seconds after the room first shows, closed as a
-// player does with Return; the view log's lines past its first `from` count (those of an
-// earlier session say nothing). False when it stays open.
-bool closeIntro(const ShownWindow& shown, size_t from, double seconds) {
+// The map's intro, when it opens within the first frames after the room shows (it opens with
+// the room's first frames: a second of the game's time at least), closed as a player does with
+// Return once each line shows whole; the view log's lines past its first `from` count (those of
+// an earlier session say nothing). False when it stays open.
+bool closeIntro(const ShownWindow& shown, size_t from) {
   auto lastState = [from] {
     const std::vector<std::string> lines = viewLines();
     int state = -1;
@@ -95,14 +83,46 @@ bool closeIntro(const ShownWindow& shown, size_t from, double seconds) {
     }
     return state;
   };
-  if (!waitFor(seconds, [&] { return lastState() > 0; })) return true;  // none opened
-  for (int tries = 0; tries < 20 && shown.running(); tries++) {
+  const long start = shown.frames();
+  waitWhileShown(shown, [&] { return lastState() > 0 || shown.frames() >= start + 60; }, 120);
+  if (lastState() <= 0) return true;  // none opened
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < until && shown.running() && lastState() != 0) {
     const int state = lastState();
-    if (state == 0) return true;
-    if (state == 4) shown.holdKey(XK_Return, 250);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (state == 4) {
+      // A line shown whole: Return, then the next state.
+      shown.holdKey(XK_Return, 250);
+      waitWhileShown(shown, [&] { return lastState() != 4; }, 10);
+    } else {
+      waitWhileShown(shown, [&] { return lastState() != state; }, 10);
+    }
   }
   return lastState() == 0;
+}
+
+bool popupShown() { return lastLineStarting("popup ").rfind("popup 1 ", 0) == 0; }
+
+// Return on the in-game menu's entry until its question shows: again only while the menu left
+// its line as it was (a busy frame missed the press).
+bool askQuestion(const ShownWindow& shown) {
+  for (int tries = 0; tries < 4 && shown.running() && !popupShown(); tries++) {
+    const std::string before = lastMenuLine();
+    shown.holdKey(XK_Return, 250);
+    waitWhileShown(shown, [&] { return popupShown() || lastMenuLine() != before; }, 10);
+    waitWhileShown(shown, popupShown, 20);
+  }
+  return popupShown();
+}
+
+// The question's focus starts on No, at the left: Right to Yes (a second Right keeps it there),
+// then Return until the question goes (a Return while it still opens is not taken).
+bool answerYes(const ShownWindow& shown) {
+  for (int i = 0; i < 2; i++) shown.holdKey(XK_Right, 150);
+  for (int tries = 0; tries < 4 && shown.running() && popupShown(); tries++) {
+    shown.holdKey(XK_Return, 250);
+    waitWhileShown(shown, [] { return !popupShown(); }, 10);
+  }
+  return !popupShown();
 }
 
 // The picture kept with the test's output.
@@ -152,8 +172,8 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       workingFolder in("host");
       run.hosted = hostThroughMenus(a, "ann", 0, 231);
       if (!run.hosted) return fail("hosting");
-      waitWhileShown(a, [] { return !lastViewLine().empty(); }, 30);
-      if (!closeIntro(a, 0, 3)) {
+      waitWhileShown(a, [] { return !lastViewLine().empty(); }, 120);
+      if (!closeIntro(a, 0)) {
         fail("the host's intro");
         for (const std::string& l : viewLines())
           if (l.rfind("room ", 0) != 0) run.failure += "\n" + l.substr(0, 160);
@@ -165,7 +185,7 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       run.joined = joinThroughMenus(b, "bea", "127.0.0.1");
       if (!run.joined) return fail("joining");
       // The pieces come under the progress popup: a picture of it while it shows.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       while (std::chrono::steady_clock::now() < until && b.running()) {
         const std::string popup = lastLineStarting("popup ");
         if (run.progressShot.pixels.empty() && popup.find("Receiving the map") != std::string::npos)
@@ -174,25 +194,23 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       run.progress = popupLines();
-      if (!closeIntro(b, 0, 6)) return fail("the client's intro");
+      if (!closeIntro(b, 0)) return fail("the client's intro");
     }
-    run.met = waitFor(20, [] {
+    run.met = waitFor(60, [] {
       workingFolder in("host");
       return lastReplica().seen;
     });
     if (!run.met) return fail("the host never drew the client");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The pictures once the bodies stand still.
     {
       workingFolder in("host");
-      settleViewLog();
+      run.clientBefore = settledReplica();
       run.hostView = viewPlace();
-      run.clientBefore = lastReplica();
     }
     {
       workingFolder in("client");
-      settleViewLog();
+      run.hostBefore = settledReplica();
       run.clientView = viewPlace();
-      run.hostBefore = lastReplica();
     }
     run.hostMet = run.hostBeforeClientWalk = picture(a);
     {
@@ -204,28 +222,36 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
     }
     run.clientMet = picture(b);
 
-    // Right on the client: its body walks on the host's screen.
-    b.holdKey(XK_Right, 1000);
-    run.clientWalkSeen = waitFor(10, [&] {
+    // Right on the client until its body has walked 80 pixels: it walks on the host's screen,
+    // pictured once it stands there.
+    {
+      workingFolder in("client");
+      walkOwnBodyBy(b, XK_Right, 80);
+    }
+    run.clientWalkSeen = waitFor(60, [&] {
       workingFolder in("host");
       run.clientAfter = lastReplica();
       return run.clientAfter.x - run.clientBefore.x > 40;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     {
       workingFolder in("host");
-      run.clientAfter = lastReplica();
+      run.clientAfter = settledReplica();
     }
     run.hostAfterClientWalk = picture(a);
     // The host stands at the room's left wall: a step right, then Left, seen on the client's.
-    a.holdKey(XK_Right, 600);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    {
+      workingFolder in("host");
+      walkOwnBodyBy(a, XK_Right, 60);
+    }
     {
       workingFolder in("client");
-      run.hostBefore = lastReplica();
+      run.hostBefore = settledReplica();
     }
-    a.holdKey(XK_Left, 500);
-    run.hostWalkSeen = waitFor(10, [&] {
+    {
+      workingFolder in("host");
+      walkOwnBodyBy(a, XK_Left, 40);
+    }
+    run.hostWalkSeen = waitFor(60, [&] {
       workingFolder in("client");
       run.hostAfter = lastReplica();
       return run.hostBefore.x - run.hostAfter.x > 20;
@@ -240,18 +266,13 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       if (!menuDownTo(b, 318)) return fail("no multiplayer entry");
       if (!menuKeyUntil(b, XK_Return, "menu pages 500 466 ")) return fail("no multiplayer page");
       if (!menuDownTo(b, 275)) return fail("no save and exit entry");
-      b.holdKey(XK_Return, 250);
-      if (!waitFor(5, [] { return lastLineStarting("popup ").rfind("popup 1 ", 0) == 0; }))
-        return fail("no confirmation");
-      // The question's focus starts on No, at the left: Right to Yes, then Return.
-      b.holdKey(XK_Right, 250);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      b.holdKey(XK_Return, 250);
-      run.savedAndLeft = waitForFront(b, {"active 1"}, 40000);
+      if (!askQuestion(b)) return fail("no confirmation");
+      if (!answerYes(b)) return fail("the confirmation stays");
+      run.savedAndLeft = waitForFront(b, {"active 1"}, 120000);
       if (!run.savedAndLeft) return fail("the save and exit never reached the title");
     }
     // The session's log reaches its file once the connection is closed.
-    waitFor(10, [&] { return readFileBytes(logFile).find("Sending request to quit") != std::string::npos; });
+    waitFor(60, [&] { return readFileBytes(logFile).find("Sending request to quit") != std::string::npos; });
     run.firstLog = readFileBytes(logFile);
     run.slotAfter = readFileBytes(slotFile);
     // Joining again: the character comes back from its save.
@@ -260,13 +281,13 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
       const size_t mark = viewLines().size();
       run.joinedAgain = joinAgainThroughMenus(b, 0, 0);
       if (!run.joinedAgain) return fail("joining again");
-      waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
-      if (!closeIntro(b, mark, 6)) return fail("the client's intro the second time");
+      waitWhileShown(b, [&] { return drawnSince(mark); }, 120);
+      if (!closeIntro(b, mark)) return fail("the client's intro the second time");
       settleViewLog();
       run.clientBackView = viewPlace();
     }
     // The host draws the character where the client stands.
-    run.back = waitFor(20, [&] {
+    run.back = waitFor(60, [&] {
       workingFolder in("host");
       run.clientBackOnHost = lastReplica();
       return run.clientBackOnHost.seen && run.clientBackOnHost.id != run.clientBefore.id &&
@@ -276,38 +297,39 @@ TEST(ValleyLanOnScreen, TheClientReceivesTheValleyWalksSavesLeavesAndComesBack) 
 
     // A walk, then leaving without the quit: the host keeps the seat, and the next join puts
     // the character where it left, on both screens.
-    b.holdKey(XK_Right, 700);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     {
       workingFolder in("client");
+      walkOwnBodyBy(b, XK_Right, 60);
       settleViewLog();
       run.leftAtX = viewPlace().bx;
       if (!menuKeyUntil(b, XK_Escape, "menu pages 500 ")) return fail("no in-game menu the second time");
       if (!menuDownTo(b, 318)) return fail("no multiplayer entry the second time");
       if (!menuKeyUntil(b, XK_Return, "menu pages 500 466 ")) return fail("no multiplayer page the second time");
       if (!menuDownTo(b, 279)) return fail("no leave entry");
-      b.holdKey(XK_Return, 250);
-      if (!waitFor(5, [] { return lastLineStarting("popup ").rfind("popup 1 ", 0) == 0; }))
-        return fail("no confirmation of the leave");
-      b.holdKey(XK_Right, 250);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      b.holdKey(XK_Return, 250);
-      run.leftKeepingTheSeat = waitForFront(b, {"active 1"}, 20000);
+      if (!askQuestion(b)) return fail("no confirmation of the leave");
+      if (!answerYes(b)) return fail("the confirmation of the leave stays");
+      run.leftKeepingTheSeat = waitForFront(b, {"active 1"}, 120000);
       if (!run.leftKeepingTheSeat) return fail("the leave never reached the title");
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      // The session's log reaches its file once the connection is closed.
+      waitFor(60, [] { return readFileBytes("morvak_mp/save/log_0.txt").find(" Accepted as new character") != std::string::npos; });
       run.secondLog = readFileBytes("morvak_mp/save/log_0.txt");
       const size_t mark = viewLines().size();
       run.joinedThird = joinAgainThroughMenus(b, 0, 0);
       if (!run.joinedThird) return fail("joining the third time");
-      waitWhileShown(b, [&] { return drawnSince(mark); }, 40);
-      if (!closeIntro(b, mark, 6)) return fail("the client's intro the third time");
+      waitWhileShown(b, [&] { return drawnSince(mark); }, 120);
+      if (!closeIntro(b, mark)) return fail("the client's intro the third time");
       settleViewLog();
       run.clientThirdView = viewPlace();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The host draws the character again, the same seat, where it stands.
+    waitFor(60, [&] {
+      workingFolder in("host");
+      const replicaSeen r = lastReplica();
+      return r.id == run.clientBackOnHost.id && std::abs(r.x - run.clientThirdView.bx) <= 8;
+    });
     {
       workingFolder in("host");
-      run.clientThirdOnHost = lastReplica();
+      run.clientThirdOnHost = settledReplica();
     }
   });
   ASSERT_EQ(results.size(), 2u);

@@ -2,13 +2,11 @@
 // whose surface ripples, up the ladder onto the step beside the lift; and from the step onto the
 // platform when it waits there, up with it, and off onto the shelf. Each game starts from a save
 // in the vault.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/creatures/room_moves.h"
@@ -23,17 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
 struct bodyLine {
   bool ok = false;
   int rx = 0, x = 0, y = 0, state = 0, platform = 0;
   viewPlacement v{};
 };
 
-bodyLine lastBody() {
+bodyLine bodyOn(const std::string& line) {
   bodyLine b;
-  std::string line = lastViewLine();
   viewPlacement& v = b.v;
   if (!parseViewLine(line, v)) return b;
   b.ok = true;
@@ -44,6 +39,7 @@ bodyLine lastBody() {
   if (const char* p = std::strstr(line.c_str(), " platform ")) std::sscanf(p, " platform %d", &b.platform);
   return b;
 }
+bodyLine lastBody() { return bodyOn(lastViewLine()); }
 
 // The most splashes any "water <surface> splashes <n>" line gave, and whether the platform's
 // last line is "platform 1 y 400 speed 0": it waits at the foot of its shaft now (a line comes
@@ -78,16 +74,6 @@ int pointsShowing(const Screenshot& shot, const viewPlacement& v, const std::vec
   return n;
 }
 
-template <typename F>
-bool within(int seconds, F done, const ShownWindow& shown) {
-  auto deadline = clock_type::now() + std::chrono::seconds(seconds);
-  while (clock_type::now() < deadline && shown.running()) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
 // The game's own save of a body at (x, y) in the vault, in slot 1, the configuration's last game.
 void saveInTheVault(float x, float y) {
   loadSampleTypes();
@@ -116,10 +102,8 @@ void saveInTheVault(float x, float y) {
 // The menus continue the saved game; the body's first line in the vault, standing.
 bodyLine continueTheGame(const ShownWindow& shown) {
   continueThroughMenus(shown);
-  auto deadline = clock_type::now() + std::chrono::seconds(40);
-  while (clock_type::now() < deadline && shown.running() && !lastBody().ok)
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  within(5, [] { return lastBody().ok && lastBody().rx == 5 && lastBody().state == 0; }, shown);
+  waitWhileShown(shown, [] { return lastBody().ok; }, 120);
+  waitFramesFor(shown, 250, [] { return lastBody().ok && lastBody().rx == 5 && lastBody().state == 0; });
   return lastBody();
 }
 
@@ -135,30 +119,36 @@ TEST(VaultOnScreen, ThroughThePoolAndUpTheLadderOntoTheStep) {
   bodyLine start, atLadder, onStep;
   Screenshot poolShot;
   int splashes = 0;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  std::string waited;
+  // Frames of 20 ms of the game's time; each walk ends where the view log shows the body got.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     start = continueTheGame(shown);
     if (start.rx != 5) return;
-    // Left through the pool to the ladder in column 5: long steps, then short ones.
-    for (int i = 0; i < 80 && shown.running() && lastBody().x > 300; i++) shown.holdKey(XK_Left, 150);
+    // Left through the pool to the ladder in column 5: held, then short steps.
+    if (!holdKeyUntil(shown, XK_Left, [] { return lastBody().x <= 300; }))
+      waited += "\nwaited for the body left of x 300; last view line: " + lastViewLine();
+    settleViewLog();
     for (int i = 0; i < 40 && shown.running(); i++) {
       bodyLine b = lastBody();
       if (b.x >= 256 && b.x <= 272) break;
       shown.holdKey(b.x > 272 ? XK_Left : XK_Right, 40);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      settleViewLog();
     }
     splashes = mostSplashes();
     poolShot = shown.take();
     atLadder = lastBody();
-    for (int i = 0; i < 40 && shown.running() && lastBody().y > 400; i++) shown.holdKey(XK_Up, 150);
-    within(5, [] { return lastBody().state == 0; }, shown);
+    if (!holdKeyUntil(shown, XK_Up, [] { return lastBody().y <= 400; }))
+      waited += "\nwaited for the body up the ladder (y 400); last view line: " + lastViewLine();
+    waitFramesFor(shown, 250, [] { return lastBody().state == 0; });
+    settleViewLog();
     onStep = lastBody();
   });
   ASSERT_TRUE(start.ok) << r.err;
   ASSERT_EQ(start.rx, 5) << "the saved game starts in the vault";
   EXPECT_GT(splashes, 0) << "walking through the pool ripples it";
   EXPECT_GE(atLadder.x, 256);
-  EXPECT_LE(atLadder.x, 272);
-  EXPECT_EQ(onStep.y, 400) << "up the ladder onto the step";
+  EXPECT_LE(atLadder.x, 272) << waited;
+  EXPECT_EQ(onStep.y, 400) << "up the ladder onto the step" << waited;
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_GT(poolShot.width, 0);
   EXPECT_GE(pointsShowing(poolShot, atLadder.v, {{540, 482}, {570, 486}, {600, 490}}, blue), 2)
@@ -175,29 +165,32 @@ TEST(VaultOnScreen, OntoThePlatformAtItsFootUpWithItAndOffOntoTheShelf) {
   Screenshot boardShot, topShot;
   int highest = 1000, lowest = 0;
   bool waited = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits are bounded by frames the program drew.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     start = continueTheGame(shown);
     if (start.rx != 5) return;
     // The lift comes down its shaft and waits at its foot: Left until the body stands on it.
-    // A loaded machine runs the game slower than the clock, so the waits are long.
-    waited = within(30, [] { return platformWaitsAtTheFoot(); }, shown);
-    auto until = clock_type::now() + std::chrono::seconds(8);
-    while (clock_type::now() < until && shown.running() && lastBody().platform == 0) shown.holdKey(XK_Left, 60);
+    waited = waitFramesFor(shown, 1500, [] { return platformWaitsAtTheFoot(); });
+    const size_t mark = viewLines().size();
+    holdKeyUntil(shown, XK_Left, [] { return lastBody().platform != 0; }, 60);
     boarded = lastBody();
     boardShot = shown.take();
-    // Up with the platform to the shelf's height.
-    within(30, [&] {
-      bodyLine b = lastBody();
-      if (b.platform != 0) {
+    // Up with the platform to the shelf's height; every line since boarding counts.
+    waitFramesFor(shown, 1500, [] { bodyLine b = lastBody(); return b.y == 160 && b.state == 0; });
+    const std::vector<std::string> lines = viewLines();
+    for (size_t i = mark; i < lines.size(); i++) {
+      bodyLine b = bodyOn(lines[i]);
+      if (b.ok && b.platform != 0) {
         highest = std::min(highest, b.y);
         lowest = std::max(lowest, b.y);
       }
-      return b.y == 160 && b.state == 0;
-    }, shown);
+    }
+    settleViewLog();
     top = lastBody();
     topShot = shown.take();
-    for (int i = 0; i < 20 && shown.running() && lastBody().x < 270; i++) shown.holdKey(XK_Right, 100);
-    within(5, [] { return lastBody().state == 0; }, shown);
+    holdKeyUntil(shown, XK_Right, [] { return lastBody().x >= 270; }, 60);
+    waitFramesFor(shown, 250, [] { return lastBody().state == 0; });
+    settleViewLog();
     shelf = lastBody();
   });
   ASSERT_TRUE(start.ok) << r.err;
