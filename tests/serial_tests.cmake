@@ -1,18 +1,5 @@
-# Read by CTest after the discovered tests: the window tests that follow a walk by its timing
-# run with nothing beside them (in a full parallel run their pictures come too late).
-set_tests_properties(
-  SaisOnScreen.TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUsed
-  RoomItemsOnScreen.TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiquid
-  CellarOnScreen.TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife
-  NestRoomOnScreen.TheNestGrowsThreeRatsBesideItAndNoFourth
-  FireRoomOnScreen.TheDartSetsTheBodyBurningAndItLightsTheRoom
-  FireRoomOnScreen.FloorSpikesRiseAsThreeSpikes
-  TrapRoomOnScreen.ThePoisonDartTurnsAGreenAuraAroundTheBody
-  FrontEndOnScreen.TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle
-  BossOnTheRealProgram.EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewLogDrawsIt
-  ScriptedBossOnTheRealProgram.TheBellsSwirlThenTheCyclingSkinUnderTheBarWithTheMapsName
-  ChallengeOnScreen.TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead
-  PROPERTIES RUN_SERIAL TRUE)
+# Read by CTest after the discovered tests. No window test runs alone any more: each waits for
+# what the program reports, so that a busy machine makes it slower, never wrong.
 
 # Each real-program test runs a whole game (sanitizers, the software renderer, an X server of its
 # own): counted as three processors, so that a full parallel run keeps only a few of them beside

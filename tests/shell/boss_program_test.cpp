@@ -87,12 +87,15 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
       const drawnPlace p = drawnOn(lastViewLine(), "creature", "jefe yelmo");
       return p.x >= 0 && p.x < 1008 && p.y > 0 && p.y < 400;
     };
-    waitWhileShown(shown, risen, 90);
+    waitWhileShown(shown, risen, 180);
     if (!risen()) {
       before = "never risen: " + lastViewLine();
       return;
     }
-    for (int tries = 0; tries < 40 && shown.running(); tries++) {
+    // A picture with the view lines of the frame before and after it in agreement: the head
+    // stood still while it was taken (a loaded machine may draw frames meanwhile).
+    const auto limit = clock_type::now() + std::chrono::seconds(60);
+    for (int tries = 0; (tries < 40 || clock_type::now() < limit) && shown.running(); tries++) {
       before = lastViewLine();
       shot = shown.take();
       after = lastViewLine();
@@ -149,7 +152,10 @@ TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDraws
   std::string line, asleepLine;
   Screenshot asleep, shot;
   bool woke = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(8 + k, 9, 0, 120, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: a boss moves by as little between two of them on any
+  // machine, so that a picture and the view line of its frame agree.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(8 + k, 9, 0, 120, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameToFirstView(shown);
     asleepLine = lastViewLineWith(boss);
     asleep = shown.take();
@@ -159,8 +165,9 @@ TEST_P(BossRoomOnTheRealProgram, EnterAtTheBellBringsTheBossWhereTheViewLogDraws
       const drawnPlace p = drawnOn(lastViewLine(), "creature", boss);
       return p.x >= 40 && p.x < 968 && p.y > 40 && p.y <= 500;
     };
-    waitWhileShown(shown, shows, 40);
-    for (int tries = 0; tries < 40 && shown.running() && shows(); tries++) {
+    waitWhileShown(shown, shows, 180);
+    const auto limit = clock_type::now() + std::chrono::seconds(60);
+    for (int tries = 0; (tries < 40 || clock_type::now() < limit) && shown.running() && shows(); tries++) {
       const std::string a = lastViewLine();
       shot = shown.take();
       const std::string b = lastViewLine();

@@ -63,17 +63,16 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   int lifeBefore = -1, lastLife = -1, biggestFall = 0, bodyX = 0;
   size_t walkFrom = 0;
   // The body starts in the middle room over the ladder hole of column 10.
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", startInRoom(7, 7, 0, 504, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits below are stretches of it, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(7, 7, 0, 504, 480)},
+                        true, [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(40);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
+    waitFrames(shown, 25);
     // Down the ladder until the view shows the cellar and the body stands on its floor.
     shown.keyDown(XK_Down);
     viewPlacement v{};
-    deadline = clock_type::now() + std::chrono::seconds(15);
+    auto deadline = clock_type::now() + std::chrono::seconds(120);
     while (clock_type::now() < deadline && shown.running()) {
       if (parseViewLine(lastViewLine(), v) && v.ry == 8 && v.by >= 470) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -83,10 +82,10 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     if (!inCellar) return;
     // The bat rests on the floor until the body is in its region, then takes off.
     drawnPlace rest;
-    deadline = clock_type::now() + std::chrono::seconds(10);
+    deadline = clock_type::now() + std::chrono::seconds(60);
     while (clock_type::now() < deadline && (rest = drawnOn(lastViewLine(), "creature", "murcielago")).x < 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    deadline = clock_type::now() + std::chrono::seconds(12);
+    deadline = clock_type::now() + std::chrono::seconds(120);
     while (clock_type::now() < deadline && shown.running() && !tookOff) {
       const drawnPlace bat = drawnOn(lastViewLine(), "creature", "murcielago");
       tookOff = bat.x >= 0 && rest.y - bat.y >= 20;
@@ -111,7 +110,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
         line = l;
         shot = std::move(s);
         return true;
-      }, 20);
+      }, 120);
     };
     pairedShot(lineA, shotA);
     // The second picture once the view log has the bat well away from its first place, so that
@@ -120,7 +119,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     waitWhileShown(shown, [&] {
       const drawnPlace now = drawnOn(lastViewLine(), "creature", "murcielago");
       return now.x >= 0 && now.y >= BAT_LIT_TOP && std::abs(now.x - first.x) + std::abs(now.y - first.y) >= 40;
-    }, 20);
+    }, 120);
     pairedShot(lineB, shotB);
     // Right, onto the spikes two piezas right of the ladder: the body waits on them until they
     // strike. A strike that falls in the body's short mercy after another creature's bite does
@@ -128,9 +127,9 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     // back on.
     lifeBefore = lifeOn(lastViewLine());
     walkFrom = viewLines().size();
-    auto walk = [&](unsigned long key, int x, int seconds) {
+    auto walk = [&](unsigned long key, int x) {
       shown.keyDown(key);
-      auto until = clock_type::now() + std::chrono::seconds(seconds);
+      auto until = clock_type::now() + std::chrono::seconds(120);
       while (clock_type::now() < until && shown.running()) {
         const std::string l = lastViewLine();
         if (parseViewLine(l, v) && (key == XK_Right ? v.bx > x : v.bx < x)) break;
@@ -138,18 +137,18 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
       }
       shown.keyUp(key);
     };
-    walk(XK_Right, 588, 8);
+    walk(XK_Right, 588);
     for (int attempt = 0; attempt < 3 && !spikesStruck() && shown.running(); attempt++) {
-      deadline = clock_type::now() + std::chrono::milliseconds(2500);
-      while (clock_type::now() < deadline && !spikesStruck())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // 2.5 s of the game's time on them.
+      const long on = shown.frames();
+      waitWhileShown(shown, [&] { return spikesStruck() || shown.frames() >= on + 125; }, 120);
       if (spikesStruck()) break;
-      walk(XK_Right, 690, 6);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      walk(XK_Left, 610, 6);
+      walk(XK_Right, 690);
+      waitFrames(shown, 20);
+      walk(XK_Left, 610);
     }
-    walk(XK_Right, 680, 8);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    walk(XK_Right, 680);
+    waitFrames(shown, 15);
     bodyX = v.bx;
   });
   ASSERT_TRUE(inCellar) << lastViewLine() << "; " << r.err;

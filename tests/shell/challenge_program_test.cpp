@@ -44,39 +44,59 @@ TEST(ChallengeOnScreen, TheAltarUnlocksTheMinuteWhoseCountdownShowsAboveTheHead)
   int before = -1, best = -1;
   bool unlocked = false, walked = false;
   std::string line;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(13, 6, 0, 216, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits below are stretches of it, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(13, 6, 0, 216, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(60);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty())
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
+    waitFrames(shown, 25);
     before = countdownPixels(shown.take(), lastViewLine());
-    // Enter at the altar, before the room's rats come near, until the view log shows it on.
+    // Enter at the altar, before the room's rats come near, until the view log shows it on;
+    // again only once 40 frames (0.8 s of the game's time) went by without it.
+    const size_t fromAltar = viewLines().size();
     for (int i = 0; i < 4 && shown.running() && !altarOn(); i++) {
       shown.pressKey(XK_Return);
-      auto until = clock_type::now() + std::chrono::seconds(2);
-      while (clock_type::now() < until && !altarOn()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const long pressed = shown.frames();
+      waitWhileShown(shown, [&] { return altarOn() || shown.frames() >= pressed + 40; }, 60);
     }
     unlocked = altarOn();
     if (!unlocked) return;
-    // The unlock notice: Enter closes it (the altar, on, tells nothing more).
-    for (int i = 0; i < 4; i++) {
+    // The unlock notice: a line of the dialog box, which stops the world while it shows; Enter
+    // completes and closes it (the altar, on, tells nothing more).
+    auto dialogSince = [&](const char* start) {
+      const std::vector<std::string> lines = viewLines();
+      for (size_t i = fromAltar; i < lines.size(); i++)
+        if (lines[i].rfind(start, 0) == 0) return i + 1;
+      return size_t(0);
+    };
+    auto closed = [&] {
+      const size_t shownAt = dialogSince("dialog 4 ");
+      if (!shownAt) return false;
+      const std::vector<std::string> lines = viewLines();
+      std::string last;
+      for (size_t i = shownAt; i < lines.size(); i++)
+        if (lines[i].rfind("dialog ", 0) == 0) last = lines[i];
+      return last == "dialog 0";
+    };
+    waitWhileShown(shown, [&] { return dialogSince("dialog 4 ") != 0; }, 60);
+    for (int i = 0; i < 8 && shown.running() && !closed(); i++) {
       shown.pressKey(XK_Return);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const long pressed = shown.frames();
+      waitWhileShown(shown, [&] { return closed() || shown.frames() >= pressed + 25; }, 60);
     }
     // Right held until the view log puts the body past x 300 (the room's creatures keep the log
     // changing, so no waiting for it to settle).
     shown.keyDown(XK_Right);
-    auto walking = clock_type::now() + std::chrono::seconds(8);
     viewPlacement at{};
-    while (clock_type::now() < walking && shown.running() && !(parseViewLine(lastViewLine(), at) && at.bx >= 300))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitWhileShown(shown, [&] { return parseViewLine(lastViewLine(), at) && at.bx >= 300; }, 120);
     shown.keyUp(XK_Right);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 15);
     walked = parseViewLine(lastViewLine(), at) && at.bx >= 250 && at.bx <= 750;
     if (!walked) return;
-    auto until = clock_type::now() + std::chrono::seconds(6);
-    while (clock_type::now() < until && shown.running() && best < 40) {
+    // The pictures of 6 s of the game's time (300 frames).
+    const long walkedAt = shown.frames();
+    const auto limit = clock_type::now() + std::chrono::seconds(120);
+    while (shown.frames() < walkedAt + 300 && clock_type::now() < limit && shown.running() && best < 40) {
       const std::string l = lastViewLine();
       const int n = countdownPixels(shown.take(), l);
       if (n > best) best = n, line = l;

@@ -208,30 +208,44 @@ TEST(FrontEndOnScreen, TheCreditsScrollTheParchmentAndEscapeFadesBackToTheTitle)
   TempWorkDir dir;
   writeConfig(2);
   Screenshot parchment, scrolled, back;
-  RunResult r = runGame({}, {}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the scroll and the fades are stretches of it, counted in
+  // frames, whatever the machine's speed.
+  RunResult r = runGame({}, {"MORVAK_FRAME_MS=20"}, true, [&](const ShownWindow& shown) {
     if (!passFirstRun(shown)) return;
     if (!waitForFront(shown, {"screen 0"}, 10000)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFrames(shown, 75);
     for (int i = 0; i < 5 && lastFrontLine().find(" title 4 ") == std::string::npos; i++)
       stepFront(shown, XK_Right, {"title 4"}, 3000);
     shown.holdKey(XK_Return, 250);
-    // The fade to black, then the parchment fading in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
-    waitFor(shown, 30, [&] {
+    // The fade to black, then the parchment fading in over 5 s of the game's time.
+    waitFor(shown, 180, [&] {
       parchment = shown.take();
       return parchment.width == 1024 && near(parchment.at(512, 384), PARCHMENT, 8) && pictureBottom(parchment, 512) >= 0;
     });
-    shown.holdKey(XK_Down, 2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Down for 2 s of the game's time: 100 frames at 100 px a second.
+    shown.keyDown(XK_Down);
+    waitFrames(shown, 100);
+    shown.keyUp(XK_Down);
+    waitFrames(shown, 5);
     scrolled = shown.take();
-    // Escape: the closing fade, then the title (Escape again should a busy frame miss it).
+    // Escape: the closing fade (5 s of the game's time), then the title. Escape again only
+    // while half a second of the game's time leaves the still parchment as it was: a busy
+    // frame missed the press.
     for (int i = 0; i < 3 && shown.running(); i++) {
       shown.holdKey(XK_Escape, 250);
-      if (waitFor(shown, 6, [&] {
-            back = shown.take();
-            return back.width == 1024 && near(back.at(512, 706), BAR);
-          }))
-        break;
+      const long pressed = shown.frames();
+      bool taken = false;
+      waitFor(shown, 60, [&] {
+        back = shown.take();
+        taken = back.width == 1024 && pictureChange(scrolled, back, 0, 0, 1023, 767) > 8;
+        return taken || shown.frames() >= pressed + 25;
+      });
+      if (!taken) continue;
+      waitFor(shown, 180, [&] {
+        back = shown.take();
+        return back.width == 1024 && near(back.at(512, 706), BAR);
+      });
+      break;
     }
   });
   ASSERT_EQ(parchment.width, 1024) << r.err;

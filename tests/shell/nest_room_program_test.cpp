@@ -40,29 +40,28 @@ TEST(NestRoomOnScreen, TheNestGrowsThreeRatsBesideItAndNoFourth) {
   std::vector<int> nests;
   // The walk from the start room through every showcase would outlast the program's minute:
   // the body starts at the wizard's room's right end, behind the wizard, and walks on.
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(12, 7, 0, 960, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 50 ms of the game's time: the nest's growth is watched for a number of frames, so
+  // that a loaded machine drawing few of them a second takes longer, never sees less of it.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=50", startInRoom(12, 7, 0, 960, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(30);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     auto inNestRoom = [&] {
       viewPlacement v{};
       return parseViewLine(lastViewLine(), v) && v.rx == 13 && v.ry == 7 && v.rz == 0 && v.bx >= 60;
     };
     shown.keyDown(XK_Right);
-    auto until = clock_type::now() + std::chrono::seconds(10);
-    while (clock_type::now() < until && shown.running() && !inNestRoom())
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitWhileShown(shown, inNestRoom, 120);
     shown.keyUp(XK_Right);
     arrived = inNestRoom();
     if (!arrived) return;
     nests = creaturesIn(lastViewLine(), "nido de ratas");
-    // Three within 16 s (a loaded machine runs the game slower: a few seconds more), then a
-    // while more without a fourth.
-    auto end = clock_type::now() + std::chrono::seconds(22);
-    auto quietUntil = end;
-    while (clock_type::now() < quietUntil && shown.running()) {
+    // Three within 16 s of the game's time (a few seconds more allowed: 400 frames), then 6 s
+    // more (120 frames) without a fourth.
+    const long end = shown.frames() + 400;
+    long quietUntil = end;
+    const auto limit = clock_type::now() + std::chrono::seconds(240);
+    while (shown.frames() < quietUntil && clock_type::now() < limit && shown.running()) {
       const std::string line = lastViewLine();
       viewPlacement v{};
       if (!parseViewLine(line, v) || v.rx != 13) break;
@@ -73,10 +72,10 @@ TEST(NestRoomOnScreen, TheNestGrowsThreeRatsBesideItAndNoFourth) {
           if (std::abs(x - NEST_X) < std::abs(nearest - NEST_X)) nearest = x;
         newRatsAt.push_back(nearest);
         most = rats.size();
-        if (most == 3) quietUntil = clock_type::now() + std::chrono::seconds(6);
+        if (most == 3) quietUntil = shown.frames() + 120;
       }
       if (most >= 3) afterThree = std::max(afterThree, rats.size());
-      if (most < 3 && clock_type::now() >= end) break;
+      if (most < 3 && shown.frames() >= end) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
   });

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 #include <string>
@@ -41,6 +43,14 @@ double meanLuminance(const Screenshot& s, int x0, int y0, int x1, int y1, int ix
   return n ? sum / n : 0;
 }
 
+// The life the status bar shows on a view line, or -1.
+int lifeOn(const std::string& line) {
+  const size_t at = line.find(" status life ");
+  int life = -1;
+  if (at != std::string::npos) std::sscanf(line.c_str() + at, " status life %d", &life);
+  return life;
+}
+
 struct shownRoom {
   const char* name;
   int rx, ry, x;
@@ -65,10 +75,24 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
                             // The body on its floor in the room asked for, the lights faded in.
                             waitWhileShown(shown, [&] {
                               return parseViewLine(lastViewLine(), v) && v.rx == room.rx && v.ry == room.ry && v.by >= 478;
-                            }, 30);
+                            }, 120);
                             settleViewLog();
-                            parseViewLine(lastViewLine(), v);
-                            shot = shown.take();
+                            // A creature's strike flashes the body red: the picture is taken once
+                            // the life shown has not fallen for half a second of the game's time
+                            // (25 frames), with the body where the view lines around it put it.
+                            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                            do {
+                              const int earlier = lifeOn(lastViewLine());
+                              waitFrames(shown, 25);
+                              const std::string before = lastViewLine();
+                              shot = shown.take();
+                              const std::string after = lastViewLine();
+                              viewPlacement a{};
+                              parseViewLine(before, v);
+                              if (parseViewLine(after, a) && a.bx == v.bx && a.by == v.by && lifeOn(before) >= earlier &&
+                                  lifeOn(after) >= lifeOn(before))
+                                break;
+                            } while (std::chrono::steady_clock::now() < limit && shown.running());
                           });
     ASSERT_EQ(shot.width, 1024) << r.err;
     ASSERT_EQ(shot.height, 768);

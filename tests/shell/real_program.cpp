@@ -510,11 +510,26 @@ bool walkOwnBodyBy(const ShownWindow& shown, unsigned long key, int distance, in
 }
 
 bool walkBodyTo(const ShownWindow& shown, int rx, int lo, int hi) {
+  const int middle = (lo + hi) / 2;
   for (int i = 0; i < 60 && shown.running(); i++) {
     viewPlacement v = viewPlace();
     if (v.rx == rx && v.bx >= lo && v.bx <= hi) return true;
     const bool left = v.rx != rx || v.bx > hi;
-    shown.holdKey(left ? XK_Left : XK_Right, v.rx != rx || std::abs(v.bx - (lo + hi) / 2) > 120 ? 300 : 60);
+    const unsigned long key = left ? XK_Left : XK_Right;
+    if (v.rx != rx || std::abs(v.bx - middle) > 120) {
+      // Far off, the key stays down until the view log has the body near, however many frames
+      // a loaded machine takes to get it there: a hold timed by the clock walks a distance that
+      // depends on the machine's speed, and sixty of them may end short of a far room.
+      shown.keyDown(key);
+      waitWhileShown(shown, [&] {
+        viewPlacement now{};
+        if (!parseViewLine(lastViewLine(), now) || now.rx != rx) return false;
+        return left ? now.bx <= middle + 60 : now.bx >= middle - 60;
+      }, 120);
+      shown.keyUp(key);
+    } else {
+      shown.holdKey(key, 60);
+    }
     settleViewLog();
   }
   viewPlacement v = viewPlace();
@@ -1031,14 +1046,17 @@ std::string lastLineStarting(const char* prefix) {
 // the line changed.
 bool tapUntil(const ShownWindow& shown, unsigned long key, const char* prefix, const std::string& want, int seconds = 120) {
   using clock = std::chrono::steady_clock;
-  const std::string before = lastLineStarting(prefix);
+  // What a key steers: a menu line's pages and selection, not its bag listing, which changes as
+  // the game hands the body its things whatever was pressed.
+  auto steered = [](const std::string& line) { return line.substr(0, line.find(" bag")); };
+  const std::string before = steered(lastLineStarting(prefix));
   const auto until = clock::now() + std::chrono::seconds(seconds);
   auto next = clock::now();
   long pressedAt = -1;
   while (clock::now() < until && shown.running()) {
     const std::string now = lastLineStarting(prefix);
     if (now.find(want) != std::string::npos) return true;
-    if (now != before) next = until;
+    if (steered(now) != before) next = until;
     if (clock::now() >= next && (pressedAt < 0 || shown.frames() >= pressedAt + 25)) {
       shown.holdKey(key, 150);
       pressedAt = shown.frames();

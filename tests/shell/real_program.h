@@ -125,8 +125,8 @@ drawnPlace drawnOn(const std::string& line, const char* what, const char* name);
 // Steering the real program by its view log: where the last line puts the room and the body;
 // waiting until the log stops changing (the same over three frames the program drew, at most 30
 // looks; in runSideBySide the frames of the program whose working folder is the current one);
-// walking with taps of the arrow keys until the body's x lies in [lo, hi] of room rx (false when
-// it never gets there).
+// walking until the body's x lies in [lo, hi] of room rx (false when it never gets there): from
+// afar an arrow key held until the view log has the body near, then taps of it.
 viewPlacement viewPlace();
 void settleViewLog();
 // An other player's replica as the view log last drew it ("player <id> <x> <y>").

@@ -44,6 +44,7 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
   viewPlacement where{}, beside{};
   lyingAt potion;
   bool chestOpen = false, running = false;
+  std::string opening;  // what the opening stopped at, when it did
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
@@ -55,12 +56,16 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     auto settle = settleViewLog;
     auto walkTo = [&](int rx, int lo, int hi) { return walkBodyTo(shown, rx, lo, hi); };
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(60);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
+    if (!playOpening(shown)) {
+      std::string dialog;
+      for (const std::string& l : viewLines())
+        if (l.rfind("dialog ", 0) == 0) dialog = l;
+      opening = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine() +
+                "; last dialog line: " + dialog;
+      return;
+    }
     settle();
     // The lever by the start room's ladder, the vault's wooden door, its chest.
     if (!walkTo(6, 104, 134)) return;
@@ -72,10 +77,10 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     chestOpen = saiLogged("cofre", 1);
     if (!chestOpen) return;
     // The potions pop up and fall; a step back leaves them in sight.
-    waitFor([] { return potionLying().x >= 0; }, 5);
+    waitFor([] { return potionLying().x >= 0; }, 60);
     walkTo(5, 682, 730);
     settle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFrames(shown, 25);
     potion = potionLying();
     where = body();
     shot = shown.take();
@@ -87,6 +92,7 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     }
     running = shown.running();
   });
+  ASSERT_EQ(opening, "");
   ASSERT_TRUE(chestOpen) << "the chest did not open: " << lastViewLine() << " " << r.err;
   ASSERT_GE(potion.x, 0) << "the view log lists no potion lying";
   ASSERT_EQ(where.rx, 5);

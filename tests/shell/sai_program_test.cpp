@@ -55,6 +55,7 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
   viewPlacement atLever{}, pastDoor{};
   bool leverOn = false, doorOpen = false, chestOpen = false, lampLit = false, running = false;
   std::string drop, atDoor;
+  std::string opening;  // what the opening stopped at, when it did
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_WORLD_LOG=1"}, true, [&](const ShownWindow& shown) {
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
       auto until = clock_type::now() + std::chrono::seconds(seconds);
@@ -66,12 +67,16 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     auto settle = settleViewLog;
     auto walkTo = [&](int rx, int lo, int hi) { return walkBodyTo(shown, rx, lo, hi); };
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(60);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
-    if (!playOpening(shown)) return;
+    if (!playOpening(shown)) {
+      std::string dialog;
+      for (const std::string& l : viewLines())
+        if (l.rfind("dialog ", 0) == 0) dialog = l;
+      opening = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine() +
+                "; last dialog line: " + dialog;
+      return;
+    }
     settle();
     before = shown.take();
     // The lever stands at x 120: Enter within 20 px of it.
@@ -95,13 +100,14 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     pastDoor = body();
     pressUntilSaiOn(shown, XK_Return, "cofre", 3, 3000);
     chestOpen = saiLogged("cofre", 1);
-    waitFor([] { return !worldLine("sai cofre drops").empty(); }, 3);
+    waitFor([] { return !worldLine("sai cofre drops").empty(); }, 60);
     drop = worldLine("sai cofre drops");
     if (!walkTo(5, 682, 710)) return;
     pressUntilSaiOn(shown, XK_Return, "lampara", 3, 3000);
     lampLit = saiLogged("lampara", 1);
     running = shown.running();
   });
+  ASSERT_EQ(opening, "");
   ASSERT_EQ(atLever.rx, 6) << "the body did not reach the lever: " << lastViewLine() << " " << r.err;
   ASSERT_TRUE(leverOn) << "no lever line in the view log";
   // The lever's picture: its red knob up before, its green knob down after (room x 96 to 144).

@@ -57,7 +57,10 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
   std::string barLine;
   int barYellow = -1;
   bool woke = false;
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(13, 10, 0, 880, 480)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the intro and the fight are looked at known stretches of
+  // it after the bell, counted in frames.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(13, 10, 0, 880, 480)}, true,
+                        [&](const ShownWindow& shown) {
     newGameToFirstView(shown);
     asleep = shown.take();
     asleepLine = lastViewLineWith(WARDEN);
@@ -66,21 +69,22 @@ TEST(ScriptedBossOnTheRealProgram, TheBellsSwirlThenTheCyclingSkinUnderTheBarWit
       const drawnPlace p = drawnOn(lastViewLine(), "creature", WARDEN);
       return p.x >= 0 && p.x < 1008;
     };
-    for (int i = 0; i < 5 && shown.running() && !inRoom(); i++) {
-      shown.pressKey(XK_Return);
-      waitWhileShown(shown, inRoom, 3);
-    }
-    woke = inRoom();
+    woke = ringTheBellUntil(shown, inRoom, 5);
     if (!woke) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waitFrames(shown, 75);
     swirlLine = lastViewLine();
     swirl = shown.take();
     // After the intro of 3.2 s it fights: the skin cycles every 100 ms.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    waitFrames(shown, 125);
     // The fireballs leave from the gem, red and yellow: the cycle shows by a green or blue gem
-    // beside another.
+    // beside another. Looked for in a hundred pictures at least and over 3 s of the game's time
+    // (30 skins), however few frames a second a loaded machine draws.
     auto cycled = [&] { return gemsSeen.size() >= 2 && (gemsSeen.count(1) || gemsSeen.count(2)); };
-    for (int tries = 0; tries < 100 && shown.running() && !cycled(); tries++) {
+    const long fighting = shown.frames();
+    const auto limit = clock_type::now() + std::chrono::seconds(120);
+    for (int tries = 0; (tries < 100 || shown.frames() < fighting + 150) && clock_type::now() < limit && shown.running() &&
+                        !cycled();
+         tries++) {
       const std::string a = lastViewLine();
       const Screenshot shot = shown.take();
       const std::string b = lastViewLine();

@@ -47,28 +47,28 @@ TEST(TrapRoomOnScreen, ThePoisonDartTurnsAGreenAuraAroundTheBody) {
   bool replayed = false;
   std::string line;
   // On the platform, left of the plate at x 840.
-  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(14, 7, 0, 720, 400)}, true, [&](const ShownWindow& shown) {
+  // Frames of 20 ms of the game's time: the waits below are stretches of it, not of the clock.
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(14, 7, 0, 720, 400)}, true,
+                        [&](const ShownWindow& shown) {
     newGameThroughMenus(shown);
-    auto deadline = clock_type::now() + std::chrono::seconds(40);
-    while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
+    waitFrames(shown, 40);
     viewPlacement v{};
     if (!parseViewLine(lastViewLine(), v)) return;
     if (Screenshot first = shown.take(); first.width > 0) before = greenAround(first, v);
     shown.keyDown(XK_Right);
-    auto walk = clock_type::now() + std::chrono::seconds(6);
-    while (clock_type::now() < walk && !auraReplayed() && parseViewLine(lastViewLine(), v) && v.bx < 836)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitWhileShown(shown, [&] { return auraReplayed() || !parseViewLine(lastViewLine(), v) || v.bx >= 836; }, 120);
     shown.keyUp(XK_Right);
-    auto wait = clock_type::now() + std::chrono::seconds(5);
-    while (clock_type::now() < wait && !(replayed = auraReplayed()))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The dart flies from the wall: 5 s of the game's time (250 frames) at most.
+    const long stepped = shown.frames();
+    waitWhileShown(shown, [&] { return (replayed = auraReplayed()) || shown.frames() >= stepped + 250; }, 120);
+    replayed = auraReplayed();
     if (!replayed) return;
-    // The pictures of the next second and a half (a loaded machine draws few frames).
-    auto until = clock_type::now() + std::chrono::milliseconds(1500);
-    while (clock_type::now() < until && best < 30) {
+    // The pictures of the next 1.5 s of the game's time (75 frames), however few a second a
+    // loaded machine draws.
+    const long aura = shown.frames();
+    const auto limit = clock_type::now() + std::chrono::seconds(120);
+    while (shown.running() && shown.frames() < aura + 75 && clock_type::now() < limit && best < 30) {
       line = lastViewLine();
       if (!parseViewLine(line, v)) continue;
       Screenshot shot = shown.take();
