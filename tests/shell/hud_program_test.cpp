@@ -147,7 +147,9 @@ TEST(HudOnTheRealProgram, TheStatusBarShowsTheCharacterWithItsBarsWhereTheLogPut
   float target = std::trunc(w * float(s.life));
   if (target > full) target = full;
   EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + std::trunc(target / full * (w - 26)), 3);
-  if (s.life >= s.maxLife) EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + (w - 26), 3) << "full life fills the bar";
+  if (s.life >= s.maxLife) {
+    EXPECT_NEAR(s.lifeEnd, float(l.p2 + 32 + 13) + (w - 26), 3) << "full life fills the bar";
+  }
   p.expectFillEnds("the first picture");
 
   // The category buttons: F1's lit while the picker is closed, F3's once F3 opened category 2.
