@@ -114,8 +114,10 @@ TEST(StartRoomOnScreen, ANewGameShowsTheStartRoomWithTheBodyWhereTheWorldPutIt) 
     }
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) return;
-    // A few frames more, then the picture of the room and the line it was drawn by.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // A few frames more, the view log still, then the picture of the room and the line it was
+    // drawn by.
+    waitFrames(shown, 10);
+    settleViewLog();
     running = shown.running();
     shot = shown.take();
     line = lastViewLine();
