@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -66,15 +67,36 @@ bool waitFor(const ShownWindow& shown, int seconds, const std::function<bool()>&
   return done();
 }
 
-// The slot list once its rows show (the title's dark first second may still cover them).
-Screenshot slotsShown(const ShownWindow& shown) {
-  Screenshot shot;
-  waitFor(shown, 30, [&] {
-    shot = shown.take();
-    return shot.width == 1024 && countIn(shot, 0, 0, 1023, 767, [](uint32_t c) { return near(c, EMPTY_SLOT, 20); }) > 0;
+// The picture once shown holds and the rows y0 to y1 are alike in two looks two frames apart
+// (a fade has ended), at most seconds; the last look.
+Screenshot stillPicture(const ShownWindow& shown, int seconds, int y0, int y1,
+                        const std::function<bool(const Screenshot&)>& shows) {
+  Screenshot shot = shown.take();
+  waitFor(shown, seconds, [&] {
+    waitFrames(shown, 2, 10);
+    const Screenshot next = shown.take();
+    const bool still = next.width == 1024 && shows(next) && shot.width == next.width &&
+                       pictureChange(shot, next, 0, y0, 1024, y1) < 1.0;
+    shot = next;
+    return still;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return shown.take();
+  return shot;
+}
+
+// The slot list once its rows show and hold still (the title's dark first second may still
+// cover them).
+Screenshot slotsShown(const ShownWindow& shown) {
+  return stillPicture(shown, 30, 0, 768, [](const Screenshot& shot) {
+    return countIn(shot, 0, 0, 1023, 767, [](uint32_t c) { return near(c, EMPTY_SLOT, 20); }) > 0;
+  });
+}
+
+// The view log's last "popup <count> <text>" line, or empty.
+std::string lastPopupLine() {
+  std::string last;
+  for (const std::string& l : viewLines())
+    if (l.rfind("popup ", 0) == 0) last = l;
+  return last;
 }
 
 struct FirstRun {
@@ -92,30 +114,31 @@ TEST(FrontEndOnScreen, AFirstRunANewGameThenTheRestartLoadsIt) {
   FirstRun run;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     if (!passFirstRun(shown)) return;
-    // The title's first second of game time is dark: a loaded machine takes longer over it.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    waitFor(shown, 30, [&] {
-      run.title = shown.take();
-      return run.title.width == 1024 && near(run.title.at(512, 706), BAR) && near(run.title.at(20, 715), ENTRY_LIT);
+    // The title's first second of game time is dark, then it fades in: a loaded machine takes
+    // longer over it. The bar and its entries once they show and hold still.
+    waitForFront(shown, {"screen 0", "opaque 0"}, 60000);
+    run.title = stillPicture(shown, 60, 640, 768, [](const Screenshot& title) {
+      return near(title.at(512, 706), BAR) && near(title.at(20, 715), ENTRY_LIT);
     });
     if (!stepFront(shown, XK_Return, {"screen 2", "504"})) return;
     run.slots = slotsShown(shown);
     if (!stepFront(shown, XK_Return, {"505", "selected 103"})) return;
     if (!stepFront(shown, XK_Return, {"popup 2"})) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 2, 10);  // the popup drawn, its field taking keys
     typeText(shown, "ana");
     if (!stepFront(shown, XK_Return, {"528", "selected 151"})) return;
     if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return;
     waitFor(shown, 30, [] { return !lastViewLine().empty(); });
     run.firstLine = lastViewLine();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    settleViewLog();
     run.inGameLine = lastViewLine();
-    // Escape, Leave game (the root's row 7) and Yes: the title again.
-    waitFor(shown, 10, [&] {
-      if (lastMenuLine().find("menu pages 500 ") != std::string::npos) return true;
+    // Escape, Leave game (the root's row 7) and Yes: the title again. Escape again only when
+    // 60 frames have not opened the menu (a busy frame missed the key).
+    auto menuOpen = [] { return lastMenuLine().find("menu pages 500 ") != std::string::npos; };
+    waitFor(shown, 90, [&] {
+      if (menuOpen()) return true;
       shown.holdKey(XK_Escape, 250);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      return false;
+      return waitFramesFor(shown, 60, menuOpen, 20);
     });
     for (int i = 0; i < 12 && lastMenuLine().find(" selected 7 ") == std::string::npos; i++) {
       const std::string before = lastMenuLine();
@@ -123,17 +146,19 @@ TEST(FrontEndOnScreen, AFirstRunANewGameThenTheRestartLoadsIt) {
       waitFor(shown, 3, [&] { return lastMenuLine() != before; });
     }
     shown.holdKey(XK_Return, 250);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    run.backAtTitle = waitFor(shown, 20, [&] {
-      if (lastFrontLine().find("front active 1 screen 0 ") != std::string::npos) return true;
+    // The question shows in the view log's popups; Right and Enter again only while 60 frames
+    // after them have not brought the title.
+    waitWhileShown(shown, [] { return lastPopupLine().rfind("popup 0", 0) != 0 && !lastPopupLine().empty(); }, 30);
+    auto atTitle = [] { return lastFrontLine().find("front active 1 screen 0 ") != std::string::npos; };
+    run.backAtTitle = waitFor(shown, 90, [&] {
+      if (atTitle()) return true;
       shown.holdKey(XK_Right, 200);  // the question stands on no: over to yes
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      waitFrames(shown, 3, 10);
       shown.holdKey(XK_Return, 250);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      return false;
+      return waitFramesFor(shown, 60, atTitle, 20);
     });
-    // Right four times, to Exit, and Enter: the program ends by itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Right four times, to Exit, and Enter, once the title fades in: the program ends by itself.
+    waitForFront(shown, {"screen 0", "opaque 0"}, 30000);
     for (int i = 0; i < 6; i++) stepFront(shown, XK_Right, {"title 5"}, 3000);
     shown.holdKey(XK_Return, 250);
     waitFor(shown, 20, [] { return false; });
@@ -184,7 +209,7 @@ TEST(FrontEndOnScreen, AFirstRunANewGameThenTheRestartLoadsIt) {
     if (!stepFront(shown, XK_Return, {"505", "selected 100"})) return;
     if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return;
     waitFor(shown, 30, [] { return !lastViewLine().empty(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    settleViewLog();
     line = lastViewLine();
   });
   ASSERT_GT(run.slots.width, 0);
@@ -276,7 +301,7 @@ TEST(FrontEndOnScreen, HostingTheFirstArenaPutsTheHeroOnItsFirstStartMarker) {
     if (!downToFront(shown, 289)) return;
     if (!stepFront(shown, XK_Return, {"504"})) return;
     if (!stepFront(shown, XK_Return, {"popup 2"})) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 2, 10);  // the popup drawn, its field taking keys
     typeText(shown, "bo");
     if (!stepFront(shown, XK_Return, {"popup -1", "used 100000000"})) return;
     if (!stepFront(shown, XK_Return, {"505", "selected 100"})) return;
@@ -284,7 +309,7 @@ TEST(FrontEndOnScreen, HostingTheFirstArenaPutsTheHeroOnItsFirstStartMarker) {
     if (!stepFront(shown, XK_Return, {"465", "selected 900"})) return;
     if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return;
     waitFor(shown, 30, [] { return !lastViewLine().empty(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    settleViewLog();
     line = lastViewLine();
   });
   viewPlacement v{};
