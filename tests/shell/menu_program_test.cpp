@@ -75,7 +75,7 @@ MenuRun playTheMenu() {
     while (clock::now() < deadline && shown.running() && lastViewLine().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    settleViewLog();  // the game running, its first frames drawn
     // Presses the key until the last menu line holds the text: again every 5 s while the game
     // has not answered at all (a loaded machine may miss a tap; the opening dialog takes the
     // first keys of a new game), never once it answered.
@@ -123,15 +123,22 @@ MenuRun playTheMenu() {
     }
     run.steps.push_back(lastMenuLine());
     shown.holdKey(XK_Return, 150);  // leave game: the question
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    auto until = clock::now() + std::chrono::seconds(30);
+    // The question shows in the view log's popups; Right and Enter again only while 60 frames
+    // after them have not brought the title.
+    waitWhileShown(shown, [] {
+      std::string popup;
+      for (const std::string& l : viewLines())
+        if (l.rfind("popup ", 0) == 0) popup = l;
+      return !popup.empty() && popup.rfind("popup 0", 0) != 0;
+    }, 30);
+    auto until = clock::now() + std::chrono::seconds(90);
     while (clock::now() < until && shown.running()) {
       run.title = titleShown();
       if (run.title) break;
       shown.holdKey(XK_Right, 150);  // the question stands on no: over to yes
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      waitFrames(shown, 3, 10);
       shown.holdKey(XK_Return, 150);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      waitFramesFor(shown, 60, titleShown, 20);
     }
     run.running = shown.running();
   });
