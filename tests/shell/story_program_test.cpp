@@ -51,7 +51,7 @@ TEST(StoryOnScreen, ANewGamePlaysTheOpeningAndTheBodyStandsOnTheStartMarker) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     played = playOpening(shown);
     first = logged("dialog 4 line 177 ");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    settleViewLog();
     running = shown.running();
     parseViewLine(lastViewLine(), v);
   });
@@ -105,7 +105,7 @@ int useTheHermit(const ShownWindow& shown) {
   auto deadline = clock_type::now() + std::chrono::seconds(60);
   while (clock_type::now() < deadline && shown.running() && lastViewLine().empty())
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  settleViewLog();  // the game running, its first frames drawn
   int line = -1;
   for (int i = 0; i < 8 && line < 0 && shown.running(); i++) {
     shown.holdKey(XK_Return, 150);
@@ -115,15 +115,19 @@ int useTheHermit(const ShownWindow& shown) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  // Return until the box has closed: the acknowledgement.
-  for (int i = 0; i < 10 && shown.running(); i++) {
-    std::vector<std::string> lines = viewLines();
+  // Return until the box has closed: the acknowledgement. Return again only once the box
+  // answered the last press, or 40 frames after it did not.
+  auto lastDialog = [] {
     std::string last;
-    for (const std::string& l : lines)
+    for (const std::string& l : viewLines())
       if (l.rfind("dialog ", 0) == 0) last = l;
+    return last;
+  };
+  for (int i = 0; i < 10 && shown.running(); i++) {
+    const std::string last = lastDialog();
     if (last == "dialog 0") break;
     shown.holdKey(XK_Return, 150);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    waitFramesFor(shown, 40, [&] { return lastDialog() != last; }, 20);
   }
   return line;
 }
