@@ -91,7 +91,9 @@ EditRun editTheValley(bool paint) {
     // A new character each run: a second of the same name is refused.
     run.started = editTheValleyThroughMenus(shown, paint ? "brom" : "mira");
     if (!run.started) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The game running, its view log still: then it takes the editor's key.
+    waitWhileShown(shown, [] { return !lastViewLine().empty(); }, 60);
+    settleViewLog();
     // 'e' again only when the view never changed: a second one would turn the editor off.
     for (int i = 0; i < 3 && shown.running() && !run.editorOn; i++) {
       shown.type("e");
@@ -104,17 +106,17 @@ EditRun editTheValley(bool paint) {
     // The mouse off the room and the band: no cursor over what the pictures look at.
     auto park = [&] {
       shown.mouseMove(e.px(600), e.py(740));
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      waitFrames(shown, 3, 20);  // drawn without the cursor over the room
     };
     // Held longer than a tap: a loaded machine's slow frame must find the button and the F key
     // down.
     auto click = [&](int x, int y) {
       shown.mouseMove(x, y);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      waitFrames(shown, 2, 20);
       shown.mouseDown(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      waitFrames(shown, 3, 20);
       shown.mouseUp(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      waitFrames(shown, 2, 20);
     };
     auto fKey = [&](unsigned long key) { shown.holdKey(key, 400); };
     park();
@@ -148,7 +150,7 @@ EditRun editTheValley(bool paint) {
     menuDownTo(shown, 318);
     if (!menuKeyUntil(shown, XK_Return, "menu pages 500 466 selected 319 ")) return;
     run.saved = menuKeyUntil(shown, XK_Return, "menu pages 500 selected");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFrames(shown, 5, 20);  // frames past the one that saved
   });
   for (const std::string& l : viewLines()) run.log += l.substr(0, 160) + "\n";
   run.log += r.err;
