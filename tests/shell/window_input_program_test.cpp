@@ -42,7 +42,7 @@ TEST(WindowInputOnScreen, AMouseMoveSelectsTheRootRowUnderItAndAClickOpensItsPag
     auto deadline = clock::now() + std::chrono::seconds(90);
     while (clock::now() < deadline && shown.running() && lastViewLine().empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    settleViewLog();  // the game running, its first frames drawn
     for (int i = 0; i < 8 && shown.running() && !waitForMenu(shown, "menu pages 500 selected 0 ", 4); i++)
       shown.holdKey(XK_Escape, 250);
     steps.push_back(lastMenuLine());
@@ -63,7 +63,7 @@ TEST(WindowInputOnScreen, AMouseMoveSelectsTheRootRowUnderItAndAClickOpensItsPag
     const Screenshot s = shown.take();
     for (; y < s.height * 7 / 8 && shown.running() && !moved; y += 12) {
       shown.mouseMove(x, y);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      waitFrames(shown, 2, 10);  // the frames that saw the pointer there
       const std::string line = lastMenuLine();
       moved = line.rfind("menu pages 500 selected ", 0) == 0 && line.find(" selected 0 ") == std::string::npos &&
               line.find(" selected -1 ") == std::string::npos;
