@@ -88,7 +88,7 @@ SheetRun openTheSheet(bool (*start)(const ShownWindow&)) {
     auto deadline = clock::now() + std::chrono::seconds(40);
     while (clock::now() < deadline && shown.running() && lastViewLine().empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    settleViewLog();  // the game running, its first frames drawn
     // The opening dialog takes the first keys of a new game: press the character key again every
     // few seconds until the sheet is the open page.
     auto until = clock::now() + std::chrono::seconds(40);
@@ -99,7 +99,7 @@ SheetRun openTheSheet(bool (*start)(const ShownWindow&)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (lastMenuLine().find("menu pages 500 550 ") == std::string::npos) {
         shown.holdKey(XK_Return, 150);  // a dialog still open
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        waitFrames(shown, 5, 10);
       }
     }
     run.step = lastMenuLine();
@@ -113,7 +113,7 @@ SheetRun openTheSheet(bool (*start)(const ShownWindow&)) {
       std::vector<int> now = markerRows(run.sheet);
       if (!now.empty() && now == before) break;
       before = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      waitFrames(shown, 3, 10);  // the next look a few frames on
     } while (clock::now() < pictures && shown.running());
     run.running = shown.running();
   });
