@@ -82,7 +82,7 @@ TEST(LateBossOnTheRealProgram, TheSaveContinuedThroughTheMenusWakesTheGloveAtThe
     };
     if (!continueThroughMenus(shown)) return;
     waitFor([] { return !viewLines().empty(); }, 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    settleViewLog();
     asleepLine = lastViewLine();
     asleep = shown.take();
     // Enter by the bell until the bar shows; after the intro the glove flies back to (500, 200).
