@@ -65,7 +65,7 @@ TEST(CustomMapOnScreen, TheMineRoomIsDressedAndLitByItsTorches) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     shown.keyUp(XK_Right);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    settleViewLog();  // the body come to a stop
     shot = shown.take();
     line = lastViewLine();
   });
