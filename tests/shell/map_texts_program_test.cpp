@@ -130,7 +130,9 @@ TEST(MapTextsOnScreen, TheDialogsExportAndImportThroughTheMenusTheReportEntryAnd
     };
     run.started = editTheValleyThroughMenus(shown, "tess");
     if (!run.started) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The game running, its view log still: then it takes the menu's key.
+    waitWhileShown(shown, [] { return !lastViewLine().empty(); }, 60);
+    settleViewLog();
     // Escape, the dialogs entry (10) and its page (440), whose export entry is 546.
     if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ")) return fail("no in-game menu");
     if (!menuDownTo(shown, 10)) return fail("no dialogs entry");
@@ -161,7 +163,7 @@ TEST(MapTextsOnScreen, TheDialogsExportAndImportThroughTheMenusTheReportEntryAnd
       menuKeyUntil(shown, XK_Up, " selected 319 ");
     if (lastMenuLine().find("menu pages 500 466 selected 319 ") == std::string::npos) return fail("no save entry");
     run.saved = menuKeyUntil(shown, XK_Return, "menu pages 500 selected");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitFrames(shown, 5, 20);  // frames past the one that saved
   });
   for (const std::string& l : viewLines())
     if (l.rfind("room ", 0) != 0) run.log += l.substr(0, 160) + "\n";
