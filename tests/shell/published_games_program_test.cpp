@@ -181,7 +181,7 @@ TEST(PublishedGamesOnScreen, TheJoinsWebListShowsTheThreeGamesAndPassesOverTheOl
       list = shown.take();
       return list.width > 0 && textIn(list, 40, 196, 760, 212).white > 60;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 3, 20);
     list = shown.take();
     // The keys go from the page's own rows onto the games, over the old one.
     if (!downToFront(shown, 700)) return;
@@ -234,7 +234,7 @@ TEST(PublishedGamesOnScreen, AHostedGamePublishedFromTheGameMenuIsListedUntilUnp
     if (!downToFront(shown, 289)) return stop("289");
     if (!stepFront(shown, XK_Return, {"504"})) return stop("504");
     if (!stepFront(shown, XK_Return, {"popup 2"})) return stop("popup 2");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitFrames(shown, 2, 10);  // the popup drawn, its field taking keys
     typeText(shown, "bo");
     if (!stepFront(shown, XK_Return, {"popup -1", "used 100000000"})) return stop("name");
     if (!stepFront(shown, XK_Return, {"505", "selected 100"})) return stop("505");
@@ -242,7 +242,7 @@ TEST(PublishedGamesOnScreen, AHostedGamePublishedFromTheGameMenuIsListedUntilUnp
     if (!stepFront(shown, XK_Return, {"465", "selected 900"})) return stop("465");
     if (!stepFront(shown, XK_Return, {"active 0"}, 30000)) return stop("start");
     waitFor(30, [] { return !lastViewLine().empty(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    settleViewLog();
     // The game's menu: the running game's page, its publishing page, Publish.
     auto toPublishing = [&] {
       if (!menuTapUntil(shown, XK_Escape, "menu pages 500 selected")) return false;
