@@ -45,7 +45,7 @@ TEST(HitNumberOnScreen, AStrikeOnTheDummyRisesAsItsNumber) {
     while (clock_type::now() < deadline && shown.running() && viewLines().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    settleViewLog();  // the game running, its first frames drawn
     for (int strike = 0; strike < 8 && !seen && shown.running(); strike++) {
       shown.pressKey(XK_space);
       auto until = clock_type::now() + std::chrono::milliseconds(1200);
