@@ -33,7 +33,7 @@ std::string startThroughMenus(const ShownWindow& shown, bool (*start)(const Show
     if (!line.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  settleViewLog();
   return lastViewLine();
 }
 
