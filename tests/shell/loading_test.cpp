@@ -196,8 +196,8 @@ TEST_F(RealLoading, LoadingBarGrowsThenTheTitleShows) {
       if (seen.kind != SHOT_OTHER) shots.push_back(seen);
       if (seen.kind == SHOT_MENU) {
         // A picture taken while a frame is being copied to the window can be half the old
-        // one; the page is still, so look at it again once it has settled.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // one; the page is still, so look at it again a few frames on.
+        waitFrames(shown, 3, 20);
         Screenshot settled = shown.take();
         menu = lookAt(settled).kind == SHOT_MENU ? settled : s;
         break;
@@ -241,7 +241,7 @@ TEST_F(RealLoading, ClosingWhileLoadingStopsTheThreadAndEndsWithZero) {
     while (readFileBytes("log_initGame.txt").find("loading itemTypes") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitFrames(shown, 2, 10);  // the loading screen drawn while held
   });
   EXPECT_TRUE(loadingShown);
   EXPECT_EQ(r.status, 0) << r.err;
