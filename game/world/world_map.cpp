@@ -515,6 +515,14 @@ void clearWorldMap(worldMap& map) {
   clearItemTypeCounters(&itemTypes);
 }
 
+// A written room's four lists, released.
+static void releaseRoomLists(worldMap& map, int room) {
+  freeDialogSet(map.dialogs[room]);
+  freePlacementList(map.sais[room]);
+  freePlacementList(map.bichos[room]);
+  freeDecoList(map.decos[room]);
+}
+
 void freeAndClearWorldMap(worldMap& map) {
   if (!map.roomsTracked) {
     freeMapContents(map);
@@ -525,10 +533,7 @@ void freeAndClearWorldMap(worldMap& map) {
   // another to zero would bring each in from memory twice.
   for (int i = map.trackedRoomCount - 1; i >= 0; i--) {
     int room = map.trackedRooms[i];
-    freeDialogSet(map.dialogs[room]);
-    freePlacementList(map.sais[room]);
-    freePlacementList(map.bichos[room]);
-    freeDecoList(map.decos[room]);
+    releaseRoomLists(map, room);
     zeroRoom(map, room);
   }
   freeDecoTypes(decoTypes);
@@ -544,10 +549,7 @@ void freeAndClearWorldMapForReload(worldMap& map) {
   }
   for (int i = map.trackedRoomCount - 1; i >= 0; i--) {
     int room = map.trackedRooms[i];
-    freeDialogSet(map.dialogs[room]);
-    freePlacementList(map.sais[room]);
-    freePlacementList(map.bichos[room]);
-    freeDecoList(map.decos[room]);
+    releaseRoomLists(map, room);
     zeroRoomLists(map, room);
   }
   freeDecoTypes(decoTypes);

@@ -1162,6 +1162,11 @@ bool playOpening(const ShownWindow& shown) {
   return wearLighter(shown);
 }
 
+std::string openingStoppedAt() {
+  return "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine() +
+         "; last dialog line: " + lastLineStarting("dialog ");
+}
+
 bool wearLighter(const ShownWindow& shown) {
   // The bag page: the in-game menu, its bag, over to the zippo, its page, use.
   if (!openBag(shown)) return false;

@@ -198,6 +198,9 @@ bool joinAgainThroughMenus(const ShownWindow& shown, int serverRow, int slot);
 // page's first entry) and the menus are closed. The body then stands on the start marker;
 // whether the zippo ended worn and the menus closed.
 bool playOpening(const ShownWindow& shown);
+// What a test says when playOpening failed: where the opening stopped, by the last menu line and
+// the last dialog line.
+std::string openingStoppedAt();
 // The zippo worn through the bag page as the opening does it (the view log must be on), the
 // menus closed again; at once when it is worn already. Whether it ended worn.
 bool wearLighter(const ShownWindow& shown);

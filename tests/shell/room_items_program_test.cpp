@@ -59,11 +59,7 @@ TEST(RoomItemsOnScreen, TheVaultChestsPotionLiesWhereTheViewLogSaysWithItsRedLiq
     waitWhileShown(shown, [] { return !viewLines().empty(); }, 120);
     // The new game's opening first, as a player plays it.
     if (!playOpening(shown)) {
-      std::string dialog;
-      for (const std::string& l : viewLines())
-        if (l.rfind("dialog ", 0) == 0) dialog = l;
-      opening = "the opening's lines and the lighter worn through the bag page; last menu line: " + lastMenuLine() +
-                "; last dialog line: " + dialog;
+      opening = openingStoppedAt();
       return;
     }
     settle();
