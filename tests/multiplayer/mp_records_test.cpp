@@ -232,14 +232,19 @@ TEST(MpRecords, FindsRecordsOnlyAmongSeatsInUse) {
   EXPECT_EQ(findMpPlayerRecord(*block, 3001), nullptr);
 }
 
-TEST(MatchRules, PointsModeScoresOncePerSecondAndClearsMarkers) {
-  clearWorldMap(theWorldMap);
-  // Team 1's marker stands at (2, 3) of room (1, 0, 0).
+// Team 1's marker (place 171) at a cell of room (1, 0, 0).
+static void placeTeamOneMarker(int col, int row) {
   theWorldMap.locations.x[171] = 1;
   theWorldMap.locations.y[171] = 0;
   theWorldMap.locations.z[171] = 0;
-  theWorldMap.locations.col[171] = 2;
-  theWorldMap.locations.row[171] = 3;
+  theWorldMap.locations.col[171] = col;
+  theWorldMap.locations.row[171] = row;
+}
+
+TEST(MatchRules, PointsModeScoresOncePerSecondAndClearsMarkers) {
+  clearWorldMap(theWorldMap);
+  // Team 1's marker stands at (2, 3) of room (1, 0, 0).
+  placeTeamOneMarker(2, 3);
   saiPlacementList& list = theWorldMap.sais[roomIndex(1, 0, 0)];
   addSaiPlacement(list, 2, 3, 28, 5);
   addSaiPlacement(list, 4, 3, 28, 5);
@@ -302,11 +307,7 @@ TEST(MatchRules, AClearedMarkerFlagStopsCountingForItsHolder) {
   };
   for (const auto& k : cases) {
     clearWorldMap(theWorldMap);
-    theWorldMap.locations.x[171] = 1;
-    theWorldMap.locations.y[171] = 0;
-    theWorldMap.locations.z[171] = 0;
-    theWorldMap.locations.col[171] = 5;
-    theWorldMap.locations.row[171] = 5;
+    placeTeamOneMarker(5, 5);
     saiPlacementList& list = theWorldMap.sais[roomIndex(1, 0, 0)];
     addSaiPlacement(list, 5, 5, k.type, 0)->state = k.owner;
     pvpCounters = t_pvpCounters{};

@@ -50,15 +50,15 @@ TEST(WindowInputOnScreen, AMouseMoveSelectsTheRootRowUnderItAndAClickOpensItsPag
     // the page wrote it, until the selection leaves it, then back up onto it: a click there
     // opens the bag's page, 540. A row takes the mouse only as wide as the page's longest text.
     int x = -1, y = -1;
-    for (auto until = clock::now() + std::chrono::seconds(20); x < 0 && clock::now() < until && shown.running();) {
+    waitWhileShown(shown, [&] {
       for (const std::string& line : logLines("log_shown.txt")) {
         int tx, ty, used = 0;
         if (std::sscanf(line.c_str(), "text %d %d %n", &tx, &ty, &used) == 2 && used > 0 &&
             line.substr(size_t(used)) == "Bag")
           x = tx + 8, y = ty;
       }
-      if (x < 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+      return x >= 0;
+    }, 20);
     ASSERT_GE(x, 0) << "the shown log never held the root page's bag row\n" << steps.back();
     const Screenshot s = shown.take();
     for (; y < s.height * 7 / 8 && shown.running() && !moved; y += 12) {
