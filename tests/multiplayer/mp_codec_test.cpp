@@ -6,6 +6,7 @@
 
 #include "engine/core/alloc.h"
 #include "game/rules/stream/mp_common.h"
+#include "game/session/multiplayer/mp_chat.h"
 #include "game/view/base/sound.h"
 #include "tests/common/test_support.h"
 

@@ -24,7 +24,7 @@
 #include "game/session/loop/game.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/world_map.h"

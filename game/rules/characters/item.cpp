@@ -28,7 +28,7 @@
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
 #include "game/view/room/room_items.h"

@@ -5,7 +5,7 @@
 #include "game/rules/characters/item.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/prota.h"
-#include "game/session/menus/popups.h"
+#include "game/rules/base/rule_services.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/resources.h"
 
@@ -43,7 +43,7 @@ int checkCharacter(prota* p) {
     return JOIN_ACCEPTED;
   }
   if (spent + points <= budget + JOIN_SKILL_TOLERANCE) return JOIN_ACCEPTED;
-  showPopup(&popupManager, gameText(DICTIO_COMMON, 939), 0, POPUP_OK, 0);
+  ruleServices.showNotice(gameText(DICTIO_COMMON, 939));
   for (int s = 0; s < PROTA_SKILLS; s++) setSkillLevel(p, s, s < 12 ? 1 : 0);
   // The requirement skill counts for nothing here and stays fixed in multiplayer.
   setSkillLevel(p, SKILL_REQUIREMENT, gameMode != 0 ? 99 : 0);

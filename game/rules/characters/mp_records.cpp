@@ -9,7 +9,8 @@
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/creatures/bicho.h"
-#include "game/session/multiplayer/mp_server.h"
+#include "game/rules/stream/host_link.h"
+#include "game/rules/stream/mp_common.h"
 #include "game/rules/world/room_cache.h"
 #include "game/session/loop/game.h"
 #include "game/rules/stream/sync_buffer.h"
@@ -19,7 +20,7 @@
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/base/game_utils.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/characters/save_slots.h"
 
 // ---- pending-message queue
@@ -315,10 +316,10 @@ static void updatePointsMatch(t_pvpCounters& block) {
   if (crossedFifty(old2, block.team2Score)) clearTeamMarkers(2);
   if (block.team1Score >= 0 && block.team2Score < 0) {
     block.team2Score = 0;
-    sendMatchResult(1);
+    hostLink.sendMatchResult(1);
   } else if (block.team1Score < 0 && block.team2Score >= 0) {
     block.team1Score = 0;
-    sendMatchResult(2);
+    hostLink.sendMatchResult(2);
   } else if (block.team1Score < 0 && block.team2Score < 0) {
     block.team1Score = block.team2Score = 30;
   }
@@ -375,14 +376,14 @@ static void spawnSurvivalCreature(room* r, int waveRoom, const bichoPlacement& b
 }
 
 static void survivalWon(t_pvpCounters& block) {
-  playMusic(-1, 0, 0, 6);
-  showHostMatchBanner(0);
-  playMusic(gameSound.named[MUSIC_WON], 0, 0, 6);
+  soundPlayback.playMusic(-1, 0, 0, 6);
+  hostLink.showHostMatchBanner(0);
+  soundPlayback.playMusic(gameSound.named[MUSIC_WON], 0, 0, 6);
   for (int i = 1; i < players.count; i++) {
     mpMsgBegin();
     mpPutByte(MPID_MATCH_RESULT);
     mpPutByte('W');
-    serverSend(i);
+    hostLink.serverSend(i);
   }
   // The fallen come back shortly, where they fell.
   for (int i = 0; i < players.count; i++) {
@@ -397,9 +398,9 @@ static void updateSurvival(t_pvpCounters& block) {
   if (!block.survivalActive) return;
   room* r = roomOfPlayer(&players.seats[0]);
   if (players.count < 1 || !r) return;
-  if (block.survivalPhase != 0) playMusic(gameSound.named[MUSIC_BATTLE], 0, 0, 5);
+  if (block.survivalPhase != 0) soundPlayback.playMusic(gameSound.named[MUSIC_BATTLE], 0, 0, 5);
   if (!anyPlayerStanding(r)) {
-    sendMatchResult(1);
+    hostLink.sendMatchResult(1);
     return;
   }
   int wx = 0, wy = 0, wz = 0;
@@ -441,9 +442,9 @@ void updateArenaScore(t_pvpCounters& block) {
       break;
     case 2:
       if (block.team1Deaths >= 10)
-        sendMatchResult(2);
+        hostLink.sendMatchResult(2);
       else if (block.team2Deaths >= 10)
-        sendMatchResult(1);
+        hostLink.sendMatchResult(1);
       break;
     case 5:
       updateSurvival(block);

@@ -27,7 +27,7 @@
 #include "game/session/loop/game.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/item_values.h"
 #include "game/rules/world/room_cache.h"

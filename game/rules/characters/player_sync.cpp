@@ -12,7 +12,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/multiplayer/mp_server.h"
+#include "game/rules/stream/host_link.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/game_view.h"
 #include "game/rules/stream/sync_buffer.h"
@@ -343,7 +343,7 @@ int writePlayerSync(player* seat) {
     frame.failed = 0;
     theGameView.frameLength = uint32_t(length);
   } else if (gameMode == 1) {
-    sendTurno(b->data, length, seatIndex);
+    hostLink.sendTurno(b->data, length, seatIndex);
   }
   b->data[0] = 0;
   seat->resync = 0;

@@ -11,10 +11,10 @@
 #include "game/rules/world/sais.h"
 #include "game/rules/creatures/behaviour.h"
 #include "game/rules/creatures/room_moves.h"
-#include "game/session/menus/popups.h"
+#include "game/rules/base/rule_services.h"
 #include "game/rules/stream/mp_common.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/multiplayer/mp_server.h"
+#include "game/rules/stream/host_link.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
 #include "game/session/menus/main_menu.h"
@@ -148,16 +148,16 @@ static void updateSeatSave(player* seat, int index) {
   if (seat->saveState == SEAT_SAVE_NOW) {
     if (index == 0) {
       if (saveGame(config.lastGame, 0, 0) != SAVE_FAILED) {
-        wrapTextLines(&theGameView, gameText(DICTIO_COMMON, 459), SAVE_LINE_COLOUR);
+        ruleServices.wrapViewLine(gameText(DICTIO_COMMON, 459), SAVE_LINE_COLOUR);
       } else {
         // Told once: a save that failed is not tried again every frame behind its popup.
-        showMessage(&popupManager, gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
+        ruleServices.showMessage(gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
       }
       seat->saveState = SEAT_SAVE_IDLE;
     } else {
       wchar line[256];
       wformat(line, 256, u"%s %d %s", gameText(DICTIO_COMMON, 460), index, gameText(DICTIO_COMMON, 461));
-      wrapTextLines(&theGameView, line, SAVE_LINE_COLOUR);
+      ruleServices.wrapViewLine(line, SAVE_LINE_COLOUR);
       // The host builds the client's save and sends it; the answer brings the state back to 0
       // (a save too large to send does at once).
       seat->saveTimer = 0;
@@ -265,10 +265,10 @@ static void endSeatsGame(player* seat, int index) {
     if (partida.mapId == 0)
       backToMenuRequest = 1;
     else
-      saveMpGameAndMap();
+      hostLink.saveMpGameAndMap();
     return;
   }
-  serverSendId(partida.mapId == 0 ? MPID_QUIT : MPID_SAVE_AND_EXIT, index);
+  hostLink.serverSendId(partida.mapId == 0 ? MPID_QUIT : MPID_SAVE_AND_EXIT, index);
 }
 
 void updatePlayer(player* seat, int index) {

@@ -19,7 +19,7 @@
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/session/loop/game.h"
 
 t_protas protas;

@@ -21,10 +21,10 @@
 #include "game/rules/creatures/fx_records.h"
 #include "game/session/menus/main_menu.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/multiplayer/web_lobby.h"
+#include "game/rules/stream/web_result.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 
@@ -212,7 +212,7 @@ void statistics(prota* p, bool roomChanged) {
 // A result of the web services comes from another machine: an unknown item type or a quantity
 // below one is dropped.
 void webResultStep(prota* p) {
-  webResult& result = webLobby.result;
+  webResult& result = *pendingWebResult;
   if (result.kind == WEB_RESULT_ITEM) {
     const itemType* type = findItemType(result.itemTypeId);
     bicho* b = p->creature;
@@ -233,7 +233,7 @@ void webResultStep(prota* p) {
   } else if (result.kind == WEB_RESULT_MESSAGE && players.count > 0) {
     queueMessageId(players.seats[0].queue, result.messageId);
   }
-  if (result.kind == WEB_RESULT_ITEM || result.kind == WEB_RESULT_MESSAGE) clearWebResult(webLobby);
+  if (result.kind == WEB_RESULT_ITEM || result.kind == WEB_RESULT_MESSAGE) *pendingWebResult = webResult{};
 }
 
 void levelUpMessage(prota* p) {

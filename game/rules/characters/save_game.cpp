@@ -38,7 +38,7 @@
 #include "game/rules/creatures/room_moves.h"
 #include "game/session/menus/main_menu.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/multiplayer/mp_server.h"
+#include "game/rules/stream/host_link.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/game_view.h"
@@ -1101,7 +1101,7 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
     gameCore.keptSaveSize = f.size();
     gameCore.keptSaveSlot = slot;
   } else if (slot == -1) {
-    sendSave(seatIndex, f.data(), f.size());
+    hostLink.sendSave(seatIndex, f.data(), f.size());
   } else if (!saveGameToFile(f.data(), f.size(), slot)) {
     result = SAVE_FAILED;
   }

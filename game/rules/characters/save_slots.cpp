@@ -17,7 +17,6 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/save_game.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/multiplayer/web_lobby.h"
 #include "game/session/shell/config.h"
 #include "game/session/loop/game.h"
 #include "game/rules/world/world_map.h"
@@ -182,15 +181,6 @@ int takeFreeStartPosition() {
 bool isPartidaFull() {
   if (partida.editTest) return true;
   return mpPlayerRecords.seatCount >= partida.playerLimit;
-}
-
-void clearPublishedGames() {
-  for (publishedGame& g : publishedGames.entries)
-    for (wchar** t : {&g.nick, &g.ip, &g.customMapName, &g.desc}) {
-      if (*t) pfree2(*t, 0x6107);
-      *t = nullptr;
-    }
-  std::memset(&publishedGames, 0, sizeof publishedGames);
 }
 
 void resetSharedStateBlock() {

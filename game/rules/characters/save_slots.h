@@ -108,6 +108,4 @@ void findStartPositions();
 // taken.
 int takeFreeStartPosition();
 bool isPartidaFull();
-// Releases the texts of the web lobby's published-games table and empties it.
-void clearPublishedGames();
 void resetSharedStateBlock();

@@ -24,13 +24,13 @@
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/item_use.h"
-#include "game/session/hud/dialog_box.h"
+#include "game/rules/base/rule_services.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/shell/config.h"
 #include "game/session/loop/game.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/sais.h"
@@ -868,7 +868,7 @@ void slotOpening(storyCall& c) {
       wchar text[512];
       const wchar* hint = gameText(DICTIO_COMMON, LINE_KEY_HINT);
       wcopy(text, 512, hint ? hint : u"");
-      replaceKeyTags(nullptr, text, 512, nullptr);
+      ruleServices.replaceKeyTags(text, 512);
       queueMessageText(c.seat->queue, text, KEY_HINT_COLOUR);
       c.p->cutscene = 0;
       step(c) = 3;

@@ -21,7 +21,7 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/world_map.h"

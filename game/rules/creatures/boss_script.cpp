@@ -27,7 +27,7 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/rules/creatures/boss_animation.h"
 #include "game/session/loop/game.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sais.h"
 #include "game/rules/world/world_map.h"

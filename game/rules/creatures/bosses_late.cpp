@@ -30,7 +30,7 @@
 #include "game/rules/creatures/boss_animation_late.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 
 namespace {

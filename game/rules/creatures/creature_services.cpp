@@ -19,7 +19,7 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/decorations.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"

@@ -28,7 +28,7 @@
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 

@@ -38,7 +38,7 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sais.h"
 
@@ -191,8 +191,8 @@ void playerDies(roomBichoList* list, bicho* c) {
   bool first = seat == &players.seats[0];
   int32_t sound = gameSound.named[first ? SOUND_DEATH_FIRST : SOUND_DEATH_OTHER];
   if (gameMode == 0) {
-    playSoundAt(gameSound.named[SOUND_DEATH_JINGLE], int(c->x), int(c->y), 0, 0);
-    playSoundAt(sound, int(c->x), int(c->y), 0, 0);
+    soundPlayback.playSoundAt(gameSound.named[SOUND_DEATH_JINGLE], int(c->x), int(c->y), 0, 0);
+    soundPlayback.playSoundAt(sound, int(c->x), int(c->y), 0, 0);
   } else {
     queueAt(sound, c);
   }

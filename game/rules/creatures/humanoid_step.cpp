@@ -20,7 +20,7 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/base/game_utils.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item.h"
 #include "game/rules/characters/item_types.h"

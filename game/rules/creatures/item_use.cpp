@@ -26,7 +26,7 @@
 #include "game/session/shell/config.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/sais.h"

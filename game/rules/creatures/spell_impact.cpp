@@ -13,7 +13,7 @@
 #include "game/rules/creatures/hit_effect.h"
 #include "game/rules/creatures/hit_zones.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 

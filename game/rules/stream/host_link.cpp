@@ -9,3 +9,4 @@ void nothing() {}
 }  // namespace
 
 t_hostLink hostLink = {noSend, noSendId, noTurno, noSave, noSend, noSend, nothing, nothing, nothing};
+int32_t matchResultTeam = 0;

@@ -17,3 +17,7 @@ struct t_hostLink {
   void (*serverFlush)();
 };
 extern t_hostLink hostLink;
+
+// The winning team of the match being played, 0 while it goes on: the rules stop scoring once
+// the host has sent a result.
+extern int32_t matchResultTeam;

@@ -11,9 +11,7 @@
 
 #include "engine/core/alloc.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/files/file.h"
-#include "game/view/base/sound.h"
 
 t_mpCommon gMpCommon;
 
@@ -327,12 +325,6 @@ bool chatLineLaughs(const wchar* text) {
   size_t rest = std::strlen(colon);
   const char* after = rest > 2 ? colon + 2 : "";
   return strcasecmp(after, "XD") == 0 || strcasecmp(after, "LOL") == 0;
-}
-
-void chatSoundEasterEgg(const wchar* text) {
-  if (!chatLineLaughs(text)) return;
-  // laught1.wav .. laught5.wav
-  playSound(gameSound.named[125 + rnd(5)], 1.0f, 0, 0, 0);
 }
 
 int mpPort() {

@@ -138,8 +138,7 @@ void mpLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int64_t mpLogFileBytes();
 int64_t mpLogLinesLeftOut();
 
-// A laugh when the text after a name's ": " is "XD" or "LOL" (any case).
-void chatSoundEasterEgg(const wchar* text);
+// Whether the text after a name's ": " is "XD" or "LOL" (any case): such a chat line laughs.
 bool chatLineLaughs(const wchar* text);
 
 // The port multiplayer uses: MP_PORT, or MORVAK_MP_PORT when set to a valid port.

@@ -19,7 +19,7 @@
 #include "game/rules/creatures/status_effects.h"
 #include "game/session/menus/main_menu.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/multiplayer/mp_server.h"
+#include "game/rules/stream/host_link.h"
 #include "game/session/shell/resources.h"
 #include "game/session/shell/world_build.h"
 #include "game/rules/creatures/bicho.h"
@@ -693,7 +693,7 @@ static void goalRule(room* r) {
       if (onCode(r, bichoOfPlayer(here[i]), 156)) onGoal++;
     }
     if (onTeam > 0 && onGoal == onTeam) {
-      sendMatchResult(team);
+      hostLink.sendMatchResult(team);
       return;
     }
   }

@@ -8,7 +8,7 @@
 #include "game/rules/creatures/hit_zones.h"
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/lifts.h"
 #include "game/rules/world/sais.h"
 #include "game/rules/world/world_map.h"

@@ -8,7 +8,7 @@
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/creatures/room_bichos.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/room_cache.h"
 #include "game/view/room/room_display.h"

@@ -25,15 +25,14 @@
 #include "game/rules/creatures/room_moves.h"
 #include "game/rules/creatures/spell_impact.h"
 #include "game/rules/creatures/world_log.h"
-#include "game/view/effects/effect_manager.h"
-#include "game/view/effects/floating_texts.h"
+#include "game/rules/base/rule_services.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/stream/mp_common.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/multiplayer/mp_server.h"
+#include "game/rules/stream/host_link.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/resources.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/room_cache.h"
 #include "game/view/room/room_display.h"
@@ -313,13 +312,13 @@ int useReadySwitch(sai* s, const user& u) {
   }
   u.seat->endTimer = 4.5f;
   if (seatIndex == 0) {
-    if (curEffectManager) spawnFxMatchBanner(curEffectManager, 2);
-    playMusic(gameSound.named[165], 0, 0, 5);
+    ruleServices.matchBanner(2);
+    soundPlayback.playMusic(gameSound.named[165], 0, 0, 5);
   } else {
     mpMsgBegin();
     mpPutByte(90);
     mpPutByte('C');
-    serverSend(seatIndex);
+    hostLink.serverSend(seatIndex);
   }
   return 1;
 }

@@ -20,6 +20,7 @@
 #include "game/session/multiplayer/group_lobby.h"
 #include "game/session/multiplayer/groups.h"
 #include "game/rules/stream/mp_common.h"
+#include "game/session/multiplayer/mp_chat.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/multiplayer/mp_server.h"
 #include "game/rules/stream/chunk_tags.h"

@@ -31,6 +31,7 @@
 #include "game/session/menus/main_menu.h"
 #include "game/view/effects/floating_texts.h"
 #include "game/session/multiplayer/group_lobby.h"
+#include "game/session/multiplayer/mp_chat.h"
 #include "game/session/multiplayer/mp_client.h"
 #include "game/view/room/room_display.h"
 #include "game/rules/characters/mp_records.h"
@@ -45,7 +46,6 @@
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
 
-int32_t matchResultTeam = 0;
 int32_t localUniqueId = 0;
 t_mpServer gMpServer;
 uint32_t turnosSent[MP_TURNO_SEATS];

@@ -6,12 +6,10 @@
 
 #include "engine/platform/net.h"
 #include "engine/text/wtext.h"
+#include "game/rules/stream/host_link.h"
 #include "game/rules/stream/mp_common.h"
 
 struct mpCursor;
-
-// The winning team of the match being played, 0 while it goes on.
-extern int32_t matchResultTeam;
 
 constexpr int MP_SERVER_STATE_STARTED = 6;
 constexpr int MP_SERVER_STATE_RUNNING = 10;

@@ -364,6 +364,15 @@ static void clearPublishedTable(t_publishedGames* table) {
   std::memset(table, 0, sizeof *table);
 }
 
+void clearPublishedGames() {
+  for (publishedGame& g : publishedGames.entries)
+    for (wchar** t : {&g.nick, &g.ip, &g.customMapName, &g.desc}) {
+      if (*t) pfree2(*t, 0x6107);
+      *t = nullptr;
+    }
+  std::memset(&publishedGames, 0, sizeof publishedGames);
+}
+
 void initWebLobby(t_webLobby& lobby) {
   clearLobbyGroups(&lobby.groupsScratch);
   clearPublishedTable(&lobby.publishedScratch);
@@ -393,8 +402,6 @@ bool webRequestRunning(const t_webLobby& lobby) {
 }
 
 void clearWebResult(t_webLobby& lobby) { lobby.result = webResult{}; }
-
-bool webResultConsistent(const webResult&) { return true; }
 
 void closeWebRequests() { closing.store(1, std::memory_order_release); }
 bool webRequestsClosing() { return leaving(); }

@@ -12,6 +12,7 @@
 
 #include "engine/http/http.h"
 #include "engine/text/wtext.h"
+#include "game/rules/stream/web_result.h"
 
 constexpr int LOBBY_NICK_SIZE = 16;
 constexpr int WEB_IP_SIZE = 16;
@@ -52,17 +53,6 @@ enum webRequestKind : int {
   WEB_REQUEST_KINDS
 };
 
-// A finished web request's result for the game: an item bought or given (kind 2) or a message
-// (kind 3). It comes from another machine and is checked before use.
-enum : int32_t { WEB_RESULT_NONE = 0, WEB_RESULT_ITEM = 2, WEB_RESULT_MESSAGE = 3 };
-struct webResult {
-  int32_t kind;
-  int32_t itemTypeId;
-  int32_t modifier, quantity, charges, quality;
-  int32_t values[2];  // two further item values
-  int32_t messageId;
-};
-
 // A published game as the list request gives it. The four texts are owned, never null once
 // filled, and cut to their fields; ip is empty when the reply's was no dotted IPv4 address
 // (such a game is listed disabled and never joined).
@@ -79,8 +69,10 @@ struct t_publishedGames {
   int32_t count;
   int32_t chatLanguage;  // the language it was asked for
 };
-// The table page 470 reads; emptied by clearPublishedGames (game/characters/save_slots.h).
+// The table page 470 reads.
 extern t_publishedGames publishedGames;
+// Releases the texts of the web lobby's published-games table and empties it.
+void clearPublishedGames();
 
 // A lobby group: only groups with a usable dotted address are kept.
 struct lobbyGroup {
@@ -162,8 +154,6 @@ void initWebLobby(t_webLobby& lobby);
 bool webRequestRunning(const t_webLobby& lobby);
 
 void clearWebResult(t_webLobby& lobby);
-// The result's consistency check: every result passes.
-bool webResultConsistent(const webResult& result);
 
 // ---- starters (main thread) ----
 void startIpDetection(t_webLobby* lobby);

@@ -3,9 +3,11 @@
 #include "game/rules/base/rule_services.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/host_link.h"
+#include "game/rules/stream/web_result.h"
 #include "game/session/hud/dialog_box.h"
 #include "game/session/menus/popups.h"
 #include "game/session/multiplayer/mp_server.h"
+#include "game/session/multiplayer/web_lobby.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/base/sound.h"
 #include "game/view/effects/effect_manager.h"
@@ -27,6 +29,7 @@ void installSoundAndHostHooks() {
   hostLink = {serverSend, serverSendId, sendTurno,       sendSave,   sendMatchResult,
               showHostMatchBanner, saveMpGameAndMap, serverTick, serverFlush};
   ruleServices = {notice, message, viewLine, keyTags, matchBanner};
+  pendingWebResult = &webLobby.result;
 }
 
 // The front end's and the editor's words, the view link and the shown frame, platforms, item
