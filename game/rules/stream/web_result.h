@@ -1,5 +1,5 @@
-// A finished web request's result as the rules take it: the web lobby fills it, the character
-// of seat 0 adopts it in its next step and clears it.
+// A finished web request's result as the rules take it: the web lobby fills it, the next
+// character's step adopts it and clears it.
 #pragma once
 
 #include <cstdint>
