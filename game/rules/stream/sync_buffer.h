@@ -43,7 +43,9 @@ struct alignas(64) syncBuffer {
   // length) and a bad value sets `failed` instead of stopping the program.
   int32_t limit;
   uint8_t peerMode;
-  uint8_t failed;   // sticky until the next reset; every read then gives 0
+  // Sticky until the next reset; every read then gives 0. A bool rather than a byte: a byte's
+  // reads may see any store, a bool's only a bool's, so a loop of records can read it once.
+  bool failed;
 };
 
 // Called (when set) by the frame reader after each part it read: a frame message by its id, a
@@ -505,7 +507,7 @@ struct syncRecordIn {
         mask2[at - 32] = 0xFF;
       }
     } else {
-      bad |= uint8_t(p[at] ^ t);
+      bad |= uint32_t(p[at]) - t;
     }
   }
   uint8_t byte() {
@@ -588,7 +590,9 @@ struct syncRecordIn {
 inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
   uint64_t at = uint32_t(b->cursor);
   uint64_t limit = uint32_t(b->limit);
-  bool whole = at + bytes <= limit && !b->failed;
+  // Both tests taken, not one after the other: the failed flag is then read in every record,
+  // and the compiler may read it once before a loop of records.
+  bool whole = (at + bytes <= limit) & !b->failed;
   syncRecordIn r{};
   r.at = uint32_t(at);
   r.end = at + bytes;
