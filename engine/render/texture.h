@@ -50,6 +50,7 @@ struct t_textureGl {
 };
 extern t_textureGl textureGl;
 void installGlTextures();
+
 // Releases the GL texture and the pixel block.
 void releaseTexture(t_texture& texture);
 void swapRedBlue(t_texture& texture);
