@@ -29,6 +29,7 @@
 #include "game/creatures/bicho_types.h"
 #include "game/effects/fx_records.h"
 #include "game/menus/main_menu.h"
+#include "game/menus/popups.h"
 #include "game/effects/floating_texts.h"
 #include "game/multiplayer/group_lobby.h"
 #include "game/multiplayer/mp_client.h"
@@ -322,11 +323,37 @@ void sendLobbyList() {
   serverSend(0);
 }
 
+// The ticket of the game's save the host leaves after, 0 none, and whether the map saved with it.
+static int leavingSaveTicket = 0;
+static bool leavingMapSaved = false;
+
+static void endLeavingSave(int result, bool mapSaved) {
+  if (result == SAVE_FAILED) {
+    showMessage(&popupManager, gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
+    return;
+  }
+  if (mapSaved) backToMenuRequest = 1;
+}
+
 void saveMpGameAndMap() {
-  saveGame(config.lastGame, 0, 0);
+  // Asked again while the save is stored: the first one's answer decides.
+  if (leavingSaveTicket) return;
+  int ticket = 0;
+  const int result = startBackgroundSave(config.lastGame, 0, &ticket);
   // A host editing its custom map leaves only once the map is saved with the game: a failed
   // save keeps it in the game with the save's own popup.
-  if (!mainMenu.customMapEditing || saveCustomMap()) backToMenuRequest = 1;
+  const bool mapSaved = !mainMenu.customMapEditing || saveCustomMap();
+  if (result != SAVE_PENDING) return endLeavingSave(result, mapSaved);
+  leavingSaveTicket = ticket;
+  leavingMapSaved = mapSaved;
+}
+
+void pollMpGameSave() {
+  if (!leavingSaveTicket) return;
+  const int result = takeBackgroundSaveResult(leavingSaveTicket);
+  if (result == SAVE_PENDING) return;
+  leavingSaveTicket = 0;
+  endLeavingSave(result, leavingMapSaved);
 }
 
 // ---- the tick

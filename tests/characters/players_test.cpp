@@ -5,6 +5,7 @@
 #include "game/characters/item_types.h"
 #include "game/characters/players.h"
 #include "game/characters/prota.h"
+#include "game/characters/save_game.h"
 #include "game/characters/save_slots.h"
 #include "game/creatures/bicho_sync.h"
 #include "game/multiplayer/mp_records.h"
@@ -213,6 +214,8 @@ TEST_F(SeatWorld, UnacknowledgedSaveIsSentAgainAfterFiveSeconds) {
   client->saveState = SEAT_SAVE_NOW;
   updatePlayers(&players);
   EXPECT_EQ(client->saveState, SEAT_SAVE_SENT);
+  // The wait for the client's answer starts once the save, packed off the frame, is sent.
+  finishBackgroundSave();
   runFor(4.9f);
   EXPECT_EQ(client->saveState, SEAT_SAVE_SENT);
   runFor(0.3f);

@@ -216,6 +216,9 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
   engineClock.msNow = 123456;
   script.type(u"bo");
   script.key(S::VK_RETURN);
+  // The character's save is stored off the frame; the menu goes on once it is.
+  finishBackgroundSave();
+  ASSERT_TRUE(script.until([] { return mpSaveSlots.slots[0].used != 0; })) << "the slot shows the stored character";
   ASSERT_TRUE(std::filesystem::exists("save/game_mp_0.sav"));
   EXPECT_EQ(mpSaveSlots.slots[0].used, 1u);
   EXPECT_EQ(std::u16string(mpSaveSlots.slots[0].name), u"Bo");
