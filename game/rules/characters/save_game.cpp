@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <new>
@@ -1063,6 +1064,7 @@ struct saveJob {
   std::unique_ptr<qv_file> content;
   std::string target;  // empty: the packed bytes are the answer, for the frame to send
   int mode = 0, slot = -1;
+  std::function<bool()> work;  // in place of a content: work of another file
 };
 struct saveAnswer {
   int ticket = 0;
@@ -1150,7 +1152,17 @@ bool storeNext(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   saveAnswer answer;
   answer.ticket = job.ticket;
-  storeJob(job, answer);
+  if (job.work) {
+    bool ok = false;
+    try {
+      ok = job.work();
+    } catch (...) {
+      ok = false;
+    }
+    answer.result = ok ? SAVE_DONE : SAVE_FAILED;
+  } else {
+    storeJob(job, answer);
+  }
   fileStamp stamp;
   const bool toFile = !job.target.empty();
   const bool stamped = toFile && answer.result == SAVE_DONE && stampOfPath(job.target.c_str(), &stamp);
@@ -1277,6 +1289,12 @@ int startBackgroundPack(int seatIndex, int* ticket) {
   job.content = std::move(f);
   *ticket = queueSaveJob(std::move(job));
   return SAVE_PENDING;
+}
+
+int queueSaveWork(std::function<bool()> work) {
+  saveJob job;
+  job.work = std::move(work);
+  return queueSaveJob(std::move(job));
 }
 
 int takeBackgroundSaveResult(int ticket, std::vector<uint8_t>* packed) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct qv_file;
@@ -83,6 +84,10 @@ int startBackgroundSave(int slot, int seat, int* ticket = nullptr);
 // The seat's save packed on the worker for its client, as saveGame(-1, seat, 0) sends it: the
 // bytes come with the answer.
 int startBackgroundPack(int seat, int* ticket);
+// Other work of a save (the edited map's files), run on the save worker in its turn among the
+// saves, touching nothing of the game; its answer, taken by the ticket returned, is SAVE_DONE
+// when it returns true and SAVE_FAILED when it returns false or throws.
+int queueSaveWork(std::function<bool()> work);
 // The answer of the worker's save with that ticket (0: the last startBackgroundSave), once:
 // SAVE_DONE or SAVE_FAILED, with a pack's bytes in *packed; SAVE_PENDING while it is queued or
 // stored; SAVE_NOTHING when there is no answer to give.

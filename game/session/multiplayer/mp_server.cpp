@@ -323,37 +323,41 @@ void sendLobbyList() {
   serverSend(0);
 }
 
-// The ticket of the game's save the host leaves after, 0 none, and whether the map saved with it.
-static int leavingSaveTicket = 0;
-static bool leavingMapSaved = false;
+// While the host leaves through a save: the tickets of the game's save and of the edited map's
+// saved with it (0 once answered), and their answers.
+static bool leavingThroughSave = false;
+static int leavingSaveTicket = 0, leavingMapTicket = 0;
+static int leavingSaveResult = SAVE_NOTHING, leavingMapResult = SAVE_NOTHING;
 
-static void endLeavingSave(int result, bool mapSaved) {
-  if (result == SAVE_FAILED) {
+// The host leaves once both are stored; a failed one keeps it in the game with its popup.
+static void endLeavingSave() {
+  leavingThroughSave = false;
+  if (leavingSaveResult == SAVE_FAILED)
     showMessage(&popupManager, gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
-    return;
-  }
-  if (mapSaved) backToMenuRequest = 1;
+  endBackgroundMapSave(leavingMapResult);
+  if (leavingSaveResult != SAVE_FAILED && leavingMapResult != SAVE_FAILED) backToMenuRequest = 1;
 }
 
 void saveMpGameAndMap() {
-  // Asked again while the save is stored: the first one's answer decides.
-  if (leavingSaveTicket) return;
-  int ticket = 0;
-  const int result = startBackgroundSave(config.lastGame, 0, &ticket);
-  // A host editing its custom map leaves only once the map is saved with the game: a failed
-  // save keeps it in the game with the save's own popup.
-  const bool mapSaved = !mainMenu.customMapEditing || saveCustomMap();
-  if (result != SAVE_PENDING) return endLeavingSave(result, mapSaved);
-  leavingSaveTicket = ticket;
-  leavingMapSaved = mapSaved;
+  // Asked again while the saves are stored: the first ones' answers decide.
+  if (leavingThroughSave) return;
+  leavingThroughSave = true;
+  leavingSaveResult = startBackgroundSave(config.lastGame, 0, &leavingSaveTicket);
+  // A host editing its custom map leaves only once the map is saved with the game.
+  leavingMapResult = mainMenu.customMapEditing ? startBackgroundMapSave(&leavingMapTicket) : SAVE_NOTHING;
+  pollMpGameSave();
 }
 
 void pollMpGameSave() {
-  if (!leavingSaveTicket) return;
-  const int result = takeBackgroundSaveResult(leavingSaveTicket);
-  if (result == SAVE_PENDING) return;
-  leavingSaveTicket = 0;
-  endLeavingSave(result, leavingMapSaved);
+  if (!leavingThroughSave) return;
+  for (auto [ticket, result] : {std::pair{&leavingSaveTicket, &leavingSaveResult},
+                                std::pair{&leavingMapTicket, &leavingMapResult}}) {
+    if (!*ticket) continue;
+    *result = takeBackgroundSaveResult(*ticket);
+    if (*result != SAVE_PENDING) *ticket = 0;
+  }
+  if (leavingSaveResult == SAVE_PENDING || leavingMapResult == SAVE_PENDING) return;
+  endLeavingSave();
 }
 
 // ---- the tick
