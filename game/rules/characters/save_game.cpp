@@ -1065,6 +1065,7 @@ struct saveJob {
   std::string target;  // empty: the packed bytes are the answer, for the frame to send
   int mode = 0, slot = -1;
   std::function<bool()> work;  // in place of a content: work of another file
+  std::vector<uint8_t> stored;  // in place of a content: bytes already packed, stored as they are
 };
 struct saveAnswer {
   int ticket = 0;
@@ -1152,7 +1153,12 @@ bool storeNext(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   saveAnswer answer;
   answer.ticket = job.ticket;
-  if (job.work) {
+  if (!job.content && !job.work) {
+    answer.result =
+        qv_fileHard::writeWholeFile(job.target.c_str(), nullptr, job.stored.data(), int(job.stored.size())) != 0
+            ? SAVE_DONE
+            : SAVE_FAILED;
+  } else if (job.work) {
     bool ok = false;
     try {
       ok = job.work();
@@ -1246,13 +1252,9 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
   return result;
 }
 
-int startBackgroundSave(int slot, int seatIndex, int* ticket) {
-  if (ticket) *ticket = 0;
-  if (slot < 0 || slot >= SAVE_SLOT_COUNT) return SAVE_FAILED;
-  auto f = std::make_unique<qv_file>();
-  int result = writeSave(seatIndex, *f);
-  if (result != SAVE_DONE) return result;
-  saveJob job;
+namespace {
+// The slot's file of a job: a damaged file there kept aside first, the place settled.
+void aimAtSlot(saveJob& job, int slot) {
   job.mode = gameMode == 0 ? 0 : 1;
   job.slot = slot;
   bool queued = false;
@@ -1274,9 +1276,30 @@ int startBackgroundSave(int slot, int seatIndex, int* ticket) {
   std::error_code ec;
   job.target = std::filesystem::absolute(path, ec).string();
   if (ec) job.target = path;
+}
+}  // namespace
+
+int startBackgroundSave(int slot, int seatIndex, int* ticket) {
+  if (ticket) *ticket = 0;
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT) return SAVE_FAILED;
+  auto f = std::make_unique<qv_file>();
+  int result = writeSave(seatIndex, *f);
+  if (result != SAVE_DONE) return result;
+  saveJob job;
+  aimAtSlot(job, slot);
   job.content = std::move(f);
   latestTicket = queueSaveJob(std::move(job));
   if (ticket) *ticket = latestTicket;
+  return SAVE_PENDING;
+}
+
+int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket) {
+  *ticket = 0;
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT || !bytes || size <= 0) return SAVE_FAILED;
+  saveJob job;
+  aimAtSlot(job, slot);
+  job.stored.assign(bytes, bytes + size);
+  *ticket = queueSaveJob(std::move(job));
   return SAVE_PENDING;
 }
 

@@ -81,6 +81,9 @@ int saveGame(int slot, int seat, int keepInMemory);
 // in the order asked: a save asked while another is stored waits its turn, and the call never
 // waits for the disk.
 int startBackgroundSave(int slot, int seat, int* ticket = nullptr);
+// Bytes of a save already packed (a client's, from its host) stored into the slot's file on the
+// worker, as saveGameToFile stores them.
+int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket);
 // The seat's save packed on the worker for its client, as saveGame(-1, seat, 0) sends it: the
 // bytes come with the answer.
 int startBackgroundPack(int seat, int* ticket);
