@@ -330,7 +330,6 @@ static void singlePlayerRequests() {
 }
 
 static void multiplayerRequests() {
-  pollMpGameSave();
   if (saveGameRequest) {
     // Every seat saves its own character: the host's at once, the others through their clients.
     // A client asks the host for its own.

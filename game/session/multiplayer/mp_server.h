@@ -131,5 +131,5 @@ void loadServedMap(const char* fileName);
 // saved with it), and the host leaves once pollMpGameSave learns it is stored; a failed save
 // keeps the host in the game with the save's popup.
 void saveMpGameAndMap();
-// Each frame of a host: the answer of saveMpGameAndMap's save, once it is in.
+// Each world pass of a host: the answer of saveMpGameAndMap's save, once it is in.
 void pollMpGameSave();
