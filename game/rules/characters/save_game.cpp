@@ -1114,7 +1114,7 @@ bool stampOfSlot(int mode, int slot, fileStamp* out) {
   return stampOfPath(path, out);
 }
 
-// After a store or a load of the slot's file by this thread, with the worker idle.
+// After a store or a whole read of the slot's file by this thread, with no save of it queued.
 void noteOwnSlotFile(int mode, int slot) {
   if (slot < 0 || slot >= SAVE_SLOT_COUNT) return;
   fileStamp now;
@@ -1278,6 +1278,16 @@ void aimAtSlot(saveJob& job, int slot) {
   if (ec) job.target = path;
 }
 }  // namespace
+
+void noteSoundSlotFile(int mode, int slot) {
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT || (mode != 0 && mode != 1)) return;
+  {
+    // A save on its way there sets the stamp itself once it is stored.
+    std::lock_guard<std::mutex> lock(saveMutex);
+    if (slotQueued(mode, slot)) return;
+  }
+  noteOwnSlotFile(mode, slot);
+}
 
 int startBackgroundSave(int slot, int seatIndex, int* ticket) {
   if (ticket) *ticket = 0;

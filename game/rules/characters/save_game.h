@@ -95,6 +95,9 @@ int queueSaveWork(std::function<bool()> work);
 // SAVE_DONE or SAVE_FAILED, with a pack's bytes in *packed; SAVE_PENDING while it is queued or
 // stored; SAVE_NOTHING when there is no answer to give.
 int takeBackgroundSaveResult(int ticket = 0, std::vector<uint8_t>* packed = nullptr);
+// The slot's file of the mode was just read whole (a slot list offers it): the next save into
+// it need not read it again to know it is no damaged one, while it stays as it is.
+void noteSoundSlotFile(int mode, int slot);
 // Waits until every save on the worker is stored (saveGame, loadGame and the program's exit
 // do). Their answers stay for takeBackgroundSaveResult.
 void finishBackgroundSave();
