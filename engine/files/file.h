@@ -78,7 +78,7 @@ struct qv_file {
   int readWideBlock(void* buffer, int bytes);
 
   bool eof() const;
-  int tell() const;
+  int tell() const { return memoryMode && openFlag ? int(cursor - start) : tellChecked(); }
   int size() const;
   void seek(int n);
   void seekFromEnd(int n);
@@ -86,6 +86,14 @@ struct qv_file {
   void rewind();
   const uint8_t* data() const { return start; }
   int bytesLeft() const { return int(end - cursor); }
+  // Reading an open memory file: takes the next n bytes when they are these, else leaves the
+  // cursor where it was.
+  bool skipIfNext(const void* bytes, int n) {
+    if (!(memoryMode && openFlag && readFlag) || end - cursor < n || std::memcmp(cursor, bytes, size_t(n)) != 0)
+      return false;
+    cursor += n;
+    return true;
+  }
 
   // Exchange: reads when the file was opened for reading, writes otherwise.
   bool reading() const { return readFlag != 0; }
@@ -120,6 +128,7 @@ struct qv_file {
     if (cursor > end) end = cursor;
     return true;
   }
+  int tellChecked() const;
   uint8_t readU8Checked();
   uint16_t readU16Checked();
   uint32_t readU32Checked();

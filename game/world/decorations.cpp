@@ -30,6 +30,12 @@ decoItem* addDeco(decoList& list, int32_t x, int32_t y, int32_t, uint16_t type, 
     list.capacity = DECOMAX;
     list.count = 0;
   }
+  if (list.borrowed && list.count + 1 >= list.capacity) {
+    decoItem* own = pallocArray<decoItem>(list.capacity, "lista decos load editor", false);
+    std::memcpy(static_cast<void*>(own), list.items, sizeof(decoItem) * size_t(list.capacity));
+    list.items = own;
+    list.borrowed = 0;
+  }
   checkList(&list.items, list.count + 1, &list.capacity, DECO_GROW);
   decoItem* item = &list.items[list.count++];
   *item = decoItem{int16_t(type), 0, float(x), float(y)};
@@ -57,10 +63,11 @@ void decoToBackground(decoList& list, int index) {
 }
 
 void freeDecoList(decoList& list) {
-  if (list.items) pfree2(list.items, 3113);
+  if (list.items && !list.borrowed) pfree2(list.items, 3113);
   list.items = nullptr;
   list.count = 0;
   list.capacity = 0;
+  list.borrowed = 0;
 }
 
 void allocDecoTypes(decoTypeTable& table) {
@@ -103,7 +110,7 @@ void serializeDecoType(decoType& r, qv_file& file) {
   file.exchange(r.locked);
 }
 
-void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, t_pieceSource* pieces) {
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("DECO", file);
   uint32_t n = uint32_t(list.count);
@@ -118,9 +125,10 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, t_pieceSource* 
     else
       capacity = int(n);
     if (capacity) {
-      list.items = pieces ? pallocPieceArray<decoItem>(*pieces, capacity, "lista decos load editor")
-                          : pallocArray<decoItem>(capacity, "lista decos load editor");
+      list.items = listChain ? carveChainArray<decoItem>(*listChain, capacity, "lista decos load editor")
+                             : pallocArray<decoItem>(capacity, "lista decos load editor");
       list.capacity = capacity;
+      list.borrowed = listChain ? 1 : 0;
     }
     kept = n < uint32_t(capacity) ? n : uint32_t(capacity);
   }

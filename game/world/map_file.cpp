@@ -26,7 +26,6 @@ constexpr int64_t ROOM_RECORD_MIN_BYTES = 4 + 12 + 8 + 8 + ROOM_PIEZAS * 4;
 constexpr int64_t LIFT_RECORD_BYTES = 8 + 6 * 4;
 constexpr int64_t SAI_RECORD_MIN_BYTES = 8 + 5 * 4;
 constexpr int SAI_TYPE_NO_LASTING_LIGHT = 224;
-constexpr int64_t ROOM_PIECE_GROUP_BYTES = int64_t(1) << 20;
 
 void requireMapBytes(qv_file& file, int64_t bytes) {
   if (bytes < 0 || bytes > int64_t(file.bytesLeft())) appError("map is damaged");
@@ -93,7 +92,7 @@ static void exchangeTileChunk(pieza* grid, qv_file& file) {
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
 
 // The saver passes the newest version, so every field is written.
-static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, t_pieceSource* pieces) {
+static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("BLST", file);
   uint32_t n = uint32_t(list.count);
@@ -102,7 +101,10 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
     if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
     list.count = 0;
     // Not cleared: an entry is read only below the count, and written whole before it counts.
-    if (n > 0) list.items = pallocPieceArray<bichoPlacement>(*pieces, PLACEMENT_MAX, "bichos map load", false);
+    if (n > 0) {
+      list.items = carveChainArray<bichoPlacement>(*listChain, n, "bichos map load", false);
+      list.borrowed = 1;
+    }
   }
   for (uint32_t i = 0; i < n; i++) {
     bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
@@ -126,7 +128,7 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
 }
 
 // A sai that starts in state 2 is stored with its type negated.
-static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version, t_pieceSource* pieces) {
+static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("SAIL", file);
   uint32_t n = uint32_t(list.count);
@@ -134,8 +136,12 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
   if (reading) {
     requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
     list.count = 0;
-    // Not cleared, as the creatures' array.
-    if (n > 0) list.items = pallocPieceArray<saiPlacement>(*pieces, PLACEMENT_MAX, "sais map load", false);
+    // Not cleared, as the creatures' array; the entries past the first 64 are dropped.
+    if (n > 0) {
+      list.items = carveChainArray<saiPlacement>(*listChain, n < uint32_t(PLACEMENT_MAX) ? n : PLACEMENT_MAX,
+                                                 "sais map load", false);
+      list.borrowed = 1;
+    }
   }
   for (uint32_t i = 0; i < n; i++) {
     saiPlacement s = {};
@@ -231,7 +237,7 @@ static void freeRoomLists(worldMap& map, int room) {
 // The saver gives the room's place; the reader takes it from the file.
 // The reader marks each room it reads in named.
 static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
-                         t_pieceSource* pieces, uint8_t* named) {
+                         void** listChain, uint8_t* named) {
   bool reading = file.reading();
   exchangeChunkHeader("ROOM", file);
   file.exchange(x);
@@ -250,11 +256,13 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   }
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);
-  exchangeDecoChunk(map.decos[room], file, int(y), pieces);
-  exchangeBichoPlacementList(map.bichos[room], file, version, pieces);
-  exchangeSaiPlacementList(map.sais[room], file, version, pieces);
+  // While the piezas are in the cache.
+  if (reading) buildRoomWater(map, room);
+  exchangeDecoChunk(map.decos[room], file, int(y), listChain);
+  exchangeBichoPlacementList(map.bichos[room], file, version, listChain);
+  exchangeSaiPlacementList(map.sais[room], file, version, listChain);
   if (version >= 10)
-    exchangeDialogs(map.dialogs[room], file, fresh, pieces);
+    exchangeDialogs(map.dialogs[room], file, fresh, listChain);
   else
     clearDialogSet(map.dialogs[room]);
   exchangeChunkFooter("room", file);
@@ -321,12 +329,11 @@ static void exchangeMap(worldMap& map, qv_file& file) {
   if (reading) {
     if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
     requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
-    // The rooms' lists and paragraphs, thousands in a full map, come from a few group blocks.
-    t_pieceSource pieces(ROOM_PIECE_GROUP_BYTES);
+    // The rooms' lists and paragraphs, thousands in a full map, come from the map's chain.
     uint8_t named[MAP_ROOM_COUNT] = {};
-    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &pieces, named);
+    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &map.listChain, named);
+    // Each room read built its water; the others are cleared with it.
     dropUnnamedRooms(map, named);
-    buildWaterTable(map);
   } else {
     for (int x = 0; x < MAP_ROOMS_X; x++)
       for (int y = 0; y < MAP_ROOMS_Y; y++)

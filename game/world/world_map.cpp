@@ -319,7 +319,17 @@ void copyRoomPiezas(const worldMap& map, int x, int y, int z, roomTerrain& terra
 
 // ---- placements ----
 
+// A borrowed array into one of the list's own, of the full size.
+template <typename T>
+static void ownPlacements(T*& items, int32_t& borrowed, int count, const char* label) {
+  T* own = pallocArray<T>(PLACEMENT_MAX, label);
+  if (count > 0) std::memcpy(static_cast<void*>(own), items, sizeof(T) * size_t(count));
+  items = own;
+  borrowed = 0;
+}
+
 void addBichoPlacement(bichoPlacementList& list, int x, int y, int type, int param) {
+  if (list.borrowed) ownPlacements(list.items, list.borrowed, list.count, "bichos map");
   if (!list.items) {
     list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map");
     list.count = 0;
@@ -337,6 +347,7 @@ void removeBichoPlacement(bichoPlacementList& list, int i) {
 }
 
 saiPlacement* addSaiPlacement(saiPlacementList& list, int col, int row, int type, int state) {
+  if (list.borrowed) ownPlacements(list.items, list.borrowed, list.count, "sais map");
   if (!list.items) {
     list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map");
     list.count = 0;
@@ -389,14 +400,16 @@ int findSaiPlacement(int type, int* x, int* y, int* z, int* col, int* row) {
 }
 
 void freePlacementList(bichoPlacementList& list) {
-  if (list.items) pfree2(list.items, 3101);
+  if (list.items && !list.borrowed) pfree2(list.items, 3101);
   list.items = nullptr;
   list.count = 0;
+  list.borrowed = 0;
 }
 void freePlacementList(saiPlacementList& list) {
-  if (list.items) pfree2(list.items, 3102);
+  if (list.items && !list.borrowed) pfree2(list.items, 3102);
   list.items = nullptr;
   list.count = 0;
+  list.borrowed = 0;
 }
 
 // ---- locations ----
@@ -536,6 +549,7 @@ void freeAndClearWorldMap(worldMap& map) {
     releaseRoomLists(map, room);
     zeroRoom(map, room);
   }
+  releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   zeroMapTail(map);
@@ -552,6 +566,7 @@ void freeAndClearWorldMapForReload(worldMap& map) {
     releaseRoomLists(map, room);
     zeroRoomLists(map, room);
   }
+  releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   // The tail up to the list of written rooms, which stays.
@@ -592,24 +607,29 @@ void freeMapContents(worldMap& map) {
   } else {
     for (int i = MAP_ROOM_COUNT - 1; i >= 0; i--) freeRoom(i);
   }
+  releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   map.liftCount = 0;
 }
 
-static void buildRoomWater(worldMap& map, int room) {
+void buildRoomWater(worldMap& map, int room) {
   uint32_t* block = map.water[room];
   std::memset(block, 0, sizeof(map.water[room]));
-  for (int c = 0; c < ROOM_COLS; c++)
-    for (int r = 0; r < ROOM_ROWS; r++) {
-      if (!((map.piezas[room][c * ROOM_ROWS + r] >> 12) & 15)) continue;
-      if (block[0] >= WATER_ENTRY_MAX) continue;
-      uint32_t* entry = &block[1 + 3 * block[0]];
-      entry[0] = uint32_t(c);
-      entry[1] = uint32_t(r);
-      entry[2] = 0;
-      block[0]++;
-    }
+  const pieza* grid = map.piezas[room];
+  // Most rooms hold no water: one pass the compiler does in a few vector steps tells them.
+  uint32_t any = 0;
+  for (int i = 0; i < ROOM_PIEZAS; i++) any |= grid[i];
+  if (!(any & 0xF000u)) return;
+  // Index col * 6 + row: column by column, row by row, the first entries kept.
+  for (int i = 0; i < ROOM_PIEZAS && block[0] < WATER_ENTRY_MAX; i++) {
+    if (!(grid[i] & 0xF000u)) continue;
+    uint32_t* entry = &block[1 + 3 * block[0]];
+    entry[0] = uint32_t(i / ROOM_ROWS);
+    entry[1] = uint32_t(i % ROOM_ROWS);
+    entry[2] = 0;
+    block[0]++;
+  }
 }
 
 void buildWaterTable(worldMap& map) {

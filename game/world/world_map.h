@@ -85,13 +85,18 @@ struct saiPlacement {
   int32_t param3;
 };
 
+// A list's array holds PLACEMENT_MAX entries and is null until the first; a loaded map's array
+// is carved from its chain (borrowed) and holds the loaded entries alone, so that adding to it
+// first copies it into an array of its own.
 struct bichoPlacementList {
   int32_t count;
-  bichoPlacement* items;  // 64 entries, null until the first
+  int32_t borrowed;
+  bichoPlacement* items;
 };
 
 struct saiPlacementList {
   int32_t count;
+  int32_t borrowed;
   saiPlacement* items;
 };
 
@@ -127,6 +132,9 @@ struct worldMap {
   int32_t bossMusic;
   int32_t customBackground;
   int32_t lastWord;
+  // The chain the loader carves the rooms' lists and paragraphs from (see carveChain): released
+  // whole with the lists, which never release what they borrow from it.
+  void* listChain;
   // While roomsTracked is set, the rooms written since the loader cleared the map, in the order
   // they were first written: every other room is all zero (piezas, water, record, lists,
   // dialogs), so unloading, clearing and the water table visit these alone and cost what the map
@@ -230,3 +238,5 @@ void dropUnnamedRooms(worldMap& map, const uint8_t* named);
 // Lists room index as written (see roomsTracked); indices outside the map are ignored.
 void markMapRoom(worldMap& map, int room);
 void buildWaterTable(worldMap& map);
+// The water block of one room from its piezas.
+void buildRoomWater(worldMap& map, int room);
