@@ -65,11 +65,10 @@ int listedRooms(const worldMap& m) {
 
 // What the map holds, beside the ratio: the work the saver wrote or the loader placed.
 void countMapWork(benchmark::State& state, const worldMap& m) {
-  int64_t decos = 0, sais = 0, lines = 0, waterRooms = 0;
+  int64_t decos = 0, sais = 0, lines = 0;
   for (int i = 0; i < MAP_ROOM_COUNT; i++) {
     decos += m.decos[i].count;
     sais += m.sais[i].count;
-    waterRooms += m.water[i][0] > 0;
     for (const dialog& d : m.dialogs[i].dialogs)
       for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) lines += dialogParagraph(d, slot) != nullptr;
   }
@@ -77,7 +76,6 @@ void countMapWork(benchmark::State& state, const worldMap& m) {
   state.counters["decos"] = double(decos);
   state.counters["sais"] = double(sais);
   state.counters["dialogLines"] = double(lines);
-  state.counters["waterRooms"] = double(waterRooms);
 }
 
 // A folder of its own for the files, removed at the end.
@@ -116,7 +114,6 @@ void BM_SaveFullMap(benchmark::State& state) {
   // The files must hold the same bytes, or the two did not do the same work.
   if (readFileOf(mapPath) != readFileOf(plainPath)) return state.SkipWithError("the files differ");
   countMapWork(state, theWorldMap);
-  state.counters.erase("waterRooms");  // built by a load; no file holds it
   state.counters["bodyBytes"] = double(body.size());
   state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }

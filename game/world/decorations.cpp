@@ -83,7 +83,9 @@ void freeDecoTypes(decoTypeTable& table) {
   table.count = 0;
 }
 
-void serializeDecoItem(decoItem& item, qv_file& file) {
+// For the file or, in the chunk's loop, a span of it: a full map holds tens of thousands.
+template <typename File>
+static inline void exchangeDecoItem(decoItem& item, File& file) {
   int before = file.tell();
   uint16_t type = uint16_t(item.type);
   file.exchange(type);
@@ -93,6 +95,8 @@ void serializeDecoItem(decoItem& item, qv_file& file) {
   file.exchange(item.y);
   if (file.tell() - before != DECO_ITEM_BYTES) appError("decoItem load missmatch");
 }
+
+void serializeDecoItem(decoItem& item, qv_file& file) { exchangeDecoItem(item, file); }
 
 void serializeDecoType(decoType& r, qv_file& file) {
   file.exchange(r.layer);
@@ -132,12 +136,22 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     }
     kept = n < uint32_t(capacity) ? n : uint32_t(capacity);
   }
-  for (uint32_t i = 0; i < kept; i++) {
-    decoItem copy = reading ? decoItem{} : list.items[i];
+  qv_spanRead span;
+  if (reading && span.open(file, int64_t(kept) * DECO_ITEM_BYTES)) {
     // A read item of an unknown type is left in the free slot, to be overwritten or cleared.
-    decoItem& item = reading ? list.items[list.count] : copy;
-    serializeDecoItem(item, file);
-    if (reading && item.type >= 0 && item.type < decoTypeNum) list.count++;
+    for (uint32_t i = 0; i < kept; i++) {
+      decoItem& item = list.items[list.count];
+      exchangeDecoItem(item, span);
+      if (item.type >= 0 && item.type < decoTypeNum) list.count++;
+    }
+    span.close();
+  } else {
+    for (uint32_t i = 0; i < kept; i++) {
+      decoItem copy = reading ? decoItem{} : list.items[i];
+      decoItem& item = reading ? list.items[list.count] : copy;
+      exchangeDecoItem(item, file);
+      if (reading && item.type >= 0 && item.type < decoTypeNum) list.count++;
+    }
   }
   if (reading) {
     if (list.count < list.capacity) list.items[list.count] = decoItem{};

@@ -143,7 +143,7 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** list
       }
       file.exchangeU16s(text, kept);
       text[kept] = 0;
-      file.skip(int(length - uint32_t(kept)) * 2);
+      if (length > uint32_t(kept)) file.skip(int(length - uint32_t(kept)) * 2);
     }
   }
   exchangeChunkFooter("cdlg", file);

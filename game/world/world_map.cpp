@@ -126,11 +126,25 @@ void addCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t
   setPieza(map, x, y, z, col, row, getPieza(map, x, y, z, col, row) + value);
 }
 
+// The entries, column by column and row by row from index col * 6 + row: the first eight
+// cells with a water level.
+static void buildWaterBlock(const pieza* grid, uint32_t* block) {
+  std::memset(block, 0, sizeof(uint32_t) * WATER_BLOCK_WORDS);
+  for (int i = 0; i < ROOM_PIEZAS && block[0] < WATER_ENTRY_MAX; i++) {
+    if (!(grid[i] & 0xF000u)) continue;
+    uint32_t* entry = &block[1 + 3 * block[0]];
+    entry[0] = uint32_t(i / ROOM_ROWS);
+    entry[1] = uint32_t(i % ROOM_ROWS);
+    entry[2] = 0;
+    block[0]++;
+  }
+}
+
 void getRoomWaterTable(const worldMap& map, int x, int y, int z, uint32_t* dest) {
   x = clampInt(x, 0, MAP_ROOMS_X - 1);
   y = clampInt(y, 0, MAP_ROOMS_Y - 1);
   z = clampInt(z, 0, MAP_LEVELS - 1);
-  std::memcpy(dest, map.water[roomIndex(x, y, z)], sizeof(map.water[0]));
+  buildWaterBlock(map.piezas[roomIndex(x, y, z)], dest);
 }
 
 // ---- terrain ----
@@ -497,7 +511,7 @@ void markMapRoom(worldMap& map, int room) {
   map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
 }
 
-// All but the piezas and the water, which a reload overwrites or dropUnnamedRooms clears.
+// All but the piezas, which a reload overwrites or dropUnnamedRooms clears.
 static void zeroRoomLists(worldMap& map, int room) {
   std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
   std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
@@ -508,7 +522,6 @@ static void zeroRoomLists(worldMap& map, int room) {
 
 static void zeroRoom(worldMap& map, int room) {
   std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
-  std::memset(map.water[room], 0, sizeof(map.water[room]));
   zeroRoomLists(map, room);
 }
 
@@ -584,7 +597,6 @@ void dropUnnamedRooms(worldMap& map, const uint8_t* named) {
       continue;
     }
     std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
-    std::memset(map.water[room], 0, sizeof(map.water[room]));
     map.roomListed[room] = 0;
   }
   map.trackedRoomCount = kept;
@@ -611,32 +623,4 @@ void freeMapContents(worldMap& map) {
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   map.liftCount = 0;
-}
-
-void buildRoomWater(worldMap& map, int room) {
-  uint32_t* block = map.water[room];
-  std::memset(block, 0, sizeof(map.water[room]));
-  const pieza* grid = map.piezas[room];
-  // Most rooms hold no water: one pass the compiler does in a few vector steps tells them.
-  uint32_t any = 0;
-  for (int i = 0; i < ROOM_PIEZAS; i++) any |= grid[i];
-  if (!(any & 0xF000u)) return;
-  // Index col * 6 + row: column by column, row by row, the first entries kept.
-  for (int i = 0; i < ROOM_PIEZAS && block[0] < WATER_ENTRY_MAX; i++) {
-    if (!(grid[i] & 0xF000u)) continue;
-    uint32_t* entry = &block[1 + 3 * block[0]];
-    entry[0] = uint32_t(i / ROOM_ROWS);
-    entry[1] = uint32_t(i % ROOM_ROWS);
-    entry[2] = 0;
-    block[0]++;
-  }
-}
-
-void buildWaterTable(worldMap& map) {
-  if (map.roomsTracked) {
-    // A room never written holds no water and its block is zero already.
-    for (int i = 0; i < map.trackedRoomCount; i++) buildRoomWater(map, map.trackedRooms[i]);
-    return;
-  }
-  for (int room = 0; room < MAP_ROOM_COUNT; room++) buildRoomWater(map, room);
 }

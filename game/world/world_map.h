@@ -1,4 +1,4 @@
-// The world map: 16 x 16 x 10 rooms of 21 x 6 piezas with their records, placements, water,
+// The world map: 16 x 16 x 10 rooms of 21 x 6 piezas with their records, placements,
 // decorations, dialogs, locations and lifts; the cell, placement and terrain queries on it.
 #pragma once
 
@@ -106,7 +106,6 @@ struct locationTable {
 
 struct worldMap {
   pieza piezas[MAP_ROOM_COUNT][ROOM_PIEZAS];  // word col * 6 + row
-  uint32_t water[MAP_ROOM_COUNT][WATER_BLOCK_WORDS];
   decoList decos[MAP_ROOM_COUNT];
   bichoPlacementList bichos[MAP_ROOM_COUNT];
   saiPlacementList sais[MAP_ROOM_COUNT];
@@ -136,8 +135,8 @@ struct worldMap {
   // whole with the lists, which never release what they borrow from it.
   void* listChain;
   // While roomsTracked is set, the rooms written since the loader cleared the map, in the order
-  // they were first written: every other room is all zero (piezas, water, record, lists,
-  // dialogs), so unloading, clearing and the water table visit these alone and cost what the map
+  // they were first written: every other room is all zero (piezas, record, lists, dialogs),
+  // so unloading and clearing visit these alone and cost what the map
   // holds, not its 2,560 rooms. The loader and the map's own writers (setPieza, getPiezaPtr, the
   // room cache) list what they write; a map cleared by clearWorldMap is not tracked, as code that
   // builds one by hand writes its arrays directly.
@@ -185,6 +184,9 @@ void setPieza(worldMap& map, int x, int y, int z, int col, int row, pieza value)
 void orCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t value);
 void andCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t value);
 void addCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t value);
+// The room's water block (WATER_BLOCK_WORDS words): the count, then column, row and 0 of each of
+// the first eight cells with a water level. Made from the piezas as they stand, so that no
+// table of the map can fall behind them.
 void getRoomWaterTable(const worldMap& map, int x, int y, int z, uint32_t* dest);
 
 // Terrain queries.
@@ -229,7 +231,7 @@ void freeMapContents(worldMap& map);
 // zeroed in one visit while its lines are in the cache.
 void freeAndClearWorldMap(worldMap& map);
 // For a loader about to write a tracked map's rooms: as freeAndClearWorldMap, except that the
-// written rooms keep their piezas and water and stay listed, so that a room the new file names
+// written rooms keep their piezas and stay listed, so that a room the new file names
 // again is not cleared only to be overwritten; dropUnnamedRooms then zeroes and unlists those the
 // file did not name (named[room] non-zero for the others). Until then the map stays tracked and
 // every room it lists may hold old piezas, so a load that stops half way is cleared as before.
@@ -237,6 +239,4 @@ void freeAndClearWorldMapForReload(worldMap& map);
 void dropUnnamedRooms(worldMap& map, const uint8_t* named);
 // Lists room index as written (see roomsTracked); indices outside the map are ignored.
 void markMapRoom(worldMap& map, int room);
-void buildWaterTable(worldMap& map);
-// The water block of one room from its piezas.
-void buildRoomWater(worldMap& map, int room);
+

@@ -1,6 +1,7 @@
 // Map files: the round trip of every chunk, older versions, and damaged files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -291,7 +292,9 @@ TEST_F(MapFileTest, ALoadOverALoadedMapReleasesItAndKeepsNothingOfItsRooms) {
   const int room = roomIndex(4, 5, 2);
   EXPECT_TRUE(isRoomEmpty(map.piezas[room]));
   EXPECT_TRUE(isRoomEmpty(map.piezas[roomIndex(0, 0, 9)]));
-  EXPECT_EQ(map.water[room][0], 0u);
+  uint32_t water[WATER_BLOCK_WORDS];
+  getRoomWaterTable(map, 4, 5, 2, water);
+  EXPECT_EQ(water[0], 0u);
   EXPECT_EQ(map.decos[room].items, nullptr);
   EXPECT_EQ(map.bichos[room].items, nullptr);
   EXPECT_EQ(map.sais[room].items, nullptr);
@@ -358,7 +361,6 @@ TEST_F(MapFileTest, ALoadThatStopsHalfWayLeavesNothingAClearMisses) {
   clearWorldMap(map);
   for (int room = 0; room < MAP_ROOM_COUNT; room++) {
     ASSERT_TRUE(isRoomEmpty(map.piezas[room])) << room;
-    ASSERT_EQ(map.water[room][0], 0u) << room;
   }
 }
 
@@ -529,6 +531,34 @@ TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
   EXPECT_EQ(std::u16string(getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[4], 3)), u"four");
   loadFromBytes(map, body);
   EXPECT_EQ(allocStats().count, blocks);
+}
+
+// The reader takes a room's head and its records in one check of their bytes; a tag there in
+// another case reads as the tag, and any other tag still ends with its fatal text.
+TEST_F(MapFileTest, TagsInsideARoomReadInAnyCaseAndAWrongOneIsFatal) {
+  fillEveryChunk();
+  const std::string bytes = saveToBytes(map);
+  std::string mixed = bytes;
+  for (const char* tag : {"ROOM", "ATRI", "tile", "SAI_", "DECO"}) {
+    const size_t at = mixed.find(tag);
+    ASSERT_NE(at, std::string::npos) << tag;
+    for (size_t i = at; i < at + 4; i++)
+      if (std::isalpha(static_cast<unsigned char>(mixed[i]))) mixed[i] = char(mixed[i] ^ 0x20);
+  }
+  loadFromBytes(map, mixed);
+  EXPECT_TRUE(saveToBytes(map) == bytes);
+
+  struct Case {
+    const char* tag;
+    const char* text;
+  } cases[] = {{"ATRI", "Header ATRI no coincide"}, {"atri", "footer atri no coincide"},
+               {"TILE", "Header TILE no coincide"}, {"sai_", "footer sai_ no coincide"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::string damaged = bytes;
+    damaged[damaged.find(c.tag) + 3] = 'X';
+    EXPECT_APP_ERROR(loadFromBytes(map, damaged), c.text);
+  }
 }
 
 // Each damaged body and the fatal text it must end with.
