@@ -9,10 +9,10 @@
 #include <chrono>
 
 #include "bench/sample_world.h"
-#include "game/shell/game.h"
-#include "game/world/room_cache.h"
-#include "game/world/room_edit.h"
-#include "game/world/world_map.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/room_edit.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include "bench/sample_world.h"
 #include "engine/platform/input.h"
 #include "engine/render/view.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/room_bichos.h"
-#include "game/editors/editor.h"
-#include "game/shell/game.h"
-#include "game/world/decorations.h"
-#include "game/world/map_file.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/session/editors/editor.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/decorations.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

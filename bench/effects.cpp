@@ -22,13 +22,13 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/effects/effect_manager.h"
-#include "game/effects/floating_texts.h"
-#include "game/effects/hit_effects.h"
-#include "game/shell/game.h"
-#include "game/shell/resources.h"
-#include "game/world/lighting.h"
-#include "game/world/room_display.h"
+#include "game/view/effects/effect_manager.h"
+#include "game/view/effects/floating_texts.h"
+#include "game/view/effects/hit_effects.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/resources.h"
+#include "game/view/room/lighting.h"
+#include "game/view/room/room_display.h"
 
 namespace {
 

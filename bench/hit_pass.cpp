@@ -10,19 +10,19 @@
 #include <ctime>
 
 #include "engine/core/clock.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/hit_pass.h"
-#include "game/creatures/hit_zones.h"
-#include "game/creatures/room_bichos.h"
-#include "game/creatures/room_pass.h"
-#include "game/creatures/step_calls.h"
-#include "game/shell/game.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/hit_pass.h"
+#include "game/rules/creatures/hit_zones.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/rules/creatures/room_pass.h"
+#include "game/rules/creatures/step_calls.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

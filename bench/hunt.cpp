@@ -10,10 +10,10 @@
 
 #include "bench/sample_world.h"
 #include "engine/core/clock.h"
-#include "game/creatures/path_search.h"
-#include "game/creatures/room_bichos.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/path_search.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/files/file.h"
-#include "game/creatures/bicho_types.h"
-#include "game/shell/chunk_tags.h"
-#include "game/world/map_file.h"
-#include "game/world/sai_types.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/stream/chunk_tags.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "game/characters/item_types.h"
-#include "game/characters/quest_types.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/shell/game.h"
-#include "game/shell/world_build.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/world/sai_types.h"
 
 // The type tables from the working folder, as the loading thread loads them, and an empty pool.
 inline void loadSampleTypes() {

@@ -13,13 +13,13 @@
 
 #include "bench/sample_world.h"
 #include "engine/core/clock.h"
-#include "game/creatures/room_bichos.h"
-#include "game/presentation/bicho_client.h"
-#include "game/presentation/body_replicas.h"
-#include "game/world/room_cache.h"
-#include "game/world/room_display.h"
-#include "game/world/room_draw.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/view/presentation/body_replicas.h"
+#include "game/rules/world/room_cache.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/room_draw.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

@@ -11,18 +11,18 @@
 #include <memory>
 
 #include "bench/sample_world.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/room_bichos.h"
-#include "game/shell/game.h"
-#include "game/shell/sync_buffer.h"
-#include "game/shell/world_build.h"
-#include "game/world/room_cache.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/session/loop/game.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/sai_types.h"
 
 namespace {
 constexpr int STREAM_BYTES = 60 * 1024;

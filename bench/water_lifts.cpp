@@ -12,14 +12,14 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/shell/game.h"
-#include "game/shell/game_view.h"
-#include "game/shell/resources.h"
-#include "game/world/lifts.h"
-#include "game/world/lighting.h"
-#include "game/world/room_display.h"
-#include "game/world/room_draw.h"
-#include "game/world/water.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/game_view.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/lifts.h"
+#include "game/view/room/lighting.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/room_draw.h"
+#include "game/view/room/water.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "bench/sample_world.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/room_bichos.h"
-#include "game/shell/game.h"
-#include "game/shell/world_build.h"
-#include "game/world/room_cache.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/sai_types.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "engine/audio/audio.h"
-#include "game/menus/main_menu.h"
-#include "game/shell/chunk_tags.h"
-#include "game/shell/game.h"
-#include "game/shell/startup.h"
-#include "game/shell/sound.h"
-#include "game/shell/sync_buffer.h"
+#include "game/session/menus/main_menu.h"
+#include "game/rules/stream/chunk_tags.h"
+#include "game/session/loop/game.h"
+#include "game/session/loop/startup.h"
+#include "game/view/base/sound.h"
+#include "game/rules/stream/sync_buffer.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/common/test_support.h"
 

@@ -2,14 +2,14 @@
 // bonuses and the armour factor, and the arrangement of the inventory pages.
 #include <cstring>
 
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/shell/config.h"
-#include "game/shell/game.h"
-#include "game/world/room_cache.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/session/shell/config.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/room_cache.h"
 #include "tests/common/test_support.h"
 
 namespace {

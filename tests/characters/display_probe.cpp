@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "game/world/room_display.h"
+#include "game/view/room/room_display.h"
 
 void clearDisplayForTest() { std::memset(&theRoomDisplay, 0, sizeof theRoomDisplay); }
 int displayedRoomX() { return theRoomDisplay.x; }

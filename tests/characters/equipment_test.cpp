@@ -3,13 +3,13 @@
 // free floor place.
 #include <cstring>
 
-#include "game/characters/bag.h"
-#include "game/characters/equipment.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/prota.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/equipment.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -6,17 +6,17 @@
 #include <memory>
 #include <vector>
 
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_stream.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/game.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/room_cache.h"
-#include "game/world/room_items.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_stream.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/loop/game.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/world/room_cache.h"
+#include "game/view/room/room_items.h"
 #include "tests/common/test_support.h"
 
 namespace {

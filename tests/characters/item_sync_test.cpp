@@ -6,15 +6,15 @@
 #include <memory>
 #include <vector>
 
-#include "game/characters/item_stream.h"
-#include "game/characters/item_types.h"
-#include "game/characters/player_sync.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/multiplayer/mp_server.h"
-#include "game/shell/game_view.h"
-#include "game/world/room_display.h"
+#include "game/rules/characters/item_stream.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/player_sync.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/multiplayer/mp_server.h"
+#include "game/session/shell/game_view.h"
+#include "game/view/room/room_display.h"
 #include "tests/characters/display_probe.h"
 #include "tests/creatures/bicho_fixture.h"
 

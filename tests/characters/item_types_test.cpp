@@ -5,12 +5,12 @@
 #include <string>
 
 #include "engine/files/file.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/spell_impact.h"
-#include "game/shell/game.h"
-#include "game/shell/resources.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/spell_impact.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/sai_types.h"
 #include "tests/common/record_bytes.h"
 #include "tests/common/test_support.h"
 

@@ -1,8 +1,8 @@
 // The check of a joining character: the points rule with its tolerance and its reset, skills
 // above the level, and the items that are removed or refuse the character.
-#include "game/characters/join_check.h"
+#include "game/rules/characters/join_check.h"
 
-#include "game/menus/popups.h"
+#include "game/session/menus/popups.h"
 #include "tests/characters/save_fixture.h"
 
 namespace {

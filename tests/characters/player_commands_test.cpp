@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "game/characters/item_types.h"
-#include "game/characters/player_input.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/characters/quest_types.h"
-#include "game/creatures/step_calls.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/game_view.h"
-#include "game/shell/sound.h"
-#include "game/world/item_values.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/player_input.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/creatures/step_calls.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/shell/game_view.h"
+#include "game/view/base/sound.h"
+#include "game/rules/world/item_values.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "engine/core/clock.h"
-#include "game/characters/player_controller.h"
-#include "game/characters/player_sync.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/multiplayer/mp_server.h"
-#include "game/presentation/local_controls.h"
-#include "game/shell/game_view.h"
-#include "game/world/room_sync.h"
+#include "game/session/hud/player_controller.h"
+#include "game/rules/characters/player_sync.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/session/multiplayer/mp_server.h"
+#include "game/session/shell/local_controls.h"
+#include "game/session/shell/game_view.h"
+#include "game/rules/world/room_sync.h"
 #include "tests/characters/display_probe.h"
 #include "tests/creatures/bicho_fixture.h"
 

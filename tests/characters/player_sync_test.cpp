@@ -2,11 +2,11 @@
 #include <memory>
 #include <string>
 
-#include "game/characters/history.h"
-#include "game/characters/player_sync.h"
-#include "game/characters/quest_types.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/sync_buffer.h"
+#include "game/rules/characters/history.h"
+#include "game/rules/characters/player_sync.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/rules/stream/sync_buffer.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // save resend, bodies placed in full rooms and pools, logros and the derived combat values.
 #include <cstring>
 
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/characters/save_slots.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/text/dictio.h"
-#include "game/characters/prota.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/game.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/loop/game.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "game/characters/item_types.h"
-#include "game/characters/quest_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/world/sai_types.h"
 #include "tests/common/record_bytes.h"
 #include "tests/common/test_support.h"
 

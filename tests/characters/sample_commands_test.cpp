@@ -4,17 +4,17 @@
 #include <memory>
 #include <string>
 
-#include "game/characters/item_types.h"
-#include "game/characters/player_controller.h"
-#include "game/characters/player_input.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho_types.h"
-#include "game/shell/resources.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/map_file.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/session/hud/player_controller.h"
+#include "game/rules/characters/player_input.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 
 namespace {

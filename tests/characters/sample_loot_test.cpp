@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/shell/resources.h"
-#include "game/world/map_file.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "engine/core/clock.h"
 #include "engine/platform/input.h"
 #include "engine/render/sprite.h"
-#include "game/menus/main_menu.h"
-#include "game/menus/popups.h"
-#include "game/shell/game.h"
+#include "game/session/menus/main_menu.h"
+#include "game/session/menus/popups.h"
+#include "game/session/loop/game.h"
 
 struct FrontEndScript {
   // Windows virtual-key codes.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/chunk_tags.h"
+#include "game/rules/stream/chunk_tags.h"
 
 struct RecordBytes {
   std::string bytes;

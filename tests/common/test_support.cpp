@@ -14,6 +14,7 @@
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
 #include "engine/files/packed.h"
+#include "game/session/shell/session_hooks.h"
 
 static void throwingHook(const char* text) { throw AppErrorException(text); }
 
@@ -23,10 +24,16 @@ void removeAppErrorThrow() { setAppErrorHook(nullptr); }
 namespace {
 // Every test starts with the throwing hook; death tests remove it inside the child.
 struct HookListener : testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override { installAppErrorThrow(); }
+  void OnTestStart(const testing::TestInfo&) override {
+    installAppErrorThrow();
+    installSessionHooks();
+  }
 };
 struct Registrar {
-  Registrar() { testing::UnitTest::GetInstance()->listeners().Append(new HookListener); }
+  Registrar() {
+    installSessionHooks();
+    testing::UnitTest::GetInstance()->listeners().Append(new HookListener);
+  }
 } registrar;
 }  // namespace
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <vector>
 
-#include "game/creatures/creature_services.h"
-#include "game/creatures/hit_zones.h"
-#include "game/creatures/room_moves.h"
-#include "game/effects/fx_records.h"
-#include "game/shell/sound.h"
+#include "game/rules/creatures/creature_services.h"
+#include "game/rules/creatures/hit_zones.h"
+#include "game/rules/creatures/room_moves.h"
+#include "game/rules/creatures/fx_records.h"
+#include "game/view/base/sound.h"
 #include "tests/creatures/hunt_fixture.h"
 
 namespace {

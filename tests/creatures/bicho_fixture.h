@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "game/characters/bag.h"
-#include "game/characters/players.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/room_bichos.h"
-#include "game/shell/game.h"
-#include "game/world/room_cache.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/room_cache.h"
 #include "tests/common/test_support.h"
 
 struct BichoWorld : ::testing::Test {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "game/characters/bag.h"
-#include "game/characters/item_types.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/shell/sync_buffer.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/stream/sync_buffer.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

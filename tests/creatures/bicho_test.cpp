@@ -2,8 +2,8 @@
 // points by difficulty and players, team, positions, emerging) and release versus free.
 #include <cmath>
 
-#include "game/characters/item_types.h"
-#include "game/world/sais.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/world/sais.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

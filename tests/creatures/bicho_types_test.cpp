@@ -7,9 +7,9 @@
 
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/shell/game.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/session/loop/game.h"
 #include "tests/common/record_bytes.h"
 #include "tests/common/test_support.h"
 

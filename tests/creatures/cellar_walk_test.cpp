@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/movement.h"
-#include "game/creatures/room_bichos.h"
-#include "game/shell/game.h"
-#include "game/shell/world_build.h"
-#include "game/world/room_cache.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/movement.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/world/room_cache.h"
 #include "tests/common/sample_content.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "engine/core/clock.h"
-#include "game/creatures/creature_services.h"
-#include "game/presentation/bicho_client.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/creature_services.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/effect_fixture.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // and stun, hidden damage, statistics, and the low-life warnings of fractional damage.
 #include <gtest/gtest.h>
 
-#include "game/characters/prota.h"
-#include "game/characters/save_slots.h"
-#include "game/creatures/humanoid.h"
-#include "game/shell/sound.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/rules/creatures/humanoid.h"
+#include "game/view/base/sound.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "engine/core/random.h"
-#include "game/creatures/behaviour.h"
-#include "game/creatures/hit_effect.h"
-#include "game/shell/sound.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/behaviour.h"
+#include "game/rules/creatures/hit_effect.h"
+#include "game/view/base/sound.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/effect_fixture.h"
 
 namespace {

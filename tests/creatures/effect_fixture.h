@@ -5,15 +5,15 @@
 #include <cstring>
 #include <memory>
 
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/prota.h"
-#include "game/creatures/hit_zones.h"
-#include "game/creatures/spell_impact.h"
-#include "game/creatures/status_effects.h"
-#include "game/creatures/step_calls.h"
-#include "game/effects/fx_records.h"
-#include "game/shell/sound.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/hit_zones.h"
+#include "game/rules/creatures/spell_impact.h"
+#include "game/rules/creatures/status_effects.h"
+#include "game/rules/creatures/step_calls.h"
+#include "game/rules/creatures/fx_records.h"
+#include "game/view/base/sound.h"
 #include "tests/creatures/bicho_fixture.h"
 
 struct EffectRoom : BichoWorld {

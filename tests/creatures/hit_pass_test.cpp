@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "engine/core/random.h"
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/prota.h"
-#include "game/characters/save_slots.h"
-#include "game/creatures/hit_pass.h"
-#include "game/creatures/hit_zones.h"
-#include "game/creatures/spell_impact.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/rules/creatures/hit_pass.h"
+#include "game/rules/creatures/hit_zones.h"
+#include "game/rules/creatures/spell_impact.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

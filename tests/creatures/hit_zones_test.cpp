@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "game/creatures/hit_zones.h"
+#include "game/rules/creatures/hit_zones.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

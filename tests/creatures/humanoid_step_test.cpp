@@ -8,17 +8,17 @@
 #include <functional>
 
 #include "engine/core/clock.h"
-#include "game/characters/bag.h"
-#include "game/characters/item_types.h"
-#include "game/characters/player_sync.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/humanoid_step.h"
-#include "game/creatures/movement.h"
-#include "game/shell/game.h"
-#include "game/shell/world_build.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/player_sync.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/humanoid_step.h"
+#include "game/rules/creatures/movement.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 
 namespace {

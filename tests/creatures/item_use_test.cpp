@@ -6,13 +6,13 @@
 #include <cstring>
 #include <functional>
 
-#include "game/characters/equipment.h"
-#include "game/creatures/item_use.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/config.h"
-#include "game/world/sai_types.h"
-#include "game/world/sais.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/equipment.h"
+#include "game/rules/creatures/item_use.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/shell/config.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/sais.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 #include "tests/creatures/effect_fixture.h"
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/prota.h"
-#include "game/creatures/hit_pass.h"
-#include "game/creatures/hit_zones.h"
-#include "game/multiplayer/mp_records.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/hit_pass.h"
+#include "game/rules/creatures/hit_zones.h"
+#include "game/rules/characters/mp_records.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

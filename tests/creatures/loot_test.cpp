@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/prota.h"
-#include "game/characters/save_slots.h"
-#include "game/creatures/spawners.h"
-#include "game/menus/main_menu.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/rules/creatures/spawners.h"
+#include "game/session/menus/main_menu.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "engine/core/clock.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/movement.h"
-#include "game/shell/game.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/movement.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/shell/world_build.h"
+#include "game/session/shell/world_build.h"
 #include "tests/common/sample_content.h"
 #include "tests/creatures/hunt_fixture.h"
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/prota.h"
-#include "game/creatures/humanoid.h"
-#include "game/multiplayer/mp_records.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/humanoid.h"
+#include "game/rules/characters/mp_records.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -5,14 +5,14 @@
 
 #include <cstdlib>
 
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/shell/game.h"
-#include "game/shell/world_build.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // removal that keeps the order, and the killed placements.
 #include <vector>
 
-#include "game/world/world_map.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "game/characters/item_types.h"
-#include "game/characters/quest_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/shell/game.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/sai_types.h"
 #include "tests/common/test_support.h"
 
 TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {

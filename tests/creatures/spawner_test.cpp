@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
-#include "game/creatures/spawners.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/spawners.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/effect_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/creatures/spell_choice.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/spell_choice.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/effect_fixture.h"
 
 namespace {

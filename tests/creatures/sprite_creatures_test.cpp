@@ -8,14 +8,14 @@
 
 #include "engine/render/idb.h"
 #include "engine/render/view.h"
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/fixed_objects.h"
-#include "game/creatures/hit_zones.h"
-#include "game/creatures/status_effects.h"
-#include "game/effects/fx_records.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/fixed_objects.h"
+#include "game/rules/creatures/hit_zones.h"
+#include "game/rules/creatures/status_effects.h"
+#include "game/rules/creatures/fx_records.h"
+#include "game/rules/world/world_map.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // effect, an item or a target may be used.
 #include <gtest/gtest.h>
 
-#include "game/creatures/behaviour.h"
+#include "game/rules/creatures/behaviour.h"
 #include "tests/creatures/effect_fixture.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "engine/render/idb.h"
-#include "game/characters/bag.h"
-#include "game/characters/prota.h"
-#include "game/characters/save_slots.h"
-#include "game/creatures/boss_script.h"
-#include "game/editors/map_texts.h"
-#include "game/shell/resources.h"
-#include "game/world/map_file.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/rules/creatures/boss_script.h"
+#include "game/session/editors/map_texts.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 
 namespace {

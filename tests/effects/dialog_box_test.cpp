@@ -4,11 +4,11 @@
 
 #include "engine/render/idb.h"
 #include "engine/text/wtext.h"
-#include "game/characters/item_types.h"
-#include "game/effects/dialog_box.h"
-#include "game/menus/main_menu.h"
-#include "game/world/dialog_sets.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/session/hud/dialog_box.h"
+#include "game/session/menus/main_menu.h"
+#include "game/rules/world/dialog_sets.h"
+#include "game/rules/world/world_map.h"
 #include "tests/effects/hud_fixture.h"
 
 namespace {

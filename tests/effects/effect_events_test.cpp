@@ -7,16 +7,16 @@
 #include <functional>
 #include <string>
 
-#include "game/creatures/bicho_sync.h"
-#include "game/creatures/bicho_types.h"
-#include "game/effects/effect_events.h"
-#include "game/effects/fx_records.h"
-#include "game/shell/sound.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/room_cache.h"
-#include "game/world/room_sync.h"
-#include "game/world/world_map.h"
-#include "game/shell/config.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/view/effects/effect_events.h"
+#include "game/rules/creatures/fx_records.h"
+#include "game/view/base/sound.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/room_sync.h"
+#include "game/rules/world/world_map.h"
+#include "game/session/shell/config.h"
 #include "tests/effects/effects_fixture.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // them, and the room display's manager around the drawing.
 #include <string>
 
-#include "game/creatures/bicho_types.h"
-#include "game/editors/editor.h"
-#include "game/effects/effect_manager.h"
-#include "game/shell/resources.h"
-#include "game/world/decorations.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/session/editors/editor.h"
+#include "game/view/effects/effect_manager.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/decorations.h"
 #include "tests/world/lighting_fixture.h"
 
 namespace {

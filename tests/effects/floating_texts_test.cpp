@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/text/dictio.h"
-#include "game/characters/save_slots.h"
-#include "game/effects/floating_texts.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/view/effects/floating_texts.h"
 #include "tests/effects/effects_fixture.h"
 
 namespace {

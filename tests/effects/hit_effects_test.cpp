@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "engine/core/random.h"
-#include "game/creatures/bicho_types.h"
-#include "game/effects/hit_effects.h"
-#include "game/effects/magic_effects.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/view/effects/hit_effects.h"
+#include "game/view/effects/magic_effects.h"
+#include "game/rules/world/world_map.h"
 #include "tests/effects/effects_fixture.h"
 
 namespace {

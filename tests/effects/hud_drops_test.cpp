@@ -1,7 +1,7 @@
 // The HUD's side of the menus' drops: the shortcut boxes of the central panel as the frame that
 // drew it left them, and none in a frame that did not draw it.
-#include "game/editors/editor.h"
-#include "game/menus/menu_grid.h"
+#include "game/session/editors/editor.h"
+#include "game/session/menus/menu_grid.h"
 #include "tests/effects/hud_fixture.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "game/characters/item_stream.h"
-#include "game/characters/player_controller.h"
-#include "game/effects/hud_items.h"
-#include "game/menus/menig.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/world/item_values.h"
+#include "game/rules/characters/item_stream.h"
+#include "game/session/hud/player_controller.h"
+#include "game/session/hud/hud_items.h"
+#include "game/session/menus/menig.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/rules/world/item_values.h"
 #include "tests/effects/hud_fixture.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // dialog box's strip, portrait and continue marker, and the worn shirt's icon at slot 5.
 #include <cmath>
 
-#include "game/characters/item_stream.h"
-#include "game/effects/dialog_box.h"
-#include "game/menus/main_menu.h"
-#include "game/shell/game_utils.h"
+#include "game/rules/characters/item_stream.h"
+#include "game/session/hud/dialog_box.h"
+#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_utils.h"
 #include "tests/common/test_window.h"
 #include "tests/effects/hud_fixture.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/render/idb.h"
-#include "game/characters/item_stream.h"
-#include "game/characters/quest_types.h"
-#include "game/creatures/bicho.h"
-#include "game/effects/hud_panels.h"
+#include "game/rules/characters/item_stream.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/session/hud/hud_panels.h"
 #include "tests/effects/hud_fixture.h"
 
 namespace {

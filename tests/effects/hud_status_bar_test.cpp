@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/render/idb.h"
-#include "game/effects/hud_status_bar.h"
+#include "game/session/hud/hud_status_bar.h"
 #include "tests/effects/hud_fixture.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // message log's brightness, the chat line and the picker's keys.
 #include <string>
 
-#include "game/characters/item_stream.h"
-#include "game/characters/quest_types.h"
-#include "game/effects/hud_items.h"
-#include "game/effects/hud_panels.h"
-#include "game/multiplayer/mp_client.h"
-#include "game/multiplayer/mp_common.h"
-#include "game/multiplayer/mp_server.h"
+#include "game/rules/characters/item_stream.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/session/hud/hud_items.h"
+#include "game/session/hud/hud_panels.h"
+#include "game/session/multiplayer/mp_client.h"
+#include "game/rules/stream/mp_common.h"
+#include "game/session/multiplayer/mp_server.h"
 #include "tests/effects/hud_fixture.h"
 
 namespace {

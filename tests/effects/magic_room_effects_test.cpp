@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/core/utils.h"
-#include "game/effects/hit_effects.h"
-#include "game/effects/magic_effects.h"
-#include "game/effects/room_effects.h"
-#include "game/shell/config.h"
-#include "game/shell/sound.h"
+#include "game/view/effects/hit_effects.h"
+#include "game/view/effects/magic_effects.h"
+#include "game/view/effects/room_effects.h"
+#include "game/session/shell/config.h"
+#include "game/view/base/sound.h"
 #include "tests/effects/effects_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/files/file.h"
-#include "game/editors/map_texts.h"
-#include "game/world/dialog_sets.h"
-#include "game/world/world_map.h"
+#include "game/session/editors/map_texts.h"
+#include "game/rules/world/dialog_sets.h"
+#include "game/rules/world/world_map.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "engine/core/alloc.h"
 #include "engine/files/packed.h"
-#include "game/characters/save_game.h"
-#include "game/shell/game.h"
-#include "game/shell/world_build.h"
+#include "game/rules/characters/save_game.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/world_build.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

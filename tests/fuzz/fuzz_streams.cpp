@@ -4,19 +4,19 @@
 #include <cstring>
 #include <memory>
 
-#include "game/characters/players.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/room_bichos.h"
-#include "game/effects/fx_records.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/presentation/bicho_client.h"
-#include "game/shell/game.h"
-#include "game/shell/game_view.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/room_display.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/rules/creatures/fx_records.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/game_view.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/view/room/room_display.h"
+#include "game/rules/world/world_map.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -13,17 +13,18 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/files/file.h"
-#include "game/characters/item_types.h"
-#include "game/characters/quest_types.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/shell/chunk_tags.h"
-#include "game/shell/game.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/map_file.h"
-#include "game/world/room_display.h"
-#include "game/world/sai_types.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/stream/chunk_tags.h"
+#include "game/session/loop/game.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/world/map_file.h"
+#include "game/view/room/room_display.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
+#include "game/session/shell/session_hooks.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void fuzzPrepare() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
+  installSessionHooks();
   setenv("MORVAK_HEADLESS", "1", 1);
   namespace fs = std::filesystem;
   // Memory-backed when the machine has it: file readers write every input first.

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/characters/save_slots.h"
-#include "game/multiplayer/web_lobby.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/session/multiplayer/web_lobby.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "engine/render/view.h"
 #include "engine/platform/window.h"
 #include "engine/text/dictio.h"
-#include "game/menus/credits.h"
-#include "game/shell/config.h"
-#include "game/shell/game.h"
-#include "game/shell/resources.h"
+#include "game/session/menus/credits.h"
+#include "game/session/shell/config.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/resources.h"
 #include "tests/common/test_support.h"
 
 namespace {

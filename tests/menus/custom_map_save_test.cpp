@@ -12,12 +12,12 @@
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
 #include "engine/files/packed.h"
-#include "game/characters/save_slots.h"
-#include "game/menus/main_menu.h"
-#include "game/menus/popups.h"
-#include "game/shell/resources.h"
-#include "game/world/map_file.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/session/menus/main_menu.h"
+#include "game/session/menus/popups.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "game/characters/save_slots.h"
-#include "game/menus/main_menu.h"
-#include "game/menus/popups.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/resources.h"
-#include "game/world/map_file.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/session/menus/main_menu.h"
+#include "game/session/menus/popups.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 
 namespace {

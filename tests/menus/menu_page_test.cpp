@@ -4,11 +4,11 @@
 
 #include "engine/platform/input.h"
 #include "engine/render/view.h"
-#include "game/menus/menu_grid.h"
-#include "game/menus/menu_page.h"
-#include "game/shell/config.h"
-#include "game/shell/controls.h"
-#include "game/shell/game.h"
+#include "game/session/menus/menu_grid.h"
+#include "game/session/menus/menu_page.h"
+#include "game/session/shell/config.h"
+#include "game/session/shell/controls.h"
+#include "game/session/loop/game.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/platform/input.h"
 #include "engine/platform/virtual_pad.h"
 #include "engine/platform/window.h"
-#include "game/menus/page_drawers.h"
-#include "game/shell/config.h"
+#include "game/session/menus/page_drawers.h"
+#include "game/session/shell/config.h"
 #include "tests/common/test_support.h"
 
 namespace {

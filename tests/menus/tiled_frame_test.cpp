@@ -9,8 +9,8 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/menus/tiled_frame.h"
-#include "game/shell/game.h"
+#include "game/session/menus/tiled_frame.h"
+#include "game/session/loop/game.h"
 #include "tests/common/test_support.h"
 #include "tools/common/idb_writer.h"
 

@@ -14,12 +14,12 @@
 #include "engine/platform/window.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/menus/main_menu.h"
-#include "game/menus/title_menu.h"
-#include "game/shell/config.h"
-#include "game/shell/controls.h"
-#include "game/shell/game.h"
-#include "game/shell/sound.h"
+#include "game/session/menus/main_menu.h"
+#include "game/session/menus/title_menu.h"
+#include "game/session/shell/config.h"
+#include "game/session/shell/controls.h"
+#include "game/session/loop/game.h"
+#include "game/view/base/sound.h"
 
 namespace {
 

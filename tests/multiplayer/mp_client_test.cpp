@@ -6,11 +6,11 @@
 
 #include "engine/core/log.h"
 #include "engine/files/packed.h"
-#include "game/multiplayer/group_lobby.h"
-#include "game/characters/save_slots.h"
-#include "game/menus/popups.h"
-#include "game/shell/game.h"
-#include "game/shell/resources.h"
+#include "game/session/multiplayer/group_lobby.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/session/menus/popups.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/resources.h"
 #include "tests/multiplayer/mp_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/alloc.h"
-#include "game/multiplayer/mp_common.h"
-#include "game/shell/sound.h"
+#include "game/rules/stream/mp_common.h"
+#include "game/view/base/sound.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -10,12 +10,12 @@
 
 #include "engine/core/utils.h"
 #include "engine/platform/net.h"
-#include "game/characters/join_check.h"
-#include "game/characters/save_game.h"
-#include "game/multiplayer/mp_client.h"
-#include "game/multiplayer/mp_common.h"
-#include "game/multiplayer/mp_server.h"
-#include "game/shell/startup.h"
+#include "game/rules/characters/join_check.h"
+#include "game/rules/characters/save_game.h"
+#include "game/session/multiplayer/mp_client.h"
+#include "game/rules/stream/mp_common.h"
+#include "game/session/multiplayer/mp_server.h"
+#include "game/session/loop/startup.h"
 #include "tests/characters/save_fixture.h"
 #include "tests/common/free_port.h"
 

@@ -3,10 +3,10 @@
 // the avatars. The host runs on after every row.
 #include <algorithm>
 
-#include "game/menus/popups.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/game.h"
-#include "game/shell/world_build.h"
+#include "game/session/menus/popups.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/world_build.h"
 #include "tests/multiplayer/mp_fixture.h"
 
 namespace {

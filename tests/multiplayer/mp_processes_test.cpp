@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/characters/save_game.h"
-#include "game/multiplayer/mp_common.h"
+#include "game/rules/characters/save_game.h"
+#include "game/rules/stream/mp_common.h"
 #include "tests/common/free_port.h"
 #include "tests/common/test_support.h"
 

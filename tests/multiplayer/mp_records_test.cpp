@@ -2,12 +2,12 @@
 #include <cstring>
 #include <memory>
 
-#include "game/multiplayer/mp_records.h"
-#include "game/multiplayer/mp_server.h"
-#include "game/shell/game.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/world_map.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/multiplayer/mp_server.h"
+#include "game/session/loop/game.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/world/world_map.h"
+#include "game/rules/world/sai_types.h"
 #include "tests/common/test_support.h"
 
 namespace {

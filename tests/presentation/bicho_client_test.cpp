@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "engine/core/alloc.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/presentation/bicho_client.h"
-#include "game/shell/game.h"
-#include "game/shell/game_view.h"
-#include "game/shell/sync_buffer.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/game_view.h"
+#include "game/rules/stream/sync_buffer.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -2,13 +2,13 @@
 #include <cstring>
 #include <memory>
 
-#include "game/creatures/bicho_types.h"
-#include "game/presentation/bicho_client.h"
-#include "game/presentation/bicho_draw.h"
-#include "game/shell/game.h"
-#include "game/shell/sound.h"
-#include "game/world/room_display.h"
-#include "game/world/room_draw.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/view/presentation/bicho_draw.h"
+#include "game/session/loop/game.h"
+#include "game/view/base/sound.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/room_draw.h"
 #include "tests/common/test_support.h"
 
 namespace {

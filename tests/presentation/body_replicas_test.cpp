@@ -9,14 +9,14 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/random.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/move_patterns.h"
-#include "game/presentation/bicho_client.h"
-#include "game/presentation/body_replicas.h"
-#include "game/shell/game.h"
-#include "game/world/room_display.h"
-#include "game/world/room_draw.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/move_patterns.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/view/presentation/body_replicas.h"
+#include "game/session/loop/game.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/room_draw.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

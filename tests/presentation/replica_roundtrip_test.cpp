@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "engine/render/idb.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/presentation/bicho_client.h"
-#include "game/shell/game_view.h"
-#include "game/shell/resources.h"
-#include "game/shell/sync_buffer.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/session/shell/game_view.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/stream/sync_buffer.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/effects/effect_manager.h"
-#include "game/presentation/bicho_client.h"
-#include "game/shell/game_view.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/room_display.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/view/effects/effect_manager.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/session/shell/game_view.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/view/room/room_display.h"
 #include "tests/creatures/bicho_fixture.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "engine/render/idb.h"
-#include "game/creatures/bicho_types.h"
-#include "game/creatures/boss_script.h"
-#include "game/world/decorations.h"
-#include "game/world/map_file.h"
-#include "game/world/world_map.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/boss_script.h"
+#include "game/rules/world/decorations.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/free_port.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/files/file.h"
-#include "game/shell/chunk_tags.h"
+#include "game/rules/stream/chunk_tags.h"
 #include "tests/common/test_support.h"
 
 namespace {

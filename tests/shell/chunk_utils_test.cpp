@@ -8,9 +8,9 @@
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
-#include "game/shell/game.h"
-#include "game/shell/game_utils.h"
-#include "game/shell/startup.h"
+#include "game/session/loop/game.h"
+#include "game/rules/base/game_utils.h"
+#include "game/session/loop/startup.h"
 #include "tests/common/test_support.h"
 
 TEST(GameMaths, DistancesLimitsAndColours) {

@@ -12,10 +12,10 @@
 
 #include "engine/files/file.h"
 #include "engine/platform/input.h"
-#include "game/menus/popups.h"
-#include "game/shell/config.h"
-#include "game/shell/resources.h"
-#include "game/shell/startup.h"
+#include "game/session/menus/popups.h"
+#include "game/session/shell/config.h"
+#include "game/session/shell/resources.h"
+#include "game/session/loop/startup.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "engine/platform/input.h"
-#include "game/editors/editor.h"
-#include "game/effects/hud_services.h"
-#include "game/shell/config.h"
-#include "game/shell/controls.h"
-#include "game/shell/game.h"
-#include "game/shell/game_view.h"
-#include "game/shell/resources.h"
+#include "game/session/editors/editor.h"
+#include "game/session/hud/hud_services.h"
+#include "game/session/shell/config.h"
+#include "game/session/shell/controls.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/game_view.h"
+#include "game/session/shell/resources.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "game/world/decorations.h"
-#include "game/world/map_file.h"
-#include "game/world/sai_types.h"
-#include "game/world/world_map.h"
+#include "game/rules/world/decorations.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/map_editing.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "game/characters/quest_types.h"
-#include "game/characters/save_game.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/characters/save_game.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"

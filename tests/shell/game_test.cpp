@@ -2,23 +2,23 @@
 // their order and the pausing popup gate.
 #include <cstring>
 
-#include "game/shell/world_build.h"
-#include "game/world/map_file.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/world/map_file.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "engine/core/clock.h"
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
-#include "game/characters/players.h"
-#include "game/creatures/bicho.h"
-#include "game/characters/save_game.h"
-#include "game/characters/save_slots.h"
-#include "game/editors/editor.h"
-#include "game/menus/main_menu.h"
-#include "game/menus/popups.h"
-#include "game/shell/config.h"
-#include "game/shell/game.h"
-#include "game/shell/sound.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/characters/save_game.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/session/editors/editor.h"
+#include "game/session/menus/main_menu.h"
+#include "game/session/menus/popups.h"
+#include "game/session/shell/config.h"
+#include "game/session/loop/game.h"
+#include "game/view/base/sound.h"
 
 namespace {
 void resetClock() {

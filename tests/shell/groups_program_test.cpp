@@ -17,7 +17,7 @@
 #include <X11/keysym.h>
 
 #include "engine/core/utils.h"
-#include "game/shell/config.h"
+#include "game/session/shell/config.h"
 #include "tests/common/free_port.h"
 #include "tests/common/standin.h"
 #include "tests/common/test_support.h"

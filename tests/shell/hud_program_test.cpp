@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/effects/hud_status_bar.h"
-#include "game/shell/game.h"
+#include "game/session/hud/hud_status_bar.h"
+#include "game/session/loop/game.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
 

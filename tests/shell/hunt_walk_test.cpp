@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/behaviour.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/movement.h"
-#include "game/creatures/room_moves.h"
-#include "game/world/room_cache.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/behaviour.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/movement.h"
+#include "game/rules/creatures/room_moves.h"
+#include "game/rules/world/room_cache.h"
 #include "tests/shell/in_game.h"
 
 namespace {

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <memory>
 
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/presentation/bicho_client.h"
-#include "game/shell/game.h"
-#include "game/shell/game_utils.h"
-#include "game/shell/game_view.h"
-#include "game/world/room_display.h"
-#include "game/world/room_items.h"
-#include "game/world/sai_types.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/session/loop/game.h"
+#include "game/rules/base/game_utils.h"
+#include "game/session/shell/game_view.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/room_items.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include <X11/keysym.h>
 
-#include "game/shell/game_utils.h"
+#include "game/rules/base/game_utils.h"
 #include "tests/common/free_port.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"

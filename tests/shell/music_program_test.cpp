@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/shell/config.h"
+#include "game/session/shell/config.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
 

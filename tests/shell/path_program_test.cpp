@@ -12,7 +12,7 @@
 #include <vector>
 #include <string>
 
-#include "game/shell/config.h"
+#include "game/session/shell/config.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
 

@@ -14,7 +14,7 @@
 
 #include "engine/core/utils.h"
 #include "engine/http/http.h"
-#include "game/shell/config.h"
+#include "game/session/shell/config.h"
 #include "tests/common/standin.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"

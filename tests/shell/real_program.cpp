@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "game/shell/config.h"
+#include "game/session/shell/config.h"
 #include "tests/common/private_x_server.h"
 #include "tests/common/test_support.h"
 

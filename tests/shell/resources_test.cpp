@@ -7,7 +7,7 @@
 #include "common/dictio_twin.h"
 #include "common/idb_writer.h"
 #include "engine/render/idb.h"
-#include "game/shell/resources.h"
+#include "game/session/shell/resources.h"
 #include "tests/common/test_support.h"
 
 namespace {

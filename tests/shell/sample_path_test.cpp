@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/behaviour.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/presentation/bicho_client.h"
-#include "game/presentation/bicho_lights.h"
-#include "game/presentation/local_controls.h"
-#include "game/world/room_cache.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/behaviour.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/view/presentation/bicho_lights.h"
+#include "game/session/shell/local_controls.h"
+#include "game/rules/world/room_cache.h"
 #include "tests/shell/in_game.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/creatures/room_moves.h"
+#include "game/rules/creatures/room_moves.h"
 #include "tests/characters/save_fixture.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "game/characters/prota.h"
-#include "game/characters/quest_types.h"
-#include "game/characters/save_game.h"
-#include "game/menus/character_pages.h"
-#include "game/shell/config.h"
-#include "game/creatures/bicho.h"
-#include "game/shell/world_build.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/characters/quest_types.h"
+#include "game/rules/characters/save_game.h"
+#include "game/session/menus/character_pages.h"
+#include "game/session/shell/config.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/session/shell/world_build.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"

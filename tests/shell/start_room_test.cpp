@@ -15,7 +15,7 @@
 
 #include "engine/render/idb.h"
 #include "engine/render/texture.h"
-#include "game/world/room_cache.h"
+#include "game/rules/world/room_cache.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/shell/startup.h"
+#include "game/session/loop/startup.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/real_program.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/files/file.h"
-#include "game/shell/sync_buffer.h"
+#include "game/rules/stream/sync_buffer.h"
 #include "tests/common/test_support.h"
 
 namespace {

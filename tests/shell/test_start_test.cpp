@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/world/room_cache.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/sai_types.h"
 #include "tests/shell/in_game.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include <X11/keysym.h>
 
-#include "game/characters/save_game.h"
-#include "game/shell/game_utils.h"
+#include "game/rules/characters/save_game.h"
+#include "game/rules/base/game_utils.h"
 #include "tests/common/free_port.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/map_editing.h"

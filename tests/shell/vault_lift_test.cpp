@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/room_moves.h"
-#include "game/presentation/bicho_client.h"
-#include "game/presentation/local_controls.h"
-#include "game/world/lifts.h"
-#include "game/world/room_cache.h"
-#include "game/world/water.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/room_moves.h"
+#include "game/view/presentation/bicho_client.h"
+#include "game/session/shell/local_controls.h"
+#include "game/rules/world/lifts.h"
+#include "game/rules/world/room_cache.h"
+#include "game/view/room/water.h"
 #include "tests/common/test_support.h"
 #include "tests/shell/in_game.h"
 

@@ -11,14 +11,14 @@
 #include <unistd.h>
 
 #include "engine/core/clock.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/shell/game.h"
-#include "game/shell/game_view.h"
-#include "game/shell/world_build.h"
-#include "game/world/room_cache.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/game_view.h"
+#include "game/session/shell/world_build.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 

@@ -16,8 +16,8 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/render/view.h"
-#include "game/shell/resources.h"
-#include "game/shell/sound.h"
+#include "game/session/shell/resources.h"
+#include "game/view/base/sound.h"
 #include "tests/common/test_support.h"
 #include "tests/common/test_window.h"
 

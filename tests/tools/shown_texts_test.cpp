@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/resources.h"
+#include "game/session/shell/resources.h"
 #include "tests/common/test_support.h"
 
 namespace {

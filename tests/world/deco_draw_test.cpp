@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/core/clock.h"
-#include "game/creatures/bicho_types.h"
-#include "game/editors/editor.h"
-#include "game/shell/resources.h"
-#include "game/world/decorations.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/session/editors/editor.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/decorations.h"
 #include "tests/world/lighting_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
-#include "game/shell/resources.h"
-#include "game/world/dialog_sets.h"
-#include "game/world/world_map.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/dialog_sets.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

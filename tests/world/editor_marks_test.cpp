@@ -8,11 +8,11 @@
 
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/editors/editor.h"
-#include "game/shell/resources.h"
-#include "game/world/room_display.h"
-#include "game/world/room_draw.h"
-#include "game/world/world_map.h"
+#include "game/session/editors/editor.h"
+#include "game/session/shell/resources.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/room_draw.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/fake_images.h"
 
 namespace {

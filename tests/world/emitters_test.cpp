@@ -3,9 +3,9 @@
 // sprite's transform.
 #include <cmath>
 
-#include "game/effects/effect_manager.h"
-#include "game/shell/resources.h"
-#include "game/world/emitters.h"
+#include "game/view/effects/effect_manager.h"
+#include "game/session/shell/resources.h"
+#include "game/view/room/emitters.h"
 #include "tests/world/lighting_fixture.h"
 
 namespace {

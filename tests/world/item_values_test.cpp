@@ -1,10 +1,10 @@
 // Item values, service costs and the shop prices built on them, as tables of type records.
 #include <cstring>
 
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/shell/game.h"
-#include "game/world/item_values.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/item_values.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "game/shell/game.h"
-#include "game/shell/sound.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/lifts.h"
-#include "game/world/room_cache.h"
-#include "game/world/room_display.h"
-#include "game/world/world_map.h"
+#include "game/session/loop/game.h"
+#include "game/view/base/sound.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/world/lifts.h"
+#include "game/rules/world/room_cache.h"
+#include "game/view/room/room_display.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "engine/core/clock.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/effects/effect_manager.h"
-#include "game/effects/hit_effects.h"
-#include "game/world/room_display.h"
-#include "game/shell/game.h"
-#include "game/world/room_draw.h"
-#include "game/world/room_items.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/view/effects/effect_manager.h"
+#include "game/view/effects/hit_effects.h"
+#include "game/view/room/room_display.h"
+#include "game/session/loop/game.h"
+#include "game/view/room/room_draw.h"
+#include "game/view/room/room_items.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

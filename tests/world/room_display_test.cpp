@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 
-#include "game/multiplayer/mp_client.h"
-#include "game/shell/game.h"
-#include "game/shell/sync_buffer.h"
-#include "game/creatures/bicho_types.h"
-#include "game/world/room_display.h"
-#include "game/world/room_sync.h"
-#include "game/world/world_map.h"
+#include "game/session/multiplayer/mp_client.h"
+#include "game/session/loop/game.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/view/room/room_display.h"
+#include "game/rules/world/room_sync.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

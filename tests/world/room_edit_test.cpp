@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/random.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/bicho_types.h"
-#include "game/multiplayer/mp_records.h"
-#include "game/shell/resources.h"
-#include "game/world/auto_deco.h"
-#include "game/world/room_cache.h"
-#include "game/world/room_dressing.h"
-#include "game/world/room_edit.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/auto_deco.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/room_dressing.h"
+#include "game/rules/world/room_edit.h"
 #include "tests/common/sample_content.h"
 
 namespace {

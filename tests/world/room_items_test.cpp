@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/core/clock.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/effects/effect_manager.h"
-#include "game/shell/game_utils.h"
-#include "game/shell/resources.h"
-#include "game/world/room_items.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/view/effects/effect_manager.h"
+#include "game/rules/base/game_utils.h"
+#include "game/session/shell/resources.h"
+#include "game/view/room/room_items.h"
 #include "tests/world/lighting_fixture.h"
 
 namespace {

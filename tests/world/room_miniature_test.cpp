@@ -3,7 +3,7 @@
 
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
-#include "game/world/room_miniature.h"
+#include "game/view/room/room_miniature.h"
 #include "tests/common/test_support.h"
 #include "tests/common/test_window.h"
 #include "tools/common/idb_writer.h"

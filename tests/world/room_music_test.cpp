@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "game/shell/sound.h"
-#include "game/world/room_display.h"
-#include "game/world/room_draw.h"
-#include "game/world/world_map.h"
+#include "game/view/base/sound.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/room_draw.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <memory>
 
-#include "game/creatures/bicho_sync.h"
-#include "game/shell/sync_buffer.h"
-#include "game/world/room_cache.h"
-#include "game/world/room_display.h"
-#include "game/world/room_sync.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/rules/world/room_cache.h"
+#include "game/view/room/room_display.h"
+#include "game/rules/world/room_sync.h"
 #include "tests/common/test_support.h"
 
 TEST(RoomUpdate, DoorOpensThenClosesOnTheViewOfALoadedRoom) {

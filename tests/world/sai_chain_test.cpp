@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho.h"
-#include "game/creatures/movement.h"
-#include "game/world/room_cache.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/movement.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/sai_types.h"
 #include "tests/common/sample_content.h"
 
 namespace {

@@ -4,17 +4,17 @@
 
 #include <cstring>
 
-#include "game/characters/bag.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/characters/players.h"
-#include "game/characters/prota.h"
-#include "game/creatures/bicho_sync.h"
-#include "game/effects/fx_records.h"
-#include "game/shell/sound.h"
-#include "game/world/room_cache.h"
-#include "game/world/sai_types.h"
-#include "game/world/sais.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/players.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho_sync.h"
+#include "game/rules/creatures/fx_records.h"
+#include "game/view/base/sound.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/sais.h"
 #include "tests/creatures/bicho_fixture.h"
 
 // Type indices of the fixture's sai table.

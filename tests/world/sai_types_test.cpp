@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/files/file.h"
-#include "game/world/sai_types.h"
+#include "game/rules/world/sai_types.h"
 #include "tests/common/record_bytes.h"
 #include "tests/common/test_support.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/render/idb.h"
-#include "game/characters/challenges.h"
-#include "game/creatures/room_bichos.h"
-#include "game/shell/resources.h"
-#include "game/world/room_sync.h"
-#include "game/creatures/hit_effect.h"
+#include "game/rules/characters/challenges.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/room_sync.h"
+#include "game/rules/creatures/hit_effect.h"
 #include "tests/world/sai_fixture.h"
 
 namespace {

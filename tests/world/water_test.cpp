@@ -10,10 +10,10 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/shell/game.h"
-#include "game/world/room_display.h"
-#include "game/world/water.h"
-#include "game/world/world_map.h"
+#include "game/session/loop/game.h"
+#include "game/view/room/room_display.h"
+#include "game/view/room/water.h"
+#include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
 namespace {

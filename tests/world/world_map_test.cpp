@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "game/world/sai_types.h"
-#include "game/world/world_map.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

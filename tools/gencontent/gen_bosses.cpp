@@ -12,10 +12,10 @@
 
 #include "engine/files/file.h"
 #include "engine/render/texture.h"
-#include "game/characters/item.h"
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/world/sai_types.h"
+#include "game/rules/characters/item.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/world/sai_types.h"
 #include "gencontent.h"
 #include "tools/common/idb_writer.h"
 

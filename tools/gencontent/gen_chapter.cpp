@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/characters/item_types.h"
-#include "game/creatures/bicho_types.h"
-#include "game/world/sai_types.h"
-#include "game/world/world_map.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/shell/config.h"
+#include "game/session/shell/config.h"
 #include "gencontent.h"
 
 static void genConfig(GenContext& ctx) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/idb_writer.h"
-#include "game/world/decorations.h"
+#include "game/rules/world/decorations.h"
 #include "gencontent.h"
 #include "raster.h"
 #include "sheet.h"

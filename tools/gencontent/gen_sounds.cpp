@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/chunk_tags.h"
-#include "game/shell/sound.h"
+#include "game/rules/stream/chunk_tags.h"
+#include "game/view/base/sound.h"
 #include "gencontent.h"
 #include "tools/common/ogg_writer.h"
 

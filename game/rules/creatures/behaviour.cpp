@@ -1,0 +1,918 @@
+// Creature behaviour: the attack modes (patrol, chasers, static attacker, pouncer, spell turret,
+// thief), the default modes (patrols, chatting, wanderer, turners, sleeper), the sight test and
+// the searches for enemies and items, and three behaviours of sprite creatures.
+#include "game/rules/creatures/behaviour.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/clock.h"
+#include "game/rules/characters/bag.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/characters/prota.h"
+#include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/creature_services.h"
+#include "game/rules/creatures/hit_zones.h"
+#include "game/rules/creatures/movement.h"
+#include "game/rules/creatures/path_search.h"
+#include "game/rules/creatures/room_bichos.h"
+#include "game/rules/creatures/fx_records.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/session/loop/game.h"
+#include "game/rules/base/game_utils.h"
+#include "game/view/base/sound.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
+
+namespace {
+
+constexpr uint32_t IDLE_RINGS_MARK = 0xBBFF88;
+constexpr int32_t SIGHT_STEPS_MAX = 64;
+constexpr int32_t LEVER_SAI_KIND = SAI_LEVER;
+constexpr int32_t SLUG_UP_CODE = 177;
+constexpr int32_t SLUG_DOWN_CODE = 178;
+constexpr const char* SLUG_TYPE_NAME = "babosa acida saltarina depo";
+
+enum : int32_t { IDLE_START = 0, IDLE_WALKING = 1, IDLE_TALKING = 2, IDLE_LISTENING = 3, IDLE_ASLEEP = 4,
+                 IDLE_WAKING_SLEEPER = 5, IDLE_PAUSE = 6 };
+enum : int32_t { AI_IDLE = 0, AI_CHASING = 1, AI_LOST = 2, AI_ALERTED = 3 };
+enum : int32_t { THIEF_SEEK = 3, THIEF_PICK = 4, THIEF_CROUCH = 5, THIEF_ALARMED = 50, THIEF_CAST = 51,
+                 THIEF_VANISH = 52 };
+
+bool effectOn(const bicho* b, int e) { return b->effectTimer[e] != 0.0f; }
+bool heldByEffect(const bicho* b) {
+  return effectOn(b, EFFECT_WEB) || effectOn(b, EFFECT_PANIC) || effectOn(b, EFFECT_CHARGE);
+}
+
+void press(bicho* b, int flag) { b->pad[flag] = 1; }
+void pressToward(bicho* b, int32_t d) {
+  if (d == 1) press(b, PAD_RIGHT);
+  else if (d == -1) press(b, PAD_LEFT);
+}
+// Presses toward the other side for this tick; a facing of 0 counts as right.
+void turn(bicho* b) { press(b, b->facing == -1 ? PAD_RIGHT : PAD_LEFT); }
+
+// A float position as a tile or pixel index, kept far from the limits of an int.
+int32_t toIndex(float v) {
+  if (!(v > -1.0e6f && v < 1.0e6f)) return v > 0 ? 1000000 : -1000000;
+  return int32_t(v);
+}
+
+// The loaded room the creature belongs to; the room being simulated when its index names none.
+room* roomOf(const bicho* b) {
+  if (b->roomIndex >= 0 && b->roomIndex < rooms.count) return &rooms.slots[b->roomIndex];
+  return curRoom;
+}
+roomBichoList* listOf(const bicho* b) {
+  room* r = roomOf(b);
+  return r ? &r->bichos : currentRoomBichos;
+}
+bicho* roomBicho(const bicho* b, uint32_t id) {
+  roomBichoList* list = listOf(b);
+  return id && list ? getRoomBicho(list, id, 0) : nullptr;
+}
+bool wideSight(const bicho* b) {
+  const room* r = roomOf(b);
+  return r && r->wideAwareness;
+}
+bool solidAt(const bicho* b, int32_t col, int32_t row) { return b->roomTerrain && tileAt(*b->roomTerrain, col, row); }
+
+// The creatures that come after this one in its room's list.
+template <typename F>
+void forEachAfter(bicho* b, F f) {
+  roomBichoList* list = listOf(b);
+  if (!list) return;
+  int i = indexOfRoomBicho(list, b);
+  if (i >= list->count || list->bichos[i] != b) return;
+  for (int k = i + 1; k < list->count; k++) f(list->bichos[k]);
+}
+
+float distance(const bicho* a, const bicho* b) { return std::hypot(b->x - a->x, b->y - a->y); }
+
+// ---- default behaviours ----
+
+// Steps 3 to 5 of the Go Back patrol from direction d; the look-around stops instead of turning
+// at an edge.
+void patrolWalk(bicho* b, int32_t d, bool stopsAtEdges) {
+  if (b->idleState == IDLE_WALKING) {
+    b->aiTimer -= gameDt;
+    if (b->aiTimer <= 0) {
+      b->aiTimer = 2.0f;
+      bool reversed = false;
+      forEachAfter(b, [&](const bicho* o) {
+        if (!reversed && o->y == b->y && std::fabs(o->x - b->x) < 24 && o->facing == b->facing) {
+          d = -d;
+          reversed = true;
+        }
+      });
+    }
+  }
+  const int32_t c = toIndex(b->x / 16), r = toIndex(b->y / 16);
+  if (solidAt(b, c + d, r - 1)) d = -d;
+  if (!solidAt(b, c + d, r)) {
+    if (stopsAtEdges) {
+      b->idleState = IDLE_START;
+      b->aiTimer = 0;
+      b->idleCounter = 0;
+    } else {
+      d = -d;
+    }
+  }
+  if (c > 61) d = -1;
+  if (c < 2 || d == 1) press(b, PAD_RIGHT);
+  else if (d == -1) press(b, PAD_LEFT);
+}
+
+void goBackPatrol(bicho* b) {
+  clearControls(b->pad);
+  int32_t d = b->facing;
+  if (b->idleState == IDLE_START) {
+    d = std::rand() % 2 == 0 ? 1 : -1;
+    b->idleState = IDLE_WALKING;
+  }
+  patrolWalk(b, d, false);
+}
+
+void lookAroundPatrol(bicho* b) {
+  clearControls(b->pad);
+  const int32_t d = b->facing;
+  if (b->idleState == IDLE_START) {
+    b->aiTimer += gameDt;
+    if (b->aiTimer > 1.0f) {
+      b->aiTimer = 0;
+      b->idleCounter++;
+      if (b->idleCounter >= 4) b->idleState = IDLE_WALKING;
+      else turn(b);
+    }
+    return;
+  }
+  if (b->idleState == IDLE_WALKING) patrolWalk(b, d, true);
+}
+
+bool subStatesMatch(int32_t mine, int32_t theirs) {
+  switch (mine) {
+    case IDLE_WALKING: return theirs == IDLE_WALKING;
+    case IDLE_TALKING: return theirs == IDLE_LISTENING;
+    case IDLE_LISTENING: return theirs == IDLE_TALKING;
+    default: return true;
+  }
+}
+
+void chattingPatrol(bicho* b) {
+  lookAroundPatrol(b);
+  if (b->chatCooldown != 0) {
+    b->chatCooldown -= gameDt;
+    if (b->chatCooldown < 0) b->chatCooldown = 0;
+    return;
+  }
+  bicho* partner = nullptr;
+  bicho* sleeper = nullptr;
+  if (roomBichoList* list = listOf(b)) {
+    const float spot = b->x + 30.0f * float(b->facing);
+    for (int i = 0; i < list->count && !partner && !sleeper; i++) {
+      bicho* o = list->bichos[i];
+      if (o == b || o->y != b->y || std::fabs(o->x - spot) >= 5) continue;
+      if (o->type == b->type && o->facing == -b->facing && subStatesMatch(b->idleState, o->idleState)) partner = o;
+      else if (o->typeCopy.aiDefaultMode == 9 && o->gestureCode == GESTURE_ASLEEP) sleeper = o;
+    }
+  }
+  if (b->idleState == IDLE_WALKING && partner && partner->idleState == IDLE_WALKING) {
+    if (std::rand() % 4 == 0) {
+      b->idleState = IDLE_TALKING;
+      partner->idleState = IDLE_LISTENING;
+      b->aiTimer = randomUpTo(2.0f) + 2.0f;
+      partner->aiTimer = 0;
+    } else {
+      b->chatCooldown = 2.0f;
+    }
+  }
+  if (b->idleState == IDLE_WALKING && sleeper) {
+    sleeper->aiTimer = 0.5f;
+    b->idleState = IDLE_WAKING_SLEEPER;
+    b->aiTimer = 0.8f;
+    if (sleeper->facing == b->facing) press(sleeper, b->facing == 1 ? PAD_LEFT : PAD_RIGHT);
+  }
+  if (b->idleState == IDLE_WAKING_SLEEPER) {
+    b->gestureCode = GESTURE_TALKING;
+    b->aiTimer -= gameDt;
+    if (b->aiTimer < 0) {
+      b->aiTimer = 0;
+      b->idleState = IDLE_WALKING;
+    }
+  }
+  if (b->idleState == IDLE_TALKING) {
+    if (!partner || partner->idleState != IDLE_LISTENING) {
+      b->idleState = IDLE_START;
+    } else {
+      b->aiTimer -= gameDt;
+      if (b->aiTimer >= 0) {
+        b->gestureCode = GESTURE_TALKING;
+      } else if (std::rand() % 6 != 0) {
+        b->idleState = IDLE_LISTENING;
+        partner->idleState = IDLE_TALKING;
+        b->aiTimer = partner->aiTimer = randomUpTo(2.0f) + 2.0f;
+      } else {
+        b->idleState = partner->idleState = IDLE_WALKING;
+        b->chatCooldown = partner->chatCooldown = 5.0f;
+      }
+    }
+  }
+  if (b->idleState == IDLE_LISTENING && !partner) b->idleState = IDLE_WALKING;
+}
+
+void wanderer(bicho* b) {
+  clearControls(b->pad);
+  b->aiTimer -= gameDt;
+  int32_t d = b->facing;
+  if (b->aiTimer <= 0) {
+    b->aiTimer = randomUpTo(3.0f) + 2.0f;
+    d = b->facing == -1 ? 1 : -1;
+  }
+  pressToward(b, d);
+}
+
+void quickTurner(bicho* b) {
+  clearControls(b->pad);
+  b->aiTimer += gameDt;
+  if (b->aiTimer > 1.0f) {
+    b->idleCounter++;
+    b->aiTimer = 0;
+    turn(b);
+  }
+}
+
+void slowTurner(bicho* b) {
+  clearControls(b->pad);
+  b->aiTimer -= gameDt;
+  if (b->aiTimer <= 0) {
+    b->aiTimer = randomUpTo(4.0f) + 4.0f;
+    b->idleCounter++;
+    turn(b);
+  }
+}
+
+void sleeper(bicho* b) {
+  clearControls(b->pad);
+  if (b->idleState == IDLE_START) {
+    b->aiTimer += gameDt;
+    if (b->aiTimer > 4.0f) {
+      b->aiTimer = 0;
+      if (std::rand() % 6 == 0) {
+        b->idleState = IDLE_ASLEEP;
+        b->aiTimer = 100.0f;
+      } else {
+        turn(b);
+      }
+    }
+  }
+  if (b->hitFlag) {
+    b->idleCounter = 0;
+    b->aiTimer = 3.2f;
+    b->idleState = IDLE_START;
+  }
+  if (b->idleState == IDLE_ASLEEP) {
+    const float t = b->aiTimer;
+    if (t < 98.5f || (t > 98.5f && t < 99.0f) || (t > 99.7f && t < 100.0f)) b->gestureCode = GESTURE_ASLEEP;
+    if (t < 0.5f) b->gestureCode = GESTURE_WAKING;
+    // After two seconds of nodding the sleep proper lasts 10 to 30 s.
+    if (t > 50.0f && t < 98.0f) b->aiTimer = randomUpTo(20.0f) + 10.0f;
+    b->aiTimer -= gameDt;
+    if (b->aiTimer < 0) {
+      b->aiTimer = 3.2f;
+      b->idleCounter = 0;
+      b->idleState = IDLE_START;
+    }
+  }
+}
+
+// ---- the spell turret ----
+
+void turretCast(bicho* b, int32_t typeId) {
+  b->aiState++;
+  b->aiTimer = 0;
+  // A database without the spell skips that cast: the cycle still goes on.
+  itemType* spell = findItemType(typeId);
+  if (!spell) return;
+  b->castSpellType = spell;
+  b->stateTimer = spell->castTime;
+  b->state = BICHO_CASTING;
+  b->attackTargetId = b->uniqueId;
+}
+
+void spellTurret(bicho* b) {
+  clearControls(b->pad);
+  const float delay = difficulty <= 0 ? 1.5f : difficulty == 1 ? 1.0f : 0.5f;
+  const bool casting = b->state == BICHO_CASTING;
+  switch (b->aiState) {
+    case 0:
+      if (!casting) {
+        b->aiTimer += gameDt;
+        b->facing = b->x <= 500 ? 1 : -1;
+        if (b->aiTimer > delay) turretCast(b, TURRET_CAST_1);
+      }
+      break;
+    case 1:
+      if (!casting) {
+        b->aiTimer += gameDt;
+        if (b->aiTimer > 0.5f) turretCast(b, TURRET_CAST_2);
+      }
+      break;
+    case 2:
+      if (b->hp > 0.8f * float(b->maxHp) || !effectOn(b, EFFECT_REGENERATING)) {
+        b->aiState = 3;
+      } else if (!casting) {
+        b->aiTimer += gameDt;
+        if (b->aiTimer > delay) turretCast(b, TURRET_CAST_3);
+      }
+      break;
+    default: break;
+  }
+  b->aiState %= 3;
+}
+
+// ---- attack behaviours ----
+
+bool boxesOverlap(const int32_t a[4], float bl, float bt, float br, float bb) {
+  return segmentsOverlap(float(a[0]), float(a[1]), float(a[2]), float(a[3]), bl, bt, br, bb) != 0;
+}
+
+// The melee test of the chasers: the attack box narrowed by 2 px against the target's box.
+bool strikeReaches(const bicho* b, const bicho* t, bool keepDistance) {
+  const int32_t f = b->facing;
+  const int32_t* w = b->weaponBoxWorld;
+  int32_t box[4] = {w[0] + 2, w[1] + 2, w[2] - 2, w[3] - 2};
+  float tl, tt, tr, tb;
+  if (keepDistance) {
+    tl = float(t->boxLeft + 2), tt = float(t->boxTop + 2), tr = float(t->boxRight - 2), tb = float(t->boxBottom - 2);
+  } else {
+    tl = float(t->boxLeft + 2 * f), tt = float(t->boxTop), tr = float(t->boxRight - 2 * f), tb = float(t->boxBottom);
+  }
+  if (!boxesOverlap(box, tl, tt, tr, tb)) return false;
+  if (!(b->typeCopy.displayFlags & DISPLAY_DEEP_STRIKE)) return true;
+  int32_t deeper[4] = {box[0] - 10 * f, box[1], box[2] - 10 * f, box[3]};
+  return boxesOverlap(deeper, tl, tt, tr, tb);
+}
+
+bool targetTooFar(const bicho* b, const bicho* t) {
+  if (!wideSight(b) && std::fabs(t->x - b->x) > 400 && !(b->typeCopy.displayFlags & DISPLAY_SEES_FAR)) return true;
+  return effectOn(b, EFFECT_SHORT_SIGHT) && distance(b, t) > 40;
+}
+
+void chaser(bicho* b, bool keepDistance) {
+  if (heldByEffect(b)) return;
+  clearControls(b->pad);
+  switch (b->aiState) {
+    case AI_IDLE:
+      b->engaged = 0;
+      b->pursuing = 0;
+      runMovementAi(b);
+      if (b->state != BICHO_BUSY) b->targetId = findNearestEnemy(b);
+      if (b->targetId) {
+        b->aiState = AI_ALERTED;
+        b->aiTimer = 0;
+        if (keepDistance || b->state != BICHO_ON_LADDER) b->pathMove = MOVE_NONE;
+        b->lostSightCount = 0;
+      }
+      turnToHitSide(b);
+      return;
+    case AI_ALERTED:
+      b->gestureCode = GESTURE_ALERTED;
+      b->engaged = 1;
+      b->aiTimer += gameDt;
+      if (b->aiTimer > 0.5f) {
+        b->aiState = AI_CHASING;
+        b->aiTimer = 0;
+      }
+      return;
+    case AI_LOST:
+      b->gestureCode = GESTURE_CONFUSED;
+      b->engaged = 0;
+      b->aiTimer += gameDt;
+      if (b->aiTimer > 1.0f) b->aiState = AI_IDLE;
+      b->pursuing = 0;
+      return;
+    case AI_CHASING: break;
+    default: return;
+  }
+  b->engaged = 1;
+  b->pursuing = 1;
+  b->aiTimer += gameDt;
+  if (b->state == BICHO_FALLING_OFF || b->state == BICHO_IN_AIR) return;
+  if (!keepDistance)
+    if (uint32_t n = findNearestEnemy(b)) b->targetId = n;
+
+  bicho* t = roomBicho(b, b->targetId);
+  if (t && b->attackPhase == 0 && b->state != BICHO_CASTING && (keepDistance || b->state != BICHO_ON_LADDER) &&
+      strikeReaches(b, t, keepDistance)) {
+    if (!keepDistance) b->attackCooldown = b->typeCopy.rangedDelay;
+    press(b, PAD_ATTACK);
+    return;
+  }
+  if (keepDistance && t) {
+    const float reach = float(b->typeCopy.intParam236);
+    if (b->x > t->x - reach && b->x < t->x + reach) return;
+  }
+
+  if (b->state != BICHO_ON_LADDER) {
+    const bool moved = b->x / 48.0f != float(b->pieceCol) || b->y / 80.0f != float(b->pieceRow);
+    if (b->aiTimer > 1.0f || (b->pathMove != MOVE_NONE && moved)) {
+      b->aiTimer = 0;
+      if (b->pathMove == MOVE_NONE && !canTargetId(b, b->targetId)) {
+        b->lostSightCount++;
+        if (b->lostSightCount > 3) {
+          b->aiState = AI_LOST;
+          return;
+        }
+      } else {
+        b->lostSightCount = 0;
+      }
+      b->pathMove = pathToBicho(b, b->targetId);
+    }
+  }
+
+  if (b->pathMove == MOVE_NONE) {
+    if (t && targetTooFar(b, t)) t = nullptr;
+    if (!t) {
+      b->targetId = 0;
+      b->aiTimer = 0;
+      b->aiState = AI_LOST;
+      return;
+    }
+    const int32_t r = toIndex(b->y / 16);
+    const int32_t above = toIndex(b->y / 16 - 1);
+    const int32_t leftCol = toIndex(b->x / 16 - 1), rightCol = toIndex(b->x / 16 + 1);
+    if (t->x + 12 < b->x && solidAt(b, leftCol, r) && !solidAt(b, leftCol, above)) press(b, PAD_LEFT);
+    if (t->x - 12 > b->x && solidAt(b, rightCol, r) && !solidAt(b, rightCol, above)) press(b, PAD_RIGHT);
+    turnToHitSide(b);
+    return;
+  }
+  pressForMove(b, b->pathMove);
+  if (!keepDistance && (b->pathMove == MOVE_CLIMB_UP || b->pathMove == MOVE_CLIMB_DOWN)) turnToHitSide(b);
+}
+
+bool shootsOnSight(const bicho* b) {
+  const int32_t kind = b->typeCopy.weaponKind;
+  if (kind == 6 || kind == 11) return true;
+  const itemType* w = b->typeCopy.weapon;
+  return w && (w->subtype == 6 || w->subtype == 11);
+}
+
+void staticAttacker(bicho* b) {
+  if (heldByEffect(b)) return;
+  clearControls(b->pad);
+  switch (b->aiState) {
+    case AI_IDLE:
+      b->engaged = 0;
+      runMovementAi(b);
+      if (b->state != BICHO_BUSY && b->state != BICHO_ON_LADDER) b->targetId = findNearestEnemy(b);
+      if (b->targetId) {
+        b->aiState = AI_ALERTED;
+        b->aiTimer = 0;
+        b->pathMove = MOVE_NONE;
+        b->lostSightCount = 0;
+      }
+      turnToHitSide(b);
+      break;
+    case AI_ALERTED:
+      b->engaged = 1;
+      b->aiTimer = 0;
+      b->aiState = AI_CHASING;
+      break;
+    case AI_CHASING: {
+      b->engaged = 1;
+      if (uint32_t n = findNearestEnemy(b)) b->targetId = n;
+      b->aiTimer -= gameDt;
+      if (b->aiTimer < 0 && b->state != BICHO_CASTING && b->attackPhase == 0) {
+        bicho* t = roomBicho(b, b->targetId);
+        if (t && canTarget(b, t)) {
+          if (shootsOnSight(b) ||
+              boxesOverlap(b->weaponBoxWorld, float(t->boxLeft), float(t->boxTop), float(t->boxRight),
+                           float(t->boxBottom))) {
+            press(b, PAD_ATTACK);
+            b->aiTimer = b->typeCopy.rangedDelay;
+          }
+        } else {
+          b->aiState = AI_LOST;
+          b->aiTimer = 0;
+        }
+      }
+      break;
+    }
+    case AI_LOST:
+      b->engaged = 0;
+      b->aiState = AI_IDLE;
+      break;
+    default: break;
+  }
+}
+
+void pouncer(bicho* b) {
+  runMovementAi(b);
+  b->targetId = findNearestEnemy(b);
+  const bicho* t = roomBicho(b, b->targetId);
+  if (!t) return;
+  const bool ahead = (b->facing == 1 && t->x > b->x && t->x < b->x + 100) ||
+                     (b->facing == -1 && t->x < b->x && t->x > b->x - 100);
+  if (!ahead) return;
+  clearControls(b->pad);
+  press(b, PAD_JUMP);
+  pressToward(b, b->facing);
+}
+
+void thief(bicho* b) {
+  if (!curRoom) return;
+  clearControls(b->pad);
+  if (b->aiState == 0) {
+    b->aiTimer = 0;
+    press(b, std::rand() % 2 ? PAD_LEFT : PAD_RIGHT);
+    b->aiState = 1;
+    b->aiTimer = randomUpTo(0.25f);
+  }
+  if (b->aiState >= 1 && b->aiState <= 49) {
+    if (uint32_t n = findNearestEnemy(b)) {
+      b->targetId = n;
+      b->aiTimer = randomUpTo(0.5f);
+      b->aiState = THIEF_ALARMED;
+    }
+  }
+  if (b->aiState == 1 || b->aiState == 2) {
+    b->aiTimer += gameDt;
+    if (b->aiTimer > 1.0f) {
+      b->aiTimer = randomUpTo(0.25f);
+      if (b->aiState == 1) press(b, b->facing == 1 ? PAD_LEFT : PAD_RIGHT);
+      b->aiState++;
+    }
+    return;
+  }
+  if (b->aiState == THIEF_SEEK) {
+    const item* it = b->carriedItem.type ? nullptr : nearestFloorItem(b);
+    b->pursuing = 1;
+    if (!it) {
+      // Nothing to take, or the hands are full already.
+      b->aiState = THIEF_CAST;
+      b->aiTimer = 0;
+    } else if (it->x > b->x + 16) {
+      press(b, PAD_RIGHT);
+    } else if (it->x < b->x - 16) {
+      press(b, PAD_LEFT);
+    } else {
+      b->aiState = THIEF_PICK;
+      b->aiTimer = randomUpTo(0.1f);
+    }
+  }
+  if (b->aiState == THIEF_PICK) {
+    b->aiTimer += gameDt;
+    if (b->aiTimer > 0.5f) {
+      b->aiTimer = randomUpTo(0.1f);
+      item* it = nearestFloorItem(b);
+      if (it && it->x >= b->x - 16 && it->x <= b->x + 16 && !b->carriedItem.type) {
+        b->aiState = THIEF_CROUCH;
+        // Copied before the removal moves the bag's items.
+        b->carriedItem = *it;
+        removeItemFromBag(curRoomItems, it, 0);
+        return;
+      }
+      b->aiState = THIEF_SEEK;
+    }
+  }
+  if (b->aiState == THIEF_CROUCH) {
+    if (b->aiTimer < 0.5f) press(b, PAD_DOWN);
+    b->aiTimer += gameDt;
+    if (b->aiTimer > 1.0f) {
+      b->aiState = THIEF_CAST;
+      b->aiTimer = 0;
+    }
+  }
+  if (b->aiState == THIEF_ALARMED) {
+    b->gestureCode = GESTURE_ALERTED;
+    b->engaged = 1;
+    b->aiTimer += gameDt;
+    if (b->aiTimer > 0.5f) b->aiState = THIEF_CAST;
+  }
+  if (b->aiState == THIEF_CAST) {
+    if (itemType* spell = findItemType(THIEF_VANISH_CAST)) {
+      b->castSpellType = spell;
+      b->stateTimer = spell->castTime;
+      b->aiState = THIEF_VANISH;
+      b->aiTimer = 0;
+      b->state = BICHO_CASTING;
+      b->attackTargetId = b->uniqueId;
+    }
+  } else if (b->aiState == THIEF_VANISH && b->state != BICHO_CASTING) {
+    if (curRegistro)
+      for (int k = 0; k <= 30; k += 10) recordFxPuff(curRegistro, b->x, b->y - float(k), 0xFFFFFF, 1.0f, 1.0f, 0.0f);
+    if (b->typeCopy.spawnSound && curSoundEvents)
+      queueSoundEvent(curSoundEvents, b->typeCopy.spawnSound, toIndex(b->x), toIndex(b->y - 10), 0);
+    b->state = BICHO_GONE;
+  }
+}
+
+void survivalMargins(bicho* b) {
+  if (mp_mode != MP_MODE_SURVIVAL) return;
+  const bool narrow = b->typeCopy.behaviourFlags & BEHAVIOUR_NARROW_MARGINS;
+  const float low = narrow ? 32.0f : 48.0f, high = narrow ? 970.0f : 940.0f;
+  if (b->x < low) {
+    clearControls(b->pad);
+    b->pursuing = 1;
+    press(b, PAD_RIGHT);
+  } else if (b->x > high) {
+    clearControls(b->pad);
+    press(b, PAD_LEFT);
+    b->pursuing = 1;
+  }
+}
+
+bool firstProtaInCutscene() { return protas.count > 0 && protas.records[0].cutscene != 0; }
+
+}  // namespace
+
+bool teamsHostile(int32_t side, int32_t team) {
+  if (side < 0 || side >= TEAM_MAX || team < 0 || team >= TEAM_MAX) return false;
+  return teamRelations[side][team] != 0;
+}
+
+void resetAi(bicho* b) {
+  b->idleState = 0;
+  b->aiState = 0;
+  b->engaged = 0;
+  b->pursuing = 0;
+  b->targetId = 0;
+}
+
+void runCreatureAi(bicho* b) {
+  switch (b->typeCopy.aiAttackMode) {
+    case 1: goBackPatrol(b); break;
+    case 2: chaser(b, false); break;
+    case 5: staticAttacker(b); break;
+    case 10: pouncer(b); break;
+    case 11: chaser(b, true); break;
+    case 12: spellTurret(b); break;
+    case 13: thief(b); break;
+    default:
+      if (b->typeCopy.aiDefaultMode != 0) runMovementAi(b);
+      break;
+  }
+  survivalMargins(b);
+  if (const bicho* t = roomBicho(b, b->targetId)) {
+    if (t->state == BICHO_FALLEN) b->targetId = 0;
+    else if (firstProtaInCutscene() && b->team == 0) b->targetId = 0;
+  }
+  if ((b->typeCopy.intParam240 & BEHAVIOUR_STOP_AND_GO) && int64_t(std::floor(double(engineClock.total) * 3)) % 10 < 5)
+    clearControls(b->pad);
+  if (secondPulse != 0) {
+    if (const bicho* t = roomBicho(b, b->targetId)) {
+      const bool turnedInvisible = effectOn(t, EFFECT_INVISIBLE);
+      if (b->protaId == 0 && t->team == b->team && !effectOn(b, EFFECT_TURNCOAT)) resetAi(b);
+      if (turnedInvisible) resetAi(b);
+    }
+  }
+}
+
+void runMovementAi(bicho* b) {
+  if (b->state == BICHO_BUSY) return;
+  if (idleChatPause(b)) return;
+  if (b->followId) {
+    followPath(b, b->followId);
+    return;
+  }
+  switch (b->typeCopy.aiDefaultMode) {
+    case 1: goBackPatrol(b); break;
+    case 3: lookAroundPatrol(b); break;
+    case 4: chattingPatrol(b); break;
+    case 6: wanderer(b); break;
+    case 7: quickTurner(b); break;
+    case 8: slowTurner(b); break;
+    case 9: sleeper(b); break;
+    case 12: spellTurret(b); break;
+    default: break;  // the seeker, the static one and unknown modes stand
+  }
+}
+
+int idleChatPause(bicho* b) {
+  if (b->idleState != IDLE_PAUSE) {
+    b->idleTimer += gameDt;
+    if (b->idleTimer > 4.0f) {
+      b->idleTimer = 0;
+      if (std::rand() % 20 == 0) {
+        b->savedIdleState = b->idleState;
+        b->idleState = IDLE_PAUSE;
+      }
+    }
+    if (b->idleState != IDLE_PAUSE) return 0;
+  }
+  b->idleTimer += gameDt;
+  const float t = b->idleTimer;
+  if (t > 0.5f && t < 10.0f) {
+    float x = 0, y = 0;
+    if (spriteColorSpot(b->sprite, IDLE_RINGS_MARK, &x, &y, 0) && x != 0 && curRegistro)
+      recordFxIdleRings(curRegistro, x, y);
+    b->idleTimer = 10.0f;
+    return 1;
+  }
+  if (t <= 10.5f) return 1;
+  b->idleState = b->savedIdleState;
+  b->idleTimer = 0;
+  return 0;
+}
+
+int turnToHitSide(bicho* b) {
+  if (!b->hitFlag || effectOn(b, EFFECT_STUNNED)) return 0;
+  clearControls(b->pad);
+  if (b->hitFromSide == 1 && b->facing == -1) press(b, PAD_RIGHT);
+  if (b->hitFromSide == -1 && b->facing == 1) press(b, PAD_LEFT);
+  b->hitAttackerId = 0;
+  b->hitFromSide = 0;
+  b->hitFlag = 0;
+  return 1;
+}
+
+bool canTarget(bicho* v, bicho* t) {
+  if (!v || !t) return false;
+  if (!(v->x >= 16 && v->x <= 1000 && v->y >= 16 && v->y <= 500)) return false;
+  roomBichoList* list = listOf(v);
+  if (!list || getRoomBicho(list, t->uniqueId, 0) != t) return false;
+  if (t->state == BICHO_FALLEN || t->state == BICHO_ASLEEP) return false;
+  if ((effectOn(t, EFFECT_INVISIBLE) || t->typeCopy.invisible) && t != v &&
+      !(effectOn(v, EFFECT_SEES_INVISIBLE) || v->typeCopy.seesInvisible))
+    return false;
+  if (!effectOn(v, EFFECT_SEES_IN_DARK) && (v->typeCopy.typeFlags & TYPE_NEEDS_LIGHT) &&
+      !(t->typeCopy.displayFlags & (DISPLAY_SEEN_IN_DARK_14 | DISPLAY_SEEN_IN_DARK_22)) && lightExposure(t) < 20)
+    return false;
+  if ((t->typeCopy.behaviourFlags & BEHAVIOUR_PLAYERS_TARGET_ONLY) && v->protaId == 0) return false;
+  const int32_t r0 = t->typeCopy.resistances[0];
+  if ((r0 == -2000 || r0 == -1000) && t->type != &bichoTypes.records[IMMUNE_TYPE_EXCEPTION]) return false;
+  if (t->typeCopy.monsterKind == MONSTER_KIND_UNTARGETABLE) return false;
+
+  if (t->typeCopy.hitBoxHeight == 0) t->typeCopy.hitBoxHeight = 16;
+  auto eyeY = [](const bicho* c) {
+    const int32_t h = c->typeCopy.hitBoxHeight;
+    float ey = c->y - float(h / 4);
+    if (c->typeCopy.alignY == 1) ey -= float(h / 2);
+    return ey;
+  };
+  const float vey = eyeY(v);
+  float dx = t->x - v->x, dy = eyeY(t) - vey;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  if (std::fabs(dx) < 16 && std::fabs(dy) < 16) return true;
+  if (v->typeCopy.patternMode == 1 && (std::fabs(dy) > std::fabs(dx) || float(v->facing) * dx < 0)) return false;
+
+  // The line of sight, in at most 64 steps of 16 px or less.
+  int32_t n = 1;
+  while (std::fabs(dx) > 16 || std::fabs(dy) > 16) {
+    if (n >= SIGHT_STEPS_MAX) return false;
+    dx /= 2;
+    dy /= 2;
+    n *= 2;
+  }
+  float px = v->x, py = vey;
+  for (int32_t i = 0; i < n; i++) {
+    px += dx;
+    py += dy;
+    if (!(px >= 16 && px <= 992)) return false;
+    if (solidAt(v, toIndex(px / 16), toIndex(py / 16))) return false;
+  }
+  if (v->protaId == 0 && !wideSight(v) && std::fabs(t->x - v->x) > 400 &&
+      !(v->typeCopy.displayFlags & DISPLAY_SEES_FAR))
+    return false;
+  if (effectOn(v, EFFECT_SHORT_SIGHT) && distance(v, t) > 40) return false;
+  return true;
+}
+
+int canTargetId(bicho* viewer, uint32_t id, int32_t) {
+  if (!viewer || !id) return 0;
+  bicho* t = roomBicho(viewer, id);
+  return t && canTarget(viewer, t) ? 1 : 0;
+}
+
+uint32_t nearestVisibleOfTeam(bicho* b, int32_t team) {
+  roomBichoList* list = listOf(b);
+  if (!list) return 0;
+  float best = 9999;
+  uint32_t id = 0;
+  for (int i = 0; i < list->count; i++) {
+    bicho* o = list->bichos[i];
+    if (o == b || o->team != team || o->state == BICHO_FALLEN || !canTarget(b, o)) continue;
+    const float d = distance(b, o);
+    if (d < best) {
+      best = d;
+      id = o->uniqueId;
+    }
+  }
+  return id;
+}
+
+uint32_t findNearestEnemy(bicho* b) {
+  if (b->gestureCode == GESTURE_ASLEEP) return 0;
+  float range = (b->idleState == IDLE_TALKING || b->idleState == IDLE_LISTENING) ? 150.0f : 9999.0f;
+  uint32_t best = 0;
+  const bool turncoat = effectOn(b, EFFECT_TURNCOAT);
+  for (int32_t team = 0; team < TEAM_MAX; team++) {
+    if (team == 2 || !(teamsHostile(b->team, team) || turncoat)) continue;
+    const uint32_t n = nearestVisibleOfTeam(b, team);
+    if (!n) continue;
+    const float d = distance(b, roomBicho(b, n));
+    if (d < range) {
+      range = d;
+      best = n;
+    }
+  }
+  return best;
+}
+
+item* nearestFloorItem(bicho* b) {
+  bag* items = curRoomItems;
+  if (!items) return nullptr;
+  item* best = nullptr;
+  int64_t bestDistance = 0;
+  for (int i = 0; i < items->count; i++) {
+    item& it = items->items[i];
+    if (it.state != ITEM_LYING || it.y != b->y) continue;
+    const double gap = std::fabs(double(it.x) - double(b->x));
+    const int64_t d = gap < 1.0e12 ? int64_t(gap) : int64_t(1.0e12);
+    if (!best || d <= bestDistance) {
+      best = &it;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+void bounceOffZone(bicho* b, const hitZone* zone) {
+  if (!b || !zone || b->typeCopy.bodyClass != BODY_SPRITE) return;
+  switch (b->typeCopy.moveType) {
+    case 0: b->vx = zone->direction == 1 ? 1.0f : -1.0f; break;
+    case 3:
+    case 5:
+    case 10:
+      if (zone->direction == 1 ? b->vx > 0 : b->vx < 0) b->vx = -b->vx;
+      break;
+    default: break;
+  }
+  b->lastSentState = -1;
+}
+
+void throwWeaponOnce(bicho* b) {
+  if (b->anchorX == 0) return;
+  const itemType* weapon = b->typeCopy.weapon;
+  if (weapon && curRoomItems) {
+    item* it = spawnMovingItem(curRoomItems, weapon->name, toIndex(b->x + 10), toIndex(b->y - 60), -1, b->uniqueId, 0);
+    if (it) it->vy = -std::fabs(it->vx * 0.75f);
+  }
+  b->anchorX = 0;
+}
+
+void acidSlugDepositor(bicho* b) {
+  const float oldVy = b->vy;
+  b->vy = 0;
+  roomBichoList* list = listOf(b);
+  room* r = roomOf(b);
+  if (list && b->roomTerrain)
+    for (int i = 0; i < list->count; i++) {
+      const bicho* o = list->bichos[i];
+      if (o->state == BICHO_FALLING_OFF || o->state == BICHO_IN_AIR) continue;
+      const int code = piezaCode(b->roomTerrain->piezas, toIndex(o->x / 48), toIndex((o->y + 64) / 80 - 1));
+      if (code == SLUG_UP_CODE) b->vy = -100;
+      else if (code == SLUG_DOWN_CODE) b->vy = 100;
+    }
+  if (b->vy != oldVy) {
+    b->lastSentState = -1;
+    if (curSoundEvents) queueSoundEvent(curSoundEvents, b->typeCopy.spawnSound, 0, 0, 0);
+  }
+  if (b->state == 20 || b->state == 22) b->state = b->x < 90 ? 22 : 20;
+  roomRecord* record = r ? &theWorldMap.rooms[roomIndex(r->x, r->y, r->z)] : nullptr;
+  if (b->state == 22) {
+    b->stateTimer += gameDt;
+    if (b->stateTimer >= 5.0f) {
+      b->stateTimer = 0;
+      b->state = 0;
+      if (record) record->leverTrigger = 0;
+      if (r)
+        for (int i = 0; i < r->sais.count; i++) {
+          sai& s = r->sais.sais[i];
+          if (s.type < 0 || s.type >= saiTypes.count || saiTypes.records[s.type].kind != LEVER_SAI_KIND) continue;
+          s.state = 0;
+          if (saiPlacement* p = findPlacement(theWorldMap.sais[roomIndex(r->x, r->y, r->z)], s.col, s.row)) p->state = 0;
+        }
+    }
+  }
+  if (b->state == 0 && record && record->leverTrigger) b->state = 10;
+  if (b->state == 10) {
+    b->stateTimer += gameDt;
+    if (cycle250ms == 0 && list) {
+      const int32_t typeIndex = findBichoType(&bichoTypes, SLUG_TYPE_NAME, 1);
+      if (bicho* slug = addNewBicho(list, toIndex(b->x), toIndex(b->y + 25), typeIndex)) {
+        slug->roomIndex = b->roomIndex;
+        slug->state = BICHO_IN_AIR;
+        slug->vx = 0;
+        slug->facing = 0;
+        slug->team = 3;
+      }
+    }
+    if (b->stateTimer > 10.0f) {
+      b->state = 20;
+      b->stateTimer = 0;
+    }
+  }
+}

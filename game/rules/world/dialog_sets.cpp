@@ -1,0 +1,209 @@
+// Dialog sets: paragraph storage and the "CDLG" chunk of map files.
+#include "game/rules/world/dialog_sets.h"
+
+#include <cstring>
+
+#include "engine/core/alloc.h"
+#include "engine/core/error.h"
+#include "engine/files/file.h"
+#include "game/rules/stream/chunk_tags.h"
+#include "game/session/shell/resources.h"
+#include "game/rules/world/map_file.h"
+#include "game/rules/world/world_map.h"
+
+void clearDialog(dialog& d) { std::memset(static_cast<void*>(&d), 0, sizeof(d)); }
+void clearDialogSet(dialogSet& set) { std::memset(static_cast<void*>(&set), 0, sizeof(set)); }
+
+// Newest first, for the same reason as the map's lists (see freeMapContents).
+void freeDialog(dialog& d) {
+  if (d.slots && !d.borrowed) {
+    for (int i = DIALOG_LANGUAGE_MAX - 1; i >= 0; i--)
+      if (d.slots[i]) pfree2(d.slots[i], 3110);
+    pfree2(d.slots, 3111);
+  }
+  d.slots = nullptr;
+  d.borrowed = 0;
+}
+void freeDialogSet(dialogSet& set) {
+  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) freeDialog(set.dialogs[i]);
+}
+
+int isDialogEmpty(const dialog& d) {
+  if (!d.slots) return 1;
+  for (int i = 0; i < DIALOG_LANGUAGE_MAX; i++)
+    if (d.slots[i]) return 0;
+  return 1;
+}
+int isDialogSetEmpty(const dialogSet& set) {
+  for (const dialog& d : set.dialogs)
+    if (!isDialogEmpty(d)) return 0;
+  return 1;
+}
+
+wchar** dialogSlots(dialog& d) {
+  if (d.borrowed) {
+    // Every paragraph a full block, as setDialogParagraph writes in place.
+    wchar** own = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+    for (int i = 0; i < DIALOG_LANGUAGE_MAX; i++)
+      if (const wchar* text = d.slots[i]) {
+        own[i] = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
+        wcopy(own[i], DIALOG_PARAGRAPH_MAX + 1, text);
+      }
+    d.slots = own;
+    d.borrowed = 0;
+  }
+  if (!d.slots) d.slots = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+  return d.slots;
+}
+
+void setDialogParagraph(dialog& d, const wchar* text, int slot) {
+  if (slot < 0 || slot >= DIALOG_LANGUAGE_MAX) return;
+  wchar*& p = dialogSlots(d)[slot];
+  if (!p) p = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
+  wcopy(p, DIALOG_PARAGRAPH_MAX + 1, text);
+}
+
+const wchar* getDialogParagraph(const dialog& d, int slot) {
+  if (slot != -1) return dialogParagraph(d, slot);
+  for (int i = 0; d.slots && i < DIALOG_LANGUAGE_MAX; i++)
+    if (d.slots[i]) return d.slots[i];
+  return nullptr;
+}
+
+// The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
+// only its filled slots.
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
+  bool reading = file.reading();
+  exchangeChunkHeader("CDLG", file);
+  int count = 0;
+  if (reading && !knownEmpty) {
+    // One pass over the set: whatever it held is released and its flags cleared.
+    for (dialog& d : set.dialogs) {
+      freeDialog(d);
+      d.flag = 0;
+    }
+  } else if (!reading) {
+    for (const dialog& d : set.dialogs)
+      if (!isDialogEmpty(d)) count++;
+  }
+  int8_t countByte = int8_t(count);
+  file.exchange(countByte);
+  count = countByte;
+  if (reading) requireMapBytes(file, int64_t(count > 0 ? count : 0) * 3);
+  int next = 0;      // writing: the next dialog to look at
+  uint32_t met = 0;  // reading: the numbers read so far; every other dialog is empty by now
+  for (int k = 0; k < count; k++) {
+    if (!reading)
+      while (isDialogEmpty(set.dialogs[next])) next++;
+    int8_t number = int8_t(k);
+    file.exchange(number);
+    if (reading && (number < 0 || number >= DIALOG_SET_SIZE)) appError("map is damaged");
+    dialog& d = set.dialogs[reading ? int(number) : next++];
+    // A number met twice replaces the earlier texts rather than mixing with them.
+    if (reading && (met >> number & 1)) freeDialog(d);
+    if (reading) met |= 1u << number;
+    file.exchange(d.flag);
+    uint8_t n = 0;
+    if (!reading)
+      for (int i = 0; d.slots && i < DIALOG_LANGUAGE_MAX; i++)
+        if (d.slots[i]) n++;
+    file.exchange(n);
+    int slot = -1;  // writing: the slot written last
+    for (int i = 0; i < n; i++) {
+      if (!reading)
+        do slot++;
+        while (!d.slots[slot]);
+      uint8_t slotByte = uint8_t(slot);
+      file.exchange(slotByte);
+      uint32_t length = reading ? 0 : uint32_t(wlen(d.slots[slot]));
+      file.exchange(length);
+      if (!reading) {
+        file.exchangeU16s(d.slots[slot], int(length));
+        continue;
+      }
+      requireMapBytes(file, int64_t(length) * 2);
+      // Read straight into the slot's block; a slot above the last is read and dropped.
+      int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
+      wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
+      wchar* text = scratch;
+      if (slotByte < DIALOG_LANGUAGE_MAX) {
+        if (!d.slots) {
+          d.slots = listChain ? carveChainArray<wchar*>(*listChain, DIALOG_LANGUAGE_MAX, "dialog slots")
+                              : pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+          d.borrowed = listChain ? 1 : 0;
+        }
+        wchar*& p = d.slots[slotByte];
+        // Not cleared: a paragraph is read up to its end, which is written here. A carved one
+        // fits its text alone, so a slot read again takes a new one.
+        if (listChain && d.borrowed)
+          p = carveChainArray<wchar>(*listChain, kept + 1, "dialog paragraph", false);
+        else if (!p)
+          p = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph", false);
+        text = p;
+      }
+      file.exchangeU16s(text, kept);
+      text[kept] = 0;
+      if (length > uint32_t(kept)) file.skip(int(length - uint32_t(kept)) * 2);
+    }
+  }
+  exchangeChunkFooter("cdlg", file);
+}
+
+void insertDialog(dialogSet& set, int i) {
+  if (i < 0 || i >= DIALOG_SET_SIZE) return;
+  freeDialog(set.dialogs[DIALOG_SET_SIZE - 1]);
+  for (int k = DIALOG_SET_SIZE - 1; k > i; k--) set.dialogs[k] = set.dialogs[k - 1];
+  clearDialog(set.dialogs[i]);
+}
+
+void removeDialog(dialogSet& set, int i) {
+  if (i < 0 || i >= DIALOG_SET_SIZE) return;
+  freeDialog(set.dialogs[i]);
+  for (int k = i; k < DIALOG_SET_SIZE - 1; k++) set.dialogs[k] = set.dialogs[k + 1];
+  clearDialog(set.dialogs[DIALOG_SET_SIZE - 1]);
+}
+
+const wchar* getDialogText(const dialogSet& set, int* i) {
+  if (!i || *i < 0 || *i >= DIALOG_SET_SIZE) return nullptr;
+  constexpr int ENGLISH = 1;
+  for (int k = *i; k < DIALOG_SET_SIZE; k++) {
+    const dialog& d = set.dialogs[k];
+    if (isDialogEmpty(d)) continue;
+    *i = k;
+    // A language index outside the slots (-1 before any is chosen) is no language at all.
+    if (const wchar* text = dialogParagraph(d, languageIndex)) return text;
+    if (const wchar* text = dialogParagraph(d, ENGLISH)) return text;
+    return getDialogParagraph(d, -1);
+  }
+  return nullptr;
+}
+
+// One line of text as UTF-16 little-endian units, whatever the machine's order.
+static void writeWideLine(qv_file& file, const wchar* text) {
+  for (const wchar* p = text; *p; p++) file.writeU16(uint16_t(*p));
+}
+
+int exportDialogTexts(qv_file& file, int x, int y, int z) {
+  bool mapSet = x == -1;
+  if (!mapSet && (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y || z < 0 || z >= MAP_LEVELS)) return 1;
+  const dialogSet& set = mapSet ? theWorldMap.mapDialogs : theWorldMap.dialogs[roomIndex(x, y, z)];
+  bool wrote = false;
+  // A paragraph holds at most 511 units; the head of the line takes well under 64.
+  static wchar line[DIALOG_PARAGRAPH_MAX + 64];
+  for (int k = 0; k < DIALOG_SET_SIZE; k++) {
+    const dialog& d = set.dialogs[k];
+    for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
+      const wchar* text = dialogParagraph(d, slot);
+      if (!text) continue;
+      if (mapSet)
+        wformat(line, int(sizeof line / sizeof line[0]), u">IN-TR-OD-%02d-%02d-%02d-%s\r\n", int(d.flag), k, slot, text);
+      else
+        wformat(line, int(sizeof line / sizeof line[0]), u">%02d-%02d-%02d-%02d-%02d-%02d-%s\r\n", x, y, z, int(d.flag), k,
+                slot, text);
+      writeWideLine(file, line);
+      wrote = true;
+    }
+  }
+  if (wrote) writeWideLine(file, u"\r\n");
+  return 1;
+}

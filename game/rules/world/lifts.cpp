@@ -1,0 +1,307 @@
+// Lifts: the map file's lift record, the list of the loaded world and its motion, tag 30 of a
+// player's stream, and the view's platforms read from it. Everything the view reads may come
+// from another machine, so it is checked before the list is replaced.
+#include "game/rules/world/lifts.h"
+
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/core/utils.h"
+#include "engine/files/file.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "game/rules/stream/chunk_tags.h"
+#include "game/session/loop/game.h"
+#include "game/session/shell/resources.h"
+#include "game/view/base/sound.h"
+#include "game/rules/stream/sync_buffer.h"
+#include "game/view/room/emitters.h"
+#include "game/view/room/lighting.h"
+#include "game/view/room/lit_sprites.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/world_map.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+void exchangeLiftDef(liftDef& lift, qv_file& file) {
+  if (file.reading())
+    readChunkFooter("LIFT", file);
+  else
+    writeChunkTag("LIFT", file);
+  file.exchange(lift.kind);
+  file.exchange(lift.roomX);
+  file.exchange(lift.roomY);
+  file.exchange(lift.roomZ);
+  file.exchange(lift.x);
+  file.exchange(lift.y);
+  if (file.reading())
+    readChunkFooter("lift", file);
+  else
+    writeChunkTag("lift", file);
+}
+
+void removeLiftDef(worldMap& map, int i) {
+  if (i < 0 || i >= map.liftCount) return;
+  map.liftCount--;
+  map.lifts[i] = map.lifts[map.liftCount];
+  std::memset(&map.lifts[map.liftCount], 0, sizeof map.lifts[0]);
+}
+
+void clearLiftList(liftList* list) { std::memset(list, 0, sizeof *list); }
+
+void addLift(liftList* list, int32_t x, int32_t y, int32_t roomX, int32_t roomY, int32_t roomZ, int32_t kind) {
+  if (list->count >= LIFT_MAX) return;
+  lift& l = list->lifts[list->count];
+  std::memset(&l, 0, sizeof l);
+  l.id = ++list->count;
+  l.x = float(x);
+  l.roomX = roomX;
+  l.roomZ = roomZ;
+  l.kind = kind;
+  l.topRoomY = float(roomY);
+  l.serial = takeSoundSerial();
+  l.absY = l.top = toLiftY(float(y) - 16.0f, float(roomY));
+  l.bottomRoomY = l.topRoomY;
+  l.bottom = l.top;
+  // Down the shaft to the first pieza that is not open or that is a lift stop. A start below
+  // the room's last row lies in a room further down the column.
+  int col = x / 48, row = y / 80, ry = roomY;
+  if (col < 0) col = 0;
+  if (col >= ROOM_COLS) col = ROOM_COLS - 1;
+  if (row < 0) row = 0;
+  ry += row / ROOM_ROWS;
+  row %= ROOM_ROWS;
+  // Past the map's bottom, or outside it, the lift has no shaft: its bottom stays at its top.
+  if (ry < 0 || ry >= MAP_ROOMS_Y || roomX < 0 || roomX >= MAP_ROOMS_X || roomZ < 0 || roomZ >= MAP_LEVELS) return;
+  for (;;) {
+    if (ry == MAP_ROOMS_Y - 1 && row >= ROOM_ROWS - 2) {
+      row = ROOM_ROWS - 2;
+      break;
+    }
+    pieza p = theWorldMap.piezas[roomIndex(roomX, ry, roomZ)][col * ROOM_ROWS + row];
+    if (piezaKind(p) != 0 || piezaCodeOf(p) == 166) break;
+    if (++row >= ROOM_ROWS) {
+      row = 0;
+      ry++;
+    }
+  }
+  l.bottomRoomY = float(ry);
+  l.bottom = toLiftY(float(80 * row), float(ry));
+}
+
+void updateLifts(liftList* list) {
+  for (int i = 0; i < list->count; i++) {
+    list->lifts[i].id = i + 1;
+    updateLift(&list->lifts[i]);
+  }
+}
+
+void updateLift(lift* l) {
+  const float dt = gameDt;
+  switch (l->state) {
+    case 0:
+    case 2:
+      l->waitTimer += dt;
+      if (l->waitTimer >= LIFT_WAIT) {
+        l->changed = 1;
+        l->state++;
+      }
+      break;
+    case 1:
+      l->speed = LIFT_SPEED;
+      l->absY += LIFT_SPEED * dt;
+      if (l->bottom < l->absY) {
+        l->changed = 1;
+        l->state = 2;
+        l->speed = 0;
+        l->waitTimer = 0;
+        l->absY = l->bottom;
+      }
+      break;
+    case 3:
+      l->speed = -LIFT_SPEED;
+      l->absY -= LIFT_SPEED * dt;
+      if (l->top > l->absY) {
+        l->changed = 1;
+        l->state = 0;
+        l->speed = 0;
+        l->waitTimer = 0;
+        l->absY = l->top;
+      }
+      break;
+    default: break;
+  }
+}
+
+lift* getLift(liftList* list, int32_t id) {
+  for (int i = 0; i < list->count; i++)
+    if (list->lifts[i].id == id) return &list->lifts[i];
+  appError("lift does not exist");
+  return nullptr;
+}
+
+int32_t findLiftAt(liftList* list, float* x, float* y, int32_t left, int32_t right, int32_t id) {
+  const room* r = curRoom;
+  if (!list || !r) return 0;
+  if (left == 0) left = int32_t(*x);
+  if (right == 0) right = int32_t(*x);
+  const float at = toLiftY(*y, float(r->y));
+  for (int i = 0; i < list->count; i++) {
+    const lift& l = list->lifts[i];
+    if (id != 0 && l.id != id) continue;
+    if (l.roomX != r->x || l.roomZ != r->z) continue;
+    if (!(l.x <= float(right) && l.x + float(LIFT_WIDTH) >= float(left))) continue;
+    if (id != 0) return l.id;
+    if (l.absY <= at && at <= l.absY + 16.0f) return l.id;
+  }
+  return 0;
+}
+
+namespace {
+
+bool passesThrough(const lift& l, const room* r) {
+  return l.roomX == r->x && l.roomZ == r->z && l.topRoomY <= float(r->y) && float(r->y) <= l.bottomRoomY;
+}
+
+}  // namespace
+
+int writeRoomLiftsSync(t_rooms* cache, int force) {
+  const room* r = curRoom;
+  if (!cache || !r) return 0;
+  int count = 0;
+  bool changed = false;
+  for (int i = 0; i < cache->lifts.count; i++) {
+    const lift& l = cache->lifts.lifts[i];
+    if (!passesThrough(l, r)) continue;
+    count++;
+    if (l.changed) changed = true;
+  }
+  if (!force && !changed) return 0;
+  syncBuffer* b = currentSyncBuffer;
+  syncPutByte(b, STREAM_LIFTS);
+  syncPutByte(b, uint8_t(count));
+  for (int i = 0; i < cache->lifts.count; i++)
+    if (passesThrough(cache->lifts.lifts[i], r)) writeLiftRecord(&cache->lifts.lifts[i]);
+  return 1;
+}
+
+void writeLiftRecord(const lift* l) {
+  syncBuffer* b = currentSyncBuffer;
+  const float roomY = curRoom ? float(curRoom->y) : 0.0f;
+  syncPutByte(b, uint8_t(l->id));
+  syncPutFloat(b, l->x);
+  syncPutFloat(b, fromLiftY(l->absY, roomY));
+  syncPutFloat(b, fromLiftY(l->top, roomY));
+  syncPutFloat(b, fromLiftY(l->bottom, roomY));
+  syncPutFloat(b, l->speed);
+  syncPutByte(b, uint8_t(l->kind));
+  syncPutShort(b, int16_t(l->serial));
+}
+
+// ---- the view's platforms
+
+bool readPlatform(platform* p) {
+  syncBuffer* b = currentSyncBuffer;
+  std::memset(p, 0, sizeof *p);
+  p->id = syncGetByte(b);
+  p->x = syncGetFloat(b);
+  p->y = syncGetFloat(b);
+  p->minY = syncGetFloat(b);
+  p->maxY = syncGetFloat(b);
+  p->speed = syncGetFloat(b);
+  p->kind = syncGetByte(b);
+  p->serial = int16_t(syncGetShort(b));
+  if (syncFailed(b)) return false;
+  if (p->id < 1 || p->id > LIFT_MAX) return syncStreamError(b, "bad lift id");
+  for (float v : {p->x, p->y, p->minY, p->maxY, p->speed})
+    if (!std::isfinite(v)) return syncStreamError(b, "bad lift value");
+  return true;
+}
+
+bool readPlatforms(platformDisplay* list) {
+  syncBuffer* b = currentSyncBuffer;
+  int count = syncGetByte(b);
+  if (syncFailed(b)) return false;
+  if (count > LIFT_MAX) return syncStreamError(b, "bad lift count");
+  platform read[LIFT_MAX];
+  for (int i = 0; i < count; i++)
+    if (!readPlatform(&read[i])) return false;
+  list->count = count;
+  std::memcpy(list->platforms, read, sizeof(platform) * size_t(count));
+  return true;
+}
+
+namespace {
+
+void logPlatformSpeed(platformDisplay* list, const platform* p) {
+  static const bool wanted = std::getenv("MORVAK_VIEW_LOG") != nullptr;
+  if (!wanted) return;
+  int k = p->id - 1;
+  if (list->logged[k] && list->loggedSpeed[k] == p->speed) return;
+  list->logged[k] = 1;
+  list->loggedSpeed[k] = p->speed;
+  logMisc.writeLinef("log_view.txt", USER_FOLDER, "platform %d y %d speed %d", int(p->id), int(p->y), int(p->speed));
+}
+
+}  // namespace
+
+void updatePlatform(platformDisplay* list, platform* p) {
+  const float before = p->y;
+  p->y = clampF(p->y + p->speed * gameDt, p->minY, p->maxY);
+  // The id was checked when the platform was read; a list built in place may still hold any.
+  if (p->id < 1 || p->id > LIFT_MAX) return;
+  float& block = list->stopBlock[p->id - 1];
+  if ((p->y == p->minY || p->y == p->maxY) && block <= 0) {
+    if (p->kind != LIFT_KIND_SILENT)
+      playSoundAt(gameSound.named[SOUND_FIELD_LIFT_STOP], int(p->x), int(p->y), PLATFORM_SOUND_RANGE, 0);
+    block = PLATFORM_STOP_BLOCK;
+  }
+  if (p->kind != LIFT_KIND_SILENT) {
+    if (p->y != before) playSoundAt(gameSound.named[SOUND_FIELD_LIFT_MOVE], int(p->x), int(p->y), PLATFORM_SOUND_RANGE, p->serial);
+    else stopLoopSound(p->serial);
+  }
+  logPlatformSpeed(list, p);
+}
+
+void updatePlatforms(platformDisplay* list) {
+  for (int i = 0; i < list->count; i++) updatePlatform(list, &list->platforms[i]);
+  for (float& block : list->stopBlock) block = block > gameDt ? block - gameDt : 0.0f;
+}
+
+int32_t findPlatformAt(platformDisplay* list, float* x, float* y, int32_t left, int32_t right, int32_t id) {
+  if (!list) return 0;
+  if (left == 0) left = int32_t(*x);
+  if (right == 0) right = int32_t(*x);
+  for (int i = 0; i < list->count; i++) {
+    const platform& p = list->platforms[i];
+    if (id != 0 && p.id != id) continue;
+    if (!(p.x <= float(right) && p.x + float(LIFT_WIDTH) >= float(left))) continue;
+    if (id != 0) return p.id;
+    if (p.y <= *y && *y <= p.y + 16.0f) return p.id;
+  }
+  return 0;
+}
+
+platform* getPlatform(platformDisplay* list, int32_t id) {
+  if (!list) return nullptr;
+  for (int i = 0; i < list->count; i++)
+    if (list->platforms[i].id == id) return &list->platforms[i];
+  return nullptr;
+}
+
+void drawPlatform(platform* p) {
+  // A kind the database lacks has no picture; setImage would stop the program.
+  if (!liftsImages || !liftsImages->getImage(p->kind)) return;
+  t_sprite s;
+  s.init();
+  s.setImage(liftsImages, p->kind);
+  s.setAlign(0, 2);
+  s.setPos(p->x, p->y);
+  drawSpriteLit(roomLight, s, LIT_CORNERS);
+  drawEmitterParticles(0, s, 0, 0);
+}
+
+void drawPlatforms(platformDisplay& platforms) {
+  for (int i = 0; i < platforms.count; i++) drawPlatform(&platforms.platforms[i]);
+}

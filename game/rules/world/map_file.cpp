@@ -1,0 +1,596 @@
+// Map files: one chunk order read and written for a whole world map, with every older version.
+#include "game/rules/world/map_file.h"
+
+#include <cstring>
+
+#include "engine/core/alloc.h"
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/core/utils.h"
+#include "engine/files/file.h"
+#include "game/rules/characters/item_types.h"
+#include "game/rules/creatures/bicho_types.h"
+#include "game/rules/creatures/boss_script.h"
+#include "game/rules/stream/chunk_tags.h"
+#include "game/session/loop/game.h"
+#include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
+
+t_mapLoadSettings mapLoadSettings = {MAP_ID_MAIN, 0, 0};
+int32_t mapReadVersion = MAP_FILE_VERSION;
+t_idb idbBosses = {};
+t_idb idbFullBackgroundCustom = {};
+
+// The smallest room record of any version: ROOM, x, y, z, the ATRI tags and the TILE chunk.
+constexpr int64_t ROOM_RECORD_MIN_BYTES = 4 + 12 + 8 + 8 + ROOM_PIEZAS * 4;
+constexpr int64_t LIFT_RECORD_BYTES = 8 + 6 * 4;
+constexpr int64_t SAI_RECORD_MIN_BYTES = 8 + 5 * 4;
+constexpr int SAI_TYPE_NO_LASTING_LIGHT = 224;
+
+void requireMapBytes(qv_file& file, int64_t bytes) {
+  if (bytes < 0 || bytes > int64_t(file.bytesLeft())) appError("map is damaged");
+}
+
+// ---- the creature type database's part of a map ----
+
+// The pristine database holds no boss scripts (they come only with maps), so restoring the boss
+// tail means clearing it.
+static void restorePristineCreatureTypes() {
+  restorePristineBichoTypes();
+  std::memset(bossAiScripts, 0, sizeof(bossAiScripts));
+  std::memset(bossName, 0, sizeof(bossName));
+  std::memset(bossSkins, 0, sizeof(bossSkins));
+  resetScriptedBossNotes();
+}
+
+// An old cast step takes its projectile count and speed from its spell's item type; an unknown
+// item type gives 0 for both.
+static void completeOldCastStep(bossStep& step) {
+  const itemType* spell = findItemType(step.p[0]);
+  step.p[4] = spell ? spell->repeats : 0;
+  step.p[5] = 15;
+  step.p[6] = spell && spell->linkedItemType ? int32_t(spell->linkedItemType->speed) : 0;
+}
+
+// ---- room records ----
+
+template <typename File>
+static void exchangeSignedByte(File& file, int32_t& v) {
+  int8_t b = int8_t(v);
+  file.exchange(b);
+  if (file.reading()) v = b;
+}
+
+// The most bytes a room record takes in any version.
+constexpr int64_t ROOM_RECORD_MAX_BYTES = 8 + 4 + 4 + 3 + 4 + 1 + 1 + 4 + 4 + 4 + 5 * 4;
+
+template <typename File>
+static void exchangeRoomRecord(roomRecord& r, File& file, int version) {
+  bool reading = file.reading();
+  exchangeChunkHeader("ATRI", file);
+  bool all = !reading;
+  file.exchange(r.tileset);
+  file.exchangeBytes(r.connections, 4);
+  exchangeSignedByte(file, r.lampGroup);
+  if (reading && r.lampGroup == 0 && editModeWorld) r.lampGroup = 1;
+  exchangeSignedByte(file, r.noStaticLight);
+  exchangeSignedByte(file, r.music);
+  file.exchange(r.flags);
+  exchangeSignedByte(file, r.kind);
+  if (all || version >= 7) exchangeSignedByte(file, r.autodeco);
+  if (all || version >= 11) file.exchange(r.bossType);
+  if (all || version >= 15) file.exchange(r.plateStart);
+  if (all || version >= 24) file.exchangeBytes(r.settings, 4);
+  int words = all || version >= 5 ? 5 : version >= 2 ? 4 : 0;
+  for (int i = 0; i < words; i++) file.exchange(r.settings5[i]);
+  exchangeChunkFooter("atri", file);
+}
+
+template <typename File>
+static void exchangeTileChunk(pieza* grid, File& file) {
+  exchangeChunkHeader("TILE", file);
+  file.exchangeU32s(grid, ROOM_PIEZAS);
+  exchangeChunkFooter("tile", file);
+}
+
+static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
+
+// The saver passes the newest version, so every field is written.
+static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, void** listChain) {
+  bool reading = file.reading();
+  exchangeChunkHeader("BLST", file);
+  uint32_t n = uint32_t(list.count);
+  file.exchange(n);
+  if (reading) {
+    if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
+    list.count = 0;
+    // Not cleared: an entry is read only below the count, and written whole before it counts.
+    if (n > 0) {
+      list.items = carveChainArray<bichoPlacement>(*listChain, n, "bichos map load", false);
+      list.borrowed = 1;
+    }
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
+    exchangeChunkHeader("BICH", file);
+    file.exchange(b.x);
+    file.exchange(b.y);
+    file.exchange(b.type);
+    file.exchange(b.param);
+    if (version >= 4) file.exchange(b.flags);
+    exchangeChunkFooter("bich", file);
+    if (!reading) continue;
+    b.homeX = b.x;
+    b.homeY = b.y;
+    if (b.param == -1) b.param = 0;
+    if (!insideBichoBounds(b.x, b.y) || !insideBichoBounds(b.homeX, b.homeY) || b.type < 0 ||
+        b.type >= bichoTypes.count)
+      continue;
+    list.items[list.count++] = b;
+  }
+  exchangeChunkFooter("blst", file);
+}
+
+// A sai record's bytes in a file of the version: its tags and five to seven words.
+static int64_t saiRecordBytes(int version) { return SAI_RECORD_MIN_BYTES + (version >= 6 ? 4 : 0) + (version >= 18 ? 4 : 0); }
+
+// Record i of the list, through the file or a span of it.
+template <typename File>
+static void exchangeSaiRecord(saiPlacementList& list, uint32_t i, File& file, int version) {
+  const bool reading = file.reading();
+  saiPlacement s = {};
+  if (!reading) {
+    if (list.items[i].count < 1) list.items[i].count = 1;
+    s = list.items[i];
+  }
+  int32_t storedType = s.state == 2 ? -s.type : s.type;
+  exchangeChunkHeader("SAI_", file);
+  file.exchange(s.col);
+  file.exchange(s.row);
+  file.exchange(storedType);
+  file.exchange(s.param);
+  file.exchange(s.count);
+  if (version >= 6) file.exchange(s.param2);
+  if (version >= 18) file.exchange(s.param3);
+  exchangeChunkFooter("sai_", file);
+  if (!reading) return;
+  int64_t type = storedType;
+  if (type < 0) {
+    type = -type;
+    s.state = 2;
+  }
+  if (type >= saiTypes.count) appError("map is damaged");
+  s.type = int32_t(type);
+  if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
+  if (i < uint32_t(PLACEMENT_MAX)) list.items[list.count++] = s;
+}
+
+// A sai that starts in state 2 is stored with its type negated.
+static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version, void** listChain) {
+  bool reading = file.reading();
+  exchangeChunkHeader("SAIL", file);
+  uint32_t n = uint32_t(list.count);
+  file.exchange(n);
+  if (reading) {
+    requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
+    list.count = 0;
+    // Not cleared, as the creatures' array; the entries past the first 64 are dropped.
+    if (n > 0) {
+      list.items = carveChainArray<saiPlacement>(*listChain, n < uint32_t(PLACEMENT_MAX) ? n : PLACEMENT_MAX,
+                                                 "sais map load", false);
+      list.borrowed = 1;
+    }
+  }
+  qv_spanRead span;
+  if (reading && span.open(file, int64_t(n) * saiRecordBytes(version))) {
+    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(list, i, span, version);
+    span.close();
+  } else {
+    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(list, i, file, version);
+  }
+  exchangeChunkFooter("sail", file);
+}
+
+// ---- wide texts ----
+
+// A read text always ends within its array, whatever the file held.
+static void exchangeWideArray(qv_file& file, wchar* text, int units) {
+  file.exchangeU16s(text, units);
+  if (file.reading()) text[units - 1] = 0;
+}
+
+// ---- boss scripts and the embedded databases ----
+
+// Versions below 23 held a word before the name and two before each script, all unused; a
+// version 20 script held 50 steps.
+static void exchangeBossChunk(qv_file& file, int version) {
+  bool reading = file.reading();
+  exchangeChunkFooter("BOSS", file);
+  uint32_t unused = 0;
+  if (version < 23) file.exchange(unused);
+  exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
+  if (reading) std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
+  int steps = version == 20 ? 50 : BOSS_STEP_MAX;
+  for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
+    if (version < 23) {
+      file.exchange(unused);
+      file.exchange(unused);
+    }
+    for (int n = 0; n < steps; n++) {
+      bossStep& step = bossAiScripts[ai * BOSS_STEP_MAX + n];
+      if (reading) step = bossStep{};
+      exchangeBossStep(step, file, version);
+      if (!reading) continue;
+      step.comment[BOSS_STEP_COMMENT_SIZE - 1] = 0;
+      if (version < 27 && step.kind == 3) completeOldCastStep(step);
+      if (version < 22 && step.kind == 2 && step.p[1] != 0) {
+        step.p[2] = step.p[1];
+        step.p[1] = 1;
+      }
+    }
+  }
+  exchangeChunkFooter("boss", file);
+}
+
+// Every word is a point of the 256 x 256 skin image, or a switch; the editor also keeps points
+// a drag left beside the image. A shared map may hold any number, and the boss's boxes are
+// sums of them, so each read word is kept within a window's reach of the image.
+static void exchangeSkins(qv_file& file) {
+  for (bossSkin& skin : bossSkins)
+    for (int32_t& w : skin.words) {
+      file.exchange(w);
+      if (file.reading()) w = clampInt(w, -BOSS_SKIN_WORD_LIMIT, BOSS_SKIN_WORD_LIMIT);
+    }
+}
+
+// ---- the whole map ----
+
+static void freeRoomLists(worldMap& map, int room) {
+  freeDecoList(map.decos[room]);
+  freePlacementList(map.bichos[room]);
+  freePlacementList(map.sais[room]);
+  freeDialogSet(map.dialogs[room]);
+}
+
+// The saver gives the room's place; the reader takes it from the file and marks the room in
+// named. The head of the room: its place, record and piezas, through the file or a span of it;
+// the room's index, and in fresh whether the reader met it for the first time.
+template <typename File>
+static int exchangeRoomHead(worldMap& map, File& file, int version, uint32_t x, uint32_t y, uint32_t z,
+                            uint8_t* named, bool& fresh) {
+  bool reading = file.reading();
+  exchangeChunkHeader("ROOM", file);
+  file.exchange(x);
+  file.exchange(y);
+  file.exchange(z);
+  if (reading && (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS)))
+    appError("map is damaged");
+  int room = roomIndex(int(x), int(y), int(z));
+  // A room named twice replaces the first record rather than leaking its lists. A room not
+  // named before owns nothing: the load cleared the map (all but the piezas, which follow).
+  fresh = reading && !named[room];
+  if (reading) {
+    if (!fresh) freeRoomLists(map, room);
+    named[room] = 1;
+    markMapRoom(map, room);
+  }
+  exchangeRoomRecord(map.rooms[room], file, version);
+  exchangeTileChunk(map.piezas[room], file);
+  return room;
+}
+
+// The most bytes the head of a room takes: a reader with as many left takes it from a span.
+constexpr int64_t ROOM_HEAD_MAX_BYTES = 4 + 12 + ROOM_RECORD_MAX_BYTES + 8 + ROOM_PIEZAS * 4;
+
+static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
+                         void** listChain, uint8_t* named) {
+  bool reading = file.reading();
+  bool fresh = false;
+  int room;
+  qv_spanRead span;
+  if (reading && span.open(file, ROOM_HEAD_MAX_BYTES)) {
+    room = exchangeRoomHead(map, span, version, x, y, z, named, fresh);
+    span.close();
+  } else {
+    room = exchangeRoomHead(map, file, version, x, y, z, named, fresh);
+  }
+  const int roomY = room / MAP_LEVELS % MAP_ROOMS_Y;
+  exchangeDecoChunk(map.decos[room], file, roomY, listChain);
+  exchangeBichoPlacementList(map.bichos[room], file, version, listChain);
+  exchangeSaiPlacementList(map.sais[room], file, version, listChain);
+  if (version >= 10)
+    exchangeDialogs(map.dialogs[room], file, fresh, listChain);
+  else
+    clearDialogSet(map.dialogs[room]);
+  exchangeChunkFooter("room", file);
+}
+
+// The whole map after the loader's clearing; the saver passes nothing older than the newest
+// version, so it writes every field.
+static void exchangeMap(worldMap& map, qv_file& file) {
+  bool reading = file.reading();
+  if (reading)
+    readChunkHeader("MAP ", file, 0);
+  else
+    writeChunkTag("MAP ", file);
+  int32_t version = MAP_FILE_VERSION;
+  file.exchange(version);
+  if (reading) mapReadVersion = version;
+  if (version >= 14) {
+    int8_t locked = int8_t(map.editLocked);
+    file.exchange(locked);
+    if (reading) {
+      map.editLocked = locked;
+      if (map.editLocked && mapLoadSettings.openForEdit) appError("Could not load this map to edit");
+    }
+  }
+  uint8_t difficultyByte = uint8_t(map.difficulty);
+  file.exchange(difficultyByte);
+  if (reading && (gameMode == 1 || gameMode == 2)) map.difficulty = difficultyByte;
+  if (version >= 9)
+    file.exchange(map.mapId);
+  else
+    map.mapId = 0;
+  if (reading && map.mapId != mapLoadSettings.expectedMapId) appError("error when loading map: incorrect map");
+  if (version >= 16) file.exchange(map.extra);
+  if (version >= 8) {
+    uint8_t mode = uint8_t(mapLoadSettings.gameModeByte);
+    file.exchange(mode);
+    if (reading && int(mode) != mapLoadSettings.gameModeByte)
+      appError("error when loading map: incorrect game mode");
+    exchangeWideArray(file, map.name, MAP_NAME_SIZE);
+    exchangeWideArray(file, map.name2, MAP_NAME_SIZE);
+  }
+  if (version >= 13) {
+    file.exchange(map.settingA);
+    file.exchange(map.settingB);
+    file.exchange(map.settingC);
+  }
+  if (version >= 17) exchangeWideArray(file, map.description, MAP_DESCRIPTION_SIZE);
+  if (version >= 32) file.exchange(map.defaultKit);
+  if (version >= 3)
+    file.exchange(map.startText);
+  else
+    map.startText = 0;
+  if (version >= 10)
+    exchangeDialogs(map.mapDialogs, file);
+  else
+    clearDialogSet(map.mapDialogs);
+  exchangeDecoTypesChunk(decoTypes, file, 1);
+
+  uint32_t rooms = 0;
+  if (!reading)
+    for (int i = 0; i < MAP_ROOM_COUNT; i++)
+      if (!isRoomEmpty(map.piezas[i])) rooms++;
+  file.exchange(rooms);
+  if (reading) {
+    if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
+    requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
+    // The rooms' lists and paragraphs, thousands in a full map, come from the map's chain.
+    uint8_t named[MAP_ROOM_COUNT] = {};
+    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &map.listChain, named);
+    dropUnnamedRooms(map, named);
+  } else {
+    for (int x = 0; x < MAP_ROOMS_X; x++)
+      for (int y = 0; y < MAP_ROOMS_Y; y++)
+        for (int z = 0; z < MAP_LEVELS; z++)
+          if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)]))
+            exchangeRoom(map, file, version, uint32_t(x), uint32_t(y), uint32_t(z), nullptr, nullptr);
+  }
+
+  if (version >= 12) {
+    if (!reading) rebuildLocations(map);
+    exchangeChunkFooter("LOCS", file);
+    locationTable& t = map.locations;
+    file.exchangeBytes(t.x, LOCATION_MAX);
+    file.exchangeBytes(t.y, LOCATION_MAX);
+    file.exchangeBytes(t.z, LOCATION_MAX);
+    file.exchangeBytes(t.col, LOCATION_MAX);
+    file.exchangeBytes(t.row, LOCATION_MAX);
+    exchangeChunkFooter("locs", file);
+  } else {
+    rebuildLocations(map);
+  }
+
+  exchangeChunkFooter("LFTS", file);
+  uint32_t lifts = map.liftCount < 0 ? 0 : map.liftCount > LIFT_DEF_MAX ? LIFT_DEF_MAX : uint32_t(map.liftCount);
+  file.exchange(lifts);
+  if (reading) {
+    if (lifts > uint32_t(LIFT_DEF_MAX)) appError("map is damaged");
+    requireMapBytes(file, int64_t(lifts) * LIFT_RECORD_BYTES);
+    map.liftCount = int32_t(lifts);
+  }
+  for (uint32_t i = 0; i < lifts; i++) exchangeLiftDef(map.lifts[i], file);
+  exchangeChunkFooter("lfts", file);
+
+  if (version >= 19) {
+    exchangeChunkFooter("BICH", file);
+    exchangeBichoOverrideList(file);
+    exchangeChunkFooter("bich", file);
+  }
+  if (version >= 20) exchangeBossChunk(file, version);
+  if (version >= 33) {
+    exchangeChunkFooter("CBGS", file);
+    file.exchange(map.customBackground);
+    if (map.customBackground) {
+      if (reading) {
+        idbFullBackgroundCustom.free(true);
+        // Pixels stay in memory: saving the map writes them back.
+        idbFullBackgroundCustom.load(file, false, "idb_fullBackgroundCustom", true, false);
+      } else {
+        idbFullBackgroundCustom.save(file, false);
+      }
+    }
+    exchangeChunkFooter("cbgs", file);
+  }
+  if (version >= 25) {
+    exchangeChunkFooter("SKIN", file);
+    if (reading) {
+      idbBosses.free(true);
+      idbBosses.load(file, false, "idb_bosses", true, false);
+    } else {
+      idbBosses.save(file, false);
+    }
+    if (version >= 26) exchangeSkins(file);
+    exchangeChunkFooter("skin", file);
+  }
+  if (version >= 29)
+    file.exchange(map.bossMusic);
+  else
+    map.bossMusic = 0;
+  if (version >= 31) {
+    file.exchange(map.lastWord);
+  } else if (version == 30) {
+    file.readU32();
+    file.skip(256);
+    map.lastWord = 0;
+  }
+  exchangeChunkFooter("map ", file);
+}
+
+void loadMap(worldMap& map, qv_file& file) {
+  restorePristineCreatureTypes();
+  int32_t difficulty = map.difficulty;
+  freeAndClearWorldMapForReload(map);
+  // All zero now but the piezas of the rooms still listed, which the rooms read
+  // overwrite and the rest are cleared after them: from here the map lists each room it writes,
+  // and the next load clears those.
+  map.roomsTracked = 1;
+  map.difficulty = difficulty;
+  map.fileSize = file.size();
+  exchangeMap(map, file);
+  int count, lit;
+  countMapLamps(map, &count, &lit, 0);
+}
+
+void saveMap(worldMap& map, qv_file& file) { exchangeMap(map, file); }
+
+int32_t readMapFileId(qv_file& file) {
+  file.rewind();
+  readChunkHeader("MAP ", file, 0);
+  int32_t version = 0;
+  file.exchange(version);
+  if (version >= 14) {
+    int8_t locked = 0;
+    file.exchange(locked);
+  }
+  uint8_t difficultyByte = 0;
+  file.exchange(difficultyByte);
+  int32_t id = 0;
+  if (version >= 9) file.exchange(id);
+  file.rewind();
+  return id;
+}
+
+int32_t readMapFileMode(qv_file& file) {
+  file.rewind();
+  readChunkHeader("MAP ", file, 0);
+  int32_t version = 0;
+  file.exchange(version);
+  if (version >= 14) file.readU8();
+  file.readU8();
+  if (version >= 9) file.readU32();
+  if (version >= 16) file.readU32();
+  const int32_t mode = version >= 8 ? int32_t(file.readU8()) : -1;
+  file.rewind();
+  return mode;
+}
+
+int loadMapFile(worldMap& map, const char* path) {
+  qv_file file;
+  if (!file.openRead(path)) return 0;
+  if (!crcFileCheck(file.data(), file.size())) appError("map is damaged");
+  loadMap(map, file);
+  file.close();
+  return 1;
+}
+
+int saveMapFile(worldMap& map, const char* path) {
+  qv_file file;
+  if (!file.openWrite(path, 16384)) return 0;
+  saveMap(map, file);
+  crcFileAppend(file);
+  file.pack();
+  return file.close();
+}
+
+// A map of the lists lies in the player's own folders: one that does not unpack is left out of
+// the list with a line in the log, where loading it to play stops the game.
+static int openListedMap(qv_file& file, const char* path) {
+  int n = 0;
+  uint8_t* data = qv_fileHard::readWholeFile(path, &n);
+  if (!data) return 0;
+  uint8_t* unpacked = qv_file::unencrypt(data, &n);
+  if (!unpacked) {
+    pfree2(data, 31);
+    logDropped("log_maps.txt", USER_FOLDER, "map file left out of the list: %s does not unpack", path);
+    return 0;
+  }
+  qv_bufferFile::openForRead(file, unpacked, n);
+  file.ownsBuffer = 1;
+  return 1;
+}
+
+int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* description, int32_t* a,
+                      int32_t* b, int32_t* c, int32_t* mapId, int32_t* extra, int32_t* gameModeByte,
+                      int32_t* kitFlag, int forEdit, int steamFlag) {
+  if (steamFlag) appError("opening a Steam map");
+  qv_file file;
+  if (!openListedMap(file, path)) return 0;
+  if (!readChunkHeader("MAP ", file, 0)) {
+    file.close();
+    return 0;
+  }
+  int version = int(file.readU32());
+  if (version >= 14) {
+    int locked = int8_t(file.readU8());
+    if ((!forEdit && !locked) || (forEdit && locked)) {
+      file.close();
+      return 0;
+    }
+  }
+  file.readU8();
+  *mapId = version >= 9 ? int32_t(file.readU32()) : 0;
+  *extra = version >= 16 ? int32_t(file.readU32()) : 0;
+  *gameModeByte = version >= 8 ? file.readU8() : 0;
+  name[0] = name2[0] = description[0] = 0;
+  if (version >= 8) {
+    exchangeWideArray(file, name, MAP_NAME_SIZE);
+    exchangeWideArray(file, name2, MAP_NAME_SIZE);
+  }
+  // The list's thresholds are the stored maps' own: A, B and C one version after the loader's,
+  // the description one version before it.
+  *a = *b = *c = 0;
+  if (version >= 14) {
+    *a = int32_t(file.readU32());
+    *b = int32_t(file.readU32());
+    *c = int32_t(file.readU32());
+  }
+  if (version >= 16) exchangeWideArray(file, description, MAP_DESCRIPTION_SIZE);
+  *kitFlag = version >= 32 ? int32_t(file.readU32()) : 0;
+  file.close();
+  return 1;
+}
+
+int loadCustomBackground(worldMap& map, const char* path, int slot, const char** error) {
+  const char* dummy;
+  if (!error) error = &dummy;
+  if (slot < 0 || slot >= CUSTOM_BACKGROUND_SLOTS) {
+    *error = "no such background";
+    return 2;
+  }
+  t_texture picture = {};
+  if (!loadTga(picture, path, error)) return 2;
+  if (picture.width != uint32_t(CUSTOM_BACKGROUND_WIDTH) || picture.height != uint32_t(CUSTOM_BACKGROUND_HEIGHT)) {
+    releaseTexture(picture);
+    return 1;
+  }
+  // The file holds B, G, R, A; the database keeps R, G, B, A.
+  swapRedBlue(picture);
+  const int64_t pixels = int64_t(picture.width) * picture.height;
+  for (int64_t i = 0; i < pixels; i++)
+    if (picture.data[i * 4 + 3] < 1) std::memset(picture.data + i * 4, 0, 4);
+  setIdbPicture(idbFullBackgroundCustom, slot, picture);
+  map.customBackground = 1;
+  return 0;
+}

@@ -1,0 +1,392 @@
+// The title screen and its menu list. The backdrop is drawn in the logical 1024 x 768 view from
+// the cover images ("image/tapa.idb"), the bar and logo from the menu images ("image/menu.idb");
+// the logo's burst goes into the title's own effect manager.
+#include "game/session/menus/title_menu.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/audio.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/font.h"
+#include "engine/render/idb.h"
+#include "engine/render/sprite.h"
+#include "engine/render/view.h"
+#include "game/view/effects/fx_recipe.h"
+#include "game/session/menus/main_menu.h"
+#include "game/session/shell/config.h"
+#include "game/session/shell/controls.h"
+#include "game/session/loop/game.h"
+#include "game/rules/base/game_utils.h"
+#include "game/session/shell/resources.h"
+#include "game/view/base/sound.h"
+#include "game/session/loop/startup.h"
+
+t_titleFlashes titleFlashes;
+uint32_t titleLayersDrawn = 0;
+
+void requestQuit() { quitRequested = 1; }
+
+// ---- the menu list ----
+void clearMenuList(menuList* list) {
+  const int selection = list->selection < 0 ? 0 : list->selection > MENU_LIST_MAX - 1 ? MENU_LIST_MAX - 1 : list->selection;
+  std::memset(list, 0, sizeof *list);
+  list->selection = selection;
+}
+
+void addMenuListEntry(menuList* list, int id, const wchar* text) {
+  if (list->count >= MENU_LIST_MAX) return;
+  list->ids[list->count] = id;
+  wcopy(list->texts[list->count], MENU_LIST_TEXT_SIZE, text ? text : u"");
+  list->count++;
+}
+
+namespace {
+constexpr float G = TITLE_BAR_TOP;
+constexpr uint32_t ENTRY_LIT_INK = 0xFFE887, ENTRY_INK = 0xC06E05;
+
+t_sprite imageSprite(t_idb* db, int image) {
+  t_sprite s;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  if (db && image >= 0 && image < db->imgs.count) s.setImage(db, image);
+  return s;
+}
+
+// An image of a database at (x, y) with its anchor; nothing when the database lacks it.
+void putImage(t_idb* db, int image, float x, float y, int alignX = 0, int alignY = 0) {
+  if (!db || image < 0 || image >= db->imgs.count) return;
+  t_sprite s = imageSprite(db, image);
+  s.setAlign(alignX, alignY);
+  s.setPos(x, y);
+  putSprite(s);
+}
+
+float imageHeight(t_idb* db, int image) {
+  return db && image >= 0 && image < db->imgs.count ? db->imgs.list[image].height() : 0;
+}
+float imageWidth(t_idb* db, int image) {
+  return db && image >= 0 && image < db->imgs.count ? db->imgs.list[image].width() : 0;
+}
+
+// The 4:3 box as high as the window, centred (at most the window's width).
+void centredViewport() {
+  int w = gameWindow.height * 4 / 3;
+  if (w > gameWindow.width) w = gameWindow.width;
+  setViewport((gameWindow.width - w) / 2, 0, w, gameWindow.height);
+}
+}  // namespace
+
+int runMenuList(menuList* list) {
+  centredViewport();
+  putImage(menuImages, 0, 0, TITLE_BAR_TOP);
+  putImage(menuImages, 1, 1000, TITLE_BAR_TOP);
+  const int before = list->selection;
+  if (gameControls.menuLeft && list->selection > 0) list->selection--;
+  if (gameControls.menuRight && list->selection < list->count - 1) list->selection++;
+  int chosen = 0;
+  const float mx = inputState.mouse.x, my = inputState.mouse.y;
+  for (int i = 0; i < list->count; i++) {
+    const float x = float(MENU_LIST_X + MENU_LIST_STEP * i);
+    const bool over = mx >= x && mx < x + MENU_LIST_STEP && my >= MENU_LIST_TOP && my < MENU_LIST_BOTTOM;
+    if (over && inputState.mouse.moved) list->selection = i;
+    const bool lit = over || list->selection == i;
+    if (lit && !chosen && (gameControls.menuAccept || (over && inputState.mouse.leftPressed))) {
+      chosen = list->ids[i];
+      playSound(gameSound.named[SOUND_FIELD_MENU_ACCEPT], 1.0f, 0, 0, 0);
+    }
+    putImage(menuImages, lit ? 4 : 3, x, MENU_LIST_TOP);
+    if (mainFont.idb) {
+      mainFont.reset();
+      mainFont.setSpacing(-2);
+      mainFont.setOption(1);
+      mainFont.setAlignX(2);
+      mainFont.setAlignY(2);
+      mainFont.setColor(lit ? ENTRY_LIT_INK : ENTRY_INK);
+      mainFont.drawTextFit(list->texts[i], x + 101, 737, 190);
+      mainFont.reset();
+    }
+  }
+  if (list->selection != before) playSound(gameSound.named[SOUND_FIELD_MENU_MOVE], 1.0f, 0, 0, 0);
+  return chosen;
+}
+
+void drawBottomBar() {
+  setViewport(0, 0, gameWindow.width, gameWindow.height);
+  if (menuImages && menuImages->imgs.count > 2) {
+    t_sprite s = imageSprite(menuImages, 2);
+    s.setScaleX(16);
+    s.setPos(0, 700);
+    putSprite(s);
+  }
+  drawFilledBox(0, TITLE_BAR_TOP, 1024, 64, 0, 0);
+}
+
+// ---- the backdrop ----
+void drawTitleIntroLayer1(t_mainMenu* menu) {
+  const float t = menu->introTimer;
+  if (t > 30) return;
+  titleLayersDrawn |= 1;
+  putImage(tapaImages, 6, 0, 4 * t + 80);
+  const float f = (8 - t) / 20 + 1;
+  for (int k = 0; k < 10; k++) {
+    if (!tapaImages || tapaImages->imgs.count <= 7) break;
+    t_sprite s = imageSprite(tapaImages, 7);
+    s.setColor(0x052984);
+    s.setAlpha(0.8f - 0.2f * float(k));
+    s.setFlipX(k % 2);
+    s.setPos(k % 4 < 2 ? -80.0f : 0.0f, 6 * t + 140 - 10 * float(k) * float(k - 1) * f);
+    putSprite(s);
+  }
+  putImage(tapaImages, 5, 0, 6 * t + G, 0, 1);
+  const float s60 = 60 * t, h = imageHeight(tapaImages, 4);
+  putImage(tapaImages, 4, 1024, G + s60, 1, 1);
+  putImage(tapaImages, 3, 1024, G + s60 - h, 1, 1);
+  if (tapaImages && tapaImages->imgs.count > 8) {
+    t_sprite s = imageSprite(tapaImages, 8);
+    s.setColor(0x052984);
+    s.setAlign(1, 1);
+    s.setPos(1024, G + s60 - h - 640);
+    putSprite(s);
+  }
+  drawFilledBox(0, G + s60 - h - 1040 - 100, 300, 100, 0x000518, 0);
+}
+
+namespace {
+struct spot { float x, start; };
+const spot SPOTS[] = {{300, 140}, {700, 160}, {200, 175}, {500, 185}, {800, 200}, {200, 210}, {600, 225}, {100, 230},
+                      {400, 235}, {700, 240}, {200, 245}, {600, 250}, {300, 255}, {800, 260}, {100, 265}, {500, 270},
+                      {700, 275}, {200, 280}, {800, 285}, {100, 290}, {700, 295}, {200, 300}, {0, 0}};
+}  // namespace
+
+void drawTitleIntroLayer2(t_mainMenu* menu) {
+  const float t = menu->introTimer;
+  titleLayersDrawn |= 2;
+  if (!tapaImages || tapaImages->imgs.count <= 10) return;
+  for (int pass = 0; pass < 2; pass++)
+    for (int i = 0; SPOTS[i].x != 0; i++) {
+      float x = SPOTS[i].x, y = 10 * (10 * t - SPOTS[i].start);
+      if (pass == 1) {
+        y = 3 * y - 800;
+        x = 1024 - x;
+      }
+      y += std::max(0.0f, 400.0f - 40.0f * float(i));
+      if (i < 9) {
+        if ((2 * i) % 3 == 1) y *= 1.3f;
+        else if ((2 * i) % 3 == 2) y *= 1.15f;
+      }
+      t_sprite s = imageSprite(tapaImages, 10);
+      s.setAlign(2, 2);
+      if (i >= 4) s.setScale(1.2f);
+      if (i <= 10) {
+        s.setColor(0x010B2D);
+      } else {
+        const int k = 2 * i - 20;
+        const uint32_t r = uint32_t(145 * k / 22 + 1), g = uint32_t(104 * k / 22 + 11), b = uint32_t(152 * k / 22 + 45);
+        s.setColor((r & 255) << 16 | (g & 255) << 8 | (b & 255));
+      }
+      float alpha = i < 6 ? 0.6f - 0.08f * float(2 * i + 1) : 0;
+      if (t > 36) alpha = (t - 36) / 2;
+      if (pass == 1) alpha = 0.4f;
+      s.setAlpha(alpha);
+      s.setPos(x, y);
+      putSprite(s);
+    }
+}
+
+namespace {
+// The triangle wave of the ground rows' corner transparencies.
+float groundWave(float x, int row) {
+  float w = 2.0f * float(int(std::trunc(x + 2000 + 40 * float(row))) % 100) / 100.0f;
+  return w > 1 ? 2 - w : w;
+}
+
+void groundRow(float g, int i, float t) {
+  static const float Y[6] = {20, 30, 50, 80, 120, 170};
+  if (!tapaImages || tapaImages->imgs.count < 1) return;
+  const float scale = 1 - 0.1f * float(6 - i);
+  const float width = imageWidth(tapaImages, 0);
+  for (int pass = 0; pass < 2; pass++) {
+    float x = (pass ? 160.0f : 0.0f) - float(i + 1) * t - std::trunc(width * float(i) / 6);
+    while (x > -80) x -= 766;
+    for (; x < 1100; x += 766 * scale) {
+      const float a = groundWave(x, i), b = groundWave(x + 766 * scale, i);
+      t_sprite s = imageSprite(tapaImages, 0);
+      s.setScale(scale);
+      s.setFlipX(pass);
+      const float left = pass ? b : a, right = pass ? a : b;
+      s.setAlpha(left, right, right, left);
+      s.setPos(x, g + Y[i] - 180);
+      s.updateVertices();
+      s.cornerY[0] += 0.1f * std::cos(left);
+      s.cornerY[1] += 0.1f * std::cos(right);
+      putSprite(s);
+    }
+  }
+}
+
+void floatingPieces(float g, float t) {
+  const int w = gameWindow.height * 4 / 3;
+  setViewport(int((gameWindow.width - w) * 0.77f), 0, int(float(w) * 1.1f), gameWindow.height);
+  setView(0, 0, 1126.4f, 768);
+  struct { int image; float x, y; } pieces[] = {
+      {1, 530, g - 80}, {12, 680, g - 500 + 10 * std::cos(0.3f * t)}, {13, 930, g - 440 + 10 * std::sin(0.3f * t)}};
+  for (const auto& p : pieces) {
+    if (!tapaImages || p.image >= tapaImages->imgs.count) continue;
+    for (int lit = 0; lit < 2; lit++) {
+      t_sprite s = imageSprite(tapaImages, p.image);
+      s.setAlign(0, 1);
+      s.setScale(0.9f);
+      s.setColor(lit ? 0xFFFFFF : 0x131334);
+      if (lit) s.setAlpha(1 - titleFlashes.flash);
+      s.setPos(p.x, p.y);
+      putSprite(s);
+    }
+  }
+  flushPendingSprites();
+  centredViewport();
+  setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
+}
+}  // namespace
+
+void drawTitleIntroLayer3(t_mainMenu* menu) {
+  const float t = menu->introTimer;
+  if (t < 30) return;
+  titleLayersDrawn |= 4;
+  float g = G;
+  if (t < 37) g = G - 300 * (1 + std::sin((t - 31) / 4 + float(M_PI)));
+  // The flashes: a burst of 2 to 7, then a pause of 2 to 6 s.
+  t_titleFlashes& fl = titleFlashes;
+  const float dt = gameDt;
+  fl.flash = std::max(0.0f, fl.flash - dt);
+  fl.timer -= dt;
+  if (fl.pending == 0) {
+    if (fl.timer < 0 && t > 51) {
+      playSoundAt(gameSound.named[SOUND_FIELD_THUNDER], 0, 0, 0, 0);
+      fl.timer = 0;
+      fl.pending = 2 + std::rand() % 6;
+    }
+  } else if (fl.timer <= 0) {
+    fl.flash = 0.5f + randomUpTo(1);
+    fl.timer = 0.1f + randomUpTo(0.2f);
+    if (--fl.pending == 0) fl.timer = float(2 + std::rand() % 5);
+  }
+  if (tapaImages && tapaImages->imgs.count > 11) {
+    t_sprite s = imageSprite(tapaImages, 11);
+    s.setScaleXY(1.06f, 1.15f);
+    s.setAlpha(1 - fl.flash);
+    s.setPos(0, -230);
+    putSprite(s);
+  }
+  if (tapaImages && tapaImages->imgs.count > 2) {
+    t_sprite s = imageSprite(tapaImages, 2);
+    s.setScaleX(128);
+    s.setAlign(0, 1);
+    s.setAlpha(1, 1, 0, 0);
+    s.setPos(-32, g - 160);
+    putSprite(s);
+  }
+  const float hillWidth = imageWidth(tapaImages, 9);
+  if (hillWidth > 60)
+    for (float x = -40; x < 1200; x += hillWidth - 60) putImage(tapaImages, 9, x, g - 160);
+  drawFilledBox(0, 563, 1024, 400, 0xA78FD8, 0);
+  for (int i = 0; i < 6; i++) {
+    groundRow(g, i, t);
+    if (i == 2) floatingPieces(g, t);
+  }
+}
+
+namespace {
+const float BURST_POINTS[21][2] = {{16, 94},   {20, 124}, {27, 154}, {36, 180}, {49, 193},  {70, 187},  {76, 155},
+                                   {72, 122},  {65, 93},  {55, 66},  {115, 169}, {109, 133}, {99, 95},  {96, 60},
+                                   {109, 84},  {126, 112}, {153, 151}, {150, 105}, {147, 68}, {138, 40}, {136, 16}};
+
+void logoBurst(t_effectManager* m) {
+  for (const auto& p : BURST_POINTS) {
+    effectRecord* glow = fxImage(m, p[0] + 30, p[1] + 30, 29, 0.3f);
+    glow->sprite.setColor(0xFF0000);
+    fxAlpha(glow, 0, 1);
+    for (int k = 0; k < 6; k++) {
+      effectRecord* e = fxImage(m, p[0] + 26 + randomUpTo(8), p[1] + 26 + randomUpTo(8), 38, 1.5f + randomUpTo(0.5f));
+      e->sprite.setColor(uint32_t(150 + std::rand() % 100) * 65536u);
+      setFxScaleRange(e, 1, 1, 2, 2.5f);
+      fxAlpha(e, -1, 1);
+      e->vx = randomUpTo(6) - 3;
+      e->vy = randomUpTo(6) - 6;
+      e->ay = randomUpTo(3) + 3;
+    }
+  }
+}
+}  // namespace
+
+void drawTitleIntroLayer4(t_mainMenu* menu) {
+  const int w = gameWindow.height * 4 / 3;
+  setViewport(0, 0, w, gameWindow.height);
+  const float u = menu->introTimer - 40, before = menu->introTimerBefore - 40;
+  if (u >= 0) {
+    titleLayersDrawn |= 8;
+    if (u < 1 && !qbrAudio.isPlaying(gameSound.named[SOUND_FIELD_INTRO_MUSIC]))
+      playSound(gameSound.named[SOUND_FIELD_INTRO_MUSIC], 1.0f, 0, 0, 1);
+    if (u > 3) putImage(menuImages, 6, 50, 30);
+    if (u < 6 && menuImages && menuImages->imgs.count > 5) {
+      t_sprite s = imageSprite(menuImages, 5);
+      s.setAlpha(u > 4 ? (u - 4) / 2 : (2 - u) / 2);
+      s.setPos(50, 30);
+      putSprite(s);
+    }
+    if (u > 7 && before <= 7) logoBurst(&menu->titleEffects);
+    if (u > 7) putImage(menuImages, 7, 30, 30);
+  }
+  updateEffects(&menu->titleEffects);
+  drawEffects(&menu->titleEffects, 0);
+  flushPendingSprites();
+  centredViewport();
+}
+
+void titleVersionText(wchar* out, int size, int version) {
+  wformat(out, size, u"v%d.%d.%d", version / 10000, (version / 100) % 100, version % 100);
+}
+
+const wchar* titleAgeLabel() { return config.children ? u"+12" : u"+16"; }
+
+void drawTitleScreen(t_mainMenu* menu, float fade) {
+  setViewport(0, 0, gameWindow.width, gameWindow.height);
+  setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
+  titleLayersDrawn = 0;
+  const float was = menu->screenTime;
+  menu->screenTime += gameDt;
+  if (menu->screenTime <= 1) {
+    screenFade.setOpaque();
+  } else {
+    if (was <= 1) {
+      playSound(gameSound.named[SOUND_FIELD_TITLE], 1.0f, 0, 0, 0);
+      screenFade.toClear();
+    }
+    menu->introTimerBefore = menu->introTimer;
+    menu->introTimer += 4 * gameDt;
+  }
+  drawTitleIntroLayer1(menu);
+  drawTitleIntroLayer3(menu);
+  drawTitleIntroLayer2(menu);
+  drawTitleIntroLayer4(menu);
+  drawBottomBar();
+  if (fade != 1) drawViewShade(fade);
+  // The version and the age label, right-aligned in a 4:3 box at the window's right edge.
+  int w = gameWindow.height * 4 / 3;
+  if (w > gameWindow.width) w = gameWindow.width;
+  setViewport(gameWindow.width - w, 0, w, gameWindow.height);
+  if (mainFont.idb) {
+    wchar version[32];
+    titleVersionText(version, 32, PROGRAM_VERSION);
+    mainFont.reset();
+    mainFont.setAlignX(1);
+    mainFont.setColor(0x202020);
+    mainFont.drawText(version, 1000, 660);
+    mainFont.drawText(titleAgeLabel(), 1000, 628);
+    mainFont.reset();
+  }
+  flushPendingSprites();
+  setViewport(0, 0, gameWindow.width, gameWindow.height);
+}

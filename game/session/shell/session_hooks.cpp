@@ -1,0 +1,41 @@
+#include "game/session/shell/session_hooks.h"
+
+#include "game/rules/base/rule_services.h"
+#include "game/rules/base/sound_registry.h"
+#include "game/rules/stream/host_link.h"
+#include "game/session/hud/dialog_box.h"
+#include "game/session/menus/popups.h"
+#include "game/session/multiplayer/mp_server.h"
+#include "game/session/shell/game_view.h"
+#include "game/view/base/sound.h"
+#include "game/view/effects/effect_manager.h"
+#include "game/view/effects/floating_texts.h"
+
+namespace {
+
+void notice(const wchar* text) { showPopup(&popupManager, text, 0, POPUP_OK, 0); }
+void message(const wchar* title, const wchar* text) { showMessage(&popupManager, title, text); }
+void viewLine(const wchar* text, uint32_t colour) { wrapTextLines(&theGameView, text, colour); }
+void keyTags(wchar* text, int capacity) { replaceKeyTags(nullptr, text, capacity, nullptr); }
+void matchBanner(int banner) {
+  if (curEffectManager) spawnFxMatchBanner(curEffectManager, banner);
+}
+
+// Sound playback, the host link, the rule services and the web result the rules read.
+void installSoundAndHostHooks() {
+  soundPlayback = {playSoundAt, playStepSound, playMusic};
+  hostLink = {serverSend, serverSendId, sendTurno,       sendSave,   sendMatchResult,
+              showHostMatchBanner, saveMpGameAndMap, serverTick, serverFlush};
+  ruleServices = {notice, message, viewLine, keyTags, matchBanner};
+}
+
+// The front end's and the editor's words, the view link and the shown frame, platforms, item
+// flight effects and the client link.
+void installWorldAndViewHooks() {}
+
+}  // namespace
+
+void installSessionHooks() {
+  installSoundAndHostHooks();
+  installWorldAndViewHooks();
+}
