@@ -239,4 +239,3 @@ void freeAndClearWorldMapForReload(worldMap& map);
 void dropUnnamedRooms(worldMap& map, const uint8_t* named);
 // Lists room index as written (see roomsTracked); indices outside the map are ignored.
 void markMapRoom(worldMap& map, int room);
-
