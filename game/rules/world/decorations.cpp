@@ -129,8 +129,9 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     else
       capacity = int(n);
     if (capacity) {
-      list.items = listChain ? carveChainArray<decoItem>(*listChain, capacity, "lista decos load editor")
-                             : pallocArray<decoItem>(capacity, "lista decos load editor");
+      // The slots the items fill are not zeroed first: the rest are, after them.
+      list.items = listChain ? carveChainArray<decoItem>(*listChain, capacity, "lista decos load editor", false)
+                             : pallocArray<decoItem>(capacity, "lista decos load editor", false);
       list.capacity = capacity;
       list.borrowed = listChain ? 1 : 0;
     }
@@ -139,11 +140,16 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
   qv_spanRead span;
   if (reading && span.open(file, int64_t(kept) * DECO_ITEM_BYTES)) {
     // A read item of an unknown type is left in the free slot, to be overwritten or cleared.
+    // The count and the slots in locals: the stores to the items could otherwise alias them.
+    decoItem* items = list.items;
+    const int types = decoTypeNum;
+    int count = 0;
     for (uint32_t i = 0; i < kept; i++) {
-      decoItem& item = list.items[list.count];
+      decoItem& item = items[count];
       exchangeDecoItem(item, span);
-      if (item.type >= 0 && item.type < decoTypeNum) list.count++;
+      count += item.type >= 0 && item.type < types;
     }
+    list.count = count;
     span.close();
   } else {
     for (uint32_t i = 0; i < kept; i++) {
@@ -154,7 +160,9 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     }
   }
   if (reading) {
-    if (list.count < list.capacity) list.items[list.count] = decoItem{};
+    if (list.count < list.capacity)
+      std::memset(static_cast<void*>(list.items + list.count), 0,
+                  sizeof(decoItem) * size_t(list.capacity - list.count));
     file.skip(int(n - kept) * DECO_ITEM_BYTES);
   }
   exchangeChunkFooter("deco", file);
