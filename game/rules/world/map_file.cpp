@@ -134,14 +134,15 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
 // A sai record's bytes in a file of the version: its tags and five to seven words.
 static int64_t saiRecordBytes(int version) { return SAI_RECORD_MIN_BYTES + (version >= 6 ? 4 : 0) + (version >= 18 ? 4 : 0); }
 
-// Record i of the list, through the file or a span of it.
+// Record i of the list (items, count read so far), through the file or a span of it. The
+// reader keeps the count in a local: the stores to the items could otherwise alias it.
 template <typename File>
-static void exchangeSaiRecord(saiPlacementList& list, uint32_t i, File& file, int version) {
+static void exchangeSaiRecord(saiPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
   const bool reading = file.reading();
   saiPlacement s = {};
   if (!reading) {
-    if (list.items[i].count < 1) list.items[i].count = 1;
-    s = list.items[i];
+    if (items[i].count < 1) items[i].count = 1;
+    s = items[i];
   }
   int32_t storedType = s.state == 2 ? -s.type : s.type;
   exchangeChunkHeader("SAI_", file);
@@ -162,7 +163,7 @@ static void exchangeSaiRecord(saiPlacementList& list, uint32_t i, File& file, in
   if (type >= saiTypes.count) appError("map is damaged");
   s.type = int32_t(type);
   if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
-  if (i < uint32_t(PLACEMENT_MAX)) list.items[list.count++] = s;
+  if (i < uint32_t(PLACEMENT_MAX)) items[count++] = s;
 }
 
 // A sai that starts in state 2 is stored with its type negated.
@@ -182,12 +183,15 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
     }
   }
   qv_spanRead span;
+  saiPlacement* items = list.items;
+  int32_t count = list.count;
   if (reading && span.open(file, int64_t(n) * saiRecordBytes(version))) {
-    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(list, i, span, version);
+    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(items, count, i, span, version);
     span.close();
   } else {
-    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(list, i, file, version);
+    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(items, count, i, file, version);
   }
+  list.count = count;
   exchangeChunkFooter("sail", file);
 }
 
