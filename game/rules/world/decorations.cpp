@@ -163,7 +163,7 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     if (list.count < list.capacity)
       std::memset(static_cast<void*>(list.items + list.count), 0,
                   sizeof(decoItem) * size_t(list.capacity - list.count));
-    file.skip(int(n - kept) * DECO_ITEM_BYTES);
+    if (n > kept) file.skip(int(n - kept) * DECO_ITEM_BYTES);
   }
   exchangeChunkFooter("deco", file);
 }
