@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -35,6 +36,8 @@
 #include "game/rules/world/world_map.h"
 
 t_mainMenu mainMenu;
+// initMainMenu clears the whole menu, its game words (the base) with it.
+static_assert(std::is_trivially_copyable_v<t_mainMenu>);
 
 void initMainMenu(t_mainMenu* menu) {
   for (auto& byMode : menu->mapLists)

@@ -1,15 +1,19 @@
 #include "game/session/shell/session_hooks.h"
 
+#include "game/rules/base/game_words.h"
 #include "game/rules/base/rule_services.h"
+#include "game/rules/characters/view_link.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/host_link.h"
 #include "game/session/hud/dialog_box.h"
+#include "game/session/menus/main_menu.h"
 #include "game/session/menus/popups.h"
 #include "game/session/multiplayer/mp_server.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/base/sound.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/floating_texts.h"
+#include "game/view/room/view_frame.h"
 
 namespace {
 
@@ -31,7 +35,11 @@ void installSoundAndHostHooks() {
 
 // The front end's and the editor's words, the view link and the shown frame, platforms, item
 // flight effects and the client link.
-void installWorldAndViewHooks() {}
+void installWorldAndViewHooks() {
+  gameWords = &mainMenu;
+  viewLink = &theGameView;
+  shownFrame = &theGameView;
+}
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/view/presentation/bicho_draw.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/view/room/view_frame.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 #include "game/view/room/lighting.h"
@@ -520,7 +520,7 @@ void playRoomMusic(const roomDisplay* d) {
 
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
-  if (!roomLight) roomLight = &theGameView.light;
+  if (!roomLight) roomLight = &shownFrame->light;
   lightMap* lm = roomLight;
   // Lights and lit sprites find their regions on the terrain being drawn; the world's pass
   // gets its own terrain back afterwards.
