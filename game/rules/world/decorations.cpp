@@ -11,7 +11,7 @@
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/session/shell/resources.h"
 #include "game/view/room/emitters.h"
 #include "game/view/room/lighting.h"

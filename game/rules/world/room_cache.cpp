@@ -25,7 +25,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/hit_pass.h"
 #include "game/rules/creatures/room_pass.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/session/loop/game.h"
 #include "game/rules/world/room_dressing.h"
 #include "game/rules/world/room_edit.h"

@@ -36,7 +36,7 @@
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/room_cache.h"
-#include "game/view/room/room_display.h"
+#include "game/rules/stream/room_update.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/world_map.h"
 

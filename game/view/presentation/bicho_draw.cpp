@@ -7,7 +7,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "game/rules/creatures/bicho_types.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/hit_effects.h"
 #include "game/view/presentation/bicho_client.h"

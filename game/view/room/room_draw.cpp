@@ -12,7 +12,7 @@
 #include "game/rules/characters/challenges.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/creatures/bicho_types.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/view/presentation/bicho_draw.h"

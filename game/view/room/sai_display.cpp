@@ -14,7 +14,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/font.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/view/room/view_frame.h"
 #include "game/view/effects/magic_effects.h"
 #include "game/view/effects/effect_manager.h"
