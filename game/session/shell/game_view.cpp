@@ -51,6 +51,7 @@
 #include "game/session/menus/popups.h"
 #include "game/session/multiplayer/groups.h"
 #include "game/rules/world/room_edit.h"
+#include "game/view/room/platforms.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;

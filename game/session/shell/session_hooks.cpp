@@ -3,6 +3,7 @@
 #include "game/rules/base/game_words.h"
 #include "game/rules/base/rule_services.h"
 #include "game/rules/characters/view_link.h"
+#include "game/rules/world/lifts.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/host_link.h"
 #include "game/session/hud/dialog_box.h"
@@ -13,6 +14,7 @@
 #include "game/view/base/sound.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/floating_texts.h"
+#include "game/view/room/room_display.h"
 #include "game/view/room/view_frame.h"
 
 namespace {
@@ -39,6 +41,7 @@ void installWorldAndViewHooks() {
   gameWords = &mainMenu;
   viewLink = &theGameView;
   shownFrame = &theGameView;
+  shownPlatforms = &theRoomDisplay.platforms;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/view/room/lighting.h"
 #include "game/rules/world/decorations.h"
 #include "game/rules/world/lifts.h"
+#include "game/view/room/platforms.h"
 #include "game/view/room/lit_sprites.h"
 #include "game/rules/world/map_file.h"
 #include "game/view/room/room_display.h"
