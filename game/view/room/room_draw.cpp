@@ -22,6 +22,7 @@
 #include "game/view/base/sound.h"
 #include "game/view/room/lighting.h"
 #include "game/rules/world/decorations.h"
+#include "game/view/room/deco_draw.h"
 #include "game/rules/world/lifts.h"
 #include "game/view/room/platforms.h"
 #include "game/view/room/lit_sprites.h"
@@ -632,4 +633,26 @@ void drawRoom(roomDisplay* d) {
   d->firstFrame = 0;
   d->staticDirty = 0;
   currentTerrain = worldTerrain;
+}
+
+namespace {
+constexpr int RETO_TIMER_IMAGE = 185;  // of "image/misc.idb"
+}  // namespace
+
+void drawRetoTimer(float x, float y) {
+  if (retos.countdown == 0) return;
+  if (miscImages && miscImages->getImage(RETO_TIMER_IMAGE)) {
+    t_sprite back;
+    back.init();
+    back.setImage(miscImages, RETO_TIMER_IMAGE);
+    back.setAlign(2, 2);
+    back.setPos(x, y + 3);
+    putSprite(back);
+  }
+  mainFont.reset();
+  mainFont.setAlignX(2);
+  mainFont.setAlignY(2);
+  mainFont.setScale(0.7f, 0.7f);
+  mainFont.drawTime(retos.countdown, x, y, u"%mm:%ss:%d");
+  retos.countdown = 0;
 }
