@@ -31,7 +31,7 @@
 #include "game/view/base/sound.h"
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
-#include "game/view/room/room_items.h"
+#include "game/rules/world/item_flight.h"
 #include "game/rules/world/world_map.h"
 
 uint8_t itemUseStateByte(const item*) { return 0; }

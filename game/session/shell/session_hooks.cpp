@@ -3,6 +3,7 @@
 #include "game/rules/base/game_words.h"
 #include "game/rules/base/rule_services.h"
 #include "game/rules/characters/view_link.h"
+#include "game/rules/world/item_flight.h"
 #include "game/rules/world/lifts.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/host_link.h"
@@ -15,6 +16,7 @@
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/floating_texts.h"
 #include "game/view/room/room_display.h"
+#include "game/view/room/room_items.h"
 #include "game/view/room/view_frame.h"
 
 namespace {
@@ -42,6 +44,7 @@ void installWorldAndViewHooks() {
   viewLink = &theGameView;
   shownFrame = &theGameView;
   shownPlatforms = &theRoomDisplay.platforms;
+  flightEffects = roomItemFlightEffects;
 }
 
 }  // namespace
