@@ -10,8 +10,10 @@
 #include "game/session/hud/dialog_box.h"
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/popups.h"
+#include "game/session/multiplayer/mp_client.h"
 #include "game/session/multiplayer/mp_server.h"
 #include "game/session/shell/game_view.h"
+#include "game/view/base/client_link.h"
 #include "game/view/base/sound.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/floating_texts.h"
@@ -37,14 +39,15 @@ void installSoundAndHostHooks() {
   ruleServices = {notice, message, viewLine, keyTags, matchBanner};
 }
 
-// The front end's and the editor's words, the view link and the shown frame, platforms, item
-// flight effects and the client link.
+// The front end's game words, the view link and the shown frame (the main menu and the game view
+// themselves), the shown platforms, the flying items' view effects and the client link.
 void installWorldAndViewHooks() {
   gameWords = &mainMenu;
   viewLink = &theGameView;
   shownFrame = &theGameView;
   shownPlatforms = &theRoomDisplay.platforms;
   flightEffects = roomItemFlightEffects;
+  clientLink = {clientSendId};
 }
 
 }  // namespace

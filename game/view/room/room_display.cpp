@@ -6,7 +6,7 @@
 
 #include "engine/core/error.h"
 #include "game/view/effects/effect_events.h"
-#include "game/session/multiplayer/mp_client.h"
+#include "game/view/base/client_link.h"
 #include "game/session/loop/game.h"
 #include "game/view/room/view_frame.h"
 #include "game/view/room/lighting.h"
@@ -89,7 +89,7 @@ int downloadRoomDisplay(roomDisplay& display) {
   if (!sameRoom) {
     if (gameMode == 2 && !full) {
       // The displayed room keeps being drawn until the host sends the new one whole.
-      clientSendId(80);
+      clientLink.sendId(80);
       return 0;
     }
     initRoomDisplay(display, x, y, z);
