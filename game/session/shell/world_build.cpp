@@ -417,7 +417,11 @@ void updateWorld() {
       body->leavesRoom = 0;
     }
   }
-  if (gameMode != 0) serverTick();
+  if (gameMode != 0) {
+    // The host's save before leaving answers here, wherever the host's frames come from.
+    pollMpGameSave();
+    serverTick();
+  }
   if (players.count) processPlayerInput(&players.seats[0]);
   if (gameMode != 0) relinkPlayerProtas(&players);
   for (int i = 0; i < protas.count; i++)
