@@ -16,6 +16,7 @@
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/world/lifts.h"
+#include "game/view/room/platforms.h"
 #include "game/view/room/lighting.h"
 #include "game/view/room/room_display.h"
 #include "game/view/room/room_draw.h"

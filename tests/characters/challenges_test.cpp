@@ -17,6 +17,7 @@
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/prota_update.h"
+#include "game/view/room/room_draw.h"
 #include "game/session/shell/resources.h"
 #include "game/session/shell/world_build.h"
 #include "tests/common/sample_content.h"

@@ -8,6 +8,7 @@
 #include "game/session/editors/editor.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/world/decorations.h"
+#include "game/view/room/deco_draw.h"
 #include "tests/world/lighting_fixture.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/lifts.h"
+#include "game/view/room/platforms.h"
 #include "game/rules/world/room_cache.h"
 #include "game/view/room/room_display.h"
 #include "game/rules/world/world_map.h"

@@ -7,18 +7,13 @@
 #include "engine/core/alloc.h"
 #include "engine/core/log.h"
 #include "engine/files/file.h"
-#include "engine/render/font.h"
-#include "engine/render/idb.h"
-#include "engine/render/sprite.h"
 #include "game/rules/characters/prota.h"
-#include "game/session/shell/resources.h"
 
 t_retos retos;
 
 namespace {
 constexpr const char* RETOS_FILE = "retos.bin";
 constexpr int RETOS_HEAD = 4;
-constexpr int RETO_TIMER_IMAGE = 185;  // of "image/misc.idb"
 }  // namespace
 
 const int32_t gRetoScoreLst[RETO_COUNT + 1] = {20, 20, 80, 20, 40, 20, 80, 50, 30, 30, 60, 150, 60, 60, 30, -1};
@@ -72,22 +67,4 @@ int unlockReto(int32_t i) {
   if (saveRetos(&retos)) return 1;
   retos.status[i] = RETO_LOCKED;
   return 0;
-}
-
-void drawRetoTimer(float x, float y) {
-  if (retos.countdown == 0) return;
-  if (miscImages && miscImages->getImage(RETO_TIMER_IMAGE)) {
-    t_sprite back;
-    back.init();
-    back.setImage(miscImages, RETO_TIMER_IMAGE);
-    back.setAlign(2, 2);
-    back.setPos(x, y + 3);
-    putSprite(back);
-  }
-  mainFont.reset();
-  mainFont.setAlignX(2);
-  mainFont.setAlignY(2);
-  mainFont.setScale(0.7f, 0.7f);
-  mainFont.drawTime(retos.countdown, x, y, u"%mm:%ss:%d");
-  retos.countdown = 0;
 }

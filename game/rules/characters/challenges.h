@@ -31,9 +31,6 @@ int isRetoUnlocked(int32_t i);
 // Announces logro 100 + i and marks challenge i done (kept when the save fails); 0 when the
 // challenges are not enabled.
 int completeReto(int32_t i);
-// The countdown a script set this frame, over the local body (misc image 185 and the time),
-// then cleared; nothing when none was set.
-void drawRetoTimer(float x, float y);
 
 // The points of the 15 challenges followed by the end value -1.
 extern const int32_t gRetoScoreLst[RETO_COUNT + 1];

@@ -22,7 +22,7 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/rules/characters/view_link.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
@@ -187,7 +187,7 @@ prota* protaOfLog(const questLog* log) {
 // streamed item list on a view that keeps no character of its own.
 int32_t heldQuantity(const questLog* log, const itemType* type, bool plainOnly) {
   if (prota* p = protaOfLog(log)) return countItemsOfType(&p->items, type, plainOnly ? 0 : -1, -1);
-  return sumItemListQuantity(&theGameView.items, type);
+  return sumItemListQuantity(&viewLink->items, type);
 }
 
 bool slotMet(const questLog* log, const activeQuest& q, int slot) {

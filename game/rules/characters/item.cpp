@@ -22,7 +22,7 @@
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/room_pass.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_words.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/session/loop/game.h"
@@ -31,7 +31,7 @@
 #include "game/rules/base/sound_registry.h"
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
-#include "game/view/room/room_items.h"
+#include "game/rules/world/item_flight.h"
 #include "game/rules/world/world_map.h"
 
 uint8_t itemUseStateByte(const item*) { return 0; }
@@ -170,7 +170,7 @@ bool isLootCandidate(const itemType& t, const itemType& p, int32_t level) {
   if (pid == 9017 && !(weapon && t.subtype != 11 && t.subtype != 6 && t.lootMinLevel != 0)) return false;
   if ((pid == 9016 || pid == 9021) && t.subtype != 42) return false;
   if (t.subtype == 15 && !std::strstr(p.name, "libro")) return false;
-  const bool pvp = gameMode != 0 && mainMenu.mp_pvp != 0;
+  const bool pvp = gameMode != 0 && gameWords->mp_pvp != 0;
   if (t.useMode == 7 && !pvp) return false;
   if (pid == 9024 && t.useMode != 7) return false;
   if (pid == 9023 && !((t.itemFlags & FLAG_EXACT_LEVEL) && itemTypeLevel(&t) == level)) return false;
@@ -721,7 +721,7 @@ void addLootForEachPlayer(bag* roomItems, item* it, int32_t share) {
   // The item may move in the bag when copies are added: work on a copy of it from here on.
   const item dropped = *it;
   if (unique && seatHolds(players.seats[share], t)) removeItemFromBag(roomItems, it, 0);
-  if (!mainMenu.lootCopies) return;
+  if (!gameWords->lootCopies) return;
   for (int k = 0; k < n; k++) {
     if (k == share) continue;
     const player& seat = players.seats[k];
@@ -830,7 +830,7 @@ int loadItem(item* it, qv_file& file, int fromPeer, bool* knownType) {
   int32_t id = int32_t(c.id);
   if (saveVersion < 24 && id >= 7306 && id <= 7309) id = 7305;
   itemType* type = findItemType(id);
-  if (type && gameMode != 0 && mainMenu.mp_pvp && strcasecmp(type->name, "spell sleep") == 0)
+  if (type && gameMode != 0 && gameWords->mp_pvp && strcasecmp(type->name, "spell sleep") == 0)
     if (itemType* dart = findTypeNamed("spell sleep dardo")) type = dart;
   const bool known = type != nullptr;
   if (knownType) *knownType = known;

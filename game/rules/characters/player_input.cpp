@@ -13,7 +13,7 @@
 #include "game/rules/characters/history.h"
 #include "game/rules/characters/item.h"
 #include "game/rules/characters/item_types.h"
-#include "game/session/hud/player_controller.h"
+#include "game/rules/stream/input_message.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/quest_types.h"
@@ -25,7 +25,7 @@
 #include "game/rules/creatures/shortcuts.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/rules/characters/view_link.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/sync_buffer.h"
@@ -605,7 +605,7 @@ bool applyPlayerCommand(player* seat, prota* p, int32_t command, const int32_t* 
     case 23:
       // The mouse is this machine's: a client's message carries no position.
       if (seatIndex(seat) != 0) return dropCommand(seat, command, "no mouse on a client seat", 0), true;
-      if (!blocked) targetUnderMouse(p, theGameView.mouseX, theGameView.mouseY);
+      if (!blocked) targetUnderMouse(p, viewLink->mouseX, viewLink->mouseY);
       return true;
     case 24:
       toggleMarkedType(p->head, itemTypeIndex(&itemTypes, it->type));

@@ -14,7 +14,7 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/host_link.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/rules/characters/view_link.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/lifts.h"
 #include "game/rules/world/room_cache.h"
@@ -335,13 +335,13 @@ int writePlayerSync(player* seat) {
   const int length = b->cursor + 1;
   seat->streamLength = length;
   if (seatIndex == 0) {
-    syncBuffer& frame = theGameView.frame;
+    syncBuffer& frame = viewLink->frame;
     std::memcpy(frame.data, b->data, size_t(length));
     frame.cursor = b->cursor;
     frame.limit = SYNC_BUFFER_SIZE;
     frame.peerMode = 0;
     frame.failed = 0;
-    theGameView.frameLength = uint32_t(length);
+    viewLink->frameLength = uint32_t(length);
   } else if (gameMode == 1) {
     hostLink.sendTurno(b->data, length, seatIndex);
   }

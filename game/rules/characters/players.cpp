@@ -18,7 +18,7 @@
 #include "game/rules/stream/host_link.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
-#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_words.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/creatures/room_bichos.h"
@@ -35,7 +35,7 @@ int32_t lootRolls = 1;
 
 void updateLootRolls(const t_players* list) {
   lootRolls = 1;
-  if (partida.teamMode == 1 && mainMenu.gameKind == 0 && !mainMenu.lootCopies) lootRolls = list->count;
+  if (partida.teamMode == 1 && gameWords->gameKind == 0 && !gameWords->lootCopies) lootRolls = list->count;
 }
 uint32_t protaSwitchPressed = 0;
 uint32_t protaSwitchBlocked = 0;

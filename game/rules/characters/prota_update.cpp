@@ -19,7 +19,7 @@
 #include "game/rules/creatures/shortcuts.h"
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_words.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/web_result.h"
 #include "game/session/loop/game.h"
@@ -95,7 +95,7 @@ void bagAndStory(prota* p) {
 void updateTeam(prota* p, bicho* b) {
   int32_t team = 0;
   const player* seat = findPlayerOfProta(p);
-  if (gameMode != 0 && mainMenu.mp_pvp != 0 && seat && seat->team == 2) team = 8;
+  if (gameMode != 0 && gameWords->mp_pvp != 0 && seat && seat->team == 2) team = 8;
   if (effectOn(b, EFFECT_TEAM_SWAP)) team = team == 0 ? 9 : team == 8 ? 10 : 5;
   b->team = team;
 }

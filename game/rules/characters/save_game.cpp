@@ -40,12 +40,12 @@
 #include "game/rules/creatures/hit_zones.h"
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/room_moves.h"
-#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_words.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/host_link.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/rules/characters/view_link.h"
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
@@ -570,7 +570,7 @@ void restoreHealth(prota* p) {
 }
 
 void setNote(int index, const wchar* text) {
-  wchar*& slot = theGameView.mapNotes[index];
+  wchar*& slot = viewLink->mapNotes[index];
   if (slot) pfree2(slot, 0x6106);
   int n = wlen(text) + 1;
   slot = static_cast<wchar*>(palloc(int64_t(n) * int64_t(sizeof(wchar)), "nota del mapa", true));
@@ -769,11 +769,11 @@ void writeStats(qv_file& f, const prota* p) {
 void writeNotes(qv_file& f) {
   writeChunkTag("NOTE", f);
   int n = 0;
-  for (const wchar* note : theGameView.mapNotes)
+  for (const wchar* note : viewLink->mapNotes)
     if (note) n++;
   f.writeU32(uint32_t(n));
   for (int i = 0; i < MAP_NOTE_ROWS * MAP_NOTE_COLS; i++) {
-    const wchar* note = theGameView.mapNotes[i];
+    const wchar* note = viewLink->mapNotes[i];
     if (!note) continue;
     int length = wlen(note) + 1;
     if (length > NOTE_TEXT_MAX) length = NOTE_TEXT_MAX;
@@ -1038,7 +1038,7 @@ namespace {
 int writeSave(int seatIndex, qv_file& f) {
   while (gameCore.busy.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // At the map's default level nothing of the character is kept: nothing to save, and no fault.
-  if (gameMode != 0 && mainMenu.arcadeMap) return SAVE_NOTHING;
+  if (gameMode != 0 && gameWords->arcadeMap) return SAVE_NOTHING;
   if (seatIndex < 0 || seatIndex >= players.count) return SAVE_FAILED;
   player* seat = &players.seats[seatIndex];
   prota* p = seat->protaPtr;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/render/sprite.h"
-#include "game/view/presentation/bicho_client.h"
+#include "game/rules/creatures/boss_pose.h"
 
 struct t_idb;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/view/presentation/bicho_client.h"
+#include "game/rules/creatures/boss_pose.h"
 
 // Marker colours of the late boss images.
 constexpr uint32_t BOSS10_JOINT_OUT = 0xCCFF00;

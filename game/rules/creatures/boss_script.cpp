@@ -24,7 +24,7 @@
 #include "game/rules/creatures/world_log.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/view/presentation/bicho_client.h"
+#include "game/rules/creatures/boss_pose.h"
 #include "game/rules/creatures/boss_animation.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/sound_registry.h"

@@ -34,7 +34,7 @@
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/world_log.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_words.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/resources.h"
@@ -144,12 +144,12 @@ bool transferLife(roomBichoList* list, bicho* c) {
 // A multiplayer death wears the equipment down unless the items' stat 18 saves it; arcade games,
 // custom-map editing and characters of level 4 or less keep theirs.
 void wearEquipmentAtDeath(bicho* c, prota* p) {
-  if (mainMenu.customMapEditing || mainMenu.arcadeMap || !p || protaLevel(p) <= 4 || !c->bag) return;
+  if (gameWords->customMapEditing || gameWords->arcadeMap || !p || protaLevel(p) <= 4 || !c->bag) return;
   if (float(rnd(100)) < sumItemStat(c->bag, STAT_SAVES_EQUIPMENT, 0, 0, 1)) {
     recordFxFloatingText(curRegistro, LINE_EQUIPMENT_SAVED, int32_t(c->x), int32_t(c->y) - 40, 0xFFFFFF);
     return;
   }
-  if (mp_mode != 0 && mainMenu.mp_pvp) return;
+  if (mp_mode != 0 && gameWords->mp_pvp) return;
   for (int i = 0; i < c->bag->count; i++) {
     item& it = c->bag->items[i];
     if (it.state != ITEM_WORN || !it.type || it.type->subtype == 21) continue;
@@ -173,7 +173,7 @@ void playerDies(roomBichoList* list, bicho* c) {
   }
   deathSplash(c);
   queueAt(c->typeCopy.intParam500, c, 300);
-  if (gameMode != 0 && seat && mainMenu.mp_pvp && (seat->team == 1 || seat->team == 2)) {
+  if (gameMode != 0 && seat && gameWords->mp_pvp && (seat->team == 1 || seat->team == 2)) {
     (seat->team == 1 ? pvpCounters.team1Deaths : pvpCounters.team2Deaths)++;
     if (mp_mode == 2) clearTeamMarkers(seat->team);
   }

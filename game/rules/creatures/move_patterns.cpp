@@ -16,7 +16,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/movement.h"
 #include "game/rules/creatures/room_bichos.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"

@@ -13,7 +13,7 @@
 #include "game/view/base/sound.h"
 #include "game/rules/world/lifts.h"
 #include "game/rules/world/room_cache.h"
-#include "game/view/room/room_display.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/world/world_map.h"
 
 namespace {
@@ -54,15 +54,15 @@ bool solidInRow(const roomTerrain* t, int col0, int col1, int row) {
 // The ground a body may stand on besides tiles: the view's platforms while the view runs, the
 // world's lifts otherwise.
 int32_t groundUnder(float* x, float* y, int32_t left, int32_t right, int32_t id) {
-  if (inViewPass) return findPlatformAt(&theRoomDisplay.platforms, x, y, left, right, id);
+  if (inViewPass) return findPlatformAt(shownPlatforms, x, y, left, right, id);
   return findLiftAt(&rooms.lifts, x, y, left, right, id);
 }
 
 void landingSound(float vy, float x, float y) {
-  if (inViewPass && vy > LANDING_SOUND_SPEED) playStepSound(STEP_SOUND_LANDING, pix(x), pix(y));
+  if (inViewPass && vy > LANDING_SOUND_SPEED) soundPlayback.playStepSound(STEP_SOUND_LANDING, pix(x), pix(y));
 }
 
-void jumpSound(float x, float y) { playSoundAt(gameSound.named[SOUND_FIELD_JUMP], pix(x), pix(y), 0, 0); }
+void jumpSound(float x, float y) { soundPlayback.playSoundAt(gameSound.named[SOUND_FIELD_JUMP], pix(x), pix(y), 0, 0); }
 
 // Stairs catch a body whose point k rows of 16 px above its feet lies in a pieza of stair level
 // k + 1: the body is set on the stair line and its side is the stairs' direction.
@@ -332,7 +332,7 @@ void updateHumanoidMovement(int32_t* state, int32_t* attackPhase, const humanoid
   // (stale, from another room, or sent by a client) is dropped.
   if (*moveMarker > 0) {
     if (view) {
-      platform* p = getPlatform(&theRoomDisplay.platforms, *moveMarker);
+      platform* p = getPlatform(shownPlatforms, *moveMarker);
       if (p) *y = p->y;
       else *moveMarker = 0;
     } else {

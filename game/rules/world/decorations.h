@@ -84,7 +84,3 @@ inline void writeDecoTypesChunk(decoTypeTable& table, qv_file& file) { exchangeD
 // Whether a decoration with these flags is shown in this whole second of the running time:
 // flags bits 4..9 give the phase, bits 12..15 the period (2 when none).
 bool decoBlinkShown(uint16_t flags, int64_t seconds);
-// Draws the items of the list whose type lies on layer (all items for -1).
-void drawDecos(decoList& list, int layer);
-// One light per lit, shown decoration, into the room light object's dynamic list.
-void addDecoLights(decoList& list);

@@ -1,6 +1,6 @@
 // Lifts: the definitions of the world map as the map file stores them, the simulated list of the
 // loaded world that the room cache builds from them, their stream record, and the view's moving
-// platforms read from it.
+// platforms (read, stepped and drawn in view/room/platforms.h).
 #pragma once
 
 #include <cstdint>
@@ -95,6 +95,10 @@ struct platformDisplay {
   uint8_t logged[LIFT_MAX];
 };
 
+// The shown room's platforms (the room display's), which creatures stand on in the view pass;
+// null while no view runs.
+extern platformDisplay* shownPlatforms;
+
 // The view's platforms, as findLiftAt and getLift on the world's lifts.
 int32_t findPlatformAt(platformDisplay* list, float* x, float* y, int32_t left, int32_t right, int32_t id);
 platform* getPlatform(platformDisplay* list, int32_t id);
@@ -107,17 +111,3 @@ void exchangeLiftDef(liftDef& lift, qv_file& file);
 int writeRoomLiftsSync(t_rooms* cache, int force);
 // One record of tag 30, its heights relative to the current room.
 void writeLiftRecord(const lift* l);
-
-// Tag 30 after its id from the current stream: the list is replaced. A count above 16, an id
-// outside 1..16 or a height or speed that is not finite is a stream error (a peer's message is
-// dropped, a local stream stops); the list is then left as it was. False on any failure.
-bool readPlatforms(platformDisplay* list);
-bool readPlatform(platform* p);
-// The view's own step: each platform goes on at its last speed between its ends, with its stop
-// and moving sounds; right after the frame messages, so it stands where its lift will stand.
-void updatePlatforms(platformDisplay* list);
-void updatePlatform(platformDisplay* list, platform* p);
-
-// The view's moving platforms: drawn lit at their places, then their emitter points.
-void drawPlatforms(platformDisplay& platforms);
-void drawPlatform(platform* p);

@@ -17,7 +17,7 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/save_slots.h"
 #include "game/rules/creatures/status_effects.h"
-#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_words.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/host_link.h"
 #include "game/session/shell/resources.h"
@@ -25,7 +25,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/hit_pass.h"
 #include "game/rules/creatures/room_pass.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/session/loop/game.h"
 #include "game/rules/world/room_dressing.h"
 #include "game/rules/world/room_edit.h"
@@ -719,7 +719,7 @@ static bool groupHoldsPlates(room* r, player** group, int n) {
 
 static void firePlates(room* r, player** group, int n) {
   roomRecord& rec = theWorldMap.rooms[roomIndex(r->x, r->y, r->z)];
-  int32_t text = (mainMenu.gameKind >= 1 && mainMenu.gameKind <= 3) ? 1 : rec.settings5[0];
+  int32_t text = (gameWords->gameKind >= 1 && gameWords->gameKind <= 3) ? 1 : rec.settings5[0];
   for (int i = 0; i < n; i++) queueMessageId(group[i]->queue, text);
   rec.dialogTrigger = 1;
   pressurePlateFrames = 0;

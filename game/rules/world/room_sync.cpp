@@ -11,7 +11,7 @@
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/room_cache.h"
-#include "game/view/room/room_display.h"
+#include "game/rules/stream/room_update.h"
 
 void clearPiezaSync(roomPiezaSync& sync) { std::memset(&sync, 0, sizeof sync); }
 

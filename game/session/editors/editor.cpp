@@ -32,10 +32,7 @@
 #include "game/rules/world/sais.h"
 #include "game/rules/world/world_map.h"
 
-t_editor gEditor = {};
 static void runEditorTick(t_editor* editor);
-editedRoomPlace editedRoom = {};
-float editorMouseDX = 0, editorMouseDY = 0;
 
 namespace {
 

@@ -316,19 +316,6 @@ void updatePlayerController(playerController* c) {
 
 // ---- the input message
 
-int commandArgumentCount(int32_t command) {
-  switch (command) {
-    case 1:
-    case 3:
-    case 6:
-    case 13:
-    case 21:
-    case 27: return 2;
-    case 10: return 4;
-    default: return 1;
-  }
-}
-
 // Commands that need a character able to act.
 static bool needsCanAct(int32_t command) {
   switch (command) {

@@ -5,49 +5,8 @@
 
 #include <cstdint>
 
-#include "game/rules/characters/history.h"
-#include "game/rules/characters/prota.h"
-
-struct bichoClient;
-
-constexpr int CONTROLLER_SHORTCUT_MAX = 64;
-constexpr int STATISTICS_SIZE = 1700;
-
-struct controllerShortcuts {
-  int32_t count;
-  int32_t slot[CONTROLLER_SHORTCUT_MAX], type[CONTROLLER_SHORTCUT_MAX], uniqueId[CONTROLLER_SHORTCUT_MAX];
-};
-
-struct controllerQuest {
-  int32_t type;
-  uint8_t counters[6];
-  int32_t tracked, second;
-};
-
-struct playerController {
-  int32_t protaId;
-  int32_t canAct;
-  int32_t cutscene;
-  int32_t extraState;
-  bichoClient* localReplica;
-  uint8_t statistics[STATISTICS_SIZE];
-  uint8_t protaHead[PROTA_HEAD_SIZE];
-  int32_t maxHealth;
-  float health;
-  controllerShortcuts shortcutsA, shortcutsB;
-  int32_t activeQuestCount;
-  controllerQuest activeQuests[QUEST_ACTIVE_MAX];
-  int32_t doneQuestCount;
-  int32_t doneQuests[QUEST_DONE_MAX];
-  uint32_t visitedRows[16];
-  uint32_t litLampRows[16];
-  int32_t localTileType;
-  float idleTime;  // multiplayer: seconds standing outside the moving states
-  // A server request to the menus (8 the shop, 16 the edition page, 17 the spells page) and
-  // its two bytes; the view clears it once handled.
-  int32_t menuRequest;
-  uint8_t menuRequestBytes[2];
-};
+#include "game/rules/stream/input_message.h"
+#include "game/view/room/view_frame.h"
 
 // Reads the prota state message after its tag 5, up to its end byte 99. An unknown
 // sub-message, a list longer than its table or a quest index outside the quest table is a
@@ -64,6 +23,3 @@ int writePlayerInputMsg(playerController* controller);
 // Marks each entry of the view's item list with the slot codes of the shortcuts of lists A and
 // B naming its type id or its unique id.
 void markShortcutSlots(playerController* controller);
-// Tags of the input message and the number of argument shorts of a command.
-constexpr uint8_t INPUT_BODY = 1, INPUT_COMMAND = 3, INPUT_PLAYER_RECORD = '#';
-int commandArgumentCount(int32_t command);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -40,6 +41,8 @@
 #include "game/rules/world/world_map.h"
 
 t_mainMenu mainMenu;
+// initMainMenu clears the whole menu, its game words (the base) with it.
+static_assert(std::is_trivially_copyable_v<t_mainMenu>);
 
 void initMainMenu(t_mainMenu* menu) {
   for (auto& byMode : menu->mapLists)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/text/wtext.h"
+#include "game/rules/base/game_words.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/session/menus/menig.h"
 #include "game/session/menus/title_menu.h"
@@ -50,24 +51,16 @@ struct mapList {
 };
 // ---- end of map lists ----
 
-struct t_mainMenu {
+// The game words (gameKind, difficulty, mp_pvp, ...) are the base: the rules read them there.
+struct t_mainMenu : t_gameWords {
   uint32_t active;            // the main menu runs
   int32_t startRequest;       // chosen save slot + 1, 0 = none
   int32_t continueRequest;
-  int32_t gameKind;           // 2 = custom map
-  uint32_t customMapEditing;  // the custom-map editing switch
-  int32_t difficulty;         // 0..3
-  uint32_t testStart;
   wchar newGameName[MENU_NAME_SIZE];
   wchar serverAddress[MENU_ADDRESS_SIZE];
   int32_t mapChoice;          // remembered map choice of the chosen slot
   int32_t screen;             // 0 title, 1 options, 2 front-end flow, 4 keyboard layout, 5 confirm
   int32_t openPageType;       // type of the top page of its stack, 0 = none
-  // Multiplayer choices of the game to host: the host page's actions set mp_pvp; no page of the
-  // front end offers the other two, which stay 0.
-  int32_t mp_pvp;             // players may hurt each other; 0 off
-  int32_t arcadeMap;          // the host's default-level option: characters play at the map's level, unsaved; 0 off
-  int32_t lootCopies;         // every player gets a copy of shared loot (keeps one loot share); 0 off
   // The words the menu actions set and the front end runs.
   int32_t flowState;          // the front-end flow state the actions request, 0 none
   int32_t openInFlow;         // the flow state the front end opens in, 0 its first page

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
@@ -50,6 +51,7 @@
 #include "game/session/menus/popups.h"
 #include "game/session/multiplayer/groups.h"
 #include "game/rules/world/room_edit.h"
+#include "game/view/room/platforms.h"
 
 gameView theGameView;
 uint32_t zoomActive = 0;
@@ -69,6 +71,9 @@ constexpr float MENU_BAND_HEIGHT = 70, MENU_BAND_DARK = 0.15f;
 
 // Counts the views begun: the view log says again, in each game, what it draws first.
 static int viewLogGame = 0;
+
+// initGameView clears the whole view, the shown frame and the view link (its bases) with it.
+static_assert(std::is_trivially_copyable_v<gameView>);
 
 void initGameView(gameView* view) {
   viewLogGame++;

@@ -8,13 +8,13 @@
 #include "engine/text/wtext.h"
 #include "game/rules/characters/item_stream.h"
 #include "game/session/hud/player_controller.h"
+#include "game/view/room/view_frame.h"
 #include "game/session/hud/hud.h"
 #include "game/session/menus/menig.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/view/room/lighting.h"
 #include "game/session/hud/map_screen.h"
 
-constexpr int MAP_NOTE_ROWS = 16, MAP_NOTE_COLS = 16;
 constexpr float ROOM_VIEW_WIDTH = 1008, ROOM_VIEW_HEIGHT = 496;
 constexpr uint32_t BUZZ_COLOUR = 0xFF8080;
 
@@ -23,30 +23,23 @@ struct gameCommandWord {
   int32_t args[4];
 };
 
-struct gameView {
-  syncBuffer frame;
-  uint32_t frameLength;
-  float shakeX, shakeY;
+// The shown frame and the view link (frame, mouse point, items, map notes, controller, light,
+// shake, roomChanged) are the bases: the view and the rules read them there.
+struct gameView : t_viewFrame {
   uint32_t lastFrameCounter;
-  uint32_t roomChanged;  // the new-frame flag: the room-change counter moved
   hudState hud;
   uint8_t message32[2];
-  t_mapScreen mapScreen;  // the world-map screen; its notes are mapNotes below
+  t_mapScreen mapScreen;  // the world-map screen; its notes are the view link's mapNotes
   int32_t selStartX, selStartY, selEndX, selEndY, selActive;
   int32_t selCol0, selRow0, selCol1, selRow1;
   int32_t cursorKind;
-  int32_t mouseX, mouseY;  // room units
   uint32_t zoomToggle;
   uint32_t zoomBlock;
   float camX, camY, camW, camH;
   uint32_t chatOpen;  // follows the chat-open word of the HUD
   uint32_t hudHidden;  // while set the HUD fades out
-  playerController controller;
-  compactItemList items;  // the local character's inventory, as the stream sent it
   gameCommandWord command;
   uint32_t stateReceived;
-  lightMap light;
-  wchar* mapNotes[MAP_NOTE_ROWS * MAP_NOTE_COLS];
   wchar playerName[16];
   int32_t creditsSet;  // text set of the last message 13, -1 none
   // The room the world-map screen marks with its marked-room icon; (-1, -1) none.

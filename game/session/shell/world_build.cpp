@@ -53,6 +53,7 @@
 #include "game/view/room/room_display.h"
 #include "game/rules/world/sample_world.h"
 #include "game/rules/world/world_map.h"
+#include "game/view/room/platforms.h"
 
 uint32_t worldBuiltForEditing = 0;
 roomTerrain* curRoomGrid = nullptr;

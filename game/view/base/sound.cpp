@@ -17,7 +17,7 @@
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/platform/clock.h"
-#include "game/session/menus/main_menu.h"
+#include "game/rules/base/game_words.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
@@ -427,7 +427,7 @@ int playVoice(const char* path, int line, int table) {
 
 int updateVoice() {
   // Only the story game (the menu's game kind 0) waits for the end of a voice line.
-  if (!gameSound.voicePlaying || soundSettings.mute || mainMenu.gameKind != 0) return 0;
+  if (!gameSound.voicePlaying || soundSettings.mute || gameWords->gameKind != 0) return 0;
   gameSound.voiceElapsed += soundFrameDt();
   float length = voiceLength(gameSound.voiceTable, gameSound.voiceLine);
   if ((length != 0 && length <= gameSound.voiceElapsed) || !qbrAudio.isPlaying(gameSound.voiceSlot)) {

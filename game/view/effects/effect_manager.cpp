@@ -12,7 +12,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/view/effects/view_random.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/view/room/view_frame.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 #include "game/view/room/lighting.h"
@@ -351,12 +351,12 @@ void updateEffects(t_effectManager* m) {
   spawnSpiralSparks(m);
   float phase = std::cos(30 * engineClock.total);
   if (m->shakeX != 0) {
-    theGameView.shakeX = phase * m->shakeX;
+    shownFrame->shakeX = phase * m->shakeX;
     m->shakeX -= 4 * engineClock.dt;
     if (m->shakeX < 0) m->shakeX = 0;
   }
   if (m->shakeY != 0) {
-    theGameView.shakeY = phase * m->shakeY;
+    shownFrame->shakeY = phase * m->shakeY;
     m->shakeY -= 4 * engineClock.dt;
     if (m->shakeY < 0) m->shakeY = 0;
   }

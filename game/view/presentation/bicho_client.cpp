@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/utils.h"
 #include "game/rules/characters/item_types.h"
-#include "game/session/hud/player_controller.h"
+#include "game/view/room/view_frame.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/view/effects/magic_effects.h"
@@ -17,7 +17,6 @@
 #include "game/view/presentation/boss_replicas.h"
 #include "game/view/presentation/humanoid_replica.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/view/room/room_display.h"
@@ -237,7 +236,7 @@ static void readBodyRecord(bichoClient* target, int bodyClass) {
 static int replicaBodyClass(const bichoClient* c) { return c->type ? c->type->bodyClass : 0; }
 
 static bool isLocalPlayerId(int32_t playerId) {
-  return playerId != 0 && playerId == theGameView.controller.protaId;
+  return playerId != 0 && playerId == shownFrame->controller.protaId;
 }
 
 static bichoClient* findLocalReplica(bichoClientList* list) {
@@ -308,7 +307,7 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   bool multiplayer = gameMode != 0;
   bool keepLocal = false;
   uint32_t knownTarget = localTargetId;
-  if (multiplayer && !theGameView.roomChanged) {
+  if (multiplayer && !shownFrame->roomChanged) {
     for (int i = 0; i < list->count; i++) {
       if (isLocalPlayerId(list->records[i].playerId)) {
         keptLocal = list->records[i];
@@ -404,7 +403,7 @@ bool downloadBichoList(syncBuffer* stream, bichoClientList& listRef) {
   list->count = kept;
   // The pointer into the temporary array becomes the same slot of the replica array.
   localReplica = local ? &list->records[local - list->temp] : findLocalReplica(list);
-  theGameView.controller.localReplica = localReplica;
+  shownFrame->controller.localReplica = localReplica;
   relinkPoseStates(list);
   replicaBuffer = nullptr;
   // A new target gets its rings, in the display's own manager: on the frame of a room change
@@ -439,7 +438,7 @@ void freeBichoClientLists(bichoClientList& listRef) {
   replicaArray = nullptr;
   replicaTempArray = nullptr;
   localReplica = nullptr;
-  theGameView.controller.localReplica = nullptr;
+  shownFrame->controller.localReplica = nullptr;
   list->records = nullptr;
   list->temp = nullptr;
   list->count = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/render/sprite.h"
 #include "game/rules/creatures/bicho.h"
+#include "game/rules/creatures/boss_pose.h"
 #include "game/view/presentation/humanoid_skeleton.h"
 
 struct bichoType;
@@ -15,7 +16,6 @@ struct syncBuffer;
 
 constexpr int BICHO_CLIENT_MAX = 256;
 constexpr int BICHO_CLIENT_LAYERS = 14;
-constexpr int BOSS_PART_MAX = 8;
 // An effect timer at or above this never counts down.
 constexpr float EFFECT_TIMER_PERMANENT = 990.0f;
 
@@ -127,23 +127,6 @@ inline bool clientEffectActive(const bichoClient* replica, int slot) {
 // Frees the two replica arrays (labels "lista bichos client", "lista bichos client temp").
 void freeBichoClientLists(bichoClientList& list);
 
-// The block the boss animations work on, filled from a creature or a replica and copied back
-// after.
-constexpr int BOSS_POSE_SPRITES = 12;
-struct bossPose {
-  int32_t state;
-  float anchorX, anchorY;
-  float x, y;
-  float stateTimer;
-  float dt;
-  t_idb* imageSet;
-  t_idb* maskSet;
-  int32_t partCount;
-  int32_t partX[BOSS_PART_MAX];
-  int32_t partY[BOSS_PART_MAX];
-  t_sprite sprites[BOSS_POSE_SPRITES];  // posed by the class's animation
-  int32_t spriteCount;                  // how many of them the renderer draws, in order
-};
 void loadBossPose(bichoClient* replica, bossPose* pose, bichoClientList* list);
 void storeBossPose(bichoClient* replica, const bossPose* pose);
 

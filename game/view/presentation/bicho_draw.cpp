@@ -7,7 +7,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "game/rules/creatures/bicho_types.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/hit_effects.h"
 #include "game/view/presentation/bicho_client.h"
@@ -18,7 +18,7 @@
 #include "game/view/presentation/humanoid_draw.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/view/room/view_frame.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 #include "game/view/room/lighting.h"
@@ -234,7 +234,7 @@ static const mpPlayerRecord* disguiseOf(const mpPlayerRecord* own, const mpPlaye
 void drawPlayerNameTags(roomDisplay& display) {
   bichoClientList* list = &display.bichos;
   if (!list->records) return;
-  int32_t viewerId = theGameView.controller.protaId;
+  int32_t viewerId = shownFrame->controller.protaId;
   const mpPlayerRecord* viewer = findMpPlayerRecord(mpPlayerRecords, viewerId);
   int32_t viewerTeam = viewer ? viewer->team : 0;
   for (int i = 0; i < list->count; i++) {

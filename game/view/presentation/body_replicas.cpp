@@ -17,7 +17,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/move_patterns.h"
 #include "game/view/presentation/bicho_client.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/fx_recipe.h"
 #include "game/view/effects/hit_effects.h"

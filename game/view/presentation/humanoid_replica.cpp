@@ -14,7 +14,7 @@
 #include "game/view/presentation/creature_pose.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/view/room/view_frame.h"
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/lifts.h"
@@ -57,7 +57,7 @@ static uint32_t body32Colour(int32_t head, uint32_t colour) {
 static int32_t localRecordState = -1;
 
 static bool isLocalBody(const bichoClient* c) {
-  return c->playerId != 0 && c->playerId == theGameView.controller.protaId;
+  return c->playerId != 0 && c->playerId == shownFrame->controller.protaId;
 }
 
 void downloadHumanoid(bichoClient* c) {
@@ -267,7 +267,7 @@ void updateHumanoidReplica(bichoClient* c) {
     if (p) c->y = p->y;
     else c->platform = 0;
   }
-  c->isLocal = c->playerId != 0 && c->playerId == theGameView.controller.protaId && theGameView.controller.canAct;
+  c->isLocal = c->playerId != 0 && c->playerId == shownFrame->controller.protaId && shownFrame->controller.canAct;
   bindLook(c);
   if (c->state == BICHO_FROZEN) {
     fallWithBounce(c->type, &c->x, &c->y, &c->vx, &c->vy, terrain, &c->platform);

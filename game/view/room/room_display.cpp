@@ -6,9 +6,9 @@
 
 #include "engine/core/error.h"
 #include "game/view/effects/effect_events.h"
-#include "game/session/multiplayer/mp_client.h"
+#include "game/view/base/client_link.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/view/room/view_frame.h"
 #include "game/view/room/lighting.h"
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
@@ -34,7 +34,7 @@ void initRoomDisplay(roomDisplay& display, int x, int y, int z) {
     display.decos = &theWorldMap.decos[roomIndex(x, y, z)];
   }
   currentTerrain = &display.terrain;
-  if (!roomLight) roomLight = &theGameView.light;
+  if (!roomLight) roomLight = &shownFrame->light;
   clearLights(roomLight);
   buildWaterSurfaces(display);
   stopLoopSounds();
@@ -89,7 +89,7 @@ int downloadRoomDisplay(roomDisplay& display) {
   if (!sameRoom) {
     if (gameMode == 2 && !full) {
       // The displayed room keeps being drawn until the host sends the new one whole.
-      clientSendId(80);
+      clientLink.sendId(80);
       return 0;
     }
     initRoomDisplay(display, x, y, z);

@@ -10,20 +10,9 @@
 #include "game/view/room/sai_display.h"
 #include "game/view/room/water.h"
 #include "game/rules/world/world_map.h"
+#include "game/rules/stream/room_update.h"
 
 struct syncBuffer;
-
-// Chunk ids of the room update.
-enum : uint8_t {
-  ROOM_UPDATE_ID = 2,
-  CHUNK_BICHOS = 1,
-  CHUNK_ROOM_ITEMS = 3,
-  CHUNK_EFFECT_EVENTS = 4,
-  CHUNK_SAIS = 14,
-  CHUNK_SOUNDS = 15,
-  CHUNK_PIEZAS = 16,
-  ROOM_UPDATE_END = 99,
-};
 
 struct roomDisplay {
   bichoClientList bichos;

@@ -12,17 +12,19 @@
 #include "game/rules/characters/challenges.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/creatures/bicho_types.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/view/presentation/bicho_draw.h"
 #include "game/session/loop/game.h"
-#include "game/session/shell/game_view.h"
+#include "game/view/room/view_frame.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 #include "game/view/room/lighting.h"
 #include "game/rules/world/decorations.h"
+#include "game/view/room/deco_draw.h"
 #include "game/rules/world/lifts.h"
+#include "game/view/room/platforms.h"
 #include "game/view/room/lit_sprites.h"
 #include "game/rules/world/map_file.h"
 #include "game/view/room/room_display.h"
@@ -520,7 +522,7 @@ void playRoomMusic(const roomDisplay* d) {
 
 void drawRoom(roomDisplay* d) {
   if (!d->valid) return;
-  if (!roomLight) roomLight = &theGameView.light;
+  if (!roomLight) roomLight = &shownFrame->light;
   lightMap* lm = roomLight;
   // Lights and lit sprites find their regions on the terrain being drawn; the world's pass
   // gets its own terrain back afterwards.
@@ -631,4 +633,26 @@ void drawRoom(roomDisplay* d) {
   d->firstFrame = 0;
   d->staticDirty = 0;
   currentTerrain = worldTerrain;
+}
+
+namespace {
+constexpr int RETO_TIMER_IMAGE = 185;  // of "image/misc.idb"
+}  // namespace
+
+void drawRetoTimer(float x, float y) {
+  if (retos.countdown == 0) return;
+  if (miscImages && miscImages->getImage(RETO_TIMER_IMAGE)) {
+    t_sprite back;
+    back.init();
+    back.setImage(miscImages, RETO_TIMER_IMAGE);
+    back.setAlign(2, 2);
+    back.setPos(x, y + 3);
+    putSprite(back);
+  }
+  mainFont.reset();
+  mainFont.setAlignX(2);
+  mainFont.setAlignY(2);
+  mainFont.setScale(0.7f, 0.7f);
+  mainFont.drawTime(retos.countdown, x, y, u"%mm:%ss:%d");
+  retos.countdown = 0;
 }

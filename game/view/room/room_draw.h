@@ -27,3 +27,6 @@ void drawExtraTiles(roomDisplay* display);
 void drawFrontTiles(roomDisplay* display);
 void drawFrontTilesTileset1(roomDisplay* display);
 void drawEditorMarks(roomDisplay* display, int pass);
+// The countdown a script set this frame, over the local body (misc image 185 and the time),
+// then cleared; nothing when none was set.
+void drawRetoTimer(float x, float y);

@@ -42,13 +42,6 @@ int tileOf(float v) {
   return int(v / 16.0f);
 }
 
-int solidAt(float px, float py) {
-  if (!currentTerrain) return 0;
-  return tileAt(*currentTerrain, tileOf(px), tileOf(py));
-}
-
-int solidTile(int col, int row) { return currentTerrain ? tileAt(*currentTerrain, col, row) : 0; }
-
 // A sent position as a whole pixel; a damaged value stays in range.
 int32_t truncatedPixel(float v) {
   if (!(v > -1e6f)) return -1000000;
@@ -88,7 +81,45 @@ bool itemImage(t_sprite& s, t_idb* database, int32_t index, const itemType* type
   return false;
 }
 
+// ---- the view's effects of a flight step (installed as the flight effects; moveFlying calls
+// them only in the view pass)
+
+void fireBurst(float x, float y) { spawnFxFireBurst(curEffectManager, x, y + 30.0f); }
+
+void fireOut(float x, float y) { spawnFxLight(curEffectManager, x, y - 30.0f, 1.4f, 0xF85500, 100.0f); }
+
+float shard(float x, float y, float s, int32_t dir) {
+  spawnFxShard(curEffectManager, x, y - 4.0f * s + randomUpTo(8.0f * s), 10.0f * float(dir), 0,
+               -6.0f * float(dir), float(viewRand() % 8 - 4));
+  return randomUpTo(0.2f) + 0.05f;
+}
+
+void puff(float x, float y, uint32_t colour) {
+  if (effectRecord* puff = spawnFxPuff(curEffectManager, x, y, colour, 1.5f, 1.3f, 0, 0.3f)) {
+    float scale = randomUpTo(1.0f) + 4.0f;
+    setFxScaleFromTo(puff, scale, scale);
+    puff->fadeIn = 0.4f;
+  }
+}
+
+void dig(float x, float y, float groundY, int32_t kind) {
+  spawnFxDirt(curEffectManager, x, groundY, kind);
+  playSoundAt(gameSound.named[SOUND_FIELD_DIG], int(x), int(y), 500, 0);
+}
+
+void wallSplash(float x, float y, int32_t dir) {
+  if (effectRecord* splash = spawnEffect(curEffectManager, x, y - float(viewRand() % 8), 0)) {
+    splash->colorFrom = splash->colorTo = 0x92A0FF;
+    setFxScaleFromTo(splash, 0.8f, 1.0f);
+    splash->vx = -(randomUpTo(2.0f) + 3.0f) * float(dir);
+    splash->vy = randomUpTo(0.4f) - 0.2f;
+    splash->ax = 2.0f * float(dir);
+  }
+}
+
 }  // namespace
+
+const t_flightEffects roomItemFlightEffects = {fireBurst, fireOut, shard, puff, dig, wallSplash};
 
 bool readRoomItem(syncBuffer* b, roomItem& r) {
   roomItem in = r;
@@ -150,150 +181,6 @@ bool readRoomItems(syncBuffer* b, roomItemList& items) {
   return true;
 }
 
-
-int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* type, float* timer1,
-                   float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir) {
-  const float dt = gameDt;
-  const bool view = inViewPass != 0;
-  float nx = *x + *vx * dt, ny = *y + *vy * dt;
-  int32_t flags = 0;
-  const int32_t subtype = type->subtype;
-  const int32_t motion = type->motionClass;
-
-  if (subtype == 40) {
-    *vy = std::min(*vy + 100.0f * dt, 400.0f);
-    *vx = approach(*vx, 0.0f, 2.0f, 0.01f);
-  } else if (subtype == 52) {
-    *vy = std::min(*vy + 100.0f * dt, 400.0f);
-  }
-
-  if (motion == 2) {
-    *timer1 += dt;
-    if (*timer1 > 0.2f) {
-      float hop = nx + 24.0f * *vx;
-      if (solidAt(hop, ny + 36.0f)) {
-        nx = hop;
-        *timer1 = 0;
-        if (view) spawnFxFireBurst(curEffectManager, nx, ny + 30.0f);
-      } else {
-        if (view) spawnFxLight(curEffectManager, nx, ny - 30.0f, 1.4f, 0xF85500, 100.0f);
-        *state = ITEM_GONE;
-      }
-    }
-  }
-
-  if (motion == 5) {
-    *hitW = *hitH = int32_t((2.0f - *timer2) * 30.0f);
-    if (solidAt(nx, ny)) {
-      flags |= FLIGHT_BOUNCED;
-      nx -= *vx * dt;
-      *vx = -*vx;
-    }
-  }
-
-  if (motion == 11) {
-    const float s = 1.9f - *timer2;
-    if (view && *timer2 > 0.5f) {
-      *timer1 -= dt;
-      if (*timer1 < 0) {
-        spawnFxShard(curEffectManager, nx, ny - 4.0f * s + randomUpTo(8.0f * s), 10.0f * float(dir), 0,
-                     -6.0f * float(dir), float(viewRand() % 8 - 4));
-        *timer1 = randomUpTo(0.2f) + 0.05f;
-      }
-    }
-    *hitW = *timer2 < 0.3f ? 0 : 40;
-    *hitH = int32_t(s * 30.0f);
-  }
-
-  if (type->flightFlags & 8) {
-    *timer1 += dt;
-    if (view && *timer1 < 0.2f) {
-      if (effectRecord* puff = spawnFxPuff(curEffectManager, nx, ny, uint32_t(type->glowColour), 1.5f, 1.3f, 0, 0.3f)) {
-        float scale = randomUpTo(1.0f) + 4.0f;
-        setFxScaleFromTo(puff, scale, scale);
-        puff->fadeIn = 0.4f;
-      }
-      *timer1 = 1000.0f;
-    }
-  }
-
-  if (motion == 3 || motion == 10) {
-    *timer1 += dt;
-    *vy -= 20.0f * dt;
-    if (*vx > 0) {
-      *vx -= 110.0f * dt;
-      if (solidAt(nx + 1.0f, ny)) {
-        nx -= *vx * dt;
-        *vx *= -0.5f;
-      }
-    }
-    if (*vx < 0) {
-      *vx += 110.0f * dt;
-      if (solidAt(nx - 1.0f, ny)) {
-        nx -= *vx * dt;
-        *vx *= -0.5f;
-      }
-    }
-  }
-
-  if (motion == 14 && engineClock.phasePulse[16] == 0 && currentTerrain) {
-    const int col = tileOf(nx) / 3, row = tileOf(ny) / 5;
-    const bool onMap = col >= 0 && col < ROOM_COLS && row >= 0 && row < ROOM_ROWS;
-    const pieza* grid = currentTerrain->piezas;
-    const int kind = piezaKind(piezaAtClamped(grid, col, row));
-    if (kind == PIEZA_OPEN || kind == PIEZA_WALL) {
-      *state = ITEM_GONE;
-    } else if (kind == PIEZA_FLOOR && view && onMap) {
-      bool soft = isMoodPieza(grid, col, row) || isWoodenPieza(grid, col, row) || isSwampPieza(grid, col, row);
-      spawnFxDirt(curEffectManager, nx, 80.0f * float(row + 1), soft ? 3 : 4);
-      playSoundAt(gameSound.named[SOUND_FIELD_DIG], int(nx), int(ny), 500, 0);
-    }
-  }
-
-  if (*timer2 != 0) {
-    *timer2 -= dt;
-    if (*timer2 <= 0) {
-      *timer2 = 0;
-      *state = ITEM_GONE;
-    }
-  }
-
-  int col = tileOf(nx) + (motion == 11 ? 3 * dir : 0);
-  const int row = tileOf(ny);
-  if (!type->passesWalls && solidTile(col, row)) {
-    if (subtype == 40) {
-      nx = *x;
-      ny = *y;
-      *vx = -*vx;
-    } else {
-      nx = 16.0f * float(col);
-      if (subtype == 52 && !solidTile(col, row - 2)) ny -= 8.0f;
-      if (*vy == 0) {
-        if (*vx > 0) {
-          nx -= 1.0f;
-          while (solidAt(nx, ny) && nx > 0) nx -= 16.0f;
-        } else {
-          while (solidAt(nx, ny) && nx < ITEM_ROOM_RIGHT) nx += 16.0f;
-        }
-      }
-      if (view && motion == 11 && *timer2 > 0.2f) {
-        if (effectRecord* splash = spawnEffect(curEffectManager, nx, ny - float(viewRand() % 8), 0)) {
-          splash->colorFrom = splash->colorTo = 0x92A0FF;
-          setFxScaleFromTo(splash, 0.8f, 1.0f);
-          splash->vx = -(randomUpTo(2.0f) + 3.0f) * float(dir);
-          splash->vy = randomUpTo(0.4f) - 0.2f;
-          splash->ax = 2.0f * float(dir);
-        }
-      }
-      if (*hitW != 0) flags |= FLIGHT_HIT;
-      flags |= FLIGHT_WALL;
-    }
-  }
-
-  *x = nx;
-  *y = ny;
-  return flags;
-}
 
 drawnItems drawnItemLog;
 

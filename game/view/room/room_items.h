@@ -1,8 +1,10 @@
-// The items of the displayed room as the room update carries them, and the flying-object
-// physics that the world's item flight and the view's item step share.
+// The items of the displayed room as the room update carries them, their step (the flying-object
+// physics of item_flight.h, shared with the world's item flight) and their drawing.
 #pragma once
 
 #include <cstdint>
+
+#include "game/rules/world/item_flight.h"
 
 struct syncBuffer;
 struct itemType;
@@ -39,17 +41,8 @@ bool readRoomItems(syncBuffer* b, roomItemList& items);
 // One record of the chunk.
 bool readRoomItem(syncBuffer* b, roomItem& record);
 
-// What one flight step met.
-enum : int32_t {
-  FLIGHT_BOUNCED = 1,   // a shrinking bouncer turned at a wall: the flight needs a new attack id
-  FLIGHT_HIT = 2,       // met a wall with a hit box
-  FLIGHT_WALL = 4,      // met a wall: the flight ends
-};
-
-// One step of a flying object over gameDt against the current terrain's solid tiles. Effects are
-// spawned only while the view pass runs. The bits above.
-int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* type, float* timer1,
-                   float* timer2, int32_t* state, int32_t* hitW, int32_t* hitH, int32_t dir);
+// The view's effects of a flight step, which the session installs as flightEffects.
+extern const t_flightEffects roomItemFlightEffects;
 // The items of the display: their update in the update pass, their drawing otherwise.
 void drawRoomItems(roomItemList& items);
 

@@ -14,9 +14,8 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/font.h"
-#include "game/session/editors/editor.h"
-#include "game/session/hud/player_controller.h"
-#include "game/session/shell/game_view.h"
+#include "game/rules/base/editor_state.h"
+#include "game/view/room/view_frame.h"
 #include "game/view/effects/magic_effects.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/rules/characters/mp_records.h"
@@ -92,7 +91,7 @@ constexpr int QUEST_MARK_IMAGE = 46;
 
 // The local character's done quests, as its state message brought them.
 static bool questDoneOnView(int32_t id) {
-  const playerController& c = theGameView.controller;
+  const playerController& c = shownFrame->controller;
   for (int i = 0; i < c.doneQuestCount && i < QUEST_DONE_MAX; i++)
     if (c.doneQuests[i] == id) return true;
   return false;
