@@ -11,7 +11,8 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "game/rules/characters/prota.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/shared_images.h"
+#include "game/view/base/fonts.h"
 
 t_retos retos;
 

@@ -11,7 +11,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/session/multiplayer/mp_server.h"
 #include "game/rules/world/room_cache.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/world_map.h"
 #include "game/rules/world/sais.h"

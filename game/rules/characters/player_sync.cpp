@@ -13,7 +13,7 @@
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/multiplayer/mp_server.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/lifts.h"

@@ -40,9 +40,8 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/session/multiplayer/mp_server.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
-#include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 

@@ -26,7 +26,7 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/rules/creatures/boss_animation.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/view/base/sound.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sais.h"

@@ -17,7 +17,7 @@
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/step_calls.h"
 #include "game/view/presentation/bicho_client.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/view/base/sound.h"
 #include "game/rules/world/decorations.h"

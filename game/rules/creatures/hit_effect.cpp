@@ -28,7 +28,7 @@
 #include "game/rules/characters/history.h"
 #include "game/rules/characters/quest_types.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/view/base/sound.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"

@@ -13,7 +13,7 @@
 #include "game/view/effects/hit_effects.h"
 #include "game/view/presentation/creature_pose.h"
 #include "game/view/presentation/bicho_client.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"

@@ -7,7 +7,7 @@
 #include "engine/core/error.h"
 #include "game/view/effects/effect_events.h"
 #include "game/session/multiplayer/mp_client.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/room/lighting.h"
 #include "game/view/base/sound.h"
