@@ -549,6 +549,27 @@ TEST(SyncRecord, ReaderFailsWholeRecords) {
   EXPECT_TRUE(fileExists("dump.dat"));
 }
 
+#ifndef NDEBUG
+// The cursor after a record follows from the size its reader declared: a reader whose reads
+// take less (or more) would skip (or reread) bytes, so a debug build stops it.
+TEST(SyncRecord, AReaderThatDeclaresAnotherSizeStops) {
+  auto b = newBuffer();
+  syncPutByte(b.get(), 7);
+  syncPutWString(b.get(), u"ab");
+  syncPutInt(b.get(), 9);
+  for (uint32_t declared : {3 + syncWStringBytes(0), 3 + syncWStringBytes(0) + 6 + 3}) {
+    SCOPED_TRACE(declared);
+    resetSyncBuffer(b.get());
+    syncRecordIn r = syncBeginRead(b.get(), declared);
+    r.byte();
+    wchar text[4];
+    r.wstring(text);
+    r.int32();
+    EXPECT_APP_ERROR(syncEndRead(b.get(), r), "stream record read with a wrong size");
+  }
+}
+#endif
+
 // A record reader and the single-value readers agree on every record, whole, cut or with bytes
 // changed anywhere: the same verdict, and when whole the same values and the same cursor.
 TEST(SyncRecord, AgreesWithSingleValuesOnDamagedRecords) {

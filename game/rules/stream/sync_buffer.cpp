@@ -59,6 +59,8 @@ const uint8_t syncCodec::noRecord[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES] = {};
 
 void syncCodec::overflow() { appError("buffer de envio insuficiente"); }
 
+void syncCodec::misdeclaredRecord() { appError("stream record read with a wrong size"); }
+
 // Local streams stop with the dump; peer data only marks the buffer failed.
 void syncCodec::readFault(syncBuffer* b) {
   if (!b->peerMode) dumpSyncBuffer(b);

@@ -8,6 +8,10 @@
 
 #include "engine/text/wtext.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 constexpr int SYNC_BUFFER_SIZE = 65536;
 
 // Opening tag of kind k is 144 + k, closing tag 160 + k.
@@ -39,7 +43,9 @@ struct alignas(64) syncBuffer {
   // length) and a bad value sets `failed` instead of stopping the program.
   int32_t limit;
   uint8_t peerMode;
-  uint8_t failed;   // sticky until the next reset; every read then gives 0
+  // Sticky until the next reset; every read then gives 0. A bool rather than a byte: a byte's
+  // reads may see any store, a bool's only a bool's, so a loop of records can read it once.
+  bool failed;
 };
 
 // Called (when set) by the frame reader after each part it read: a frame message by its id, a
@@ -358,7 +364,10 @@ inline void syncGetWString(syncBuffer* b, wchar* dst, int capacity) {
 // (its tags, its payload and up to two bytes past it, which the next value overwrites or which
 // lie past the cursor, at worst in the buffer's spare bytes).
 struct syncRecordOut {
+  // The next value's first byte, and its place in the stream: the cursor the record leaves
+  // follows from the place, without a step back from the pointer.
   uint8_t* p;
+  uint64_t at;
 #ifndef NDEBUG
   const uint8_t* limit;  // the end of the reservation: a record that outgrows it is a bug
   void check(uint32_t n) const {
@@ -371,6 +380,7 @@ struct syncRecordOut {
     check(3);
     syncCodec::store32(p, SYNC_TAG_BYTE | uint32_t(v) << 8 | uint32_t(SYNC_END_BYTE) << 16);
     p += 3;
+    at += 3;
   }
   // Above 32767 becomes 32767, negative values keep their low 16 bits, as syncPutShort.
   void shortValue(int32_t v) {
@@ -378,11 +388,13 @@ struct syncRecordOut {
     if (v > 32767) v = 32767;
     syncCodec::store32(p, SYNC_TAG_SHORT | (uint32_t(v) & 0xFFFFu) << 8 | uint32_t(SYNC_END_SHORT) << 24);
     p += 4;
+    at += 4;
   }
   void word(uint8_t open, uint32_t v, uint8_t close) {
     check(6);
     syncCodec::store64(p, open | uint64_t(v) << 8 | uint64_t(close) << 40);
     p += 6;
+    at += 6;
   }
   void int32(uint32_t v) { word(SYNC_TAG_INT, v, SYNC_END_INT); }
   void float32(float v) { word(SYNC_TAG_FLOAT, std::bit_cast<uint32_t>(v), SYNC_END_FLOAT); }
@@ -393,6 +405,7 @@ struct syncRecordOut {
     std::memcpy(p + 1, block, n);
     p[n + 1] = SYNC_END_BYTES;
     p += n + 2;
+    at += n + 2;
   }
   // A text of at most maxUnits units (the reservation counts 2 * maxUnits + 6 bytes); a longer
   // one is cut there.
@@ -407,6 +420,7 @@ struct syncRecordOut {
     syncCodec::putUnits(p + 5, text, n);
     p[5 + 2 * n] = SYNC_END_WSTRING;
     p += 2 * n + 6;
+    at += 2 * uint32_t(n) + 6;
   }
 };
 
@@ -416,16 +430,18 @@ constexpr uint32_t syncWStringBytes(int maxUnits) { return 2 * uint32_t(maxUnits
 inline syncRecordOut syncBeginRecord(syncBuffer* b, uint32_t maxBytes) {
   uint32_t at = syncCodec::room(b, maxBytes);
 #ifndef NDEBUG
-  return {b->data + at, b->data + at + maxBytes};
+  return {b->data + at, at, b->data + at + maxBytes};
 #else
-  return {b->data + at};
+  return {b->data + at, at};
 #endif
 }
-inline void syncEndRecord(syncBuffer* b, const syncRecordOut& r) { b->cursor = int32_t(r.p - b->data); }
+inline void syncEndRecord(syncBuffer* b, const syncRecordOut& r) { b->cursor = int32_t(r.at); }
 
 namespace syncCodec {
 // What a record reader reads when its record is not all there: zeros, whose tags never match.
 extern const uint8_t noRecord[SYNC_BUFFER_SIZE + SYNC_SPARE_BYTES];
+// The stop of a record reader whose reads took other than the size it declared.
+[[noreturn]] void misdeclaredRecord();
 }  // namespace syncCodec
 
 // The reading side of a record: syncBeginRead checks once that the whole record, with each of
@@ -448,6 +464,21 @@ static_assert(SYNC_SPARE_BYTES >= int(SYNC_TAG_WINDOW) && SYNC_SPARE_BYTES >= 2 
 
 namespace syncCodec {
 typedef uint8_t tagLane __attribute__((vector_size(16)));
+
+// Nonzero when any byte of the lane is. With SSE2 its pairs of bytes are narrowed into eight
+// with signed saturation, which keeps every nonzero pair nonzero, and taken as one word: one
+// step fewer than joining the two halves.
+inline uint64_t anyLane(tagLane lane) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  __m128i v;
+  std::memcpy(&v, &lane, 16);
+  return uint64_t(_mm_cvtsi128_si64(_mm_packs_epi16(v, v)));
+#else
+  uint64_t halves[2];
+  std::memcpy(halves, &lane, 16);
+  return halves[0] | halves[1];
+#endif
+}
 }  // namespace syncCodec
 
 struct syncRecordIn {
@@ -455,9 +486,9 @@ struct syncRecordIn {
   uint32_t at;       // its place in the stream
   uint32_t off;      // where the next value starts, from p
   uint32_t bad;
-  // The bytes past the record's least size that its texts may still take within the received
-  // length: a text's units come out of it, and a text that would overdraw it is a fault.
-  uint64_t slack;
+  // Where the record ends with its texts so far and the least of those still to come, and the
+  // received length it must stay within: a text whose units would take it past is a fault.
+  uint64_t end, limit;
   // Set once a text's units are read: the places that follow depend on its length.
   bool pastText;
   // Each lane a member of its own: the compiler keeps them as constants only so.
@@ -476,7 +507,7 @@ struct syncRecordIn {
         mask2[at - 32] = 0xFF;
       }
     } else {
-      bad |= uint32_t(p[at]) ^ uint32_t(t);
+      bad |= uint32_t(p[at]) - t;
     }
   }
   uint8_t byte() {
@@ -512,10 +543,10 @@ struct syncRecordIn {
   // At most capacity - 1 units (capacity >= 1), terminated; a text that is too long for dst or
   // for what was received reads as empty and fails the record.
   void wstring(wchar* dst, int capacity) {
+    const uint8_t* head = p + off;
     uint64_t units = textUnits(capacity);
-    syncCodec::getUnits(dst, p + off + 5, int(units));
+    syncCodec::getUnits(dst, head + 5, int(units));
     dst[units] = 0;
-    off += 6 + 2 * uint32_t(units);
   }
   // Into an array, whose size is the capacity. A short one takes the whole array's worth of
   // bytes in one copy, without a branch on the text's length; what lies past the terminator
@@ -523,52 +554,54 @@ struct syncRecordIn {
   template <int N>
   void wstring(wchar (&dst)[N]) {
     if constexpr (N <= SYNC_SHORT_TEXT_UNITS && syncCodec::LITTLE_HOST) {
+      const uint8_t* head = p + off;
       uint64_t units = textUnits(N);
-      std::memcpy(dst, p + off + 5, 2 * N);
+      std::memcpy(dst, head + 5, 2 * N);
       dst[units] = 0;
-      off += 6 + 2 * uint32_t(units);
     } else {
       wstring(dst, N);
     }
   }
 
  private:
-  // The text's head noted, its length bounded by dst and by the slack, and its closing tag
-  // compared: the units to take (0 after a fault).
+  // The text's head noted, its length bounded by dst and by what was received, and its closing
+  // tag compared: the units to take (0 after a fault).
   uint64_t textUnits(int capacity) {
     tag(off, SYNC_TAG_WSTRING);
     // The length as a framed short.
     tag(off + 1, SYNC_TAG_SHORT);
     tag(off + 4, SYNC_END_SHORT);
-    // One bound for dst and the slack, known before the length is. The length is taken
-    // unsigned: a negative one is then above 32767, more than any slack can hold.
-    uint64_t most = uint64_t(uint32_t(capacity)) - 1;
-    if (slack / 2 < most) most = slack / 2;
+    // The length is taken unsigned: a negative one is then above 32767, more than any
+    // destination or message can hold.
     uint64_t units = syncCodec::load16(p + off + 2);
-    if (units > most) [[unlikely]] {
+    end += 2 * units;
+    if (units >= uint64_t(uint32_t(capacity)) || end > limit) [[unlikely]] {
       bad |= 1;
       units = 0;
     }
-    slack -= 2 * units;
     pastText = true;
-    tag(off + 5 + 2 * uint32_t(units), SYNC_END_WSTRING);
+    off += 6 + 2 * uint32_t(units);
+    tag(off - 1, SYNC_END_WSTRING);
     return units;
   }
 };
 
-// bytes: the record's whole size, at most the buffer's.
+// bytes: the record's whole size (each text at its least), at most the buffer's.
 inline syncRecordIn syncBeginRead(const syncBuffer* b, uint32_t bytes) {
   uint64_t at = uint32_t(b->cursor);
   uint64_t limit = uint32_t(b->limit);
-  bool whole = at + bytes <= limit && !b->failed;
+  // Both tests taken, not one after the other: the failed flag is then read in every record,
+  // and the compiler may read it once before a loop of records.
+  bool whole = (at + bytes <= limit) & !b->failed;
   syncRecordIn r{};
-  if (whole) [[likely]] {
+  r.at = uint32_t(at);
+  r.end = at + bytes;
+  r.limit = limit;
+  // A record that is not all there reads zeros, whose tags never match.
+  if (whole) [[likely]]
     r.p = b->data + at;
-    r.at = uint32_t(at);
-    r.slack = limit - at - bytes;
-  } else {
+  else
     r.p = syncCodec::noRecord;
-  }
   return r;
 }
 // True when the record was whole and well framed; the cursor is then past it.
@@ -578,15 +611,17 @@ inline bool syncEndRead(syncBuffer* b, const syncRecordIn& r) {
   std::memcpy(&lane1, r.p + 16, 16);
   std::memcpy(&lane2, r.p + 32, 16);
   syncCodec::tagLane miss = ((lane0 & r.mask0) ^ r.tags0) | ((lane1 & r.mask1) ^ r.tags1) | ((lane2 & r.mask2) ^ r.tags2);
-  uint64_t halves[2];
-  std::memcpy(halves, &miss, 16);
-  if ((r.bad | halves[0] | halves[1]) != 0) [[unlikely]] {
+  if ((r.bad | syncCodec::anyLane(miss)) != 0) [[unlikely]] {
     syncCodec::readFault(b);
     return false;
   }
-  // From the record's place rather than its pointer: the next record's place then follows from
-  // the last text's length in one step.
-  b->cursor = int32_t(r.at + r.off);
+  // From the record's declared size and its texts' lengths rather than from what its reads
+  // took: the next record's place then follows from the last text's length in one step. A
+  // reader whose reads do not add up to the size it declared is a bug.
+#ifndef NDEBUG
+  if (r.end != uint64_t(r.at) + r.off) syncCodec::misdeclaredRecord();
+#endif
+  b->cursor = int32_t(r.end);
   return true;
 }
 
