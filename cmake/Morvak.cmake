@@ -1,5 +1,5 @@
-# Build helpers: one static library per source folder, found by globbing, so that adding a
-# file to a subsystem needs no edit of the build files.
+# Build helpers: the engine's two libraries and one static library per tier of game/, found by
+# globbing, so that adding a file to a subsystem needs no edit of the build files.
 
 macro(morvak_find_dependencies)
   find_package(PkgConfig REQUIRED)
@@ -25,6 +25,49 @@ endmacro()
 
 set(MORVAK_GAME_LIBRARIES "" CACHE INTERNAL "")
 
+# morvak_add_engine(): the engine as two libraries over three object sets, so that no file is
+# compiled twice:
+#   morvak_engine            every file of engine/ (the game, the tools, the tests);
+#   morvak_engine_headless   core, text, files, the platform's clock and directory, and render's
+#                            image databases, textures as pixels, sprite geometry and view state:
+#                            no window, GL, sound, network or HTTP (a program of the rules alone).
+# No program links both.
+function(morvak_add_engine)
+  set(e ${CMAKE_SOURCE_DIR}/engine)
+  file(GLOB base CONFIGURE_DEPENDS ${e}/core/*.cpp ${e}/text/*.cpp ${e}/files/*.cpp)
+  list(APPEND base ${e}/platform/clock.cpp ${e}/platform/directory.cpp)
+  set(image ${e}/render/idb.cpp ${e}/render/texture.cpp ${e}/render/sprite.cpp ${e}/render/view_state.cpp)
+  file(GLOB_RECURSE gl CONFIGURE_DEPENDS ${e}/*.cpp)
+  list(REMOVE_ITEM gl ${base} ${image})
+
+  add_library(morvak_engine_base_objects OBJECT ${base})
+  target_link_libraries(morvak_engine_base_objects PUBLIC ZLIB::ZLIB morvak_tinyxml Threads::Threads)
+  add_library(morvak_engine_image_objects OBJECT ${image})
+  target_link_libraries(morvak_engine_image_objects PUBLIC ZLIB::ZLIB Threads::Threads)
+  add_library(morvak_engine_gl_objects OBJECT ${gl})
+  target_link_libraries(morvak_engine_gl_objects PUBLIC
+    PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::ENET PkgConfig::GLEW PkgConfig::GLU
+    PkgConfig::CURL PkgConfig::VORBIS PkgConfig::SODIUM morvak_tinyxml
+    ZLIB::ZLIB OpenGL::GL Threads::Threads)
+  foreach(objects base image gl)
+    target_include_directories(morvak_engine_${objects}_objects PUBLIC ${CMAKE_SOURCE_DIR})
+  endforeach()
+
+  add_library(morvak_engine STATIC
+    $<TARGET_OBJECTS:morvak_engine_base_objects> $<TARGET_OBJECTS:morvak_engine_image_objects>
+    $<TARGET_OBJECTS:morvak_engine_gl_objects>)
+  target_include_directories(morvak_engine PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(morvak_engine PUBLIC
+    PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::ENET PkgConfig::GLEW PkgConfig::GLU
+    PkgConfig::CURL PkgConfig::VORBIS PkgConfig::SODIUM morvak_tinyxml
+    ZLIB::ZLIB OpenGL::GL Threads::Threads)
+
+  add_library(morvak_engine_headless STATIC
+    $<TARGET_OBJECTS:morvak_engine_base_objects> $<TARGET_OBJECTS:morvak_engine_image_objects>)
+  target_include_directories(morvak_engine_headless PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(morvak_engine_headless PUBLIC ZLIB::ZLIB morvak_tinyxml Threads::Threads)
+endfunction()
+
 # morvak_add_library(<target> <folder>): every .cpp below the folder.
 function(morvak_add_library target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -33,14 +76,7 @@ function(morvak_add_library target folder)
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  if(target STREQUAL "morvak_engine")
-    target_link_libraries(${target} PUBLIC
-      PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::ENET PkgConfig::GLEW PkgConfig::GLU
-      PkgConfig::CURL PkgConfig::VORBIS PkgConfig::SODIUM morvak_tinyxml
-      ZLIB::ZLIB OpenGL::GL Threads::Threads)
-  else()
-    set(MORVAK_GAME_LIBRARIES ${MORVAK_GAME_LIBRARIES} ${target} CACHE INTERNAL "")
-  endif()
+  set(MORVAK_GAME_LIBRARIES ${MORVAK_GAME_LIBRARIES} ${target} CACHE INTERNAL "")
 endfunction()
 
 # The game subsystems call each other, so their static libraries form one link group.

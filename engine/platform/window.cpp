@@ -163,6 +163,7 @@ static void createMessage(int32_t w, int32_t h) {
   SDL_GL_SetSwapInterval(1);
   initGlew();
   // From here on this thread owns GL: textures upload and sprites draw.
+  installGlTextures();
   enableGlRendering(true);
   int cw = w, ch = h;
   SDL_GL_GetDrawableSize(sdlWindow(), &cw, &ch);

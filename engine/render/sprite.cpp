@@ -1,54 +1,24 @@
-// The sprite record, its batch and the drawing helpers around it.
+// The sprite record: its geometry, images, animation and marker lookups, the fade's state and
+// the colour record. Nothing here draws: the batch and GL are in sprite_batch.cpp.
 #include "engine/render/sprite.h"
 
-#include <GL/gl.h>
-
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
-#include "engine/core/alloc.h"
-#include "engine/core/utils.h"
 #include "engine/core/error.h"
+#include "engine/core/utils.h"
 #include "engine/render/idb.h"
-#include "engine/core/clock.h"
+#include "engine/render/sprite_geometry.h"
+#include "engine/render/texture.h"
 #include "engine/render/view.h"
-
-t_spriteCapture* spriteCaptureList = nullptr;
-
-namespace {
-
-struct t_batch {
-  float* vertices;
-  float* colors;
-  float* mapping;
-  int count;
-  int texture;
-  int linear;
-};
-t_batch batch = {nullptr, nullptr, nullptr, 0, -1, 1};
 
 bool templateBuilt = false;
 t_sprite spriteTemplate;
-// Built at compile time: lines and colours are drawn before any sprite has been set up.
-constexpr auto byteToUnit = [] {
-  std::array<float, 256> t{};
-  for (int i = 0; i < 256; i++) t[size_t(i)] = float(i) / 255.0f;
-  return t;
-}();
 
-void allocBatch() {
-  if (batch.vertices) return;
-  batch.vertices = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 3, "putSprite vertex list");
-  batch.colors = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 4, "putSprite color list");
-  batch.mapping = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 2, "putSprite mapping list");
-}
+namespace {
 
 bool anyDirty(const t_sprite& s) { return s.dirtyGeometry || s.dirtyImage || s.dirtyScale; }
-
-bool invisible(const t_sprite& s) {
-  return s.opacity[0] == 0 && s.opacity[1] == 0 && s.opacity[2] == 0 && s.opacity[3] == 0;
-}
 
 // A chain of followed sprites is short; the cap keeps a loop in it from hanging the frame.
 constexpr int FOLLOW_CHAIN_MAX = 64;
@@ -90,54 +60,6 @@ void toDevice(t_sprite& s) {
   }
 }
 
-void bindBatchTexture() {
-  if (batch.texture == -1) {
-    glDisable(GL_TEXTURE_2D);
-  } else {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, GLuint(batch.texture));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, batch.linear ? GL_LINEAR : GL_NEAREST);
-  }
-}
-
-void drawArrays(const float* v, const float* c, const float* m, int quads) {
-  renderStats.drawCalls++;
-  if (!glRenderingEnabled()) return;
-  checkGlThread();
-  bindBatchTexture();
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, v);
-  glColorPointer(4, GL_FLOAT, 0, c);
-  glTexCoordPointer(2, GL_FLOAT, 0, m);
-  glDrawArrays(GL_QUADS, 0, quads * 4);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
-// Writes the quad's four vertices (device position plus view offset, colour, mapping).
-void writeQuad(const t_sprite& s, float* v, float* c, float* m) {
-  const float u[4] = {s.uLeft, s.uRight, s.uRight, s.uLeft};
-  const float t[4] = {s.vTop, s.vTop, s.vBottom, s.vBottom};
-  for (int i = 0; i < 4; i++) {
-    v[i * 3 + 0] = s.devX[i] + renderView.offsetX;
-    v[i * 3 + 1] = s.devY[i] + renderView.offsetY;
-    v[i * 3 + 2] = s.cornerZ[i];
-    c[i * 4 + 0] = s.colorR[i];
-    c[i * 4 + 1] = s.colorG[i];
-    c[i * 4 + 2] = s.colorB[i];
-    c[i * 4 + 3] = s.opacity[i];
-    m[i * 2 + 0] = u[i];
-    m[i * 2 + 1] = t[i];
-  }
-}
-
-int spriteTexture(const t_sprite& s) {
-  return s.curImage && s.curImage->texture ? int(s.curImage->texture->glName) : -1;
-}
-
 }  // namespace
 
 void spriteQuadSize(const t_sprite& s, float& w, float& h) {
@@ -152,7 +74,7 @@ void spriteQuadSize(const t_sprite& s, float& w, float& h) {
   h *= s.scaleY;
 }
 
-static void buildSpriteTemplate() {
+void buildSpriteTemplate() {
   std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
   spriteTemplate.width = spriteTemplate.height = 32;
   spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
@@ -160,18 +82,6 @@ static void buildSpriteTemplate() {
   for (int i = 0; i < 4; i++)
     spriteTemplate.opacity[i] = spriteTemplate.colorR[i] = spriteTemplate.colorG[i] = spriteTemplate.colorB[i] = 1;
   spriteTemplate.dirtyGeometry = spriteTemplate.dirtyImage = spriteTemplate.dirtyScale = 1;
-}
-
-void t_sprite::init() {
-  if (!templateBuilt) {
-    if (renderView.viewWidth <= 0 || renderView.viewHeight <= 0) {
-      if (renderView.screenWidth <= 0 || renderView.screenHeight <= 0) appError("viewport not declared");
-      setView(0, 0, float(renderView.screenWidth), float(renderView.screenHeight));
-    }
-    buildSpriteTemplate();
-    templateBuilt = true;
-  }
-  *this = spriteTemplate;
 }
 
 void t_sprite::reset() {
@@ -448,60 +358,6 @@ int t_sprite::colorPointToScreen(uint32_t color, float& outX, float& outY, int o
   return 1;
 }
 
-void putSprite(t_sprite& s) {
-  if (spriteCaptureList) {
-    s.updateVertices();
-    if (spriteCaptureList->count < SPRITE_CAPTURE_MAX) spriteCaptureList->sprites[spriteCaptureList->count++] = s;
-    return;
-  }
-  if (invisible(s)) return;
-  s.updateVertices();
-  allocBatch();
-  int texture = spriteTexture(s);
-  if (texture != batch.texture || batch.count >= SPRITE_BATCH_MAX) {
-    flushSprites(texture);
-    batch.linear = s.curImage && s.curImage->texture ? s.curImage->texture->linear : 1;
-  }
-  int q = batch.count;
-  writeQuad(s, batch.vertices + q * 12, batch.colors + q * 16, batch.mapping + q * 8);
-  batch.count++;
-}
-
-void drawSpriteNow(t_sprite& s) {
-  flushPendingSprites();
-  s.updateVertices();
-  float v[12], c[16], m[8];
-  writeQuad(s, v, c, m);
-  int keepTexture = batch.texture, keepLinear = batch.linear;
-  batch.texture = spriteTexture(s);
-  batch.linear = s.curImage && s.curImage->texture ? s.curImage->texture->linear : 1;
-  drawArrays(v, c, m, 1);
-  batch.texture = keepTexture;
-  batch.linear = keepLinear;
-}
-
-void flushSprites(int texture) {
-  if (batch.count > 0) drawArrays(batch.vertices, batch.colors, batch.mapping, batch.count);
-  if (texture != -2) batch.texture = texture;
-  batch.count = 0;
-}
-
-void flushPendingSprites() {
-  if (batch.count > 0) flushSprites(-2);
-}
-
-int spriteBatchCount() { return batch.count; }
-int spriteBatchTexture() { return batch.texture; }
-
-void freeSpriteBatch() {
-  if (batch.vertices) {
-    pfree2(batch.vertices, 0);
-    pfree2(batch.colors, 0);
-    pfree2(batch.mapping, 0);
-  }
-  batch = {nullptr, nullptr, nullptr, 0, -1, 1};
-}
-
 void splitSprite(t_img* out, const t_img* src, int x, int y, int w, int h) {
   if (!out || !src) appError("Image in splitSprite is null");
   if (!src->texture) appError("Image list in splitSprite is null");
@@ -520,79 +376,6 @@ void splitSprite(t_img* out, const t_img* src, int x, int y, int w, int h) {
   out->colors[0] = out->colors[1] = nullptr;
 }
 
-void drawSpriteStrip(t_sprite& s, float startAngle, float endAngle, int segments, t_sprite* out) {
-  if (segments < 2 || segments > 255) return;
-  s.updateVertices();
-  float k = renderView.viewHeight / renderView.viewWidth;
-  // Device coordinates with y scaled so that rotations keep their shape.
-  auto dx = [&](int i) { return s.devX[i]; };
-  auto dy = [&](int i) { return s.devY[i] * k; };
-  float halfW = std::sqrt((dx(2) - dx(3)) * (dx(2) - dx(3)) + (dy(2) - dy(3)) * (dy(2) - dy(3))) * 0.5f;
-  float quadH = std::sqrt((dx(0) - dx(3)) * (dx(0) - dx(3)) + (dy(0) - dy(3)) * (dy(0) - dy(3)));
-  float segLen = quadH / float(segments);
-  float cx = (dx(2) + dx(3)) * 0.5f, cy = (dy(2) + dy(3)) * 0.5f;
-  float vStep = (s.vTop - s.vBottom) / float(segments);
-  float prevL[2] = {}, prevR[2] = {};
-  for (int i = 0; i <= segments; i++) {
-    double a = double(startAngle + float(i) * (endAngle - startAngle) / float(segments)) * 2 * SPRITE_PI / 360;
-    // Device y grows upward: the strip rises from the bottom edge.
-    float c = float(std::cos(a)), sn = float(std::sin(a));
-    float l[2] = {cx - halfW * c, cy + halfW * sn};
-    float r[2] = {cx + halfW * c, cy - halfW * sn};
-    if (i > 0) {
-      t_sprite q = s;
-      q.devX[0] = l[0];
-      q.devY[0] = l[1] / k;
-      q.devX[1] = r[0];
-      q.devY[1] = r[1] / k;
-      q.devX[2] = prevR[0];
-      q.devY[2] = prevR[1] / k;
-      q.devX[3] = prevL[0];
-      q.devY[3] = prevL[1] / k;
-      q.vBottom = s.vBottom + vStep * float(i - 1);
-      q.vTop = s.vBottom + vStep * float(i);
-      q.dirtyGeometry = q.dirtyImage = q.dirtyScale = 0;
-      q.follow = nullptr;
-      q.anim = nullptr;
-      if (out) out[i - 1] = q;
-      else putSprite(q);
-    }
-    prevL[0] = l[0];
-    prevL[1] = l[1];
-    prevR[0] = r[0];
-    prevR[1] = r[1];
-    double b = double(startAngle + float(i + 1) * (endAngle - startAngle) / float(segments + 1)) * 2 * SPRITE_PI / 360;
-    cx += segLen * float(std::sin(b));
-    cy += segLen * float(std::cos(b));
-  }
-}
-
-void drawLine(t_render* view, float x1, float y1, float x2, float y2, int color1, int color2, float t1, float t2) {
-  t_render& r = view ? *view : renderView;
-  if (color2 == -1) color2 = color1;
-  if (t2 == -1) t2 = t1;
-  renderStats.drawCalls++;
-  if (!glRenderingEnabled()) return;
-  checkGlThread();
-  flushPendingSprites();
-  float X1 = 2 * (x1 - r.viewX) / r.viewWidth - 1, Y1 = 1 - 2 * (y1 - r.viewY) / r.viewHeight;
-  float X2 = 2 * (x2 - r.viewX) / r.viewWidth - 1, Y2 = 1 - 2 * (y2 - r.viewY) / r.viewHeight;
-  glDisable(GL_TEXTURE_2D);
-  glBegin(GL_LINES);
-  glColor4f(byteToUnit[(color1 >> 16) & 255], byteToUnit[(color1 >> 8) & 255], byteToUnit[color1 & 255], 1 - t1);
-  glVertex3f(X1, Y1, 0);
-  glColor4f(byteToUnit[(color2 >> 16) & 255], byteToUnit[(color2 >> 8) & 255], byteToUnit[color2 & 255], 1 - t2);
-  glVertex3f(X2, Y2, 0);
-  glEnd();
-}
-
-void drawRectOutline(t_render* view, float x1, float y1, float x2, float y2, int color1, int color2, float t1, float t2) {
-  drawLine(view, x1, y1, x2, y1, color1, color2, t1, t2);
-  drawLine(view, x2, y1, x2, y2, color1, color2, t1, t2);
-  drawLine(view, x2, y2, x1, y2, color1, color2, t1, t2);
-  drawLine(view, x1, y2, x1, y1, color1, color2, t1, t2);
-}
-
 void t_fade::init() {
   value = target = 0;
   speed = 4;
@@ -604,18 +387,6 @@ void t_fade::toClear() { target = 0; }
 void t_fade::setOpaque() { value = target = 1; }
 bool t_fade::isOpaque() const { return value == 1; }
 bool t_fade::isClear() const { return value == 0; }
-
-void t_fade::draw(float x, float y, float w, float h) {
-  value = approachStep(value, target, speed * engineClock.dt);
-  if (value == 0) return;
-  t_sprite s;
-  s.init();
-  s.setSize(w == 0 ? renderView.viewWidth : w, h == 0 ? renderView.viewHeight : h);
-  s.setColor(color);
-  s.setAlpha(1 - value);
-  s.setPos(x + renderView.viewX, y + renderView.viewY);
-  putSprite(s);
-}
 
 void t_color::set(uint32_t rgb) {
   r = float((rgb >> 16) & 255) / 255.0f;

@@ -1,7 +1,6 @@
-// Textures: the render layer's one path into GL for pixels, colour lists and TGA reading.
+// Textures as pixels: the upload switch, colour lists and TGA reading. The GL calls themselves
+// are in texture_gl.cpp.
 #include "engine/render/texture.h"
-
-#include <GL/gl.h>
 
 #include <cstring>
 #include <thread>
@@ -15,7 +14,10 @@ t_renderStats renderStats;
 namespace {
 bool uploadOn = false;
 std::thread::id glThread;
+void noUpload(t_texture&) {}
 }  // namespace
+
+t_textureGl textureGl = {noUpload, noUpload};
 
 void enableGlRendering(bool on) {
   uploadOn = on;
@@ -32,21 +34,7 @@ void uploadTexture(t_texture& t, bool keepPixels) {
   // Without a window the pixels stay in memory: tools and tests read them back.
   if (!uploadOn || !t.data) return;
   checkGlThread();
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  if (t.bpp == 4) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data);
-  } else {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, GLsizei(t.width), GLsizei(t.height), 0, GL_RGB, GL_UNSIGNED_BYTE, t.data);
-  }
-  t.glName = name;
-  renderStats.textureUploads++;
+  textureGl.upload(t);
   if (!keepPixels) {
     pfree2(t.data, 0);
     t.data = nullptr;
@@ -56,10 +44,7 @@ void uploadTexture(t_texture& t, bool keepPixels) {
 void deleteTexture(t_texture& t) {
   if (!t.glName) return;
   checkGlThread();
-  GLuint name = t.glName;
-  glDeleteTextures(1, &name);
-  t.glName = 0;
-  renderStats.textureDeletes++;
+  textureGl.remove(t);
 }
 
 void releaseTexture(t_texture& t) {

@@ -40,6 +40,17 @@ void checkGlThread();
 
 void uploadTexture(t_texture& texture, bool keepPixels);
 void deleteTexture(t_texture& texture);
+
+// The GL half of uploading and deleting. Until installGlTextures (texture_gl.cpp, called by the
+// window once its context is current) they do nothing, so a program that never opens a window
+// links no GL: it never uploads (rendering is off) and never holds a GL name to delete.
+struct t_textureGl {
+  void (*upload)(t_texture& texture);   // sets glName
+  void (*remove)(t_texture& texture);   // deletes glName
+};
+extern t_textureGl textureGl;
+void installGlTextures();
+
 // Releases the GL texture and the pixel block.
 void releaseTexture(t_texture& texture);
 void swapRedBlue(t_texture& texture);

@@ -7,8 +7,6 @@
 #include "engine/platform/input.h"
 #include "engine/render/sprite.h"
 
-t_render renderView;
-
 namespace {
 struct t_savedView {
   float x, y, w, h;
