@@ -2,7 +2,8 @@
 // makes, with its packing and store off the frame: the sample character of a
 // new game, and a heavy one (512 bag items, 1,500 lost items across seven loaded rooms, all 28
 // story slots). The heavy save also reports what its packing and checksum take of it, measured
-// in the same run on the same bytes.
+// in the same run on the same bytes, and the host's save of its seat what it takes of the frame
+// beside the same save made whole on the frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -112,11 +113,12 @@ void BM_SaveOffTheFrame(benchmark::State& state) {
   int saved = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    int started = startBackgroundSave(0, 0);
+    int ticket = 0;
+    int started = startBackgroundSave(0, 0, &ticket);
     auto t1 = std::chrono::steady_clock::now();
     finishBackgroundSave();
     auto t2 = std::chrono::steady_clock::now();
-    saved += started == SAVE_PENDING && takeBackgroundSaveResult() == SAVE_DONE;
+    saved += started == SAVE_PENDING && takeBackgroundSaveResult(ticket) == SAVE_DONE;
     frame += std::chrono::duration<double>(t1 - t0).count();
     worker += std::chrono::duration<double>(t2 - t1).count();
   }
@@ -130,6 +132,48 @@ void BM_SaveOffTheFrame(benchmark::State& state) {
   freeWorld();
 }
 BENCHMARK(BM_SaveOffTheFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The host's save of its own seat, heavy character, multiplayer content: "frameMs" is what the
+// seat's save now takes of the frame thread (the content; the rest on the worker), "onFrameMs"
+// the same save packed and stored on the frame as before, measured in the same run, "ratio" the
+// first over the second, "saved" how many of each reached their file (every one).
+void BM_HostSeatSave(benchmark::State& state) {
+  buildWorld(true);
+  gameMode = 1;
+  const std::filesystem::path home = std::filesystem::current_path();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("morvak_bench_seat_save_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  double frame = 0, onFrame = 0;
+  int saved = 0, savedOnFrame = 0;
+  for (auto _ : state) {
+    int ticket = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    const int started = startBackgroundSave(0, 0, &ticket);
+    auto t1 = std::chrono::steady_clock::now();
+    finishBackgroundSave();
+    saved += started == SAVE_PENDING && takeBackgroundSaveResult(ticket) == SAVE_DONE;
+    auto t2 = std::chrono::steady_clock::now();
+    savedOnFrame += saveGame(1, 0, 0) == SAVE_DONE;
+    auto t3 = std::chrono::steady_clock::now();
+    frame += std::chrono::duration<double>(t1 - t0).count();
+    onFrame += std::chrono::duration<double>(t3 - t2).count();
+  }
+  const double n = state.iterations() ? double(state.iterations()) : 1;
+  state.counters["frameMs"] = 1000 * frame / n;
+  state.counters["onFrameMs"] = 1000 * onFrame / n;
+  state.counters["ratio"] = onFrame > 0 ? frame / onFrame : 0;
+  state.counters["saved"] = saved;
+  state.counters["savedOnFrame"] = savedOnFrame;
+  state.counters["bagItems"] = protas.records[0].items.count;
+  state.counters["bytes"] = double(std::filesystem::file_size("save/game_mp_0.sav"));
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(folder);
+  gameMode = 0;
+  freeWorld();
+}
+BENCHMARK(BM_HostSeatSave)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
   buildWorld(state.range(0) != 0);

@@ -5,6 +5,7 @@
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
+#include "game/rules/characters/save_game.h"
 #include "game/rules/characters/save_slots.h"
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/characters/mp_records.h"
@@ -213,6 +214,8 @@ TEST_F(SeatWorld, UnacknowledgedSaveIsSentAgainAfterFiveSeconds) {
   client->saveState = SEAT_SAVE_NOW;
   updatePlayers(&players);
   EXPECT_EQ(client->saveState, SEAT_SAVE_SENT);
+  // The wait for the client's answer starts once the save, packed off the frame, is sent.
+  finishBackgroundSave();
   runFor(4.9f);
   EXPECT_EQ(client->saveState, SEAT_SAVE_SENT);
   runFor(0.3f);

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -463,6 +466,101 @@ TEST_F(SaveGame, ABackgroundSaveStoresTheCallsContentAndAnswersOnce) {
   EXPECT_EQ(readBytes("save/game_1.sav"), before);
   EXPECT_EQ(startBackgroundSave(SAVE_SLOT_COUNT, 0), SAVE_FAILED) << "no such slot: at once";
   EXPECT_EQ(takeBackgroundSaveResult(), SAVE_NOTHING);
+}
+
+// The worker held inside its first store: every call meanwhile returns at once, and the store
+// that runs is the only temporary file there.
+struct HeldStore {
+  static inline std::mutex lock;
+  static inline std::condition_variable changed;
+  static inline bool held = false, inside = false;
+  static inline std::vector<std::string> stored;
+  static inline int alongside = 0;
+  static void hook(const char* temp) {
+    int temps = 0;
+    for (const auto& e : std::filesystem::directory_iterator("save"))
+      temps += e.path().extension() == ".tmp";
+    std::unique_lock<std::mutex> l(lock);
+    stored.push_back(std::filesystem::path(temp).filename().string());
+    if (temps != 1) ++alongside;
+    inside = true;
+    changed.notify_all();
+    changed.wait(l, [] { return !held; });
+  }
+};
+
+TEST_F(SaveGame, SavesAskedWhileOneIsStoredWaitTheirTurnAndEachLands) {
+  newGame();
+  wchar* name = players.seats[0].protaPtr->head.name;
+  HeldStore::held = true;
+  HeldStore::inside = false;
+  HeldStore::stored.clear();
+  HeldStore::alongside = 0;
+  qv_fileHard::writeWholeFileHook = HeldStore::hook;
+  int first = 0, second = 0, third = 0;
+  wcopy(name, PROTA_NAME_MAX + 1, u"First");
+  ASSERT_EQ(startBackgroundSave(1, 0, &first), SAVE_PENDING);
+  {
+    std::unique_lock<std::mutex> l(HeldStore::lock);
+    ASSERT_TRUE(HeldStore::changed.wait_for(l, std::chrono::seconds(60), [] { return HeldStore::inside; }))
+        << "the worker reached the first store";
+  }
+  wcopy(name, PROTA_NAME_MAX + 1, u"Second");
+  ASSERT_EQ(startBackgroundSave(2, 0, &second), SAVE_PENDING) << "asked while the first is stored";
+  wcopy(name, PROTA_NAME_MAX + 1, u"Third");
+  ASSERT_EQ(startBackgroundSave(1, 0, &third), SAVE_PENDING) << "the first one's slot again";
+  EXPECT_EQ(takeBackgroundSaveResult(first), SAVE_PENDING);
+  EXPECT_EQ(takeBackgroundSaveResult(third), SAVE_PENDING);
+  {
+    std::lock_guard<std::mutex> l(HeldStore::lock);
+    HeldStore::held = false;
+  }
+  HeldStore::changed.notify_all();
+  finishBackgroundSave();
+  qv_fileHard::writeWholeFileHook = nullptr;
+  EXPECT_EQ(HeldStore::stored, (std::vector<std::string>{"game_1.sav.tmp", "game_2.sav.tmp", "game_1.sav.tmp"}))
+      << "in the order asked";
+  EXPECT_EQ(HeldStore::alongside, 0) << "one store at a time";
+  // Each answer by its own ticket, once, in any order.
+  EXPECT_EQ(takeBackgroundSaveResult(third), SAVE_DONE);
+  EXPECT_EQ(takeBackgroundSaveResult(first), SAVE_DONE);
+  EXPECT_EQ(takeBackgroundSaveResult(second), SAVE_DONE);
+  EXPECT_EQ(takeBackgroundSaveResult(first), SAVE_NOTHING);
+  for (const auto& [slot, expected] : {std::pair{1, u"Third"}, std::pair{2, u"Second"}}) {
+    newGame();
+    ASSERT_EQ(loadGame(slot, 0, nullptr, 0), 1) << slot;
+    EXPECT_EQ(wcompare(players.seats[0].protaPtr->head.name, expected), 0) << slot;
+  }
+}
+
+// What the worker writes and packs is byte for byte what the save on the frame wrote, once
+// unpacked (the scramble's key differs each time).
+TEST_F(SaveGame, TheWorkersBytesAreTheSynchronousSaves) {
+  auto unpacked = [](std::vector<uint8_t> bytes) {
+    int length = 0, error = 0;
+    uint8_t* out = unpackBuffer(bytes.data(), int(bytes.size()), &length, "test", &error);
+    std::vector<uint8_t> content(out, out + (out ? length : 0));
+    if (out) pfree2(out, 0);
+    return content;
+  };
+  newGame();
+  ASSERT_EQ(saveGame(3, 0, 0), SAVE_DONE);
+  ASSERT_EQ(saveGame(3, 0, 1), SAVE_DONE);
+  const std::vector<uint8_t> kept(gameCore.keptSave, gameCore.keptSave + gameCore.keptSaveSize);
+  int ticket = 0;
+  ASSERT_EQ(startBackgroundSave(4, 0, &ticket), SAVE_PENDING);
+  int packTicket = 0;
+  ASSERT_EQ(startBackgroundPack(0, &packTicket), SAVE_PENDING);
+  finishBackgroundSave();
+  EXPECT_EQ(takeBackgroundSaveResult(ticket), SAVE_DONE);
+  std::vector<uint8_t> packed;
+  EXPECT_EQ(takeBackgroundSaveResult(packTicket, &packed), SAVE_DONE);
+  const std::vector<uint8_t> content = unpacked(readBytes("save/game_3.sav"));
+  ASSERT_FALSE(content.empty());
+  EXPECT_EQ(unpacked(readBytes("save/game_4.sav")), content);
+  EXPECT_EQ(unpacked(packed), unpacked(kept));
+  pfree2(gameCore.keptSave, 0);
+  gameCore.keptSave = nullptr;
 }
 
 TEST_F(SaveGame, ManyLostItemsSaveWholeAndReload) {

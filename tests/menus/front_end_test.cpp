@@ -201,6 +201,31 @@ TEST_F(FrontEnd, DeletingTakesTheExactPhrase) {
   }
 }
 
+// A new character whose save cannot be stored is told so and takes no slot.
+TEST_F(FrontEnd, ANewCharacterWhoseSaveFailsIsToldAndTakesNoSlot) {
+  titleEntry(1);
+  script.key(S::VK_RETURN);
+  downTo(289);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{461, 462, 504}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(topPopupAction(&popupManager), 2);
+  script.type(u"bo");
+  std::filesystem::create_directories("save");
+  {
+    FileSizeLimit limit(16);
+    ReadOnlyFolder folder("save");
+    script.key(S::VK_RETURN);
+    // Each look waits for the worker first: the frame after it takes the answer.
+    EXPECT_TRUE(script.until([&] {
+      finishBackgroundSave();
+      return popupShows(gameText(DICTIO_COMMON, 295));
+    })) << "the failed save is told";
+  }
+  EXPECT_EQ(mpSaveSlots.slots[0].used, 0u);
+  EXPECT_FALSE(std::filesystem::exists("save/game_mp_0.sav"));
+}
+
 TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena) {
   titleEntry(1);
   EXPECT_EQ(gameMode, 1);
@@ -216,6 +241,9 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
   engineClock.msNow = 123456;
   script.type(u"bo");
   script.key(S::VK_RETURN);
+  // The character's save is stored off the frame; the menu goes on once it is.
+  finishBackgroundSave();
+  ASSERT_TRUE(script.until([] { return mpSaveSlots.slots[0].used != 0; })) << "the slot shows the stored character";
   ASSERT_TRUE(std::filesystem::exists("save/game_mp_0.sav"));
   EXPECT_EQ(mpSaveSlots.slots[0].used, 1u);
   EXPECT_EQ(std::u16string(mpSaveSlots.slots[0].name), u"Bo");

@@ -586,11 +586,16 @@ TEST_F(Hosted, SavesAreToldInTheMessageLines) {
     const hudState& hud = theGameView.hud;
     return hud.logCount > 0 ? hud.logColours[hud.logCount - 1] : 0u;
   };
+  // The host's save is stored off the frame: the line comes with the worker's answer.
   players.seats[0].saveState = SEAT_SAVE_NOW;
+  worldPasses(*this, 1);
+  EXPECT_EQ(players.seats[0].saveState, SEAT_SAVE_STORING);
+  finishBackgroundSave();
   worldPasses(*this, 1);
   EXPECT_EQ(players.seats[0].saveState, SEAT_SAVE_IDLE);
   EXPECT_EQ(lastLine(), std::u16string(gameText(DICTIO_COMMON, 459)));
   EXPECT_EQ(lastColour(), 0xAE2FFFu);
+  // The client's save is packed off the frame and sent once packed.
   players.seats[1].saveState = SEAT_SAVE_NOW;
   worldPasses(*this, 1);
   EXPECT_EQ(players.seats[1].saveState, SEAT_SAVE_SENT);
@@ -598,10 +603,15 @@ TEST_F(Hosted, SavesAreToldInTheMessageLines) {
   for (int i = 0; i < theGameView.hud.logCount; i++)
     if (std::u16string(theGameView.hud.logLines[i]).find(u" 1 ") != std::u16string::npos) named = true;
   EXPECT_TRUE(named) << "the seat's number in the line";
+  finishBackgroundSave();
+  worldPasses(*this, 1);
+  EXPECT_TRUE(pump(2, [&] { return seated[0]->has(MPID_SAVEGAME); })) << "the packed save reached the client";
+  EXPECT_EQ(players.seats[1].saveTicket, 0);
 }
 
 // Leaving with a save while the host edits its custom map saves the map with the game; a map
-// that cannot be saved keeps the host in the game.
+// or a game that cannot be saved keeps the host in the game, and it leaves only once the game's
+// save is stored.
 TEST_F(Hosted, SavingAndLeavingAnEditedMapSavesTheMapToo) {
   char kept[sizeof partida.mapName];
   std::memcpy(kept, partida.mapName, sizeof kept);
@@ -615,8 +625,25 @@ TEST_F(Hosted, SavingAndLeavingAnEditedMapSavesTheMapToo) {
     backToMenuRequest = 0;
     closeAllPopups(&popupManager);
     saveMpGameAndMap();
+    EXPECT_EQ(backToMenuRequest, 0u) << "not before the game's save is stored: " << r.mapName;
+    finishBackgroundSave();
+    pollMpGameSave();
     EXPECT_EQ(backToMenuRequest, r.leaves ? 1u : 0u) << r.mapName;
   }
+  // A game's save that fails keeps the host in the game and says so, map or no map.
+  mainMenu.customMapEditing = 0;
+  std::filesystem::create_directories("save");
+  backToMenuRequest = 0;
+  closeAllPopups(&popupManager);
+  {
+    FileSizeLimit limit(16);
+    ReadOnlyFolder folder("save");
+    saveMpGameAndMap();
+    finishBackgroundSave();
+  }
+  pollMpGameSave();
+  EXPECT_EQ(backToMenuRequest, 0u) << "a failed save is no reason to leave";
+  EXPECT_GT(popupManager.count, 0) << "the failed save is told";
   char path[FILE_NAME_MAX];
   qv_fileHard::getAppDataFilename("maps/leftWithTheGame.dat", USER_FOLDER, path, sizeof path);
   EXPECT_GT(std::filesystem::file_size(path), 0u);

@@ -2,6 +2,7 @@
 #include "game/rules/characters/players.h"
 
 #include <cstring>
+#include <vector>
 
 #include "game/rules/characters/player_input.h"
 #include "game/rules/characters/player_sync.h"
@@ -143,16 +144,44 @@ static void clearEffects(bicho* b) {
 
 static const uint32_t SAVE_LINE_COLOUR = 0xAE2FFF;
 
+static void tellHostSave(int result) {
+  if (result != SAVE_FAILED) {
+    wrapTextLines(&theGameView, gameText(DICTIO_COMMON, 459), SAVE_LINE_COLOUR);
+  } else {
+    // Told once: a save that failed is not tried again every frame behind its popup.
+    showMessage(&popupManager, gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
+  }
+}
+
+// The saves pack and store on the save worker; the seat waits for its answer across frames, and
+// a seat asked to save again meanwhile does so once the answer is in.
 static void updateSeatSave(player* seat, int index) {
+  if (seat->saveTicket) {
+    std::vector<uint8_t> packed;
+    const int result = takeBackgroundSaveResult(seat->saveTicket, &packed);
+    if (result == SAVE_PENDING) return;
+    seat->saveTicket = 0;
+    if (index == 0) {
+      if (result != SAVE_NOTHING) tellHostSave(result);
+      if (seat->saveState == SEAT_SAVE_STORING) seat->saveState = SEAT_SAVE_IDLE;
+    } else if (result == SAVE_DONE) {
+      // The wait for the client's answer starts now; a pack that failed is tried again when the
+      // wait runs out, as an unanswered save is.
+      seat->saveTimer = 0;
+      sendSave(index, packed.data(), int(packed.size()));
+    }
+  }
   if (seat->saveState == SEAT_SAVE_NOW) {
     if (index == 0) {
-      if (saveGame(config.lastGame, 0, 0) != SAVE_FAILED) {
-        wrapTextLines(&theGameView, gameText(DICTIO_COMMON, 459), SAVE_LINE_COLOUR);
+      int ticket = 0;
+      const int result = startBackgroundSave(config.lastGame, 0, &ticket);
+      if (result == SAVE_PENDING) {
+        seat->saveTicket = ticket;
+        seat->saveState = SEAT_SAVE_STORING;
       } else {
-        // Told once: a save that failed is not tried again every frame behind its popup.
-        showMessage(&popupManager, gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
+        tellHostSave(result);
+        seat->saveState = SEAT_SAVE_IDLE;
       }
-      seat->saveState = SEAT_SAVE_IDLE;
     } else {
       wchar line[256];
       wformat(line, 256, u"%s %d %s", gameText(DICTIO_COMMON, 460), index, gameText(DICTIO_COMMON, 461));
@@ -161,7 +190,10 @@ static void updateSeatSave(player* seat, int index) {
       // (a save too large to send does at once).
       seat->saveTimer = 0;
       seat->saveState = SEAT_SAVE_SENT;
-      if (saveGame(-1, index, 0) == SAVE_NOTHING) seat->saveState = SEAT_SAVE_IDLE;
+      int ticket = 0;
+      const int result = startBackgroundPack(index, &ticket);
+      if (result == SAVE_PENDING) seat->saveTicket = ticket;
+      else if (result == SAVE_NOTHING) seat->saveState = SEAT_SAVE_IDLE;
     }
   } else if (seat->saveState == SEAT_SAVE_SENT) {
     seat->saveTimer += gameDt;

@@ -25,7 +25,9 @@ constexpr float PLAYER_SURVIVAL_HOLD_SECONDS = 4.0f;
 constexpr float PLAYER_SAVE_RESEND_SECONDS = 5.0f;
 
 // Save states of a seat.
-enum : int32_t { SEAT_SAVE_IDLE = 0, SEAT_SAVE_NOW = 1, SEAT_SAVE_SENT = 2 };
+// STORING: the host's own save is on the save worker; a client's seat stays SENT while its save
+// is packed there, and its wait for the answer starts once it is sent.
+enum : int32_t { SEAT_SAVE_IDLE = 0, SEAT_SAVE_NOW = 1, SEAT_SAVE_SENT = 2, SEAT_SAVE_STORING = 3 };
 
 struct player {
   prota* protaPtr;
@@ -44,6 +46,7 @@ struct player {
   int32_t playerUniqueId;
   int32_t saveState;           // SEAT_SAVE_*
   float saveTimer;
+  int32_t saveTicket;          // the seat's save on the worker, 0 none
   int32_t roomChangeCount;     // room changes and busy-state changes; markBichoPlayerChanged raises it
   int32_t roomX, roomY, roomZ;
   int32_t lastCreatureState;

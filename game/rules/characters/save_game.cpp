@@ -7,10 +7,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <new>
 #include <system_error>
@@ -1051,37 +1055,174 @@ int writeSave(int seatIndex, qv_file& f) {
   return SAVE_DONE;
 }
 
-// ---- the save worker: one save at a time packs and stores off the frame ----
+// ---- the save worker: the saves pack and store off the frame, one at a time, in the order asked ----
 
-// Joined at the latest when the program's statics go: a save is never cut off by the exit.
-struct saveWorkerThread {
-  std::thread thread;
-  ~saveWorkerThread() {
-    if (thread.joinable()) thread.join();
-  }
-} saveWorker;
-std::atomic<int> saveWorkerResult{SAVE_NOTHING};
-int workerMode = 0, workerSlot = -1;
+// A save handed to the worker: its content, written on the frame, and where it goes.
+struct saveJob {
+  int ticket = 0;
+  std::unique_ptr<qv_file> content;
+  std::string target;  // empty: the packed bytes are the answer, for the frame to send
+  int mode = 0, slot = -1;
+  std::function<bool()> work;  // in place of a content: work of another file
+  std::vector<uint8_t> stored;  // in place of a content: bytes already packed, stored as they are
+};
+struct saveAnswer {
+  int ticket = 0;
+  int result = SAVE_NOTHING;
+  std::vector<uint8_t> packed;
+};
 
-// What a slot's file was when this program last stored it, so that the next save into it need
-// not read it again to know it is not a damaged one.
+// What a slot's file was when this program last stored or read it whole, so that the next save
+// into it need not read it again to know it is not a damaged one.
 struct fileStamp {
   int64_t size = -1;
   int64_t modified = 0;
   bool operator==(const fileStamp&) const = default;
 };
+
+// The queue's front is the save being stored; the worker alone takes it off. The stamps are
+// the worker's to set once a file is stored, and the frame's to read before the next save.
+std::mutex saveMutex;
+std::condition_variable saveQueued, saveStored;
+std::deque<saveJob> saveQueue;
+std::vector<saveAnswer> saveAnswers;
 fileStamp ownSaveStamp[2][SAVE_SLOT_COUNT];
+bool saveWorkerStop = false;
+int lastTicket = 0;
+// The last startBackgroundSave's ticket, the one a ticketless take answers for (frame thread).
+int latestTicket = 0;
 
 // False when there is no file.
-bool stampOfSlot(int mode, int slot, fileStamp* out) {
-  char name[64], path[FILE_NAME_MAX];
-  saveSlotFileName(mode, slot, name, sizeof name);
-  qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, sizeof path);
+bool stampOfPath(const char* path, fileStamp* out) {
   struct stat st;
   if (stat(path, &st) != 0) return false;
   out->size = int64_t(st.st_size);
   out->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
+}
+
+void slotPath(int mode, int slot, char* path, int size) {
+  char name[64];
+  saveSlotFileName(mode, slot, name, sizeof name);
+  qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, size);
+}
+
+bool stampOfSlot(int mode, int slot, fileStamp* out) {
+  char path[FILE_NAME_MAX];
+  slotPath(mode, slot, path, sizeof path);
+  return stampOfPath(path, out);
+}
+
+// After a store or a whole read of the slot's file by this thread, with no save of it queued.
+void noteOwnSlotFile(int mode, int slot) {
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT) return;
+  fileStamp now;
+  if (!stampOfSlot(mode, slot, &now)) now = fileStamp{};
+  std::lock_guard<std::mutex> lock(saveMutex);
+  ownSaveStamp[mode][slot] = now;
+}
+
+void storeJob(saveJob& job, saveAnswer& answer) {
+  qv_file& content = *job.content;
+  bool ok = false;
+  try {
+    crcFileAppend(content);
+    content.pack();
+    if (job.target.empty()) {
+      answer.packed.assign(content.data(), content.data() + content.size());
+      ok = true;
+    } else {
+      ok = qv_fileHard::writeWholeFile(job.target.c_str(), nullptr, content.data(), content.size()) != 0;
+    }
+    content.close();
+  } catch (...) {
+    // A fault of the packing (tests turn fatal errors into exceptions) fails the save; the
+    // buffer is released with the file.
+    if (content.openFlag) content.close();
+    ok = false;
+  }
+  answer.result = ok ? SAVE_DONE : SAVE_FAILED;
+}
+
+// Stores the queue's front, the lock held on entry and on return; false when there is none.
+bool storeNext(std::unique_lock<std::mutex>& lock) {
+  if (saveQueue.empty()) return false;
+  // A reference to the front outlives the frame's pushes at the back.
+  saveJob& job = saveQueue.front();
+  lock.unlock();
+  saveAnswer answer;
+  answer.ticket = job.ticket;
+  if (!job.content && !job.work) {
+    answer.result =
+        qv_fileHard::writeWholeFile(job.target.c_str(), nullptr, job.stored.data(), int(job.stored.size())) != 0
+            ? SAVE_DONE
+            : SAVE_FAILED;
+  } else if (job.work) {
+    bool ok = false;
+    try {
+      ok = job.work();
+    } catch (...) {
+      ok = false;
+    }
+    answer.result = ok ? SAVE_DONE : SAVE_FAILED;
+  } else {
+    storeJob(job, answer);
+  }
+  fileStamp stamp;
+  const bool toFile = !job.target.empty();
+  const bool stamped = toFile && answer.result == SAVE_DONE && stampOfPath(job.target.c_str(), &stamp);
+  lock.lock();
+  if (toFile) ownSaveStamp[job.mode][job.slot] = stamped ? stamp : fileStamp{};
+  saveAnswers.push_back(std::move(answer));
+  saveQueue.pop_front();
+  saveStored.notify_all();
+  return true;
+}
+
+void runSaveWorker() {
+  std::unique_lock<std::mutex> lock(saveMutex);
+  for (;;) {
+    saveQueued.wait(lock, [] { return !saveQueue.empty() || saveWorkerStop; });
+    if (!storeNext(lock)) return;
+  }
+}
+
+// Joined at the latest when the program's statics go, once the queue is stored: a save is never
+// cut off by the exit.
+struct saveWorkerThread {
+  std::thread thread;
+  ~saveWorkerThread() {
+    {
+      std::lock_guard<std::mutex> lock(saveMutex);
+      saveWorkerStop = true;
+    }
+    saveQueued.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+} saveWorker;
+
+int queueSaveJob(saveJob&& job) {
+  std::unique_lock<std::mutex> lock(saveMutex);
+  const int ticket = job.ticket = ++lastTicket;
+  saveQueue.push_back(std::move(job));
+  if (!saveWorker.thread.joinable()) {
+    try {
+      saveWorker.thread = std::thread(runSaveWorker);
+    } catch (const std::system_error&) {
+      // No thread to be had: the save is stored here, and answered all the same.
+      while (storeNext(lock)) {
+      }
+      return ticket;
+    }
+  }
+  saveQueued.notify_one();
+  return ticket;
+}
+
+bool slotQueued(int mode, int slot) {
+  for (const saveJob& j : saveQueue)
+    if (!j.target.empty() && j.mode == mode && j.slot == slot) return true;
+  return false;
 }
 }  // namespace
 
@@ -1103,71 +1244,110 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
     sendSave(seatIndex, f.data(), f.size());
   } else if (!saveGameToFile(f.data(), f.size(), slot)) {
     result = SAVE_FAILED;
+  } else {
+    noteOwnSlotFile(gameMode == 0 ? 0 : 1, slot);
   }
   f.close();
   return result;
 }
 
-int startBackgroundSave(int slot, int seatIndex) {
-  finishBackgroundSave();
+namespace {
+// The slot's file of a job: a damaged file there kept aside first, the place settled.
+void aimAtSlot(saveJob& job, int slot) {
+  job.mode = gameMode == 0 ? 0 : 1;
+  job.slot = slot;
+  bool queued = false;
+  fileStamp own;
+  {
+    std::lock_guard<std::mutex> lock(saveMutex);
+    queued = slotQueued(job.mode, slot);
+    own = ownSaveStamp[job.mode][slot];
+  }
+  // The check of the file already there reads the item tables, which belong to this thread; a
+  // file this program stored or read whole is known to read, and one a queued save will store
+  // is this program's own.
+  fileStamp now;
+  if (!queued && stampOfSlot(job.mode, slot, &now) && !(now == own)) keepDamagedSaveAside(job.mode, slot);
+  // The file's place is settled here: the worker depends on nothing of the game, not even the
+  // working folder.
+  char path[FILE_NAME_MAX];
+  slotPath(job.mode, slot, path, sizeof path);
+  std::error_code ec;
+  job.target = std::filesystem::absolute(path, ec).string();
+  if (ec) job.target = path;
+}
+}  // namespace
+
+void noteSoundSlotFile(int mode, int slot) {
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT || (mode != 0 && mode != 1)) return;
+  {
+    // A save on its way there sets the stamp itself once it is stored.
+    std::lock_guard<std::mutex> lock(saveMutex);
+    if (slotQueued(mode, slot)) return;
+  }
+  noteOwnSlotFile(mode, slot);
+}
+
+int startBackgroundSave(int slot, int seatIndex, int* ticket) {
+  if (ticket) *ticket = 0;
   if (slot < 0 || slot >= SAVE_SLOT_COUNT) return SAVE_FAILED;
   auto f = std::make_unique<qv_file>();
   int result = writeSave(seatIndex, *f);
   if (result != SAVE_DONE) return result;
-  const int mode = gameMode == 0 ? 0 : 1;
-  // The check of the file already there reads the item tables, which belong to this thread; a
-  // file this program stored itself is known to read.
-  fileStamp now;
-  if (stampOfSlot(mode, slot, &now) && !(now == ownSaveStamp[mode][slot])) keepDamagedSaveAside(mode, slot);
-  workerMode = mode;
-  workerSlot = slot;
-  // The file's place is settled here: the worker depends on nothing of the game, not even the
-  // working folder.
-  char name[64], path[FILE_NAME_MAX];
-  saveSlotFileName(mode, slot, name, sizeof name);
-  qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, sizeof path);
-  std::error_code ec;
-  std::string target = std::filesystem::absolute(path, ec).string();
-  if (ec) target = path;
-  saveWorkerResult.store(SAVE_PENDING, std::memory_order_release);
-  auto store = [target](qv_file* file) {
-    std::unique_ptr<qv_file> content(file);
-    bool ok = false;
-    try {
-      crcFileAppend(*content);
-      content->pack();
-      ok = qv_fileHard::writeWholeFile(target.c_str(), nullptr, content->data(), content->size()) != 0;
-      content->close();
-    } catch (...) {
-      // A fault of the packing (tests turn fatal errors into exceptions) fails the save; the
-      // buffer is released with the file.
-      if (content->openFlag) content->close();
-      ok = false;
-    }
-    saveWorkerResult.store(ok ? SAVE_DONE : SAVE_FAILED, std::memory_order_release);
-  };
-  qv_file* content = f.release();
-  try {
-    saveWorker.thread = std::thread(store, content);
-  } catch (const std::system_error&) {
-    // No thread to be had: the save is stored here, and answered all the same.
-    store(content);
-  }
+  saveJob job;
+  aimAtSlot(job, slot);
+  job.content = std::move(f);
+  latestTicket = queueSaveJob(std::move(job));
+  if (ticket) *ticket = latestTicket;
   return SAVE_PENDING;
 }
 
-int takeBackgroundSaveResult() {
-  const int result = saveWorkerResult.load(std::memory_order_acquire);
-  if (result != SAVE_DONE && result != SAVE_FAILED) return result;
-  finishBackgroundSave();
-  saveWorkerResult.store(SAVE_NOTHING, std::memory_order_relaxed);
-  fileStamp& own = ownSaveStamp[workerMode][workerSlot];
-  if (result != SAVE_DONE || !stampOfSlot(workerMode, workerSlot, &own)) own = fileStamp{};
-  return result;
+int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket) {
+  *ticket = 0;
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT || !bytes || size <= 0) return SAVE_FAILED;
+  saveJob job;
+  aimAtSlot(job, slot);
+  job.stored.assign(bytes, bytes + size);
+  *ticket = queueSaveJob(std::move(job));
+  return SAVE_PENDING;
+}
+
+int startBackgroundPack(int seatIndex, int* ticket) {
+  *ticket = 0;
+  auto f = std::make_unique<qv_file>();
+  int result = writeSave(seatIndex, *f);
+  if (result != SAVE_DONE) return result;
+  saveJob job;
+  job.content = std::move(f);
+  *ticket = queueSaveJob(std::move(job));
+  return SAVE_PENDING;
+}
+
+int queueSaveWork(std::function<bool()> work) {
+  saveJob job;
+  job.work = std::move(work);
+  return queueSaveJob(std::move(job));
+}
+
+int takeBackgroundSaveResult(int ticket, std::vector<uint8_t>* packed) {
+  if (ticket == 0) ticket = latestTicket;
+  if (ticket <= 0) return SAVE_NOTHING;
+  std::lock_guard<std::mutex> lock(saveMutex);
+  for (auto it = saveAnswers.begin(); it != saveAnswers.end(); ++it) {
+    if (it->ticket != ticket) continue;
+    const int result = it->result;
+    if (packed) *packed = std::move(it->packed);
+    saveAnswers.erase(it);
+    return result;
+  }
+  for (const saveJob& j : saveQueue)
+    if (j.ticket == ticket) return SAVE_PENDING;
+  return SAVE_NOTHING;
 }
 
 void finishBackgroundSave() {
-  if (saveWorker.thread.joinable()) saveWorker.thread.join();
+  std::unique_lock<std::mutex> lock(saveMutex);
+  saveStored.wait(lock, [] { return saveQueue.empty(); });
 }
 
 int loadGame(int slot, int seatIndex, const uint8_t* buffer, int size) {
@@ -1215,5 +1395,7 @@ int loadGame(int slot, int seatIndex, const uint8_t* buffer, int size) {
     return 0;
   }
   applySaveContents(c, seatIndex, mp);
+  // A file that loaded whole is no damaged one to keep aside when the game next saves into it.
+  if (!buffer) noteOwnSlotFile(mp, slot);
   return 1;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 struct qv_file;
 
@@ -74,14 +76,30 @@ bool checkSaveImage(const uint8_t* data, int size, int multiplayer, saveHeader* 
 int saveGame(int slot, int seat, int keepInMemory);
 // The save of a slot off the frame: the content is written here (it reads the world), the
 // checksum, the packing and the store (temporary file and rename, as saveGame's) run on the save
-// worker. SAVE_PENDING when the worker took it, else saveGame's answer at once (SAVE_NOTHING,
-// SAVE_FAILED). One save at a time: a save still running is finished first.
-int startBackgroundSave(int slot, int seat);
-// The worker's answer once, when it is done: SAVE_DONE or SAVE_FAILED; SAVE_PENDING while it
-// runs; SAVE_NOTHING when there is no answer to give.
-int takeBackgroundSaveResult();
-// Waits until the worker's save is stored (saveGame, loadGame and the program's exit do). Its
-// answer stays for takeBackgroundSaveResult.
+// worker. SAVE_PENDING when the worker took it, with its ticket in *ticket, else saveGame's
+// answer at once (SAVE_NOTHING, SAVE_FAILED) and ticket 0. The worker stores one save at a time
+// in the order asked: a save asked while another is stored waits its turn, and the call never
+// waits for the disk.
+int startBackgroundSave(int slot, int seat, int* ticket = nullptr);
+// Bytes of a save already packed (a client's, from its host) stored into the slot's file on the
+// worker, as saveGameToFile stores them.
+int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket);
+// The seat's save packed on the worker for its client, as saveGame(-1, seat, 0) sends it: the
+// bytes come with the answer.
+int startBackgroundPack(int seat, int* ticket);
+// Other work of a save (the edited map's files), run on the save worker in its turn among the
+// saves, touching nothing of the game; its answer, taken by the ticket returned, is SAVE_DONE
+// when it returns true and SAVE_FAILED when it returns false or throws.
+int queueSaveWork(std::function<bool()> work);
+// The answer of the worker's save with that ticket (0: the last startBackgroundSave), once:
+// SAVE_DONE or SAVE_FAILED, with a pack's bytes in *packed; SAVE_PENDING while it is queued or
+// stored; SAVE_NOTHING when there is no answer to give.
+int takeBackgroundSaveResult(int ticket = 0, std::vector<uint8_t>* packed = nullptr);
+// The slot's file of the mode was just read whole (a slot list offers it): the next save into
+// it need not read it again to know it is no damaged one, while it stays as it is.
+void noteSoundSlotFile(int mode, int slot);
+// Waits until every save on the worker is stored (saveGame, loadGame and the program's exit
+// do). Their answers stay for takeBackgroundSaveResult.
 void finishBackgroundSave();
 // The save of the slot (or the buffer, which is not checksum-tested) into the seat's
 // character: 1 when loaded. 0 for a missing file, and for a damaged one, which changes nothing.

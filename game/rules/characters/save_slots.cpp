@@ -64,6 +64,7 @@ int readSaveSlotHeader(t_saveSlotList* list, int slot) {
   saveSlotFileName(list->mode, slot, name, sizeof name);
   saveHeader h;
   if (readSaveFileHeader(name, list->mode, &h) != SAVE_IMAGE_OK) return 0;
+  noteSoundSlotFile(list->mode, slot);
   s.used = 1;
   widen(s.name, SAVE_NAME_SIZE, h.name);
   s.level = h.level;

@@ -3,6 +3,7 @@
 #include "game/session/loop/game.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -132,9 +133,14 @@ int32_t swappedAvatar(int32_t avatar) {
   return avatar;
 }
 
-// The request word of the save on the worker: what its end does (2 queues the message).
-static uint32_t savingRequest = 0;
-static int savingSlot = -1;
+// The saves on the worker, in the order asked, each with its request word (what its end does:
+// 2 queues the message) and slot.
+struct pendingSave {
+  int ticket;
+  uint32_t request;
+  int slot;
+};
+static std::vector<pendingSave> pendingSaves;
 
 static void endSinglePlayerSave(uint32_t request, int slotIndex, int result) {
   if (result == SAVE_FAILED) {
@@ -156,25 +162,28 @@ static void endSinglePlayerSave(uint32_t request, int slotIndex, int result) {
 
 // The content is taken now; the packing and the store run off the frame, and a later tick
 // learns how it ended.
-static void takeFinishedSave();
-
 static void saveSinglePlayerGame(uint32_t request) {
   if (players.count != 1 || protas.count == 0) return;
-  // The save before this one is told first, even when it is still being stored.
-  finishBackgroundSave();
-  takeFinishedSave();
-  int result = startBackgroundSave(config.lastGame, 0);
+  // A save asked while the one before is still stored waits its turn on the worker; the frame
+  // does not wait for it.
+  int ticket = 0;
+  int result = startBackgroundSave(config.lastGame, 0, &ticket);
   if (result == SAVE_PENDING) {
-    savingRequest = request;
-    savingSlot = config.lastGame;
+    pendingSaves.push_back({ticket, request, config.lastGame});
     return;
   }
   endSinglePlayerSave(request, config.lastGame, result);
 }
 
+// The saves are told in the order asked, each once its answer is in.
 static void takeFinishedSave() {
-  int result = takeBackgroundSaveResult();
-  if (result == SAVE_DONE || result == SAVE_FAILED) endSinglePlayerSave(savingRequest, savingSlot, result);
+  while (!pendingSaves.empty()) {
+    const pendingSave p = pendingSaves.front();
+    const int result = takeBackgroundSaveResult(p.ticket);
+    if (result == SAVE_PENDING) return;
+    pendingSaves.erase(pendingSaves.begin());
+    endSinglePlayerSave(p.request, p.slot, result);
+  }
 }
 
 void saveGameOnClose(t_gameCore* game) {

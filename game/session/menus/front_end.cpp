@@ -297,6 +297,10 @@ void firstRunScreen(t_mainMenu* menu) {
 }
 
 // ---- the flow ----
+
+// The new character's save on the worker, 0 none.
+static int newGameSaveTicket = 0;
+
 int startNewGame(int slot, const wchar* name) {
   if (slot < 0 || slot >= SAVE_SLOT_COUNT) return SAVE_FAILED;
   selectSaveSlot(slot);
@@ -332,7 +336,26 @@ int startNewGame(int slot, const wchar* name) {
   }
   p->items.lastAdded = nullptr;
   players.seats[0].playerUniqueId = platformFreshId();
-  return saveGame(slot, 0, 0);
+  return startBackgroundSave(slot, 0, &newGameSaveTicket);
+}
+
+int takeNewGameSave() {
+  if (!newGameSaveTicket) return SAVE_NOTHING;
+  const int result = takeBackgroundSaveResult(newGameSaveTicket);
+  if (result != SAVE_PENDING) newGameSaveTicket = 0;
+  return result;
+}
+
+// The slot's own page offers the load of the character once its save is stored.
+static void endNewGameSave(t_mainMenu* menu, int result) {
+  if (result != SAVE_DONE) {
+    showMessage(&popupManager, nullptr, gameText(DICTIO_COMMON, 295));
+    menu->flowState = 10;
+    return;
+  }
+  readSaveSlots(&mpSaveSlots, 1);
+  menigRebuildPages(&menu->menu);
+  menu->flowState = 41;
 }
 
 void runFrontEnd(t_mainMenu* menu) {
@@ -387,15 +410,16 @@ void runFrontEnd(t_mainMenu* menu) {
         menu->flowState = 30;
         break;
       }
-      if (startNewGame(menu->chosenSlot, menu->newGameName) != SAVE_DONE) {
-        showMessage(&popupManager, nullptr, gameText(DICTIO_COMMON, 295));
-        menu->flowState = 10;
-        break;
-      }
-      readSaveSlots(&mpSaveSlots, 1);
-      // The slot's own page now offers the load.
-      menigRebuildPages(m);
-      menu->flowState = 41;
+      const int result = startNewGame(menu->chosenSlot, menu->newGameName);
+      if (result == SAVE_PENDING) menu->flowState = 12;
+      else endNewGameSave(menu, result);
+      break;
+    }
+    case 12: {
+      // The menu stands still until the new character's save is stored.
+      draw();
+      const int result = takeNewGameSave();
+      if (result != SAVE_PENDING) endNewGameSave(menu, result);
       break;
     }
     case 20:

@@ -23,9 +23,12 @@ void runFrontEnd(t_mainMenu* menu);
 void firstRunScreen(t_mainMenu* menu);
 void confirmPromptScreen(t_mainMenu* menu);
 
-// Creates a multiplayer character named name in the slot with the starting kit and saves it
-// there; the result of saveGame.
+// Creates a multiplayer character named name in the slot with the starting kit and hands its
+// save to the save worker: SAVE_PENDING, or SAVE_FAILED (SAVE_NOTHING) at once.
 int startNewGame(int slot, const wchar* name);
+// The answer of that save, once: SAVE_PENDING while it is stored, SAVE_DONE or SAVE_FAILED,
+// SAVE_NOTHING when none was asked.
+int takeNewGameSave();
 
 // The key bindings of a language row (0-based) of the key letters, as the first run sets them.
 void setFirstRunBindings(int row);

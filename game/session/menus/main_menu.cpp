@@ -6,6 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -20,6 +24,7 @@
 #include "engine/render/font.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
+#include "game/rules/characters/save_game.h"
 #include "game/rules/characters/save_slots.h"
 #include "game/view/base/view_state.h"
 #include "game/session/shell/app_state.h"
@@ -254,26 +259,48 @@ int customMapTwinPath(char* out, int size, const char* path) {
   return n >= 0 && n < size;
 }
 
-// The edited map as its file holds it: with its footer, packed.
-static std::vector<uint8_t> customMapBytes(int playOnly) {
+// The edited map as its file holds it before its footer and packing, which the save worker
+// adds; closed however the work ends.
+struct mapImage {
   qv_file file;
-  std::vector<uint8_t> bytes;
-  if (!file.openWrite("custom map", 16384)) return bytes;
+  ~mapImage() {
+    if (file.openFlag) file.close();
+  }
+};
+
+static std::shared_ptr<mapImage> customMapImage(int playOnly) {
+  auto image = std::make_shared<mapImage>();
+  qv_bufferFile::openForWrite(image->file, nullptr, 16384);
   theWorldMap.editLocked = playOnly;
-  saveMap(theWorldMap, file);
+  saveMap(theWorldMap, image->file);
   theWorldMap.editLocked = 0;
+  return image;
+}
+
+// The image with its footer, packed (on the save worker).
+static std::vector<uint8_t> packedMapBytes(mapImage& image) {
+  qv_file& file = image.file;
   crcFileAppend(file);
   file.pack();
-  bytes.assign(file.data(), file.data() + file.size());
-  file.storeAtClose = 0;  // written below, through a temporary file
+  std::vector<uint8_t> bytes(file.data(), file.data() + file.size());
   file.close();
   return bytes;
 }
 
 // Each file goes whole to a temporary file beside it, renamed over the old one: a write that
 // fails leaves the old file as it was and no temporary file behind.
-static int writeCustomMapFile(const char* path, const std::vector<uint8_t>& bytes) {
-  return !bytes.empty() && qv_fileHard::writeWholeFile(path, USER_FOLDER, bytes.data(), int(bytes.size()));
+static bool writeMapFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return !bytes.empty() && qv_fileHard::writeWholeFile(path.c_str(), nullptr, bytes.data(), int(bytes.size()));
+}
+
+// The place of a file of the map, settled on the frame: the worker depends on nothing of the
+// game, not even the working folder.
+static std::string mapFilePlace(const char* name) {
+  char resolved[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename(name, USER_FOLDER, resolved, sizeof resolved);
+  std::error_code ec;
+  std::string place = std::filesystem::absolute(resolved, ec).string();
+  return ec ? std::string(resolved) : place;
 }
 
 static int customMapSaveFailed() {
@@ -282,22 +309,39 @@ static int customMapSaveFailed() {
   return 0;
 }
 
-int saveCustomMap() {
+int startBackgroundMapSave(int* ticket) {
+  *ticket = 0;
   const char* path = partida.mapName;
-  if (!path[0]) return customMapSaveFailed();
-  const std::vector<uint8_t> map = customMapBytes(0);
-  if (!writeCustomMapFile(path, map)) return customMapSaveFailed();
-  // The backup is named by the second of the map just written, one backup a second.
-  char resolved[FILE_NAME_MAX];
-  qv_fileHard::getAppDataFilename(path, USER_FOLDER, resolved, sizeof resolved);
-  struct stat info;
-  if (stat(resolved, &info) == 0) {
-    char backup[FILE_NAME_MAX];
-    const int n = std::snprintf(backup, sizeof backup, "%s.%d.copisegu", path, int32_t(uint32_t(info.st_mtime)));
-    if (n < 0 || size_t(n) >= sizeof backup || !writeCustomMapFile(backup, map)) return customMapSaveFailed();
-  }
   char twin[FILE_NAME_MAX];
-  if (!customMapTwinPath(twin, sizeof twin, path) || !writeCustomMapFile(twin, customMapBytes(1)))
-    return customMapSaveFailed();
+  if (!path[0] || !customMapTwinPath(twin, sizeof twin, path)) return SAVE_FAILED;
+  std::shared_ptr<mapImage> edit = customMapImage(0), play = customMapImage(1);
+  const std::string mapPlace = mapFilePlace(path), twinPlace = mapFilePlace(twin);
+  *ticket = queueSaveWork([edit, play, mapPlace, twinPlace] {
+    const std::vector<uint8_t> map = packedMapBytes(*edit);
+    if (!writeMapFile(mapPlace, map)) return false;
+    // The backup is named by the second of the map just written, one backup a second.
+    struct stat info;
+    if (stat(mapPlace.c_str(), &info) == 0) {
+      char suffix[32];
+      std::snprintf(suffix, sizeof suffix, ".%d.copisegu", int32_t(uint32_t(info.st_mtime)));
+      if (!writeMapFile(mapPlace + suffix, map)) return false;
+    }
+    return writeMapFile(twinPlace, packedMapBytes(*play));
+  });
+  return SAVE_PENDING;
+}
+
+void endBackgroundMapSave(int result) {
+  if (result == SAVE_FAILED) customMapSaveFailed();
+}
+
+int saveCustomMap() {
+  int ticket = 0;
+  int result = startBackgroundMapSave(&ticket);
+  if (result == SAVE_PENDING) {
+    finishBackgroundSave();
+    result = takeBackgroundSaveResult(ticket);
+  }
+  if (result != SAVE_DONE) return customMapSaveFailed();
   return 1;
 }

@@ -131,7 +131,14 @@ bool validServerAddress(const wchar* address);
 constexpr int RECENT_SERVERS_ADDED_MAX = 7;
 // Saves the edited custom map under the partida's map name, with a backup named by the saved
 // file's second and its play-only twin; 1 on success, 0 (and the message) on a failed write.
+// It waits for the save worker.
 int saveCustomMap();
+// The same save off the frame: the images are written here, their packing and the three files
+// stored on the save worker in its turn. SAVE_PENDING with the ticket for
+// takeBackgroundSaveResult, or SAVE_FAILED at once (no map name); endBackgroundMapSave tells a
+// failed one.
+int startBackgroundMapSave(int* ticket);
+void endBackgroundMapSave(int result);
 
 // ---- map lists ----
 void clearMapList(mapList* list);

@@ -449,7 +449,31 @@ static bool validHeroName(const wchar* name) {
   return letters > 0;
 }
 
+// The slot of the new character whose save is on the worker, -1 none: the member's game starts
+// once the save is stored.
+static int newMemberSlot = -1;
+
+static void endNewMemberSave(int slot, int result) {
+  if (result != SAVE_DONE) {
+    groupsPopup(295);
+    return;
+  }
+  // The host seats the member by its saved character.
+  readSaveSlots(&mpSaveSlots, 1);
+  startGroupMemberGame(slot);
+}
+
+static void takeNewMemberSave() {
+  if (newMemberSlot < 0) return;
+  const int result = takeNewGameSave();
+  if (result == SAVE_PENDING) return;
+  const int slot = newMemberSlot;
+  newMemberSlot = -1;
+  endNewMemberSave(slot, result);
+}
+
 static void popupAnswers(t_groups* g) {
+  takeNewMemberSave();
   t_popupManager* p = &g->popups;
   if (popupAnsweredFirst(p, GROUP_POPUP_DESCRIPTION)) {
     wcopy(g->description, GROUP_DESCRIPTION_UNITS + 1, g->descriptionEdit);
@@ -474,12 +498,10 @@ static void popupAnswers(t_groups* g) {
       showPopup(p, gameText(DICTIO_MENU, 188), 0, POPUP_OK, 0);
     else if (!validHeroName(mainMenu.newGameName))
       groupsPopup(295);
-    else if (startNewGame(g->slot, mainMenu.newGameName) != SAVE_DONE)
-      groupsPopup(295);
-    else {
-      // The host seats the member by its saved character.
-      readSaveSlots(&mpSaveSlots, 1);
-      startGroupMemberGame(g->slot);
+    else if (newMemberSlot < 0) {
+      const int result = startNewGame(g->slot, mainMenu.newGameName);
+      if (result == SAVE_PENDING) newMemberSlot = g->slot;
+      else endNewMemberSave(g->slot, result);
     }
   }
   popupAnswered(p, GROUP_POPUP_HERO_NAME);

@@ -515,8 +515,38 @@ void clientRequestSave() {
   gMpClient.state = MP_CLIENT_STATE_ASK_SAVE;
 }
 
+// The host's save being stored on the save worker (ticket 0: none), its slot, and the state it
+// came in.
+static struct {
+  int ticket, slot, state;
+} storingSave = {0, -1, 0};
+
+// The host hears whether the save was stored; a save-and-exit goes on to its quit.
+static void endStoredSave(int result) {
+  t_mpClient& client = gMpClient;
+  const int slot = storingSave.slot, state = storingSave.state;
+  storingSave = {0, -1, 0};
+  if (result != SAVE_DONE) {
+    messageLine(463, ERROR_COLOUR);
+    clientSendId(MPID_SAVE_DISK_ERROR);
+    mpLog("Error: could not save to disk.\n");
+    return;
+  }
+  readSaveSlotHeader(&mpSaveSlots, slot);
+  messageLine(459);
+  clientSendId(MPID_SAVE_ACK);
+  mpLog(" sending ACK... ");
+  // A state left meanwhile (the game ended, the connection went) stays as it is.
+  if (client.state != MP_CLIENT_STATE_PLAYING && client.state != MP_CLIENT_STATE_ASK_SAVE &&
+      client.state != MP_CLIENT_STATE_SAVE_AND_LEAVE)
+    return;
+  client.timer = 0;
+  client.tries = 0;
+  client.state = state == MP_CLIENT_STATE_SAVE_AND_LEAVE ? MP_CLIENT_STATE_QUITTING : MP_CLIENT_STATE_PLAYING;
+}
+
 // The host's save of this client's seat: written to the slot in use only when it is whole and
-// this character's; the host hears whether it was stored.
+// this character's, the store off the frame; the host hears whether it was stored.
 static void handleSave(mpCursor& c, int state) {
   t_mpClient& client = gMpClient;
   if (state != MP_CLIENT_STATE_PLAYING && state != MP_CLIENT_STATE_ASK_SAVE && state != MP_CLIENT_STATE_SAVE_AND_LEAVE)
@@ -537,20 +567,19 @@ static void handleSave(mpCursor& c, int state) {
     }
     return;
   }
+  // One at a time: the host hears of the one being stored, and sends again if it must.
+  if (storingSave.ticket) return mpLog(" [save game] still storing the last one\n");
   const int slot = config.lastGame;
-  if (!saveGameToFile(c.at, size, slot)) {
-    messageLine(463, ERROR_COLOUR);
-    clientSendId(MPID_SAVE_DISK_ERROR);
-    mpLog("Error: could not save to disk.\n");
-    return;
-  }
-  readSaveSlotHeader(&mpSaveSlots, slot);
-  messageLine(459);
-  clientSendId(MPID_SAVE_ACK);
-  mpLog(" sending ACK... ");
-  client.timer = 0;
-  client.tries = 0;
-  client.state = state == MP_CLIENT_STATE_SAVE_AND_LEAVE ? MP_CLIENT_STATE_QUITTING : MP_CLIENT_STATE_PLAYING;
+  int ticket = 0;
+  const int result = startBackgroundStore(c.at, size, slot, &ticket);
+  storingSave = {ticket, slot, state};
+  if (result != SAVE_PENDING) endStoredSave(result);
+}
+
+static void takeStoredSave() {
+  if (!storingSave.ticket) return;
+  const int result = takeBackgroundSaveResult(storingSave.ticket);
+  if (result != SAVE_PENDING) endStoredSave(result);
 }
 
 // One piece of the custom map: only the one asked for, whole, within the map and its packet.
@@ -847,6 +876,7 @@ static bool passwordAnswered() {
 void clientTick() {
   t_mpClient& client = gMpClient;
   client.frameWords = 1;
+  takeStoredSave();
   if (answered(MP_POPUP_CONNECTING)) {
     backToMenuRequest = 1;
     mpLog(" Cancelled by user.\n");

@@ -29,6 +29,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/session/menus/main_menu.h"
+#include "game/session/menus/popups.h"
 #include "game/view/effects/floating_texts.h"
 #include "game/session/multiplayer/group_lobby.h"
 #include "game/session/multiplayer/mp_client.h"
@@ -324,11 +325,41 @@ void sendLobbyList() {
   serverSend(0);
 }
 
+// While the host leaves through a save: the tickets of the game's save and of the edited map's
+// saved with it (0 once answered), and their answers.
+static bool leavingThroughSave = false;
+static int leavingSaveTicket = 0, leavingMapTicket = 0;
+static int leavingSaveResult = SAVE_NOTHING, leavingMapResult = SAVE_NOTHING;
+
+// The host leaves once both are stored; a failed one keeps it in the game with its popup.
+static void endLeavingSave() {
+  leavingThroughSave = false;
+  if (leavingSaveResult == SAVE_FAILED)
+    showMessage(&popupManager, gameText(DICTIO_COMMON, 294), gameText(DICTIO_COMMON, 295));
+  endBackgroundMapSave(leavingMapResult);
+  if (leavingSaveResult != SAVE_FAILED && leavingMapResult != SAVE_FAILED) backToMenuRequest = 1;
+}
+
 void saveMpGameAndMap() {
-  saveGame(config.lastGame, 0, 0);
-  // A host editing its custom map leaves only once the map is saved with the game: a failed
-  // save keeps it in the game with the save's own popup.
-  if (!mainMenu.customMapEditing || saveCustomMap()) backToMenuRequest = 1;
+  // Asked again while the saves are stored: the first ones' answers decide.
+  if (leavingThroughSave) return;
+  leavingThroughSave = true;
+  leavingSaveResult = startBackgroundSave(config.lastGame, 0, &leavingSaveTicket);
+  // A host editing its custom map leaves only once the map is saved with the game.
+  leavingMapResult = mainMenu.customMapEditing ? startBackgroundMapSave(&leavingMapTicket) : SAVE_NOTHING;
+  pollMpGameSave();
+}
+
+void pollMpGameSave() {
+  if (!leavingThroughSave) return;
+  for (auto [ticket, result] : {std::pair{&leavingSaveTicket, &leavingSaveResult},
+                                std::pair{&leavingMapTicket, &leavingMapResult}}) {
+    if (!*ticket) continue;
+    *result = takeBackgroundSaveResult(*ticket);
+    if (*result != SAVE_PENDING) *ticket = 0;
+  }
+  if (leavingSaveResult == SAVE_PENDING || leavingMapResult == SAVE_PENDING) return;
+  endLeavingSave();
 }
 
 // ---- the tick

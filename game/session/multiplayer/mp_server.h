@@ -127,4 +127,9 @@ void sendLobbyList();
 void kickLobbyLine(int32_t lineId);
 // The hosted map file as it is served to clients; fatal when missing.
 void loadServedMap(const char* fileName);
+// The host's save before it leaves: the game's save goes to the save worker (the edited map is
+// saved with it), and the host leaves once pollMpGameSave learns it is stored; a failed save
+// keeps the host in the game with the save's popup.
 void saveMpGameAndMap();
+// Each world pass of a host: the answer of saveMpGameAndMap's save, once it is in.
+void pollMpGameSave();

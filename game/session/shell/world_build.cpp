@@ -301,6 +301,8 @@ static void checkPauseKey() {
 
 void updateWorld() {
   checkPauseKey();
+  // The host's save before leaving answers here, wherever the host's frames come from.
+  if (gameMode != 0) pollMpGameSave();
   worldPass();
 }
 
