@@ -19,6 +19,7 @@
 #include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
 #include "game/rules/base/shared_images.h"
+#include "game/view/base/fonts.h"
 #include "game/view/base/sound.h"
 #include "game/view/room/lighting.h"
 #include "game/rules/world/decorations.h"
