@@ -1,6 +1,6 @@
 // The map editor's frames on the sample custom map "maps/valley.dat", side by side with one world
 // pass of the edited room (16 creatures in it), each as a share of a 16.7 ms frame ("frameShare"): a painting frame
-// with the button held in water mode (the water table rebuilt over the whole map, the room copied
+// with the button held in water mode (the room copied, its water block made from its piezas,
 // into the simulation and the view), and a decoration-mode frame over a room holding 256
 // decorations (the stacking pass and the hover test). Each editor frame also reports its cost
 // against the room's pass measured in the same run ("ratioToRoomPass"). Each editor frame stays

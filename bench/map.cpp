@@ -21,6 +21,7 @@ void fillFullMap(worldMap& m) {
   freeMapContents(m);
   clearWorldMap(m);
   decoTypeNum = 8;
+  allocDecoTypes(decoTypes);  // a table the file carries, as the loader keeps one
   bichoTypes.count = bichoTypesPristine.count = 1;
   saiTypes.count = 16;
   m.mapId = MAP_ID_MAIN;
@@ -62,6 +63,21 @@ int listedRooms(const worldMap& m) {
   return n;
 }
 
+// What the map holds, beside the ratio: the work the saver wrote or the loader placed.
+void countMapWork(benchmark::State& state, const worldMap& m) {
+  int64_t decos = 0, sais = 0, lines = 0;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++) {
+    decos += m.decos[i].count;
+    sais += m.sais[i].count;
+    for (const dialog& d : m.dialogs[i].dialogs)
+      for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) lines += dialogParagraph(d, slot) != nullptr;
+  }
+  state.counters["rooms"] = listedRooms(m);
+  state.counters["decos"] = double(decos);
+  state.counters["sais"] = double(sais);
+  state.counters["dialogLines"] = double(lines);
+}
+
 // A folder of its own for the files, removed at the end.
 struct benchFolder {
   std::filesystem::path path =
@@ -74,7 +90,7 @@ struct benchFolder {
 // The map file as the game writes it (the body, the checksum footer, packed, stored whole
 // through a temporary file), against one whole-file write of the same body bytes through the
 // same file object, envelope and store. The two take turns so that the machine's load falls on
-// both; "ratio" is the map's time over the baseline's, "rooms" what the saver wrote.
+// both; "ratio" is the map's time over the baseline's, the counters what the saver wrote.
 void BM_SaveFullMap(benchmark::State& state) {
   fillFullMap(theWorldMap);
   benchFolder folder;
@@ -97,20 +113,22 @@ void BM_SaveFullMap(benchmark::State& state) {
   }
   // The files must hold the same bytes, or the two did not do the same work.
   if (readFileOf(mapPath) != readFileOf(plainPath)) return state.SkipWithError("the files differ");
-  state.counters["rooms"] = listedRooms(theWorldMap);
+  countMapWork(state, theWorldMap);
   state.counters["bodyBytes"] = double(body.size());
   state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }
 BENCHMARK(BM_SaveFullMap)->Unit(benchmark::kMillisecond);
 
 // The map file read as the game reads it (read whole, unpacked, its checksum tested, decoded),
-// against reading the same file whole, unpacking it and testing its checksum. "rooms" is what
-// the loader placed.
+// against reading the same file whole, unpacking it and testing its checksum. Each load replaces
+// the map the one before placed, releasing it as the game's next load does; the counters are
+// what the last placed.
 void BM_LoadFullMap(benchmark::State& state) {
   fillFullMap(theWorldMap);
   benchFolder folder;
   const std::string mapPath = folder.file("full.dat");
   if (!saveMapFile(theWorldMap, mapPath.c_str())) return state.SkipWithError("the map was not written");
+  const std::string body = saveBody(theWorldMap);
   double mapTime = 0, plainTime = 0;
   int64_t bytes = 0;
   for (auto _ : state) {
@@ -126,7 +144,9 @@ void BM_LoadFullMap(benchmark::State& state) {
     mapTime += t1 - t0;
     plainTime += t2 - t1;
   }
-  state.counters["rooms"] = listedRooms(theWorldMap);
+  // The loaded map must save back to the body it was saved from, or the load left work undone.
+  if (saveBody(theWorldMap) != body) return state.SkipWithError("the loaded map differs");
+  countMapWork(state, theWorldMap);
   state.counters["bodyBytes"] = double(bytes);
   state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }

@@ -44,6 +44,20 @@ T* pallocPieceArray(t_pieceSource& source, int64_t count, const char* label, boo
   return static_cast<T*>(pallocPiece(source, count * int64_t(sizeof(T)), label, zero));
 }
 
+// A chain: arrays of one owner (a loaded map's room lists) carved from a chain of labelled
+// blocks and released together, one free per block, without a visit of what was carved: the
+// release of a full map would otherwise bring every list and paragraph back in from memory.
+// Nothing carved is released or grown alone: an owner that must do either first copies the
+// array into a block of its own. The chain is the pointer to its newest block, null when empty,
+// so that an owner cleared whole by memset holds none.
+void* carveChain(void*& chain, int64_t size, const char* label, bool zero);
+template <typename T>
+T* carveChainArray(void*& chain, int64_t count, const char* label, bool zero = true) {
+  return static_cast<T*>(carveChain(chain, count * int64_t(sizeof(T)), label, zero));
+}
+// Releases every block of the chain; it is empty after.
+void releaseChain(void*& chain);
+
 // Every block gets the next serial number. A run that may stop anywhere (a test's refused file,
 // a fuzzing input) takes the serial first and afterwards releases what it left behind.
 uint64_t allocSerial();

@@ -301,7 +301,7 @@ bool qv_file::eof() const {
   checkOpen(*this);
   return memoryMode ? cursor >= end : qv_fileHard::eof(*this);
 }
-int qv_file::tell() const {
+int qv_file::tellChecked() const {
   checkOpen(*this);
   return memoryMode ? int(cursor - start) : qv_fileHard::tell(*this);
 }

@@ -78,7 +78,7 @@ struct qv_file {
   int readWideBlock(void* buffer, int bytes);
 
   bool eof() const;
-  int tell() const;
+  int tell() const { return memoryMode && openFlag ? int(cursor - start) : tellChecked(); }
   int size() const;
   void seek(int n);
   void seekFromEnd(int n);
@@ -86,6 +86,14 @@ struct qv_file {
   void rewind();
   const uint8_t* data() const { return start; }
   int bytesLeft() const { return int(end - cursor); }
+  // Reading an open memory file: takes the next n bytes when they are these, else leaves the
+  // cursor where it was.
+  bool skipIfNext(const void* bytes, int n) {
+    if (!(memoryMode && openFlag && readFlag) || end - cursor < n || std::memcmp(cursor, bytes, size_t(n)) != 0)
+      return false;
+    cursor += n;
+    return true;
+  }
 
   // Exchange: reads when the file was opened for reading, writes otherwise.
   bool reading() const { return readFlag != 0; }
@@ -120,11 +128,51 @@ struct qv_file {
     if (cursor > end) end = cursor;
     return true;
   }
+  int tellChecked() const;
   uint8_t readU8Checked();
   uint16_t readU16Checked();
   uint32_t readU32Checked();
   int writeU16Checked(uint16_t v);
   int writeU32Checked(uint32_t v);
+};
+
+// Records of a known size read from an open memory file with one check for all of them: an
+// exchange routine written for any file object (a template) takes its values from the span
+// without a check each. qv_spanRead::open answers false when the bytes do not lie whole in the
+// file (or the host is not little-endian), and the caller reads through the file as before;
+// close moves the file past what the span took.
+struct qv_spanRead {
+  qv_file* file = nullptr;
+  const uint8_t* cursor = nullptr;
+
+  bool open(qv_file& f, int64_t bytes) {
+    if (std::endian::native != std::endian::little || !f.reading() || !f.memoryMode || !f.openFlag || bytes < 0 ||
+        f.end - f.cursor < bytes)
+      return false;
+    file = &f;
+    cursor = f.cursor;
+    return true;
+  }
+  void close() { file->cursor = const_cast<uint8_t*>(cursor); }
+  bool reading() const { return true; }
+  int tell() const { return int(cursor - file->start); }
+  template <typename T>
+  void exchange(T& v) {
+    std::memcpy(&v, cursor, sizeof v);
+    cursor += sizeof v;
+  }
+  int exchangeBytes(void* block, int n) {
+    std::memcpy(block, cursor, size_t(n));
+    cursor += n;
+    return n;
+  }
+  int exchangeU32s(void* array, int n) { return exchangeBytes(array, n * 4) / 4; }
+  // Takes the next n bytes when they are these (the span holds them: they were checked).
+  bool skipIfNext(const void* bytes, int n) {
+    if (std::memcmp(cursor, bytes, size_t(n)) != 0) return false;
+    cursor += n;
+    return true;
+  }
 };
 
 // Memory-buffer mode.

@@ -118,6 +118,33 @@ TEST(Alloc, ReleaseSinceAMarkFreesOnlyTheLaterBlocks) {
   pfree2(before, 0);
 }
 
+// A chain takes a block for many arrays, each aligned and apart, a new block when one is full
+// and its own for an array larger than a block, and gives every block back at once.
+TEST(Alloc, AChainCarvesFromFewBlocksAndReleasesThemTogether) {
+  const int count = allocStats().count;
+  void* chain = nullptr;
+  auto* first = carveChainArray<uint8_t>(chain, 5, "carved", true);
+  auto* second = carveChainArray<uint8_t>(chain, 100, "carved", false);
+  EXPECT_EQ(allocStats().count, count + 1) << "one block for both";
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % 16, 0u);
+  EXPECT_GE(second - first, 5);
+  for (int i = 0; i < 5; i++) EXPECT_EQ(first[i], 0);
+  std::memset(second, 0xAB, 100);
+  EXPECT_EQ(first[4], 0) << "arrays apart";
+  for (int i = 0; i < 16; i++) carveChain(chain, 100000, "carved", false);
+  EXPECT_EQ(allocStats().count, count + 2) << "a full block is followed by another";
+  auto* large = carveChainArray<uint8_t>(chain, 3 << 20, "carved", true);
+  EXPECT_EQ(large[(3 << 20) - 1], 0);
+  EXPECT_EQ(allocStats().count, count + 3);
+  EXPECT_EQ(second[99], 0xAB) << "the earlier blocks stay";
+  releaseChain(chain);
+  EXPECT_EQ(chain, nullptr);
+  EXPECT_EQ(allocStats().count, count);
+  releaseChain(chain);
+  EXPECT_APP_ERROR(carveChain(chain, 0, "none", false), "Alocatando 0 bytes (none)");
+}
+
 // Pieces answer as blocks do (label, size, fatal double release), and their group block stays
 // in the table, under its own label, exactly as long as a piece of it is held after the source
 // closed.

@@ -63,7 +63,7 @@ std::u16string dialogsOfMap() {
       std::string head = std::to_string(i) + "/" + std::to_string(k) + " flag " + std::to_string(d.flag);
       out += std::u16string(head.begin(), head.end());
       for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++)
-        if (d.paragraphs[slot]) out += u" [" + std::u16string(1, char16_t(u'a' + slot)) + u"] " + d.paragraphs[slot];
+        if (dialogParagraph(d, slot)) out += u" [" + std::u16string(1, char16_t(u'a' + slot)) + u"] " + dialogParagraph(d, slot);
       out += u"\n";
     }
   }
@@ -258,7 +258,7 @@ TEST_F(MapTexts, ImportedRoomsOfATrackedMapAreReleasedWithIt) {
   EXPECT_EQ(theWorldMap.trackedRooms[0], roomIndex(3, 4, 5));
   const t_allocStats before = allocStats();
   freeMapContents(theWorldMap);
-  EXPECT_EQ(allocStats().count, before.count - 1) << "the paragraph went with the map";
+  EXPECT_EQ(allocStats().count, before.count - 2) << "the paragraph and its slot table went with the map";
 }
 
 // ---- report ----

@@ -67,8 +67,8 @@ TEST_F(SampleValley, ItsDialogsExportAsTranslationLinesAndReadBack) {
   edited.replace(edited.find(from), from.size(), le(u"Edited"));
   writeFileBytes("maps/valley.dat_dialogs.txt", edited);
   ASSERT_EQ(importMapDialogs(), 1);
-  EXPECT_EQ(std::u16string(theWorldMap.mapDialogs.dialogs[0].paragraphs[1]), u"Edited");
-  EXPECT_EQ(std::u16string(theWorldMap.mapDialogs.dialogs[0].paragraphs[0]), u"Bienvenido al valle. Las ratas guardan sus cofres.");
+  EXPECT_EQ(std::u16string(dialogParagraph(theWorldMap.mapDialogs.dialogs[0], 1)), u"Edited");
+  EXPECT_EQ(std::u16string(dialogParagraph(theWorldMap.mapDialogs.dialogs[0], 0)), u"Bienvenido al valle. Las ratas guardan sus cofres.");
   EXPECT_EQ(theWorldMap.dialogs[roomIndex(6, 7, 0)].dialogs[0].flag, 3);
 }
 

@@ -27,8 +27,8 @@ fuzzOutcome dialogFile(const uint8_t* data, size_t size) {
   size_t units = 0;
   for (const dialogSet* s : import->sets)
     for (int k = 0; s && k < DIALOG_SET_SIZE; k++)
-      for (const wchar* p : s->dialogs[k].paragraphs)
-        if (p) units += size_t(wlen(p));
+      for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++)
+        if (const wchar* p = dialogParagraph(s->dialogs[k], slot)) units += size_t(wlen(p));
   freeDialogImport(import);
   if (units > size / 2) return FUZZ_LEAK;
   return result == 1 ? FUZZ_ACCEPTED : FUZZ_REFUSED;

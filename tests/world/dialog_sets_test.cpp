@@ -40,7 +40,7 @@ TEST_F(DialogSets, WrittenAndReadBackTheGapsCloseAndLongParagraphsKeep511) {
   set.dialogs[0].flag = 4;
   put(set, 5, SPANISH, std::string(600, 'a'));
   set.dialogs[5].flag = -2;
-  EXPECT_EQ(wlen(set.dialogs[5].paragraphs[SPANISH]), DIALOG_PARAGRAPH_MAX);
+  EXPECT_EQ(wlen(dialogParagraph(set.dialogs[5], SPANISH)), DIALOG_PARAGRAPH_MAX);
   {
     qv_file f;
     ASSERT_TRUE(f.openWrite("dialogs.bin"));
@@ -56,10 +56,10 @@ TEST_F(DialogSets, WrittenAndReadBackTheGapsCloseAndLongParagraphsKeep511) {
     readDialogs(back, f);
     f.close();
   }
-  EXPECT_EQ(std::u16string(back.dialogs[0].paragraphs[ENGLISH]), u"first");
+  EXPECT_EQ(std::u16string(dialogParagraph(back.dialogs[0], ENGLISH)), u"first");
   EXPECT_EQ(back.dialogs[0].flag, 4);
-  ASSERT_NE(back.dialogs[1].paragraphs[SPANISH], nullptr);
-  EXPECT_EQ(std::u16string(back.dialogs[1].paragraphs[SPANISH]), wide(std::string(511, 'a')));
+  ASSERT_NE(dialogParagraph(back.dialogs[1], SPANISH), nullptr);
+  EXPECT_EQ(std::u16string(dialogParagraph(back.dialogs[1], SPANISH)), wide(std::string(511, 'a')));
   EXPECT_EQ(back.dialogs[1].flag, -2);
   for (int d = 2; d < DIALOG_SET_SIZE; d++) EXPECT_TRUE(isDialogEmpty(back.dialogs[d])) << d;
   freeDialogSet(back);
@@ -111,17 +111,17 @@ TEST_F(DialogSets, InsertAndRemoveFreeWhatTheyDropAndIgnoreIndicesOutside) {
   for (int d = 0; d < DIALOG_SET_SIZE; d++) put(set, d, ENGLISH, "d" + std::to_string(d));
   int blocks = allocStats().count;
   insertDialog(set, 3);
-  EXPECT_EQ(allocStats().count, blocks - 1);  // dialog 11's text went
+  EXPECT_EQ(allocStats().count, blocks - 2);  // dialog 11's text and its slot table went
   EXPECT_TRUE(isDialogEmpty(set.dialogs[3]));
-  EXPECT_EQ(std::u16string(set.dialogs[4].paragraphs[ENGLISH]), u"d3");
-  EXPECT_EQ(std::u16string(set.dialogs[11].paragraphs[ENGLISH]), u"d10");
+  EXPECT_EQ(std::u16string(dialogParagraph(set.dialogs[4], ENGLISH)), u"d3");
+  EXPECT_EQ(std::u16string(dialogParagraph(set.dialogs[11], ENGLISH)), u"d10");
 
   removeDialog(set, 11);
-  EXPECT_EQ(allocStats().count, blocks - 2);
+  EXPECT_EQ(allocStats().count, blocks - 4);
   EXPECT_TRUE(isDialogEmpty(set.dialogs[11]));
   removeDialog(set, 0);
-  EXPECT_EQ(allocStats().count, blocks - 3);
-  EXPECT_EQ(std::u16string(set.dialogs[0].paragraphs[ENGLISH]), u"d1");
+  EXPECT_EQ(allocStats().count, blocks - 6);
+  EXPECT_EQ(std::u16string(dialogParagraph(set.dialogs[0], ENGLISH)), u"d1");
   EXPECT_TRUE(isDialogEmpty(set.dialogs[2]));  // the inserted gap moved down
 
   dialogSet before;
@@ -131,7 +131,7 @@ TEST_F(DialogSets, InsertAndRemoveFreeWhatTheyDropAndIgnoreIndicesOutside) {
     removeDialog(set, bad);
   }
   EXPECT_EQ(std::memcmp(&before, &set, sizeof set), 0);
-  EXPECT_EQ(allocStats().count, blocks - 3);
+  EXPECT_EQ(allocStats().count, blocks - 6);
 }
 
 // The export's bytes as UTF-16 little-endian.

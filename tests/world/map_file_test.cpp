@@ -1,6 +1,7 @@
 // Map files: the round trip of every chunk, older versions, and damaged files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -291,7 +292,9 @@ TEST_F(MapFileTest, ALoadOverALoadedMapReleasesItAndKeepsNothingOfItsRooms) {
   const int room = roomIndex(4, 5, 2);
   EXPECT_TRUE(isRoomEmpty(map.piezas[room]));
   EXPECT_TRUE(isRoomEmpty(map.piezas[roomIndex(0, 0, 9)]));
-  EXPECT_EQ(map.water[room][0], 0u);
+  uint32_t water[WATER_BLOCK_WORDS];
+  getRoomWaterTable(map, 4, 5, 2, water);
+  EXPECT_EQ(water[0], 0u);
   EXPECT_EQ(map.decos[room].items, nullptr);
   EXPECT_EQ(map.bichos[room].items, nullptr);
   EXPECT_EQ(map.sais[room].items, nullptr);
@@ -303,6 +306,46 @@ TEST_F(MapFileTest, ALoadOverALoadedMapReleasesItAndKeepsNothingOfItsRooms) {
   EXPECT_TRUE(isDialogSetEmpty(map.mapDialogs));
   EXPECT_EQ(map.trackedRoomCount, 1);
   EXPECT_TRUE(saveToBytes(map) == smallSaved);
+}
+
+// A loaded room's lists and texts are carved for the whole map, each just the size the file
+// gave: the editor's additions keep what the file held, a text set again takes a full
+// paragraph, and the next load releases every block of both kinds.
+TEST_F(MapFileTest, TheEditorsChangesToALoadedRoomKeepItsRecordsAndGoWithTheNextLoad) {
+  fillEveryChunk();
+  const std::string bytes = saveToBytes(map);
+  loadFromBytes(map, bytes);
+  const int blocks = allocStats().count;
+  const int room = roomIndex(4, 5, 2);
+
+  addBichoPlacement(map.bichos[room], 10, 20, 5, 0);
+  ASSERT_EQ(map.bichos[room].count, 2);
+  EXPECT_EQ(map.bichos[room].items[0].homeX, 1008);
+  ASSERT_NE(addSaiPlacement(map.sais[room], 7, 1, 3, 0), nullptr);
+  ASSERT_EQ(map.sais[room].count, 3);
+  EXPECT_EQ(map.sais[room].items[0].type, 9);
+  EXPECT_EQ(map.sais[room].items[1].col, 5);
+
+  dialogSet& set = map.dialogs[room];
+  insertDialog(set, 0);
+  const std::u16string longest(DIALOG_PARAGRAPH_MAX, u'w');
+  setDialogParagraph(set.dialogs[1], longest.c_str(), 0);
+  setDialogParagraph(set.dialogs[1], u"Hallo", 2);
+  EXPECT_EQ(std::u16string(dialogParagraph(set.dialogs[1], 0)), longest);
+  EXPECT_EQ(std::u16string(dialogParagraph(set.dialogs[1], 1)), u"Hello");
+  EXPECT_EQ(std::u16string(dialogParagraph(set.dialogs[1], 2)), u"Hallo");
+  setDialogParagraph(set.dialogs[2], u"Zwei", 1);
+  removeDialog(set, 1);
+  EXPECT_EQ(std::u16string(dialogParagraph(set.dialogs[1], 1)), u"Zwei");
+
+  const std::string edited = saveToBytes(map);
+  loadFromBytes(map, bytes);
+  EXPECT_EQ(allocStats().count, blocks) << "every list and text of the edited map released";
+  EXPECT_TRUE(saveToBytes(map) == bytes);
+  loadFromBytes(map, edited);
+  EXPECT_EQ(map.bichos[room].count, 2);
+  EXPECT_EQ(map.sais[room].count, 3);
+  EXPECT_EQ(std::u16string(dialogParagraph(map.dialogs[room].dialogs[0], 1)), u"Zwei");
 }
 
 // A load that stops half way over a loaded map leaves nothing that clearing the map misses: the
@@ -318,7 +361,6 @@ TEST_F(MapFileTest, ALoadThatStopsHalfWayLeavesNothingAClearMisses) {
   clearWorldMap(map);
   for (int room = 0; room < MAP_ROOM_COUNT; room++) {
     ASSERT_TRUE(isRoomEmpty(map.piezas[room])) << room;
-    ASSERT_EQ(map.water[room][0], 0u) << room;
   }
 }
 
@@ -481,14 +523,42 @@ TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
   loadFromBytes(map, body);
   const int blocks = allocStats().count;
   const dialog& two = map.dialogs[roomIndex(1, 2, 0)].dialogs[2];
-  EXPECT_EQ(two.paragraphs[0], nullptr);
-  ASSERT_NE(two.paragraphs[1], nullptr);
-  EXPECT_EQ(std::u16string(two.paragraphs[1]), u"two");
+  EXPECT_EQ(dialogParagraph(two, 0), nullptr);
+  ASSERT_NE(dialogParagraph(two, 1), nullptr);
+  EXPECT_EQ(std::u16string(dialogParagraph(two, 1)), u"two");
   EXPECT_EQ(two.flag, 5);
-  for (int slot = 2; slot < DIALOG_LANGUAGE_MAX; slot++) EXPECT_EQ(two.paragraphs[slot], nullptr) << slot;
+  for (int slot = 2; slot < DIALOG_LANGUAGE_MAX; slot++) EXPECT_EQ(dialogParagraph(two, slot), nullptr) << slot;
   EXPECT_EQ(std::u16string(getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[4], 3)), u"four");
   loadFromBytes(map, body);
   EXPECT_EQ(allocStats().count, blocks);
+}
+
+// The reader takes a room's head and its records in one check of their bytes; a tag there in
+// another case reads as the tag, and any other tag still ends with its fatal text.
+TEST_F(MapFileTest, TagsInsideARoomReadInAnyCaseAndAWrongOneIsFatal) {
+  fillEveryChunk();
+  const std::string bytes = saveToBytes(map);
+  std::string mixed = bytes;
+  for (const char* tag : {"ROOM", "ATRI", "tile", "SAI_", "DECO"}) {
+    const size_t at = mixed.find(tag);
+    ASSERT_NE(at, std::string::npos) << tag;
+    for (size_t i = at; i < at + 4; i++)
+      if (std::isalpha(static_cast<unsigned char>(mixed[i]))) mixed[i] = char(mixed[i] ^ 0x20);
+  }
+  loadFromBytes(map, mixed);
+  EXPECT_TRUE(saveToBytes(map) == bytes);
+
+  struct Case {
+    const char* tag;
+    const char* text;
+  } cases[] = {{"ATRI", "Header ATRI no coincide"}, {"atri", "footer atri no coincide"},
+               {"TILE", "Header TILE no coincide"}, {"sai_", "footer sai_ no coincide"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::string damaged = bytes;
+    damaged[damaged.find(c.tag) + 3] = 'X';
+    EXPECT_APP_ERROR(loadFromBytes(map, damaged), c.text);
+  }
 }
 
 // Each damaged body and the fatal text it must end with.

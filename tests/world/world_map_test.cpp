@@ -168,7 +168,6 @@ TEST_F(MapFixture, WaterTableKeepsTheFirstEightInColumnOrder) {
   int n = 0;
   for (int c = 0; c < 3; c++)
     for (int r = 0; r < 3; r++, n++) cell(1, 1, 1, c * 5, r) = withPiezaWater(0, 1 + n % 7);
-  buildWaterTable(map);
   uint32_t block[WATER_BLOCK_WORDS];
   getRoomWaterTable(map, 1, 1, 1, block);
   ASSERT_EQ(block[0], 8u);

@@ -47,14 +47,14 @@ int readChunkFooter(const char* tag, qv_file& file) {
   return 0;
 }
 
-void exchangeChunkHeader(const char* tag, qv_file& file) {
+void exchangeChunkHeaderChecked(const char* tag, qv_file& file) {
   if (file.reading())
     readChunkHeader(tag, file, 1);
   else
     writeChunkTag(tag, file);
 }
 
-void exchangeChunkFooter(const char* tag, qv_file& file) {
+void exchangeChunkFooterChecked(const char* tag, qv_file& file) {
   if (file.reading())
     readChunkFooter(tag, file);
   else

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct qv_file;
+#include "engine/files/file.h"
 
 // A section opens with its four-character tag in upper case and closes with it in lower
 // case ("ROOM" ... "room"); readers ignore the case.
@@ -21,9 +21,30 @@ void writeChunkTag(const char* tag, qv_file& file);
 // 0 when the next four bytes are the tag (any case); else fatal "footer %s no coincide".
 int readChunkFooter(const char* tag, qv_file& file);
 // For exchange routines: reading checks the tag as readChunkHeader with the fatal flag, or as
-// readChunkFooter; writing writes it.
-void exchangeChunkHeader(const char* tag, qv_file& file);
-void exchangeChunkFooter(const char* tag, qv_file& file);
+// readChunkFooter; writing writes it. A map holds tens of thousands of tags: the one the writer
+// wrote, in a memory file, is taken inline, and only any other goes the checked way.
+void exchangeChunkHeaderChecked(const char* tag, qv_file& file);
+void exchangeChunkFooterChecked(const char* tag, qv_file& file);
+inline void exchangeChunkHeader(const char* tag, qv_file& file) {
+  if (!file.skipIfNext(tag, CHUNK_TAG_SIZE)) exchangeChunkHeaderChecked(tag, file);
+}
+inline void exchangeChunkFooter(const char* tag, qv_file& file) {
+  if (!file.skipIfNext(tag, CHUNK_TAG_SIZE)) exchangeChunkFooterChecked(tag, file);
+}
+// In a span, any tag but the one as written goes to the file's checked reader from where the
+// span stands (another case is taken, anything else is the fatal error with its text).
+inline void exchangeChunkHeader(const char* tag, qv_spanRead& span) {
+  if (span.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
+  span.close();
+  exchangeChunkHeaderChecked(tag, *span.file);
+  span.cursor = span.file->cursor;
+}
+inline void exchangeChunkFooter(const char* tag, qv_spanRead& span) {
+  if (span.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
+  span.close();
+  exchangeChunkFooterChecked(tag, *span.file);
+  span.cursor = span.file->cursor;
+}
 
 // 7 x the byte sum, modulo 2^32.
 uint32_t crcSum(const void* data, int length);

@@ -30,6 +30,12 @@ decoItem* addDeco(decoList& list, int32_t x, int32_t y, int32_t, uint16_t type, 
     list.capacity = DECOMAX;
     list.count = 0;
   }
+  if (list.borrowed && list.count + 1 >= list.capacity) {
+    decoItem* own = pallocArray<decoItem>(list.capacity, "lista decos load editor", false);
+    std::memcpy(static_cast<void*>(own), list.items, sizeof(decoItem) * size_t(list.capacity));
+    list.items = own;
+    list.borrowed = 0;
+  }
   checkList(&list.items, list.count + 1, &list.capacity, DECO_GROW);
   decoItem* item = &list.items[list.count++];
   *item = decoItem{int16_t(type), 0, float(x), float(y)};
@@ -57,10 +63,11 @@ void decoToBackground(decoList& list, int index) {
 }
 
 void freeDecoList(decoList& list) {
-  if (list.items) pfree2(list.items, 3113);
+  if (list.items && !list.borrowed) pfree2(list.items, 3113);
   list.items = nullptr;
   list.count = 0;
   list.capacity = 0;
+  list.borrowed = 0;
 }
 
 void allocDecoTypes(decoTypeTable& table) {
@@ -76,7 +83,9 @@ void freeDecoTypes(decoTypeTable& table) {
   table.count = 0;
 }
 
-void serializeDecoItem(decoItem& item, qv_file& file) {
+// For the file or, in the chunk's loop, a span of it: a full map holds tens of thousands.
+template <typename File>
+static inline void exchangeDecoItem(decoItem& item, File& file) {
   int before = file.tell();
   uint16_t type = uint16_t(item.type);
   file.exchange(type);
@@ -86,6 +95,8 @@ void serializeDecoItem(decoItem& item, qv_file& file) {
   file.exchange(item.y);
   if (file.tell() - before != DECO_ITEM_BYTES) appError("decoItem load missmatch");
 }
+
+void serializeDecoItem(decoItem& item, qv_file& file) { exchangeDecoItem(item, file); }
 
 void serializeDecoType(decoType& r, qv_file& file) {
   file.exchange(r.layer);
@@ -103,7 +114,7 @@ void serializeDecoType(decoType& r, qv_file& file) {
   file.exchange(r.locked);
 }
 
-void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, t_pieceSource* pieces) {
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("DECO", file);
   uint32_t n = uint32_t(list.count);
@@ -118,22 +129,41 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, t_pieceSource* 
     else
       capacity = int(n);
     if (capacity) {
-      list.items = pieces ? pallocPieceArray<decoItem>(*pieces, capacity, "lista decos load editor")
-                          : pallocArray<decoItem>(capacity, "lista decos load editor");
+      // The slots the items fill are not zeroed first: the rest are, after them.
+      list.items = listChain ? carveChainArray<decoItem>(*listChain, capacity, "lista decos load editor", false)
+                             : pallocArray<decoItem>(capacity, "lista decos load editor", false);
       list.capacity = capacity;
+      list.borrowed = listChain ? 1 : 0;
     }
     kept = n < uint32_t(capacity) ? n : uint32_t(capacity);
   }
-  for (uint32_t i = 0; i < kept; i++) {
-    decoItem copy = reading ? decoItem{} : list.items[i];
+  qv_spanRead span;
+  if (reading && span.open(file, int64_t(kept) * DECO_ITEM_BYTES)) {
     // A read item of an unknown type is left in the free slot, to be overwritten or cleared.
-    decoItem& item = reading ? list.items[list.count] : copy;
-    serializeDecoItem(item, file);
-    if (reading && item.type >= 0 && item.type < decoTypeNum) list.count++;
+    // The count and the slots in locals: the stores to the items could otherwise alias them.
+    decoItem* items = list.items;
+    const int types = decoTypeNum;
+    int count = 0;
+    for (uint32_t i = 0; i < kept; i++) {
+      decoItem& item = items[count];
+      exchangeDecoItem(item, span);
+      count += item.type >= 0 && item.type < types;
+    }
+    list.count = count;
+    span.close();
+  } else {
+    for (uint32_t i = 0; i < kept; i++) {
+      decoItem copy = reading ? decoItem{} : list.items[i];
+      decoItem& item = reading ? list.items[list.count] : copy;
+      exchangeDecoItem(item, file);
+      if (reading && item.type >= 0 && item.type < decoTypeNum) list.count++;
+    }
   }
   if (reading) {
-    if (list.count < list.capacity) list.items[list.count] = decoItem{};
-    file.skip(int(n - kept) * DECO_ITEM_BYTES);
+    if (list.count < list.capacity)
+      std::memset(static_cast<void*>(list.items + list.count), 0,
+                  sizeof(decoItem) * size_t(list.capacity - list.count));
+    if (n > kept) file.skip(int(n - kept) * DECO_ITEM_BYTES);
   }
   exchangeChunkFooter("deco", file);
 }

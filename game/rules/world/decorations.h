@@ -4,7 +4,6 @@
 #include <cstdint>
 
 struct qv_file;
-struct t_pieceSource;
 
 constexpr int DECOMAX = 256;            // capacity of a list that addDeco creates
 constexpr int DECO_GROW = 64;
@@ -36,11 +35,14 @@ struct decoType {
   uint32_t locked;
 };
 
+// A loaded map's array is carved from its chain (borrowed): growing it first copies it into an
+// array of the list's own.
 struct decoList {
   int32_t count;
   int32_t capacity;
   decoItem* items;
-  int32_t spare[2];
+  int32_t borrowed;
+  int32_t spare;
 };
 
 struct decoTypeTable {
@@ -66,8 +68,8 @@ void serializeDecoItem(decoItem& item, qv_file& file);
 void serializeDecoType(decoType& record, qv_file& file);
 // A read list gets the full DECOMAX capacity in the editor, and outside game mode 0 in rooms of
 // rows 0 and 1; otherwise just what the file holds. Writing ignores roomY.
-// A reader given pieces carves the list from them (a map load's rooms).
-void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, t_pieceSource* pieces = nullptr);
+// A reader given a chain carves the list from it (a map load's rooms; see carveChain).
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChain = nullptr);
 // Reading keeps the records only with keep set (the table is sized by decoTypeNum either way);
 // writing ignores keep.
 void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);

@@ -16,18 +16,22 @@ void clearDialogSet(dialogSet& set) { std::memset(static_cast<void*>(&set), 0, s
 
 // Newest first, for the same reason as the map's lists (see freeMapContents).
 void freeDialog(dialog& d) {
-  for (int i = DIALOG_LANGUAGE_MAX - 1; i >= 0; i--) {
-    if (d.paragraphs[i]) pfree2(d.paragraphs[i], 3110);
-    d.paragraphs[i] = nullptr;
+  if (d.slots && !d.borrowed) {
+    for (int i = DIALOG_LANGUAGE_MAX - 1; i >= 0; i--)
+      if (d.slots[i]) pfree2(d.slots[i], 3110);
+    pfree2(d.slots, 3111);
   }
+  d.slots = nullptr;
+  d.borrowed = 0;
 }
 void freeDialogSet(dialogSet& set) {
   for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) freeDialog(set.dialogs[i]);
 }
 
 int isDialogEmpty(const dialog& d) {
-  for (const wchar* p : d.paragraphs)
-    if (p) return 0;
+  if (!d.slots) return 1;
+  for (int i = 0; i < DIALOG_LANGUAGE_MAX; i++)
+    if (d.slots[i]) return 0;
   return 1;
 }
 int isDialogSetEmpty(const dialogSet& set) {
@@ -36,36 +40,46 @@ int isDialogSetEmpty(const dialogSet& set) {
   return 1;
 }
 
+wchar** dialogSlots(dialog& d) {
+  if (d.borrowed) {
+    // Every paragraph a full block, as setDialogParagraph writes in place.
+    wchar** own = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+    for (int i = 0; i < DIALOG_LANGUAGE_MAX; i++)
+      if (const wchar* text = d.slots[i]) {
+        own[i] = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
+        wcopy(own[i], DIALOG_PARAGRAPH_MAX + 1, text);
+      }
+    d.slots = own;
+    d.borrowed = 0;
+  }
+  if (!d.slots) d.slots = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+  return d.slots;
+}
+
 void setDialogParagraph(dialog& d, const wchar* text, int slot) {
   if (slot < 0 || slot >= DIALOG_LANGUAGE_MAX) return;
-  if (!d.paragraphs[slot]) d.paragraphs[slot] = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
-  wcopy(d.paragraphs[slot], DIALOG_PARAGRAPH_MAX + 1, text);
+  wchar*& p = dialogSlots(d)[slot];
+  if (!p) p = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
+  wcopy(p, DIALOG_PARAGRAPH_MAX + 1, text);
 }
 
 const wchar* getDialogParagraph(const dialog& d, int slot) {
-  if (slot == -1) {
-    for (const wchar* p : d.paragraphs)
-      if (p) return p;
-    return nullptr;
-  }
-  if (slot < 0 || slot >= DIALOG_LANGUAGE_MAX) return nullptr;
-  return d.paragraphs[slot];
+  if (slot != -1) return dialogParagraph(d, slot);
+  for (int i = 0; d.slots && i < DIALOG_LANGUAGE_MAX; i++)
+    if (d.slots[i]) return d.slots[i];
+  return nullptr;
 }
 
 // The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
 // only its filled slots.
-void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, t_pieceSource* pieces) {
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("CDLG", file);
   int count = 0;
   if (reading && !knownEmpty) {
     // One pass over the set: whatever it held is released and its flags cleared.
     for (dialog& d : set.dialogs) {
-      for (wchar*& p : d.paragraphs)
-        if (p) {
-          pfree2(p, 3110);
-          p = nullptr;
-        }
+      freeDialog(d);
       d.flag = 0;
     }
   } else if (!reading) {
@@ -91,38 +105,45 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, t_pieceSour
     file.exchange(d.flag);
     uint8_t n = 0;
     if (!reading)
-      for (const wchar* p : d.paragraphs)
-        if (p) n++;
+      for (int i = 0; d.slots && i < DIALOG_LANGUAGE_MAX; i++)
+        if (d.slots[i]) n++;
     file.exchange(n);
     int slot = -1;  // writing: the slot written last
     for (int i = 0; i < n; i++) {
       if (!reading)
         do slot++;
-        while (!d.paragraphs[slot]);
+        while (!d.slots[slot]);
       uint8_t slotByte = uint8_t(slot);
       file.exchange(slotByte);
-      uint32_t length = reading ? 0 : uint32_t(wlen(d.paragraphs[slot]));
+      uint32_t length = reading ? 0 : uint32_t(wlen(d.slots[slot]));
       file.exchange(length);
       if (!reading) {
-        file.exchangeU16s(d.paragraphs[slot], int(length));
+        file.exchangeU16s(d.slots[slot], int(length));
         continue;
       }
       requireMapBytes(file, int64_t(length) * 2);
       // Read straight into the slot's block; a slot above the last is read and dropped.
+      int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
       wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
       wchar* text = scratch;
       if (slotByte < DIALOG_LANGUAGE_MAX) {
-        wchar*& p = d.paragraphs[slotByte];
-        // A piece is not cleared: a paragraph is read up to its end, which is written here.
-        if (!p)
-          p = pieces ? pallocPieceArray<wchar>(*pieces, DIALOG_PARAGRAPH_BLOCK, "dialog paragraph", false)
-                     : pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
+        if (!d.slots) {
+          d.slots = listChain ? carveChainArray<wchar*>(*listChain, DIALOG_LANGUAGE_MAX, "dialog slots")
+                              : pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+          d.borrowed = listChain ? 1 : 0;
+        }
+        wchar*& p = d.slots[slotByte];
+        // Not cleared: a paragraph is read up to its end, which is written here. A carved one
+        // fits its text alone, so a slot read again takes a new one.
+        if (listChain && d.borrowed)
+          p = carveChainArray<wchar>(*listChain, kept + 1, "dialog paragraph", false);
+        else if (!p)
+          p = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph", false);
         text = p;
       }
-      int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
       file.exchangeU16s(text, kept);
       text[kept] = 0;
-      file.skip(int(length - uint32_t(kept)) * 2);
+      if (length > uint32_t(kept)) file.skip(int(length - uint32_t(kept)) * 2);
     }
   }
   exchangeChunkFooter("cdlg", file);
@@ -150,9 +171,8 @@ const wchar* getDialogText(const dialogSet& set, int* i) {
     if (isDialogEmpty(d)) continue;
     *i = k;
     // A language index outside the slots (-1 before any is chosen) is no language at all.
-    if (languageIndex >= 0 && languageIndex < DIALOG_LANGUAGE_MAX && d.paragraphs[languageIndex])
-      return d.paragraphs[languageIndex];
-    if (d.paragraphs[ENGLISH]) return d.paragraphs[ENGLISH];
+    if (const wchar* text = dialogParagraph(d, languageIndex)) return text;
+    if (const wchar* text = dialogParagraph(d, ENGLISH)) return text;
     return getDialogParagraph(d, -1);
   }
   return nullptr;
@@ -173,7 +193,7 @@ int exportDialogTexts(qv_file& file, int x, int y, int z) {
   for (int k = 0; k < DIALOG_SET_SIZE; k++) {
     const dialog& d = set.dialogs[k];
     for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
-      const wchar* text = d.paragraphs[slot];
+      const wchar* text = dialogParagraph(d, slot);
       if (!text) continue;
       if (mapSet)
         wformat(line, int(sizeof line / sizeof line[0]), u">IN-TR-OD-%02d-%02d-%02d-%s\r\n", int(d.flag), k, slot, text);

@@ -7,16 +7,22 @@
 #include "engine/text/wtext.h"
 
 struct qv_file;
-struct t_pieceSource;
 
 constexpr int DIALOG_SET_SIZE = 12;
 constexpr int DIALOG_LANGUAGE_MAX = 20;
 constexpr int DIALOG_PARAGRAPH_MAX = 511;      // characters kept of one paragraph
 constexpr int DIALOG_PARAGRAPH_BLOCK = 514;    // wide units of one paragraph block
 
+// A dialog's paragraphs hang from a table of DIALOG_LANGUAGE_MAX slots (null when the slot is
+// empty), made with its first paragraph: a map holds twelve dialogs in each of its 2,560 rooms,
+// nearly all empty, and a set of them is a few cache lines rather than 240 pointers. A loaded
+// map's table and paragraphs are carved from its chain (borrowed, see carveChain), each
+// paragraph just long enough for its text: setting a paragraph first copies them into blocks
+// of the dialog's own.
 struct dialog {
-  wchar* paragraphs[DIALOG_LANGUAGE_MAX];  // null when the language slot is empty
+  wchar** slots;  // null while every slot is empty
   int8_t flag;
+  uint8_t borrowed;
 };
 
 struct dialogSet {
@@ -33,13 +39,19 @@ int isDialogSetEmpty(const dialogSet& set);
 void setDialogParagraph(dialog& d, const wchar* text, int slot);
 // The slot's text, or for slot -1 the first non-empty one; null when there is none.
 const wchar* getDialogParagraph(const dialog& d, int slot);
+// The slot's text; null when empty or outside 0..19.
+inline const wchar* dialogParagraph(const dialog& d, int slot) {
+  return d.slots && slot >= 0 && slot < DIALOG_LANGUAGE_MAX ? d.slots[slot] : nullptr;
+}
+// The dialog's slot table, made empty when it has none; a borrowed dialog's becomes its own.
+wchar** dialogSlots(dialog& d);
 
 // The "CDLG" chunk. Reading clears the set first and stops with "map is damaged" on a dialog
 // number outside 0..11 or a paragraph longer than the bytes left.
 // Reading, whatever the set held is released first; a caller that knows it empty (a map load's
 // fresh room) says so and spares the pass over it.
-// A reader given pieces carves the paragraphs from them (a map load's rooms).
-void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false, t_pieceSource* pieces = nullptr);
+// A reader given a chain carves the paragraphs from it (a map load's rooms).
+void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false, void** listChain = nullptr);
 // The same exchange, named by the direction the caller's file was opened for.
 inline void readDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }
 inline void writeDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }

@@ -26,7 +26,6 @@ constexpr int64_t ROOM_RECORD_MIN_BYTES = 4 + 12 + 8 + 8 + ROOM_PIEZAS * 4;
 constexpr int64_t LIFT_RECORD_BYTES = 8 + 6 * 4;
 constexpr int64_t SAI_RECORD_MIN_BYTES = 8 + 5 * 4;
 constexpr int SAI_TYPE_NO_LASTING_LIGHT = 224;
-constexpr int64_t ROOM_PIECE_GROUP_BYTES = int64_t(1) << 20;
 
 void requireMapBytes(qv_file& file, int64_t bytes) {
   if (bytes < 0 || bytes > int64_t(file.bytesLeft())) appError("map is damaged");
@@ -55,15 +54,18 @@ static void completeOldCastStep(bossStep& step) {
 
 // ---- room records ----
 
-static void exchangeSignedByte(qv_file& file, int32_t& v) {
-  if (file.reading()) {
-    v = int8_t(file.readU8());
-  } else {
-    file.writeU8(uint8_t(v));
-  }
+template <typename File>
+static void exchangeSignedByte(File& file, int32_t& v) {
+  int8_t b = int8_t(v);
+  file.exchange(b);
+  if (file.reading()) v = b;
 }
 
-static void exchangeRoomRecord(roomRecord& r, qv_file& file, int version) {
+// The most bytes a room record takes in any version.
+constexpr int64_t ROOM_RECORD_MAX_BYTES = 8 + 4 + 4 + 3 + 4 + 1 + 1 + 4 + 4 + 4 + 5 * 4;
+
+template <typename File>
+static void exchangeRoomRecord(roomRecord& r, File& file, int version) {
   bool reading = file.reading();
   exchangeChunkHeader("ATRI", file);
   bool all = !reading;
@@ -84,7 +86,8 @@ static void exchangeRoomRecord(roomRecord& r, qv_file& file, int version) {
   exchangeChunkFooter("atri", file);
 }
 
-static void exchangeTileChunk(pieza* grid, qv_file& file) {
+template <typename File>
+static void exchangeTileChunk(pieza* grid, File& file) {
   exchangeChunkHeader("TILE", file);
   file.exchangeU32s(grid, ROOM_PIEZAS);
   exchangeChunkFooter("tile", file);
@@ -93,7 +96,7 @@ static void exchangeTileChunk(pieza* grid, qv_file& file) {
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
 
 // The saver passes the newest version, so every field is written.
-static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, t_pieceSource* pieces) {
+static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("BLST", file);
   uint32_t n = uint32_t(list.count);
@@ -102,7 +105,10 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
     if (n > uint32_t(PLACEMENT_MAX)) appError("Cargando demasiados bichos");
     list.count = 0;
     // Not cleared: an entry is read only below the count, and written whole before it counts.
-    if (n > 0) list.items = pallocPieceArray<bichoPlacement>(*pieces, PLACEMENT_MAX, "bichos map load", false);
+    if (n > 0) {
+      list.items = carveChainArray<bichoPlacement>(*listChain, n, "bichos map load", false);
+      list.borrowed = 1;
+    }
   }
   for (uint32_t i = 0; i < n; i++) {
     bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
@@ -125,8 +131,43 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
   exchangeChunkFooter("blst", file);
 }
 
+// A sai record's bytes in a file of the version: its tags and five to seven words.
+static int64_t saiRecordBytes(int version) { return SAI_RECORD_MIN_BYTES + (version >= 6 ? 4 : 0) + (version >= 18 ? 4 : 0); }
+
+// Record i of the list (items, count read so far), through the file or a span of it. The
+// reader keeps the count in a local: the stores to the items could otherwise alias it.
+template <typename File>
+static void exchangeSaiRecord(saiPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
+  const bool reading = file.reading();
+  saiPlacement s = {};
+  if (!reading) {
+    if (items[i].count < 1) items[i].count = 1;
+    s = items[i];
+  }
+  int32_t storedType = s.state == 2 ? -s.type : s.type;
+  exchangeChunkHeader("SAI_", file);
+  file.exchange(s.col);
+  file.exchange(s.row);
+  file.exchange(storedType);
+  file.exchange(s.param);
+  file.exchange(s.count);
+  if (version >= 6) file.exchange(s.param2);
+  if (version >= 18) file.exchange(s.param3);
+  exchangeChunkFooter("sai_", file);
+  if (!reading) return;
+  int64_t type = storedType;
+  if (type < 0) {
+    type = -type;
+    s.state = 2;
+  }
+  if (type >= saiTypes.count) appError("map is damaged");
+  s.type = int32_t(type);
+  if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
+  if (i < uint32_t(PLACEMENT_MAX)) items[count++] = s;
+}
+
 // A sai that starts in state 2 is stored with its type negated.
-static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version, t_pieceSource* pieces) {
+static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("SAIL", file);
   uint32_t n = uint32_t(list.count);
@@ -134,36 +175,23 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
   if (reading) {
     requireMapBytes(file, int64_t(n) * SAI_RECORD_MIN_BYTES);
     list.count = 0;
-    // Not cleared, as the creatures' array.
-    if (n > 0) list.items = pallocPieceArray<saiPlacement>(*pieces, PLACEMENT_MAX, "sais map load", false);
-  }
-  for (uint32_t i = 0; i < n; i++) {
-    saiPlacement s = {};
-    if (!reading) {
-      if (list.items[i].count < 1) list.items[i].count = 1;
-      s = list.items[i];
+    // Not cleared, as the creatures' array; the entries past the first 64 are dropped.
+    if (n > 0) {
+      list.items = carveChainArray<saiPlacement>(*listChain, n < uint32_t(PLACEMENT_MAX) ? n : PLACEMENT_MAX,
+                                                 "sais map load", false);
+      list.borrowed = 1;
     }
-    int32_t storedType = s.state == 2 ? -s.type : s.type;
-    exchangeChunkHeader("SAI_", file);
-    file.exchange(s.col);
-    file.exchange(s.row);
-    file.exchange(storedType);
-    file.exchange(s.param);
-    file.exchange(s.count);
-    if (version >= 6) file.exchange(s.param2);
-    if (version >= 18) file.exchange(s.param3);
-    exchangeChunkFooter("sai_", file);
-    if (!reading) continue;
-    int64_t type = storedType;
-    if (type < 0) {
-      type = -type;
-      s.state = 2;
-    }
-    if (type >= saiTypes.count) appError("map is damaged");
-    s.type = int32_t(type);
-    if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
-    if (i < uint32_t(PLACEMENT_MAX)) list.items[list.count++] = s;
   }
+  qv_spanRead span;
+  saiPlacement* items = list.items;
+  int32_t count = list.count;
+  if (reading && span.open(file, int64_t(n) * saiRecordBytes(version))) {
+    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(items, count, i, span, version);
+    span.close();
+  } else {
+    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(items, count, i, file, version);
+  }
+  list.count = count;
   exchangeChunkFooter("sail", file);
 }
 
@@ -228,10 +256,12 @@ static void freeRoomLists(worldMap& map, int room) {
   freeDialogSet(map.dialogs[room]);
 }
 
-// The saver gives the room's place; the reader takes it from the file.
-// The reader marks each room it reads in named.
-static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
-                         t_pieceSource* pieces, uint8_t* named) {
+// The saver gives the room's place; the reader takes it from the file and marks the room in
+// named. The head of the room: its place, record and piezas, through the file or a span of it;
+// the room's index, and in fresh whether the reader met it for the first time.
+template <typename File>
+static int exchangeRoomHead(worldMap& map, File& file, int version, uint32_t x, uint32_t y, uint32_t z,
+                            uint8_t* named, bool& fresh) {
   bool reading = file.reading();
   exchangeChunkHeader("ROOM", file);
   file.exchange(x);
@@ -242,7 +272,7 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   int room = roomIndex(int(x), int(y), int(z));
   // A room named twice replaces the first record rather than leaking its lists. A room not
   // named before owns nothing: the load cleared the map (all but the piezas, which follow).
-  const bool fresh = reading && !named[room];
+  fresh = reading && !named[room];
   if (reading) {
     if (!fresh) freeRoomLists(map, room);
     named[room] = 1;
@@ -250,11 +280,30 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
   }
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);
-  exchangeDecoChunk(map.decos[room], file, int(y), pieces);
-  exchangeBichoPlacementList(map.bichos[room], file, version, pieces);
-  exchangeSaiPlacementList(map.sais[room], file, version, pieces);
+  return room;
+}
+
+// The most bytes the head of a room takes: a reader with as many left takes it from a span.
+constexpr int64_t ROOM_HEAD_MAX_BYTES = 4 + 12 + ROOM_RECORD_MAX_BYTES + 8 + ROOM_PIEZAS * 4;
+
+static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
+                         void** listChain, uint8_t* named) {
+  bool reading = file.reading();
+  bool fresh = false;
+  int room;
+  qv_spanRead span;
+  if (reading && span.open(file, ROOM_HEAD_MAX_BYTES)) {
+    room = exchangeRoomHead(map, span, version, x, y, z, named, fresh);
+    span.close();
+  } else {
+    room = exchangeRoomHead(map, file, version, x, y, z, named, fresh);
+  }
+  const int roomY = room / MAP_LEVELS % MAP_ROOMS_Y;
+  exchangeDecoChunk(map.decos[room], file, roomY, listChain);
+  exchangeBichoPlacementList(map.bichos[room], file, version, listChain);
+  exchangeSaiPlacementList(map.sais[room], file, version, listChain);
   if (version >= 10)
-    exchangeDialogs(map.dialogs[room], file, fresh, pieces);
+    exchangeDialogs(map.dialogs[room], file, fresh, listChain);
   else
     clearDialogSet(map.dialogs[room]);
   exchangeChunkFooter("room", file);
@@ -321,12 +370,10 @@ static void exchangeMap(worldMap& map, qv_file& file) {
   if (reading) {
     if (rooms > uint32_t(MAP_ROOM_COUNT)) appError("map is damaged");
     requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
-    // The rooms' lists and paragraphs, thousands in a full map, come from a few group blocks.
-    t_pieceSource pieces(ROOM_PIECE_GROUP_BYTES);
+    // The rooms' lists and paragraphs, thousands in a full map, come from the map's chain.
     uint8_t named[MAP_ROOM_COUNT] = {};
-    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &pieces, named);
+    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &map.listChain, named);
     dropUnnamedRooms(map, named);
-    buildWaterTable(map);
   } else {
     for (int x = 0; x < MAP_ROOMS_X; x++)
       for (int y = 0; y < MAP_ROOMS_Y; y++)
@@ -409,7 +456,7 @@ void loadMap(worldMap& map, qv_file& file) {
   restorePristineCreatureTypes();
   int32_t difficulty = map.difficulty;
   freeAndClearWorldMapForReload(map);
-  // All zero now but the piezas and water of the rooms still listed, which the rooms read
+  // All zero now but the piezas of the rooms still listed, which the rooms read
   // overwrite and the rest are cleared after them: from here the map lists each room it writes,
   // and the next load clears those.
   map.roomsTracked = 1;

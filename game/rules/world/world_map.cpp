@@ -126,11 +126,25 @@ void addCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t
   setPieza(map, x, y, z, col, row, getPieza(map, x, y, z, col, row) + value);
 }
 
+// The entries, column by column and row by row from index col * 6 + row: the first eight
+// cells with a water level.
+static void buildWaterBlock(const pieza* grid, uint32_t* block) {
+  std::memset(block, 0, sizeof(uint32_t) * WATER_BLOCK_WORDS);
+  for (int i = 0; i < ROOM_PIEZAS && block[0] < WATER_ENTRY_MAX; i++) {
+    if (!(grid[i] & 0xF000u)) continue;
+    uint32_t* entry = &block[1 + 3 * block[0]];
+    entry[0] = uint32_t(i / ROOM_ROWS);
+    entry[1] = uint32_t(i % ROOM_ROWS);
+    entry[2] = 0;
+    block[0]++;
+  }
+}
+
 void getRoomWaterTable(const worldMap& map, int x, int y, int z, uint32_t* dest) {
   x = clampInt(x, 0, MAP_ROOMS_X - 1);
   y = clampInt(y, 0, MAP_ROOMS_Y - 1);
   z = clampInt(z, 0, MAP_LEVELS - 1);
-  std::memcpy(dest, map.water[roomIndex(x, y, z)], sizeof(map.water[0]));
+  buildWaterBlock(map.piezas[roomIndex(x, y, z)], dest);
 }
 
 // ---- terrain ----
@@ -319,7 +333,17 @@ void copyRoomPiezas(const worldMap& map, int x, int y, int z, roomTerrain& terra
 
 // ---- placements ----
 
+// A borrowed array into one of the list's own, of the full size.
+template <typename T>
+static void ownPlacements(T*& items, int32_t& borrowed, int count, const char* label) {
+  T* own = pallocArray<T>(PLACEMENT_MAX, label);
+  if (count > 0) std::memcpy(static_cast<void*>(own), items, sizeof(T) * size_t(count));
+  items = own;
+  borrowed = 0;
+}
+
 void addBichoPlacement(bichoPlacementList& list, int x, int y, int type, int param) {
+  if (list.borrowed) ownPlacements(list.items, list.borrowed, list.count, "bichos map");
   if (!list.items) {
     list.items = pallocArray<bichoPlacement>(PLACEMENT_MAX, "bichos map");
     list.count = 0;
@@ -337,6 +361,7 @@ void removeBichoPlacement(bichoPlacementList& list, int i) {
 }
 
 saiPlacement* addSaiPlacement(saiPlacementList& list, int col, int row, int type, int state) {
+  if (list.borrowed) ownPlacements(list.items, list.borrowed, list.count, "sais map");
   if (!list.items) {
     list.items = pallocArray<saiPlacement>(PLACEMENT_MAX, "sais map");
     list.count = 0;
@@ -389,14 +414,16 @@ int findSaiPlacement(int type, int* x, int* y, int* z, int* col, int* row) {
 }
 
 void freePlacementList(bichoPlacementList& list) {
-  if (list.items) pfree2(list.items, 3101);
+  if (list.items && !list.borrowed) pfree2(list.items, 3101);
   list.items = nullptr;
   list.count = 0;
+  list.borrowed = 0;
 }
 void freePlacementList(saiPlacementList& list) {
-  if (list.items) pfree2(list.items, 3102);
+  if (list.items && !list.borrowed) pfree2(list.items, 3102);
   list.items = nullptr;
   list.count = 0;
+  list.borrowed = 0;
 }
 
 // ---- locations ----
@@ -484,7 +511,7 @@ void markMapRoom(worldMap& map, int room) {
   map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
 }
 
-// All but the piezas and the water, which a reload overwrites or dropUnnamedRooms clears.
+// All but the piezas, which a reload overwrites or dropUnnamedRooms clears.
 static void zeroRoomLists(worldMap& map, int room) {
   std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
   std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
@@ -495,7 +522,6 @@ static void zeroRoomLists(worldMap& map, int room) {
 
 static void zeroRoom(worldMap& map, int room) {
   std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
-  std::memset(map.water[room], 0, sizeof(map.water[room]));
   zeroRoomLists(map, room);
 }
 
@@ -536,6 +562,7 @@ void freeAndClearWorldMap(worldMap& map) {
     releaseRoomLists(map, room);
     zeroRoom(map, room);
   }
+  releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   zeroMapTail(map);
@@ -552,6 +579,7 @@ void freeAndClearWorldMapForReload(worldMap& map) {
     releaseRoomLists(map, room);
     zeroRoomLists(map, room);
   }
+  releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   // The tail up to the list of written rooms, which stays.
@@ -569,7 +597,6 @@ void dropUnnamedRooms(worldMap& map, const uint8_t* named) {
       continue;
     }
     std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
-    std::memset(map.water[room], 0, sizeof(map.water[room]));
     map.roomListed[room] = 0;
   }
   map.trackedRoomCount = kept;
@@ -592,31 +619,8 @@ void freeMapContents(worldMap& map) {
   } else {
     for (int i = MAP_ROOM_COUNT - 1; i >= 0; i--) freeRoom(i);
   }
+  releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
   map.liftCount = 0;
-}
-
-static void buildRoomWater(worldMap& map, int room) {
-  uint32_t* block = map.water[room];
-  std::memset(block, 0, sizeof(map.water[room]));
-  for (int c = 0; c < ROOM_COLS; c++)
-    for (int r = 0; r < ROOM_ROWS; r++) {
-      if (!((map.piezas[room][c * ROOM_ROWS + r] >> 12) & 15)) continue;
-      if (block[0] >= WATER_ENTRY_MAX) continue;
-      uint32_t* entry = &block[1 + 3 * block[0]];
-      entry[0] = uint32_t(c);
-      entry[1] = uint32_t(r);
-      entry[2] = 0;
-      block[0]++;
-    }
-}
-
-void buildWaterTable(worldMap& map) {
-  if (map.roomsTracked) {
-    // A room never written holds no water and its block is zero already.
-    for (int i = 0; i < map.trackedRoomCount; i++) buildRoomWater(map, map.trackedRooms[i]);
-    return;
-  }
-  for (int room = 0; room < MAP_ROOM_COUNT; room++) buildRoomWater(map, room);
 }

@@ -1,4 +1,4 @@
-// The world map: 16 x 16 x 10 rooms of 21 x 6 piezas with their records, placements, water,
+// The world map: 16 x 16 x 10 rooms of 21 x 6 piezas with their records, placements,
 // decorations, dialogs, locations and lifts; the cell, placement and terrain queries on it.
 #pragma once
 
@@ -85,13 +85,18 @@ struct saiPlacement {
   int32_t param3;
 };
 
+// A list's array holds PLACEMENT_MAX entries and is null until the first; a loaded map's array
+// is carved from its chain (borrowed) and holds the loaded entries alone, so that adding to it
+// first copies it into an array of its own.
 struct bichoPlacementList {
   int32_t count;
-  bichoPlacement* items;  // 64 entries, null until the first
+  int32_t borrowed;
+  bichoPlacement* items;
 };
 
 struct saiPlacementList {
   int32_t count;
+  int32_t borrowed;
   saiPlacement* items;
 };
 
@@ -101,7 +106,6 @@ struct locationTable {
 
 struct worldMap {
   pieza piezas[MAP_ROOM_COUNT][ROOM_PIEZAS];  // word col * 6 + row
-  uint32_t water[MAP_ROOM_COUNT][WATER_BLOCK_WORDS];
   decoList decos[MAP_ROOM_COUNT];
   bichoPlacementList bichos[MAP_ROOM_COUNT];
   saiPlacementList sais[MAP_ROOM_COUNT];
@@ -127,9 +131,12 @@ struct worldMap {
   int32_t bossMusic;
   int32_t customBackground;
   int32_t lastWord;
+  // The chain the loader carves the rooms' lists and paragraphs from (see carveChain): released
+  // whole with the lists, which never release what they borrow from it.
+  void* listChain;
   // While roomsTracked is set, the rooms written since the loader cleared the map, in the order
-  // they were first written: every other room is all zero (piezas, water, record, lists,
-  // dialogs), so unloading, clearing and the water table visit these alone and cost what the map
+  // they were first written: every other room is all zero (piezas, record, lists, dialogs),
+  // so unloading and clearing visit these alone and cost what the map
   // holds, not its 2,560 rooms. The loader and the map's own writers (setPieza, getPiezaPtr, the
   // room cache) list what they write; a map cleared by clearWorldMap is not tracked, as code that
   // builds one by hand writes its arrays directly.
@@ -177,6 +184,9 @@ void setPieza(worldMap& map, int x, int y, int z, int col, int row, pieza value)
 void orCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t value);
 void andCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t value);
 void addCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t value);
+// The room's water block (WATER_BLOCK_WORDS words): the count, then column, row and 0 of each of
+// the first eight cells with a water level. Made from the piezas as they stand, so that no
+// table of the map can fall behind them.
 void getRoomWaterTable(const worldMap& map, int x, int y, int z, uint32_t* dest);
 
 // Terrain queries.
@@ -221,7 +231,7 @@ void freeMapContents(worldMap& map);
 // zeroed in one visit while its lines are in the cache.
 void freeAndClearWorldMap(worldMap& map);
 // For a loader about to write a tracked map's rooms: as freeAndClearWorldMap, except that the
-// written rooms keep their piezas and water and stay listed, so that a room the new file names
+// written rooms keep their piezas and stay listed, so that a room the new file names
 // again is not cleared only to be overwritten; dropUnnamedRooms then zeroes and unlists those the
 // file did not name (named[room] non-zero for the others). Until then the map stays tracked and
 // every room it lists may hold old piezas, so a load that stops half way is cleared as before.
@@ -229,4 +239,3 @@ void freeAndClearWorldMapForReload(worldMap& map);
 void dropUnnamedRooms(worldMap& map, const uint8_t* named);
 // Lists room index as written (see roomsTracked); indices outside the map are ignored.
 void markMapRoom(worldMap& map, int room);
-void buildWaterTable(worldMap& map);

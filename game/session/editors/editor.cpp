@@ -361,10 +361,7 @@ void paintPieza(t_editorTools* t, int col, int row, bool right) {
   }
 }
 
-void refreshAfterPainting() {
-  buildWaterTable(theWorldMap);
-  copyEditedRoom();
-}
+void refreshAfterPainting() { copyEditedRoom(); }
 
 // A floor piece: its low two bits are 1, or 0 or 3 over a wall.
 bool floorPiece(const pieza* grid, int col, int row) {

@@ -149,7 +149,7 @@ int scanDialogUnits(dialogImport* import) {
     if (!s) s = pallocArray<dialogSet>(1, "dialog import set");
     dialog& d = s->dialogs[number];
     d.flag = int8_t(flag);
-    d.paragraphs[language] = &u[text];
+    dialogSlots(d)[language] = &u[text];
   }
 }
 
@@ -169,9 +169,14 @@ int parseDialogFile(const uint8_t* bytes, int64_t length, dialogImport** out) {
 
 void freeDialogImport(dialogImport* import) {
   if (!import) return;
-  // The texts belong to the units: only the sets themselves are released.
-  for (int i = DIALOG_IMPORT_MAP_SET; i >= 0; i--)
-    if (import->sets[i]) pfree2(import->sets[i], 10103);
+  // The texts belong to the units: only the sets and their slot tables are released.
+  for (int i = DIALOG_IMPORT_MAP_SET; i >= 0; i--) {
+    dialogSet* set = import->sets[i];
+    if (!set) continue;
+    for (int k = DIALOG_SET_SIZE - 1; k >= 0; k--)
+      if (set->dialogs[k].slots) pfree2(set->dialogs[k].slots, 10103);
+    pfree2(set, 10103);
+  }
   if (import->units) pfree2(import->units, 10103);
   pfree2(import, 10103);
 }
@@ -189,7 +194,7 @@ void replaceMapDialogs(const dialogImport* import) {
     for (int k = 0; k < DIALOG_SET_SIZE; k++) {
       target.dialogs[k].flag = from->dialogs[k].flag;
       for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++)
-        if (from->dialogs[k].paragraphs[slot]) setDialogParagraph(target.dialogs[k], from->dialogs[k].paragraphs[slot], slot);
+        if (const wchar* text = dialogParagraph(from->dialogs[k], slot)) setDialogParagraph(target.dialogs[k], text, slot);
     }
   }
 }

@@ -204,7 +204,7 @@ void menigApplyListChoice(t_menig* m, int index) {
       const dialog* d = m->editDialogs && m->editRow >= 0 && m->editRow < DIALOG_SET_SIZE
                             ? &m->editDialogs->dialogs[m->editRow]
                             : nullptr;
-      const wchar* text = d && index >= 0 && index < DIALOG_LANGUAGE_MAX ? d->paragraphs[index] : nullptr;
+      const wchar* text = d ? dialogParagraph(*d, index) : nullptr;
       openTextPrompt(dictioEditor.getText(56), 512, 33, 6, text);
       break;
     }

@@ -122,7 +122,6 @@ void reloadRoomFromMap(t_menig* m) {
   }
   const int ri = roomIndex(r.x, r.y, r.z);
   std::memcpy(theWorldMap.piezas[ri], map->piezas[ri], sizeof theWorldMap.piezas[ri]);
-  std::memcpy(theWorldMap.water[ri], map->water[ri], sizeof theWorldMap.water[ri]);
   if (room* live = isRoomLoaded(r.x, r.y, r.z) ? getRoom(&rooms, r.x, r.y, r.z) : nullptr) {
     copyRoomFromMap(theWorldMap, r.x, r.y, r.z, live->terrain);
     live->terrainChanged = 1;
