@@ -7,6 +7,7 @@
 #include "game/session/hud/dialog_box.h"
 #include "game/session/menus/main_menu.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "tests/common/test_window.h"
 #include "tests/effects/hud_fixture.h"
 

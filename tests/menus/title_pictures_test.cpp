@@ -16,6 +16,7 @@
 #include "game/session/shell/controls.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 #include "tests/common/test_support.h"
 #include "tests/common/test_window.h"

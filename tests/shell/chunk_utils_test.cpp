@@ -10,6 +10,8 @@
 #include "engine/render/sprite.h"
 #include "game/session/loop/game.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
+#include "game/session/shell/app_state.h"
 #include "game/session/loop/startup.h"
 #include "tests/common/test_support.h"
 

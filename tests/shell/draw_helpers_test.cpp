@@ -7,6 +7,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 #include "tests/common/test_support.h"
 #include "tests/common/test_window.h"

@@ -1,11 +1,10 @@
 // Shared helpers of the game: maths with the game's own rounding and edge rules, pieza and
-// pixel conversions, the scaled viewport, drawing helpers, marker points and breadcrumbs.
+// pixel conversions, marker points and breadcrumbs.
 #pragma once
 
 #include <cstdint>
 
 struct t_sprite;
-struct t_dubbingList;
 
 constexpr float GAME_PI = 3.1415927f;
 constexpr int PIEZA_WIDTH = 48;
@@ -43,22 +42,6 @@ float angleOfVector(float x, float y);
 // The point of a pieza where things stand: its middle column, its floor.
 void piezaToPixel(int32_t column, int32_t row, int32_t* x, int32_t* y);
 void pixelToPieza(int32_t x, int32_t y, int32_t* column, int32_t* row);
-int32_t logicalScreenHeight();
-
-// The window rectangle showing a logical 1024 x 768 rectangle through fitViewport.
-struct t_viewportRect {
-  int32_t x, y, width, height;
-};
-t_viewportRect scaledViewportRect(float x, float y, float w, float h);
-void setScaledViewport(float x, float y, float w, float h);
-
-void drawBoxOutline(float x, float y, float w, float h, uint32_t color);
-void drawFilledBox(float x, float y, float w, float h, uint32_t color, float transparency);
-void drawViewShade(float transparency);
-void putSpriteInset(t_sprite& sprite, int insetX, int insetY);
-void resetFontState();
-void drawValueBar(int colorKind, float x, float y, float length, float value, float maximum,
-                  float limit, int segments, uint32_t flags);
 
 // Point n counted from the end of the list (n = 1..32), mapped to the view; 1 when found.
 int spriteHotSpot(t_sprite& sprite, int n, float* outX, float* outY);
@@ -66,7 +49,5 @@ int spriteHotSpotPixel(t_sprite& sprite, int n, float* outX, float* outY);
 int spriteColorSpot(t_sprite& sprite, uint32_t color, float* outX, float* outY, int k);
 int spriteHotSpotOfColor(t_sprite& sprite, uint32_t color, float* outX, float* outY, int k);
 
-// The first dubbing folder not yet known: marks it known and gives its name; null when none.
-const char* takeFreeSlot(t_dubbingList* list);
 // Breadcrumb before risky steps, only with "debug" on: "debug_lastStep.txt" in the per-user folder.
 void debugLastStep(const char* text);

@@ -15,8 +15,8 @@
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/creatures/bicho.h"
-#include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/config_record.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/room_cache.h"
 
 itemList lostItems;

@@ -17,7 +17,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/creature_services.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 

@@ -13,7 +13,7 @@
 #include "game/rules/characters/players.h"
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/stream/sync_buffer.h"
 
 namespace {

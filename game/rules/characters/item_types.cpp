@@ -10,9 +10,9 @@
 #include "engine/files/file.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/spell_impact.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/world/sai_types.h"
 
 t_itemTypes itemTypes;

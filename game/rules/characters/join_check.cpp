@@ -6,8 +6,8 @@
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/base/rule_services.h"
-#include "game/session/loop/game.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/game_state.h"
+#include "game/rules/base/game_text.h"
 
 // An unlearned skill (255) spends nothing and stands at no level.
 static int32_t learnedLevel(const prota* p, int skill) {

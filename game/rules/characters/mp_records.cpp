@@ -12,7 +12,7 @@
 #include "game/rules/stream/host_link.h"
 #include "game/rules/stream/mp_common.h"
 #include "game/rules/world/room_cache.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/world_map.h"
 #include "game/rules/world/sais.h"

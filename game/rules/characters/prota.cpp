@@ -20,7 +20,7 @@
 #include "game/rules/world/world_map.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/base/sound_registry.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 
 t_protas protas;
 

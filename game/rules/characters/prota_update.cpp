@@ -22,9 +22,9 @@
 #include "game/rules/base/game_words.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/web_result.h"
-#include "game/session/loop/game.h"
-#include "game/session/shell/resources.h"
 #include "game/rules/base/sound_registry.h"
+#include "game/rules/base/game_state.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 

@@ -44,9 +44,8 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/host_link.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/loop/game.h"
 #include "game/rules/characters/view_link.h"
-#include "game/session/shell/world_build.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 

@@ -17,8 +17,7 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/save_game.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/world_map.h"
 
 t_saveSlotList spSaveSlots;
@@ -85,13 +84,6 @@ int readSaveSlotHeader(t_saveSlotList* list, int slot) {
     s.wornTypeId = h.wornTypeId;
   }
   return 1;
-}
-
-bool selectSaveSlot(int slot) {
-  if (slot < 0 || slot >= SAVE_SLOT_COUNT) return false;
-  config.lastGame = slot;
-  saveConfig(&config, 0);
-  return true;
 }
 
 int firstFreeSaveSlot(const t_saveSlotList* list) {

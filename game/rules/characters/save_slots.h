@@ -83,9 +83,6 @@ void readSaveSlots(t_saveSlotList* list, int mode);
 // 1 when the slot's file exists and passes its checksum and header; the header goes into the
 // list's slot. 0 leaves the slot unused.
 int readSaveSlotHeader(t_saveSlotList* list, int slot);
-// Slot 0..8 becomes the configuration's "lastGame" and the configuration is saved; false for
-// other values.
-bool selectSaveSlot(int slot);
 int firstFreeSaveSlot(const t_saveSlotList* list);
 int findSaveSlotByName(const t_saveSlotList* list, const wchar* name);
 void deleteSaveSlot(t_saveSlotList* list, int slot, int reread);

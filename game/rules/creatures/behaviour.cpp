@@ -19,7 +19,7 @@
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"

@@ -14,7 +14,7 @@
 #include "game/rules/creatures/fixed_objects.h"
 #include "game/rules/creatures/humanoid.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sais.h"
 

@@ -15,7 +15,7 @@
 #include "engine/render/texture.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 
 t_bichoTypes bichoTypes;
 t_bichoTypes bichoTypesPristine;

@@ -9,7 +9,7 @@
 #include "engine/render/idb.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/boss_script.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/world/map_file.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/utils.h"
 #include "engine/render/idb.h"
 #include "game/rules/creatures/boss_animation.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 
 namespace {

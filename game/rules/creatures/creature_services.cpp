@@ -17,7 +17,7 @@
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/step_calls.h"
 #include "game/rules/creatures/boss_pose.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/world/decorations.h"

@@ -25,7 +25,7 @@
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/step_calls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/base/sound_registry.h"

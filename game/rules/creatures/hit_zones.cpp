@@ -8,7 +8,7 @@
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/creatures/spell_impact.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/world/room_cache.h"
 const uint32_t teamRelations[TEAM_MAX][TEAM_MAX] = {

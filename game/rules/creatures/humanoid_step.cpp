@@ -19,8 +19,8 @@
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/base/game_utils.h"
-#include "game/session/shell/resources.h"
 #include "game/rules/base/sound_registry.h"
+#include "game/rules/base/shared_images.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item.h"
 #include "game/rules/characters/item_types.h"
@@ -28,7 +28,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/movement.h"
 #include "game/rules/creatures/step_calls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 

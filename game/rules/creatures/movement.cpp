@@ -9,7 +9,7 @@
 #include "game/rules/characters/item_types.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_types.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/view/base/sound.h"
 #include "game/rules/world/lifts.h"
 #include "game/rules/world/room_cache.h"

@@ -10,7 +10,7 @@
 #include "game/rules/creatures/creature_services.h"
 #include "game/rules/creatures/movement.h"
 #include "game/rules/creatures/room_bichos.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/world/room_cache.h"
 

@@ -23,7 +23,7 @@
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/base/sound_registry.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/room_cache.h"
 
 namespace {

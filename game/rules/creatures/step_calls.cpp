@@ -2,7 +2,7 @@
 #include "game/rules/creatures/step_calls.h"
 
 #include "game/rules/creatures/bicho.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 
 t_stepCalls stepCalls;
 void (*stepCallHook)(const stepCall& call, bicho* b) = nullptr;

@@ -9,7 +9,7 @@
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
 #include "game/rules/characters/players.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/room_edit.h"
 #include "game/rules/world/sai_types.h"

@@ -7,7 +7,7 @@
 #include "engine/core/error.h"
 #include "engine/files/file.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/world/map_file.h"
 #include "game/rules/world/world_map.h"
 

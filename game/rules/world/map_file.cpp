@@ -12,7 +12,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/boss_script.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/world_map.h"
 

@@ -16,7 +16,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/room_bichos.h"
 #include "game/rules/characters/mp_records.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/room_dressing.h"
 #include "game/rules/world/sai_types.h"

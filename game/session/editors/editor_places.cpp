@@ -18,6 +18,7 @@
 #include "game/rules/creatures/room_bichos.h"
 #include "game/session/menus/popups.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/world/decorations.h"

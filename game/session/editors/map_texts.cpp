@@ -18,7 +18,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/popups.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/world/dialog_sets.h"
 #include "game/rules/world/item_values.h"

@@ -27,8 +27,9 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/base/sound.h"
 

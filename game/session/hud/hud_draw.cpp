@@ -10,6 +10,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 
 bool hudImageExists(t_idb* db, int index) { return db && index >= 0 && db->getImage(index) != nullptr; }
 

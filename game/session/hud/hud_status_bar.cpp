@@ -18,8 +18,9 @@
 #include "game/session/hud/hud_services.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/view/presentation/bicho_client.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/room/room_display.h"
 

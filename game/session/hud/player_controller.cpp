@@ -19,7 +19,7 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/shell/local_controls.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/view/room/room_display.h"

@@ -31,71 +31,18 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/session/shell/config.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/room/lighting.h"
 #include "game/session/loop/loading.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 #include "game/session/shell/world_build.h"
+#include "game/session/shell/app_state.h"
 #include "game/view/room/room_display.h"
-
-t_gameCore gameCore;
-
-uint32_t reloadGameRequest = 0;
-uint32_t rebuildWorldRequest = 0;
-uint32_t saveGameRequest = 0;
-uint32_t backToMenuRequest = 0;
-uint32_t gameMode = 0;
-int32_t gameOptions[6] = {};
-
-float gameDt = 0;
-float gameTime = 0;
-float cycle25ms = 0, cycle50ms = 0, cycle100ms = 0, cycle250ms = 0, cycle500ms = 0;
-float secondAccum = 0;
-int32_t secondCount = 0;
-float secondPulse = 0;
-float secondParity = 0;
-float mouseShowTimer = 0;
-float lastTickTime = 0;
-std::atomic<int32_t> loadProgress{0};
-
-uint32_t inWorldPass = 0, inViewPass = 0, inEditorPass = 0;
-uint32_t editModeWorld = 0;
-uint32_t mapScreenBlocked = 0;
-uint32_t customMapGame = 0;
-
-t_fitViewport fitViewport = {0, 0, 1024, 768};
-uint32_t smallScreen = 0;
-uint32_t specialPlayFlag = 0;
-uint32_t introDialogFlag = 0;
-float mouseDragDelta[2] = {0, 0};
-uint32_t seasonalFlag = 0;
-t_fade screenFade;
 
 static float previousMouse[2] = {0, 0};
 static uint32_t viewportLogged = 0;
-
-// ---- section profiler ----
-
-t_profileSection profileSections[PROFILE_SECTION_COUNT] = {
-    {"general", 0, 0, {}}, {"pre display", 0, 0, {}}, {"download bicho", 0, 0, {}}, {"room", 0, 0, {}},
-    {"init", 0, 0, {}},    {"bichos", 0, 0, {}},      {"bicho server", 0, 0, {}},   {"tiles", 0, 0, {}},
-};
-
-void profileSection(int section, uint32_t slot) {
-  t_profileSection& p = profileSections[section];
-  uint32_t now = platformMilliseconds();
-  if (p.current != 0 && p.current < PROFILE_SLOTS) p.accumulated[p.current] += now - p.lastSwitchMs;
-  p.current = slot;
-  p.lastSwitchMs = now;
-}
-
-void clearProfileSection(int section) {
-  t_profileSection& p = profileSections[section];
-  p.current = 0;
-  p.lastSwitchMs = 0;
-  std::memset(p.accumulated, 0, sizeof p.accumulated);
-}
 
 // ---- the game object ----
 
@@ -126,49 +73,6 @@ void initGame(t_gameCore* game) {
   debugLastStep("init-12");
   logInitGame.writeLine("creating loading thread", "log_initGame.txt", USER_FOLDER);
   startLoadingThread(game);
-}
-
-void computeFitViewport(t_fitViewport* out) {
-  int32_t w = gameWindow.width, h = gameWindow.height;
-  *out = {0, 0, w, h};
-  if (config.fitRatio && w > 0 && h > 0) {
-    float sx = float(w) / LOGICAL_SCREEN_WIDTH, sy = float(h) / LOGICAL_SCREEN_HEIGHT;
-    if (sy < sx) {
-      out->width = int32_t(float(h) * LOGICAL_SCREEN_WIDTH / LOGICAL_SCREEN_HEIGHT);
-      out->x = (w - out->width) / 2;
-    } else if (sy > sx) {
-      out->height = int32_t(float(w) / LOGICAL_SCREEN_WIDTH * LOGICAL_SCREEN_HEIGHT);
-      out->y = (h - out->height) / 2;
-    }
-  }
-  if (gEditor.running) out->x = 0;
-}
-
-// A cycle timer goes back to 0 in the tick in which it exceeds its period; a value equal to the
-// period is kept, so the comparison stays in f32.
-static void advanceCycle(float& timer, float period) {
-  timer += gameDt;
-  if (timer > period) timer = 0;
-}
-
-void advanceGameClock() {
-  gameDt = engineClock.dt;
-  gameTime += engineClock.dt;
-  if (gameDt > GAME_DT_MAX) gameDt = GAME_DT_MAX;
-  advanceCycle(cycle25ms, 0.025f);
-  advanceCycle(cycle50ms, 0.05f);
-  advanceCycle(cycle100ms, 0.1f);
-  advanceCycle(cycle250ms, 0.25f);
-  advanceCycle(cycle500ms, 0.5f);
-  secondPulse = 0;
-  secondParity = 0;
-  secondAccum += gameDt;
-  if (secondAccum >= 1.0f) {
-    secondAccum -= 1.0f;
-    secondCount++;
-    secondPulse = 1.0f;
-    secondParity = float(secondCount % 2);
-  }
 }
 
 static void advanceMouseTimer() {

@@ -34,20 +34,6 @@
 #include "game/session/loop/game.h"
 #include "game/session/loop/loading.h"
 
-#ifndef MORVAK_FORUM_ADDRESS
-#define MORVAK_FORUM_ADDRESS "https://forum.morvak.example"
-#endif
-
-const int32_t versionNumber = GAME_VERSION;
-uint32_t quitRequested = 0;
-uint32_t crashedFlag = 0;
-uint32_t debugMode = 0;
-int32_t earlyConfigDebug = 0;
-int32_t screenMode = 0;
-t_dubbingList dubbingList;
-int32_t desktopWidth = 0, desktopHeight = 0;
-char forumAddress[FORUM_ADDRESS_SIZE] = MORVAK_FORUM_ADDRESS;
-
 static char commandLine[COMMAND_LINE_SIZE];
 // Shared by the start-up and loading log lines.
 static char logLine[65536];

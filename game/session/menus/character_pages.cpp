@@ -13,7 +13,7 @@
 #include "game/session/menus/page_drawers.h"
 #include "game/session/menus/ui_panel.h"
 #include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
 

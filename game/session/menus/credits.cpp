@@ -18,8 +18,9 @@
 #include "engine/render/view.h"
 #include "engine/text/dictio.h"
 #include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/view/base/view_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 
 t_credits creditsScreen;

@@ -35,12 +35,14 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
+#include "game/view/base/view_state.h"
+#include "game/session/shell/app_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
-#include "game/session/loop/startup.h"
 #include "game/rules/world/dialog_sets.h"
 
 t_menig* curMenig = nullptr;

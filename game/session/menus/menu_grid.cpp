@@ -12,8 +12,9 @@
 #include "engine/render/view.h"
 #include "game/session/menus/menu_page.h"
 #include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/view/base/view_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 
 menuDragState menuDrag = {};

@@ -16,8 +16,9 @@
 #include "game/rules/characters/item_types.h"
 #include "game/session/menus/menu_grid.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/view/base/view_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 

@@ -31,11 +31,12 @@
 #include "game/view/presentation/humanoid_skeleton.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
+#include "game/session/shell/app_state.h"
 #include "game/session/shell/resources.h"
-#include "game/session/loop/startup.h"
 #include "game/rules/world/dialog_sets.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/view/room/lighting.h"
 
 void (*drawerTextHook)(const wchar* text, const drawerTextCall& call) = nullptr;

@@ -9,8 +9,9 @@
 #include "engine/render/shown_log.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 
 void clearTiledFrame(t_tiledFrame* frame) { std::memset(frame, 0, sizeof *frame); }
 

@@ -18,11 +18,13 @@
 #include "game/session/menus/main_menu.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
+#include "game/view/base/view_state.h"
+#include "game/session/shell/app_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
-#include "game/session/loop/startup.h"
 
 t_titleFlashes titleFlashes;
 uint32_t titleLayersDrawn = 0;

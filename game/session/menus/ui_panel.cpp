@@ -10,6 +10,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 
 void initUiPanel(t_uiPanel* panel) {

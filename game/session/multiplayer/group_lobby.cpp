@@ -24,11 +24,11 @@
 #include "game/session/multiplayer/mp_server.h"
 #include "game/session/multiplayer/web_lobby.h"
 #include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
-#include "game/session/loop/startup.h"
 #include "game/rules/world/world_map.h"
 
 t_lobbyLines lobbyLines;

@@ -25,11 +25,12 @@
 #include "game/session/multiplayer/mp_server.h"
 #include "game/session/multiplayer/web_lobby.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
+#include "game/view/base/view_state.h"
 #include "game/rules/base/game_utils.h"
+#include "game/view/base/view_utils.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
-#include "game/session/loop/startup.h"
 
 t_groups gGroups;
 

@@ -26,9 +26,9 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/session/shell/app_state.h"
 #include "game/session/shell/resources.h"
-#include "game/session/loop/startup.h"
+#include "game/rules/base/game_state.h"
 
 t_webLobby webLobby;
 t_publishedGames publishedGames;

@@ -15,13 +15,13 @@
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "engine/text/xml.h"
+#include "game/rules/characters/save_slots.h"
 #include "game/session/menus/popups.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
+#include "game/session/shell/app_state.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
-#include "game/session/loop/startup.h"
 
-t_config config;
 padMap configPadMap;
 
 static const char* const KEY_LETTERS[LANGUAGE_COUNT] = {
@@ -540,4 +540,11 @@ void removeIpListEntry(t_config* cfg, int index) {
   for (int i = index; i + 1 < cfg->ipCount && i + 1 < IP_LIST_MAX; i++) cfg->ipList[i] = cfg->ipList[i + 1];
   cfg->ipCount--;
   std::memset(&cfg->ipList[cfg->ipCount], 0, sizeof cfg->ipList[0]);
+}
+
+bool selectSaveSlot(int slot) {
+  if (slot < 0 || slot >= SAVE_SLOT_COUNT) return false;
+  config.lastGame = slot;
+  saveConfig(&config, 0);
+  return true;
 }

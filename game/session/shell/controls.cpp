@@ -7,11 +7,8 @@
 #include "game/session/editors/editor.h"
 #include "game/session/hud/hud_services.h"
 #include "game/session/shell/config.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/session/shell/game_view.h"
-
-t_gameControls gameControls;
-float menuRepeatTimer = 0;
 
 static bool keyPressed(int vk) { return vk >= 1 && vk <= 255 && inputState.pressed[KEY_VK + vk] != 0; }
 static bool keyHeld(int vk) { return vk >= 1 && vk <= 255 && inputState.held[KEY_VK + vk] != 0; }

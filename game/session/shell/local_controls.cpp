@@ -14,7 +14,7 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/view/room/room_display.h"

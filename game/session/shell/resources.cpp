@@ -13,59 +13,15 @@
 #include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/render/texture.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/world/decorations.h"
 
-int32_t languageIndex = 0;
-int32_t mainFontScript = -1;
-
-const char* const LANGUAGE_CODES[GAME_LANGUAGE_COUNT] = {"sp", "en", "po", "fr", "ge", "ru", "un", "ch", "it", "tw",
-                                                         "pt", "br", "kr", "cz", "hu", "jp", "ca", "eu", "gr", "nl"};
-
-const char* const DICTIO_KIND_NAMES[DICTIO_KIND_COUNT] = {
-    "common", "menu", "itemNames", "itemDesc", "error", "dialog", "bonus",
-    "bonusDesc", "effectName", "quest", "questNames", "logros", "challenges", "pergamino_credits"};
-
-qv_dictio languageDictios[DICTIO_KIND_COUNT];
-qv_dictio englishDictios[DICTIO_KIND_COUNT];
-qv_dictio dictioChangelog, dictioPad, dictioEditor, dictioLocs;
-
-t_font mainFont = {};
-t_font* currentFont = &mainFont;
-t_font numberFont = {};
-
 namespace {
 
-constexpr int LANGUAGE_UN = 6;
 constexpr int COLOR_LIST_BYTES = 388;
 constexpr int COLOR_ENTRY_BYTES = 4 + COLOR_LIST_BYTES;
 constexpr const char* LOG_FILE = "log_initGame.txt";
-
-struct sharedEntry {
-  const char* fileName;
-  t_idb* idb;
-};
-
-t_idb backgroundDb, fullBackgroundDb, tilesDb, decoDb, saisDb, liftsDb, editorWallDb, editorWaterDb, partsDb,
-    snakesDb, fireDb, ventanasDb, retosDb, miscDb, fxDb, carasDb, iconsDb, weaponsDb, portraitsDb, marcadorDb,
-    pergaminoDb, tapaDb, menuDb, bossesDb, fullBackgroundCustomDb;
-
-const sharedEntry SHARED[] = {
-    {"image/background.idb", &backgroundDb},   {"image/fullBackground.idb", &fullBackgroundDb},
-    {"image/tiles.idb", &tilesDb},             {"image/deco.idb", &decoDb},
-    {"image/sais.idb", &saisDb},               {"image/lifts.idb", &liftsDb},
-    {"image/editor_wall.idb", &editorWallDb},  {"image/editor_water.idb", &editorWaterDb},
-    {"image/parts.idb", &partsDb},             {"image/b_snakes.idb", &snakesDb},
-    {"image/ani_fire.idb", &fireDb},           {"image/ventanas.idb", &ventanasDb},
-    {"image/retos.idb", &retosDb},             {"image/misc.idb", &miscDb},
-    {"image/fx.idb", &fxDb},                   {"image/caras.idb", &carasDb},
-    {"image/icons.idb", &iconsDb},             {"image/weapons.idb", &weaponsDb},
-    {"image/portraits.idb", &portraitsDb},     {"image/marcador.idb", &marcadorDb},
-    {"image/pergamino.idb", &pergaminoDb},     {"image/tapa.idb", &tapaDb},
-    {"image/menu.idb", &menuDb},               {"image/bosses.idb", &bossesDb},
-    {"image/fullBackgroundCustom.idb", &fullBackgroundCustomDb},
-};
 
 void logLine(const char* text) { logInitGame.writeLine(text, LOG_FILE, USER_FOLDER); }
 
@@ -119,45 +75,9 @@ void loadDictio(qv_dictio& dictio, const char* name) {
 
 }  // namespace
 
-t_idb* backgroundImages = &backgroundDb;
-t_idb* fullBackgroundImages = &fullBackgroundDb;
-t_idb* tilesImages = &tilesDb;
-t_idb* decoImages = &decoDb;
-t_idb* saisImages = &saisDb;
-t_idb* liftsImages = &liftsDb;
-t_idb* editorWallImages = &editorWallDb;
-t_idb* editorWaterImages = &editorWaterDb;
-t_idb* partsImages = &partsDb;
-t_idb* snakeImages = &snakesDb;
-t_idb* fireImages = &fireDb;
-t_idb* ventanasImages = &ventanasDb;
-t_idb* retosImages = &retosDb;
-t_idb* miscImages = &miscDb;
-t_idb* fxImages = &fxDb;
-t_idb* facesImages = &carasDb;
-t_idb* iconsImages = &iconsDb;
-t_idb* weaponImages = &weaponsDb;
-t_idb* portraitsImages = &portraitsDb;
-t_idb* marcadorImages = &marcadorDb;
-t_idb* pergaminoImages = &pergaminoDb;
-t_idb* tapaImages = &tapaDb;
-t_idb* menuImages = &menuDb;
-t_idb* bossesImages = &bossesDb;
-t_idb* fullBackgroundCustomImages = &fullBackgroundCustomDb;
-
-t_idb* sharedIdb(const char* fileName) {
-  for (const sharedEntry& e : SHARED)
-    if (std::strcmp(e.fileName, fileName) == 0) return e.idb;
-  return nullptr;
-}
-
-const wchar* gameText(dictioKind kind, int line) { return languageDictios[kind].getText(line); }
-
 int openSharedIdb(t_idb* idb, const char* fileName, bool texturesOnly, bool keepPixels) {
   return idb->open(fileName, texturesOnly, keepPixels);
 }
-
-int initSharedFont(t_font* font, const char* fileName) { return font->init(fileName); }
 
 void loadIdbWithMask(t_idb* idb, const char* imageFile, const char* maskFile, const char* colorFile) {
   (void)maskFile;  // the colour lists already hold what the mask would give
@@ -172,62 +92,6 @@ void loadIdbWithMask(t_idb* idb, const char* imageFile, const char* maskFile, co
   readColorListEntries(file, idb, 1);
   readColorListString(file, "clst");
   file.close();
-}
-
-void loadDictionaries(int fallbackSwitch) {
-  for (int kind = 0; kind < DICTIO_KIND_COUNT; kind++) {
-    qv_dictio& d = languageDictios[kind];
-    d.free();
-    if (languageIndex >= 0 && languageIndex < GAME_LANGUAGE_COUNT) {
-      // The "un" language keeps only its dialogs and quests; everything else is English.
-      const char* code = LANGUAGE_CODES[languageIndex];
-      if (languageIndex == LANGUAGE_UN && kind != DICTIO_DIALOG && kind != DICTIO_QUEST) code = "en";
-      char name[96];
-      std::snprintf(name, sizeof name, "data/dictio_%s_%s.txt", DICTIO_KIND_NAMES[kind], code);
-      loadDictio(d, name);
-      loadProgress++;
-    }
-    if (fallbackSwitch && kind != DICTIO_ITEM_DESC) d.setNext(&englishDictios[kind]);
-  }
-}
-
-void freeDictionaries() {
-  for (qv_dictio& d : languageDictios) d.free();
-}
-
-void resetMainFont() {
-  resetFontState();
-  mainFont.setScale(0.6f, 0.6f);
-}
-
-void selectFontForLanguage() {
-  int script = 0;
-  switch (languageIndex) {
-    case 5: script = 2; break;
-    case 7: script = 3; break;
-    case 9: script = 4; break;
-    case 12: script = 5; break;
-    case 15: script = 6; break;
-    default: script = 0; break;
-  }
-  if (script == mainFontScript) return;
-  if (mainFontScript != -1) mainFont.release();
-  mainFontScript = script;
-  const char* image = "image/font_maiandra.idb";
-  const char* table = "data/font_default.txt";
-  switch (script) {
-    case 2: image = "image/font_maiandra_russian.idb"; table = "data/font_russian.txt"; break;
-    case 3: image = "image/font_maiandra_chino.idb"; table = "data/font_chinese.txt"; break;
-    case 4: image = "image/font_maiandra_chino_tw.idb"; table = "data/font_taiwan.txt"; break;
-    case 5: image = "image/font_maiandra_korean.idb"; table = "data/font_korean.txt"; break;
-    case 6: image = "image/font_maiandra_japo.idb"; table = "data/font_japo.txt"; break;
-    default: break;
-  }
-  initSharedFont(&mainFont, image);
-  mainFont.loadCharTable(table);
-  if (script == 0) resetFontState();
-  mainFont.setScale(0.6f, 0.6f);
-  currentFont = &mainFont;
 }
 
 void loadGlobalResources() {
@@ -331,5 +195,5 @@ void freeGlobalResources() {
   if (mainFontScript != -1) mainFont.release();
   mainFontScript = -1;
   numberFont.release();
-  for (const sharedEntry& e : SHARED) e.idb->free(true);
+  freeSharedImages();
 }

@@ -8,7 +8,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/error.h"
-#include "engine/core/random.h"
 #include "engine/files/file.h"
 #include "engine/render/view.h"
 #include "engine/render/sprite.h"
@@ -41,7 +40,9 @@
 #include "game/rules/stream/chunk_tags.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
+#include "game/view/base/view_state.h"
+#include "game/session/shell/app_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
@@ -55,48 +56,15 @@
 #include "game/rules/world/world_map.h"
 #include "game/view/room/platforms.h"
 
-uint32_t worldBuiltForEditing = 0;
-roomTerrain* curRoomGrid = nullptr;
-int32_t worldRandomValue = 0;
-int32_t hostedGameKind = 0;
-
-static const char* MAIN_MAP = "data/mapa.dat";
-
 static void beginBuild(t_gameCore* game) {
   if (game->worldBuilt) unloadMap();
   game->worldBuilt = 1;
 }
 
 void unloadMap() {
-  debugLastStep("unloading map");
-  freeMapContents(theWorldMap);
-  debugLastStep("unloading rooms");
-  freeRooms(&rooms);
-  debugLastStep("unloading players");
-  freePlayers(&players);
-  // The characters' bodies went with the rooms: no character may keep pointing at one.
-  clearProtas(&protas);
+  unloadWorldBodies();
   freeGameView(&theGameView);
-  debugLastStep("unloading lost items");
-  freeItemList(&lostItems);
-  debugLastStep("unloading morphed items");
-  freeItemList(&morphedItems);
-}
-
-// The world's item lists, made afresh by every build; lost items are kept in single player only.
-static void makeItemLists(bool lost) {
-  freeItemList(&lostItems);
-  freeItemList(&morphedItems);
-  if (lost) initItemList(&lostItems, LOST_ITEMS_MAX);
-  initItemList(&morphedItems, MORPHED_ITEMS_MAX);
-}
-
-// The start of every build after the map: the generator restarts at 0, the world's own value
-// comes from the table.
-static void seedWorld() {
-  computeBichoTypeHitBoxes(&bichoTypes);
-  std::srand(0);
-  worldRandomValue = rnd(1000);
+  unloadWorldItems();
 }
 
 // The room the first character stands in: the room display starts there.
@@ -107,20 +75,6 @@ static void roomOfStart(const prota* p, int* x, int* y, int* z) {
     *y = p->currentRoom->y;
     *z = p->currentRoom->z;
   }
-}
-
-// For tests of the real program that look at a room far from the start: with MORVAK_TEST_START
-// set to "room-x room-y room-z x y", a new game's character begins there. A value that does not
-// name a room of the map and a place inside it is ignored: the character starts on its marker.
-static prota* createPlayerForTest(int32_t typeIndex) {
-  const char* at = std::getenv("MORVAK_TEST_START");
-  if (!at) return nullptr;
-  int rx = 0, ry = 0, rz = 0;
-  float x = 0, y = 0;
-  if (std::sscanf(at, "%d %d %d %f %f", &rx, &ry, &rz, &x, &y) != 5) return nullptr;
-  if (rx < 0 || rx >= MAP_ROOMS_X || ry < 0 || ry >= MAP_ROOMS_Y || rz < 0 || rz >= MAP_LEVELS) return nullptr;
-  if (!(x >= 24 && x <= 984 && y >= 7 && y <= 507)) return nullptr;
-  return createPlayer(typeIndex, mainMenu.newGameName, rx, ry, rz, x, y);
 }
 
 void prepareTestStart(prota* p) {
@@ -159,66 +113,7 @@ void prepareTestStart(prota* p) {
 
 void newGameWorld(t_gameCore* game, int skipMap) {
   beginBuild(game);
-  worldBuiltForEditing = 0;
-  killedPlacements.count = 0;
-  debugLastStep("init map");
-  clearWorldMap(theWorldMap);
-  if (!skipMap) {
-    debugLastStep("load map");
-    mapLoadSettings.expectedMapId = MAP_ID_MAIN;
-    mapLoadSettings.gameModeByte = 0;
-    if (!loadMapFile(theWorldMap, MAIN_MAP)) appError("Map file not found");
-  }
-  debugLastStep("init server");
-  seedWorld();
-  makeItemLists(gameMode == 0);
-  debugLastStep("init rooms");
-  clearRooms(&rooms);
-  initRooms(&rooms);
-  debugLastStep("init players");
-  // A single-player game after a multiplayer one keeps none of that game's player records.
-  resetSharedStateBlock();
-  clearPlayers(&players);
-  if (gameMode == 0) addPlayer(&players);
-  clearWorldCreatures();
-  debugLastStep("init protas");
-  clearProtas(&protas);
-  debugLastStep("init protas 1");
-  int32_t brom = findBichoType(&bichoTypes, "brom", 1);
-  prota* first = createPlayerForTest(brom);
-  // A test start puts the body where the test wants it: the opening, which would take it back
-  // to the start, does not run.
-  const bool testStart = first != nullptr;
-  if (first) first->story.slots[0][0] = -1;
-  if (!first) first = createPlayerAtStart(brom, mainMenu.newGameName, SAMPLE_START_MARKER);
-  if (!first) appError("Error: prota no encontrado");
-  debugLastStep("init protas 2");
-  if (players.count) bindPlayerProta(&players.seats[0], first);
-  setProtaLevel(first, 1);
-  debugLastStep("init protas 3");
-  bicho* body = findBichoInRooms(&rooms, first->creature ? first->creature->uniqueId : 0, 1);
-  first->items.kind1Limit = 9999;
-  giveItemByName(&first->items, "camiseta", 0, 0, 1);
-  giveItemByName(&first->items, "zippo", 0, 0, 1);
-  if (first->items.count) equipItem(body, &first->items.items[0]);
-  // The opening ends with the lighter worn; a start that skips it wears it already, so that the
-  // body carries its light in the dark rooms a test starts in, unless wearing it would take off
-  // what the character wears.
-  if (testStart)
-    if (item* lighter = findItemByName(&first->items, "zippo")) {
-      const int32_t group = itemTypeEquipGroup(lighter->type);
-      bool pushesOff = false;
-      for (int i = 0; i < first->items.count; i++) {
-        const item& other = first->items.items[i];
-        pushesOff = pushesOff || (&other != lighter && other.type && other.state == ITEM_WORN && group != 512 &&
-                                  (other.type->classWord & group) != 0);
-      }
-      if (!pushesOff) equipItem(body, lighter);
-    }
-  debugLastStep("init protas 4");
-  body->hp = float(body->maxHp + 30);
-  debugLastStep("init protas 5");
-  first->items.lastAdded = nullptr;
+  prota* first = buildSinglePlayerWorld(mainMenu.newGameName, skipMap);
   initGameView(&theGameView);
   resetLocalProta();
   debugLastStep("init protas 6");
@@ -407,35 +302,9 @@ static void checkPauseKey() {
 
 void updateWorld() {
   checkPauseKey();
-  forceFullSync = (gameMode == 0 || worldBuiltForEditing) ? 1 : 0;
-  for (int i = 0; i < rooms.count; i++) clearRegistro(&rooms.slots[i].registro);
-  // What the views drove last pass is forgotten before any input of this pass arrives: a host
-  // applies its clients' input inside serverTick.
-  for (int i = 0; i < protas.count; i++) {
-    if (bicho* body = protas.records[i].creature) {
-      body->viewDriven = 0;
-      body->leavesRoom = 0;
-    }
-  }
-  if (gameMode != 0) {
-    // The host's save before leaving answers here, wherever the host's frames come from.
-    pollMpGameSave();
-    serverTick();
-  }
-  if (players.count) processPlayerInput(&players.seats[0]);
-  if (gameMode != 0) relinkPlayerProtas(&players);
-  for (int i = 0; i < protas.count; i++)
-    if (protas.records[i].creature) updateEquipment(protas.records[i].creature);
-  updatePlayers(&players);
-  updateRooms(&rooms);
-  updateProtas();
-  if (gameMode == 1) {
-    updateArenaScore(pvpCounters);
-    refreshHostPlayerRecords();
-  }
-  syncPlayers(&players);
-  if (gameMode == 1) serverFlush();
-  clearRoomSoundEvents(&rooms);
+  // The host's save before leaving answers here, wherever the host's frames come from.
+  if (gameMode != 0) pollMpGameSave();
+  worldPass();
 }
 
 int developerChargeLines(wchar (*lines)[CHARGE_LINE_SIZE], int max) {

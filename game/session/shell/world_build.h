@@ -1,24 +1,14 @@
-// World build and the in-game frame: building the single-player, host and client worlds, the
-// world pass and the view pass.
+// World build and the in-game frame: building the single-player, host and client worlds around
+// the rules' own build, the world pass with the pause key, and the view pass.
 #pragma once
-
-struct prota;
 
 #include <cstdint>
 
-struct t_gameCore;
-struct roomTerrain;
+#include "game/rules/base/game_state.h"
+#include "game/rules/characters/world_pass.h"
 
-// 1 when the current world was built for custom-map editing.
-extern uint32_t worldBuiltForEditing;
-// The grid the world's collision and placement helpers read: the room being simulated, or the
-// room display's copy during the view pass.
-extern roomTerrain* curRoomGrid;
-// Drawn once per build from the random table.
-extern int32_t worldRandomValue;
-// The hosted game's menu game kind (2 custom map); its map path, id and sum are the partida's,
-// its game mode mp_mode.
-extern int32_t hostedGameKind;
+struct prota;
+struct t_gameCore;
 
 void unloadMap();
 // Single-player world with one fresh character; skipMap 0 loads "data/mapa.dat".

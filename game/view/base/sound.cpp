@@ -19,7 +19,7 @@
 #include "engine/platform/clock.h"
 #include "game/rules/base/game_words.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/stream/sync_buffer.h"
 

@@ -19,7 +19,7 @@
 #include "game/view/effects/hit_effects.h"
 #include "game/view/effects/magic_effects.h"
 #include "game/view/effects/room_effects.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/shared_images.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/world_map.h"
 

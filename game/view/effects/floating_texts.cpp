@@ -8,6 +8,8 @@
 #include "engine/render/font.h"
 #include "engine/text/dictio.h"
 #include "game/rules/characters/save_slots.h"
+#include "game/rules/base/game_text.h"
+#include "game/view/base/fonts.h"
 #include "game/view/effects/fx_recipe.h"
 
 namespace {

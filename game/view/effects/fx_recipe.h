@@ -6,7 +6,7 @@
 
 #include "game/view/effects/effect_manager.h"
 #include "game/view/effects/view_random.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/shared_images.h"
 
 // A record of kind at (x, y) showing image of the database (left without one when the database
 // lacks it), life = total life = life. The manager must exist.

@@ -8,7 +8,7 @@
 #include "engine/core/utils.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/view/effects/fx_recipe.h"
-#include "game/session/shell/config.h"
+#include "game/rules/base/config_record.h"
 
 namespace {
 

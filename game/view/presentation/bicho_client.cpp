@@ -16,7 +16,7 @@
 #include "game/view/presentation/body_replicas.h"
 #include "game/view/presentation/boss_replicas.h"
 #include "game/view/presentation/humanoid_replica.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/view/room/room_display.h"

@@ -11,7 +11,7 @@
 #include "engine/core/utils.h"
 #include "engine/render/view.h"
 #include "game/view/presentation/bicho_client.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/view/room/lit_sprites.h"
 #include "game/view/room/room_display.h"

@@ -9,7 +9,7 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 #include "game/view/room/lighting.h"
 #include "game/view/room/room_display.h"
 #include "game/view/room/room_draw.h"

@@ -2,7 +2,7 @@
 #include "game/view/room/room_miniature.h"
 
 #include "engine/render/sprite.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/shared_images.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
-#include "game/session/loop/game.h"
-#include "game/session/shell/resources.h"
+#include "game/rules/base/game_state.h"
+#include "game/rules/base/shared_images.h"
 #include "game/view/room/room_display.h"
 #include "game/rules/world/world_map.h"
 
