@@ -8,8 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/files/file.h"
 #include "game/rules/characters/prota.h"
-#include "game/rules/base/shared_images.h"
-#include "game/view/base/fonts.h"
 
 t_retos retos;
 

@@ -16,7 +16,6 @@
 #include "game/rules/stream/mp_common.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/stream/host_link.h"
-#include "game/session/shell/game_view.h"
 #include "game/rules/base/game_words.h"
 #include "game/rules/base/game_text.h"
 #include "game/rules/creatures/bicho.h"

@@ -10,7 +10,6 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/base/game_state.h"
-#include "game/view/base/sound.h"
 #include "game/rules/world/lifts.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/base/sound_registry.h"

@@ -8,7 +8,6 @@
 #include "engine/core/error.h"
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
-#include "game/rules/base/shared_images.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/rules/world/map_file.h"

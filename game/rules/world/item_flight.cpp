@@ -7,7 +7,7 @@
 #include "game/rules/characters/item.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/world/world_map.h"
-#include "game/session/loop/game.h"
+#include "game/rules/base/game_state.h"
 
 namespace {
 

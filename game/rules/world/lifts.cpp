@@ -9,7 +9,7 @@
 #include "game/rules/stream/chunk_tags.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/shared_images.h"
-#include "game/view/base/sound.h"
+#include "game/rules/base/sound_registry.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"

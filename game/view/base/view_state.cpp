@@ -5,7 +5,7 @@
 #include "engine/render/sprite.h"
 #include "game/rules/base/config_record.h"
 #include "game/rules/base/game_utils.h"
-#include "game/session/editors/editor.h"
+#include "game/rules/base/editor_state.h"
 
 t_fitViewport fitViewport = {0, 0, 1024, 768};
 uint32_t smallScreen = 0;
