@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts/xvfb.sh
 ./scripts/setup.sh
+# Every include of game/ runs downward (the tiers in DEVELOPERS.md); fails in a second, before the build.
+./scripts/check_includes.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVAK_SANITIZE=ON >/dev/null
 cmake --build build/test
 

@@ -23,8 +23,6 @@ macro(morvak_find_dependencies)
   target_compile_definitions(morvak_tinyxml INTERFACE TIXML_USE_STL)
 endmacro()
 
-set(MORVAK_GAME_LIBRARIES "" CACHE INTERNAL "")
-
 # morvak_add_engine(): the engine as two libraries over three object sets, so that no file is
 # compiled twice:
 #   morvak_engine            every file of engine/ (the game, the tools, the tests);
@@ -76,22 +74,6 @@ function(morvak_add_library target folder)
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  set(MORVAK_GAME_LIBRARIES ${MORVAK_GAME_LIBRARIES} ${target} CACHE INTERNAL "")
-endfunction()
-
-# The game subsystems call each other, so their static libraries form one link group.
-function(morvak_link_game_libraries)
-  add_library(morvak_all INTERFACE)
-  foreach(lib ${MORVAK_GAME_LIBRARIES})
-    target_link_libraries(${lib} PUBLIC morvak_engine)
-    foreach(other ${MORVAK_GAME_LIBRARIES})
-      if(NOT other STREQUAL lib)
-        target_link_libraries(${lib} PUBLIC ${other})
-      endif()
-    endforeach()
-    set_property(TARGET ${lib} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-  endforeach()
-  target_link_libraries(morvak_all INTERFACE ${MORVAK_GAME_LIBRARIES} morvak_engine)
 endfunction()
 
 # morvak_add_test_suite(<folder below tests/>): one gtest executable per folder.
