@@ -72,7 +72,7 @@ void wrapTextLines(gameView* view, const wchar* text, uint32_t colour);
 void drawCursor(gameView* view, int kind, float, float);
 // The editing grid over the room while a custom map is edited with the editor's overlay off and
 // the mouse shown: its lines, the mouse's room point and the left drag's rectangle, whose piezas
-// become the marked rectangle (markedRect, game/world/room_edit.h).
+// become the marked rectangle (markedRect, game/rules/world/room_edit.h).
 void drawEditingGrid(gameView* view);
 // A small plate (misc image 140) with a text centred on it in black.
 void drawTextPlate(const wchar* text, float x, float y);
