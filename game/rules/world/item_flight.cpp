@@ -9,14 +9,13 @@
 #include "game/rules/world/world_map.h"
 #include "game/rules/base/game_state.h"
 
-namespace {
-
-// The tile of a pixel coordinate; far-off or broken values (a damaged speed) stay in range.
 int tileOf(float v) {
   if (!(v > -1e6f)) return -1;
   if (v > 1e6f) return 1 << 16;
   return int(v / 16.0f);
 }
+
+namespace {
 
 int solidAt(float px, float py) {
   if (!currentTerrain) return 0;

@@ -31,6 +31,9 @@ struct t_flightEffects {
 };
 extern t_flightEffects flightEffects;
 
+// The tile of a pixel coordinate; far-off or broken values (a damaged speed) stay in range.
+int tileOf(float v);
+
 // One step of a flying object over gameDt against the current terrain's solid tiles. Effects are
 // spawned only while the view pass runs. The bits above.
 int32_t moveFlying(float* x, float* y, float* vx, float* vy, const itemType* type, float* timer1,

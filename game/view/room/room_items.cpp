@@ -35,13 +35,6 @@ namespace {
 // The game sound manager's field of the dig sound of a burrowing item.
 constexpr int SOUND_FIELD_DIG = 74;
 
-// The tile of a pixel coordinate; far-off or broken values (a damaged speed) stay in range.
-int tileOf(float v) {
-  if (!(v > -1e6f)) return -1;
-  if (v > 1e6f) return 1 << 16;
-  return int(v / 16.0f);
-}
-
 // A sent position as a whole pixel; a damaged value stays in range.
 int32_t truncatedPixel(float v) {
   if (!(v > -1e6f)) return -1000000;
