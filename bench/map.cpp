@@ -1,13 +1,22 @@
-// Loading and saving a full map file (every one of the 2560 rooms filled), each against one
-// whole-file read or write of the same bytes measured in the same run.
+// Loading and saving a map file, each against one whole-file read or write of the same bytes
+// measured in the same run, on two maps:
+// - "full": the sample world's map with each of its empty rooms made a copy of one of its own
+//   rooms in turn: 2,560 rooms with their decorations, creatures, sais and dialogs, and the boss
+//   pictures the map carries;
+// - "pattern": 2,560 copies of one small room and no pictures. Its bytes unpack faster than any
+//   real map's, so the decoding weighs most here: the case to watch when the decoder changes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench/sample_world.h"
+#include "engine/core/error.h"
 #include "engine/files/file.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/stream/chunk_tags.h"
@@ -17,9 +26,10 @@
 
 namespace {
 
-void fillFullMap(worldMap& m) {
+void fillPatternMap(worldMap& m) {
   freeMapContents(m);
   clearWorldMap(m);
+  idbBosses.free(true);
   decoTypeNum = 8;
   allocDecoTypes(decoTypes);  // a table the file carries, as the loader keeps one
   bichoTypes.count = bichoTypesPristine.count = 1;
@@ -32,6 +42,61 @@ void fillFullMap(worldMap& m) {
     setDialogParagraph(m.dialogs[room].dialogs[0], u"A line of text for this room.", 1);
   }
 }
+
+// Room `to`, empty, made a copy of room `from`: its piezas, record, lists and dialogs.
+void copyRoom(worldMap& m, int from, int to) {
+  markMapRoom(m, to);
+  std::memcpy(m.piezas[to], m.piezas[from], sizeof m.piezas[to]);
+  m.rooms[to] = m.rooms[from];
+  for (int i = 0; i < m.decos[from].count; i++) {
+    const decoItem& d = m.decos[from].items[i];
+    if (decoItem* made = addDeco(m.decos[to], int32_t(d.x), int32_t(d.y), 0, uint16_t(d.type), 0)) *made = d;
+  }
+  for (int i = 0; i < m.bichos[from].count; i++) {
+    const bichoPlacement& b = m.bichos[from].items[i];
+    bichoPlacementList& out = m.bichos[to];
+    const int before = out.count;
+    addBichoPlacement(out, b.x, b.y, b.type, b.param);
+    if (out.count > before) out.items[out.count - 1] = b;
+  }
+  for (int i = 0; i < m.sais[from].count; i++) {
+    const saiPlacement& s = m.sais[from].items[i];
+    if (saiPlacement* made = addSaiPlacement(m.sais[to], s.col, s.row, s.type, s.state)) *made = s;
+  }
+  for (int k = 0; k < DIALOG_SET_SIZE; k++) {
+    const dialog& d = m.dialogs[from].dialogs[k];
+    for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++)
+      if (const wchar* text = dialogParagraph(d, slot)) setDialogParagraph(m.dialogs[to].dialogs[k], text, slot);
+    m.dialogs[to].dialogs[k].flag = d.flag;
+  }
+}
+
+// The sample world's map, its types loaded as the game loads them, every empty room filled.
+void fillSampleMap(worldMap& m) {
+  static int saiCount = -1, bichoCount = 0;
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  if (saiCount < 0) {
+    loadSampleTypes();
+    saiCount = saiTypes.count;
+    bichoCount = bichoTypesPristine.count;
+  }
+  // The pattern map shrinks the tables to its own few types.
+  saiTypes.count = saiCount;
+  bichoTypes.count = bichoTypesPristine.count = bichoCount;
+  decoTypeNum = DECO_TYPE_TABLE_MAX - 1;  // the sample's decoration images: all a table holds
+  mapLoadSettings.expectedMapId = MAP_ID_MAIN;
+  mapLoadSettings.gameModeByte = 0;
+  gameMode = 0;
+  if (!loadMapFile(m, "data/mapa.dat")) appError("the sample map is missing: %s", MORVAK_CONTENT_DIR);
+  std::vector<int> made;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++)
+    if (!isRoomEmpty(m.piezas[i])) made.push_back(i);
+  size_t next = 0;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++)
+    if (isRoomEmpty(m.piezas[i])) copyRoom(m, made[next++ % made.size()], i);
+}
+
+using mapFill = void (*)(worldMap&);
 
 std::string saveBody(worldMap& m) {
   qv_file file;
@@ -65,15 +130,17 @@ int listedRooms(const worldMap& m) {
 
 // What the map holds, beside the ratio: the work the saver wrote or the loader placed.
 void countMapWork(benchmark::State& state, const worldMap& m) {
-  int64_t decos = 0, sais = 0, lines = 0;
+  int64_t decos = 0, bichos = 0, sais = 0, lines = 0;
   for (int i = 0; i < MAP_ROOM_COUNT; i++) {
     decos += m.decos[i].count;
+    bichos += m.bichos[i].count;
     sais += m.sais[i].count;
     for (const dialog& d : m.dialogs[i].dialogs)
       for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) lines += dialogParagraph(d, slot) != nullptr;
   }
   state.counters["rooms"] = listedRooms(m);
   state.counters["decos"] = double(decos);
+  state.counters["creatures"] = double(bichos);
   state.counters["sais"] = double(sais);
   state.counters["dialogLines"] = double(lines);
 }
@@ -91,8 +158,8 @@ struct benchFolder {
 // through a temporary file), against one whole-file write of the same body bytes through the
 // same file object, envelope and store. The two take turns so that the machine's load falls on
 // both; "ratio" is the map's time over the baseline's, the counters what the saver wrote.
-void BM_SaveFullMap(benchmark::State& state) {
-  fillFullMap(theWorldMap);
+void BM_SaveMap(benchmark::State& state, mapFill fill) {
+  fill(theWorldMap);
   benchFolder folder;
   const std::string mapPath = folder.file("full.dat"), plainPath = folder.file("plain.dat");
   const std::string body = saveBody(theWorldMap);
@@ -117,14 +184,15 @@ void BM_SaveFullMap(benchmark::State& state) {
   state.counters["bodyBytes"] = double(body.size());
   state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }
-BENCHMARK(BM_SaveFullMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveMap, full, fillSampleMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveMap, pattern, fillPatternMap)->Unit(benchmark::kMillisecond);
 
 // The map file read as the game reads it (read whole, unpacked, its checksum tested, decoded),
 // against reading the same file whole, unpacking it and testing its checksum. Each load replaces
 // the map the one before placed, releasing it as the game's next load does; the counters are
 // what the last placed.
-void BM_LoadFullMap(benchmark::State& state) {
-  fillFullMap(theWorldMap);
+void BM_LoadMap(benchmark::State& state, mapFill fill) {
+  fill(theWorldMap);
   benchFolder folder;
   const std::string mapPath = folder.file("full.dat");
   if (!saveMapFile(theWorldMap, mapPath.c_str())) return state.SkipWithError("the map was not written");
@@ -150,12 +218,13 @@ void BM_LoadFullMap(benchmark::State& state) {
   state.counters["bodyBytes"] = double(bytes);
   state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }
-BENCHMARK(BM_LoadFullMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMap, full, fillSampleMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMap, pattern, fillPatternMap)->Unit(benchmark::kMillisecond);
 
 // The body alone, in memory, against one copy of its bytes into and out of a memory file: what
 // the coding costs beside moving the bytes ("saveRatio", "loadRatio").
 void BM_BodyInMemory(benchmark::State& state) {
-  fillFullMap(theWorldMap);
+  fillSampleMap(theWorldMap);
   const std::string body = saveBody(theWorldMap);
   std::string copy(body.size(), 0);
   double saveTime = 0, loadTime = 0, writeTime = 0, readTime = 0;
