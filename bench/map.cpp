@@ -189,14 +189,16 @@ BENCHMARK_CAPTURE(BM_SaveMap, pattern, fillPatternMap)->Unit(benchmark::kMillise
 
 // The map file read as the game reads it (read whole, unpacked, its checksum tested, decoded),
 // against reading the same file whole, unpacking it and testing its checksum. Each load replaces
-// the map the one before placed, releasing it as the game's next load does; the counters are
-// what the last placed.
+// the map the one before placed, releasing it as the game's next load does (the first replaces
+// one loaded untimed); the counters are what the last placed.
 void BM_LoadMap(benchmark::State& state, mapFill fill) {
   fill(theWorldMap);
   benchFolder folder;
   const std::string mapPath = folder.file("full.dat");
   if (!saveMapFile(theWorldMap, mapPath.c_str())) return state.SkipWithError("the map was not written");
   const std::string body = saveBody(theWorldMap);
+  // The map the fill built is released once, untimed: each timed load replaces a loaded map.
+  if (!loadMapFile(theWorldMap, mapPath.c_str())) return state.SkipWithError("the map was not read");
   double mapTime = 0, plainTime = 0;
   int64_t bytes = 0;
   for (auto _ : state) {

@@ -95,6 +95,30 @@ static void exchangeTileChunk(pieza* grid, File& file) {
 
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
 
+// A creature record's bytes in a file of the version: its tags and four or five words.
+static int64_t bichoRecordBytes(int version) { return 8 + 4 * 4 + (version >= 4 ? 4 : 0); }
+
+// Record i of the list (items, count kept so far), through the file or a span of it; a reader
+// drops a creature placed outside the room or of an unknown type.
+template <typename File>
+static void exchangeBichoRecord(bichoPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
+  const bool reading = file.reading();
+  bichoPlacement b = reading ? bichoPlacement{} : items[i];
+  exchangeChunkHeader("BICH", file);
+  file.exchange(b.x);
+  file.exchange(b.y);
+  file.exchange(b.type);
+  file.exchange(b.param);
+  if (version >= 4) file.exchange(b.flags);
+  exchangeChunkFooter("bich", file);
+  if (!reading) return;
+  b.homeX = b.x;
+  b.homeY = b.y;
+  if (b.param == -1) b.param = 0;
+  if (!insideBichoBounds(b.x, b.y) || b.type < 0 || b.type >= bichoTypes.count) return;
+  items[count++] = b;
+}
+
 // The saver passes the newest version, so every field is written.
 static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, void** listChain) {
   bool reading = file.reading();
@@ -110,24 +134,17 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
       list.borrowed = 1;
     }
   }
-  for (uint32_t i = 0; i < n; i++) {
-    bichoPlacement b = reading ? bichoPlacement{} : list.items[i];
-    exchangeChunkHeader("BICH", file);
-    file.exchange(b.x);
-    file.exchange(b.y);
-    file.exchange(b.type);
-    file.exchange(b.param);
-    if (version >= 4) file.exchange(b.flags);
-    exchangeChunkFooter("bich", file);
-    if (!reading) continue;
-    b.homeX = b.x;
-    b.homeY = b.y;
-    if (b.param == -1) b.param = 0;
-    if (!insideBichoBounds(b.x, b.y) || !insideBichoBounds(b.homeX, b.homeY) || b.type < 0 ||
-        b.type >= bichoTypes.count)
-      continue;
-    list.items[list.count++] = b;
+  // The count in a local, as for the sais.
+  bichoPlacement* items = list.items;
+  int32_t count = list.count;
+  qv_spanRead span;
+  if (reading && span.open(file, int64_t(n) * bichoRecordBytes(version))) {
+    for (uint32_t i = 0; i < n; i++) exchangeBichoRecord(items, count, i, span, version);
+    span.close();
+  } else {
+    for (uint32_t i = 0; i < n; i++) exchangeBichoRecord(items, count, i, file, version);
   }
+  list.count = count;
   exchangeChunkFooter("blst", file);
 }
 
