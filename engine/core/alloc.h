@@ -18,32 +18,6 @@ T* pallocArray(int64_t count, const char* label, bool zero = true) {
   return static_cast<T*>(palloc(count * int64_t(sizeof(T)), label, zero));
 }
 
-// Pieces: many small arrays of one owner (a map's rooms) carved from a few labelled blocks of
-// the table, so that a loader making thousands of them takes the heap and the table once per
-// group block instead of once per array. A piece is released with pfree2 like any block, and
-// allocLabel and allocSize answer for it with its own label and size; a group block goes when
-// its source is closed and its last piece released. Labels given for pieces must outlive the
-// source (string literals); a piece that does not fit a group falls back to palloc. A source
-// carves on one thread, without the lock but for each new group; a piece may be released on any.
-// Its pieces count as taken when the source closes.
-struct t_pieceSource {
-  int64_t groupBytes;
-  int slot = -1;        // the group pieces are carved from now, -1 before the first
-  uint64_t serial = 0;  // which opening of that slot: tells a group released since
-  explicit t_pieceSource(int64_t bytes) : groupBytes(bytes) {}
-  ~t_pieceSource();
-  t_pieceSource(const t_pieceSource&) = delete;
-  t_pieceSource& operator=(const t_pieceSource&) = delete;
-};
-void* pallocPiece(t_pieceSource& source, int64_t size, const char* label, bool zero);
-// No more pieces from the current group: it goes with its last piece.
-void closePieceSource(t_pieceSource& source);
-
-template <typename T>
-T* pallocPieceArray(t_pieceSource& source, int64_t count, const char* label, bool zero = true) {
-  return static_cast<T*>(pallocPiece(source, count * int64_t(sizeof(T)), label, zero));
-}
-
 // A chain: arrays of one owner (a loaded map's room lists) carved from a chain of labelled
 // blocks and released together, one free per block, without a visit of what was carved: the
 // release of a full map would otherwise bring every list and paragraph back in from memory.

@@ -1,10 +1,7 @@
 // The labelled allocator, its fatal texts, logs and worker threads.
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
@@ -143,108 +140,4 @@ TEST(Alloc, AChainCarvesFromFewBlocksAndReleasesThemTogether) {
   EXPECT_EQ(allocStats().count, count);
   releaseChain(chain);
   EXPECT_APP_ERROR(carveChain(chain, 0, "none", false), "Alocatando 0 bytes (none)");
-}
-
-// Pieces answer as blocks do (label, size, fatal double release), and their group block stays
-// in the table, under its own label, exactly as long as a piece of it is held after the source
-// closed.
-TEST(Alloc, PiecesAnswerAsBlocksAndTheirGroupGoesWithTheLast) {
-  const int count = allocStats().count;
-  void* a;
-  void* b;
-  {
-    t_pieceSource source(4096);
-    a = pallocPiece(source, 100, "piece a", true);
-    b = pallocPiece(source, 30, "piece b", false);
-    auto* bytes = static_cast<unsigned char*>(a);
-    for (int i = 0; i < 100; i++) EXPECT_EQ(bytes[i], 0);
-    EXPECT_STREQ(allocLabel(a), "[malloc] piece a");
-    EXPECT_STREQ(allocLabel(b), "[malloc] piece b");
-    EXPECT_EQ(allocSize(a), 100u);
-    EXPECT_EQ(allocSize(b), 30u);
-    EXPECT_EQ(allocLabel(static_cast<char*>(a) + 16), nullptr) << "a pointer inside a piece is no piece";
-    EXPECT_EQ(allocStats().count, count + 1) << "one group block for both";
-    pfree2(a, 0);
-    pfree2(b, 0);
-    EXPECT_EQ(allocStats().count, count + 1) << "an open source keeps its group";
-    a = pallocPiece(source, 8, "piece a", true);
-  }
-  EXPECT_EQ(allocStats().count, count + 1) << "a closed group stays while a piece is held";
-  EXPECT_APP_ERROR(pfree2(b, 9), "pfree2: Pointer with code 9 does not exist.");
-  pfree2(a, 0);
-  EXPECT_EQ(allocStats().count, count);
-  EXPECT_APP_ERROR(pfree2(a, 0), "pfree2: Pointer does not exist");
-}
-
-// A piece too large for a group, or a group's ninth label, is an ordinary block; a full group
-// is followed by another.
-TEST(Alloc, PiecesThatDoNotFitAGroupAreBlocks) {
-  const int count = allocStats().count;
-  t_pieceSource source(1024);
-  void* large = pallocPiece(source, 512, "large", false);
-  EXPECT_EQ(allocStats().count, count + 1);
-  EXPECT_STREQ(allocLabel(large), "[malloc] large");
-  static const char* const labels[] = {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8"};
-  void* pieces[9];
-  for (int i = 0; i < 9; i++) pieces[i] = pallocPiece(source, 8, labels[i], false);
-  EXPECT_EQ(allocStats().count, count + 3) << "the group and the ninth label's own block";
-  for (int i = 0; i < 9; i++) EXPECT_STREQ(allocLabel(pieces[i]), (std::string("[malloc] ") + labels[i]).c_str());
-  void* more[40];
-  for (void*& p : more) p = pallocPiece(source, 200, "more", false);
-  EXPECT_GT(allocStats().count, count + 3) << "a full group is followed by another";
-  for (void* p : more) pfree2(p, 0);
-  for (void* p : pieces) pfree2(p, 0);
-  pfree2(large, 0);
-  closePieceSource(source);
-  EXPECT_EQ(allocStats().count, count);
-}
-
-// A run that stopped half way releases the groups it opened with their pieces, and a source
-// whose group went that way opens a new one.
-TEST(Alloc, ReleaseSinceAMarkTakesTheGroupsOpenedAfterIt) {
-  const int count = allocStats().count;
-  t_pieceSource source(4096);
-  const uint64_t mark = allocSerial();
-  pallocPiece(source, 64, "lost", true);
-  EXPECT_EQ(allocReleaseSince(mark), 1);
-  EXPECT_EQ(allocStats().count, count);
-  void* p = pallocPiece(source, 64, "after", true);
-  EXPECT_STREQ(allocLabel(p), "[malloc] after");
-  pfree2(p, 0);
-  closePieceSource(source);
-  EXPECT_EQ(allocStats().count, count);
-}
-
-// A source carves on its own thread while another releases its pieces: every piece is released
-// once, none is refused, and the groups go with the last of them.
-TEST(Alloc, PiecesReleasedOnAnotherThreadWhileTheSourceCarves) {
-  const int count = allocStats().count;
-  std::mutex handed;
-  std::vector<void*> queue;
-  bool done = false;
-  std::thread releaser([&] {
-    for (;;) {
-      std::vector<void*> batch;
-      {
-        std::lock_guard<std::mutex> lock(handed);
-        batch.swap(queue);
-        if (batch.empty() && done) return;
-      }
-      for (void* p : batch) pfree2(p, 0);
-    }
-  });
-  {
-    t_pieceSource source(4096);
-    for (int i = 0; i < 20000; i++) {
-      void* p = pallocPiece(source, 8 + i % 200, "carved", true);
-      std::lock_guard<std::mutex> lock(handed);
-      queue.push_back(p);
-    }
-  }
-  {
-    std::lock_guard<std::mutex> lock(handed);
-    done = true;
-  }
-  releaser.join();
-  EXPECT_EQ(allocStats().count, count);
 }
