@@ -93,6 +93,19 @@ static void exchangeTileChunk(pieza* grid, File& file) {
   exchangeChunkFooter("tile", file);
 }
 
+// The n records of a list, from one span of their bytes when the file holds them all, else
+// through the file with its checks: record(from, i) takes either.
+template <typename Record>
+static void exchangeRecordList(qv_file& file, uint32_t n, int64_t recordBytes, Record record) {
+  qv_spanRead span;
+  if (file.reading() && span.open(file, int64_t(n) * recordBytes)) {
+    for (uint32_t i = 0; i < n; i++) record(span, i);
+    span.close();
+  } else {
+    for (uint32_t i = 0; i < n; i++) record(file, i);
+  }
+}
+
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
 
 // A creature record's bytes in a file of the version: its tags and four or five words.
@@ -137,13 +150,8 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, 
   // The count in a local, as for the sais.
   bichoPlacement* items = list.items;
   int32_t count = list.count;
-  qv_spanRead span;
-  if (reading && span.open(file, int64_t(n) * bichoRecordBytes(version))) {
-    for (uint32_t i = 0; i < n; i++) exchangeBichoRecord(items, count, i, span, version);
-    span.close();
-  } else {
-    for (uint32_t i = 0; i < n; i++) exchangeBichoRecord(items, count, i, file, version);
-  }
+  exchangeRecordList(file, n, bichoRecordBytes(version),
+                     [&](auto& from, uint32_t i) { exchangeBichoRecord(items, count, i, from, version); });
   list.count = count;
   exchangeChunkFooter("blst", file);
 }
@@ -199,15 +207,10 @@ static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int 
       list.borrowed = 1;
     }
   }
-  qv_spanRead span;
   saiPlacement* items = list.items;
   int32_t count = list.count;
-  if (reading && span.open(file, int64_t(n) * saiRecordBytes(version))) {
-    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(items, count, i, span, version);
-    span.close();
-  } else {
-    for (uint32_t i = 0; i < n; i++) exchangeSaiRecord(items, count, i, file, version);
-  }
+  exchangeRecordList(file, n, saiRecordBytes(version),
+                     [&](auto& from, uint32_t i) { exchangeSaiRecord(items, count, i, from, version); });
   list.count = count;
   exchangeChunkFooter("sail", file);
 }
