@@ -1,10 +1,11 @@
 // Loading and saving a map file, each against one whole-file read or write of the same bytes
-// measured in the same run, on two maps:
-// - "full": the sample world's map with each of its empty rooms made a copy of one of its own
-//   rooms in turn: 2,560 rooms with their decorations, creatures, sais and dialogs, and the boss
-//   pictures the map carries;
-// - "pattern": 2,560 copies of one small room and no pictures. Its bytes unpack faster than any
-//   real map's, so the decoding weighs most here: the case to watch when the decoder changes.
+// measured in the same run, on three maps of 2,560 rooms:
+// - "main": the sample world's main map with each of its empty rooms made a copy of one of its
+//   own rooms in turn, with their decorations, creatures, sais and dialogs, and the boss
+//   pictures the main map carries (most of its bytes);
+// - "rooms": the same rooms without the pictures, as a map maker's map holds;
+// - "pattern": 2,560 copies of one small room. Its bytes unpack faster than any real map's, so
+//   the decoding weighs most here.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -96,6 +97,10 @@ void fillSampleMap(worldMap& m) {
     if (isRoomEmpty(m.piezas[i])) copyRoom(m, made[next++ % made.size()], i);
 }
 
+void fillSampleRooms(worldMap& m) {
+  fillSampleMap(m);
+  idbBosses.free(true);
+}
 using mapFill = void (*)(worldMap&);
 
 std::string saveBody(worldMap& m) {
@@ -184,7 +189,8 @@ void BM_SaveMap(benchmark::State& state, mapFill fill) {
   state.counters["bodyBytes"] = double(body.size());
   state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }
-BENCHMARK_CAPTURE(BM_SaveMap, full, fillSampleMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveMap, main, fillSampleMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveMap, rooms, fillSampleRooms)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveMap, pattern, fillPatternMap)->Unit(benchmark::kMillisecond);
 
 // The map file read as the game reads it (read whole, unpacked, its checksum tested, decoded),
@@ -220,7 +226,8 @@ void BM_LoadMap(benchmark::State& state, mapFill fill) {
   state.counters["bodyBytes"] = double(bytes);
   state.counters["ratio"] = plainTime > 0 ? mapTime / plainTime : 0;
 }
-BENCHMARK_CAPTURE(BM_LoadMap, full, fillSampleMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMap, main, fillSampleMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMap, rooms, fillSampleRooms)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadMap, pattern, fillPatternMap)->Unit(benchmark::kMillisecond);
 
 // The body alone, in memory, against one copy of its bytes into and out of a memory file: what
