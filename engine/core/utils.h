@@ -1,6 +1,7 @@
 // Engine utilities: growable lists and the other small helpers of the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/text/wtext.h"
@@ -69,3 +70,9 @@ int numberKText(wchar* dst, int size, int n);
 // Colours (0xRRGGBB); t_color itself lives with the sprites (engine/render/sprite.h).
 uint32_t randomColorBetween(uint32_t a, uint32_t b);
 uint32_t scaleColor(uint32_t rgb, float factor);
+
+// Copies n bytes into memory that is not read again soon (a large table a loader fills) without
+// first bringing its lines into the cache, where the processor can; elsewhere as memcpy. A run
+// of such copies ends with streamedCopiesDone before anything, on any thread, reads them.
+void copyStreamed(void* to, const void* from, size_t n);
+void streamedCopiesDone();

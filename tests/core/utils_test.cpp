@@ -188,3 +188,26 @@ TEST(Utils, FloatsFromOutsideBecomeIntegersOnlyWithinTheirRange) {
   EXPECT_EQ(floatToIntClamped(3e9f, INT32_MIN, INT32_MAX), INT32_MAX);
   EXPECT_EQ(floatToIntClamped(-3e9f, INT32_MIN, INT32_MAX), INT32_MIN);
 }
+
+// Every byte arrives and none beside, whatever the ends' alignment and the length (the word and
+// block steps and the byte tail).
+TEST(Utils, StreamedCopiesCopyExactlyTheBytes) {
+  std::vector<unsigned char> from(600), to(640);
+  for (size_t i = 0; i < from.size(); i++) from[i] = static_cast<unsigned char>(i * 7 + 3);
+  const size_t alignedTo = (16 - reinterpret_cast<uintptr_t>(to.data()) % 16) % 16;
+  struct copyCase {
+    size_t toOffset, fromOffset, n;
+  };
+  const copyCase cases[] = {{alignedTo, 0, 504}, {alignedTo + 4, 1, 504}, {alignedTo + 8, 3, 37},
+                            {alignedTo + 1, 0, 100}, {alignedTo, 0, 3},     {alignedTo + 12, 5, 0}};
+  for (const copyCase& c : cases) {
+    std::fill(to.begin(), to.end(), 0xEE);
+    copyStreamed(to.data() + c.toOffset, from.data() + c.fromOffset, c.n);
+    streamedCopiesDone();
+    for (size_t i = 0; i < to.size(); i++) {
+      const bool inside = i >= c.toOffset && i < c.toOffset + c.n;
+      ASSERT_EQ(to[i], inside ? from[c.fromOffset + i - c.toOffset] : 0xEE)
+          << "byte " << i << " of a copy of " << c.n << " to offset " << c.toOffset;
+    }
+  }
+}

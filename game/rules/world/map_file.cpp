@@ -2,6 +2,7 @@
 #include "game/rules/world/map_file.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
@@ -89,7 +90,13 @@ static void exchangeRoomRecord(roomRecord& r, File& file, int version) {
 template <typename File>
 static void exchangeTileChunk(pieza* grid, File& file) {
   exchangeChunkHeader("TILE", file);
-  file.exchangeU32s(grid, ROOM_PIEZAS);
+  if constexpr (std::is_same_v<File, qv_spanRead>) {
+    // A full map's piezas are 1.3 MB, read again a room at a time: stored past the cache.
+    copyStreamed(grid, file.cursor, sizeof(pieza) * ROOM_PIEZAS);
+    file.cursor += sizeof(pieza) * ROOM_PIEZAS;
+  } else {
+    file.exchangeU32s(grid, ROOM_PIEZAS);
+  }
   exchangeChunkFooter("tile", file);
 }
 
@@ -483,6 +490,7 @@ void loadMap(worldMap& map, qv_file& file) {
   map.difficulty = difficulty;
   map.fileSize = file.size();
   exchangeMap(map, file);
+  streamedCopiesDone();
   int count, lit;
   countMapLamps(map, &count, &lit, 0);
 }
