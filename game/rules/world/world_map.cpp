@@ -541,12 +541,23 @@ void clearWorldMap(worldMap& map) {
   clearItemTypeCounters(&itemTypes);
 }
 
-// A written room's four lists, released.
-static void releaseRoomLists(worldMap& map, int room) {
-  freeDialogSet(map.dialogs[room]);
+// A written room's four lists released and zeroed with its record, all but the piezas. Only the
+// dialogs that hold something are written: most rooms have none, and a line written over with
+// the zeros it holds goes back to memory all the same.
+static void releaseAndZeroRoomLists(worldMap& map, int room) {
+  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) {
+    dialog& d = map.dialogs[room].dialogs[i];
+    if (!d.slots && !d.flag && !d.borrowed) continue;
+    freeDialog(d);
+    clearDialog(d);
+  }
   freePlacementList(map.sais[room]);
   freePlacementList(map.bichos[room]);
   freeDecoList(map.decos[room]);
+  std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
+  std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
+  std::memset(static_cast<void*>(&map.sais[room]), 0, sizeof(map.sais[room]));
+  std::memset(static_cast<void*>(&map.rooms[room]), 0, sizeof(map.rooms[room]));
 }
 
 void freeAndClearWorldMap(worldMap& map) {
@@ -559,8 +570,8 @@ void freeAndClearWorldMap(worldMap& map) {
   // another to zero would bring each in from memory twice.
   for (int i = map.trackedRoomCount - 1; i >= 0; i--) {
     int room = map.trackedRooms[i];
-    releaseRoomLists(map, room);
-    zeroRoom(map, room);
+    releaseAndZeroRoomLists(map, room);
+    std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
   }
   releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
@@ -574,11 +585,7 @@ void freeAndClearWorldMapForReload(worldMap& map) {
     freeAndClearWorldMap(map);
     return;
   }
-  for (int i = map.trackedRoomCount - 1; i >= 0; i--) {
-    int room = map.trackedRooms[i];
-    releaseRoomLists(map, room);
-    zeroRoomLists(map, room);
-  }
+  for (int i = map.trackedRoomCount - 1; i >= 0; i--) releaseAndZeroRoomLists(map, map.trackedRooms[i]);
   releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
