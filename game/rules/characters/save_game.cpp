@@ -1061,10 +1061,10 @@ int writeSave(int seatIndex, qv_file& f) {
 struct saveJob {
   int ticket = 0;
   std::unique_ptr<qv_file> content;
-  std::string target;  // empty: the packed bytes are the answer, for the frame to send
+  std::string target;  // the slot's file; empty for a content whose packed bytes are the answer
   int mode = 0, slot = -1;
-  std::function<bool()> work;  // in place of a content: work of another file
-  std::vector<uint8_t> stored;  // in place of a content: bytes already packed, stored as they are
+  // In place of a content: packed bytes stored into the slot's file, or the work of another file.
+  std::function<bool()> work;
 };
 struct saveAnswer {
   int ticket = 0;
@@ -1152,12 +1152,7 @@ bool storeNext(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   saveAnswer answer;
   answer.ticket = job.ticket;
-  if (!job.content && !job.work) {
-    answer.result =
-        qv_fileHard::writeWholeFile(job.target.c_str(), nullptr, job.stored.data(), int(job.stored.size())) != 0
-            ? SAVE_DONE
-            : SAVE_FAILED;
-  } else if (job.work) {
+  if (job.work) {
     bool ok = false;
     try {
       ok = job.work();
@@ -1307,7 +1302,9 @@ int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket) 
   if (slot < 0 || slot >= SAVE_SLOT_COUNT || !bytes || size <= 0) return SAVE_FAILED;
   saveJob job;
   aimAtSlot(job, slot);
-  job.stored.assign(bytes, bytes + size);
+  job.work = [stored = std::vector<uint8_t>(bytes, bytes + size), target = job.target] {
+    return qv_fileHard::writeWholeFile(target.c_str(), nullptr, stored.data(), int(stored.size())) != 0;
+  };
   *ticket = queueSaveJob(std::move(job));
   return SAVE_PENDING;
 }

@@ -27,6 +27,14 @@ void freeDialog(dialog& d) {
 void freeDialogSet(dialogSet& set) {
   for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) freeDialog(set.dialogs[i]);
 }
+void freeAndClearDialogSet(dialogSet& set) {
+  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) {
+    dialog& d = set.dialogs[i];
+    if (!d.slots && !d.flag && !d.borrowed) continue;
+    freeDialog(d);
+    clearDialog(d);
+  }
+}
 
 int isDialogEmpty(const dialog& d) {
   if (!d.slots) return 1;

@@ -33,6 +33,9 @@ void clearDialog(dialog& d);
 void clearDialogSet(dialogSet& set);
 void freeDialog(dialog& d);
 void freeDialogSet(dialogSet& set);
+// Released and zeroed, writing only the dialogs that held something: most of a map's sets are
+// empty, and zeros written over the zeros a set holds go back to memory all the same.
+void freeAndClearDialogSet(dialogSet& set);
 int isDialogEmpty(const dialog& d);
 int isDialogSetEmpty(const dialogSet& set);
 // Stores text (cut to 511 characters) in the slot; slots above 19 are ignored.

@@ -276,13 +276,6 @@ static void exchangeSkins(qv_file& file) {
 
 // ---- the whole map ----
 
-static void freeRoomLists(worldMap& map, int room) {
-  freeDecoList(map.decos[room]);
-  freePlacementList(map.bichos[room]);
-  freePlacementList(map.sais[room]);
-  freeDialogSet(map.dialogs[room]);
-}
-
 // The saver gives the room's place; the reader takes it from the file and marks the room in
 // named. The head of the room: its place, record and piezas, through the file or a span of it;
 // the room's index, and in fresh whether the reader met it for the first time.
@@ -301,7 +294,7 @@ static int exchangeRoomHead(worldMap& map, File& file, int version, uint32_t x, 
   // named before owns nothing: the load cleared the map (all but the piezas, which follow).
   fresh = reading && !named[room];
   if (reading) {
-    if (!fresh) freeRoomLists(map, room);
+    if (!fresh) releaseRoomLists(map, room);
     named[room] = 1;
     markMapRoom(map, room);
   }

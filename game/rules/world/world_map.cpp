@@ -511,12 +511,17 @@ void markMapRoom(worldMap& map, int room) {
   map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
 }
 
-// All but the piezas, which a reload overwrites or dropUnnamedRooms clears.
-static void zeroRoomLists(worldMap& map, int room) {
+// The heads of a room's three lists and its record.
+static void zeroRoomHeads(worldMap& map, int room) {
   std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
   std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
   std::memset(static_cast<void*>(&map.sais[room]), 0, sizeof(map.sais[room]));
   std::memset(static_cast<void*>(&map.rooms[room]), 0, sizeof(map.rooms[room]));
+}
+
+// All but the piezas, which a reload overwrites or dropUnnamedRooms clears.
+static void zeroRoomLists(worldMap& map, int room) {
+  zeroRoomHeads(map, room);
   std::memset(static_cast<void*>(&map.dialogs[room]), 0, sizeof(map.dialogs[room]));
 }
 
@@ -541,23 +546,18 @@ void clearWorldMap(worldMap& map) {
   clearItemTypeCounters(&itemTypes);
 }
 
-// A written room's four lists released and zeroed with its record, all but the piezas. Only the
-// dialogs that hold something are written: most rooms have none, and a line written over with
-// the zeros it holds goes back to memory all the same.
-static void releaseAndZeroRoomLists(worldMap& map, int room) {
-  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) {
-    dialog& d = map.dialogs[room].dialogs[i];
-    if (!d.slots && !d.flag && !d.borrowed) continue;
-    freeDialog(d);
-    clearDialog(d);
-  }
+// Newest first, as the loader made them (see freeMapContents); the dialogs are zeroed too.
+void releaseRoomLists(worldMap& map, int room) {
+  freeAndClearDialogSet(map.dialogs[room]);
   freePlacementList(map.sais[room]);
   freePlacementList(map.bichos[room]);
   freeDecoList(map.decos[room]);
-  std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
-  std::memset(static_cast<void*>(&map.bichos[room]), 0, sizeof(map.bichos[room]));
-  std::memset(static_cast<void*>(&map.sais[room]), 0, sizeof(map.sais[room]));
-  std::memset(static_cast<void*>(&map.rooms[room]), 0, sizeof(map.rooms[room]));
+}
+
+// A written room's four lists released and zeroed with its record, all but the piezas.
+static void releaseAndZeroRoomLists(worldMap& map, int room) {
+  releaseRoomLists(map, room);
+  zeroRoomHeads(map, room);
 }
 
 void freeAndClearWorldMap(worldMap& map) {
@@ -614,17 +614,11 @@ void freeMapContents(worldMap& map) {
   // may still own lists. Released in the reverse of the load's order: the allocator keeps its
   // table in order and shifts every later entry down on release, so releasing the oldest blocks
   // first made unloading a full map quadratic in its block count.
-  auto freeRoom = [&](int i) {
-    freeDialogSet(map.dialogs[i]);
-    freePlacementList(map.sais[i]);
-    freePlacementList(map.bichos[i]);
-    freeDecoList(map.decos[i]);
-  };
   if (map.roomsTracked) {
     // The rooms never written own nothing.
-    for (int i = map.trackedRoomCount - 1; i >= 0; i--) freeRoom(map.trackedRooms[i]);
+    for (int i = map.trackedRoomCount - 1; i >= 0; i--) releaseRoomLists(map, map.trackedRooms[i]);
   } else {
-    for (int i = MAP_ROOM_COUNT - 1; i >= 0; i--) freeRoom(i);
+    for (int i = MAP_ROOM_COUNT - 1; i >= 0; i--) releaseRoomLists(map, i);
   }
   releaseChain(map.listChain);
   freeDecoTypes(decoTypes);

@@ -227,6 +227,9 @@ void countMapLamps(worldMap& map, int* count, int* lit, int group);
 // Zeroes the whole map (on a tracked map, only the rooms written), which leaves it untracked.
 void clearWorldMap(worldMap& map);
 void freeMapContents(worldMap& map);
+// A room's decorations, creatures, sais and dialogs released (what they borrow stays), the
+// dialogs zeroed with them.
+void releaseRoomLists(worldMap& map, int room);
 // freeMapContents then clearWorldMap, with each written room of a tracked map released and
 // zeroed in one visit while its lines are in the cache.
 void freeAndClearWorldMap(worldMap& map);
