@@ -499,7 +499,8 @@ TEST_F(MapFileTest, LongParagraphsAreCutAndDialogNumbersChecked) {
 }
 
 // A dialog number met twice keeps only its second texts, a slot met twice its second text, and a
-// slot above the last is read and dropped; none of the replaced texts stays allocated.
+// slot above the last is read and dropped; a slot after others reaches past them. None of the
+// replaced texts stays allocated.
 TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
   auto text = [](Body& b, int slot, const char* t) {
     b.u8(uint8_t(slot)).u32(uint32_t(std::strlen(t)));
@@ -516,8 +517,9 @@ TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
     text(b, 1, "first");
     text(b, 1, "two");
     text(b, 25, "lost");
-    b.u8(4).u8(0).u8(1);
+    b.u8(4).u8(0).u8(2);
     text(b, 3, "four");
+    text(b, 7, "seven");
   };
   const std::string body = buildBody(s);
   loadFromBytes(map, body);
@@ -528,7 +530,14 @@ TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
   EXPECT_EQ(std::u16string(dialogParagraph(two, 1)), u"two");
   EXPECT_EQ(two.flag, 5);
   for (int slot = 2; slot < DIALOG_LANGUAGE_MAX; slot++) EXPECT_EQ(dialogParagraph(two, slot), nullptr) << slot;
-  EXPECT_EQ(std::u16string(getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[4], 3)), u"four");
+  // A later slot beyond the slots read before it: the first stays, every other slot is empty.
+  const dialog& four = map.dialogs[roomIndex(1, 2, 0)].dialogs[4];
+  for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
+    const wchar* got = dialogParagraph(four, slot);
+    const char16_t* want = slot == 3 ? u"four" : slot == 7 ? u"seven" : nullptr;
+    EXPECT_EQ(std::u16string(got ? got : u"-"), std::u16string(want ? want : u"-")) << slot;
+  }
+  EXPECT_EQ(std::u16string(getDialogParagraph(four, -1)), u"four");
   loadFromBytes(map, body);
   EXPECT_EQ(allocStats().count, blocks);
 }

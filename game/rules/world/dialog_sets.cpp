@@ -17,12 +17,13 @@ void clearDialogSet(dialogSet& set) { std::memset(static_cast<void*>(&set), 0, s
 // Newest first, for the same reason as the map's lists (see freeMapContents).
 void freeDialog(dialog& d) {
   if (d.slots && !d.borrowed) {
-    for (int i = DIALOG_LANGUAGE_MAX - 1; i >= 0; i--)
+    for (int i = d.slotCount - 1; i >= 0; i--)
       if (d.slots[i]) pfree2(d.slots[i], 3110);
     pfree2(d.slots, 3111);
   }
   d.slots = nullptr;
   d.borrowed = 0;
+  d.slotCount = 0;
 }
 void freeDialogSet(dialogSet& set) {
   for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) freeDialog(set.dialogs[i]);
@@ -38,7 +39,7 @@ void freeAndClearDialogSet(dialogSet& set) {
 
 int isDialogEmpty(const dialog& d) {
   if (!d.slots) return 1;
-  for (int i = 0; i < DIALOG_LANGUAGE_MAX; i++)
+  for (int i = 0; i < d.slotCount; i++)
     if (d.slots[i]) return 0;
   return 1;
 }
@@ -52,7 +53,7 @@ wchar** dialogSlots(dialog& d) {
   if (d.borrowed) {
     // Every paragraph a full block, as setDialogParagraph writes in place.
     wchar** own = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
-    for (int i = 0; i < DIALOG_LANGUAGE_MAX; i++)
+    for (int i = 0; i < d.slotCount; i++)
       if (const wchar* text = d.slots[i]) {
         own[i] = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph");
         wcopy(own[i], DIALOG_PARAGRAPH_MAX + 1, text);
@@ -61,6 +62,7 @@ wchar** dialogSlots(dialog& d) {
     d.borrowed = 0;
   }
   if (!d.slots) d.slots = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+  d.slotCount = DIALOG_LANGUAGE_MAX;
   return d.slots;
 }
 
@@ -73,7 +75,7 @@ void setDialogParagraph(dialog& d, const wchar* text, int slot) {
 
 const wchar* getDialogParagraph(const dialog& d, int slot) {
   if (slot != -1) return dialogParagraph(d, slot);
-  for (int i = 0; d.slots && i < DIALOG_LANGUAGE_MAX; i++)
+  for (int i = 0; d.slots && i < d.slotCount; i++)
     if (d.slots[i]) return d.slots[i];
   return nullptr;
 }
@@ -113,7 +115,7 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** list
     file.exchange(d.flag);
     uint8_t n = 0;
     if (!reading)
-      for (int i = 0; d.slots && i < DIALOG_LANGUAGE_MAX; i++)
+      for (int i = 0; d.slots && i < d.slotCount; i++)
         if (d.slots[i]) n++;
     file.exchange(n);
     int slot = -1;  // writing: the slot written last
@@ -135,10 +137,17 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** list
       wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
       wchar* text = scratch;
       if (slotByte < DIALOG_LANGUAGE_MAX) {
-        if (!d.slots) {
-          d.slots = listChain ? carveChainArray<wchar*>(*listChain, DIALOG_LANGUAGE_MAX, "dialog slots")
-                              : pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
-          d.borrowed = listChain ? 1 : 0;
+        if (!d.slots && !listChain) {
+          d.slots = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+          d.slotCount = DIALOG_LANGUAGE_MAX;
+        } else if (!d.slots || (d.borrowed && slotByte >= d.slotCount)) {
+          // A carved table reaches the slot just read: slots come in their order, so most
+          // dialogs carve one table of a language or two, not one of twenty.
+          wchar** table = carveChainArray<wchar*>(*listChain, slotByte + 1, "dialog slots");
+          if (d.slots) std::memcpy(static_cast<void*>(table), d.slots, sizeof(wchar*) * d.slotCount);
+          d.slots = table;
+          d.slotCount = uint8_t(slotByte + 1);
+          d.borrowed = 1;
         }
         wchar*& p = d.slots[slotByte];
         // Not cleared: a paragraph is read up to its end, which is written here. A carved one

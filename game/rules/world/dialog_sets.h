@@ -17,12 +17,13 @@ constexpr int DIALOG_PARAGRAPH_BLOCK = 514;    // wide units of one paragraph bl
 // empty), made with its first paragraph: a map holds twelve dialogs in each of its 2,560 rooms,
 // nearly all empty, and a set of them is a few cache lines rather than 240 pointers. A loaded
 // map's table and paragraphs are carved from its chain (borrowed, see carveChain), each
-// paragraph just long enough for its text: setting a paragraph first copies them into blocks
-// of the dialog's own.
+// paragraph just long enough for its text, and the table just long enough for its last filled
+// slot: setting a paragraph first copies them into a full table and blocks of the dialog's own.
 struct dialog {
-  wchar** slots;  // null while every slot is empty
+  wchar** slots;      // null while every slot is empty
   int8_t flag;
   uint8_t borrowed;
+  uint8_t slotCount;  // entries of the table: DIALOG_LANGUAGE_MAX unless it is borrowed
 };
 
 struct dialogSet {
@@ -44,7 +45,7 @@ void setDialogParagraph(dialog& d, const wchar* text, int slot);
 const wchar* getDialogParagraph(const dialog& d, int slot);
 // The slot's text; null when empty or outside 0..19.
 inline const wchar* dialogParagraph(const dialog& d, int slot) {
-  return d.slots && slot >= 0 && slot < DIALOG_LANGUAGE_MAX ? d.slots[slot] : nullptr;
+  return d.slots && slot >= 0 && slot < d.slotCount ? d.slots[slot] : nullptr;
 }
 // The dialog's slot table, made empty when it has none; a borrowed dialog's becomes its own.
 wchar** dialogSlots(dialog& d);
