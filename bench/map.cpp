@@ -40,7 +40,7 @@ void fillPatternMap(worldMap& m) {
     for (int i = 0; i < ROOM_PIEZAS; i++) m.piezas[room][i] = uint32_t(i % 3) | uint32_t(room % 7) << 12;
     for (int d = 0; d < 8; d++) addDeco(m.decos[room], d * 40, 400, 0, uint16_t(d), 0);
     for (int s = 0; s < 4; s++) addSaiPlacement(m.sais[room], s, 5, s + 1, s & 1);
-    setDialogParagraph(m.dialogs[room].dialogs[0], u"A line of text for this room.", 1);
+    setDialogParagraph(m.dialogs.edit(room).dialogs[0], u"A line of text for this room.", 1);
   }
 }
 
@@ -67,8 +67,8 @@ void copyRoom(worldMap& m, int from, int to) {
   for (int k = 0; k < DIALOG_SET_SIZE; k++) {
     const dialog& d = m.dialogs[from].dialogs[k];
     for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++)
-      if (const wchar* text = dialogParagraph(d, slot)) setDialogParagraph(m.dialogs[to].dialogs[k], text, slot);
-    m.dialogs[to].dialogs[k].flag = d.flag;
+      if (const wchar* text = dialogParagraph(d, slot)) setDialogParagraph(m.dialogs.edit(to).dialogs[k], text, slot);
+    m.dialogs.edit(to).dialogs[k].flag = d.flag;
   }
 }
 

@@ -50,7 +50,7 @@ std::string le(const std::u16string& text) {
   return out;
 }
 
-dialogSet& setAt(int i) { return i == DIALOG_IMPORT_MAP_SET ? theWorldMap.mapDialogs : theWorldMap.dialogs[i]; }
+const dialogSet& setAt(int i) { return i == DIALOG_IMPORT_MAP_SET ? theWorldMap.mapDialogs : theWorldMap.dialogs[i]; }
 
 // Every dialog of the map that holds text, with its flag and texts, as one text.
 std::u16string dialogsOfMap() {
@@ -71,7 +71,7 @@ std::u16string dialogsOfMap() {
 }
 
 void put(int x, int y, int z, int k, int slot, const std::u16string& text, int flag) {
-  dialogSet& s = x < 0 ? theWorldMap.mapDialogs : theWorldMap.dialogs[roomIndex(x, y, z)];
+  dialogSet& s = x < 0 ? theWorldMap.mapDialogs : theWorldMap.dialogs.edit(roomIndex(x, y, z));
   setDialogParagraph(s.dialogs[k], text.c_str(), slot);
   s.dialogs[k].flag = int8_t(flag);
 }
@@ -90,10 +90,9 @@ void fillFixtureDialogs() {
 }
 
 void clearMapDialogs() {
-  for (int i = 0; i <= DIALOG_IMPORT_MAP_SET; i++) {
-    freeDialogSet(setAt(i));
-    clearDialogSet(setAt(i));
-  }
+  for (int i = 0; i < DIALOG_IMPORT_MAP_SET; i++) theWorldMap.dialogs.release(i);
+  freeDialogSet(theWorldMap.mapDialogs);
+  clearDialogSet(theWorldMap.mapDialogs);
 }
 
 // What the game's writes cannot get past: a folder without write permission, and, for the

@@ -331,7 +331,7 @@ TEST_F(DialogTest, AVoiceMovesOnWithOneClickOrItsEndButLine1722Waits) {
 TEST_F(DialogTest, DialogSetsTakeTheRoomsOrTheMapsSet) {
   mainMenu.gameKind = 2;
   theRoomDisplay.x = 3, theRoomDisplay.y = 4, theRoomDisplay.z = 0;
-  dialogSet& room = theWorldMap.dialogs[roomIndex(3, 4, 0)];
+  dialogSet& room = theWorldMap.dialogs.edit(roomIndex(3, 4, 0));
   dialogSet& own = theWorldMap.mapDialogs;
   clearDialogSet(room);
   clearDialogSet(own);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/alloc.h"
 #include "engine/core/log.h"
 #include "engine/files/file.h"
 #include "engine/platform/input.h"
@@ -493,6 +494,31 @@ TEST_F(Actions, DialogRowsOfTheMapAreEdited) {
   act(382);
   EXPECT_EQ(std::u16string(getDialogParagraph(set.dialogs[0], 1)), u"changed");
   freeDialogSet(set);
+}
+
+// A room's rows change the room's set in the map, and releasing the map releases what they wrote.
+TEST_F(Actions, DialogRowsOfARoomAreReleasedWithTheMap) {
+  theRoomDisplay.x = 3;
+  theRoomDisplay.y = 4;
+  theRoomDisplay.z = 0;
+  const int room = roomIndex(3, 4, 0);
+  const int blocks = allocStats().count;
+  pushWith(512, 377);
+  act(377);
+  ASSERT_EQ(m->pageType, 441);
+  EXPECT_EQ(m->editDialogs, &theWorldMap.dialogs[room]);
+  act(1700);
+  menigPushPage(m, 570);
+  menigApplyListChoice(m, 1);
+  closeAllPopups(&popupManager);
+  wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, u"a room's line");
+  popupManager.results[33] = POPUP_OK;
+  takeTextAnswers(m);
+  m->rebuildRequest = 0;
+  EXPECT_EQ(std::u16string(getDialogParagraph(theWorldMap.dialogs[room].dialogs[0], 1)), u"a room's line");
+  releaseRoomLists(theWorldMap, room);
+  EXPECT_TRUE(isDialogSetEmpty(theWorldMap.dialogs[room]));
+  EXPECT_EQ(allocStats().count, blocks) << "the paragraph and its table released";
 }
 
 TEST_F(Actions, IdBlocksCheckWhatTheyIndex) {

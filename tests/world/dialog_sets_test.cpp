@@ -24,9 +24,8 @@ struct DialogSets : ::testing::Test {
   void TearDown() override {
     freeDialogSet(set);
     freeDialogSet(theWorldMap.mapDialogs);
-    freeDialogSet(theWorldMap.dialogs[roomIndex(6, 7, 0)]);
     clearDialogSet(theWorldMap.mapDialogs);
-    clearDialogSet(theWorldMap.dialogs[roomIndex(6, 7, 0)]);
+    theWorldMap.dialogs.release(roomIndex(6, 7, 0));
     languageIndex = savedLanguage;
   }
   void put(dialogSet& s, int d, int slot, const std::string& text) {
@@ -153,7 +152,7 @@ std::string exported(int x, int y, int z) {
 }
 
 TEST_F(DialogSets, ExportWritesOneLinePerTextAndAClosingEmptyLine) {
-  dialogSet& room = theWorldMap.dialogs[roomIndex(6, 7, 0)];
+  dialogSet& room = theWorldMap.dialogs.edit(roomIndex(6, 7, 0));
   EXPECT_EQ(exported(6, 7, 0), "");
   EXPECT_EQ(exported(-1, 0, 0), "");
 

@@ -227,8 +227,8 @@ struct MapFileTest : ::testing::Test {
     saiPlacement* s = addSaiPlacement(map.sais[room], 3, 4, 9, 2);
     s->param = 21, s->param2 = 22, s->count = 3, s->param3 = 1;
     addSaiPlacement(map.sais[room], 5, 4, 10, 0);
-    setDialogParagraph(map.dialogs[room].dialogs[5], wide("Hola").c_str(), 0);
-    setDialogParagraph(map.dialogs[room].dialogs[5], wide("Hello").c_str(), 1);
+    setDialogParagraph(map.dialogs.edit(room).dialogs[5], wide("Hola").c_str(), 0);
+    setDialogParagraph(map.dialogs.edit(room).dialogs[5], wide("Hello").c_str(), 1);
     map.lifts[0] = liftDef{1, 96, 160, 4, 5, 2};
     map.lifts[1] = liftDef{4, 10, 20, 3, 2, 1};
     map.liftCount = 2;
@@ -326,7 +326,7 @@ TEST_F(MapFileTest, TheEditorsChangesToALoadedRoomKeepItsRecordsAndGoWithTheNext
   EXPECT_EQ(map.sais[room].items[0].type, 9);
   EXPECT_EQ(map.sais[room].items[1].col, 5);
 
-  dialogSet& set = map.dialogs[room];
+  dialogSet& set = map.dialogs.edit(room);
   insertDialog(set, 0);
   const std::u16string longest(DIALOG_PARAGRAPH_MAX, u'w');
   setDialogParagraph(set.dialogs[1], longest.c_str(), 0);
@@ -349,13 +349,24 @@ TEST_F(MapFileTest, TheEditorsChangesToALoadedRoomKeepItsRecordsAndGoWithTheNext
 }
 
 // A load that stops half way over a loaded map leaves nothing that clearing the map misses: the
-// first map's rooms stay listed until the second has named its own.
+// first map's rooms stay listed until the second has named its own, and a room's dialogs read
+// before the stop are released by the next load, which finds that room's set empty.
 TEST_F(MapFileTest, ALoadThatStopsHalfWayLeavesNothingAClearMisses) {
   fillEveryChunk();
   loadFromBytes(map, saveToBytes(map));
   MapSpec damaged;
   damaged.rooms.push_back(RoomSpec{});
-  damaged.rooms[0].dialogs = [](Body& b) { b.u8(1).u8(12).u8(0).u8(0); };
+  damaged.rooms[0].dialogs = [](Body& b) {
+    b.u8(2).u8(0).u8(0).u8(1).u8(1).u32(4);
+    for (char c : std::string("lost")) b.u8(uint8_t(c)).u8(0);
+    b.u8(12).u8(0).u8(0);
+  };
+  EXPECT_APP_ERROR(loadFromBytes(map, buildBody(damaged)), "map is damaged");
+  MapSpec plain;
+  plain.rooms.push_back(RoomSpec{});
+  loadFromBytes(map, buildBody(plain));
+  EXPECT_TRUE(isDialogSetEmpty(map.dialogs[roomIndex(1, 2, 0)]));
+  EXPECT_EQ(getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[0], -1), nullptr);
   EXPECT_APP_ERROR(loadFromBytes(map, buildBody(damaged)), "map is damaged");
   freeMapContents(map);
   clearWorldMap(map);

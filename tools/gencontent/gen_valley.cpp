@@ -144,7 +144,7 @@ void buildValley(worldMap& m) {
 
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Welcome to the valley. The rats below keep its chests.", ENGLISH);
   setDialogParagraph(m.mapDialogs.dialogs[0], u"Bienvenido al valle. Las ratas guardan sus cofres.", SPANISH);
-  dialog& start = m.dialogs[roomIndex(6, 7, 0)].dialogs[0];
+  dialog& start = m.dialogs.edit(roomIndex(6, 7, 0)).dialogs[0];
   setDialogParagraph(start, u"The path east leads to the old store room.", ENGLISH);
   start.flag = 3;
 
@@ -153,7 +153,7 @@ void buildValley(worldMap& m) {
   // come to a joining client in three pieces or more.
   walledRoom(m, 5, 7, 0, true, true);
   uint32_t seed = 0x56A11E7;
-  dialogSet& runes = m.dialogs[roomIndex(5, 7, 0)];
+  dialogSet& runes = m.dialogs.edit(roomIndex(5, 7, 0));
   for (int d = 0; d < DIALOG_SET_SIZE; d++)
     for (int slot : {ENGLISH, SPANISH}) {
       wchar text[DIALOG_PARAGRAPH_MAX + 1];

@@ -28,14 +28,6 @@ void freeDialog(dialog& d) {
 void freeDialogSet(dialogSet& set) {
   for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) freeDialog(set.dialogs[i]);
 }
-void freeAndClearDialogSet(dialogSet& set) {
-  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) {
-    dialog& d = set.dialogs[i];
-    if (!d.slots && !d.flag && !d.borrowed) continue;
-    freeDialog(d);
-    clearDialog(d);
-  }
-}
 
 int isDialogEmpty(const dialog& d) {
   if (!d.slots) return 1;
@@ -82,7 +74,7 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 
 // The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
 // only its filled slots.
-void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
+uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("CDLG", file);
   int count = 0;
@@ -164,6 +156,7 @@ void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** list
     }
   }
   exchangeChunkFooter("cdlg", file);
+  return met;
 }
 
 void insertDialog(dialogSet& set, int i) {

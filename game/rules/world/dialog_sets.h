@@ -34,9 +34,6 @@ void clearDialog(dialog& d);
 void clearDialogSet(dialogSet& set);
 void freeDialog(dialog& d);
 void freeDialogSet(dialogSet& set);
-// Released and zeroed, writing only the dialogs that held something: most of a map's sets are
-// empty, and zeros written over the zeros a set holds go back to memory all the same.
-void freeAndClearDialogSet(dialogSet& set);
 int isDialogEmpty(const dialog& d);
 int isDialogSetEmpty(const dialogSet& set);
 // Stores text (cut to 511 characters) in the slot; slots above 19 are ignored.
@@ -55,7 +52,8 @@ wchar** dialogSlots(dialog& d);
 // Reading, whatever the set held is released first; a caller that knows it empty (a map load's
 // fresh room) says so and spares the pass over it.
 // A reader given a chain carves the paragraphs from it (a map load's rooms).
-void exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false, void** listChain = nullptr);
+// Reading answers the dialogs read, a bit for each number.
+uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false, void** listChain = nullptr);
 // The same exchange, named by the direction the caller's file was opened for.
 inline void readDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }
 inline void writeDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }

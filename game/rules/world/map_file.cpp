@@ -278,10 +278,10 @@ static void exchangeSkins(qv_file& file) {
 
 // The saver gives the room's place; the reader takes it from the file and marks the room in
 // named. The head of the room: its place, record and piezas, through the file or a span of it;
-// the room's index, and in fresh whether the reader met it for the first time.
+// the room's index.
 template <typename File>
 static int exchangeRoomHead(worldMap& map, File& file, int version, uint32_t x, uint32_t y, uint32_t z,
-                            uint8_t* named, bool& fresh) {
+                            uint8_t* named) {
   bool reading = file.reading();
   exchangeChunkHeader("ROOM", file);
   file.exchange(x);
@@ -292,9 +292,8 @@ static int exchangeRoomHead(worldMap& map, File& file, int version, uint32_t x, 
   int room = roomIndex(int(x), int(y), int(z));
   // A room named twice replaces the first record rather than leaking its lists. A room not
   // named before owns nothing: the load cleared the map (all but the piezas, which follow).
-  fresh = reading && !named[room];
   if (reading) {
-    if (!fresh) releaseRoomLists(map, room);
+    if (named[room]) releaseRoomLists(map, room);
     named[room] = 1;
     markMapRoom(map, room);
   }
@@ -309,23 +308,20 @@ constexpr int64_t ROOM_HEAD_MAX_BYTES = 4 + 12 + ROOM_RECORD_MAX_BYTES + 8 + ROO
 static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
                          void** listChain, uint8_t* named) {
   bool reading = file.reading();
-  bool fresh = false;
   int room;
   qv_spanRead span;
   if (reading && span.open(file, ROOM_HEAD_MAX_BYTES)) {
-    room = exchangeRoomHead(map, span, version, x, y, z, named, fresh);
+    room = exchangeRoomHead(map, span, version, x, y, z, named);
     span.close();
   } else {
-    room = exchangeRoomHead(map, file, version, x, y, z, named, fresh);
+    room = exchangeRoomHead(map, file, version, x, y, z, named);
   }
   const int roomY = room / MAP_LEVELS % MAP_ROOMS_Y;
   exchangeDecoChunk(map.decos[room], file, roomY, listChain);
   exchangeBichoPlacementList(map.bichos[room], file, version, listChain);
   exchangeSaiPlacementList(map.sais[room], file, version, listChain);
-  if (version >= 10)
-    exchangeDialogs(map.dialogs[room], file, fresh, listChain);
-  else
-    clearDialogSet(map.dialogs[room]);
+  // Older versions hold no dialogs; the room's set is empty (a room read twice was released).
+  if (version >= 10) map.dialogs.exchange(room, file, listChain);
   exchangeChunkFooter("room", file);
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/core/alloc.h"
+#include "engine/files/file.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/room_cache.h"
@@ -505,6 +506,33 @@ void countMapLamps(worldMap& map, int* count, int* lit, int group) {
     }
 }
 
+void roomDialogTable::exchange(int room, qv_file& file, void** listChain) {
+  if (!file.reading()) {
+    exchangeDialogs(sets[room], file);
+    return;
+  }
+  const bool empty = held[room] == 0;
+  // Every dialog held until the chunk is read whole: a read that stops half way leaves the set
+  // to be released in full.
+  held[room] = ALL_DIALOGS;
+  held[room] = uint16_t(exchangeDialogs(sets[room], file, empty, listChain));
+}
+
+void roomDialogTable::release(int room) {
+  if (!held[room]) return;
+  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) {
+    if (!(held[room] >> i & 1)) continue;
+    freeDialog(sets[room].dialogs[i]);
+    clearDialog(sets[room].dialogs[i]);
+  }
+  held[room] = 0;
+}
+
+void roomDialogTable::clear(int room) {
+  clearDialogSet(sets[room]);
+  held[room] = 0;
+}
+
 void markMapRoom(worldMap& map, int room) {
   if (room < 0 || room >= MAP_ROOM_COUNT || map.roomListed[room]) return;
   map.roomListed[room] = 1;
@@ -522,7 +550,7 @@ static void zeroRoomHeads(worldMap& map, int room) {
 // All but the piezas, which a reload overwrites or dropUnnamedRooms clears.
 static void zeroRoomLists(worldMap& map, int room) {
   zeroRoomHeads(map, room);
-  std::memset(static_cast<void*>(&map.dialogs[room]), 0, sizeof(map.dialogs[room]));
+  map.dialogs.clear(room);
 }
 
 static void zeroRoom(worldMap& map, int room) {
@@ -548,7 +576,7 @@ void clearWorldMap(worldMap& map) {
 
 // Newest first, as the loader made them (see freeMapContents); the dialogs are zeroed too.
 void releaseRoomLists(worldMap& map, int room) {
-  freeAndClearDialogSet(map.dialogs[room]);
+  map.dialogs.release(room);
   freePlacementList(map.sais[room]);
   freePlacementList(map.bichos[room]);
   freeDecoList(map.decos[room]);

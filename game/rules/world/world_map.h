@@ -104,13 +104,38 @@ struct locationTable {
   int8_t x[LOCATION_MAX], y[LOCATION_MAX], z[LOCATION_MAX], col[LOCATION_MAX], row[LOCATION_MAX];
 };
 
+// The rooms' dialog sets, 490 KB of which a map fills a few lines. Reading a set takes [];
+// changing one takes edit(), which notes each of its dialogs as held. The table keeps, per room,
+// the dialogs that may hold a text or a flag, so that releasing a map visits those alone: a set
+// no dialog of which is held is all zero.
+class roomDialogTable {
+ public:
+  const dialogSet& operator[](int room) const { return sets[room]; }
+  dialogSet& edit(int room) {
+    held[room] = ALL_DIALOGS;
+    return sets[room];
+  }
+  // A room's "CDLG" chunk; reading notes the dialogs it read as held, and releases what the set
+  // held before.
+  void exchange(int room, qv_file& file, void** listChain);
+  // Released (what is borrowed stays) and zeroed, newest dialog first.
+  void release(int room);
+  // Zeroed with nothing released, for a room that owns nothing.
+  void clear(int room);
+
+ private:
+  static constexpr uint16_t ALL_DIALOGS = (1u << DIALOG_SET_SIZE) - 1;
+  dialogSet sets[MAP_ROOM_COUNT];
+  uint16_t held[MAP_ROOM_COUNT];
+};
+
 struct worldMap {
   pieza piezas[MAP_ROOM_COUNT][ROOM_PIEZAS];  // word col * 6 + row
   decoList decos[MAP_ROOM_COUNT];
   bichoPlacementList bichos[MAP_ROOM_COUNT];
   saiPlacementList sais[MAP_ROOM_COUNT];
   roomRecord rooms[MAP_ROOM_COUNT];
-  dialogSet dialogs[MAP_ROOM_COUNT];
+  roomDialogTable dialogs;
   dialogSet mapDialogs;
   uint32_t lampMasks[MAP_ROOMS_Y];
   locationTable locations;

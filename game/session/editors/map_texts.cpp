@@ -184,7 +184,7 @@ void freeDialogImport(dialogImport* import) {
 void replaceMapDialogs(const dialogImport* import) {
   worldMap& map = theWorldMap;
   for (int i = 0; i <= DIALOG_IMPORT_MAP_SET; i++) {
-    dialogSet& target = i == DIALOG_IMPORT_MAP_SET ? map.mapDialogs : map.dialogs[i];
+    dialogSet& target = i == DIALOG_IMPORT_MAP_SET ? map.mapDialogs : map.dialogs.edit(i);
     freeDialogSet(target);
     clearDialogSet(target);
     const dialogSet* from = import ? import->sets[i] : nullptr;

@@ -44,7 +44,8 @@ struct t_menig {
   int32_t sellPrice;
   float soundTimer;
   int32_t* editTable;
-  dialogSet* editDialogs;  // the dialog rows pages 441 to 443 edit: the map's or a room's
+  const dialogSet* editDialogs;  // the dialog rows pages 441 to 443 edit: the map's or a room's
+  int32_t editDialogsRoom;       // the room of those rows, -1 for the map's
   int32_t editRow, editColumn;
   int32_t bossAiIndex;
   int32_t backgroundSlot;  // the custom background a file prompt of page 482 loads

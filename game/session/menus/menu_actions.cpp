@@ -178,6 +178,11 @@ wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
 wchar menuTextPrompt[MENU_TEXT_PROMPT_SIZE];
 
 // A typed decimal number; 0 for none, digits past nine ignored.
+// The set the dialog pages change: a room's through the map's table, which notes it changed.
+static dialogSet* dialogsToChange(t_menig* m) {
+  return m->editDialogsRoom >= 0 ? &theWorldMap.dialogs.edit(m->editDialogsRoom) : &theWorldMap.mapDialogs;
+}
+
 static int promptNumber(const wchar* text) {
   int v = 0, n = 0;
   const wchar* p = text;
@@ -247,7 +252,7 @@ bool takeTextAnswers(t_menig* m) {
     wcopy(mainMenu.dialogParagraph, 512, text);
     if (m->editDialogs && m->editRow >= 0 && m->editRow < DIALOG_SET_SIZE && m->editColumn >= 0 &&
         m->editColumn < DIALOG_LANGUAGE_MAX)
-      setDialogParagraph(m->editDialogs->dialogs[m->editRow], mainMenu.dialogParagraph, m->editColumn);
+      setDialogParagraph(dialogsToChange(m)->dialogs[m->editRow], mainMenu.dialogParagraph, m->editColumn);
     m->rebuildRequest = 1;
   }
   if (popupAnsweredFirst(pm, 41)) mainMenu.customMapPlayers = std::max(0, promptNumber(text));
@@ -580,20 +585,22 @@ bool runMenuAction(t_menig* m, int id) {
       return true;
     case 346: menigOpenListOrConfirm(m, 570, menuDictionary(), 347); return true;
     case 376: case 377:
+      m->editDialogsRoom = -1;
       if (id == 376) m->editDialogs = &theWorldMap.mapDialogs;
       else {
         const roomDisplay& r = theRoomDisplay;
         const bool inside =
             r.x >= 0 && r.x < MAP_ROOMS_X && r.y >= 0 && r.y < MAP_ROOMS_Y && r.z >= 0 && r.z < MAP_LEVELS;
-        m->editDialogs = inside ? &theWorldMap.dialogs[roomIndex(r.x, r.y, r.z)] : nullptr;
+        if (inside) m->editDialogsRoom = roomIndex(r.x, r.y, r.z);
+        m->editDialogs = inside ? &theWorldMap.dialogs[m->editDialogsRoom] : nullptr;
       }
       if (m->editDialogs) menigPushPage(m, 441);
       return true;
     case 379: menigPushPage(m, 443); return true;
     case 380: case 382:
       if (m->editDialogs) {
-        if (id == 380) insertDialog(*m->editDialogs, m->editRow);
-        else removeDialog(*m->editDialogs, m->editRow);
+        if (id == 380) insertDialog(*dialogsToChange(m), m->editRow);
+        else removeDialog(*dialogsToChange(m), m->editRow);
       }
       if (id == 382) popMenuPage(m);
       m->rebuildRequest = 1;
@@ -689,7 +696,7 @@ bool runMenuAction(t_menig* m, int id) {
       const int portrait = portraitOfAction(id);
       if (portrait >= 0) {
         if (m->editDialogs && m->editRow >= 0 && m->editRow < DIALOG_SET_SIZE)
-          m->editDialogs->dialogs[m->editRow].flag = int8_t(portrait);
+          dialogsToChange(m)->dialogs[m->editRow].flag = int8_t(portrait);
         popAndRebuild(m, 1);
         return true;
       }
