@@ -51,6 +51,7 @@ void loadFromBytes(worldMap& map, const std::string& bytes) {
 struct Body {
   std::string b;
   Body& u8(int v) { b.push_back(char(v)); return *this; }
+  Body& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
   Body& u32(uint32_t v) {
     for (int i = 0; i < 4; i++) b.push_back(char(v >> (8 * i)));
     return *this;
@@ -61,6 +62,7 @@ struct Body {
 
 struct RoomSpec {
   int x = 1, y = 2, z = 0;
+  std::function<void(Body&)> decos = [](Body& b) { b.u32(0); };
   std::function<void(Body&)> bichos = [](Body& b) { b.u32(0); };
   std::function<void(Body&)> sais = [](Body& b) { b.u32(0); };
   std::function<void(Body&)> dialogs = [](Body& b) { b.u8(0); };
@@ -121,8 +123,9 @@ std::string buildBody(const MapSpec& s) {
     if (v >= 24) b.zeros(4);
     b.zeros(v >= 5 ? 20 : v >= 2 ? 16 : 0);
     b.tag("atri").tag("TILE").u32(PIEZA_FLOOR).zeros(125 * 4).tag("tile");
-    b.tag("DECO").u32(0).tag("deco");
-    b.tag("BLST");
+    b.tag("DECO");
+    r.decos(b);
+    b.tag("deco").tag("BLST");
     r.bichos(b);
     b.tag("blst").tag("SAIL");
     r.sais(b);
@@ -507,6 +510,40 @@ TEST_F(MapFileTest, LongParagraphsAreCutAndDialogNumbersChecked) {
   const wchar* text = getDialogParagraph(map.dialogs[roomIndex(1, 2, 0)].dialogs[2], 1);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(wlen(text), DIALOG_PARAGRAPH_MAX);
+}
+
+// Decorations of a type outside the table are dropped and the others keep their order; a list
+// holds what the file gave (in the editor, the room's full capacity), the rest zeroed.
+TEST_F(MapFileTest, DecorationsOfUnknownTypesAreDroppedInOrder) {
+  decoTypeNum = 5;
+  MapSpec s;
+  s.rooms.push_back(RoomSpec{});
+  s.rooms[0].decos = [](Body& b) {
+    const struct { uint16_t type; float x; } items[] = {{1, 10}, {7, 20}, {2, 30}, {0xFFFF, 40}, {5, 50}, {4, 60}};
+    b.u32(uint32_t(std::size(items)));
+    for (const auto& d : items) {
+      uint32_t x, y;
+      const float fy = d.x + 1;
+      std::memcpy(&x, &d.x, 4);
+      std::memcpy(&y, &fy, 4);
+      b.u16(d.type).u16(uint16_t(d.type * 3)).u32(x).u32(y);
+    }
+  };
+  for (const int edit : {0, 1}) {
+    editModeWorld = edit;
+    loadFromBytes(map, buildBody(s));
+    const decoList& list = map.decos[roomIndex(1, 2, 0)];
+    ASSERT_EQ(list.count, 3) << edit;
+    EXPECT_EQ(list.capacity, edit ? DECOMAX : 6);
+    const struct { int type; float x; } kept[] = {{1, 10}, {2, 30}, {4, 60}};
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(list.items[i].type, kept[i].type) << i;
+      EXPECT_EQ(list.items[i].flags, kept[i].type * 3) << i;
+      EXPECT_EQ(list.items[i].x, kept[i].x) << i;
+      EXPECT_EQ(list.items[i].y, kept[i].x + 1) << i;
+    }
+    for (int i = 3; i < list.capacity; i++) EXPECT_EQ(list.items[i].type | list.items[i].flags, 0) << i;
+  }
 }
 
 // A dialog number met twice keeps only its second texts, a slot met twice its second text, and a

@@ -2,6 +2,7 @@
 #include "game/rules/world/decorations.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/alloc.h"
@@ -129,18 +130,21 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     kept = n < uint32_t(capacity) ? n : uint32_t(capacity);
   }
   qv_spanRead span;
-  if (reading && span.open(file, int64_t(kept) * DECO_ITEM_BYTES)) {
-    // A read item of an unknown type is left in the free slot, to be overwritten or cleared.
-    // The count and the slots in locals: the stores to the items could otherwise alias them.
+  if (reading && kept > 0 && span.open(file, int64_t(kept) * DECO_ITEM_BYTES)) {
+    // An item's bytes in the file are its own (a span opens on a little-endian host alone): the
+    // items are copied whole, and those of an unknown type taken out after, the rest kept in
+    // their order. The count and the slots in locals: the stores could otherwise alias them.
+    static_assert(sizeof(decoItem) == DECO_ITEM_BYTES && offsetof(decoItem, flags) == 2 &&
+                  offsetof(decoItem, x) == 4 && offsetof(decoItem, y) == 8);
     decoItem* items = list.items;
+    std::memcpy(static_cast<void*>(items), span.cursor, size_t(kept) * DECO_ITEM_BYTES);
+    span.cursor += size_t(kept) * DECO_ITEM_BYTES;
     const int types = decoTypeNum;
-    int count = 0;
-    for (uint32_t i = 0; i < kept; i++) {
-      decoItem& item = items[count];
-      exchangeDecoItem(item, span);
-      count += item.type >= 0 && item.type < types;
-    }
-    list.count = count;
+    uint32_t count = 0;
+    while (count < kept && items[count].type >= 0 && items[count].type < types) count++;
+    for (uint32_t i = count; i < kept; i++)
+      if (items[i].type >= 0 && items[i].type < types) items[count++] = items[i];
+    list.count = int(count);
     span.close();
   } else {
     for (uint32_t i = 0; i < kept; i++) {
