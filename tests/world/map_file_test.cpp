@@ -400,6 +400,30 @@ TEST_F(MapFileTest, SkinWordsReadFromAFileStayNearTheImage) {
   std::memset(bossSkins, 0, sizeof bossSkins);
 }
 
+// The three boss scripts read back field by field, each comment closed within its array even
+// when the file fills it to the last byte.
+TEST_F(MapFileTest, BossScriptsReadBackWithTheirCommentsClosed) {
+  fillEveryChunk();
+  for (int i = 0; i < BOSS_AI_COUNT * BOSS_STEP_MAX; i++) {
+    bossStep& step = bossAiScripts[i];
+    step.kind = i % 7;
+    for (int k = 0; k < 8; k++) step.p[k] = i * 8 + k - 1000;
+    for (int c = 0; c < BOSS_STEP_COMMENT_SIZE; c++) step.comment[c] = char('a' + (i + c) % 26);
+  }
+  const std::string bytes = saveToBytes(map);
+  std::memset(bossAiScripts, 0x55, sizeof bossAiScripts);
+  loadFromBytes(map, bytes);
+  for (int i = 0; i < BOSS_AI_COUNT * BOSS_STEP_MAX; i++) {
+    const bossStep& step = bossAiScripts[i];
+    ASSERT_EQ(step.kind, i % 7) << i;
+    for (int k = 0; k < 8; k++) ASSERT_EQ(step.p[k], i * 8 + k - 1000) << i << " " << k;
+    std::string want;
+    for (int c = 0; c < BOSS_STEP_COMMENT_SIZE - 1; c++) want += char('a' + (i + c) % 26);
+    ASSERT_EQ(std::string(step.comment), want) << i;
+  }
+  std::memset(bossAiScripts, 0, sizeof bossAiScripts);
+}
+
 TEST_F(MapFileTest, TheEnvelopeRoundTripsThroughTheDisk) {
   TempWorkDir dir;
   fillEveryChunk();

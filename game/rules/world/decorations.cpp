@@ -174,6 +174,17 @@ void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep) {
     table.count = decoTypeNum;
     if (table.count) table.types = pallocArray<decoType>(table.count, "lista deco types load game");
   }
+  qv_spanRead span;
+  if (reading && span.open(file, int64_t(n) * DECO_TYPE_BYTES)) {
+    // A type's bytes in the file are its own, as the decorations': the kept ones in one copy.
+    static_assert(sizeof(decoType) == DECO_TYPE_BYTES && offsetof(decoType, sway) == 28 &&
+                  offsetof(decoType, lightKind) == 32);
+    const uint32_t kept = !keep ? 0 : n < uint32_t(decoTypeNum) ? n : uint32_t(decoTypeNum);
+    if (kept) std::memcpy(static_cast<void*>(table.types), span.cursor, size_t(kept) * DECO_TYPE_BYTES);
+    span.cursor += size_t(n) * DECO_TYPE_BYTES;
+    span.close();
+    n = 0;
+  }
   for (uint32_t i = 0; i < n; i++) {
     if (!reading) {
       decoType record = table.types ? table.types[i] : decoType{};

@@ -1,6 +1,7 @@
 // Map files: one chunk order read and written for a whole world map, with every older version.
 #include "game/rules/world/map_file.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -242,6 +243,18 @@ static void exchangeBossChunk(qv_file& file, int version) {
   exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
   if (reading) std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   int steps = version == 20 ? 50 : BOSS_STEP_MAX;
+  // From version 28 on the three scripts lie in the file as they do in memory: one copy, and each
+  // comment closed within its array.
+  qv_spanRead span;
+  if (reading && version >= 28 && span.open(file, int64_t(sizeof bossAiScripts))) {
+    static_assert(sizeof(bossStep) == 4 + 8 * 4 + BOSS_STEP_COMMENT_SIZE && offsetof(bossStep, comment) == 36);
+    std::memcpy(static_cast<void*>(bossAiScripts), span.cursor, sizeof bossAiScripts);
+    span.cursor += sizeof bossAiScripts;
+    span.close();
+    for (bossStep& step : bossAiScripts) step.comment[BOSS_STEP_COMMENT_SIZE - 1] = 0;
+    exchangeChunkFooter("boss", file);
+    return;
+  }
   for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
     if (version < 23) {
       file.exchange(unused);
