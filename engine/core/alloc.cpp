@@ -137,26 +137,18 @@ uint32_t allocSize(const void* block) {
 
 namespace {
 constexpr int64_t CHAIN_BLOCK_BYTES = int64_t(1) << 20;
-constexpr int64_t CHAIN_ALIGN = 16;
-
-struct ChainBlock {
-  ChainBlock* next;  // the block made before this one
-  int64_t used;      // bytes carved, the header with them
-  int64_t size;
-  int64_t unused;
-};
-static_assert(sizeof(ChainBlock) % CHAIN_ALIGN == 0);
+static_assert(sizeof(t_chainBlock) % CHAIN_ALIGN == 0);
 }  // namespace
 
-void* carveChain(void*& chain, int64_t size, const char* label, bool zero) {
+void* carveChainChecked(void*& chain, int64_t size, const char* label, bool zero) {
   if (!label) label = "";
   if (size < 1) appError("Alocatando 0 bytes (%s)", label);
   const int64_t need = (size + CHAIN_ALIGN - 1) / CHAIN_ALIGN * CHAIN_ALIGN;
-  auto* block = static_cast<ChainBlock*>(chain);
+  auto* block = static_cast<t_chainBlock*>(chain);
   if (!block || block->size - block->used < need) {
-    const int64_t bytes = int64_t(sizeof(ChainBlock)) + (need > CHAIN_BLOCK_BYTES ? need : CHAIN_BLOCK_BYTES);
-    auto* fresh = static_cast<ChainBlock*>(palloc(bytes, label, false));
-    *fresh = ChainBlock{block, int64_t(sizeof(ChainBlock)), bytes, 0};
+    const int64_t bytes = int64_t(sizeof(t_chainBlock)) + (need > CHAIN_BLOCK_BYTES ? need : CHAIN_BLOCK_BYTES);
+    auto* fresh = static_cast<t_chainBlock*>(palloc(bytes, label, false));
+    *fresh = t_chainBlock{block, int64_t(sizeof(t_chainBlock)), bytes, 0};
     chain = block = fresh;
   }
   unsigned char* p = reinterpret_cast<unsigned char*>(block) + block->used;
@@ -167,8 +159,8 @@ void* carveChain(void*& chain, int64_t size, const char* label, bool zero) {
 
 void releaseChain(void*& chain) {
   // Newest first, as the table is searched from its end.
-  for (auto* block = static_cast<ChainBlock*>(chain); block;) {
-    ChainBlock* next = block->next;
+  for (auto* block = static_cast<t_chainBlock*>(chain); block;) {
+    t_chainBlock* next = block->next;
     pfree2(block, 3120);
     block = next;
   }

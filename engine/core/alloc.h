@@ -24,7 +24,27 @@ T* pallocArray(int64_t count, const char* label, bool zero = true) {
 // Nothing carved is released or grown alone: an owner that must do either first copies the
 // array into a block of its own. The chain is the pointer to its newest block, null when empty,
 // so that an owner cleared whole by memset holds none.
-void* carveChain(void*& chain, int64_t size, const char* label, bool zero);
+// The head of each block of a chain; what follows it is carved in steps of CHAIN_ALIGN bytes.
+struct t_chainBlock {
+  t_chainBlock* next;  // the block made before this one
+  int64_t used;        // bytes carved, the head with them
+  int64_t size;
+  int64_t unused;
+};
+constexpr int64_t CHAIN_ALIGN = 16;
+// The carve with every check, a new block when the newest cannot hold it (the fatal error for a
+// size below 1).
+void* carveChainChecked(void*& chain, int64_t size, const char* label, bool zero);
+// Inline: a map load carves several arrays a room, nearly always from the block in hand.
+inline void* carveChain(void*& chain, int64_t size, const char* label, bool zero) {
+  auto* block = static_cast<t_chainBlock*>(chain);
+  const int64_t need = (size + CHAIN_ALIGN - 1) / CHAIN_ALIGN * CHAIN_ALIGN;
+  if (size < 1 || !block || block->size - block->used < need) return carveChainChecked(chain, size, label, zero);
+  unsigned char* p = reinterpret_cast<unsigned char*>(block) + block->used;
+  block->used += need;
+  if (zero) __builtin_memset(p, 0, size_t(size));
+  return p;
+}
 template <typename T>
 T* carveChainArray(void*& chain, int64_t count, const char* label, bool zero = true) {
   return static_cast<T*>(carveChain(chain, count * int64_t(sizeof(T)), label, zero));

@@ -239,7 +239,7 @@ void copyStreamed(void* to, const void* from, size_t n) {
     std::memcpy(d, s, n);
     return;
   }
-  // Words up to a 16-byte boundary, blocks of 16, then the last words and bytes.
+  // Words up to a 16-byte boundary, blocks of 16 four at a time, then the last words and bytes.
   auto word = [&] {
     int v;
     std::memcpy(&v, s, 4);
@@ -249,8 +249,16 @@ void copyStreamed(void* to, const void* from, size_t n) {
     n -= 4;
   };
   while (n >= 4 && reinterpret_cast<uintptr_t>(d) % 16 != 0) word();
-  for (; n >= 16; n -= 16, d += 16, s += 16)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  auto block = [&](size_t at) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)));
+  };
+  for (; n >= 64; n -= 64, d += 64, s += 64) {
+    block(0);
+    block(16);
+    block(32);
+    block(48);
+  }
+  for (; n >= 16; n -= 16, d += 16, s += 16) block(0);
   while (n >= 4) word();
   if (n) std::memcpy(d, s, n);
 }

@@ -1,6 +1,7 @@
 // Dialog sets: paragraph storage and the "CDLG" chunk of map files.
 #include "game/rules/world/dialog_sets.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/core/alloc.h"
@@ -72,89 +73,164 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
   return nullptr;
 }
 
+namespace {
+
+// A reading file's bytes through a cursor of the reader's own: in memory each value takes one
+// comparison with the end, where the file's own reads check its mode as well; a value the bytes
+// left cannot hold goes the file's way, with the same result. need() is requireMapBytes.
+struct dialogReader {
+  qv_file& file;
+  uint8_t* p;
+  const uint8_t* end;
+  explicit dialogReader(qv_file& f)
+      : file(f), p(f.memoryMode && f.openFlag && f.readFlag ? f.cursor : nullptr), end(p ? f.end : nullptr) {}
+  template <typename T>
+  T get() {
+    T v;
+    if (std::endian::native == std::endian::little && end - p >= int64_t(sizeof v)) {
+      std::memcpy(&v, p, sizeof v);
+      p += sizeof v;
+      return v;
+    }
+    if (p) file.cursor = p;
+    file.exchange(v);
+    if (p) p = file.cursor;
+    return v;
+  }
+  void need(int64_t bytes) {
+    if (!p) return requireMapBytes(file, bytes);
+    if (bytes < 0 || bytes > end - p) {
+      file.cursor = p;
+      appError("map is damaged");
+    }
+  }
+  // After need: the bytes are there.
+  void units(wchar* to, int n) {
+    if (p && std::endian::native == std::endian::little) {
+      std::memcpy(to, p, size_t(n) * 2);
+      p += size_t(n) * 2;
+    } else {
+      file.exchangeU16s(to, n);
+    }
+  }
+  void skip(int64_t bytes) {
+    if (p) p += bytes;
+    else file.skip(int(bytes));
+  }
+  void close() {
+    if (p) file.cursor = p;
+  }
+};
+
+// The block that slot's paragraph of kept units is read into: the dialog's table made (or, on a
+// chain, carved long enough for the slot) first. Null for a slot above the last, whose text is
+// read and dropped.
+wchar* paragraphBlock(dialog& d, uint8_t slot, int kept, void** listChain) {
+  if (slot >= DIALOG_LANGUAGE_MAX) return nullptr;
+  if (!d.slots && !listChain) {
+    d.slots = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
+    d.slotCount = DIALOG_LANGUAGE_MAX;
+  } else if (!d.slots || (d.borrowed && slot >= d.slotCount)) {
+    // A carved table reaches the slot just read: slots come in their order, so most dialogs
+    // carve one table of a language or two, not one of twenty.
+    wchar** table = carveChainArray<wchar*>(*listChain, slot + 1, "dialog slots");
+    if (d.slots) std::memcpy(static_cast<void*>(table), d.slots, sizeof(wchar*) * d.slotCount);
+    d.slots = table;
+    d.slotCount = uint8_t(slot + 1);
+    d.borrowed = 1;
+  }
+  wchar*& p = d.slots[slot];
+  // Not cleared: a paragraph is read up to its end, which the reader writes. A carved one fits
+  // its text alone, so a slot read again takes a new one.
+  if (listChain && d.borrowed)
+    p = carveChainArray<wchar>(*listChain, kept + 1, "dialog paragraph", false);
+  else if (!p)
+    p = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph", false);
+  return p;
+}
+
 // The saver stores only the dialogs that hold text, numbered from 0 in their order, and of each
 // only its filled slots.
-uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
-  bool reading = file.reading();
-  exchangeChunkHeader("CDLG", file);
+void writeDialogSet(dialogSet& set, qv_file& file) {
   int count = 0;
-  if (reading && !knownEmpty) {
+  for (const dialog& d : set.dialogs)
+    if (!isDialogEmpty(d)) count++;
+  int8_t countByte = int8_t(count);
+  file.exchange(countByte);
+  int next = 0;
+  for (int k = 0; k < count; k++) {
+    while (isDialogEmpty(set.dialogs[next])) next++;
+    dialog& d = set.dialogs[next++];
+    int8_t number = int8_t(k);
+    file.exchange(number);
+    file.exchange(d.flag);
+    uint8_t n = 0;
+    for (int i = 0; d.slots && i < d.slotCount; i++)
+      if (d.slots[i]) n++;
+    file.exchange(n);
+    int slot = -1;
+    for (int i = 0; i < n; i++) {
+      do slot++;
+      while (!d.slots[slot]);
+      uint8_t slotByte = uint8_t(slot);
+      file.exchange(slotByte);
+      uint32_t length = uint32_t(wlen(d.slots[slot]));
+      file.exchange(length);
+      file.exchangeU16s(d.slots[slot], int(length));
+    }
+  }
+}
+
+uint32_t readDialogSet(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
+  if (!knownEmpty) {
     // One pass over the set: whatever it held is released and its flags cleared.
     for (dialog& d : set.dialogs) {
       freeDialog(d);
       d.flag = 0;
     }
-  } else if (!reading) {
-    for (const dialog& d : set.dialogs)
-      if (!isDialogEmpty(d)) count++;
   }
-  int8_t countByte = int8_t(count);
-  file.exchange(countByte);
-  count = countByte;
-  if (reading) requireMapBytes(file, int64_t(count > 0 ? count : 0) * 3);
-  int next = 0;      // writing: the next dialog to look at
-  uint32_t met = 0;  // reading: the numbers read so far; every other dialog is empty by now
+  dialogReader in(file);
+  const int count = in.get<int8_t>();
+  in.need(int64_t(count > 0 ? count : 0) * 3);
+  uint32_t met = 0;  // the numbers read so far; every other dialog is empty by now
   for (int k = 0; k < count; k++) {
-    if (!reading)
-      while (isDialogEmpty(set.dialogs[next])) next++;
-    int8_t number = int8_t(k);
-    file.exchange(number);
-    if (reading && (number < 0 || number >= DIALOG_SET_SIZE)) appError("map is damaged");
-    dialog& d = set.dialogs[reading ? int(number) : next++];
+    const int number = in.get<int8_t>();
+    if (number < 0 || number >= DIALOG_SET_SIZE) {
+      in.close();
+      appError("map is damaged");
+    }
+    dialog& d = set.dialogs[number];
     // A number met twice replaces the earlier texts rather than mixing with them.
-    if (reading && (met >> number & 1)) freeDialog(d);
-    if (reading) met |= 1u << number;
-    file.exchange(d.flag);
-    uint8_t n = 0;
-    if (!reading)
-      for (int i = 0; d.slots && i < d.slotCount; i++)
-        if (d.slots[i]) n++;
-    file.exchange(n);
-    int slot = -1;  // writing: the slot written last
+    if (met >> number & 1) freeDialog(d);
+    met |= 1u << number;
+    d.flag = in.get<int8_t>();
+    const int n = in.get<uint8_t>();
     for (int i = 0; i < n; i++) {
-      if (!reading)
-        do slot++;
-        while (!d.slots[slot]);
-      uint8_t slotByte = uint8_t(slot);
-      file.exchange(slotByte);
-      uint32_t length = reading ? 0 : uint32_t(wlen(d.slots[slot]));
-      file.exchange(length);
-      if (!reading) {
-        file.exchangeU16s(d.slots[slot], int(length));
-        continue;
-      }
-      requireMapBytes(file, int64_t(length) * 2);
-      // Read straight into the slot's block; a slot above the last is read and dropped.
-      int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
+      const uint8_t slot = in.get<uint8_t>();
+      const uint32_t length = in.get<uint32_t>();
+      in.need(int64_t(length) * 2);
+      const int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
       wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
-      wchar* text = scratch;
-      if (slotByte < DIALOG_LANGUAGE_MAX) {
-        if (!d.slots && !listChain) {
-          d.slots = pallocArray<wchar*>(DIALOG_LANGUAGE_MAX, "dialog slots");
-          d.slotCount = DIALOG_LANGUAGE_MAX;
-        } else if (!d.slots || (d.borrowed && slotByte >= d.slotCount)) {
-          // A carved table reaches the slot just read: slots come in their order, so most
-          // dialogs carve one table of a language or two, not one of twenty.
-          wchar** table = carveChainArray<wchar*>(*listChain, slotByte + 1, "dialog slots");
-          if (d.slots) std::memcpy(static_cast<void*>(table), d.slots, sizeof(wchar*) * d.slotCount);
-          d.slots = table;
-          d.slotCount = uint8_t(slotByte + 1);
-          d.borrowed = 1;
-        }
-        wchar*& p = d.slots[slotByte];
-        // Not cleared: a paragraph is read up to its end, which is written here. A carved one
-        // fits its text alone, so a slot read again takes a new one.
-        if (listChain && d.borrowed)
-          p = carveChainArray<wchar>(*listChain, kept + 1, "dialog paragraph", false);
-        else if (!p)
-          p = pallocArray<wchar>(DIALOG_PARAGRAPH_BLOCK, "dialog paragraph", false);
-        text = p;
-      }
-      file.exchangeU16s(text, kept);
+      wchar* text = paragraphBlock(d, slot, kept, listChain);
+      if (!text) text = scratch;
+      in.units(text, kept);
       text[kept] = 0;
-      if (length > uint32_t(kept)) file.skip(int(length - uint32_t(kept)) * 2);
+      if (length > uint32_t(kept)) in.skip(int64_t(length - uint32_t(kept)) * 2);
     }
   }
+  in.close();
+  return met;
+}
+
+}  // namespace
+
+uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
+  exchangeChunkHeader("CDLG", file);
+  uint32_t met = 0;
+  if (file.reading())
+    met = readDialogSet(set, file, knownEmpty, listChain);
+  else
+    writeDialogSet(set, file);
   exchangeChunkFooter("cdlg", file);
   return met;
 }

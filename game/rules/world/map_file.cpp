@@ -105,6 +105,7 @@ static void exchangeTileChunk(pieza* grid, File& file) {
 // through the file with its checks: record(from, i) takes either.
 template <typename Record>
 static void exchangeRecordList(qv_file& file, uint32_t n, int64_t recordBytes, Record record) {
+  if (n == 0) return;
   qv_spanRead span;
   if (file.reading() && span.open(file, int64_t(n) * recordBytes)) {
     for (uint32_t i = 0; i < n; i++) record(span, i);

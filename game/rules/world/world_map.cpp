@@ -2,6 +2,7 @@
 #include "game/rules/world/world_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -519,11 +520,12 @@ void roomDialogTable::exchange(int room, qv_file& file, void** listChain) {
 }
 
 void roomDialogTable::release(int room) {
-  if (!held[room]) return;
-  for (int i = DIALOG_SET_SIZE - 1; i >= 0; i--) {
-    if (!(held[room] >> i & 1)) continue;
-    freeDialog(sets[room].dialogs[i]);
-    clearDialog(sets[room].dialogs[i]);
+  for (uint32_t bits = held[room]; bits;) {
+    const int i = std::bit_width(bits) - 1;
+    bits &= ~(1u << i);
+    dialog& d = sets[room].dialogs[i];
+    if (d.slots && !d.borrowed) freeDialog(d);
+    d = dialog{};
   }
   held[room] = 0;
 }
