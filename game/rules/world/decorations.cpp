@@ -139,11 +139,13 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     decoItem* items = list.items;
     std::memcpy(static_cast<void*>(items), span.cursor, size_t(kept) * DECO_ITEM_BYTES);
     span.cursor += size_t(kept) * DECO_ITEM_BYTES;
-    const int types = decoTypeNum;
+    // A type is known when it lies in 0..decoTypeNum - 1: one unsigned comparison.
+    const unsigned types = decoTypeNum > 0 ? unsigned(decoTypeNum) : 0;
+    auto known = [&](uint32_t i) { return unsigned(int(items[i].type)) < types; };
     uint32_t count = 0;
-    while (count < kept && items[count].type >= 0 && items[count].type < types) count++;
+    while (count < kept && known(count)) count++;
     for (uint32_t i = count; i < kept; i++)
-      if (items[i].type >= 0 && items[i].type < types) items[count++] = items[i];
+      if (known(i)) items[count++] = items[i];
     list.count = int(count);
     span.close();
   } else {
