@@ -536,6 +536,33 @@ TEST_F(MapFileTest, LongParagraphsAreCutAndDialogNumbersChecked) {
   EXPECT_EQ(wlen(text), DIALOG_PARAGRAPH_MAX);
 }
 
+// A paragraph of any length comes back whole and closed: the short ones and those around each
+// step of the copy, up to the longest kept.
+TEST_F(MapFileTest, ParagraphsOfEveryLengthReadBackWhole) {
+  const std::array<int, DIALOG_LANGUAGE_MAX> lengths = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 100, 510, 511};
+  auto text = [](int slot, int length) {
+    std::u16string t;
+    for (int i = 0; i < length; i++) t += char16_t('a' + (i + slot) % 26);
+    return t;
+  };
+  MapSpec s;
+  s.rooms.push_back(RoomSpec{});
+  s.rooms[0].dialogs = [&](Body& b) {
+    b.u8(1).u8(0).u8(0).u8(DIALOG_LANGUAGE_MAX);
+    for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
+      b.u8(slot).u32(lengths[slot]);
+      for (char16_t c : text(slot, lengths[slot])) b.u16(c);
+    }
+  };
+  loadFromBytes(map, buildBody(s));
+  const dialog& d = map.dialogs[roomIndex(1, 2, 0)].dialogs[0];
+  for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
+    const wchar* got = dialogParagraph(d, slot);
+    ASSERT_NE(got, nullptr) << slot;
+    EXPECT_EQ(std::u16string(got), text(slot, lengths[slot])) << slot;
+  }
+}
+
 // Decorations of a type outside the table are dropped and the others keep their order; a list
 // holds what the file gave (in the editor, the room's full capacity), the rest zeroed.
 TEST_F(MapFileTest, DecorationsOfUnknownTypesAreDroppedInOrder) {

@@ -75,6 +75,26 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 
 namespace {
 
+// A paragraph's bytes (an even count, at most a block's) in 16-byte moves, the last one ending at
+// the last byte: a paragraph is mostly a short line, and the compiler's inline string copy for
+// a bounded size pays a start-up on every one.
+inline void copyShort(void* to, const void* from, size_t n) {
+  auto* d = static_cast<uint8_t*>(to);
+  const auto* s = static_cast<const uint8_t*>(from);
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, s + i, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(d, s, 2);
+  }
+}
+
 // A reading file's bytes through a cursor of the reader's own: in memory each value takes one
 // comparison with the end, where the file's own reads check its mode as well; a value the bytes
 // left cannot hold goes the file's way, with the same result. need() is requireMapBytes.
@@ -86,12 +106,18 @@ struct dialogReader {
       : file(f), p(f.memoryMode && f.openFlag && f.readFlag ? f.cursor : nullptr), end(p ? f.end : nullptr) {}
   template <typename T>
   T get() {
-    T v;
-    if (std::endian::native == std::endian::little && end - p >= int64_t(sizeof v)) {
+    if (std::endian::native == std::endian::little && end - p >= int64_t(sizeof(T))) [[likely]] {
+      T v;
       std::memcpy(&v, p, sizeof v);
       p += sizeof v;
       return v;
     }
+    return getThroughFile<T>();
+  }
+  // Out of line, so that the value of the common path stays in a register.
+  template <typename T>
+  [[gnu::noinline]] T getThroughFile() {
+    T v{};
     if (p) file.cursor = p;
     file.exchange(v);
     if (p) p = file.cursor;
@@ -107,7 +133,7 @@ struct dialogReader {
   // After need: the bytes are there.
   void units(wchar* to, int n) {
     if (p && std::endian::native == std::endian::little) {
-      std::memcpy(to, p, size_t(n) * 2);
+      copyShort(to, p, size_t(n) * 2);
       p += size_t(n) * 2;
     } else {
       file.exchangeU16s(to, n);
@@ -133,8 +159,14 @@ wchar* paragraphBlock(dialog& d, uint8_t slot, int kept, void** listChain) {
   } else if (!d.slots || (d.borrowed && slot >= d.slotCount)) {
     // A carved table reaches the slot just read: slots come in their order, so most dialogs
     // carve one table of a language or two, not one of twenty.
-    wchar** table = carveChainArray<wchar*>(*listChain, slot + 1, "dialog slots");
-    if (d.slots) std::memcpy(static_cast<void*>(table), d.slots, sizeof(wchar*) * d.slotCount);
+    wchar** table = carveChainArray<wchar*>(*listChain, slot + 1, "dialog slots", false);
+    int from = 0;
+    if (d.slots) {
+      std::memcpy(static_cast<void*>(table), d.slots, sizeof(wchar*) * d.slotCount);
+      from = d.slotCount;
+    }
+    // The slots between: nearly always none or one, stored one by one.
+    for (int i = from; i <= slot; i++) table[i] = nullptr;
     d.slots = table;
     d.slotCount = uint8_t(slot + 1);
     d.borrowed = 1;
