@@ -136,6 +136,68 @@ struct qv_file {
   int writeU32Checked(uint32_t v);
 };
 
+// A reading file's bytes through a cursor of the reader's own: in an open memory file each value
+// takes one comparison with the end, where the file's own reads check its mode as well. A value
+// the bytes left cannot hold, and every value of a file not in memory, goes the file's way with
+// the same result. The file's cursor stays behind: sync() brings it up before the file itself is
+// called (resume() takes it back after), close() when the reader is done.
+struct qv_cursorRead {
+  qv_file& file;
+  uint8_t* p;
+  const uint8_t* end;
+  explicit qv_cursorRead(qv_file& f)
+      : file(f),
+        p(std::endian::native == std::endian::little && f.memoryMode && f.openFlag && f.readFlag ? f.cursor : nullptr),
+        end(p ? f.end : nullptr) {}
+  bool reading() const { return true; }
+  int64_t bytesLeft() const { return p ? end - p : file.bytesLeft(); }
+  int tell() const { return p ? int(p - file.start) : file.tell(); }
+  template <typename T>
+  T get() {
+    if (end - p >= int64_t(sizeof(T))) [[likely]] {
+      T v;
+      std::memcpy(&v, p, sizeof v);
+      p += sizeof v;
+      return v;
+    }
+    return getThroughFile<T>();
+  }
+  template <typename T>
+  void exchange(T& v) {
+    v = get<T>();
+  }
+  bool skipIfNext(const void* bytes, int n) {
+    if (end - p < n || std::memcmp(p, bytes, size_t(n)) != 0) return false;
+    p += n;
+    return true;
+  }
+  // Bytes the caller knows are there.
+  void skip(int64_t bytes) {
+    if (p)
+      p += bytes;
+    else
+      file.skip(int(bytes));
+  }
+  void sync() {
+    if (p) file.cursor = p;
+  }
+  void resume() {
+    if (p) p = file.cursor;
+  }
+  void close() { sync(); }
+
+ private:
+  // Out of line, so that the value of the common path stays in a register.
+  template <typename T>
+  [[gnu::noinline]] T getThroughFile() {
+    T v{};
+    sync();
+    file.exchange(v);
+    resume();
+    return v;
+  }
+};
+
 // Records of a known size read from an open memory file with one check for all of them: an
 // exchange routine written for any file object (a template) takes its values from the span
 // without a check each. qv_spanRead::open answers false when the bytes do not lie whole in the
@@ -154,6 +216,14 @@ struct qv_spanRead {
     return true;
   }
   void close() { file->cursor = const_cast<uint8_t*>(cursor); }
+  // The same from a reader's cursor, which close(in) moves past what the span took.
+  bool open(qv_cursorRead& in, int64_t bytes) {
+    if (!in.p || bytes < 0 || in.end - in.p < bytes) return false;
+    file = &in.file;
+    cursor = in.p;
+    return true;
+  }
+  void close(qv_cursorRead& in) { in.p = const_cast<uint8_t*>(cursor); }
   bool reading() const { return true; }
   int tell() const { return int(cursor - file->start); }
   template <typename T>

@@ -46,6 +46,20 @@ inline void exchangeChunkFooter(const char* tag, qv_spanRead& span) {
   span.cursor = span.file->cursor;
 }
 
+// Through a reader's cursor, the same: a tag not as written goes to the file's checked reader.
+inline void exchangeChunkHeader(const char* tag, qv_cursorRead& in) {
+  if (in.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
+  in.sync();
+  exchangeChunkHeaderChecked(tag, in.file);
+  in.resume();
+}
+inline void exchangeChunkFooter(const char* tag, qv_cursorRead& in) {
+  if (in.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
+  in.sync();
+  exchangeChunkFooterChecked(tag, in.file);
+  in.resume();
+}
+
 // 7 x the byte sum, modulo 2^32.
 uint32_t crcSum(const void* data, int length);
 // Appends the footer to a file being written. A second footer on the same file is fatal.

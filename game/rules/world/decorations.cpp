@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
@@ -106,7 +107,8 @@ void serializeDecoType(decoType& r, qv_file& file) {
   file.exchange(r.locked);
 }
 
-void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChain) {
+template <typename File>
+static void exchangeDecoList(decoList& list, File& file, int roomY, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("DECO", file);
   uint32_t n = uint32_t(list.count);
@@ -147,7 +149,10 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     for (uint32_t i = count; i < kept; i++)
       if (known(i)) items[count++] = items[i];
     list.count = int(count);
-    span.close();
+    if constexpr (std::is_same_v<File, qv_cursorRead>)
+      span.close(file);
+    else
+      span.close();
   } else {
     for (uint32_t i = 0; i < kept; i++) {
       decoItem copy = reading ? decoItem{} : list.items[i];
@@ -163,6 +168,13 @@ void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChai
     if (n > kept) file.skip(int(n - kept) * DECO_ITEM_BYTES);
   }
   exchangeChunkFooter("deco", file);
+}
+
+void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChain) {
+  exchangeDecoList(list, file, roomY, listChain);
+}
+void exchangeDecoChunk(decoList& list, qv_cursorRead& in, int roomY, void** listChain) {
+  exchangeDecoList(list, in, roomY, listChain);
 }
 
 void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct qv_file;
+struct qv_cursorRead;
 
 constexpr int DECOMAX = 256;            // capacity of a list that addDeco creates
 constexpr int DECO_GROW = 64;
@@ -70,6 +71,8 @@ void serializeDecoType(decoType& record, qv_file& file);
 // rows 0 and 1; otherwise just what the file holds. Writing ignores roomY.
 // A reader given a chain carves the list from it (a map load's rooms; see carveChain).
 void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChain = nullptr);
+// The same read through a map loader's cursor.
+void exchangeDecoChunk(decoList& list, qv_cursorRead& in, int roomY, void** listChain);
 // Reading keeps the records only with keep set (the table is sized by decoTypeNum either way);
 // writing ignores keep.
 void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep);

@@ -95,58 +95,15 @@ inline void copyShort(void* to, const void* from, size_t n) {
   }
 }
 
-// A reading file's bytes through a cursor of the reader's own: in memory each value takes one
-// comparison with the end, where the file's own reads check its mode as well; a value the bytes
-// left cannot hold goes the file's way, with the same result. need() is requireMapBytes.
-struct dialogReader {
-  qv_file& file;
-  uint8_t* p;
-  const uint8_t* end;
-  explicit dialogReader(qv_file& f)
-      : file(f), p(f.memoryMode && f.openFlag && f.readFlag ? f.cursor : nullptr), end(p ? f.end : nullptr) {}
-  template <typename T>
-  T get() {
-    if (std::endian::native == std::endian::little && end - p >= int64_t(sizeof(T))) [[likely]] {
-      T v;
-      std::memcpy(&v, p, sizeof v);
-      p += sizeof v;
-      return v;
-    }
-    return getThroughFile<T>();
+// After requireMapBytes: the units are there.
+void readUnits(qv_cursorRead& in, wchar* to, int n) {
+  if (in.p) {
+    copyShort(to, in.p, size_t(n) * 2);
+    in.p += size_t(n) * 2;
+  } else {
+    in.file.exchangeU16s(to, n);
   }
-  // Out of line, so that the value of the common path stays in a register.
-  template <typename T>
-  [[gnu::noinline]] T getThroughFile() {
-    T v{};
-    if (p) file.cursor = p;
-    file.exchange(v);
-    if (p) p = file.cursor;
-    return v;
-  }
-  void need(int64_t bytes) {
-    if (!p) return requireMapBytes(file, bytes);
-    if (bytes < 0 || bytes > end - p) {
-      file.cursor = p;
-      appError("map is damaged");
-    }
-  }
-  // After need: the bytes are there.
-  void units(wchar* to, int n) {
-    if (p && std::endian::native == std::endian::little) {
-      copyShort(to, p, size_t(n) * 2);
-      p += size_t(n) * 2;
-    } else {
-      file.exchangeU16s(to, n);
-    }
-  }
-  void skip(int64_t bytes) {
-    if (p) p += bytes;
-    else file.skip(int(bytes));
-  }
-  void close() {
-    if (p) file.cursor = p;
-  }
-};
+}
 
 // The block that slot's paragraph of kept units is read into: the dialog's table made (or, on a
 // chain, carved long enough for the slot) first. Null for a slot above the last, whose text is
@@ -213,7 +170,7 @@ void writeDialogSet(dialogSet& set, qv_file& file) {
   }
 }
 
-uint32_t readDialogSet(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
+uint32_t readDialogSet(dialogSet& set, qv_cursorRead& in, bool knownEmpty, void** listChain) {
   if (!knownEmpty) {
     // One pass over the set: whatever it held is released and its flags cleared.
     for (dialog& d : set.dialogs) {
@@ -221,14 +178,13 @@ uint32_t readDialogSet(dialogSet& set, qv_file& file, bool knownEmpty, void** li
       d.flag = 0;
     }
   }
-  dialogReader in(file);
   const int count = in.get<int8_t>();
-  in.need(int64_t(count > 0 ? count : 0) * 3);
+  requireMapBytes(in, int64_t(count > 0 ? count : 0) * 3);
   uint32_t met = 0;  // the numbers read so far; every other dialog is empty by now
   for (int k = 0; k < count; k++) {
     const int number = in.get<int8_t>();
     if (number < 0 || number >= DIALOG_SET_SIZE) {
-      in.close();
+      in.sync();
       appError("map is damaged");
     }
     dialog& d = set.dialogs[number];
@@ -240,30 +196,38 @@ uint32_t readDialogSet(dialogSet& set, qv_file& file, bool knownEmpty, void** li
     for (int i = 0; i < n; i++) {
       const uint8_t slot = in.get<uint8_t>();
       const uint32_t length = in.get<uint32_t>();
-      in.need(int64_t(length) * 2);
+      requireMapBytes(in, int64_t(length) * 2);
       const int kept = length > uint32_t(DIALOG_PARAGRAPH_MAX) ? DIALOG_PARAGRAPH_MAX : int(length);
       wchar scratch[DIALOG_PARAGRAPH_MAX + 1];
       wchar* text = paragraphBlock(d, slot, kept, listChain);
       if (!text) text = scratch;
-      in.units(text, kept);
+      readUnits(in, text, kept);
       text[kept] = 0;
       if (length > uint32_t(kept)) in.skip(int64_t(length - uint32_t(kept)) * 2);
     }
   }
-  in.close();
   return met;
 }
 
 }  // namespace
 
 uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
+  if (file.reading()) {
+    qv_cursorRead in(file);
+    const uint32_t met = readDialogs(set, in, knownEmpty, listChain);
+    in.close();
+    return met;
+  }
   exchangeChunkHeader("CDLG", file);
-  uint32_t met = 0;
-  if (file.reading())
-    met = readDialogSet(set, file, knownEmpty, listChain);
-  else
-    writeDialogSet(set, file);
+  writeDialogSet(set, file);
   exchangeChunkFooter("cdlg", file);
+  return 0;
+}
+
+uint32_t readDialogs(dialogSet& set, qv_cursorRead& in, bool knownEmpty, void** listChain) {
+  exchangeChunkHeader("CDLG", in);
+  const uint32_t met = readDialogSet(set, in, knownEmpty, listChain);
+  exchangeChunkFooter("cdlg", in);
   return met;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/text/wtext.h"
 
 struct qv_file;
+struct qv_cursorRead;
 
 constexpr int DIALOG_SET_SIZE = 12;
 constexpr int DIALOG_LANGUAGE_MAX = 20;
@@ -54,6 +55,8 @@ wchar** dialogSlots(dialog& d);
 // A reader given a chain carves the paragraphs from it (a map load's rooms).
 // Reading answers the dialogs read, a bit for each number.
 uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty = false, void** listChain = nullptr);
+// The same read through a map loader's cursor.
+uint32_t readDialogs(dialogSet& set, qv_cursorRead& in, bool knownEmpty, void** listChain);
 // The same exchange, named by the direction the caller's file was opened for.
 inline void readDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }
 inline void writeDialogs(dialogSet& set, qv_file& file) { exchangeDialogs(set, file); }

@@ -103,13 +103,16 @@ static void exchangeTileChunk(pieza* grid, File& file) {
 
 // The n records of a list, from one span of their bytes when the file holds them all, else
 // through the file with its checks: record(from, i) takes either.
-template <typename Record>
-static void exchangeRecordList(qv_file& file, uint32_t n, int64_t recordBytes, Record record) {
+template <typename File, typename Record>
+static void exchangeRecordList(File& file, uint32_t n, int64_t recordBytes, Record record) {
   if (n == 0) return;
   qv_spanRead span;
   if (file.reading() && span.open(file, int64_t(n) * recordBytes)) {
     for (uint32_t i = 0; i < n; i++) record(span, i);
-    span.close();
+    if constexpr (std::is_same_v<File, qv_cursorRead>)
+      span.close(file);
+    else
+      span.close();
   } else {
     for (uint32_t i = 0; i < n; i++) record(file, i);
   }
@@ -123,7 +126,7 @@ static int64_t bichoRecordBytes(int version) { return 8 + 4 * 4 + (version >= 4 
 // Record i of the list (items, count kept so far), through the file or a span of it; a reader
 // drops a creature placed outside the room or of an unknown type.
 template <typename File>
-static void exchangeBichoRecord(bichoPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
+[[gnu::always_inline]] static inline void exchangeBichoRecord(bichoPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
   const bool reading = file.reading();
   bichoPlacement b = reading ? bichoPlacement{} : items[i];
   exchangeChunkHeader("BICH", file);
@@ -141,8 +144,10 @@ static void exchangeBichoRecord(bichoPlacement* items, int32_t& count, uint32_t 
   items[count++] = b;
 }
 
-// The saver passes the newest version, so every field is written.
-static void exchangeBichoPlacementList(bichoPlacementList& list, qv_file& file, int version, void** listChain) {
+// The saver passes the newest version, so every field is written; the loader reads through its
+// cursor.
+template <typename File>
+static void exchangeBichoPlacementList(bichoPlacementList& list, File& file, int version, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("BLST", file);
   uint32_t n = uint32_t(list.count);
@@ -171,7 +176,7 @@ static int64_t saiRecordBytes(int version) { return SAI_RECORD_MIN_BYTES + (vers
 // Record i of the list (items, count read so far), through the file or a span of it. The
 // reader keeps the count in a local: the stores to the items could otherwise alias it.
 template <typename File>
-static void exchangeSaiRecord(saiPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
+[[gnu::always_inline]] static inline void exchangeSaiRecord(saiPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
   const bool reading = file.reading();
   saiPlacement s = {};
   if (!reading) {
@@ -201,7 +206,8 @@ static void exchangeSaiRecord(saiPlacement* items, int32_t& count, uint32_t i, F
 }
 
 // A sai that starts in state 2 is stored with its type negated.
-static void exchangeSaiPlacementList(saiPlacementList& list, qv_file& file, int version, void** listChain) {
+template <typename File>
+static void exchangeSaiPlacementList(saiPlacementList& list, File& file, int version, void** listChain) {
   bool reading = file.reading();
   exchangeChunkHeader("SAIL", file);
   uint32_t n = uint32_t(list.count);
@@ -331,11 +337,20 @@ static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, 
     room = exchangeRoomHead(map, file, version, x, y, z, named);
   }
   const int roomY = room / MAP_LEVELS % MAP_ROOMS_Y;
-  exchangeDecoChunk(map.decos[room], file, roomY, listChain);
-  exchangeBichoPlacementList(map.bichos[room], file, version, listChain);
-  exchangeSaiPlacementList(map.sais[room], file, version, listChain);
   // Older versions hold no dialogs; the room's set is empty (a room read twice was released).
-  if (version >= 10) map.dialogs.exchange(room, file, listChain);
+  if (reading) {
+    qv_cursorRead in(file);
+    exchangeDecoChunk(map.decos[room], in, roomY, listChain);
+    exchangeBichoPlacementList(map.bichos[room], in, version, listChain);
+    exchangeSaiPlacementList(map.sais[room], in, version, listChain);
+    if (version >= 10) map.dialogs.exchange(room, in, listChain);
+    in.close();
+  } else {
+    exchangeDecoChunk(map.decos[room], file, roomY, listChain);
+    exchangeBichoPlacementList(map.bichos[room], file, version, listChain);
+    exchangeSaiPlacementList(map.sais[room], file, version, listChain);
+    if (version >= 10) map.dialogs.exchange(room, file, listChain);
+  }
   exchangeChunkFooter("room", file);
 }
 

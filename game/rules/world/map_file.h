@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/files/file.h"
 #include "engine/render/idb.h"
 #include "engine/text/wtext.h"
 
@@ -60,3 +61,9 @@ int readMapFileHeader(const char* path, wchar* name, wchar* name2, wchar* descri
 // Stops with "map is damaged" when fewer than bytes are left in the file; counts read from the
 // file are checked through it before anything is allocated for them.
 void requireMapBytes(qv_file& file, int64_t bytes);
+inline void requireMapBytes(qv_cursorRead& in, int64_t bytes) {
+  if (bytes >= 0 && bytes <= in.bytesLeft()) [[likely]]
+    return;
+  in.sync();
+  requireMapBytes(in.file, bytes);
+}

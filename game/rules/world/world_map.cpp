@@ -512,11 +512,17 @@ void roomDialogTable::exchange(int room, qv_file& file, void** listChain) {
     exchangeDialogs(sets[room], file);
     return;
   }
+  qv_cursorRead in(file);
+  exchange(room, in, listChain);
+  in.close();
+}
+
+void roomDialogTable::exchange(int room, qv_cursorRead& in, void** listChain) {
   const bool empty = held[room] == 0;
   // Every dialog held until the chunk is read whole: a read that stops half way leaves the set
   // to be released in full.
   held[room] = ALL_DIALOGS;
-  held[room] = uint16_t(exchangeDialogs(sets[room], file, empty, listChain));
+  held[room] = uint16_t(readDialogs(sets[room], in, empty, listChain));
 }
 
 void roomDialogTable::release(int room) {

@@ -118,6 +118,7 @@ class roomDialogTable {
   // A room's "CDLG" chunk; reading notes the dialogs it read as held, and releases what the set
   // held before.
   void exchange(int room, qv_file& file, void** listChain);
+  void exchange(int room, qv_cursorRead& in, void** listChain);
   // Released (what is borrowed stays) and zeroed, newest dialog first.
   void release(int room);
   // Zeroed with nothing released, for a room that owns nothing.
