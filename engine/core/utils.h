@@ -71,6 +71,39 @@ int numberKText(wchar* dst, int size, int n);
 uint32_t randomColorBetween(uint32_t a, uint32_t b);
 uint32_t scaleColor(uint32_t rgb, float factor);
 
+// Copies a short run of bytes (a text's units, mostly a name or a line) in fixed-size moves
+// that may overlap: 16 bytes a step, the last step ending at the last byte. A variable-size
+// memcpy would be a call, or for a bounded size an inline string instruction whose start-up
+// costs more than such a copy. GCC cannot always see that only the branch of the length runs,
+// and would warn about the others.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+inline void copyShortBytes(void* to, const void* from, size_t n) {
+  auto* d = static_cast<uint8_t*>(to);
+  const auto* s = static_cast<const uint8_t*>(from);
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) __builtin_memcpy(d + i, s + i, 16);
+    __builtin_memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(d, s, 8);
+    __builtin_memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(d, s, 4);
+    __builtin_memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n >= 2) {
+    __builtin_memcpy(d, s, 2);
+    __builtin_memcpy(d + n - 2, s + n - 2, 2);
+  } else if (n == 1) {
+    *d = *s;
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // Copies n bytes into memory that is not read again soon (a large table a loader fills) without
 // first bringing its lines into the cache, where the processor can; elsewhere as memcpy. A run
 // of such copies ends with streamedCopiesDone before anything, on any thread, reads them.

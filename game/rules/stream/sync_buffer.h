@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/utils.h"
 #include "engine/text/wtext.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -131,46 +132,16 @@ inline uint32_t load32(const uint8_t* p) {
   }
 }
 
-// Texts are mostly short (names, lines of a message). Up to 15 units they are copied with two
-// fixed-size copies that may overlap, which the compiler turns into a few moves; a loop would
-// become a call to memcpy, which costs more than such a copy.
-// GCC cannot always see that only the branch of the text's length runs, and would warn about
-// the others.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#endif
-inline void copyUnitBytes(void* dst, const void* src, size_t bytes) {
-  auto* d = static_cast<uint8_t*>(dst);
-  const auto* s = static_cast<const uint8_t*>(src);
-  if (bytes >= 32) {
-    std::memcpy(d, s, bytes);
-  } else if (bytes >= 16) {
-    std::memcpy(d, s, 16);
-    std::memcpy(d + bytes - 16, s + bytes - 16, 16);
-  } else if (bytes >= 8) {
-    std::memcpy(d, s, 8);
-    std::memcpy(d + bytes - 8, s + bytes - 8, 8);
-  } else if (bytes >= 4) {
-    std::memcpy(d, s, 4);
-    std::memcpy(d + bytes - 4, s + bytes - 4, 4);
-  } else if (bytes >= 2) {
-    std::memcpy(d, s, 2);
-  }
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+// Texts are mostly short (names, lines of a message): copied in a few fixed-size moves.
 inline void putUnits(uint8_t* p, const wchar* text, int n) {
   if constexpr (LITTLE_HOST)
-    copyUnitBytes(p, text, 2 * size_t(n));
+    copyShortBytes(p, text, 2 * size_t(n));
   else
     for (int i = 0; i < n; i++) store16(p + 2 * i, uint16_t(text[i]));
 }
 inline void getUnits(wchar* dst, const uint8_t* p, int n) {
   if constexpr (LITTLE_HOST)
-    copyUnitBytes(dst, p, 2 * size_t(n));
+    copyShortBytes(dst, p, 2 * size_t(n));
   else
     for (int i = 0; i < n; i++) dst[i] = wchar(load16(p + 2 * i));
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
+#include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "game/rules/stream/chunk_tags.h"
 #include "game/rules/base/game_text.h"
@@ -75,30 +76,10 @@ const wchar* getDialogParagraph(const dialog& d, int slot) {
 
 namespace {
 
-// A paragraph's bytes (an even count, at most a block's) in 16-byte moves, the last one ending at
-// the last byte: a paragraph is mostly a short line, and the compiler's inline string copy for
-// a bounded size pays a start-up on every one.
-inline void copyShort(void* to, const void* from, size_t n) {
-  auto* d = static_cast<uint8_t*>(to);
-  const auto* s = static_cast<const uint8_t*>(from);
-  if (n >= 16) {
-    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, s + i, 16);
-    std::memcpy(d + n - 16, s + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(d, s, 8);
-    std::memcpy(d + n - 8, s + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(d, s, 4);
-    std::memcpy(d + n - 4, s + n - 4, 4);
-  } else if (n >= 2) {
-    std::memcpy(d, s, 2);
-  }
-}
-
 // After requireMapBytes: the units are there.
 void readUnits(qv_cursorRead& in, wchar* to, int n) {
   if (in.p) {
-    copyShort(to, in.p, size_t(n) * 2);
+    copyShortBytes(to, in.p, size_t(n) * 2);
     in.p += size_t(n) * 2;
   } else {
     in.file.exchangeU16s(to, n);
