@@ -33,13 +33,13 @@ inline void exchangeChunkFooter(const char* tag, qv_file& file) {
 }
 // In a span, any tag but the one as written goes to the file's checked reader from where the
 // span stands (another case is taken, anything else is the fatal error with its text).
-inline void exchangeChunkHeader(const char* tag, qv_spanRead& span) {
+[[gnu::always_inline]] inline void exchangeChunkHeader(const char* tag, qv_spanRead& span) {
   if (span.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
   span.close();
   exchangeChunkHeaderChecked(tag, *span.file);
   span.cursor = span.file->cursor;
 }
-inline void exchangeChunkFooter(const char* tag, qv_spanRead& span) {
+[[gnu::always_inline]] inline void exchangeChunkFooter(const char* tag, qv_spanRead& span) {
   if (span.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
   span.close();
   exchangeChunkFooterChecked(tag, *span.file);

@@ -325,33 +325,36 @@ static int exchangeRoomHead(worldMap& map, File& file, int version, uint32_t x, 
 // The most bytes the head of a room takes: a reader with as many left takes it from a span.
 constexpr int64_t ROOM_HEAD_MAX_BYTES = 4 + 12 + ROOM_RECORD_MAX_BYTES + 8 + ROOM_PIEZAS * 4;
 
-static void exchangeRoom(worldMap& map, qv_file& file, int version, uint32_t x, uint32_t y, uint32_t z,
-                         void** listChain, uint8_t* named) {
-  bool reading = file.reading();
+// The saver gives the room's place.
+static void writeRoom(worldMap& map, qv_file& file, uint32_t x, uint32_t y, uint32_t z) {
+  const int version = MAP_FILE_VERSION;
+  const int room = exchangeRoomHead(map, file, version, x, y, z, nullptr);
+  exchangeDecoChunk(map.decos[room], file, 0, nullptr);
+  exchangeBichoPlacementList(map.bichos[room], file, version, nullptr);
+  exchangeSaiPlacementList(map.sais[room], file, version, nullptr);
+  map.dialogs.exchange(room, file, nullptr);
+  exchangeChunkFooter("room", file);
+}
+
+// The reader takes each room through the loader's one cursor.
+static void readRoom(worldMap& map, qv_cursorRead& in, int version, void** listChain, uint8_t* named) {
   int room;
   qv_spanRead span;
-  if (reading && span.open(file, ROOM_HEAD_MAX_BYTES)) {
-    room = exchangeRoomHead(map, span, version, x, y, z, named);
-    span.close();
+  if (span.open(in, ROOM_HEAD_MAX_BYTES)) {
+    room = exchangeRoomHead(map, span, version, 0, 0, 0, named);
+    span.close(in);
   } else {
-    room = exchangeRoomHead(map, file, version, x, y, z, named);
+    in.sync();
+    room = exchangeRoomHead(map, in.file, version, 0, 0, 0, named);
+    in.resume();
   }
   const int roomY = room / MAP_LEVELS % MAP_ROOMS_Y;
+  exchangeDecoChunk(map.decos[room], in, roomY, listChain);
+  exchangeBichoPlacementList(map.bichos[room], in, version, listChain);
+  exchangeSaiPlacementList(map.sais[room], in, version, listChain);
   // Older versions hold no dialogs; the room's set is empty (a room read twice was released).
-  if (reading) {
-    qv_cursorRead in(file);
-    exchangeDecoChunk(map.decos[room], in, roomY, listChain);
-    exchangeBichoPlacementList(map.bichos[room], in, version, listChain);
-    exchangeSaiPlacementList(map.sais[room], in, version, listChain);
-    if (version >= 10) map.dialogs.exchange(room, in, listChain);
-    in.close();
-  } else {
-    exchangeDecoChunk(map.decos[room], file, roomY, listChain);
-    exchangeBichoPlacementList(map.bichos[room], file, version, listChain);
-    exchangeSaiPlacementList(map.sais[room], file, version, listChain);
-    if (version >= 10) map.dialogs.exchange(room, file, listChain);
-  }
-  exchangeChunkFooter("room", file);
+  if (version >= 10) map.dialogs.exchange(room, in, listChain);
+  exchangeChunkFooter("room", in);
 }
 
 // The whole map after the loader's clearing; the saver passes nothing older than the newest
@@ -417,14 +420,16 @@ static void exchangeMap(worldMap& map, qv_file& file) {
     requireMapBytes(file, int64_t(rooms) * ROOM_RECORD_MIN_BYTES);
     // The rooms' lists and paragraphs, thousands in a full map, come from the map's chain.
     uint8_t named[MAP_ROOM_COUNT] = {};
-    for (uint32_t i = 0; i < rooms; i++) exchangeRoom(map, file, version, 0, 0, 0, &map.listChain, named);
+    qv_cursorRead in(file);
+    for (uint32_t i = 0; i < rooms; i++) readRoom(map, in, version, &map.listChain, named);
+    in.close();
     dropUnnamedRooms(map, named);
   } else {
     for (int x = 0; x < MAP_ROOMS_X; x++)
       for (int y = 0; y < MAP_ROOMS_Y; y++)
         for (int z = 0; z < MAP_LEVELS; z++)
           if (!isRoomEmpty(map.piezas[roomIndex(x, y, z)]))
-            exchangeRoom(map, file, version, uint32_t(x), uint32_t(y), uint32_t(z), nullptr, nullptr);
+            writeRoom(map, file, uint32_t(x), uint32_t(y), uint32_t(z));
   }
 
   if (version >= 12) {
