@@ -647,7 +647,7 @@ TEST_F(MapFileTest, TagsInsideARoomReadInAnyCaseAndAWrongOneIsFatal) {
   fillEveryChunk();
   const std::string bytes = saveToBytes(map);
   std::string mixed = bytes;
-  for (const char* tag : {"ROOM", "ATRI", "tile", "SAI_", "DECO"}) {
+  for (const char* tag : {"ROOM", "ATRI", "tile", "SAI_", "DECO", "BLST", "sail", "CDLG", "room"}) {
     const size_t at = mixed.find(tag);
     ASSERT_NE(at, std::string::npos) << tag;
     for (size_t i = at; i < at + 4; i++)
@@ -660,7 +660,8 @@ TEST_F(MapFileTest, TagsInsideARoomReadInAnyCaseAndAWrongOneIsFatal) {
     const char* tag;
     const char* text;
   } cases[] = {{"ATRI", "Header ATRI no coincide"}, {"atri", "footer atri no coincide"},
-               {"TILE", "Header TILE no coincide"}, {"sai_", "footer sai_ no coincide"}};
+               {"TILE", "Header TILE no coincide"}, {"sai_", "footer sai_ no coincide"},
+               {"blst", "footer blst no coincide"}, {"cdlg", "footer cdlg no coincide"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     std::string damaged = bytes;
