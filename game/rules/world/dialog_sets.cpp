@@ -103,8 +103,14 @@ wchar* paragraphBlock(dialog& d, uint8_t slot, int kept, void** listChain) {
       std::memcpy(static_cast<void*>(table), d.slots, sizeof(wchar*) * d.slotCount);
       from = d.slotCount;
     }
-    // The slots between: nearly always none or one, stored one by one.
-    for (int i = from; i <= slot; i++) table[i] = nullptr;
+    // The slots from the old table's end up to this one are empty: nearly always one or two,
+    // stored as such rather than through a call to memset.
+    if (slot - from < 2) {
+      table[from] = nullptr;
+      table[slot] = nullptr;
+    } else {
+      for (int i = from; i <= slot; i++) table[i] = nullptr;
+    }
     d.slots = table;
     d.slotCount = uint8_t(slot + 1);
     d.borrowed = 1;
@@ -151,7 +157,8 @@ void writeDialogSet(dialogSet& set, qv_file& file) {
   }
 }
 
-uint32_t readDialogSet(dialogSet& set, qv_cursorRead& in, bool knownEmpty, void** listChain) {
+[[gnu::always_inline]] inline uint32_t readDialogSet(dialogSet& set, qv_cursorRead& in, bool knownEmpty,
+                                                    void** listChain) {
   if (!knownEmpty) {
     // One pass over the set: whatever it held is released and its flags cleared.
     for (dialog& d : set.dialogs) {
