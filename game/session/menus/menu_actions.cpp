@@ -177,12 +177,12 @@ int selectedCreatureType(t_menig* m) {
 wchar menuNumberPrompt[MENU_NUMBER_PROMPT_SIZE];
 wchar menuTextPrompt[MENU_TEXT_PROMPT_SIZE];
 
-// A typed decimal number; 0 for none, digits past nine ignored.
 // The set the dialog pages change: a room's through the map's table, which notes it changed.
 static dialogSet* dialogsToChange(t_menig* m) {
   return m->editDialogsRoom >= 0 ? &theWorldMap.dialogs.edit(m->editDialogsRoom) : &theWorldMap.mapDialogs;
 }
 
+// A typed decimal number; 0 for none, digits past nine ignored.
 static int promptNumber(const wchar* text) {
   int v = 0, n = 0;
   const wchar* p = text;
