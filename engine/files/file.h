@@ -224,6 +224,9 @@ struct qv_spanRead {
     return true;
   }
   void close(qv_cursorRead& in) { in.p = const_cast<uint8_t*>(cursor); }
+  // close() for a span opened from the file itself, so that a reader written for either takes
+  // span.close(from).
+  void close(qv_file&) { close(); }
   bool reading() const { return true; }
   int tell() const { return int(cursor - file->start); }
   template <typename T>

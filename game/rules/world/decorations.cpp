@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
@@ -149,10 +148,7 @@ static void exchangeDecoList(decoList& list, File& file, int roomY, void** listC
     for (uint32_t i = count; i < kept; i++)
       if (known(i)) items[count++] = items[i];
     list.count = int(count);
-    if constexpr (std::is_same_v<File, qv_cursorRead>)
-      span.close(file);
-    else
-      span.close();
+    span.close(file);
   } else {
     for (uint32_t i = 0; i < kept; i++) {
       decoItem copy = reading ? decoItem{} : list.items[i];

@@ -109,10 +109,7 @@ static void exchangeRecordList(File& file, uint32_t n, int64_t recordBytes, Reco
   qv_spanRead span;
   if (file.reading() && span.open(file, int64_t(n) * recordBytes)) {
     for (uint32_t i = 0; i < n; i++) record(span, i);
-    if constexpr (std::is_same_v<File, qv_cursorRead>)
-      span.close(file);
-    else
-      span.close();
+    span.close(file);
   } else {
     for (uint32_t i = 0; i < n; i++) record(file, i);
   }
@@ -332,7 +329,7 @@ static void writeRoom(worldMap& map, qv_file& file, uint32_t x, uint32_t y, uint
   exchangeDecoChunk(map.decos[room], file, 0, nullptr);
   exchangeBichoPlacementList(map.bichos[room], file, version, nullptr);
   exchangeSaiPlacementList(map.sais[room], file, version, nullptr);
-  map.dialogs.exchange(room, file, nullptr);
+  map.dialogs.write(room, file);
   exchangeChunkFooter("room", file);
 }
 
@@ -353,7 +350,7 @@ static void readRoom(worldMap& map, qv_cursorRead& in, int version, void** listC
   exchangeBichoPlacementList(map.bichos[room], in, version, listChain);
   exchangeSaiPlacementList(map.sais[room], in, version, listChain);
   // Older versions hold no dialogs; the room's set is empty (a room read twice was released).
-  if (version >= 10) map.dialogs.exchange(room, in, listChain);
+  if (version >= 10) map.dialogs.read(room, in, listChain);
   exchangeChunkFooter("room", in);
 }
 

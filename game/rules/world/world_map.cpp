@@ -507,17 +507,9 @@ void countMapLamps(worldMap& map, int* count, int* lit, int group) {
     }
 }
 
-void roomDialogTable::exchange(int room, qv_file& file, void** listChain) {
-  if (!file.reading()) {
-    exchangeDialogs(sets[room], file);
-    return;
-  }
-  qv_cursorRead in(file);
-  exchange(room, in, listChain);
-  in.close();
-}
+void roomDialogTable::write(int room, qv_file& file) { exchangeDialogs(sets[room], file); }
 
-void roomDialogTable::exchange(int room, qv_cursorRead& in, void** listChain) {
+void roomDialogTable::read(int room, qv_cursorRead& in, void** listChain) {
   const bool empty = held[room] == 0;
   // Every dialog held until the chunk is read whole: a read that stops half way leaves the set
   // to be released in full.

@@ -115,10 +115,10 @@ class roomDialogTable {
     held[room] = ALL_DIALOGS;
     return sets[room];
   }
-  // A room's "CDLG" chunk; reading notes the dialogs it read as held, and releases what the set
-  // held before.
-  void exchange(int room, qv_file& file, void** listChain);
-  void exchange(int room, qv_cursorRead& in, void** listChain);
+  // A room's "CDLG" chunk, written; or read through the map loader's cursor, which releases what
+  // the set held before and notes the dialogs it read as held.
+  void write(int room, qv_file& file);
+  void read(int room, qv_cursorRead& in, void** listChain);
   // Released (what is borrowed stays) and zeroed, newest dialog first.
   void release(int room);
   // Zeroed with nothing released, for a room that owns nothing.
