@@ -46,13 +46,19 @@ int changedAround(const Screenshot& a, const Screenshot& b, int x, int y, int ha
   return n;
 }
 
-// The world log names a strike on the body for the spikes' damage.
-bool spikesStruck() {
-  for (const std::string& l : logLines("log_world.txt"))
-    if (l.find("strike") == 0 && l.find(" brom ") != std::string::npos && l.find(" damage 5 ") != std::string::npos)
-      return true;
-  return false;
+// The body's life after the spikes' strike as the world log names it (a strike for their
+// damage), or -1 while they have not struck.
+int lifeAfterSpikes() {
+  for (const std::string& l : logLines("log_world.txt")) {
+    const size_t at = l.find(" damage 5 life ");
+    int life = -1;
+    if (l.find("strike") == 0 && l.find(" brom ") != std::string::npos && at != std::string::npos &&
+        std::sscanf(l.c_str() + at, " damage 5 life %d", &life) == 1)
+      return life;
+  }
+  return -1;
 }
+bool spikesStruck() { return lifeAfterSpikes() >= 0; }
 
 TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
@@ -60,7 +66,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   bool inCellar = false, tookOff = false;
   std::string lineA, lineB;
   Screenshot shotA, shotB;
-  int lifeBefore = -1, lastLife = -1, biggestFall = 0, bodyX = 0;
+  int lifeBefore = -1, bodyX = 0;
   size_t walkFrom = 0;
   // The body starts in the middle room over the ladder hole of column 10.
   // Frames of 20 ms of the game's time: the waits below are stretches of it, not of the clock.
@@ -166,23 +172,21 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   EXPECT_GE(changedAround(shotA, shotB, b.px(float(bx)), b.py(float(by)), 16), 20) << lineB;
   EXPECT_GT(bodyX, 680);
   ASSERT_GT(lifeBefore, 0);
-  // The world log names the spikes' strike on the body for their damage, and the life the
-  // status bar showed fell by as much from one view line to the next.
+  // The world log names the spikes' strike on the body for their damage, and the status bar
+  // comes down to the life the world left the body: one regeneration tick in the strike's frame
+  // may show a point above it. The view draws one frame for several world passes on a busy
+  // machine, so the life just before the strike (regained since the walk began) need not have
+  // been shown: the fall is counted to the world's own figure.
   std::string world;
   for (const std::string& l : logLines("log_world.txt")) world += l + "\n";
-  EXPECT_TRUE(spikesStruck()) << world;
-  // A regeneration tick in the strike's frame can hide a point of it from one line to the next:
-  // the whole fall from the life shown before the walk onto the spikes counts too.
+  const int after = lifeAfterSpikes();
+  ASSERT_GT(after, 0) << world;
   int lowest = lifeBefore;
   const std::vector<std::string> lines = viewLines();
-  for (size_t i = 0; i < lines.size(); i++) {
-    const int life = lifeOn(lines[i]);
-    if (life <= 0) continue;
-    if (lastLife > 0) biggestFall = std::max(biggestFall, lastLife - life);
-    lastLife = life;
-    if (i >= walkFrom) lowest = std::min(lowest, life);
-  }
-  EXPECT_GE(std::max(biggestFall, lifeBefore - lowest), 5) << world;
+  for (size_t i = walkFrom; i < lines.size(); i++)
+    if (const int life = lifeOn(lines[i]); life > 0) lowest = std::min(lowest, life);
+  EXPECT_LE(lowest, after + 1) << "shown before the walk " << lifeBefore << "\n" << world;
+  EXPECT_LT(lowest, lifeBefore) << "after the strike " << after << "\n" << world;
 }
 
 }  // namespace
