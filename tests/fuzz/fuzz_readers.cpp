@@ -219,7 +219,9 @@ fuzzOutcome customMap(const uint8_t* data, size_t size) {
 }
 
 void customMapSeeds(std::vector<fuzzBytes>& out) {
-  for (const char* name : {"/maps/valley.dat", "/maps/valley.map"}) {
+  // The shared maps of every mode: their sais are the conquest flags and the survival spawns.
+  for (const char* name : {"/maps/valley.dat", "/maps/valley.map", "/data/map_conquest_1.dat", "/data/map_survival_1.dat",
+                           "/data/map_arena_1.dat", "/data/map_racing_1.dat"}) {
     fuzzBytes v = fuzzSeedFromFile((std::string(MORVAK_CONTENT_DIR) + name).c_str(), true);
     if (!v.empty()) out.push_back(v);
   }

@@ -2,6 +2,7 @@
 // made a sanitizer report before its fault was mended and is a clean answer now. Stored ones
 // live in tests/fuzz/regressions/<entry>/ (named "refused-..." or "accepted-..." by the answer
 // they must get); the ones that need the sample content are built here.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -339,6 +340,40 @@ TEST(FuzzRegressions, ASaveHeaderWithAPlayTimeOfNanIsListed) {
   }
   ASSERT_TRUE(replaced) << "the header's play time was not found";
   EXPECT_OUTCOME("save_headers", save, FUZZ_ACCEPTED);
+}
+
+// A sai record's column or row went into the sai's pixels unchecked (48 * col overflowed): the
+// file's reader refuses a place outside the room's piezas, and a downloaded map is dropped.
+TEST(FuzzRegressions, ASaiPlacedOutsideItsRoomIsRefusedByEveryMapReader) {
+  fuzzPrepare();
+  struct Place {
+    size_t word;  // 1 the column, 2 the row, after the tag
+    int32_t value;
+    fuzzOutcome answer;
+  } places[] = {{1, 1852403555, FUZZ_REFUSED}, {1, 21, FUZZ_REFUSED}, {1, -1, FUZZ_REFUSED},
+                {2, 6, FUZZ_REFUSED},          {2, INT32_MIN, FUZZ_REFUSED}, {1, 20, FUZZ_ACCEPTED},
+                {2, 5, FUZZ_ACCEPTED}};
+  for (const char* name : {"map", "custom_map", "mp_downloaded_map"}) {
+    const fuzzEntry* e = findFuzzEntry(name);
+    ASSERT_NE(e, nullptr) << name;
+    std::vector<fuzzBytes> seeds;
+    e->seeds(seeds);
+    int patched = 0;
+    for (const fuzzBytes& seed : seeds) {
+      const uint8_t tag[4] = {'S', 'A', 'I', '_'};
+      auto at = std::search(seed.begin(), seed.end(), tag, tag + 4);
+      if (at == seed.end()) continue;
+      const size_t offset = size_t(at - seed.begin());
+      for (const Place& p : places) {
+        fuzzBytes bytes = seed;
+        std::memcpy(&bytes[offset + 4 * p.word], &p.value, 4);
+        SCOPED_TRACE(std::string(name) + " word " + std::to_string(p.word) + " = " + std::to_string(p.value));
+        EXPECT_OUTCOME(name, bytes, p.answer);
+      }
+      patched++;
+    }
+    EXPECT_GT(patched, 0) << name << ": no seed holds a sai";
+  }
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ struct MapSpec {
   std::vector<RoomSpec> rooms;
   uint32_t roomCount = ~0u;  // the real count unless set
   uint32_t liftCount = 0;
+  // When set, the lift records after the count (else liftCount records of zeros).
+  std::function<void(Body&)> lifts;
   std::function<void(Body&)> overrides = [](Body&) {};
 };
 
@@ -83,8 +85,13 @@ void bichoRecord(Body& b, int x, int y, int type, int param, int version = MAP_F
   if (version >= 4) b.u32(0);
   b.tag("bich");
 }
-void saiRecord(Body& b, int col, int type) {
-  b.tag("SAI_").u32(uint32_t(col)).u32(1).u32(uint32_t(type)).u32(0).u32(1).u32(0).u32(0).tag("sai_");
+// One lift: kind, its room, its point in the room.
+void liftRecord(Body& b, int roomX, int roomY, int roomZ, int x, int y) {
+  b.tag("LIFT").u32(0).u32(uint32_t(roomX)).u32(uint32_t(roomY)).u32(uint32_t(roomZ)).u32(uint32_t(x)).u32(uint32_t(y));
+  b.tag("lift");
+}
+void saiRecord(Body& b, int col, int type, int row = 1) {
+  b.tag("SAI_").u32(uint32_t(col)).u32(uint32_t(row)).u32(uint32_t(type)).u32(0).u32(1).u32(0).u32(0).tag("sai_");
 }
 
 // What the writer stores for a map without boss images.
@@ -139,7 +146,10 @@ std::string buildBody(const MapSpec& s) {
   }
   if (v >= 12) b.tag("LOCS").zeros(5 * LOCATION_MAX).tag("locs");
   b.tag("LFTS").u32(s.liftCount);
-  for (uint32_t i = 0; i < s.liftCount && i < 17; i++) b.tag("LIFT").zeros(24).tag("lift");
+  if (s.lifts)
+    s.lifts(b);
+  else
+    for (uint32_t i = 0; i < s.liftCount && i < 17; i++) b.tag("LIFT").zeros(24).tag("lift");
   b.tag("lfts");
   if (v >= 19) {
     b.tag("BICH");
@@ -498,7 +508,8 @@ TEST_F(MapFileTest, ASailChunkOfSeventyKeepsSixtyFourAndNegativeTypesMeanLit) {
     b.u32(70);
     saiRecord(b, 0, -12);
     saiRecord(b, 1, -224);
-    for (int i = 2; i < 70; i++) saiRecord(b, i, 3);
+    // Every pieza of the room's six rows can hold one.
+    for (int i = 2; i < 70; i++) saiRecord(b, i % ROOM_COLS, 3, i / ROOM_COLS % ROOM_ROWS);
   };
   loadFromBytes(map, buildBody(s));
   const saiPlacementList& list = map.sais[roomIndex(1, 2, 0)];
@@ -507,7 +518,11 @@ TEST_F(MapFileTest, ASailChunkOfSeventyKeepsSixtyFourAndNegativeTypesMeanLit) {
   EXPECT_EQ(list.items[0].state, 2);
   EXPECT_EQ(list.items[1].type, 224);
   EXPECT_EQ(list.items[1].state, 0);
-  EXPECT_EQ(list.items[63].col, 63);
+  EXPECT_EQ(list.items[63].col, 63 % ROOM_COLS);
+  EXPECT_EQ(list.items[63].row, 63 / ROOM_COLS);
+  // The room's far corner is a place too.
+  EXPECT_EQ(list.items[20].col, 20);
+  EXPECT_EQ(list.items[41].row, 1);
 }
 
 TEST_F(MapFileTest, ASinglePlayerLoadKeepsTheCurrentDifficulty) {
@@ -700,6 +715,42 @@ TEST_F(MapFileTest, DamagedFilesEndWithTheirFatalText) {
        "map is damaged"},
       {"lit sai type outside the table",
        [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 0, INT32_MIN); }; }, "map is damaged"},
+      // A sai's place outside the room's 21 x 6 piezas: its pixels would overflow.
+      {"sai column 21", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 21, 0); }; },
+       "map is damaged"},
+      {"sai column -1", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, -1, 0); }; },
+       "map is damaged"},
+      {"sai column 1852403555",
+       [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 1852403555, 0); }; }, "map is damaged"},
+      {"sai row 6", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1); saiRecord(b, 0, 0, 6); }; },
+       "map is damaged"},
+      {"sai row -1 after a sound one",
+       [](MapSpec& s) {
+         s.rooms[0].sais = [](Body& b) {
+           b.u32(2);
+           saiRecord(b, 20, 0, 5);
+           saiRecord(b, 3, 0, -1);
+         };
+       },
+       "map is damaged"},
+      // A lift outside the map or its room: its shaft's rooms would be counted past the map.
+      {"lift in room x 16", [](MapSpec& s) { s.liftCount = 1; s.lifts = [](Body& b) { liftRecord(b, 16, 0, 0, 0, 0); }; },
+       "map is damaged"},
+      {"lift in room y -1", [](MapSpec& s) { s.liftCount = 1; s.lifts = [](Body& b) { liftRecord(b, 0, -1, 0, 0, 0); }; },
+       "map is damaged"},
+      {"lift on level 10", [](MapSpec& s) { s.liftCount = 1; s.lifts = [](Body& b) { liftRecord(b, 0, 0, 10, 0, 0); }; },
+       "map is damaged"},
+      {"lift at x 1009", [](MapSpec& s) { s.liftCount = 1; s.lifts = [](Body& b) { liftRecord(b, 0, 0, 0, 1009, 0); }; },
+       "map is damaged"},
+      {"lift at y 2147483647 after a sound one",
+       [](MapSpec& s) {
+         s.liftCount = 2;
+         s.lifts = [](Body& b) {
+           liftRecord(b, 15, 15, 9, 1008, 600);
+           liftRecord(b, 0, 15, 0, 96, INT32_MAX);
+         };
+       },
+       "map is damaged"},
       {"wrong record tag", [](MapSpec& s) { s.rooms[0].sais = [](Body& b) { b.u32(1).tag("SAIX"); }; },
        "Header SAI_ no coincide"},
   };

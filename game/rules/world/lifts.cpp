@@ -33,6 +33,11 @@ void exchangeLiftDef(liftDef& lift, qv_file& file) {
     readChunkFooter("lift", file);
   else
     writeChunkTag("lift", file);
+  // A lift hangs in a room of the map, at a point of that room: its shaft is walked from there.
+  if (file.reading() && (uint32_t(lift.roomX) >= uint32_t(MAP_ROOMS_X) || uint32_t(lift.roomY) >= uint32_t(MAP_ROOMS_Y) ||
+                         uint32_t(lift.roomZ) >= uint32_t(MAP_LEVELS) || uint32_t(lift.x) > uint32_t(LIFT_PLACE_X_MAX) ||
+                         uint32_t(lift.y) > uint32_t(LIFT_PLACE_Y_MAX)))
+    appError("map is damaged");
 }
 
 void removeLiftDef(worldMap& map, int i) {

@@ -19,6 +19,9 @@ struct liftDef {
 };
 
 constexpr int LIFT_MAX = 16;
+// The farthest point of its room a map may hang a lift at, as for a creature's place.
+constexpr int LIFT_PLACE_X_MAX = 1008;
+constexpr int LIFT_PLACE_Y_MAX = 600;
 constexpr int LIFT_WIDTH = 96;
 
 // Seconds a lift waits at either end, and its speed in pixels per second.

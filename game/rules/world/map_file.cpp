@@ -196,7 +196,9 @@ template <typename File>
     type = -type;
     s.state = 2;
   }
-  if (type >= saiTypes.count) appError("map is damaged");
+  // A sai stands on one of the room's piezas: its place becomes pixels by multiplication.
+  if (type >= saiTypes.count || uint32_t(s.col) >= uint32_t(ROOM_COLS) || uint32_t(s.row) >= uint32_t(ROOM_ROWS))
+    appError("map is damaged");
   s.type = int32_t(type);
   if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
   if (i < uint32_t(PLACEMENT_MAX)) items[count++] = s;
