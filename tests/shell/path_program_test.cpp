@@ -43,6 +43,14 @@ double meanLuminance(const Screenshot& s, int x0, int y0, int x1, int y1, int ix
   return n ? sum / n : 0;
 }
 
+// Whether a view line draws the body blinking red, as it does for a moment after each strike.
+bool blinks(const std::string& line) {
+  const size_t at = line.find(" blinks ");
+  int on = 1;
+  if (at != std::string::npos) std::sscanf(line.c_str() + at, " blinks %d", &on);
+  return on != 0;
+}
+
 // The life the status bar shows on a view line, or -1.
 int lifeOn(const std::string& line) {
   const size_t at = line.find(" status life ");
@@ -66,7 +74,8 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
     Screenshot shot;
     viewPlacement v{};
     bool lit = false;
-    std::string menuLine;
+    std::string menuLine, shotLine;
+    bool settled = false;
     RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", startInRoom(room.rx, room.ry, 0, room.x, 480)}, true,
                           [&](const ShownWindow& shown) {
                             newGameToFirstView(shown);
@@ -77,24 +86,28 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
                               return parseViewLine(lastViewLine(), v) && v.rx == room.rx && v.ry == room.ry && v.by >= 478;
                             }, 120);
                             settleViewLog();
-                            // A creature's strike flashes the body red: the picture is taken once
-                            // the life shown has not fallen for half a second of the game's time
-                            // (25 frames), with the body where the view lines around it put it.
-                            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                            // A creature's strike makes the body blink red for a few seconds: the
+                            // picture is taken once the view lines around it draw the body still,
+                            // not blinking, its life not fallen over the last few frames.
+                            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
                             do {
                               const int earlier = lifeOn(lastViewLine());
-                              waitFrames(shown, 25);
+                              waitFrames(shown, 5);
                               const std::string before = lastViewLine();
                               shot = shown.take();
                               const std::string after = lastViewLine();
                               viewPlacement a{};
                               parseViewLine(before, v);
+                              shotLine = after;
                               if (parseViewLine(after, a) && a.bx == v.bx && a.by == v.by && lifeOn(before) >= earlier &&
-                                  lifeOn(after) >= lifeOn(before))
+                                  lifeOn(after) >= lifeOn(before) && !blinks(before) && !blinks(after)) {
+                                settled = true;
                                 break;
+                              }
                             } while (std::chrono::steady_clock::now() < limit && shown.running());
                           });
     ASSERT_EQ(shot.width, 1024) << r.err;
+    EXPECT_TRUE(settled) << "a frame with the body still and not blinking; last view line " << shotLine;
     ASSERT_EQ(shot.height, 768);
     EXPECT_TRUE(lit) << "the lighter worn through the bag page; last menu line: " << menuLine;
     writePpm(shot, std::string(MORVAK_CONTENT_DIR) + "/../path_" + room.name + ".ppm");
@@ -108,8 +121,8 @@ TEST(PathOnScreen, TheHeroShowsBrighterThanTheRoomInTheStartRoomTheCellarAndTheB
     const double around = meanLuminance(shot, v.px(float(v.bx - 160)), v.py(float(v.by - 120)), v.px(float(v.bx + 160)), fy - 1,
                                         bx0 - 6, by0 - 6, bx1 + 6, fy + 6);
     EXPECT_GT(body, around + 10) << "the body at " << fx << ", " << fy << " (luminance " << body
-                                 << ") against the room around it (" << around << ")";
-    EXPECT_GT(body, 40) << "the body shows, not a dark shape";
+                                 << ") against the room around it (" << around << "); view line " << shotLine;
+    EXPECT_GT(body, 40) << "the body shows, not a dark shape; view line " << shotLine;
   }
 }
 

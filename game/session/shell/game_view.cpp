@@ -28,6 +28,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/view/presentation/bicho_draw.h"
+#include "game/view/presentation/humanoid_draw.h"
 #include "game/rules/base/game_utils.h"
 #include "game/view/base/view_utils.h"
 #include "game/view/room/room_display.h"
@@ -535,11 +536,11 @@ static void logViewPlacement(const gameView* view) {
   char* line = viewPlacementLine;
   const int size = int(sizeof viewPlacementLine) - 160;  // room for the status bar's part
   int n = std::snprintf(line, size_t(size),
-                        "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d",
+                        "room %d %d %d body %d %d viewport %d %d %d %d camera %d %d %d %d state %d platform %d blinks %d",
                         theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z, int(localReplica->x),
                         int(localReplica->y), renderView.viewportX, renderView.viewportY, renderView.viewportWidth,
                         renderView.viewportHeight, int(view->camX), int(view->camY), int(view->camW),
-                        int(view->camH), localReplica->state, int(localReplica->platform));
+                        int(view->camH), localReplica->state, int(localReplica->platform), int(blinksRed(localReplica)));
   // Then every creature drawn in the last frame: its type name and where it stands.
   for (int i = 0; i < drawn.count && n > 0 && n < size - 80; i++)
     n += std::snprintf(line + n, size_t(size - n), " creature %.40s %d %d", drawn.names[i], drawn.x[i], drawn.y[i]);

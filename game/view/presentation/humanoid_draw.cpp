@@ -347,6 +347,8 @@ void drawHumanoidLayer(bichoClient* c, t_sprite& s, int mode) {
   if (!dead(c)) drawEmitterParticles(c->state, s, 1, clientEffectActive(c, FX_SLOWED) ? EMITTER_EXCLUDABLE : 0);
 }
 
+bool blinksRed(const bichoClient* c) { return c->playerId != 0 && clientEffectActive(c, FX_BLINKS_RED); }
+
 void drawHumanoid(bichoClient* c) {
   if (!c->inUse || !c->type || c->state == BICHO_GONE || c->state == BICHO_ASLEEP) return;
   if (roomUpdatePass) {
@@ -366,7 +368,7 @@ void drawHumanoid(bichoClient* c) {
     return;
   }
   uint32_t tint = 0;
-  if (c->playerId != 0 && clientEffectActive(c, FX_BLINKS_RED) && int64_t(std::trunc(10 * gameTime)) % 2 != 0)
+  if (blinksRed(c) && int64_t(std::trunc(10 * gameTime)) % 2 != 0)
     tint = BLINK_TINT;
   if (dead(c)) tint = DEAD_TINT;
   if (lm) lm->creatureTint = tint;

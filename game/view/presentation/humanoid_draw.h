@@ -8,6 +8,8 @@ struct t_sprite;
 // 30 (snake bodies). The update pass advances and poses the replica; the shadow, main and
 // sense passes draw the sprites the pose prepared, with the held items and their glows.
 void drawHumanoid(bichoClient* replica);
+// Whether a player's body blinks red: the few seconds after a strike in which it cannot be hurt.
+bool blinksRed(const bichoClient* replica);
 void drawHumanoidKind30(bichoClient* replica);
 // One body layer lit, its colour mask over it in the body's tint, then its emitter particles.
 void drawHumanoidLayer(bichoClient* replica, t_sprite& sprite, int lightingMode);
