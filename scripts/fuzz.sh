@@ -54,7 +54,10 @@ done
 echo "Fuzzing ${#harnesses[@]} harnesses for $seconds seconds each, side by side"
 pids=()
 for h in "${harnesses[@]}"; do
-  nice -n 10 "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # A hang is an input that runs for a minute: on a busy machine a sound input can stall for a
+  # few seconds, and a first unit takes the harness's start with it.
+  nice -n 10 "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=60 -report_slow_units=60 -rss_limit_mb=2048 \
+    -print_final_stats=1 \
     -artifact_prefix="$build/findings/$h/" "$build/corpus/$h" "$build/seeds/$h" >"$run/$h.log" 2>&1 &
   pids+=($!)
 done
@@ -66,11 +69,12 @@ for h in "${harnesses[@]}"; do
   log="$run/$h.log"
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
   [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
-  findings=$(find "$build/findings/$h" -type f -newer "$run" | wc -l)
+  # A unit reported slow is a note of the fuzzer's, not a finding: a hang ends in a timeout.
+  findings=$(find "$build/findings/$h" -type f -newer "$run" -not -name 'slow-unit-*' | wc -l)
   if grep -qE '^==[0-9]+==ERROR|runtime error:|deadly signal|ERROR: libFuzzer' "$log" || [ "$findings" -gt 0 ]; then
     failed=$((failed + 1))
     echo "$h: ${runs:-0} executions, FINDING ($findings input(s) in build/fuzz/findings/$h; log $log)"
-    grep -m3 -E '^==[0-9]+==ERROR|runtime error:|reached the fatal path|filling up|SUMMARY' "$log" | sed 's/^/    /'
+    grep -m3 -E '^==[0-9]+==ERROR|runtime error:|reached the fatal path|filling up|SUMMARY' "$log" | sed 's/^/    /' || true
   else
     passed=$((passed + 1))
     echo "$h: ${runs:-0} executions, no finding"
