@@ -547,6 +547,43 @@ TEST_F(Hosted, SurvivalWavesAreSpawnedWonAndLost) {
   gameDt = 0.001f;
 }
 
+// A wave's placement picks its spawn point by its pieza row, (y - 16) / 80: rows 1 and 3 of
+// the placements below pick the wave room's second sai and, past the list's end, its first.
+TEST_F(Hosted, SurvivalSpawnsAtTheSaiOfThePlacementsRow) {
+  seat(1);
+  mp_mode = 5;
+  room* r = roomOfPlayer(&players.seats[0]);
+  ASSERT_NE(r, nullptr);
+  for (int i = r->bichos.count - 1; i >= 0; i--)
+    if (r->bichos.bichos[i]->protaId == 0) freeRoomBicho(&r->bichos, r->bichos.bichos[i]->uniqueId);
+  const int wave = 99, waveRoom = roomIndex(9, 9, 0);
+  saiPlacement points[3] = {};
+  const int cols[3] = {2, 5, 8}, rows[3] = {1, 2, 3};
+  for (int i = 0; i < 3; i++) points[i].col = cols[i], points[i].row = rows[i];
+  bichoPlacement wavePlacements[2] = {};
+  wavePlacements[0].x = 10, wavePlacements[0].y = 96;   // row 1
+  wavePlacements[1].x = 20, wavePlacements[1].y = 256;  // row 3: past the list
+  for (bichoPlacement& b : wavePlacements) b.type = 0;
+  const saiPlacementList keptSais = theWorldMap.sais[waveRoom];
+  const bichoPlacementList keptBichos = theWorldMap.bichos[waveRoom];
+  theWorldMap.sais[waveRoom] = {3, 1, points};
+  theWorldMap.bichos[waveRoom] = {2, 1, wavePlacements};
+  pvpCounters.survivalWave = wave;
+  setPairFlags(pvpCounters);
+  gameDt = 0.1f;
+  for (int i = 0; i < 40 && pvpCounters.survivalPhase != 3; i++) updateArenaScore(pvpCounters);
+  theWorldMap.sais[waveRoom] = keptSais;
+  theWorldMap.bichos[waveRoom] = keptBichos;
+  std::vector<std::pair<int, int>> at;
+  for (int i = 0; i < r->bichos.count; i++)
+    if (r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1)
+      at.emplace_back(int(r->bichos.bichos[i]->x), int(r->bichos.bichos[i]->y));
+  mp_mode = 0;
+  gameDt = 0.001f;
+  pvpCounters = {};
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{5 * 48 + 24, (2 * 5 + 5) * 16}, {2 * 48 + 24, (1 * 5 + 5) * 16}}));
+}
+
 // The ready exit's countdown: a client seat is told to save and leave a map with an id (or only
 // to leave the home map) and its character keeps the map as done; the host saves and leaves.
 TEST_F(Hosted, TheEndOfTheGameCountdownSendsEachSeatAway) {
