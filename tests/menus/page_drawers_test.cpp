@@ -433,6 +433,41 @@ TEST_F(Drawers, ThePublishedGamesDrawBeforeTheirLoadingPageOpens) {
   EXPECT_TRUE(has("L514")) << "the name heading";
 }
 
+// The filter row names what the list asks for: every name and map, the mode filter, and the
+// language of the request (every language when none is known or all are asked for).
+TEST_F(Drawers, ThePublishedGamesFilterRowNamesWhatTheListAsksFor) {
+  menuPage* page = menigPushPage(m, 470);
+  const struct {
+    int chat, game, todas;
+    const char* language;
+  } rows[] = {{0, 0, 0, "(L331)"}, {2, 0, 0, "(L170)"}, {0, 3, 0, "(L171)"}, {2, 0, 1, "(L331)"}};
+  for (const auto& r : rows) {
+    config.languageChat = r.chat;
+    config.languageGame = r.game;
+    config.languageChatTodas = r.todas;
+    drawn().clear();
+    drawMpGameListPage(page, 0);
+    std::vector<std::string> filters;
+    for (const DrawnText& d : drawn())
+      if (d.row == 3) filters.push_back(d.text);
+    EXPECT_EQ(filters, (std::vector<std::string>{"(L831)", "(L831)", "(L333)", r.language}))
+        << "chat " << r.chat << " game " << r.game << " all " << r.todas;
+  }
+}
+
+// The table is drawn only for its open page: a closed one is a fault of the caller.
+TEST_F(Drawers, ThePublishedGamesTableRefusesAClosedPage) {
+  menuPage* page = menigPushPage(m, 470);
+  popMenuPage(m);
+  ASSERT_EQ(page->active, 0);
+  try {
+    drawMpGameListPage(page, 0);
+    FAIL() << "drawn for a closed page";
+  } catch (const AppErrorException& e) {
+    EXPECT_STREQ(e.what(), "page mp list partidas not opened");
+  }
+}
+
 // The slot's picture: the starting body carries the stored weapon, second and worn types; an id
 // no type carries (an old or damaged header) leaves that place empty.
 struct SlotPicture : SampleWorldTest {};

@@ -616,9 +616,7 @@ const mapListEntry* selectedMapEntry() {
   if (!list) return nullptr;
   const int n = selectedMenuItemId(list) - 900;
   // The list the page shows: the chosen source's.
-  const mapList& maps = chosenMapList(&mainMenu);
-  if (n < 0 || n >= maps.count || !maps.data) return nullptr;
-  return &maps.data[n];
+  return hostedMapEntry(&mainMenu, n);
 }
 
 bool pageOpen(int type) { return curMenig && findMenuPage(curMenig, type) != nullptr; }
@@ -802,16 +800,21 @@ void formatGameAge(wchar* out, int size, int minutes) {
 int drawMpGameListPage(menuPage* page, int layoutOnly) {
   centredPanel(&listFrame, 98, 51);
   if (layoutOnly) return 0;
+  // The games' rows are items of the open list page: a closed or foreign page has none to hold.
+  if (!page || page->type != 470 || !page->active) appError("page mp list partidas not opened");
   framePanel(&listFrame, common(513));
   for (int c = 0; c < 5; c++) drawerText(&listFrame, common(514 + c), LIST_COLUMNS[c] - 20, 1, columnWidth(c), 0, YELLOW);
   wchar text[256];
-  drawerText(&listFrame, u"(todos)", 2, 3, 12, 0, GREY);
-  drawerText(&listFrame, u"(todos)", 15, 3, 12, 0, GREY);
+  // The name and the map are never filtered.
+  wformat(text, 256, u"(%s)", common(831));
+  drawerText(&listFrame, text, 2, 3, 12, 0, GREY);
+  drawerText(&listFrame, text, 15, 3, 12, 0, GREY);
   const wchar* filterMode = modeName(config.mp_modeRequest);
   wformat(text, 256, u"(%s)", filterMode ? filterMode : u"");
-  drawerText(&listFrame, text, 37, 3, 12, 0, config.mp_modeRequest ? YELLOW : GREY);
-  const wchar* chat = config.languageChatTodas ? menuText(331) : languageName(config.languageChat);
-  wformat(text, 256, u"(%s)", chat ? chat : u"");
+  drawerText(&listFrame, text, 37, 3, 12, 0, config.mp_modeRequest != -1 ? YELLOW : GREY);
+  // The language the list asks for; none known asks for every language.
+  const wchar* chat = languageName(webChatLanguage());
+  wformat(text, 256, u"(%s)", chat ? chat : menuText(331));
   drawerText(&listFrame, text, 50, 3, columnWidth(3), 0, GREY);
   if (webLobby.publishedListBusy.load()) drawerText(&listFrame, common(508), 2, 5, 40, 0, RED);
   // The table's items: one per game, after the page's own rows.
