@@ -399,7 +399,8 @@ static void updateSurvival(t_pvpCounters& block) {
   if (!block.survivalActive) return;
   room* r = roomOfPlayer(&players.seats[0]);
   if (players.count < 1 || !r) return;
-  if (block.survivalPhase != 0) soundPlayback.playMusic(gameSound.named[MUSIC_BATTLE], 0, 0, 5);
+  // The battle loops while the wave runs; once it ended, the room's own track would cut in.
+  if (block.survivalPhase != 0) soundPlayback.playMusic(gameSound.named[MUSIC_BATTLE], 1, 0, 5);
   if (!anyPlayerStanding(r)) {
     hostLink.sendMatchResult(1);
     return;
