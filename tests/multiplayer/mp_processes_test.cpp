@@ -346,7 +346,7 @@ TEST(Processes, AMatchOnTheArenaMapEndsWithItsBannersOnHostAndClient) {
 // then builds again.
 TEST(Processes, SurvivalIsWonWaveByWaveAndLostWhenEveryoneIsDown) {
   MatchRun run = playMatch({"--host", "data/map_survival_1.dat", "--map-id", "42563", "--mode", "5", "--wave-at",
-                            "60", "--beat-wave-at", "330", "--down-at", "480", "--frames", "1200"},
+                            "60", "--fell-at", "200", "--beat-wave-at", "330", "--down-at", "480", "--frames", "1200"},
                            1000);
   EXPECT_NE(run.hostOut.find("gong struck"), std::string::npos) << run.hostOut.substr(0, 1500);
   const std::string beaten = after(run.hostOut, "wave beaten ");
@@ -354,6 +354,12 @@ TEST(Processes, SurvivalIsWonWaveByWaveAndLostWhenEveryoneIsDown) {
   EXPECT_EQ(std::atoi(beaten.c_str() + 12), 3) << "the first wave's three creatures came";
   EXPECT_NE(beaten.find("wave 1"), std::string::npos) << "the wave is won";
   EXPECT_NE(beaten.find("banner 0"), std::string::npos);
+  // The bot fell during the wave and lay there until the wave was won; then it stood up.
+  const std::string fell = after(run.hostOut, "seat 1 fell");
+  ASSERT_FALSE(fell.empty()) << run.hostOut.substr(0, 2000);
+  const std::string waveWon = after(beaten, "wave 1");
+  EXPECT_NE(waveWon.find("seat 1 stands again"), std::string::npos) << "the fallen bot stands up after the won wave";
+  EXPECT_EQ(fell.substr(0, fell.find("wave 1")).find("stands again"), std::string::npos) << "not before the wave is won";
   const std::string down = after(beaten, "players down");
   EXPECT_NE(down.find("banner 1"), std::string::npos) << "the game is lost";
   EXPECT_NE(down.find("rebuilt"), std::string::npos);
