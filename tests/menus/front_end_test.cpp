@@ -342,12 +342,15 @@ TEST_F(FrontEnd, HostingAnAdventureOffersTheSurvivalMapAfterTheChapters) {
   EXPECT_EQ(webLobby.publishMapIndex, 0);
 }
 
-// A chapter's details name its players and then its level range.
-TEST_F(FrontEnd, AChaptersDetailsNameItsPlayersAndItsLevels) {
+// A chapter's details name its players and then its level range; the group list's headings
+// name what their columns show.
+TEST_F(FrontEnd, TheListsNameTheirPlayersLevelsAndColumns) {
   buildBuiltInMapLists(&mainMenu);
   wchar text[128];
   formatMapPlayers(text, 128, mainMenu.mapLists[0][0].data[0]);
   EXPECT_EQ(std::u16string(text), u"For 3 players (levels 1 - 2)");
+  // The group list's last column shows each group's description, and its heading says so.
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 844)), u"Description");
 }
 
 // The map a hosted game publishes is its place in its list, not always the first.
