@@ -733,7 +733,9 @@ TEST_F(Whole, TheEndOfAMatchAndTheHostsOtherOrders) {
   hostSends();
   ASSERT_TRUE(pump(2, [&] { return gMpClient.state == MP_CLIENT_STATE_GAME_ENDED; }));
   EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_MENU, 293)));
-  popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_CANCEL;
+  ASSERT_GE(popupManager.count, 1);
+  EXPECT_EQ(popupManager.records[popupManager.count - 1].button[0], POPUP_OK) << "the notice is acknowledged, not called off";
+  popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_OK;
   clientTick();
   EXPECT_TRUE(backToMenuRequest);
 }

@@ -737,7 +737,8 @@ void clientHandleMessage(const uint8_t* data, int length) {
     case MPID_GAME_ENDED:
       freeMapDownload(&client);
       closeAllPopups(&popupManager);
-      popupOf(DICTIO_MENU, 293, MP_POPUP_GAME_ENDED, POPUP_CANCEL);
+      // A notice with nothing to call off: its one button is OK.
+      popupOf(DICTIO_MENU, 293, MP_POPUP_GAME_ENDED, POPUP_OK);
       client.state = MP_CLIENT_STATE_GAME_ENDED;
       return;
     case MPID_MATCH_RESULT: {
