@@ -343,7 +343,7 @@ TEST_F(FrontEnd, HostingAnAdventureOffersTheSurvivalMapAfterTheChapters) {
 }
 
 // A chapter's details name its players and then its level range; the group list's headings
-// name what their columns show.
+// name what their columns show, and the wait after a match names what comes.
 TEST_F(FrontEnd, TheListsNameTheirPlayersLevelsAndColumns) {
   buildBuiltInMapLists(&mainMenu);
   wchar text[128];
@@ -351,6 +351,8 @@ TEST_F(FrontEnd, TheListsNameTheirPlayersLevelsAndColumns) {
   EXPECT_EQ(std::u16string(text), u"For 3 players (levels 1 - 2)");
   // The group list's last column shows each group's description, and its heading says so.
   EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 844)), u"Description");
+  // What a client waits for after a match's rebuild: nothing is saved nor left.
+  EXPECT_EQ(std::u16string(gameText(DICTIO_MENU, 292)), u"Joining the next match...");
 }
 
 // The map a hosted game publishes is its place in its list, not always the first.
