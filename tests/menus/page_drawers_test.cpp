@@ -455,6 +455,38 @@ TEST_F(Drawers, ThePublishedGamesFilterRowNamesWhatTheListAsksFor) {
   }
 }
 
+// The table lies below the pages open before it: none of them covers its headings or rows.
+TEST_F(Drawers, ThePublishedGamesLieBelowTheOpenPages) {
+  std::vector<std::u16string> keep;
+  keep.reserve(4);
+  publishedGames.count = 1;
+  publishedGame& g = publishedGames.entries[0];
+  std::memset(&g, 0, sizeof g);
+  for (wchar** t : {&g.desc, &g.customMapName, &g.nick, &g.ip}) {
+    keep.emplace_back(u"x");
+    *t = const_cast<wchar*>(keep.back().c_str());
+  }
+  g.ver = GAME_VERSION;
+  menuPage* guide = menigPushPage(m, 461);
+  menigPushPage(m, 467);
+  menuPage* list = menigPushPage(m, 470);
+  // The stack's frame: the pages take their places, the table its own.
+  menigDraw(m);
+  menigDraw(m);
+  const int row = menuItemIndexById(list, 700);
+  ASSERT_GE(row, 0);
+  for (int i = 0; i < m->pageCount; i++) {
+    const menuPage& open = m->pages[i];
+    if (!open.active || &open == list) continue;
+    // The table's frame, six rows and its edge above the first game: headings and filters too.
+    EXPECT_GE(list->items[row].rect[1] - 7 * UI_CELL, int(open.y) + open.frameRows * UI_CELL)
+        << "page " << open.type << " at " << open.y << " rows " << open.frameRows;
+  }
+  EXPECT_LE(list->items[row].rect[1] - 7 * UI_CELL + 53 * UI_CELL, int(renderView.viewHeight)) << "the table stays in the view";
+  (void)guide;
+  publishedGames.count = 0;
+}
+
 // The table is drawn only for its open page: a closed one is a fault of the caller.
 TEST_F(Drawers, ThePublishedGamesTableRefusesAClosedPage) {
   menuPage* page = menigPushPage(m, 470);

@@ -797,8 +797,28 @@ void formatGameAge(wchar* out, int size, int minutes) {
   else wformat(out, size, u"%d %s", hours, common(407));
 }
 
+// The table lies below the other open pages, so that none of them covers its rows; it stays
+// centred when they leave the room, and inside the view when they leave too little.
+static void placeBelowOpenPages(t_uiPanel* p, const menuPage* own) {
+  const t_menig* m = curMenig;
+  if (!m) return;
+  int lowest = p->y;
+  for (int i = 0; i < m->pageCount && i < MENIG_PAGES_MAX; i++) {
+    const menuPage& open = m->pages[i];
+    if (!open.active || &open == own || open.type == 471) continue;
+    // The lowest of what the page draws: its rows, its panel, its tiled frame.
+    lowest = std::max(lowest, int(open.y) + open.frameRows * UI_CELL + UI_CELL);
+    if (open.panel.height > 0) lowest = std::max(lowest, open.panel.y + open.panel.height + 2 * UI_CELL);
+    if (open.frame.outerHeight > 0) lowest = std::max(lowest, int(open.frame.outerY) + open.frame.outerHeight);
+  }
+  const int bottom = int(renderView.viewHeight) - (p->height + 2 * UI_CELL);
+  const int y = std::max(p->y, std::min(lowest, bottom));
+  if (y != p->y) setUiPanelPos(p, p->x, y);
+}
+
 int drawMpGameListPage(menuPage* page, int layoutOnly) {
   centredPanel(&listFrame, 98, 51);
+  placeBelowOpenPages(&listFrame, page);
   if (layoutOnly) return 0;
   // The games' rows are items of the open list page: a closed or foreign page has none to hold.
   if (!page || page->type != 470 || !page->active) appError("page mp list partidas not opened");
