@@ -360,6 +360,17 @@ TEST(Processes, SurvivalIsWonWaveByWaveAndLostWhenEveryoneIsDown) {
   const std::string waveWon = after(beaten, "wave 1");
   EXPECT_NE(waveWon.find("seat 1 stands again"), std::string::npos) << "the fallen bot stands up after the won wave";
   EXPECT_EQ(fell.substr(0, fell.find("wave 1")).find("stands again"), std::string::npos) << "not before the wave is won";
+  // The bot's own screen: its body lies fallen until the won wave's banner, then stands.
+  const std::string lying = after(run.botOut, " fallen");
+  ASSERT_FALSE(lying.empty()) << "the bot never saw itself fall";
+  std::string wonOnBot = after(lying, "banner 0");
+  ASSERT_FALSE(wonOnBot.empty());
+  wonOnBot = wonOnBot.substr(0, wonOnBot.find("banner 1"));  // before every player is put down
+  bool standing = false;
+  std::istringstream botLines(wonOnBot);
+  for (std::string line; std::getline(botLines, line);)
+    if (line.find(" body ") != std::string::npos) standing = line.find(" fallen") == std::string::npos;
+  EXPECT_TRUE(standing) << "the bot stands again on its own screen:\n" << wonOnBot.substr(0, 1500);
   const std::string down = after(beaten, "players down");
   EXPECT_NE(down.find("banner 1"), std::string::npos) << "the game is lost";
   EXPECT_NE(down.find("rebuilt"), std::string::npos);

@@ -24,7 +24,8 @@
 //   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
 //         [--lost-after MS]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
-//     left, up, down, space) and writes a line per frame: the room, its own body and every
+//     left, up, down, space) and writes a line per frame: the room, its own body ("fallen" after
+//     it while it lies down) and every
 //     other player's replica (id, x, y) as its turnos showed them. The script's frames, the
 //     quit and the N frames count from the first frame it plays, or with --wait-players from
 //     the first frame it sees K other players (at most 30 seconds later). --lost-after gives up
@@ -421,11 +422,13 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
     endedFor = topPopupAction(&popupManager) == MP_POPUP_GAME_ENDED ? endedFor + 1 : 0;
     if (endedFor == 60) {
       closeAllPopups(&popupManager);
-      popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_CANCEL;
+      popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_OK;
       std::printf("game ended answered\n");
     }
     std::printf("%d room %d %d %d", f, theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z);
-    if (localReplica) std::printf(" body %d %d", int(localReplica->x), int(localReplica->y));
+    if (localReplica)
+      std::printf(" body %d %d%s", int(localReplica->x), int(localReplica->y),
+                  localReplica->state == BICHO_FALLEN || localReplica->state == 122 ? " fallen" : "");
     for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
       const bichoClient& b = theRoomDisplay.bichos.records[i];
       if (b.playerId != 0 && &b != localReplica) std::printf(" player %d %d %d", b.playerId, int(b.x), int(b.y));
