@@ -25,8 +25,8 @@
 //         [--lost-after MS]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
 //     left, up, down, space) and writes a line per frame: the room, its own body ("fallen" after
-//     it while it lies down) and every
-//     other player's replica (id, x, y) as its turnos showed them. The script's frames, the
+//     it while it lies down) and every other player's replica (id, x, y) as its turnos showed
+//     them. The script's frames, the
 //     quit and the N frames count from the first frame it plays, or with --wait-players from
 //     the first frame it sees K other players (at most 30 seconds later). --lost-after gives up
 //     a silent connection after MS milliseconds (the library's own wait is far longer).
