@@ -95,7 +95,7 @@ TEST_F(HudOnScreen, TheBottomPanelsLieAtTheirPlacesTimesTheScaleAndTheStretch) {
     uint32_t colour;
     const char* what;
   };
-  const probe probes[] = {{130, 0x2A3A52, "the log's panel"},
+  const probe probes[] = {{130, 0x14181E, "the log's panel"},
                           {270 + 130, 0x3A2A52, "the central panel's left half"},
                           {270 + 400, 0x3A2A40, "the central panel's right half"},
                           {812 + 100, 0x2A5240, "the side panel"}};
@@ -104,6 +104,20 @@ TEST_F(HudOnScreen, TheBottomPanelsLieAtTheirPlacesTimesTheScaleAndTheStretch) {
     uint32_t got = testPixel(px, py);
     EXPECT_TRUE(colorNear(got, p.colour, 10)) << p.what << " at " << px << "," << py << ": " << std::hex << got;
   }
+  // The log's lines read on its panel: the system lines' purple and the two chat colours stand
+  // out from it by a contrast ratio of 3 at least.
+  auto luminance = [](uint32_t rgb) {
+    double l = 0;
+    const double weight[3] = {0.0722, 0.7152, 0.2126};
+    for (int c = 0; c < 3; c++) {
+      const double v = double(rgb >> (8 * c) & 255) / 255;
+      l += weight[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  const uint32_t logPanel = testPixel(int(130 * scale * stretch), top + int(150 * scale));
+  for (uint32_t line : {0xAE2FFFu, 0x8AFF00u, 0xFFFF00u})
+    EXPECT_GE((luminance(line) + 0.05) / (luminance(logPanel) + 0.05), 3.0) << std::hex << line << " on " << logPanel;
   // The slots' edges: the central panel starts at trunc(270 x scale x stretch).
   int edge = int(270 * scale * stretch);
   EXPECT_TRUE(colorNear(testPixel(edge + 4, top + 150), 0x3A2A52, 10)) << std::hex << testPixel(edge + 4, top + 150);

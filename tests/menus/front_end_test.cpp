@@ -21,7 +21,9 @@
 #include "game/session/menus/front_end.h"
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/menig.h"
+#include "game/session/menus/page_drawers.h"
 #include "game/session/menus/popups.h"
+#include "game/session/multiplayer/web_lobby.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
 #include "game/session/loop/game.h"
@@ -294,6 +296,77 @@ TEST_F(FrontEnd, HostingAnArenaMakesTheCharacterWithItsKitThenTakesTheFirstArena
   EXPECT_EQ(mainMenu.mp_pvp, 1);
   EXPECT_EQ(partida.playerLimit, 8);
   EXPECT_EQ(mainMenu.startRequest, 1);
+}
+
+// Survival has no entry on the game modes page: hosting an adventure lists the built-in survival
+// map after the chapters, and picking it hosts a survival game on it.
+TEST_F(FrontEnd, HostingAnAdventureOffersTheSurvivalMapAfterTheChapters) {
+  titleEntry(1);
+  ASSERT_EQ(selected(), 224);
+  script.key(S::VK_RETURN);
+  downTo(287);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages().back(), 476);
+  downTo(344);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages().back(), 504);
+  downTo(800);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages().back(), 505);
+  ASSERT_EQ(selected(), 103);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(topPopupAction(&popupManager), 2);
+  script.type(u"bo");
+  script.key(S::VK_RETURN);
+  finishBackgroundSave();
+  ASSERT_TRUE(script.until([] { return mpSaveSlots.slots[0].used != 0; }));
+  // The new character's Load, then the map sources.
+  if (selected() == 100) script.key(S::VK_RETURN);
+  ASSERT_EQ(selected(), 230);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages().back(), 465);
+  const menuPage* list = mainMenu.menu.topPage;
+  ASSERT_EQ(list->count, 8) << "seven chapters and the survival map";
+  EXPECT_EQ(std::u16string(list->items[0].text), u"The Old Mine");
+  EXPECT_EQ(std::u16string(list->items[7].text), u"Survival");
+  EXPECT_EQ(list->items[7].id, 907);
+  EXPECT_EQ(list->items[7].alternative, 0) << "it asks for no chapter first";
+  downTo(907);
+  script.key(S::VK_RETURN);
+  ASSERT_TRUE(script.until([] { return mainMenu.startRequest != 0; }));
+  EXPECT_STREQ(partida.mapName, "data/map_survival_1.dat");
+  EXPECT_EQ(partida.mapId, 42563);
+  EXPECT_EQ(mp_mode, 5);
+  EXPECT_EQ(mainMenu.mp_pvp, 0);
+  EXPECT_EQ(mainMenu.mapChoice, 0) << "its place in the survival list";
+  EXPECT_EQ(webLobby.publishMapIndex, 0);
+}
+
+// A chapter's details name its players and then its level range; the group list's headings
+// name what their columns show, and the wait after a match names what comes.
+TEST_F(FrontEnd, TheListsNameTheirPlayersLevelsAndColumns) {
+  buildBuiltInMapLists(&mainMenu);
+  wchar text[128];
+  formatMapPlayers(text, 128, mainMenu.mapLists[0][0].data[0]);
+  EXPECT_EQ(std::u16string(text), u"For 3 players (levels 1 - 2)");
+  // The group list's last column shows each group's description, and its heading says so.
+  EXPECT_EQ(std::u16string(gameText(DICTIO_COMMON, 844)), u"Description");
+  // What a client waits for after a match's rebuild: nothing is saved nor left.
+  EXPECT_EQ(std::u16string(gameText(DICTIO_MENU, 292)), u"Joining the next match...");
+}
+
+// The map a hosted game publishes is its place in its list, not always the first.
+TEST_F(FrontEnd, TheHostedMapsPlaceInItsListIsWhatIsPublished) {
+  titleEntry(1);
+  mp_mode = 3;
+  mainMenu.gameKind = 0;
+  mainMenu.mapChoice = 2;
+  webLobby.publishMapIndex = 0;
+  mainMenu.flowState = 72;
+  script.idle(2);
+  EXPECT_STREQ(partida.mapName, "data/map_conquest_3.dat");
+  EXPECT_EQ(webLobby.publishMapIndex, 2);
+  EXPECT_EQ(mp_mode, 3);
 }
 
 TEST_F(FrontEnd, JoiningAddsARecentServerWhileFewerThanSevenAreHeld) {

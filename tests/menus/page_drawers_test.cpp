@@ -433,6 +433,73 @@ TEST_F(Drawers, ThePublishedGamesDrawBeforeTheirLoadingPageOpens) {
   EXPECT_TRUE(has("L514")) << "the name heading";
 }
 
+// The filter row names what the list asks for: every name and map, the mode filter, and the
+// language of the request (every language when none is known or all are asked for).
+TEST_F(Drawers, ThePublishedGamesFilterRowNamesWhatTheListAsksFor) {
+  menuPage* page = menigPushPage(m, 470);
+  const struct {
+    int chat, game, todas;
+    const char* language;
+  } rows[] = {{0, 0, 0, "(L331)"}, {2, 0, 0, "(L170)"}, {0, 3, 0, "(L171)"}, {2, 0, 1, "(L331)"}};
+  for (const auto& r : rows) {
+    config.languageChat = r.chat;
+    config.languageGame = r.game;
+    config.languageChatTodas = r.todas;
+    drawn().clear();
+    drawMpGameListPage(page, 0);
+    std::vector<std::string> filters;
+    for (const DrawnText& d : drawn())
+      if (d.row == 3) filters.push_back(d.text);
+    EXPECT_EQ(filters, (std::vector<std::string>{"(L831)", "(L831)", "(L333)", r.language}))
+        << "chat " << r.chat << " game " << r.game << " all " << r.todas;
+  }
+}
+
+// The table lies below the pages open before it: none of them covers its headings or rows.
+TEST_F(Drawers, ThePublishedGamesLieBelowTheOpenPages) {
+  std::vector<std::u16string> keep;
+  keep.reserve(4);
+  publishedGames.count = 1;
+  publishedGame& g = publishedGames.entries[0];
+  std::memset(&g, 0, sizeof g);
+  for (wchar** t : {&g.desc, &g.customMapName, &g.nick, &g.ip}) {
+    keep.emplace_back(u"x");
+    *t = const_cast<wchar*>(keep.back().c_str());
+  }
+  g.ver = GAME_VERSION;
+  menuPage* guide = menigPushPage(m, 461);
+  menigPushPage(m, 467);
+  menuPage* list = menigPushPage(m, 470);
+  // The stack's frame: the pages take their places, the table its own.
+  menigDraw(m);
+  menigDraw(m);
+  const int row = menuItemIndexById(list, 700);
+  ASSERT_GE(row, 0);
+  for (int i = 0; i < m->pageCount; i++) {
+    const menuPage& open = m->pages[i];
+    if (!open.active || &open == list) continue;
+    // The table's frame, six rows and its edge above the first game: headings and filters too.
+    EXPECT_GE(list->items[row].rect[1] - 7 * UI_CELL, int(open.y) + open.frameRows * UI_CELL)
+        << "page " << open.type << " at " << open.y << " rows " << open.frameRows;
+  }
+  EXPECT_LE(list->items[row].rect[1] - 7 * UI_CELL + 53 * UI_CELL, int(renderView.viewHeight)) << "the table stays in the view";
+  (void)guide;
+  publishedGames.count = 0;
+}
+
+// The table is drawn only for its open page: a closed one is a fault of the caller.
+TEST_F(Drawers, ThePublishedGamesTableRefusesAClosedPage) {
+  menuPage* page = menigPushPage(m, 470);
+  popMenuPage(m);
+  ASSERT_EQ(page->active, 0);
+  try {
+    drawMpGameListPage(page, 0);
+    FAIL() << "drawn for a closed page";
+  } catch (const AppErrorException& e) {
+    EXPECT_STREQ(e.what(), "page mp list partidas not opened");
+  }
+}
+
 // The slot's picture: the starting body carries the stored weapon, second and worn types; an id
 // no type carries (an old or damaged header) leaves that place empty.
 struct SlotPicture : SampleWorldTest {};

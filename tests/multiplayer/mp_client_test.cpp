@@ -45,7 +45,15 @@ struct Client : SaveWorldTest {
     nanPlayTime = keptPacked();
     players.seats[0].protaPtr->estadisticas[1] = int32_t(0xFF800000u);
     negativePlayTime = keptPacked();
+    // Sound headers no game reaches: 552,777 hours of play, the highest level a number holds.
+    const float hours552777 = 552777.0f * 3600.0f;
+    std::memcpy(&players.seats[0].protaPtr->estadisticas[1], &hours552777, 4);
+    endlessPlayTime = keptPacked();
     players.seats[0].protaPtr->estadisticas[1] = playTime;
+    const int32_t level = players.seats[0].protaPtr->head.level;
+    players.seats[0].protaPtr->head.level = 2147483647;
+    endlessLevel = keptPacked();
+    players.seats[0].protaPtr->head.level = level;
     {
       int n = 0;
       uint8_t* image = nullptr;
@@ -83,7 +91,7 @@ struct Client : SaveWorldTest {
     backToMenuRequest = 0;
     SaveWorldTest::TearDown();
   }
-  std::vector<uint8_t> savedLevel7, otherCharacter, badChunk, nanPlayTime, negativePlayTime;
+  std::vector<uint8_t> savedLevel7, otherCharacter, badChunk, nanPlayTime, negativePlayTime, endlessPlayTime, endlessLevel;
   std::vector<uint8_t> keptPacked() {
     EXPECT_EQ(saveGame(2, 0, 1), SAVE_DONE);
     std::vector<uint8_t> v(gameCore.keptSave, gameCore.keptSave + gameCore.keptSaveSize);
@@ -625,7 +633,9 @@ TEST_F(Whole, SavesFromTheHostAreCheckedThenStored) {
                  {"a bad chunk", &badChunk, -1},
                  {"another character", &otherCharacter, -1},
                  {"a play time that is no number", &nanPlayTime, -1},
-                 {"an endless negative play time", &negativePlayTime, -1}};
+                 {"an endless negative play time", &negativePlayTime, -1},
+                 {"552,777 hours of play", &endlessPlayTime, -1},
+                 {"level 2147483647", &endlessLevel, -1}};
   for (const row& r : refused) {
     SCOPED_TRACE(r.what);
     gMpClient.state = MP_CLIENT_STATE_PLAYING;
@@ -733,7 +743,9 @@ TEST_F(Whole, TheEndOfAMatchAndTheHostsOtherOrders) {
   hostSends();
   ASSERT_TRUE(pump(2, [&] { return gMpClient.state == MP_CLIENT_STATE_GAME_ENDED; }));
   EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_MENU, 293)));
-  popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_CANCEL;
+  ASSERT_GE(popupManager.count, 1);
+  EXPECT_EQ(popupManager.records[popupManager.count - 1].button[0], POPUP_OK) << "the notice is acknowledged, not called off";
+  popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_OK;
   clientTick();
   EXPECT_TRUE(backToMenuRequest);
 }

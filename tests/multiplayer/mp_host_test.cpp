@@ -5,10 +5,13 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <set>
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/files/file.h"
+#include "game/rules/creatures/hit_effect.h"
 #include "game/rules/creatures/room_bichos.h"
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/popups.h"
@@ -545,6 +548,79 @@ TEST_F(Hosted, SurvivalWavesAreSpawnedWonAndLost) {
   EXPECT_EQ(lost[3], 'L');
   mp_mode = 0;
   gameDt = 0.001f;
+}
+
+// A wave's placement picks its spawn point by its pieza row, (y - 16) / 80: rows 1 and 3 of
+// the placements below pick the wave room's second sai and, past the list's end, its first.
+TEST_F(Hosted, SurvivalSpawnsAtTheSaiOfThePlacementsRow) {
+  seat(1);
+  mp_mode = 5;
+  room* r = roomOfPlayer(&players.seats[0]);
+  ASSERT_NE(r, nullptr);
+  for (int i = r->bichos.count - 1; i >= 0; i--)
+    if (r->bichos.bichos[i]->protaId == 0) freeRoomBicho(&r->bichos, r->bichos.bichos[i]->uniqueId);
+  const int wave = 99, waveRoom = roomIndex(9, 9, 0);
+  saiPlacement points[3] = {};
+  const int cols[3] = {2, 5, 8}, rows[3] = {1, 2, 3};
+  for (int i = 0; i < 3; i++) points[i].col = cols[i], points[i].row = rows[i];
+  bichoPlacement wavePlacements[2] = {};
+  wavePlacements[0].x = 10, wavePlacements[0].y = 96;   // row 1
+  wavePlacements[1].x = 20, wavePlacements[1].y = 256;  // row 3: past the list
+  for (bichoPlacement& b : wavePlacements) b.type = 0;
+  const saiPlacementList keptSais = theWorldMap.sais[waveRoom];
+  const bichoPlacementList keptBichos = theWorldMap.bichos[waveRoom];
+  theWorldMap.sais[waveRoom] = {3, 1, points};
+  theWorldMap.bichos[waveRoom] = {2, 1, wavePlacements};
+  pvpCounters.survivalWave = wave;
+  setPairFlags(pvpCounters);
+  gameDt = 0.1f;
+  for (int i = 0; i < 40 && pvpCounters.survivalPhase != 3; i++) updateArenaScore(pvpCounters);
+  theWorldMap.sais[waveRoom] = keptSais;
+  theWorldMap.bichos[waveRoom] = keptBichos;
+  std::vector<std::pair<int, int>> at;
+  for (int i = 0; i < r->bichos.count; i++)
+    if (r->bichos.bichos[i]->protaId == 0 && r->bichos.bichos[i]->team == 1)
+      at.emplace_back(int(r->bichos.bichos[i]->x), int(r->bichos.bichos[i]->y));
+  mp_mode = 0;
+  gameDt = 0.001f;
+  pvpCounters = {};
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{5 * 48 + 24, (2 * 5 + 5) * 16}, {2 * 48 + 24, (1 * 5 + 5) * 16}}));
+}
+
+// The team teleport (effect 252) takes a player to a capture flag of its team anywhere in the
+// map: a player of team 2 to one team 2 holds, any other to one of team 1 or a free one; with none
+// the player stays.
+TEST_F(Hosted, TheTeamTeleportGoesToAFlagItsTeamHolds) {
+  bicho* body = bichoOfPlayer(&players.seats[0]);
+  room* r = roomOfPlayer(&players.seats[0]);
+  ASSERT_TRUE(body && r);
+  const int here = roomIndex(r->x, r->y, r->z);
+  const int flag = findSaiTypeIndex(&saiTypes, "bandera de conquista");
+  ASSERT_GE(flag, 0);
+  saiPlacement flags[3] = {};
+  const int cols[3] = {4, 10, 14}, owners[3] = {2, 1, 0};
+  for (int i = 0; i < 3; i++) flags[i].col = cols[i], flags[i].row = 4, flags[i].type = flag, flags[i].state = owners[i];
+  const saiPlacementList kept = theWorldMap.sais[here];
+  theWorldMap.sais[here] = {3, 1, flags};
+  const int32_t keptTeam = players.seats[0].team;
+  auto teleported = [&](int team) {
+    players.seats[0].team = team;
+    body->x = 300;
+    applyHitEffect(body, 252, 0, 0, 0, 0);
+    return int(body->x);
+  };
+  EXPECT_EQ(teleported(2), 4 * 48 + 24);
+  EXPECT_FLOAT_EQ(body->y, 400);
+  std::set<int> reached;
+  for (int seed = 0; seed < 20; seed++) {
+    seedRnd(seed);
+    reached.insert(teleported(seed % 2));
+  }
+  EXPECT_EQ(reached, (std::set<int>{10 * 48 + 24, 14 * 48 + 24}));
+  flags[0].state = 1;
+  EXPECT_EQ(teleported(2), 300) << "team 2 holds no flag";
+  theWorldMap.sais[here] = kept;
+  players.seats[0].team = keptTeam;
 }
 
 // The ready exit's countdown: a client seat is told to save and leave a map with an id (or only

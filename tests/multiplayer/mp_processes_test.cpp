@@ -346,7 +346,7 @@ TEST(Processes, AMatchOnTheArenaMapEndsWithItsBannersOnHostAndClient) {
 // then builds again.
 TEST(Processes, SurvivalIsWonWaveByWaveAndLostWhenEveryoneIsDown) {
   MatchRun run = playMatch({"--host", "data/map_survival_1.dat", "--map-id", "42563", "--mode", "5", "--wave-at",
-                            "60", "--beat-wave-at", "330", "--down-at", "480", "--frames", "1200"},
+                            "60", "--fell-at", "200", "--beat-wave-at", "330", "--down-at", "480", "--frames", "1200"},
                            1000);
   EXPECT_NE(run.hostOut.find("gong struck"), std::string::npos) << run.hostOut.substr(0, 1500);
   const std::string beaten = after(run.hostOut, "wave beaten ");
@@ -354,6 +354,23 @@ TEST(Processes, SurvivalIsWonWaveByWaveAndLostWhenEveryoneIsDown) {
   EXPECT_EQ(std::atoi(beaten.c_str() + 12), 3) << "the first wave's three creatures came";
   EXPECT_NE(beaten.find("wave 1"), std::string::npos) << "the wave is won";
   EXPECT_NE(beaten.find("banner 0"), std::string::npos);
+  // The bot fell during the wave and lay there until the wave was won; then it stood up.
+  const std::string fell = after(run.hostOut, "seat 1 fell");
+  ASSERT_FALSE(fell.empty()) << run.hostOut.substr(0, 2000);
+  const std::string waveWon = after(beaten, "wave 1");
+  EXPECT_NE(waveWon.find("seat 1 stands again"), std::string::npos) << "the fallen bot stands up after the won wave";
+  EXPECT_EQ(fell.substr(0, fell.find("wave 1")).find("stands again"), std::string::npos) << "not before the wave is won";
+  // The bot's own screen: its body lies fallen until the won wave's banner, then stands.
+  const std::string lying = after(run.botOut, " fallen");
+  ASSERT_FALSE(lying.empty()) << "the bot never saw itself fall";
+  std::string wonOnBot = after(lying, "banner 0");
+  ASSERT_FALSE(wonOnBot.empty());
+  wonOnBot = wonOnBot.substr(0, wonOnBot.find("banner 1"));  // before every player is put down
+  bool standing = false;
+  std::istringstream botLines(wonOnBot);
+  for (std::string line; std::getline(botLines, line);)
+    if (line.find(" body ") != std::string::npos) standing = line.find(" fallen") == std::string::npos;
+  EXPECT_TRUE(standing) << "the bot stands again on its own screen:\n" << wonOnBot.substr(0, 1500);
   const std::string down = after(beaten, "players down");
   EXPECT_NE(down.find("banner 1"), std::string::npos) << "the game is lost";
   EXPECT_NE(down.find("rebuilt"), std::string::npos);

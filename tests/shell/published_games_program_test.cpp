@@ -179,7 +179,7 @@ TEST(PublishedGamesOnScreen, TheJoinsWebListShowsTheThreeGamesAndPassesOverTheOl
     // The picture once the first row shows (a loaded machine draws late).
     waitFor(15, [&] {
       list = shown.take();
-      return list.width > 0 && textIn(list, 40, 196, 760, 212).white > 60;
+      return list.width > 0 && textIn(list, 40, 261, 760, 277).white > 60;
     });
     waitFrames(shown, 3, 20);
     list = shown.take();
@@ -194,6 +194,7 @@ TEST(PublishedGamesOnScreen, TheJoinsWebListShowsTheThreeGamesAndPassesOverTheOl
     // The third game chosen: the join goes on to the character's slot.
     if (stepFront(shown, XK_Return, {"state 41", "504"})) chosen = lastFrontLine();
   });
+  if (list.width > 0) std::printf("screenshot: %s\n", writePpm(list, std::string(MORVAK_CONTENT_DIR) + "/../published_games.ppm").c_str());
   EXPECT_TRUE(r.windowSeen);
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_FALSE(loaded.empty()) << "stopped at: " << lastFrontLine() << "\n" << readFileBytes("log_front.txt") << r.err;
@@ -206,10 +207,11 @@ TEST(PublishedGamesOnScreen, TheJoinsWebListShowsTheThreeGamesAndPassesOverTheOl
     EXPECT_TRUE(has(a, "idioma=2")) << a;
     EXPECT_FALSE(has(a, "modo=")) << a;
   }
-  // The table's three rows: the games of this version in white, the old one in grey.
+  // The table's three rows, below the open pages: the games of this version in white, the old
+  // one in grey; nothing of the pages over the headings.
   ASSERT_GT(list.width, 0);
-  const textPixels first = textIn(list, 40, 196, 760, 212), old = textIn(list, 40, 216, 760, 232),
-                   third = textIn(list, 40, 236, 760, 252), below = textIn(list, 40, 256, 760, 272);
+  const textPixels first = textIn(list, 40, 261, 760, 277), old = textIn(list, 40, 281, 760, 297),
+                   third = textIn(list, 40, 301, 760, 317), below = textIn(list, 40, 321, 760, 337);
   EXPECT_GT(first.white, 60);
   EXPECT_GT(third.white, 60);
   EXPECT_LT(old.white, 10) << "the old game is drawn disabled";

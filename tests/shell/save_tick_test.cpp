@@ -8,9 +8,12 @@
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
+#include "game/rules/characters/bag.h"
 #include "game/rules/creatures/room_moves.h"
 #include "game/view/effects/effect_manager.h"
+#include "game/session/menus/menu_actions.h"
 #include "game/session/menus/popups.h"
+#include "game/session/shell/resources.h"
 #include "game/view/room/room_display.h"
 #include "tests/common/front_end_script.h"
 #include "tests/characters/save_fixture.h"
@@ -111,6 +114,63 @@ TEST_F(SaveTick, ClosingTheWindowSavesTheGameInProgressOnly) {
   newGame();
   ASSERT_EQ(loadGame(3, 0, nullptr, 0), 1);
   EXPECT_NEAR(first()->creature->x, 420, 1);
+}
+
+// Leaving or closing in a room that allows no save keeps what the hero carries, but the game
+// comes back where the last save put the hero; elsewhere it comes back where the hero stood.
+TEST_F(SaveTick, ARoomThatAllowsNoSaveKeepsTheBagButNotThePlace) {
+  languageIndex = 1;
+  loadDictionaries(1);
+  const int cellar = roomIndex(7, 8, 0);
+  const uint32_t keptFlags = theWorldMap.rooms[cellar].flags;
+  const struct {
+    const char* how;
+    bool noSave, close;
+    int roomY;
+    float x;
+  } rows[] = {{"leave, no-save room", true, false, 7, 300},
+              {"close, no-save room", true, true, 7, 300},
+              {"leave, any room", false, false, 8, 500}};
+  for (const auto& r : rows) {
+    newGame();
+    config.lastGame = 5;
+    bicho* body = first()->creature;
+    body->x = 300;
+    saveGameRequest = 1;
+    requestTick();
+    theWorldMap.rooms[cellar].flags = r.noSave ? (keptFlags | 1) : (keptFlags & ~1u);
+    moveBichoToRoom(body, 7, 8, 0);
+    first()->currentRoom = getRoom(&rooms, 7, 8, 0);
+    body->x = 500;
+    body->y = 400;
+    giveItemByName(&first()->items, "pocion curacion de heridas", 0, 0, 3);
+    if (r.close) {
+      mainMenu.active = 0;
+      saveGameOnClose(&gameCore);
+    } else {
+      // The question says what leaving does here.
+      closeAllPopups(&popupManager);
+      runMenuAction(&theGameView.menu, 7);
+      ASSERT_GE(popupManager.count, 1) << r.how;
+      const std::u16string asked(popupManager.records[popupManager.count - 1].text);
+      EXPECT_EQ(asked.find(u"allows no save") != std::u16string::npos, r.noSave) << r.how;
+      closeAllPopups(&popupManager);
+      saveGameRequest = backToMenuRequest = 1;
+      requestTick();
+    }
+    theWorldMap.rooms[cellar].flags = keptFlags;
+    newGame();
+    ASSERT_EQ(loadGame(5, 0, nullptr, 0), 1) << r.how;
+    prota* p = first();
+    ASSERT_NE(p->currentRoom, nullptr) << r.how;
+    EXPECT_EQ(p->currentRoom->y, r.roomY) << r.how;
+    EXPECT_NEAR(p->creature->x, r.x, 1) << r.how;
+    const item* potion = nullptr;
+    for (int i = 0; i < p->items.count; i++)
+      if (p->items.items[i].type && std::strcmp(p->items.items[i].type->name, "pocion curacion de heridas") == 0)
+        potion = &p->items.items[i];
+    ASSERT_NE(potion, nullptr) << r.how << ": what the hero carries is kept";
+  }
 }
 
 // The reload a death asks for brings the last save back, as a death does in single player (a

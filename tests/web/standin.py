@@ -21,12 +21,15 @@ With --service the stand-in plays the web service where no fixture answers: the 
    "groups": [{"nick", "ip", "lng", "ver", "locked", "players", "desc"}],
    "games": [{"nick", "ip", "lng", "mode", "map", "ver", "desc", "customMapName", "pwd",
               "hamachi", "minutes"}]}
-and the requests change its state: lobby.php op 1 registers the caller's group, op 3 lists the
+and the requests change its state (each but the published-games list proves its account: the
+login and the statistics by the password, the others by the serial the game derives from it):
+lobby.php op 1 registers the caller's group, op 3 lists the
 others, op 2 removes it; publicarPartida.php op 1 publishes the caller's game, op 2 removes it,
 op 3 lists (filtered by idioma and modo when given); uploadStatistics.php answers "OK" while a d
 value grows and "NO NEW RECORDS" otherwise.
 """
 import argparse
+import hashlib
 import http.server
 import json
 import os
@@ -84,9 +87,18 @@ class Service:
                 return a
         return None
 
+    @staticmethod
+    def proof(account):
+        key = hashlib.blake2b(account.get("password", "").encode(), digest_size=32).digest()
+        return hashlib.blake2b(account.get("email", "").encode(), digest_size=32, key=key).hexdigest()
+
     def check(self, q, password):
+        # The login and the statistics prove the account with its password; every other
+        # request with the serial the game derives from it.
         a = self.account(q)
         if a is None or (password and a.get("password") != q.get("password")):
+            return None, "INVALID USER"
+        if not password and q.get("serial") != self.proof(a):
             return None, "INVALID USER"
         if not a.get("nick"):
             return None, "MISSING NICK"

@@ -159,17 +159,17 @@ TEST_F(WebLobby, EachRequestSendsItsParametersInOrderEncoded) {
       {"leave", startLobbyLeave, nullptr, "version=" + V + "&" + id + "&serial=S%2D1&idioma=3&op=2"},
       {"publish", startPublishGame, nullptr,
        "version=" + V + "&" + id + "&serial=S%2D1&ip=10.1.2.3&idioma=2&op=1&mode=2&mapId=5&desc=Tom%20%26%20Jerry" +
-           "&usePassword=1&version=" + V + "&hamachi=1"},
+           "&usePassword=1&hamachi=1"},
       {"publish without hamachi", startPublishGame, [] { config.useHamachi = 0; },
        "version=" + V + "&" + id + "&serial=S%2D1&idioma=2&op=1&mode=2&mapId=5&desc=Tom%20%26%20Jerry" +
-           "&usePassword=1&version=" + V + "&hamachi=0"},
+           "&usePassword=1&hamachi=0"},
       {"publish without an address", startPublishGame,
        [] {
          config.useHamachi = 1;
          webLobby.addressFound = 0;
        },
        "version=" + V + "&" + id + "&serial=S%2D1&idioma=2&op=1&mode=2&mapId=5&desc=Tom%20%26%20Jerry" +
-           "&usePassword=1&version=" + V + "&hamachi=1"},
+           "&usePassword=1&hamachi=1"},
       {"unpublish", startUnpublishGame, nullptr, id + "&serial=S%2D1&op=2&version=" + V},
       {"published list", startListPublishedGames, nullptr,
        id + "&serial=S%2D1&op=3&version=" + V + "&idioma=2&modo=4"},
@@ -199,8 +199,9 @@ TEST_F(WebLobby, EachRequestSendsItsParametersInOrderEncoded) {
     ASSERT_TRUE(waitIdle()) << r.name;
     auto lines = web.requests();
     ASSERT_EQ(lines.size(), seen + 1) << r.name;
-    // The requests with the password post their parameters: the address carries none.
-    const bool secret = r.query.find("password=") != std::string::npos;
+    // The requests with the password or the serial post their parameters: the address carries
+    // none.
+    const bool secret = r.query.find("password=") != std::string::npos || r.query.find("serial=") != std::string::npos;
     EXPECT_EQ(field(lines.back(), secret ? "body" : "query"), r.query) << r.name;
     EXPECT_EQ(field(lines.back(), secret ? "query" : "body"), "") << r.name;
     EXPECT_EQ(field(lines.back(), "method"), secret ? "POST" : "GET") << r.name;
@@ -210,6 +211,41 @@ TEST_F(WebLobby, EachRequestSendsItsParametersInOrderEncoded) {
   EXPECT_EQ(field(web.requests()[3], "path"), "/php/publicarPartida.php");
   EXPECT_EQ(field(web.requests().back(), "path"), "/php/uploadStatistics.php");
   protas.count = savedCount;
+}
+
+// Without a configured serial the requests carry the account's proof, which the service can
+// compute from the password it knows (BLAKE2b-256 of the e-mail keyed with that of the
+// password); the password itself goes only with the login. Over plain HTTP nothing that says
+// who asks is sent; without an account the lists still go, saying nobody.
+TEST_F(WebLobby, TheSerialProvesTheAccountAndTravelsOnlyUnderTls) {
+  const std::string proof = "344e5218269c48e2d08335fb0b18043887d0b08ca4280468abc41244fc5fb954";
+  StandIn secure(replyFixtures(OK_REPLY), true);
+  use(secure);
+  account();
+  config.serial[0] = 0;
+  for (void (*start)(t_webLobby*) : {startListLobbyGroups, startLobbyLeave, startPublishGame, startUnpublishGame,
+                                     startListPublishedGames}) {
+    start(&webLobby);
+    ASSERT_TRUE(waitIdle());
+    const std::string line = secure.requests().back();
+    const std::string body = field(line, "body");
+    EXPECT_NE(body.find("serial=" + proof), std::string::npos) << body;
+    EXPECT_EQ(body.find("password"), std::string::npos) << body;
+    EXPECT_EQ(field(line, "method"), "POST");
+  }
+  const size_t secureSeen = secure.requests().size();
+  StandIn plain(replyFixtures(OK_REPLY));
+  use(plain);
+  startListPublishedGames(&webLobby);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(plain.requests().empty()) << "the proof is not sent in the clear";
+  takePopups();
+  config.email[0] = config.password[0] = 0;
+  startListPublishedGames(&webLobby);
+  ASSERT_TRUE(waitIdle());
+  ASSERT_EQ(plain.requests().size(), 1u);
+  EXPECT_EQ(field(plain.requests()[0], "query").find("serial=&"), 0u + std::string("email=&").size());
+  EXPECT_EQ(secure.requests().size(), secureSeen);
 }
 
 TEST_F(WebLobby, AnUnusableBaseAddressSendsNothing) {
@@ -618,12 +654,21 @@ TEST_F(WebLobby, TheServiceKeepsGroupsAndGames) {
                                          "ver": 15006, "minutes": 5}]})");
   use(web);
   account();
+  config.serial[0] = 0;  // the account's proof
   config.languageGroup = 3;
   config.languageChat = 2;
   startLobbyLogin(&webLobby);
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(webLobby.lobbyResult.exchange(0), 1);
   EXPECT_EQ(narrow(webLobby.nick), "Annie");
+  // Another's e-mail without its password proves nothing: the service refuses to publish for it.
+  copyString(config.email, sizeof config.email, "old@x.org");
+  partida.publishState = 0;
+  startPublishGame(&webLobby);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(partida.publishState, 0);
+  EXPECT_EQ(takePopups(), std::vector<int>{TEXT_WEB_INVALID_USER});
+  copyString(config.email, sizeof config.email, "a+b@x.org");
   startListLobbyGroups(&webLobby);
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(webLobby.lobbyResult.exchange(0), 1);

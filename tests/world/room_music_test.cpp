@@ -6,6 +6,10 @@
 #include "game/view/base/sound.h"
 #include "game/view/room/room_display.h"
 #include "game/view/room/room_draw.h"
+#include "game/view/room/sai_display.h"
+#include "game/rules/base/game_state.h"
+#include "game/rules/characters/mp_records.h"
+#include "game/rules/world/sai_types.h"
 #include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
@@ -95,6 +99,35 @@ TEST_F(RoomMusic, TheRoomAsksAtTheHuntsLevelWhileItsMusicPlays) {
   ASSERT_EQ(musicCalls.size(), 1u);
   EXPECT_EQ(musicCalls[0].priority, 4);
   EXPECT_EQ(gameSound.currentTrack, gameSound.named[141]);
+}
+
+// A client's survival wave: its battle track holds over the room's for as long as the room's
+// switch stays on, whether the track ran out (nothing plays without a device, so each frame it has
+// ended) or not; the room's track comes back once the switch is off.
+TEST_F(RoomMusic, AWavesBattleHoldsOverTheRoomsTrackWhileItRuns) {
+  const int32_t keptMode = gameMode, keptMp = mp_mode;
+  gameMode = 2;
+  mp_mode = 5;
+  saiType survivalSwitch{};
+  survivalSwitch.kind = SAI_SURVIVAL_SWITCH;
+  display->sais.count = 1;
+  display->sais.records[0] = saiDisplay{240, 480, 1, 0, &survivalSwitch};
+  const int battle = gameSound.named[133], room = gameSound.named[141];
+  playRoomMusic(display);
+  std::vector<int> heard;
+  for (int frame = 0; frame < 20; frame++) {
+    updateSurvivalMusic(display->sais);
+    playRoomMusic(display);
+    updateGameSounds();
+    heard.push_back(gameSound.currentTrack);
+  }
+  EXPECT_EQ(heard, std::vector<int>(20, battle));
+  display->sais.records[0].state = 0;
+  updateSurvivalMusic(display->sais);
+  playRoomMusic(display);
+  EXPECT_EQ(gameSound.currentTrack, room);
+  gameMode = keptMode;
+  mp_mode = keptMp;
 }
 
 }  // namespace

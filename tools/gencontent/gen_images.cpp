@@ -1239,7 +1239,9 @@ uint32_t colourOf(int index) {
   switch (index) {
     case 0: case 1: case 5: return 0x2A3242;
     case 6: return 0x202830;
-    case 7: return 0x2A3A52;
+    // The message log's panel: dark enough that its lines read, the join and leave lines' purple
+    // among them.
+    case 7: return 0x14181E;
     case 8: return 0x3A2A52;
     case 9: return 0x3A2A40;
     case 10: return 0x2A5240;

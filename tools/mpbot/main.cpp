@@ -2,7 +2,7 @@
 //   mpbot --make-save NAME --unique-id ID --slot N   a multiplayer save made with saveGame
 //   mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] [--map-id ID] [--mode M] [--teams]
 //         [--clients K] [--deaths-at F] [--end-at F] [--select-teams] [--wave-at F] [--beat-wave-at F]
-//         [--down-at F] [--ready-at F]
+//         [--down-at F] [--ready-at F] [--fell-at F]
 //     hosts the map; "seats %d" once a second. F frames after the first client is seated (with
 //     --clients, after K are) it saves every client seat ("save states" once a second after),
 //     or drops seat 1's connection without a word. --map-id names the map's id (a built-in map's);
@@ -18,13 +18,15 @@
 //     --down-at F puts every player down; --ready-at F rings the ready exit's bell, has every
 //     client use it, and the host uses it once it is alone ("left the game, SLOT saved" when it
 //     leaves with its slot's save).
-//     The host writes "banner B" when its own result banner shows and "wave N" when a wave is
-//     won.
+//     --fell-at F takes the last of seat 1's life, as a blow would.
+//     The host writes "banner B" when its own result banner shows, "wave N" when a wave is
+//     won, and "seat S fell" and "seat S stands again" as a seat's character goes down and up.
 //   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
 //         [--lost-after MS]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
-//     left, up, down, space) and writes a line per frame: the room, its own body and every
-//     other player's replica (id, x, y) as its turnos showed them. The script's frames, the
+//     left, up, down, space) and writes a line per frame: the room, its own body ("fallen" after
+//     it while it lies down) and every other player's replica (id, x, y) as its turnos showed
+//     them. The script's frames, the
 //     quit and the N frames count from the first frame it plays, or with --wait-players from
 //     the first frame it sees K other players (at most 30 seconds later). --lost-after gives up
 //     a silent connection after MS milliseconds (the library's own wait is far longer).
@@ -165,7 +167,7 @@ int makeSave(const char* name, int32_t uniqueId, int slot) {
 struct hostOptions {
   int frames = 0, saveAt = -1, cutAt = -1;
   int mode = 0, teams = 0, clients = 1, deathsAt = -1, endAt = -1, mapId = -1;
-  int selectTeams = 0, waveAt = -1, beatWaveAt = -1, downAt = -1, readyAt = -1;
+  int selectTeams = 0, waveAt = -1, beatWaveAt = -1, downAt = -1, readyAt = -1, fellAt = -1;
 };
 
 // The body uses the sai of that type name in its own room, as the use key next to it would.
@@ -208,6 +210,7 @@ int runHost(const char* map, const hostOptions& o) {
   auto next = std::chrono::steady_clock::now();
   int seatedAt = -1, reseatedAt = -1, rebuilt = 0, matchTeam = 0, shownBanner = -1, wonWaves = 0;
   int readyRung = 0, teamsChosen[PLAYER_MAX] = {};
+  bool fallen[PLAYER_MAX] = {};
   for (int f = 0; frames <= 0 || f < frames; f++) {
     frameClock();
     inWorldPass = 1;
@@ -270,6 +273,17 @@ int runHost(const char* map, const hostOptions& o) {
           b->state = BICHO_FALLEN;
         }
       std::printf("players down\n");
+    }
+    if (seatedAt >= 0 && f - seatedAt == o.fellAt && players.count >= 2) {
+      // A blow that takes the last of the client's life: the world's kill pass lays it down.
+      if (bicho* b = bichoOfPlayer(&players.seats[1])) b->hp = 0;
+      std::printf("seat 1 struck down\n");
+    }
+    for (int i = 0; i < players.count && i < PLAYER_MAX; i++) {
+      const bicho* b = bichoOfPlayer(&players.seats[i]);
+      const bool down = b && b->hp <= 0;
+      if (down != fallen[i]) std::printf(down ? "seat %d fell\n" : "seat %d stands again\n", i);
+      fallen[i] = down;
     }
     if (seatedAt >= 0 && f - seatedAt == o.readyAt) {
       bicho* own = bichoOfPlayer(&players.seats[0]);
@@ -408,11 +422,13 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
     endedFor = topPopupAction(&popupManager) == MP_POPUP_GAME_ENDED ? endedFor + 1 : 0;
     if (endedFor == 60) {
       closeAllPopups(&popupManager);
-      popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_CANCEL;
+      popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_OK;
       std::printf("game ended answered\n");
     }
     std::printf("%d room %d %d %d", f, theRoomDisplay.x, theRoomDisplay.y, theRoomDisplay.z);
-    if (localReplica) std::printf(" body %d %d", int(localReplica->x), int(localReplica->y));
+    if (localReplica)
+      std::printf(" body %d %d%s", int(localReplica->x), int(localReplica->y),
+                  localReplica->state == BICHO_FALLEN || localReplica->state == 122 ? " fallen" : "");
     for (int i = 0; i < theRoomDisplay.bichos.count; i++) {
       const bichoClient& b = theRoomDisplay.bichos.records[i];
       if (b.playerId != 0 && &b != localReplica) std::printf(" player %d %d %d", b.playerId, int(b.x), int(b.y));
@@ -460,7 +476,7 @@ int main(int argc, char** argv) {
                  "usage: mpbot --make-save NAME --unique-id ID --slot N |\n"
                  "       mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] [--map-id ID] [--mode M] [--teams]\n"
                  "             [--clients K] [--deaths-at F] [--end-at F] [--select-teams] [--wave-at F]\n"
-                 "             [--beat-wave-at F] [--down-at F] [--ready-at F] |\n"
+                 "             [--beat-wave-at F] [--down-at F] [--ready-at F] [--fell-at F] |\n"
                  "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n"
                  "             [--lost-after MS]\n");
     return 2;
@@ -484,6 +500,7 @@ int main(int argc, char** argv) {
     if (const char* t = argOf(argc, argv, "--beat-wave-at")) o.beatWaveAt = std::atoi(t);
     if (const char* t = argOf(argc, argv, "--down-at")) o.downAt = std::atoi(t);
     if (const char* t = argOf(argc, argv, "--ready-at")) o.readyAt = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--fell-at")) o.fellAt = std::atoi(t);
     for (int i = 1; i < argc; i++) {
       o.teams |= !std::strcmp(argv[i], "--teams");
       o.selectTeams |= !std::strcmp(argv[i], "--select-teams");

@@ -353,8 +353,9 @@ static void survivalSpawnPoint(int waveRoom, const bichoPlacement& b, int32_t* x
     *y = 300;
     return;
   }
+  // The pieza row of (500, y) is (y - 16) / 80: pixelToPieza takes the 16 off itself.
   int32_t column = 0, row = 0;
-  pixelToPieza(500, b.y - 16, &column, &row);
+  pixelToPieza(500, b.y, &column, &row);
   if (row < 0) row = 0;
   if (row > 5) row = 5;
   const saiPlacement& at = sais.items[row < sais.count ? row : 0];
@@ -398,7 +399,8 @@ static void updateSurvival(t_pvpCounters& block) {
   if (!block.survivalActive) return;
   room* r = roomOfPlayer(&players.seats[0]);
   if (players.count < 1 || !r) return;
-  if (block.survivalPhase != 0) soundPlayback.playMusic(gameSound.named[MUSIC_BATTLE], 0, 0, 5);
+  // The battle loops while the wave runs; once it ended, the room's own track would cut in.
+  if (block.survivalPhase != 0) soundPlayback.playMusic(gameSound.named[MUSIC_BATTLE], 1, 0, 5);
   if (!anyPlayerStanding(r)) {
     hostLink.sendMatchResult(1);
     return;

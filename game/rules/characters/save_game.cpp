@@ -76,6 +76,17 @@ void saveTag(qv_file& file, const char* tag) {
   if (saveNeed(file, CHUNK_TAG_SIZE) && !readChunkHeader(tag, file, 0)) file.damaged = 1;
 }
 
+t_savedPlace lastSavedPlace = {};
+int saveAtLastPlace = 0;
+
+bool inNoSaveRoom(const prota* p) {
+  constexpr uint32_t ROOM_FLAG_NO_SAVE = 1;
+  const room* r = p ? p->currentRoom : nullptr;
+  if (!r || r->x < 0 || r->x >= MAP_ROOMS_X || r->y < 0 || r->y >= MAP_ROOMS_Y || r->z < 0 || r->z >= MAP_LEVELS)
+    return false;
+  return (theWorldMap.rooms[roomIndex(r->x, r->y, r->z)].flags & ROOM_FLAG_NO_SAVE) != 0;
+}
+
 namespace {
 
 constexpr int32_t ITEM_TYPE_OLD_TOKEN = 9100;
@@ -609,6 +620,7 @@ void applySaveContents(const saveContents* c, int seatIndex, int mp) {
   }
   if (v >= 35) p->savedFloat = c->savedFloat;
   if (c->hasPosi && body) {
+    if (!mp) lastSavedPlace = {1, c->roomX, c->roomY, c->roomZ, c->posX, c->posY};
     moveBichoToRoom(body, c->roomX, c->roomY, c->roomZ);
     body->x = c->posX;
     body->y = c->posY;
@@ -849,13 +861,16 @@ void writeSaveContent(qv_file& f, player* seat, prota* p, int mp) {
   f.writeF32(p->savedFloat);
   if (!mp) {
     writeChunkTag("POSI", f);
-    room* r = p->currentRoom;
-    f.writeU32(uint32_t(r ? r->x : 0));
-    f.writeU32(uint32_t(r ? r->y : 0));
-    f.writeU32(uint32_t(r ? r->z : 0));
-    f.writeF32(body ? body->x : 0);
-    f.writeF32(body ? body->y : 0);
+    const room* r = p->currentRoom;
+    t_savedPlace at = {1, r ? r->x : 0, r ? r->y : 0, r ? r->z : 0, body ? body->x : 0, body ? body->y : 0};
+    if (saveAtLastPlace && lastSavedPlace.valid) at = lastSavedPlace;
+    f.writeU32(uint32_t(at.roomX));
+    f.writeU32(uint32_t(at.roomY));
+    f.writeU32(uint32_t(at.roomZ));
+    f.writeF32(at.x);
+    f.writeF32(at.y);
     writeChunkTag("posi", f);
+    lastSavedPlace = at;
   }
   writeChunkTag("SKIL", f);
   f.writeF32(body ? body->hp : 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct qv_file;
+struct prota;
 
 // The version saveGame writes, and the version of the save being read (the chunk readers test
 // it).
@@ -106,3 +107,16 @@ void finishBackgroundSave();
 int loadGame(int slot, int seat, const uint8_t* buffer, int size);
 // Whether the last loadGame refused a file that was there (0 for a missing one).
 extern int saveRefused;
+
+// The hero's place as the last single-player save wrote it or the last load read it (valid 0
+// before either).
+struct t_savedPlace {
+  int32_t valid, roomX, roomY, roomZ;
+  float x, y;
+};
+extern t_savedPlace lastSavedPlace;
+// While set, a single-player save writes the hero at lastSavedPlace instead of where it stands:
+// leaving a room that allows no save keeps what the hero carries but not its place.
+extern int saveAtLastPlace;
+// Whether the character stands in a room whose record allows no automatic save (flag bit 0).
+bool inNoSaveRoom(const prota* p);

@@ -232,6 +232,34 @@ bool findQuestGiver(int32_t questId, int32_t* rx, int32_t* ry, int32_t* rz, int3
   return false;
 }
 
+// A player's character goes to a capture flag of its team anywhere in the map: a player of team
+// 2 to one team 2 holds, any other to one team 1 holds or nobody does; picked at random.
+void teleportToTeamFlag(bicho* b, const prota* p) {
+  const player* seat = playerOfBicho(b);
+  if (!p || !seat) return;
+  auto ours = [&](const saiPlacement& s) {
+    if (saiTypeKind(s.type) != SAI_TEAM_FLAG) return false;
+    return seat->team == 2 ? s.state == 2 : s.state == 0 || s.state == 1;
+  };
+  int found = 0;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++)
+    for (int k = 0; k < theWorldMap.sais[i].count && theWorldMap.sais[i].items; k++) found += ours(theWorldMap.sais[i].items[k]);
+  if (found == 0) return;
+  int pick = rnd(found);
+  for (int i = 0; i < MAP_ROOM_COUNT; i++) {
+    const saiPlacementList& list = theWorldMap.sais[i];
+    for (int k = 0; k < list.count && list.items; k++) {
+      const saiPlacement& s = list.items[k];
+      if (!ours(s) || pick-- > 0) continue;
+      // The debris where it stood; the teleport's sound comes with the move.
+      recordFxDebris(curRegistro, px(b->x), px(b->y), 3);
+      teleportToRoom(b, i / MAP_LEVELS / MAP_ROOMS_Y, (i / MAP_LEVELS) % MAP_ROOMS_Y, i % MAP_LEVELS,
+                     float(s.col * 48 + 24), float((s.row + 1) * 80));
+      return;
+    }
+  }
+}
+
 void summon(bicho* b, int32_t p1) {
   int32_t typeIndex = p1;
   if (p1 == -1) {
@@ -858,8 +886,7 @@ void runAction(bicho* b, int32_t id, int32_t p1, int32_t p2, uint32_t ownerId, p
       return;
     }
     case 252:
-      // The team's teleport markers are read from the map's marker lists with the multiplayer
-      // spawn points.
+      teleportToTeamFlag(b, p);
       return;
     case 253:
       if (!curRoom) return;

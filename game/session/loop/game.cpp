@@ -162,12 +162,15 @@ static void endSinglePlayerSave(uint32_t request, int slotIndex, int result) {
 
 // The content is taken now; the packing and the store run off the frame, and a later tick
 // learns how it ended.
-static void saveSinglePlayerGame(uint32_t request) {
+static void saveSinglePlayerGame(uint32_t request, bool leaving = false) {
   if (players.count != 1 || protas.count == 0) return;
   // A save asked while the one before is still stored waits its turn on the worker; the frame
-  // does not wait for it.
+  // does not wait for it. Leaving a room that allows no save keeps what the hero carries, at the
+  // place of the save before.
   int ticket = 0;
+  saveAtLastPlace = leaving && inNoSaveRoom(players.seats[0].protaPtr);
   int result = startBackgroundSave(config.lastGame, 0, &ticket);
+  saveAtLastPlace = 0;
   if (result == SAVE_PENDING) {
     pendingSaves.push_back({ticket, request, config.lastGame});
     return;
@@ -191,7 +194,7 @@ void saveGameOnClose(t_gameCore* game) {
   // A fallen hero is reloaded from the last save, not saved where it fell.
   const prota* first = players.count == 1 ? players.seats[0].protaPtr : nullptr;
   if (!first || !first->creature || first->creature->hp <= 0) return;
-  saveSinglePlayerGame(1);
+  saveSinglePlayerGame(1, true);
   // The program ends next: the save is stored before it does.
   finishBackgroundSave();
   takeFinishedSave();
@@ -223,7 +226,8 @@ static void singlePlayerRequests() {
     rebuildWorldRequest = 0;
   }
   if (saveGameRequest) {
-    saveSinglePlayerGame(saveGameRequest);
+    // The save of "Leave game" comes with the request to go back to the menu.
+    saveSinglePlayerGame(saveGameRequest, backToMenuRequest != 0);
     saveGameRequest = 0;
   }
   if (backToMenuRequest) {

@@ -33,6 +33,7 @@
 #include "game/session/menus/popups.h"
 #include "game/session/menus/title_menu.h"
 #include "game/session/multiplayer/groups.h"
+#include "game/session/multiplayer/web_lobby.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/shell/config.h"
 #include "game/session/shell/controls.h"
@@ -500,15 +501,20 @@ void runFrontEnd(t_mainMenu* menu) {
         setPartidaMap(menu->customMapPath, 0);
         menu->customMapPath[0] = 0;
       } else {
-        const mapList& list = chosenMapList(menu);
+        int mode = 0, own = 0;
+        const mapListEntry* e = hostedMapEntry(menu, menu->mapChoice, &mode, &own);
         // A rescan since the choice may have shortened the list: the choice is made again.
-        if (menu->mapChoice < 0 || menu->mapChoice >= list.count) {
+        if (!e) {
           menu->flowState = 70;
           break;
         }
-        const mapListEntry& e = list.data[menu->mapChoice];
-        setPartidaMap(e.file, e.mapId);
+        setPartidaMap(e->file, e->mapId);
+        // A survival map listed beside the campaign's makes the game a survival one; the map's
+        // place in its own list is what the clients and the web list are told.
+        mp_mode = mode;
+        menu->mapChoice = own;
       }
+      webLobby.publishMapIndex = menu->mapChoice;
       partida.playerLimit = menu->playerMinimum;
       hostedGameKind = menu->gameKind;
       fadeThen(menu, 2);

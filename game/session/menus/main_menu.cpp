@@ -245,6 +245,34 @@ const mapList& chosenMapList(const t_mainMenu* menu) {
   return menu->mapLists[mode][source];
 }
 
+static const mapList* survivalBeside(const t_mainMenu* menu) {
+  constexpr int MODE_SURVIVAL = 5;
+  if (gameMode != 1 || mp_mode != 0 || menu->customMapEditing) return nullptr;
+  const int source = menu->gameKind >= 0 && menu->gameKind < MAP_LIST_SOURCES ? menu->gameKind : 0;
+  return &menu->mapLists[MODE_SURVIVAL][source];
+}
+
+int hostedMapCount(const t_mainMenu* menu) {
+  const mapList* extra = survivalBeside(menu);
+  return chosenMapList(menu).count + (extra ? extra->count : 0);
+}
+
+const mapListEntry* hostedMapEntry(const t_mainMenu* menu, int index, int* mode, int* ownIndex) {
+  const mapList& list = chosenMapList(menu);
+  const mapList* extra = survivalBeside(menu);
+  const mapList* from = &list;
+  int at = index, listMode = mp_mode >= 0 && mp_mode < MAP_LIST_MODES ? mp_mode : 0;
+  if (index >= list.count && extra) {
+    from = extra;
+    at = index - list.count;
+    listMode = 5;
+  }
+  if (at < 0 || at >= from->count || !from->data) return nullptr;
+  if (mode) *mode = listMode;
+  if (ownIndex) *ownIndex = at;
+  return &from->data[at];
+}
+
 bool slotMeetsPrerequisite(const t_saveSlot* slot, const mapListEntry& entry) {
   if (!entry.prerequisite) return true;
   if (!slot || !slot->used) return false;

@@ -152,6 +152,13 @@ void scanCustomMaps(t_mainMenu* menu, int editing, int source);
 struct t_saveSlot;
 // The list of maps page 465 offers: the chosen map source's, in the game mode.
 const mapList& chosenMapList(const t_mainMenu* menu);
+// The maps page 465 offers, in its order: the chosen list, and when hosting a co-operative game
+// (not editing) the survival maps of the same source after it. Survival has no entry of its own
+// on the game modes page and shares the co-operative settings; picking such a map makes the game
+// a survival one. hostedMapEntry gives null past the end; its mode and ownIndex (the entry's
+// place in its own list) may be asked.
+int hostedMapCount(const t_mainMenu* menu);
+const mapListEntry* hostedMapEntry(const t_mainMenu* menu, int index, int* mode = nullptr, int* ownIndex = nullptr);
 // Whether the character of a save slot completed the map that the entry asks to be completed
 // first: such a map's completion flag among the slot's per-map flags. A map outside the custom-map
 // player table keeps no flag and an unused slot has completed nothing, so neither meets it.

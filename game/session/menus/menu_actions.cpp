@@ -13,6 +13,7 @@
 #include "game/rules/characters/item_stream.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/players.h"
+#include "game/rules/characters/save_game.h"
 #include "game/rules/characters/save_slots.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/boss_script.h"
@@ -295,6 +296,8 @@ void gameCommand(int32_t command, int32_t a0, int32_t a1, int32_t a2, int32_t a3
   w.args[3] = a3;
 }
 
+constexpr int MENU_LEAVE_NO_SAVE_ROOM = 1843;
+
 void confirmMenuAction(t_menig* m, int pendingAction, int menuLine) {
   m->pendingAction = pendingAction;
   showYesNoPopup(&popupManager, gameText(DICTIO_MENU, menuLine), POPUP_ACTION_CONFIRM);
@@ -315,7 +318,12 @@ bool runMenuAction(t_menig* m, int id) {
     case 4: menigPushPage(m, 512); return true;
     case 5: menigPushPage(m, 551); return true;
     case 6: menigPushPage(m, 525); return true;
-    case 7: confirmMenuAction(m, 108, 108); return true;
+    case 7: {
+      // In a room that allows no save the question says where the hero comes back.
+      const bool noSave = gameMode == 0 && players.count >= 1 && inNoSaveRoom(players.seats[0].protaPtr);
+      confirmMenuAction(m, 108, noSave ? MENU_LEAVE_NO_SAVE_ROOM : 108);
+      return true;
+    }
     case 8: menigPushPage(m, 555); return true;
     case 9: menigPushPage(m, 542); return true;
     case 10: menigPushPage(m, 440); return true;

@@ -769,12 +769,12 @@ void buildMapList(menuPage* page) {
   const int source = mainMenu.gameKind >= 0 && mainMenu.gameKind < MAP_LIST_SOURCES ? mainMenu.gameKind : 0;
   if (source == 2) scanCustomMaps(&mainMenu, int(mainMenu.customMapEditing), 0);
   if (source == 1) scanCustomMaps(&mainMenu, 0, 1);
-  const mapList& list = chosenMapList(&mainMenu);
   const int slot = mainMenu.chosenSlot;
   const t_saveSlot* character = slot >= 0 && slot < SAVE_SLOT_COUNT ? &modeSlots().slots[slot] : nullptr;
   mainMenu.mapListCount = 0;
-  for (int n = 0; n < list.count && n <= 90; n++) {
-    const mapListEntry& e = list.data[n];
+  const int listed = hostedMapCount(&mainMenu);
+  for (int n = 0; n < listed && n <= 90; n++) {
+    const mapListEntry& e = *hostedMapEntry(&mainMenu, n);
     wchar name[MAP_ENTRY_FILE_SIZE], text[MENU_ITEM_TEXT_SIZE];
     if (e.name[0]) wcopy(name, MAP_ENTRY_FILE_SIZE, e.name);
     else widen(name, MAP_ENTRY_FILE_SIZE, e.file);

@@ -616,9 +616,7 @@ const mapListEntry* selectedMapEntry() {
   if (!list) return nullptr;
   const int n = selectedMenuItemId(list) - 900;
   // The list the page shows: the chosen source's.
-  const mapList& maps = chosenMapList(&mainMenu);
-  if (n < 0 || n >= maps.count || !maps.data) return nullptr;
-  return &maps.data[n];
+  return hostedMapEntry(&mainMenu, n);
 }
 
 bool pageOpen(int type) { return curMenig && findMenuPage(curMenig, type) != nullptr; }
@@ -799,19 +797,44 @@ void formatGameAge(wchar* out, int size, int minutes) {
   else wformat(out, size, u"%d %s", hours, common(407));
 }
 
+// The table lies below the other open pages, so that none of them covers its rows; it stays
+// centred when they leave the room, and inside the view when they leave too little.
+static void placeBelowOpenPages(t_uiPanel* p, const menuPage* own) {
+  const t_menig* m = curMenig;
+  if (!m) return;
+  int lowest = p->y;
+  for (int i = 0; i < m->pageCount && i < MENIG_PAGES_MAX; i++) {
+    const menuPage& open = m->pages[i];
+    if (!open.active || &open == own || open.type == 471) continue;
+    // The lowest of what the page draws: its rows, its panel, its tiled frame.
+    lowest = std::max(lowest, int(open.y) + open.frameRows * UI_CELL + UI_CELL);
+    if (open.panel.height > 0) lowest = std::max(lowest, open.panel.y + open.panel.height + 2 * UI_CELL);
+    if (open.frame.outerHeight > 0) lowest = std::max(lowest, int(open.frame.outerY) + open.frame.outerHeight);
+  }
+  const int bottom = int(renderView.viewHeight) - (p->height + 2 * UI_CELL);
+  const int y = std::max(p->y, std::min(lowest, bottom));
+  if (y != p->y) setUiPanelPos(p, p->x, y);
+}
+
 int drawMpGameListPage(menuPage* page, int layoutOnly) {
   centredPanel(&listFrame, 98, 51);
+  placeBelowOpenPages(&listFrame, page);
   if (layoutOnly) return 0;
+  // The games' rows are items of the open list page: a closed or foreign page has none to hold.
+  if (!page || page->type != 470 || !page->active) appError("page mp list partidas not opened");
   framePanel(&listFrame, common(513));
   for (int c = 0; c < 5; c++) drawerText(&listFrame, common(514 + c), LIST_COLUMNS[c] - 20, 1, columnWidth(c), 0, YELLOW);
   wchar text[256];
-  drawerText(&listFrame, u"(todos)", 2, 3, 12, 0, GREY);
-  drawerText(&listFrame, u"(todos)", 15, 3, 12, 0, GREY);
+  // The name and the map are never filtered.
+  wformat(text, 256, u"(%s)", common(831));
+  drawerText(&listFrame, text, 2, 3, 12, 0, GREY);
+  drawerText(&listFrame, text, 15, 3, 12, 0, GREY);
   const wchar* filterMode = modeName(config.mp_modeRequest);
   wformat(text, 256, u"(%s)", filterMode ? filterMode : u"");
-  drawerText(&listFrame, text, 37, 3, 12, 0, config.mp_modeRequest ? YELLOW : GREY);
-  const wchar* chat = config.languageChatTodas ? menuText(331) : languageName(config.languageChat);
-  wformat(text, 256, u"(%s)", chat ? chat : u"");
+  drawerText(&listFrame, text, 37, 3, 12, 0, config.mp_modeRequest != -1 ? YELLOW : GREY);
+  // The language the list asks for; none known asks for every language.
+  const wchar* chat = languageName(webChatLanguage());
+  wformat(text, 256, u"(%s)", chat ? chat : menuText(331));
   drawerText(&listFrame, text, 50, 3, columnWidth(3), 0, GREY);
   if (webLobby.publishedListBusy.load()) drawerText(&listFrame, common(508), 2, 5, 40, 0, RED);
   // The table's items: one per game, after the page's own rows.

@@ -226,13 +226,15 @@ bool loadMapNonFatal(qv_file& file, int32_t mapId) {
   return ok;
 }
 
-// The header's values as the slot list and the load take them: a play time that is a number
-// and fits the seconds it is shown as, no negative level or room count, a map-flag count the
-// header holds.
+// The header's values as a game can reach them: a play time that is a number and at most
+// 100,000 hours, a level up to the highest cap (25, single player's), at most every room of the
+// map visited, a map-flag count the header holds. A sound file with values past these comes
+// from no game and is not stored over the player's own.
 static bool receivedHeaderSound(const saveHeader& h) {
-  constexpr float PLAY_TIME_MAX = 2.0e9f;
+  constexpr float PLAY_TIME_MAX = 100000.0f * 3600.0f;
+  constexpr int32_t LEVEL_CAP = 25;
   if (!std::isfinite(h.playTime) || h.playTime < 0 || h.playTime > PLAY_TIME_MAX) return false;
-  if (h.level < 0 || h.visitedRooms < 0) return false;
+  if (h.level < 0 || h.level > LEVEL_CAP || h.visitedRooms < 0 || h.visitedRooms > MAP_ROOM_COUNT) return false;
   if (h.difficulty < -1 || h.difficulty > 255) return false;
   return h.mapFlagCount >= 0 && h.mapFlagCount <= SAVE_MAP_FLAG_MAX;
 }
@@ -737,7 +739,8 @@ void clientHandleMessage(const uint8_t* data, int length) {
     case MPID_GAME_ENDED:
       freeMapDownload(&client);
       closeAllPopups(&popupManager);
-      popupOf(DICTIO_MENU, 293, MP_POPUP_GAME_ENDED, POPUP_CANCEL);
+      // A notice with nothing to call off: its one button is OK.
+      popupOf(DICTIO_MENU, 293, MP_POPUP_GAME_ENDED, POPUP_OK);
       client.state = MP_CLIENT_STATE_GAME_ENDED;
       return;
     case MPID_MATCH_RESULT: {

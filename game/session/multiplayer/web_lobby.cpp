@@ -12,6 +12,8 @@
 #include <mutex>
 #include <strings.h>
 
+#include <sodium.h>
+
 #include "engine/core/alloc.h"
 #include "engine/core/log.h"
 #include "engine/core/threads.h"
@@ -158,6 +160,26 @@ void addInt(t_webRequest& r, const char* key, int value) {
 }
 
 bool https(const char* url) { return strncasecmp(url, "https://", 8) == 0; }
+
+// The serial the requests carry: the configured one, or else a proof of the account that the
+// service, which knows the password, can compute too: BLAKE2b-256 of the e-mail keyed with
+// BLAKE2b-256 of the password, in hex. Without an e-mail and a password it is empty.
+void accountSerial(char* out, int size) {
+  out[0] = 0;
+  if (config.serial[0]) {
+    copyString(out, size, config.serial);
+    return;
+  }
+  if (!config.email[0] || !config.password[0] || size < 2 * 32 + 1) return;
+  uint8_t key[32], proof[32];
+  crypto_generichash(key, sizeof key, reinterpret_cast<const uint8_t*>(config.password), std::strlen(config.password),
+                     nullptr, 0);
+  crypto_generichash(proof, sizeof proof, reinterpret_cast<const uint8_t*>(config.email), std::strlen(config.email),
+                     key, sizeof key);
+  sodium_bin2hex(out, size_t(size), proof, sizeof proof);
+  sodium_memzero(key, sizeof key);
+  sodium_memzero(proof, sizeof proof);
+}
 
 // The local character's name, narrowed, and its statistics words 9..18.
 void characterStatistics(char* name, int size, int32_t* d) {
@@ -431,6 +453,8 @@ static int32_t chosenLanguage(int32_t stored) {
   return config.languageGame >= 1 ? config.languageGame : 0;
 }
 
+int32_t webChatLanguage() { return config.languageChatTodas ? 0 : chosenLanguage(config.languageChat); }
+
 void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
   std::memset(&r, 0, sizeof r);
   r.replyLimit = kind == WEB_GROUPS || kind == WEB_PUBLISHED_LIST ? WEB_LIST_REPLY_MAX : HTTP_REPLY_MAX;
@@ -438,15 +462,20 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
                                                                                     : "/php/publicarPartida.php";
   r.usable = webEndpoint(path, r.url, sizeof r.url);
   copyString(r.caFile, sizeof r.caFile, config.webCertificates);
-  r.secret = kind == WEB_LOGIN || kind == WEB_STATISTICS;
-  // The password travels only under TLS.
+  char serial[WEB_SERIAL_TEXT_SIZE];
+  accountSerial(serial, sizeof serial);
+  // The serial says who asks: like the password it travels only under TLS, in the body.
+  r.secret = kind == WEB_LOGIN || kind == WEB_STATISTICS || serial[0] != 0;
   if (r.secret && !https(r.url)) r.usable = 0;
-  if (!r.usable) return;
+  if (!r.usable) {
+    sodium_memzero(serial, sizeof serial);
+    return;
+  }
   switch (kind) {
     case WEB_LOGIN: {
       addText(r, "email", config.email);
       addText(r, "password", config.password);
-      addText(r, "serial", config.serial);
+      addText(r, "serial", serial);
       addInt(r, "op", 1);
       addInt(r, "version", versionNumber);
       addInt(r, "idioma", config.languageGroup);
@@ -460,7 +489,7 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
     }
     case WEB_GROUPS:
       addText(r, "email", config.email);
-      addText(r, "serial", config.serial);
+      addText(r, "serial", serial);
       addInt(r, "op", 3);
       addInt(r, "version", versionNumber);
       addInt(r, "idioma", config.languageGroup);
@@ -468,14 +497,14 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
     case WEB_LEAVE:
       addInt(r, "version", versionNumber);
       addText(r, "email", config.email);
-      addText(r, "serial", config.serial);
+      addText(r, "serial", serial);
       addInt(r, "idioma", config.languageGroup);
       addInt(r, "op", 2);
       break;
     case WEB_PUBLISH:
       addInt(r, "version", versionNumber);
       addText(r, "email", config.email);
-      addText(r, "serial", config.serial);
+      addText(r, "serial", serial);
       if (lobby.addressFound.load(std::memory_order_acquire) && config.useHamachi && dottedIPv4(lobby.publicAddress))
         addValue(r, "ip", lobby.publicAddress);
       addInt(r, "idioma", chosenLanguage(config.languageChat));
@@ -484,18 +513,18 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
       addInt(r, "mapId", lobby.publishMapIndex);
       addWideText(r, "desc", partida.description);
       addInt(r, "usePassword", partida.password[0] ? 1 : 0);
-      addInt(r, "version", versionNumber);
+      // The version went first: a second one would leave the service to pick between them.
       addInt(r, "hamachi", config.useHamachi);
       break;
     case WEB_UNPUBLISH:
       addText(r, "email", config.email);
-      addText(r, "serial", config.serial);
+      addText(r, "serial", serial);
       addInt(r, "op", 2);
       addInt(r, "version", versionNumber);
       break;
     case WEB_PUBLISHED_LIST:
       addText(r, "email", config.email);
-      addText(r, "serial", config.serial);
+      addText(r, "serial", serial);
       addInt(r, "op", 3);
       addInt(r, "version", versionNumber);
       // No language known asks for games in every language: 0 would match none.
@@ -517,6 +546,7 @@ void prepareWebRequest(t_webRequest& r, int kind, const t_webLobby& lobby) {
     default:
       r.usable = 0;
   }
+  sodium_memzero(serial, sizeof serial);
 }
 
 // ---- starters ----

@@ -23,6 +23,8 @@ constexpr int WEB_SESSION_MAX = 64;
 constexpr int WEB_LIST_REPLY_MAX = 65536;
 constexpr int WEB_ADDRESS_SIZE = 256;
 constexpr int WEB_SERIAL_SIZE = 64;
+// A serial as the requests send it: the configured one or 64 hex digits of the account's proof.
+constexpr int WEB_SERIAL_TEXT_SIZE = 65;
 constexpr int WEB_DOMAIN_SIZE = 128;
 constexpr int WEB_RESULT_TEXT_SIZE = 64;
 
@@ -178,6 +180,8 @@ bool webRequestsClosing();
 // The base address and the whole URL of an endpoint ("/php/lobby.php"); false when the
 // configured address is empty or unusable.
 bool webEndpoint(const char* path, char* url, int size);
+// The chat language the published-games list asks for, 0 for every language.
+int32_t webChatLanguage();
 // Takes the parameters of a request from the configuration and the game now.
 void prepareWebRequest(t_webRequest& request, int kind, const t_webLobby& lobby);
 

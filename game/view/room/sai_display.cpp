@@ -381,10 +381,15 @@ void updateSurvivalMusic(const saiDisplayList& sais) {
   for (int i = 0; i < sais.count && i < SAI_DISPLAY_MAX; i++) {
     const saiDisplay& r = sais.records[i];
     if (r.type && r.type->kind == SAI_SURVIVAL_SWITCH && r.state == 1) {
-      playMusic(gameSound.named[MUSIC_BATTLE], 0, 0, 5);
+      // The battle loops: a track played once would, each time it ended, hand the room its own
+      // track until the next stream asked for the battle again.
+      playMusic(gameSound.named[MUSIC_BATTLE], 1, 0, 5);
       return;
     }
   }
+  // No wave runs here: a battle still looping ends, should the won wave's news not have come.
+  const int battle = gameSound.named[MUSIC_BATTLE];
+  if (battle > 0 && gameSound.currentTrack == battle) playMusic(-1, 0, 0, 0);
 }
 
 void addSaiLoopingSounds() {
