@@ -824,6 +824,32 @@ static void hostClosed() {
   client.state = MP_CLIENT_STATE_GAME_ENDED;
 }
 
+// A connection attempt timed out or was lost: another one, or the client gives up (false when the
+// peer is gone).
+static bool connectAttemptFailed() {
+  t_mpClient& client = gMpClient;
+  client.connectTries++;
+  const int tries = client.reconnecting ? MP_RECONNECT_TRIES
+                    : client.keepTrying ? MP_CONNECT_TRIES_KEEP
+                                        : MP_CONNECT_TRIES;
+  if (client.connectTries < tries) {
+    client.state = MP_CLIENT_STATE_PREPARE;
+    return true;
+  }
+  if (!wantsGame()) {
+    // A group's lobby: the groups screen sees the idle state.
+    clientDisconnect(&client);
+    return false;
+  }
+  // Told, then the game tick closes the peer.
+  client.state = MP_CLIENT_STATE_IDLE;
+  if (client.reconnecting)
+    giveUp(DICTIO_COMMON, 452, " the host did not come back.\n");
+  else
+    giveUp(DICTIO_MENU, 272, " the host could not be reached.\n");
+  return true;
+}
+
 static void receiveLoop() {
   t_mpClient& client = gMpClient;
   netEvent e;
@@ -844,10 +870,17 @@ static void receiveLoop() {
         }
         break;
       case NET_EVENT_LOST: {
+        const int s = client.state;
+        // An attempt to connect that failed counts as one that timed out.
+        if (s == MP_CLIENT_STATE_CONNECT || s == MP_CLIENT_STATE_CONNECTING) {
+          mpLog("SYSTEM: connection lost");
+          client.connection = 0;
+          if (!connectAttemptFailed()) return;
+          break;
+        }
         messageLine(452);
         // A client that had joined connects again and joins on the new connection: the host
         // keeps the seat of a lost connection and takes the character back.
-        const int s = client.state;
         if ((s >= MP_CLIENT_STATE_JOIN_WAIT && s <= MP_CLIENT_STATE_SAVE_AND_LEAVE) ||
             s == MP_CLIENT_STATE_NEXT_PIECE || s == MP_CLIENT_STATE_PIECE_WAIT) {
           client.joinWord = 1;
@@ -984,25 +1017,7 @@ void clientTick() {
         // One connection at most: the attempt that timed out is dropped before a new one.
         netReset(client.peer, client.connection);
         client.connection = 0;
-        client.connectTries++;
-        const int tries = client.reconnecting ? MP_RECONNECT_TRIES
-                          : client.keepTrying ? MP_CONNECT_TRIES_KEEP
-                                              : MP_CONNECT_TRIES;
-        if (client.connectTries < tries) {
-          client.state = MP_CLIENT_STATE_PREPARE;
-        } else if (!wantsGame()) {
-          // A group's lobby: the groups screen sees the idle state.
-          clientDisconnect(&client);
-          return;
-        } else {
-          // Told, then the game tick closes the peer.
-          client.state = MP_CLIENT_STATE_IDLE;
-          if (client.reconnecting)
-            giveUp(DICTIO_COMMON, 452, " the host did not come back.\n");
-          else
-            giveUp(DICTIO_MENU, 272, " the host could not be reached.\n");
-          return;
-        }
+        if (!connectAttemptFailed()) return;
       }
       break;
     case MP_CLIENT_STATE_CONNECTED_IDLE:
