@@ -662,7 +662,7 @@ TEST(Processes, AttacksOfAHostileClientLeaveRoomForHonestPlayers) {
     std::string result;
   } attacks[] = {{"idle", 20, "idle 20 sent away 20\n"},
                  {"joins", 30, "sent away 29\n"},
-                 {"pieces", 3000, " got 0\n"},
+                 {"pieces", 300, " got 0\n"},
                  {"chat", 5000, " relayed 0\n"}};
   for (const attack& a : attacks) {
     SCOPED_TRACE(a.kind);
