@@ -603,6 +603,20 @@ TEST_F(Whole, AHostThatClosesTheConnectionIsToldOf) {
   ASSERT_TRUE(pump(3, [&] { return backToMenuRequest != 0; }));
   EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_COMMON, 478)));
   reset();
+  // A refusal already shown stays, and its answer leaves.
+  ASSERT_FALSE(untilJoinRequest().empty());
+  mpMsgBegin();
+  mpPutByte(MPID_SAVE_CORRUPTED);
+  hostSends();
+  ASSERT_TRUE(pump(3, [&] { return gMpClient.state == MP_CLIENT_STATE_ERROR_LEAVE; }));
+  netClose(host, toClient);
+  pump(0.3, [] { return false; });
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_MENU, 272)));
+  EXPECT_FALSE(backToMenuRequest);
+  popupManager.results[MP_POPUP_ERROR] = POPUP_OK;
+  clientTick();
+  EXPECT_TRUE(backToMenuRequest);
+  reset();
   // Sent away before the session id came.
   startHost();
   clientConnectTo(&gMpClient, "127.0.0.1", 0);

@@ -816,6 +816,11 @@ static void hostClosed() {
     }
     return giveUp(DICTIO_COMMON, 478, " sent away by the host.\n");
   }
+  // An error already shown: its answer now leaves at once, there being no host to quit.
+  if (s == MP_CLIENT_STATE_ERROR || s == MP_CLIENT_STATE_ERROR_LEAVE) {
+    client.state = MP_CLIENT_STATE_ERROR_LEAVE;
+    return;
+  }
   // The host left its game: as its game-ended message would have it.
   mpLog(" the host left the game.\n");
   freeMapDownload(&client);
