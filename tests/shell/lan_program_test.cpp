@@ -248,7 +248,8 @@ bool chooseInGameEntry(const ShownWindow& shown, int id, bool opens) {
 // that the game has ended, and its answer takes it back to the title, as the host is.
 TEST(LanOnScreen, TheHostLeavesAndTheClientIsToldAndGoesBackToTheTitle) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-  TempWorkDir dir;
+  lanFolder dir;
+  Screenshot clientTold;
   const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
   ProgramSpec host{"host", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
   ProgramSpec client{"client", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
@@ -299,6 +300,7 @@ TEST(LanOnScreen, TheHostLeavesAndTheClientIsToldAndGoesBackToTheTitle) {
           if (l.rfind("popup ", 0) == 0) popups += "\n  " + l;
         return steps.push_back("the client's popups:" + popups);
       }
+      clientTold = b.take();
       for (int i = 0; i < 4 && b.running() && !clientAtTitle; i++) {
         b.holdKey(XK_Return, 150);
         clientAtTitle = waitForFront(b, {"active 1", "screen 0"}, 20000);
@@ -312,6 +314,7 @@ TEST(LanOnScreen, TheHostLeavesAndTheClientIsToldAndGoesBackToTheTitle) {
   EXPECT_TRUE(hostAtTitle) << failed;
   EXPECT_TRUE(told) << failed;
   EXPECT_TRUE(clientAtTitle) << failed;
+  if (clientTold.width > 0) std::printf("screenshot: %s\n", keepShot(clientTold, dir.shotPath("lan_client_ended.ppm")).c_str());
 }
 
 }  // namespace
