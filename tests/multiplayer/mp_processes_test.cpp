@@ -583,7 +583,12 @@ TEST(Processes, AClosedClientsSeatIsExpelledAfterItsGrace) {
   EXPECT_EQ(waitFor(closes, 60), 0);
   EXPECT_EQ(waitFor(stays, 60), 0);
   EXPECT_EQ(waitFor(host, 30), 0);
-  EXPECT_NE(fileText("host/morvak_mp/save/log_server.txt").find("did not come back: expelled"), std::string::npos);
+  const std::string hostLog = fileText("host/morvak_mp/save/log_server.txt");
+  EXPECT_NE(hostLog.find("did not come back: expelled"), std::string::npos);
+  // The connection events, as they came.
+  for (const char* line : {"SYSTEM: A connection is incoming.\n", "SYSTEM: Another client has connected.\n",
+                           "SYSTEM: Another client has disconnected.\n"})
+    EXPECT_NE(hostLog.find(line), std::string::npos) << line;
   const std::string hostOut = fileText("host/out.txt");
   const std::string three = after(hostOut, " seats 3 ");
   ASSERT_FALSE(three.empty()) << hostOut.substr(0, 2000);
