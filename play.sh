@@ -6,8 +6,8 @@
 # in a per-user folder of its own (build/release/lan/host and build/release/lan/client, beside
 # the linked content): in one, Multiplayer, Host a game, a slot and a name, Built-in maps and
 # "Chapter 1" (data/map_1.dat); in the other, Multiplayer, Join, the address 127.0.0.1, a slot
-# and a name. Without a display the two-program test plays that sequence under Xvfb (both
-# players walk) and saves a screenshot of each window.
+# and a name. Without a display the two-program tests play that sequence under Xvfb (both
+# players walk; then the host leaves and the client is told) and save screenshots of the windows.
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts/xvfb.sh
@@ -54,7 +54,7 @@ if [ $lan = 1 ]; then
   status=0
   DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 MORVAK_HEADLESS=1 MORVAK_LAN_FOLDER="$lanDir" \
     build/release/tests/test_shell --gtest_filter='LanOnScreen.*' || status=$?
-  for shot in lan_host lan_client; do
+  for shot in lan_host lan_client lan_client_ended; do
     if [ -f "$lanDir/$shot.ppm" ]; then
       if command -v convert >/dev/null && convert "$lanDir/$shot.ppm" "$lanDir/$shot.png"; then
         rm -f "$lanDir/$shot.ppm"

@@ -91,6 +91,35 @@ void netDestroy(netPeer* peer) {
   delete peer;
 }
 
+static bool isOpen(const ENetPeer* p) {
+  return p->state == ENET_PEER_STATE_CONNECTED || p->state == ENET_PEER_STATE_CONNECTING ||
+         p->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED || p->state == ENET_PEER_STATE_CONNECTION_PENDING ||
+         p->state == ENET_PEER_STATE_DISCONNECT_LATER || p->state == ENET_PEER_STATE_DISCONNECTING ||
+         p->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p->state == ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT;
+}
+
+void netDestroyAfterSends(netPeer* peer, uint32_t waitMs) {
+  if (!peer) return;
+  if (peer->host) {
+    for (size_t i = 0; i < peer->host->peerCount; i++) {
+      ENetPeer* p = &peer->host->peers[i];
+      if (p->state == ENET_PEER_STATE_CONNECTED)
+        enet_peer_disconnect_later(p, NET_CLOSE_MARK);
+      else if (p->state != ENET_PEER_STATE_DISCONNECT_LATER && isOpen(p))
+        enet_peer_disconnect_now(p, NET_CLOSE_MARK);
+    }
+    const enet_uint32 start = enet_time_get();
+    for (;;) {
+      bool open = false;
+      for (size_t i = 0; i < peer->host->peerCount && !open; i++) open = isOpen(&peer->host->peers[i]);
+      if (!open || enet_time_get() - start >= waitMs) break;
+      ENetEvent e;
+      if (enet_host_service(peer->host, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  }
+  netDestroy(peer);
+}
+
 netConnection netConnect(netPeer* peer, const char* host, int port) {
   if (!peer || !peer->host || !host || !host[0]) return 0;
   ENetAddress address;
@@ -141,6 +170,18 @@ void netCloseNow(netPeer* peer, netConnection connection) {
   enet_peer_disconnect_now(p, NET_CLOSE_MARK);
 }
 
+void netCloseAfterSends(netPeer* peer, netConnection connection) {
+  ENetPeer* p = enetPeerOf(peer, connection);
+  if (!p) return;
+  slotRecord& s = peer->slots[p - peer->host->peers];
+  s.live = 0;
+  s.closing = 0;
+  s.generation++;
+  p->data = nullptr;
+  enet_peer_timeout(p, 0, 500, 3000);
+  enet_peer_disconnect_later(p, NET_CLOSE_MARK);
+}
+
 uint32_t netConnectionAddress(const netPeer* peer, netConnection connection) {
   int slot = slotOf(peer, connection);
   return slot < 0 ? 0 : uint32_t(peer->host->peers[slot].address.host);
@@ -186,6 +227,8 @@ bool netReceive(netPeer* peer, netEvent* event) {
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
         netConnection c = netConnection(uintptr_t(e.peer->data));
+        // A connection this side sent away after its last sends: already forgotten.
+        if (c == 0) continue;
         event->kind = (e.data == NET_CLOSE_MARK || s.closing) ? NET_EVENT_CLOSED : NET_EVENT_LOST;
         event->connection = c;
         e.peer->data = nullptr;

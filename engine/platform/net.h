@@ -53,6 +53,9 @@ netPeer* netStartHost(int port, int maxConnections);
 netPeer* netStartClient();
 // Closes every connection with the close mark, flushes and destroys the peer.
 void netDestroy(netPeer* peer);
+// As netDestroy, but what was sent first reaches the other sides: every connection closes once
+// its sends are delivered, waiting at most waitMs for the slowest.
+void netDestroyAfterSends(netPeer* peer, uint32_t waitMs);
 
 // A dotted address is parsed without a lookup; a host name is looked up once. 0 when the
 // address cannot be resolved or no slot is free.
@@ -64,6 +67,10 @@ void netReset(netPeer* peer, netConnection connection);
 // Sends the other side away at once (told once, without waiting for its answer): the slot is free
 // on return and no event follows.
 void netCloseNow(netPeer* peer, netConnection connection);
+// Closes with the close mark once what was sent to it is delivered: it takes no further sends,
+// its packets are discarded, and no event follows. A side that does not answer is dropped
+// within a few seconds.
+void netCloseAfterSends(netPeer* peer, netConnection connection);
 // The other side's IPv4 address as the library keeps it (network byte order); 0 when gone.
 uint32_t netConnectionAddress(const netPeer* peer, netConnection connection);
 bool netConnectionLive(const netPeer* peer, netConnection connection);

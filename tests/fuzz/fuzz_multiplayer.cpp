@@ -7,6 +7,7 @@
 #include "engine/core/alloc.h"
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
+#include "engine/platform/clock.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
@@ -112,6 +113,8 @@ fuzzOutcome hostMessage(const uint8_t* data, size_t size) {
   if (size < 1) return FUZZ_REFUSED;
   readyHost();
   gMpServer.packetConnection = (data[0] & 1) ? BOUND : UNBOUND;
+  // The bound seat was accepted for a download, with its whole burst of pieces to ask for.
+  gMpServer.downloads[0] = {BOUND, MP_PIECE_BURST, platformMilliseconds()};
   fuzzBytes packet(data, data + size);
   packet[0] = MP_PACKET_ID;
   const int dropped = gMpServer.droppedMessages;

@@ -594,6 +594,83 @@ TEST_F(Whole, RefusalsBeforeTheSeatLeaveOnTheirAnswer) {
   EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_COMMON, 934)));
 }
 
+// The host closes the connection: a playing client shows that the game has ended, and a
+// joining one that it was sent away, and goes back to the menus.
+TEST_F(Whole, AHostThatClosesTheConnectionIsToldOf) {
+  joinedPlaying();
+  netClose(host, toClient);
+  ASSERT_TRUE(pump(3, [&] { return gMpClient.state == MP_CLIENT_STATE_GAME_ENDED; }));
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_MENU, 293)));
+  EXPECT_EQ(topPopupAction(&popupManager), MP_POPUP_GAME_ENDED);
+  popupManager.results[MP_POPUP_GAME_ENDED] = POPUP_CANCEL;
+  clientTick();
+  EXPECT_TRUE(backToMenuRequest);
+  reset();
+  ASSERT_FALSE(untilJoinRequest().empty());
+  netClose(host, toClient);
+  ASSERT_TRUE(pump(3, [&] { return backToMenuRequest != 0; }));
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_COMMON, 478)));
+  reset();
+  // A refusal already shown stays, and its answer leaves.
+  ASSERT_FALSE(untilJoinRequest().empty());
+  mpMsgBegin();
+  mpPutByte(MPID_SAVE_CORRUPTED);
+  hostSends();
+  ASSERT_TRUE(pump(3, [&] { return gMpClient.state == MP_CLIENT_STATE_ERROR_LEAVE; }));
+  netClose(host, toClient);
+  pump(0.3, [] { return false; });
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_MENU, 272)));
+  EXPECT_FALSE(backToMenuRequest);
+  popupManager.results[MP_POPUP_ERROR] = POPUP_OK;
+  clientTick();
+  EXPECT_TRUE(backToMenuRequest);
+  reset();
+  // Sent away before the session id came.
+  startHost();
+  clientConnectTo(&gMpClient, "127.0.0.1", 0);
+  gMpClient.joinWord = 1;
+  ASSERT_TRUE(pump(5, [&] { return !takeFromClient(MPID_SESSION_REQUEST).empty(); }));
+  EXPECT_EQ(gMpClient.state, MP_CLIENT_STATE_SESSION);
+  netCloseNow(host, toClient);
+  netFlush(host);
+  ASSERT_TRUE(pump(3, [&] { return backToMenuRequest != 0; }));
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_COMMON, 478)));
+}
+
+// Requests that get no answer go again a few times, then the client says the host cannot be
+// reached: the join, the session id, and the connection of a joined game that was lost.
+TEST_F(Whole, UnansweredRequestsAreAskedAgainThenReported) {
+  ASSERT_FALSE(untilJoinRequest().empty());
+  int requests = 1;
+  ASSERT_TRUE(pump(60, [&] {
+    while (!takeFromClient(MPID_JOIN_REQUEST).empty()) requests++;
+    return backToMenuRequest != 0;
+  }));
+  EXPECT_EQ(requests, MP_ANSWER_TRIES);
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_MENU, 272)));
+  reset();
+  startHost();
+  clientConnectTo(&gMpClient, "127.0.0.1", 0);
+  gMpClient.joinWord = 1;
+  requests = 0;
+  ASSERT_TRUE(pump(60, [&] {
+    while (!takeFromClient(MPID_SESSION_REQUEST).empty()) requests++;
+    return backToMenuRequest != 0;
+  }));
+  EXPECT_EQ(requests, MP_ANSWER_TRIES);
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_MENU, 272)));
+  reset();
+  joinedPlaying();
+  netSetTimeouts(gMpClient.peer, gMpClient.connection, 200, 600);
+  // The host is gone without a word, as a crashed one is.
+  netReset(host, toClient);
+  netDestroy(host);
+  host = nullptr;
+  ASSERT_TRUE(pump(60, [&] { return backToMenuRequest != 0; }));
+  EXPECT_EQ(gMpClient.connectTries, MP_RECONNECT_TRIES);
+  EXPECT_EQ(topText(), std::u16string(gameText(DICTIO_COMMON, 452)));
+}
+
 TEST_F(Whole, TheQuitCycle) {
   joinedPlaying();
   clientRequestQuit();

@@ -371,6 +371,156 @@ TEST_F(Hosted, IdleConnectionsNeitherLockOthersOutNorStay) {
   EXPECT_TRUE(netConnectionLive(gMpServer.peer, gMpServer.seatConnection[1]));
 }
 
+// Refused sound joins and seats that end leave no connection behind: each refusal is answered,
+// then the connection is sent away as an idle one is; a quit is answered, then closed.
+TEST_F(Hosted, RefusedJoinsAndEndedSeatsAreSentAway) {
+  seat(1);
+  partida.playerLimit = 2;
+  struct row {
+    const char* what;
+    JoinRequest request;
+    int answer;
+  } rows[] = {{"seated from another connection", joinOf(0), MPID_REJECTED},
+              {"the session is full", joinOf(1), MPID_DISCONNECT}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ScriptedPeer* p = connectPeer();
+    auto m = join(p, r.request);
+    ASSERT_GE(m.size(), 3u);
+    EXPECT_EQ(m[2], r.answer);
+    EXPECT_TRUE(pump(MP_PENDING_MS / 1000.0 + 3, [&] { return p->closed; })) << "sent away";
+  }
+  partida.playerLimit = 8;
+  ScriptedPeer* quitting = seated[0];
+  putWithId(MPID_QUIT_REQUEST, 1001);
+  quitting->send();
+  ASSERT_TRUE(pump(3, [&] { return quitting->closed; }));
+  EXPECT_FALSE(quitting->take(MPID_DISCONNECT).empty()) << "the answer came before the close";
+  EXPECT_EQ(players.count, 1);
+}
+
+// Only a connection that was accepted gets map pieces, and no faster than a download needs.
+TEST_F(Hosted, MapPiecesOnlyForAcceptedConnectionsAtABoundedRate) {
+  seat(1);
+  ScriptedPeer* stranger = connectPeer();
+  auto ask = [](ScriptedPeer* p, int count) {
+    for (int i = 0; i < count; i++) {
+      mpMsgBegin();
+      mpPutByte(MPID_MAP_PIECE);
+      mpPutNumber(0);
+      netSend(p->peer, p->connection, gMpCommon.data, gMpCommon.length);
+    }
+    netFlush(p->peer);
+  };
+  auto pieces = [](ScriptedPeer* p) {
+    int n = 0;
+    while (!p->take(MPID_MAP_PIECE).empty()) n++;
+    return n;
+  };
+  ask(stranger, 50);
+  ask(seated[0], 200);
+  const auto start = std::chrono::steady_clock::now();
+  pump(0.5, [] { return false; });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(pieces(stranger), 0);
+  const int got = pieces(seated[0]);
+  EXPECT_GE(got, int(MP_PIECE_BURST));
+  EXPECT_LE(got, int(MP_PIECE_BURST + MP_PIECES_PER_SECOND * seconds) + 2);
+}
+
+// Chat is relayed only from a seated player, in a player's colour; a stranger's lines, whatever
+// player id they name, go nowhere.
+TEST_F(Hosted, OnlySeatedPlayersChatIsRelayed) {
+  seat(1);
+  ScriptedPeer* stranger = connectPeer();
+  for (int scope : {1, 2}) {
+    putChat(1001, u"spam", 4);
+    gMpCommon.data[3] = uint8_t(scope);
+    stranger->send();
+  }
+  settle();
+  EXPECT_FALSE(seated[0]->has(MPID_CHAT));
+  EXPECT_FALSE(stranger->has(MPID_CHAT));
+  EXPECT_EQ(gMpServer.droppedChats, 2);
+  putChat(1001, u"hello", 5);
+  seated[0]->send();
+  settle();
+  auto m = seated[0]->take(MPID_CHAT);
+  ASSERT_FALSE(m.empty());
+  mpCursor c = mpCursorOver(m.data() + 3, int(m.size()) - 3);
+  mpGetByte(c);
+  mpGetByte(c);
+  int32_t sender, length, colour;
+  ASSERT_TRUE(mpGetNumber(c, &sender) && mpGetNumber(c, &length) && mpGetNumber(c, &colour));
+  EXPECT_EQ(sender, localUniqueId);
+  EXPECT_EQ(uint32_t(colour), 0xFFFF00u) << "not the colour the line claimed";
+}
+
+// A seat whose connection is gone waits for its character; past the grace time it is expelled,
+// and the character comes back as the host kept it, the client's slot told to take it.
+TEST_F(Hosted, ALostSeatIsExpelledAfterItsGraceAndItsCharacterKept) {
+  gMpServer.ghostMs = 400;
+  seat(2);
+  setProtaLevel(players.seats[1].protaPtr, 9);
+  ScriptedPeer* gone = seated[0];
+  netReset(gone->peer, gone->connection);
+  pump(0.2, [] { return false; });
+  // The host has not heard: the seat's connection is cut there too, as a timeout would.
+  netReset(gMpServer.peer, gMpServer.seatConnection[1]);
+  pump(0.2, [] { return false; });
+  EXPECT_EQ(players.count, 3) << "within the grace the seat stays";
+  ASSERT_TRUE(pump(3, [] { return players.count == 2; }));
+  EXPECT_EQ(gMpServer.expelledGhosts, 1);
+  EXPECT_EQ(players.seats[1].playerUniqueId, 1002) << "the other seat stays";
+  ScriptedPeer* back = connectPeer();
+  auto m = join(back, joinOf(0));
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(m[2], MPID_ACCEPT_NEW);
+  ASSERT_EQ(players.count, 3);
+  EXPECT_EQ(players.seats[2].protaPtr->head.level, 9) << "the kept character, not the client's older save";
+  EXPECT_NE(players.seats[2].saveState, SEAT_SAVE_IDLE);
+  gMpServer.ghostMs = MP_GHOST_MS;
+}
+
+// Idle connections from many addresses fill the pending list: a newcomer takes the place of the
+// one that waited longest and joins at once.
+TEST_F(Hosted, AFullPendingListGivesWayToANewcomer) {
+  std::vector<ENetHost*> idle;
+  for (int i = 0; i < MP_PENDING_MAX; i++) {
+    ENetAddress from;
+    enet_address_set_host_ip(&from, ("127.0.0." + std::to_string(2 + i)).c_str());
+    from.port = 0;
+    ENetHost* h = enet_host_create(&from, 1, 1, 0, 0);
+    ASSERT_TRUE(h);
+    ENetAddress to;
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = enet_uint16(port);
+    ASSERT_TRUE(enet_host_connect(h, &to, 1, 0));
+    idle.push_back(h);
+  }
+  int connected = 0;
+  auto serviceIdle = [&] {
+    for (ENetHost* h : idle) {
+      ENetEvent e;
+      while (enet_host_service(h, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) connected++;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+    }
+  };
+  ASSERT_TRUE(pump(5, [&] {
+    serviceIdle();
+    return connected == MP_PENDING_MAX;
+  }));
+  EXPECT_EQ(gMpServer.refusedConnections, 0);
+  ScriptedPeer* honest = connectPeer();
+  auto m = join(honest, joinOf(0));
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(m[2], MPID_ACCEPT_NEW);
+  EXPECT_EQ(gMpServer.refusedConnections, 1);
+  for (ENetHost* h : idle) enet_host_destroy(h);
+}
+
 }  // namespace
 
 namespace {

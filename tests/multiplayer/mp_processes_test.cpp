@@ -514,3 +514,199 @@ TEST(Processes, ARoguePeerBesideTwoBotsLeavesTheirGameAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits for a text in a file; whether it came in time.
+bool waitForText(const std::string& file, const std::string& text, double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (fileText(file).find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return fileText(file).find(text) != std::string::npos;
+}
+
+// Folders c0.. with a made character each (unique ids from firstId on) and a still script.
+void makeBots(int count, int firstId, int port) {
+  std::vector<pid_t> makers;
+  for (int i = 0; i < count; i++) {
+    const std::string c = "c" + std::to_string(i);
+    linkContent(c);
+    std::ofstream(c + "/still.txt") << "0 0 right\n";
+    makers.push_back(spawn(c, {"--make-save", "B" + std::to_string(i), "--unique-id", std::to_string(firstId + i),
+                               "--slot", "0"},
+                           port));
+  }
+  for (int i = 0; i < count; i++) ASSERT_EQ(waitFor(makers[size_t(i)], 60), 0) << fileText("c" + std::to_string(i) + "/out.txt");
+}
+
+pid_t joinBot(int i, int port, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args = {"--join", "127.0.0.1", "--slot", "0", "--script", "still.txt"};
+  args.insert(args.end(), more.begin(), more.end());
+  return spawn("c" + std::to_string(i), args, port);
+}
+
+// The milliseconds of a bot's "seated in" line, -1 when it was never seated.
+int seatedMs(const std::string& out) {
+  const size_t at = out.find("seated in ");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 10);
+}
+
+// The host leaves its game, ends its program, or crashes: every client is told and goes back to
+// the menus by itself.
+TEST(Processes, EveryClientIsToldWhenTheHostLeavesOrCrashes) {
+  TempWorkDir dir;
+  const int port = freeUdpPort();
+  linkContent("host");
+  makeBots(3, 3401, port);
+  pid_t host = spawn("host", {"--host", "data/mapa.dat", "--clients", "2", "--leave-at", "240", "--frames", "3600"}, port);
+  ASSERT_TRUE(waitForText("host/out.txt", "hosting", 30)) << fileText("host/out.txt");
+  std::vector<pid_t> bots = {joinBot(0, port, {"--frames", "3000"}), joinBot(1, port, {"--frames", "3000"})};
+  for (pid_t b : bots) EXPECT_EQ(waitFor(b, 90), 0);
+  EXPECT_EQ(waitFor(host, 30), 0);
+  EXPECT_NE(fileText("host/out.txt").find("leaving"), std::string::npos);
+  for (int i = 0; i < 2; i++) {
+    const std::string out = fileText("c" + std::to_string(i) + "/out.txt");
+    const std::string told = after(out, "popup The game has ended.");
+    EXPECT_FALSE(told.empty()) << "c" << i << ":\n" << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    EXPECT_NE(told.find("left the game"), std::string::npos) << "c" << i;
+  }
+
+  // A host that dies without a word: the client tries it again a few times, then says so.
+  host = spawn("host", {"--host", "data/mapa.dat", "--frames", "3600"}, port);
+  ASSERT_TRUE(waitForText("host/out.txt", "hosting", 30));
+  pid_t bot = joinBot(2, port, {"--frames", "3000", "--lost-after", "1500"});
+  ASSERT_TRUE(waitForText("c2/out.txt", "state 10", 30)) << fileText("c2/out.txt");
+  kill(host, SIGKILL);
+  waitFor(host, 10);
+  EXPECT_EQ(waitFor(bot, 60), 0);
+  const std::string out = fileText("c2/out.txt");
+  const std::string told = after(out, "popup The connection was lost.");
+  EXPECT_FALSE(told.empty()) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+  EXPECT_NE(told.find("left the game"), std::string::npos);
+}
+
+// A client whose window closes leaves a seat that waits for its character for the grace time,
+// then is expelled; the other client plays on and can take the seat's place.
+TEST(Processes, AClosedClientsSeatIsExpelledAfterItsGrace) {
+  TempWorkDir dir;
+  const int port = freeUdpPort();
+  linkContent("host");
+  makeBots(2, 3501, port);
+  pid_t host = spawn("host", {"--host", "data/mapa.dat", "--ghost-seconds", "3", "--frames", "1800"}, port);
+  ASSERT_TRUE(waitForText("host/out.txt", "hosting", 30)) << fileText("host/out.txt");
+  pid_t stays = joinBot(0, port, {"--frames", "900"});
+  ASSERT_TRUE(waitForText("c0/out.txt", "state 10", 30));
+  pid_t closes = joinBot(1, port, {"--frames", "60"});
+  EXPECT_EQ(waitFor(closes, 60), 0);
+  EXPECT_EQ(waitFor(stays, 60), 0);
+  EXPECT_EQ(waitFor(host, 30), 0);
+  const std::string hostLog = fileText("host/morvak_mp/save/log_server.txt");
+  EXPECT_NE(hostLog.find("did not come back: expelled"), std::string::npos);
+  // The connection events, as they came.
+  for (const char* line : {"SYSTEM: A connection is incoming.\n", "SYSTEM: Another client has connected.\n",
+                           "SYSTEM: Another client has disconnected.\n"})
+    EXPECT_NE(hostLog.find(line), std::string::npos) << line;
+  const std::string hostOut = fileText("host/out.txt");
+  const std::string three = after(hostOut, " seats 3 ");
+  ASSERT_FALSE(three.empty()) << hostOut.substr(0, 2000);
+  EXPECT_NE(three.find(" seats 2 "), std::string::npos) << "the closed client's seat went";
+  EXPECT_EQ(fileText("c0/out.txt").find("left the game"), std::string::npos) << "the other plays on";
+}
+
+// The host's resident memory on its once-a-second lines, first and last after a text.
+long rssAfter(const std::string& out, const std::string& from, bool last) {
+  std::istringstream lines(after(out, from));
+  long found = -1;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" rss ");
+    if (line.rfind("frame ", 0) != 0 || at == std::string::npos) continue;
+    found = std::atol(line.c_str() + at + 5);
+    if (!last) break;
+  }
+  return found;
+}
+
+// The hostile client's attacks one after the other beside a seated bot: connections that never
+// join from 20 addresses, 30 sound joins of one character, a flood of map-piece requests from 8
+// addresses and a flood of chat lines from a connection that never joined. During and after each
+// an honest bot is seated within 2 s, every attacking connection is sent away and nothing of the
+// floods is served or relayed, and the host's memory comes back to where it was.
+TEST(Processes, AttacksOfAHostileClientLeaveRoomForHonestPlayers) {
+  TempWorkDir dir;
+  const int port = freeUdpPort();
+  const std::string ROGUE = std::string(MORVAK_BINARY_DIR) + "/tools/mprogue";
+  linkContent("host");
+  linkContent("rogue");
+  makeBots(9, 3601, port);
+  ASSERT_EQ(waitFor(spawn("rogue", {"--make-save", "Rogue", "--unique-id", "3699", "--slot", "0"}, port), 60), 0);
+  // The memory checker keeps what is freed aside for a while: only a little of it here, so that
+  // the host's memory shows what it holds.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string kept = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (kept + (kept.empty() ? "" : ":") + "quarantine_size_mb=4").c_str(), 1);
+  pid_t host = spawn("host", {"--host", "data/mapa.dat", "--ghost-seconds", "3", "--frames", "7200"}, port);
+  if (asan) setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
+  ASSERT_TRUE(waitForText("host/out.txt", "hosting", 30)) << fileText("host/out.txt");
+  pid_t seated = joinBot(0, port, {"--frames", "6000"});
+  ASSERT_TRUE(waitForText("c0/out.txt", "state 10", 30));
+  // The memory the host settles at with one player.
+  ASSERT_TRUE(waitForText("host/out.txt", "frame 600 ", 30));
+  const long before = rssAfter(fileText("host/out.txt"), "frame 600 ", false);
+  ASSERT_GT(before, 0);
+  auto rogue = [&](const std::string& kind, int count) {
+    std::ofstream("rogue/out.txt").close();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir("rogue") != 0) _exit(127);
+      setenv("MORVAK_MP_PORT", std::to_string(port).c_str(), 1);
+      if (!freopen("out.txt", "w", stdout)) _exit(127);
+      dup2(fileno(stdout), 2);
+      execl(ROGUE.c_str(), ROGUE.c_str(), "127.0.0.1", "--attack", kind.c_str(), "--count",
+            std::to_string(count).c_str(), "--slot", "0", (char*)nullptr);
+      _exit(127);
+    }
+    return pid;
+  };
+  // An honest bot that joins, plays a moment and quits.
+  int next = 1;
+  auto honest = [&](const std::string& when) {
+    const int i = next++;
+    const std::string c = "c" + std::to_string(i);
+    EXPECT_EQ(waitFor(joinBot(i, port, {"--frames", "60", "--quit-at", "20"}), 60), 0) << when;
+    const int ms = seatedMs(fileText(c + "/out.txt"));
+    EXPECT_GE(ms, 0) << when << ":\n" << fileText(c + "/morvak_mp/save/log_0.txt");
+    EXPECT_LT(ms, 2000) << when;
+  };
+  struct attack {
+    std::string kind;
+    int count;
+    std::string result;
+  } attacks[] = {{"idle", 20, "idle 20 sent away 20\n"},
+                 {"joins", 30, "sent away 29\n"},
+                 {"pieces", 300, " got 0\n"},
+                 {"chat", 5000, " relayed 0\n"}};
+  for (const attack& a : attacks) {
+    SCOPED_TRACE(a.kind);
+    pid_t r = rogue(a.kind, a.count);
+    ASSERT_TRUE(waitForText("rogue/out.txt", "attacking", 30)) << fileText("rogue/out.txt");
+    honest("during " + a.kind);
+    EXPECT_EQ(waitFor(r, 60), 0);
+    const std::string out = fileText("rogue/out.txt");
+    EXPECT_NE(out.find(a.result), std::string::npos) << out;
+    honest("after " + a.kind);
+  }
+  // The seats of the honest bots and of the rogue's one character left or were expelled; the
+  // memory is back within a tenth of where it was.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const std::string hostOut = fileText("host/out.txt");
+  const long now = rssAfter(hostOut, "frame 600 ", true);
+  EXPECT_LE(now, before + before / 10) << "from " << before << " KB to " << now << " KB";
+  EXPECT_EQ(fileText("c0/out.txt").find("left the game"), std::string::npos) << "the seated bot plays on";
+  kill(seated, SIGTERM);
+  waitFor(seated, 10);
+  kill(host, SIGTERM);
+  waitFor(host, 10);
+}
+
+}  // namespace

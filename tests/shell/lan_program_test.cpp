@@ -217,3 +217,104 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a view-log line from index `from` on starts with the text.
+bool viewLineSince(size_t from, const std::string& text) {
+  const std::vector<std::string> lines = viewLines();
+  for (size_t i = from; i < lines.size(); i++)
+    if (lines[i].rfind(text, 0) == 0) return true;
+  return false;
+}
+
+// Down on the top page of the in-game menu until the entry of that id is selected, then Enter
+// (with opens, until the menu shows the page it opened).
+bool chooseInGameEntry(const ShownWindow& shown, int id, bool opens) {
+  const std::string want = " selected " + std::to_string(id) + " ";
+  auto selects = [&] { return lastMenuLine().find(want) != std::string::npos; };
+  for (int i = 0; i < 16 && !selects() && shown.running(); i++) {
+    const std::string before = lastMenuLine();
+    shown.holdKey(XK_Down, 150);
+    waitFor(30, [&] { return lastMenuLine() != before; });
+  }
+  if (!selects()) return false;
+  const std::string before = lastMenuLine();
+  shown.holdKey(XK_Return, 150);
+  return !opens || waitFor(30, [&] { return lastMenuLine() != before; });
+}
+
+// The host leaves its game through its menu (Escape, Game, Leave game, Yes): the client is shown
+// that the game has ended, and its answer takes it back to the title, as the host is.
+TEST(LanOnScreen, TheHostLeavesAndTheClientIsToldAndGoesBackToTheTitle) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  lanFolder dir;
+  Screenshot clientTold;
+  const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
+  ProgramSpec host{"host", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
+  ProgramSpec client{"client", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
+  std::vector<std::string> steps;
+  bool told = false, clientAtTitle = false, hostAtTitle = false;
+  std::vector<RunResult> results = runSideBySide({host, client}, [&](const std::vector<ShownWindow>& w) {
+    const ShownWindow& a = w[0];
+    const ShownWindow& b = w[1];
+    {
+      workingFolder in("host");
+      if (!hostThroughMenus(a, "ann")) return steps.push_back("hosting");
+      waitWhileShown(a, [] { return !lastViewLine().empty(); }, 120);
+    }
+    {
+      workingFolder in("client");
+      if (!joinThroughMenus(b, "bea", "127.0.0.1")) return steps.push_back("joining");
+      if (!waitWhileShown(b, [] { return lastReplica().seen; }, 120)) return steps.push_back("the host seen");
+    }
+    size_t clientLines = 0;
+    {
+      workingFolder in("client");
+      clientLines = viewLines().size();
+    }
+    {
+      workingFolder in("host");
+      auto menuOpen = [] { return lastMenuLine().find("menu pages 500 selected") != std::string::npos; };
+      for (int i = 0; i < 3 && !menuOpen() && a.running(); i++) {
+        a.pressKey(XK_Escape);
+        waitFor(30, menuOpen);
+      }
+      if (!menuOpen()) return steps.push_back("the host's menu: " + lastMenuLine());
+      if (!chooseInGameEntry(a, 318, true)) return steps.push_back("the game page: " + lastMenuLine());
+      const size_t before = viewLines().size();
+      if (!chooseInGameEntry(a, 279, false)) return steps.push_back("leave game: " + lastMenuLine());
+      if (!waitFor(60, [&] { return viewLineSince(before, "popup 1"); })) return steps.push_back("the leave question");
+      for (int i = 0; i < 4 && a.running() && !hostAtTitle; i++) {
+        a.holdKey(XK_Right, 150);  // the question stands on no: over to yes
+        a.holdKey(XK_Return, 150);
+        hostAtTitle = waitForFront(a, {"active 1", "screen 0"}, 30000);
+      }
+    }
+    {
+      workingFolder in("client");
+      told = waitFor(60, [&] { return viewLineSince(clientLines, "popup 1 The game has ended."); });
+      if (!told) {
+        std::string popups;
+        for (const std::string& l : viewLines())
+          if (l.rfind("popup ", 0) == 0) popups += "\n  " + l;
+        return steps.push_back("the client's popups:" + popups);
+      }
+      clientTold = b.take();
+      for (int i = 0; i < 4 && b.running() && !clientAtTitle; i++) {
+        b.holdKey(XK_Return, 150);
+        clientAtTitle = waitForFront(b, {"active 1", "screen 0"}, 20000);
+      }
+    }
+  });
+  std::string failed;
+  for (const std::string& s : steps) failed += s + "\n";
+  ASSERT_EQ(results.size(), 2u);
+  for (const RunResult& r : results) EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(hostAtTitle) << failed;
+  EXPECT_TRUE(told) << failed;
+  EXPECT_TRUE(clientAtTitle) << failed;
+  if (clientTold.width > 0) std::printf("screenshot: %s\n", keepShot(clientTold, dir.shotPath("lan_client_ended.ppm")).c_str());
+}
+
+}  // namespace

@@ -20,7 +20,11 @@
 //     leaves with its slot's save).
 //     --fell-at F takes the last of seat 1's life, as a blow would.
 //     The host writes "banner B" when its own result banner shows, "wave N" when a wave is
-//     won, and "seat S fell" and "seat S stands again" as a seat's character goes down and up.
+//     won, and "seat S fell" and "seat S stands again" as a seat's character goes down and up;
+//     its once-a-second line ends with its resident memory ("rss KB").
+//     --leave-at F leaves the game F frames after the first client is seated, as "Leave game"
+//     does; --ghost-seconds S is how long a seat whose connection is gone waits for its
+//     character.
 //   mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]
 //         [--lost-after MS]
 //     joins with that slot's save, holds the script's keys ("FROM TO KEY" per line: right,
@@ -31,7 +35,9 @@
 //     the first frame it sees K other players (at most 30 seconds later). --lost-after gives up
 //     a silent connection after MS milliseconds (the library's own wait is far longer).
 //     It writes "team T" when the host's records give its seat a team, "banner B" when a match
-//     result shows, and answers the game-ended message as a player would, a second after it.
+//     result shows, "seated in MS ms" when its map is ready the first time (from the start of
+//     its connection), "popup TEXT" for every message it is shown, and answers the game-ended
+//     message as a player would, a second after it.
 // Each runs in the current folder, beside the content, which is its per-user folder too.
 #include <algorithm>
 #include <chrono>
@@ -42,9 +48,12 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/core/clock.h"
 #include "engine/platform/input.h"
 #include "engine/render/view.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/quest_types.h"
@@ -113,6 +122,9 @@ void loadGameData() {
   setView(0, 0, 1024, 768);
   setConfigDefaults(&config);
   loadConfig(&config);
+  // The English texts it is shown, for its "popup" lines.
+  languageIndex = 1;
+  loadDictionaries(1);
   // No image databases: nothing is drawn, and the worlds are built as the tests build them.
   initPartida(&partida);
   screenFade.init();
@@ -168,7 +180,18 @@ struct hostOptions {
   int frames = 0, saveAt = -1, cutAt = -1;
   int mode = 0, teams = 0, clients = 1, deathsAt = -1, endAt = -1, mapId = -1;
   int selectTeams = 0, waveAt = -1, beatWaveAt = -1, downAt = -1, readyAt = -1, fellAt = -1;
+  int leaveAt = -1, ghostSeconds = 0;
 };
+
+// The process's resident memory in KB.
+long residentKb() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 // The body uses the sai of that type name in its own room, as the use key next to it would.
 bool useSaiNamed(bicho* body, const char* typeName) {
@@ -199,6 +222,7 @@ int runHost(const char* map, const hostOptions& o) {
   mp_mode = o.mode;
   hostMap(map, o.mapId);
   localUniqueId = players.seats[0].playerUniqueId;
+  if (o.ghostSeconds > 0) gMpServer.ghostMs = uint32_t(o.ghostSeconds) * 1000;
   startServer(&gMpServer);
   gMpServer.state = MP_SERVER_STATE_RUNNING;
   if (!gMpServer.peer) {
@@ -320,6 +344,11 @@ int runHost(const char* map, const hostOptions& o) {
       backToMenuRequest = 0;
       std::printf("game ended\n");
     }
+    if (seatedAt >= 0 && f - seatedAt == o.leaveAt) {
+      std::printf("leaving\n");
+      sendGameEnded();
+      continue;
+    }
     if (seatedAt >= 0 && f - seatedAt == saveAt) {
       for (int i = 1; i < players.count; i++) players.seats[i].saveState = SEAT_SAVE_NOW;
       std::printf("save asked\n");
@@ -329,7 +358,7 @@ int runHost(const char* map, const hostOptions& o) {
       std::printf("cut seat 1\n");
     }
     if (f % 60 == 0) {
-      std::printf("frame %d seats %d", f, players.count);
+      std::printf("frame %d seats %d rss %ld", f, players.count, residentKb());
       if (saveAt >= 0 && seatedAt >= 0 && f - seatedAt > saveAt) {
         std::printf(" save states");
         for (int i = 1; i < players.count; i++) std::printf(" %d", int(players.seats[i].saveState));
@@ -372,6 +401,9 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
   int clock = -1, waited = 0;
   netConnection timedConnection = 0;
   int shownTeam = 0, shownBanner = -1, endedFor = 0;
+  const auto started = std::chrono::steady_clock::now();
+  bool seated = false;
+  int shownPopups = 0, shownAction = -1;
   for (int f = 0; clock < frames; f++) {
     if (clock < 0 && gMpClient.state == MP_CLIENT_STATE_PLAYING &&
         (otherPlayersShown() >= waitPlayers || ++waited > WAIT_FRAMES_MAX))
@@ -409,6 +441,20 @@ int runJoin(const char* address, int slot, const char* scriptPath, int frames, i
     if (gMpClient.state != lastState) {
       std::printf("state %d\n", gMpClient.state);
       lastState = gMpClient.state;
+    }
+    if (!seated && (gMpClient.state == MP_CLIENT_STATE_MAP_READY || gMpClient.state == MP_CLIENT_STATE_PLAYING)) {
+      seated = true;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      std::printf("seated in %d ms\n", int(ms.count()));
+    }
+    const int topAction = topPopupAction(&popupManager);
+    if (popupManager.count != shownPopups || topAction != shownAction) {
+      shownPopups = popupManager.count;
+      shownAction = topAction;
+      const wchar* topText = popupManager.count > 0 ? popupManager.records[popupManager.count - 1].text : nullptr;
+      char text[256];
+      narrow(text, sizeof text, topText ? topText : u"");
+      if (popupManager.count > 0) std::printf("popup %s\n", text);
     }
     if (ownMpRecord && ownMpRecord->team != shownTeam) {
       shownTeam = ownMpRecord->team;
@@ -476,7 +522,8 @@ int main(int argc, char** argv) {
                  "usage: mpbot --make-save NAME --unique-id ID --slot N |\n"
                  "       mpbot --host MAP [--frames N] [--save-at F] [--cut-at F] [--map-id ID] [--mode M] [--teams]\n"
                  "             [--clients K] [--deaths-at F] [--end-at F] [--select-teams] [--wave-at F]\n"
-                 "             [--beat-wave-at F] [--down-at F] [--ready-at F] [--fell-at F] |\n"
+                 "             [--beat-wave-at F] [--down-at F] [--ready-at F] [--fell-at F] [--leave-at F]\n"
+                 "             [--ghost-seconds S] |\n"
                  "       mpbot --join ADDRESS --slot N --script FILE [--frames N] [--quit-at F] [--wait-players K]\n"
                  "             [--lost-after MS]\n");
     return 2;
@@ -501,6 +548,8 @@ int main(int argc, char** argv) {
     if (const char* t = argOf(argc, argv, "--down-at")) o.downAt = std::atoi(t);
     if (const char* t = argOf(argc, argv, "--ready-at")) o.readyAt = std::atoi(t);
     if (const char* t = argOf(argc, argv, "--fell-at")) o.fellAt = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--leave-at")) o.leaveAt = std::atoi(t);
+    if (const char* t = argOf(argc, argv, "--ghost-seconds")) o.ghostSeconds = std::atoi(t);
     for (int i = 1; i < argc; i++) {
       o.teams |= !std::strcmp(argv[i], "--teams");
       o.selectTeams |= !std::strcmp(argv[i], "--select-teams");

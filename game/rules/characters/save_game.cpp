@@ -1324,6 +1324,17 @@ int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket) 
   return SAVE_PENDING;
 }
 
+int seatSaveImage(int seatIndex, std::vector<uint8_t>* image) {
+  image->clear();
+  qv_file f;
+  int result = writeSave(seatIndex, f);
+  if (result != SAVE_DONE) return result;
+  crcFileAppend(f);
+  image->assign(f.data(), f.data() + f.size());
+  f.close();
+  return SAVE_DONE;
+}
+
 int startBackgroundPack(int seatIndex, int* ticket) {
   *ticket = 0;
   auto f = std::make_unique<qv_file>();

@@ -88,6 +88,9 @@ int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket);
 // The seat's save packed on the worker for its client, as saveGame(-1, seat, 0) sends it: the
 // bytes come with the answer.
 int startBackgroundPack(int seat, int* ticket);
+// The seat's save as a joining client sends it (the image, unpacked, with its checksum footer),
+// written at once: SAVE_DONE with the bytes in *image, else saveGame's answer and no bytes.
+int seatSaveImage(int seat, std::vector<uint8_t>* image);
 // Other work of a save (the edited map's files), run on the save worker in its turn among the
 // saves, touching nothing of the game; its answer, taken by the ticket returned, is SAVE_DONE
 // when it returns true and SAVE_FAILED when it returns false or throws.

@@ -58,6 +58,8 @@ void clientConnectTo(t_mpClient* client, const char* address, int automatic) {
   client->connected = 0;
   client->accepted = 0;
   client->joinWord = 0;
+  client->connectTries = client->answerTries = 0;
+  client->reconnecting = 0;
   client->automatic = automatic ? 1 : 0;
   if (!automatic) {
     closeAllPopups(&popupManager);
@@ -674,6 +676,8 @@ void clientHandleMessage(const uint8_t* data, int length) {
       if (state != MP_CLIENT_STATE_JOIN_WAIT)
         return mpLog(fresh ? " [accept as new char] " : " [accept as existing char] ");
       mpLog(fresh ? " Accepted as new character\n" : " Accepted as existing character\n");
+      client.answerTries = 0;
+      client.reconnecting = 0;
       mpLog("Attempt to load map... ");
       if (!loadMapFromServer(c)) {
         // Its own popup replaces the function's; answering it leaves.
@@ -699,6 +703,7 @@ void clientHandleMessage(const uint8_t* data, int length) {
       int32_t session;
       if (!mpGetNumber(c, &session)) return;
       client.session = session;
+      client.answerTries = 0;
       if (state == MP_CLIENT_STATE_SESSION) {
         client.state = client.joinWord ? MP_CLIENT_STATE_JOIN : MP_CLIENT_STATE_CONNECTED_IDLE;
         client.joinWord = 0;
@@ -756,6 +761,7 @@ void clientHandleMessage(const uint8_t* data, int length) {
       // The host rebuilt its world: the join goes again and seats this character anew.
       freeMapDownload(&client);
       client.state = MP_CLIENT_STATE_JOIN;
+      client.answerTries = 0;
       closeAllPopups(&popupManager);
       showWaitPopup(&popupManager, gameText(DICTIO_MENU, 292), 0, 0);
       return;
@@ -779,6 +785,79 @@ void clientHandleMessage(const uint8_t* data, int length) {
 
 // ---- the tick
 
+// The connection is for a game: a join is asked for or under way (not a group lobby's alone).
+static bool wantsGame() {
+  const t_mpClient& c = gMpClient;
+  return c.joinWord || c.reconnecting || (c.state >= MP_CLIENT_STATE_JOIN && c.state != MP_CLIENT_STATE_PASSWORD);
+}
+
+// The client gives up on the host: the text says why, and the game goes back to the menus.
+static void giveUp(dictioKind kind, int textId, const char* why) {
+  mpLog("%s", why);
+  freeMapDownload(&gMpClient);
+  showError(kind, textId);
+  backToMenuRequest = 1;
+}
+
+// The host closed this connection: it left its game, or sent this client away before it was
+// seated.
+static void hostClosed() {
+  t_mpClient& client = gMpClient;
+  const int s = client.state;
+  client.connection = 0;
+  // Already on the way out, or where the connection is not needed (a password to type, the
+  // menus' idle connection).
+  if (backToMenuRequest || s == MP_CLIENT_STATE_GAME_ENDED || s == MP_CLIENT_STATE_PASSWORD ||
+      s == MP_CLIENT_STATE_CONNECTED_IDLE || s == MP_CLIENT_STATE_IDLE)
+    return;
+  if (s == MP_CLIENT_STATE_CONNECT || s == MP_CLIENT_STATE_CONNECTING || s == MP_CLIENT_STATE_SESSION ||
+      s == MP_CLIENT_STATE_JOIN || s == MP_CLIENT_STATE_JOIN_WAIT || s == MP_CLIENT_STATE_PREPARE) {
+    // A connection for a group's lobby: the groups screen sees it end.
+    if (!wantsGame()) {
+      mpLog(" sent away by the host.\n");
+      return clientDisconnect(&client);
+    }
+    return giveUp(DICTIO_COMMON, 478, " sent away by the host.\n");
+  }
+  // An error already shown: its answer now leaves at once, there being no host to quit.
+  if (s == MP_CLIENT_STATE_ERROR || s == MP_CLIENT_STATE_ERROR_LEAVE) {
+    client.state = MP_CLIENT_STATE_ERROR_LEAVE;
+    return;
+  }
+  // The host left its game: as its game-ended message would have it.
+  mpLog(" the host left the game.\n");
+  freeMapDownload(&client);
+  closeAllPopups(&popupManager);
+  popupOf(DICTIO_MENU, 293, MP_POPUP_GAME_ENDED, POPUP_CANCEL);
+  client.state = MP_CLIENT_STATE_GAME_ENDED;
+}
+
+// A connection attempt timed out or was lost: another one, or the client gives up (false when the
+// peer is gone).
+static bool connectAttemptFailed() {
+  t_mpClient& client = gMpClient;
+  client.connectTries++;
+  const int tries = client.reconnecting ? MP_RECONNECT_TRIES
+                    : client.keepTrying ? MP_CONNECT_TRIES_KEEP
+                                        : MP_CONNECT_TRIES;
+  if (client.connectTries < tries) {
+    client.state = MP_CLIENT_STATE_PREPARE;
+    return true;
+  }
+  if (!wantsGame()) {
+    // A group's lobby: the groups screen sees the idle state.
+    clientDisconnect(&client);
+    return false;
+  }
+  // Told, then the game tick closes the peer.
+  client.state = MP_CLIENT_STATE_IDLE;
+  if (client.reconnecting)
+    giveUp(DICTIO_COMMON, 452, " the host did not come back.\n");
+  else
+    giveUp(DICTIO_MENU, 272, " the host could not be reached.\n");
+  return true;
+}
+
 static void receiveLoop() {
   t_mpClient& client = gMpClient;
   netEvent e;
@@ -786,6 +865,8 @@ static void receiveLoop() {
     client.packetsReceived++;
     switch (e.kind) {
       case NET_EVENT_CONNECTED:
+        client.connectTries = 0;
+        client.answerTries = 0;
         clientSendId(MPID_SESSION_REQUEST);
         client.state = MP_CLIENT_STATE_SESSION;
         client.accepted = 1;
@@ -797,20 +878,33 @@ static void receiveLoop() {
         }
         break;
       case NET_EVENT_LOST: {
+        const int s = client.state;
+        // An attempt to connect that failed counts as one that timed out.
+        if (s == MP_CLIENT_STATE_CONNECT || s == MP_CLIENT_STATE_CONNECTING) {
+          mpLog("SYSTEM: connection lost");
+          client.connection = 0;
+          if (!connectAttemptFailed()) return;
+          break;
+        }
         messageLine(452);
         // A client that had joined connects again and joins on the new connection: the host
         // keeps the seat of a lost connection and takes the character back.
-        const int s = client.state;
         if ((s >= MP_CLIENT_STATE_JOIN_WAIT && s <= MP_CLIENT_STATE_SAVE_AND_LEAVE) ||
-            s == MP_CLIENT_STATE_NEXT_PIECE || s == MP_CLIENT_STATE_PIECE_WAIT)
+            s == MP_CLIENT_STATE_NEXT_PIECE || s == MP_CLIENT_STATE_PIECE_WAIT) {
           client.joinWord = 1;
+          client.reconnecting = 1;
+          client.connectTries = 0;
+        }
         freeMapDownload(&client);
         client.connection = 0;
         client.state = MP_CLIENT_STATE_PREPARE;
         mpLog("SYSTEM: connection lost");
         break;
       }
-      case NET_EVENT_CLOSED: mpLog("SYSTEM: We have been disconnected.\n"); break;
+      case NET_EVENT_CLOSED:
+        mpLog("SYSTEM: We have been disconnected.\n");
+        hostClosed();
+        break;
       case NET_EVENT_PACKET:
         if (e.length >= 1 && e.data[0] == MP_PACKET_ID) clientHandleMessage(e.data, e.length);
         break;
@@ -897,6 +991,8 @@ void clientTick() {
       client.packetsReceived = client.messagesSent = 0;
       client.timer = 0;
       client.tries = 0;
+      client.connectTries = client.answerTries = 0;
+      client.reconnecting = 0;
       if (client.peer) netDestroy(client.peer);
       client.peer = netStartClient();
       client.connection = 0;
@@ -929,12 +1025,7 @@ void clientTick() {
         // One connection at most: the attempt that timed out is dropped before a new one.
         netReset(client.peer, client.connection);
         client.connection = 0;
-        if (client.keepTrying) {
-          client.state = MP_CLIENT_STATE_PREPARE;
-        } else {
-          clientDisconnect(&client);
-          return;
-        }
+        if (!connectAttemptFailed()) return;
       }
       break;
     case MP_CLIENT_STATE_CONNECTED_IDLE:
@@ -945,11 +1036,34 @@ void clientTick() {
       }
       break;
     case MP_CLIENT_STATE_JOIN: sendJoinRequest(); break;
+    case MP_CLIENT_STATE_SESSION:
+      // The session id is asked again, a few times.
+      client.timer += gameDt;
+      if (client.timer >= MP_CLIENT_TIMEOUT) {
+        client.timer = 0;
+        if (++client.answerTries >= MP_ANSWER_TRIES && !wantsGame()) {
+          mpLog(" Timeout: no session id from the host.\n");
+          clientDisconnect(&client);
+          return;
+        } else if (client.answerTries >= MP_ANSWER_TRIES) {
+          client.state = MP_CLIENT_STATE_CONNECTED_IDLE;
+          giveUp(DICTIO_MENU, 272, " Timeout: no session id from the host.\n");
+        } else {
+          mpLog(" Timeout\n");
+          clientSendId(MPID_SESSION_REQUEST);
+        }
+      }
+      break;
     case MP_CLIENT_STATE_JOIN_WAIT:
       client.timer += gameDt;
       if (client.timer >= MP_CLIENT_TIMEOUT) {
         mpLog(" Timeout\n");
-        client.state = MP_CLIENT_STATE_JOIN;
+        if (++client.answerTries >= MP_ANSWER_TRIES) {
+          client.state = MP_CLIENT_STATE_CONNECTED_IDLE;
+          giveUp(DICTIO_MENU, 272, " the host did not answer the join.\n");
+        } else {
+          client.state = MP_CLIENT_STATE_JOIN;
+        }
       }
       break;
     case MP_CLIENT_STATE_ERROR:

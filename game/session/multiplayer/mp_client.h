@@ -19,6 +19,13 @@ constexpr float MP_REQUEST_INTERVAL = 5.0f;
 constexpr int MP_DOWNLOAD_MAX = 1048576;
 constexpr int MP_DOWNLOAD_PIECE_MAX = 4096;
 constexpr int MP_DOWNLOAD_UNPACKED_MAX = 16 * 1024 * 1024;
+// Connection attempts before the client says the host cannot be reached (with keep trying, and
+// after a lost connection), and join requests or session requests without an answer before it
+// says the same.
+constexpr int MP_CONNECT_TRIES = 1;
+constexpr int MP_CONNECT_TRIES_KEEP = 10;
+constexpr int MP_RECONNECT_TRIES = 3;
+constexpr int MP_ANSWER_TRIES = 5;
 // The password prompt's buffer: the host reads at most 15 characters.
 constexpr int MP_PASSWORD_UNITS = 16;
 
@@ -83,6 +90,9 @@ struct t_mpClient {
   int32_t downloadChecksum;
   int32_t downloadMapId;
   wchar password[MP_PASSWORD_UNITS];  // the prompt's text
+  int32_t connectTries;      // connection attempts that timed out in a row
+  int32_t answerTries;       // join or session requests that got no answer in a row
+  uint32_t reconnecting;     // the connection of a joined game was lost: connecting again
 };
 extern t_mpClient gMpClient;
 

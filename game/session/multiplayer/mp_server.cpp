@@ -67,6 +67,14 @@ struct networkTimer {
 }  // namespace
 static const uint32_t ERROR_COLOUR = 0xFF0000;
 
+static void forgetPending(netConnection c);
+static void pendConnection(netConnection c);
+static void grantDownload(netConnection c);
+static void dropDownload(netConnection c);
+static bool hasLobbyBinding(netConnection c);
+static int lobbyLineOf(netConnection connection);
+static void freeKeptCharacters();
+
 // ---- start and stop
 
 void startServer(t_mpServer* server) {
@@ -78,7 +86,13 @@ void startServer(t_mpServer* server) {
   std::memset(server->congested, 0, sizeof server->congested);
   std::memset(server->pingOutstanding, 0, sizeof server->pingOutstanding);
   std::memset(server->pending, 0, sizeof server->pending);
+  std::memset(server->seatLostSince, 0, sizeof server->seatLostSince);
+  std::memset(server->downloads, 0, sizeof server->downloads);
+  freeKeptCharacters();
+  if (!server->ghostMs) server->ghostMs = MP_GHOST_MS;
   server->refusedConnections = 0;
+  server->expelledGhosts = 0;
+  server->droppedChats = 0;
   server->peer = peer;
   server->session = int32_t(platformMilliseconds() & 0x7FFFFFFF);
   server->running = 1;
@@ -92,7 +106,11 @@ void startServer(t_mpServer* server) {
 }
 
 void stopServer(t_mpServer* server) {
-  if (server->peer) netDestroy(server->peer);
+  // What was sent last (the game's end) reaches every client before its connection closes.
+  if (server->peer) netDestroyAfterSends(server->peer, 1000);
+  std::memset(server->downloads, 0, sizeof server->downloads);
+  std::memset(server->pending, 0, sizeof server->pending);
+  freeKeptCharacters();
   server->peer = nullptr;
   server->running = 0;
   server->state = 0;
@@ -291,14 +309,21 @@ void removePlayer(int seatIndex, int reason) {
   sendChat(line, SYSTEM_COLOUR, 0, 1);
   recordSeatPuff(seat);
   sendDisconnect(reason + 1, seatIndex);
+  // A connection without a seat goes once it has its answer, unless a group member's lobby
+  // still holds it.
+  const netConnection gone = seatIndex < PLAYER_MAX ? s.seatConnection[seatIndex] : 0;
+  dropDownload(gone);
+  if (gone && s.peer && !hasLobbyBinding(gone)) netCloseAfterSends(s.peer, gone);
   // The connections shift down with the seats.
   for (int i = seatIndex; i + 1 < PLAYER_MAX; i++) {
     s.seatConnection[i] = s.seatConnection[i + 1];
+    s.seatLostSince[i] = s.seatLostSince[i + 1];
     s.pingOutstanding[i] = s.pingOutstanding[i + 1];
     s.congested[i] = s.congested[i + 1];
     if (i >= 1 && i < MP_CLIENT_SEATS) s.rings[i - 1] = s.rings[i];
   }
   s.seatConnection[PLAYER_MAX - 1] = 0;
+  s.seatLostSince[PLAYER_MAX - 1] = 0;
   s.pingOutstanding[PLAYER_MAX - 1] = 0;
   s.congested[PLAYER_MAX - 1] = 0;
   std::memset(&s.rings[MP_CLIENT_SEATS - 1], 0, sizeof s.rings[0]);
@@ -397,6 +422,135 @@ static void refuseConnection(netConnection c, const char* why) {
   mpLog("SYSTEM: a connection was sent away (%s).\n", why);
 }
 
+// A free entry of the pending list; when none is free the connection that has waited longest is
+// sent away for the newcomer, so that idle connections never keep a player out.
+static mpPendingConnection* freePendingEntry() {
+  mpPendingConnection* oldest = nullptr;
+  for (mpPendingConnection& p : gMpServer.pending) {
+    if (!p.connection) return &p;
+    if (!oldest || int32_t(p.since - oldest->since) < 0) oldest = &p;
+  }
+  mpLog("SYSTEM: The server is full.\n");
+  const netConnection c = oldest->connection;
+  *oldest = {};
+  refuseConnection(c, "too many connections wait to join: the one that waited longest");
+  return oldest;
+}
+
+// A connection that holds no seat and no lobby line has MP_PENDING_MS to join.
+static void pendConnection(netConnection c) {
+  if (!c || !gMpServer.peer) return;
+  forgetPending(c);
+  mpPendingConnection* p = freePendingEntry();
+  *p = {c, netConnectionAddress(gMpServer.peer, c), platformMilliseconds()};
+}
+
+void serverSeatsCleared() {
+  t_mpServer& s = gMpServer;
+  for (int i = 1; i < PLAYER_MAX; i++) {
+    const netConnection c = s.seatConnection[i];
+    s.seatConnection[i] = 0;
+    s.seatLostSince[i] = 0;
+    dropDownload(c);
+    if (c && netConnectionLive(s.peer, c) && !hasLobbyBinding(c)) pendConnection(c);
+  }
+}
+
+// ---- map downloads
+
+static void grantDownload(netConnection c) {
+  t_mpServer& s = gMpServer;
+  mpDownloadGrant* free = nullptr;
+  for (mpDownloadGrant& g : s.downloads) {
+    if (g.connection == c) return;
+    if (!g.connection && !free) free = &g;
+  }
+  if (!free) return;
+  *free = {c, MP_PIECE_BURST, platformMilliseconds()};
+}
+
+static void dropDownload(netConnection c) {
+  if (!c) return;
+  for (mpDownloadGrant& g : gMpServer.downloads)
+    if (g.connection == c) g = {};
+}
+
+// Whether the sender may have a piece now: accepted into the game and within its rate.
+static bool takePieceToken(netConnection c) {
+  for (mpDownloadGrant& g : gMpServer.downloads) {
+    if (!c || g.connection != c) continue;
+    const uint32_t now = platformMilliseconds();
+    g.tokens = std::min(MP_PIECE_BURST, g.tokens + float(now - g.lastMs) * (MP_PIECES_PER_SECOND / 1000.0f));
+    g.lastMs = now;
+    if (g.tokens < 1.0f) return false;
+    g.tokens -= 1.0f;
+    return true;
+  }
+  return false;
+}
+
+// ---- characters of expelled lost seats
+
+static void freeKeptCharacters() {
+  for (mpKeptCharacter& k : gMpServer.kept) {
+    if (k.image) pfree2(k.image, 0);
+    k = {};
+  }
+}
+
+static mpKeptCharacter* keptCharacterOf(int32_t uniqueId) {
+  for (mpKeptCharacter& k : gMpServer.kept)
+    if (uniqueId && k.uniqueId == uniqueId) return &k;
+  return nullptr;
+}
+
+// The seat's character as its save would have it, before the seat goes.
+static void keepCharacter(int seat) {
+  std::vector<uint8_t> image;
+  const int32_t uniqueId = players.seats[seat].playerUniqueId;
+  if (!uniqueId || seatSaveImage(seat, &image) != SAVE_DONE || image.empty()) return;
+  mpKeptCharacter* k = keptCharacterOf(uniqueId);
+  for (mpKeptCharacter& e : gMpServer.kept)
+    if (!k && !e.uniqueId) k = &e;
+  if (!k) {
+    k = &gMpServer.kept[0];
+    for (mpKeptCharacter& e : gMpServer.kept)
+      if (int32_t(e.keptMs - k->keptMs) < 0) k = &e;
+  }
+  if (k->image) pfree2(k->image, 0);
+  k->image = static_cast<uint8_t*>(palloc(int(image.size()), "kept character", false));
+  std::memcpy(k->image, image.data(), image.size());
+  k->size = int32_t(image.size());
+  k->uniqueId = uniqueId;
+  k->keptMs = platformMilliseconds();
+  mpLog("The character of player %d was kept for its return (%d bytes).\n", seat, int(k->size));
+}
+
+// A seat whose connection is gone waits gMpServer.ghostMs for its character to come back; then it
+// is expelled as the menus expel a player, its character kept first.
+static void expelLostSeats() {
+  t_mpServer& s = gMpServer;
+  // Only seats of a game in play: a group's lobby has none.
+  if (s.state == MP_SERVER_STATE_STARTED) return;
+  const uint32_t now = platformMilliseconds() | 1;
+  for (int i = std::min(players.count, PLAYER_MAX) - 1; i >= 1; i--) {
+    if (netConnectionLive(s.peer, s.seatConnection[i])) {
+      s.seatLostSince[i] = 0;
+      continue;
+    }
+    if (!s.seatLostSince[i]) {
+      s.seatLostSince[i] = now;
+      mpLog("Player %d has no connection: its seat waits for it.\n", i);
+      continue;
+    }
+    if (now - s.seatLostSince[i] < s.ghostMs) continue;
+    mpLog("Player %d did not come back: expelled.\n", i);
+    keepCharacter(i);
+    s.expelledGhosts++;
+    removePlayer(i, 1);
+  }
+}
+
 static void takeNewConnection(netConnection c) {
   t_mpServer& s = gMpServer;
   const uint32_t address = netConnectionAddress(s.peer, c);
@@ -409,10 +563,14 @@ static void takeNewConnection(netConnection c) {
       sameAddress++;
     }
   }
-  if (sameAddress >= MP_PENDING_PER_ADDRESS) return refuseConnection(c, "its address holds too many");
-  if (!free) return refuseConnection(c, "too many connections wait to join");
-  *free = {c, address, platformMilliseconds()};
   mpLog("SYSTEM: A connection is incoming.\n");
+  if (sameAddress >= MP_PENDING_PER_ADDRESS) {
+    mpLog("SYSTEM: The server is full.\n");
+    return refuseConnection(c, "its address holds too many");
+  }
+  if (!free) free = freePendingEntry();
+  *free = {c, address, platformMilliseconds()};
+  mpLog("SYSTEM: Another client has connected.\n");
 }
 
 static void sendIdleConnectionsAway() {
@@ -462,11 +620,13 @@ void serverTick() {
         mpLog("SYSTEM: Another client has disconnected.\n");
         unbindLobby(e.connection);
         forgetPending(e.connection);
+        dropDownload(e.connection);
         break;
       case NET_EVENT_LOST:
         mpLog("SYSTEM: Another client has lost the connection.\n");
         unbindLobby(e.connection);
         forgetPending(e.connection);
+        dropDownload(e.connection);
         break;
       case NET_EVENT_PACKET:
         s.packetConnection = e.connection;
@@ -481,6 +641,7 @@ void serverTick() {
     netReleaseEvent(&e);
   }
   sendIdleConnectionsAway();
+  expelLostSeats();
 }
 
 // ---- the messages
@@ -576,7 +737,10 @@ static void acceptExisting(int seat) {
   mpLog("already existed, belongs to player %d (%s). Map = %s, SessionId = %d", seat, name, partida.mapName,
         int(gMpServer.session));
   gMpServer.seatConnection[seat] = gMpServer.packetConnection;
+  gMpServer.seatLostSince[seat] = 0;
   gMpServer.pingOutstanding[seat] = 0;
+  forgetPending(gMpServer.packetConnection);
+  grantDownload(gMpServer.packetConnection);
   sendAcceptAndMap(MPID_ACCEPT_EXISTING);
   forceFullSync = 1;
   players.seats[seat].resync = 1;
@@ -666,8 +830,7 @@ static void handleJoin(mpCursor& c) {
       return answerCorrupted();
     }
   }
-  // A sound request: whatever the answer, the player may now take its time (a password).
-  forgetPending(s.packetConnection);
+  // A refused request leaves the connection pending: it is sent away as an idle one is.
   if (uniqueId == localUniqueId) {
     mpLog(" Error: that is the host's own character.\n");
     return answerRejected();
@@ -725,10 +888,26 @@ static void handleJoin(mpCursor& c) {
     wcopy(p->head.name, PROTA_NAME_MAX + 1, wideName);
     setProtaLevel(p, partida.startLevel);
     setSkillPoints(p, partida.startLevel * 5 - 1);
-  } else if (!loadGame(-1, seatIndex, save, size - CRC_FOOTER_SIZE)) {
-    mpLog(" Error: the save was refused.\n");
-    removeSessionPlayer(&players, seatIndex);
-    return answerCorrupted();
+  } else {
+    // A character whose lost seat was expelled comes back as the host kept it.
+    mpKeptCharacter* kept = keptCharacterOf(uniqueId);
+    const bool fromKept = kept && kept->size > CRC_FOOTER_SIZE;
+    if (fromKept) {
+      mpLog(" taking the kept character... ");
+      save = kept->image;
+      size = kept->size;
+    }
+    if (!loadGame(-1, seatIndex, save, size - CRC_FOOTER_SIZE)) {
+      mpLog(" Error: the save was refused.\n");
+      removeSessionPlayer(&players, seatIndex);
+      return answerCorrupted();
+    }
+    if (fromKept) {
+      pfree2(kept->image, 0);
+      *kept = {};
+      // The client's slot takes what the host kept.
+      players.seats[seatIndex].saveState = SEAT_SAVE_NOW;
+    }
   }
   p = players.seats[seatIndex].protaPtr;
   if (!p || checkCharacter(p) != JOIN_ACCEPTED) {
@@ -740,8 +919,11 @@ static void handleJoin(mpCursor& c) {
   pickAvatar(p);
   players.seats[seatIndex].playerUniqueId = uniqueId;
   s.seatConnection[seatIndex] = s.packetConnection;
+  s.seatLostSince[seatIndex] = 0;
   s.pingOutstanding[seatIndex] = 0;
   s.congested[seatIndex] = 0;
+  forgetPending(s.packetConnection);
+  grantDownload(s.packetConnection);
   if (seatIndex >= 1 && seatIndex <= MP_CLIENT_SEATS) std::memset(&s.rings[seatIndex - 1], 0, sizeof s.rings[0]);
   mpPlayerRecord& record = mpPlayerRecords.seats[seatIndex];
   wcopy(record.name, MP_NAME_UNITS, p->head.name);
@@ -760,11 +942,19 @@ static void handleJoin(mpCursor& c) {
 static void handleChat(mpCursor& c) {
   const int scope = mpGetByte(c);
   if (c.failed) return dropped(" chat: cut short\n");
+  // Only a seated player's lines, or a group member's in the lobby, are relayed.
   if (scope == 1) {
-    if (readPlayerId(c) < 1) return dropped(nullptr);
+    if (readPlayerId(c) < 1) {
+      gMpServer.droppedChats++;
+      return dropped(nullptr);
+    }
   } else {
     int32_t any;
     if (!mpExpectByte(c, MPID_PLAYER_ID) || !mpGetNumber(c, &any)) return dropped(" chat: no player id\n");
+    if (!seatOfConnection(gMpServer.packetConnection) && lobbyLineOf(gMpServer.packetConnection) < 0) {
+      gMpServer.droppedChats++;
+      return dropped(" chat: the sender neither plays nor is in the lobby\n");
+    }
   }
   int32_t length, colour, beep;
   if (!mpGetNumber(c, &length) || length < 1 || length > MP_CHAT_UNITS_MAX) return dropped(" chat: bad length\n");
@@ -772,10 +962,13 @@ static void handleChat(mpCursor& c) {
   wchar text[MP_CHAT_BUFFER_UNITS + 1];
   if (!mpGetWString(c, text, MP_CHAT_BUFFER_UNITS + 1) || !mpExpectByte(c, '.')) return dropped(" chat: bad text\n");
   if (wlen(text) != length) return dropped(" chat: length does not match its text\n");
-  if (scope != 1) addChatMessage(text, uint32_t(colour) & 0xFFFFFF);
+  // A player's line goes on in one of the two colours a player's chat has.
+  const uint32_t shown = uint32_t(colour) == 0x8AFF00 ? 0x8AFF00 : 0xFFFF00;
+  beep = beep == 1 ? 1 : 0;
+  if (scope != 1) addChatMessage(text, shown);
   if (beep == 1) playSound(gameSound.named[124], 1.0f, 0, 0, 0);
   chatSoundEasterEgg(text);
-  sendChat(text, uint32_t(colour) & 0xFFFFFF, beep, scope);
+  sendChat(text, shown, beep, scope);
 }
 
 static mpLobbyBinding* lobbyBindingOf(netConnection connection) {
@@ -783,6 +976,8 @@ static mpLobbyBinding* lobbyBindingOf(netConnection connection) {
     if (b.connection && b.connection == connection) return &b;
   return nullptr;
 }
+
+static bool hasLobbyBinding(netConnection c) { return c && lobbyBindingOf(c) != nullptr; }
 
 static int lobbyLineOf(netConnection connection) {
   const mpLobbyBinding* b = lobbyBindingOf(connection);
@@ -877,6 +1072,7 @@ void serverHandleMessage(const uint8_t* data, int length) {
     case MPID_CHAT: return handleChat(c);
     case MPID_MAP_PIECE: {
       mpLog("Map piece");
+      if (!takePieceToken(s.packetConnection)) return dropped(" map piece: not accepted for a download, or too fast\n");
       int32_t offset;
       if (!mpGetNumber(c, &offset)) return dropped("wrong INT position");
       if (offset < 0 || offset >= s.servedMapSize) return dropped("position of map requested was out of the map size");
@@ -888,6 +1084,8 @@ void serverHandleMessage(const uint8_t* data, int length) {
       mpPutBytes(s.servedMap + offset, n);
       mpPutNumber(69);
       serverSend(-1);
+      // The last piece ends the download.
+      if (offset + n >= s.servedMapSize) dropDownload(s.packetConnection);
       return;
     }
     case MPID_PING_ACK: {

@@ -34,6 +34,15 @@ constexpr int MP_LOBBY_BINDINGS = 16;
 constexpr uint32_t MP_PENDING_MS = 4000;
 constexpr int MP_PENDING_PER_ADDRESS = MP_CLIENT_SEATS + 1;
 constexpr int MP_PENDING_MAX = NET_HOST_CONNECTIONS_MAX / 2;
+// A seat whose connection is gone keeps its place this long for the character to come back on a
+// new connection; then it is expelled, its character kept for a later join in this game.
+constexpr uint32_t MP_GHOST_MS = 60000;
+// Map pieces: only to a connection that was accepted, at most this many a second (a burst of
+// MP_PIECE_BURST), which a download a piece per frame never reaches.
+constexpr float MP_PIECES_PER_SECOND = 120.0f;
+constexpr float MP_PIECE_BURST = 16.0f;
+// The characters of expelled lost seats, kept for their next join.
+constexpr int MP_KEPT_CHARACTERS = MP_CLIENT_SEATS;
 // The connection of the host's own lobby line: it belongs to no connection.
 constexpr netConnection MP_OWN_LINE = 0;
 
@@ -54,6 +63,22 @@ struct mpPendingConnection {
   netConnection connection;  // 0: a free entry
   uint32_t address;
   uint32_t since;  // platform milliseconds of its arrival
+};
+
+// A connection accepted into a game may ask for the served map's pieces.
+struct mpDownloadGrant {
+  netConnection connection;  // 0: a free entry
+  float tokens;              // pieces it may ask for now
+  uint32_t lastMs;
+};
+
+// The character of a seat expelled after its connection was lost: its save as the host built it
+// (the image and its checksum footer), taken by the character's next join.
+struct mpKeptCharacter {
+  int32_t uniqueId;  // 0: a free entry
+  uint32_t keptMs;
+  uint8_t* image;
+  int32_t size;
 };
 
 struct t_mpServer {
@@ -79,6 +104,13 @@ struct t_mpServer {
   mpPendingConnection pending[MP_PENDING_MAX];
   int32_t refusedConnections;  // sent away on arrival or for idling (tests, the log)
   double networkSeconds;    // spent receiving, handling, encoding turnos, sending and flushing
+  // Per seat, when its connection was first seen gone (platform milliseconds; 0 while it lives).
+  uint32_t seatLostSince[8];
+  uint32_t ghostMs;          // how long a lost seat waits for its character (MP_GHOST_MS)
+  int32_t expelledGhosts;    // lost seats expelled (tests, the log)
+  mpDownloadGrant downloads[MP_CLIENT_SEATS + 1];
+  mpKeptCharacter kept[MP_KEPT_CHARACTERS];
+  int32_t droppedChats;      // chat lines of connections that hold no seat or lobby line
 };
 extern t_mpServer gMpServer;
 
@@ -119,6 +151,9 @@ void sendGameEnded();
 // The host's own result banner (0 won, 1 lost, 2 completed), as a client shows the one it is sent.
 void showHostMatchBanner(int banner);
 void removePlayer(int seat, int reason);
+// The world was built again and its seats cleared: the connections that held them must join
+// again soon, as new ones must.
+void serverSeatsCleared();
 void sendLobbyList();
 // The host's kick of a member's line: MPID_KICK to that connection alone, the line removed, the
 // list sent; later entries from that connection are dropped.

@@ -198,7 +198,7 @@ void loadGameWorld(t_gameCore* game) {
   addPlayer(&players);
   // Every client seat goes with its binding; the connections stay, and each client's join
   // seats it again.
-  std::memset(gMpServer.seatConnection, 0, sizeof gMpServer.seatConnection);
+  serverSeatsCleared();
   clearWorldCreatures();
   findStartPositions();
   clearProtas(&protas);
