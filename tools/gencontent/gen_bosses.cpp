@@ -230,7 +230,7 @@ itemType& missileLike(int32_t id, const char* name) {
 
 void buildBossItems() {
   struct m { int32_t id; const char* name; int32_t damage; float speed; } missiles[] = {
-      {3701, "homing poison ene2", 10, 200},
+      {3701, "homing poison ene2", 4, 200},  // the first boss's: a new hero takes a dozen
       {3702, "homing firebolt ene2", 12, 200},
       {3703, "homing arcanebolt ene2", 8, 600},
       {3704, "homing wisp", 6, 450},
@@ -263,7 +263,7 @@ void buildBossTypes() {
     t.hpSingle = t.hpMulti = 300;
     // The helm hovers where only a jumping strike reaches it, and then only while it hovers low:
     // its life is what the start kit's sword takes in a fight of a few minutes.
-    if (k == 0) t.hpSingle = t.hpMulti = 60;
+    if (k == 0) t.hpSingle = t.hpMulti = 30;
     t.level = 3;
     t.intParam156 = 1;
     t.aiDefaultMode = t.aiAttackMode = 0;
@@ -484,7 +484,7 @@ void buildLateBossTypes() {
     t.hpSingle = t.hpMulti = 300;
     // The helm hovers where only a jumping strike reaches it, and then only while it hovers low:
     // its life is what the start kit's sword takes in a fight of a few minutes.
-    if (k == 0) t.hpSingle = t.hpMulti = 60;
+    if (k == 0) t.hpSingle = t.hpMulti = 30;
     t.level = 3;
     t.intParam156 = 1;
     t.aiDefaultMode = t.aiAttackMode = 0;
