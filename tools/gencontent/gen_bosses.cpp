@@ -247,7 +247,10 @@ void buildBellSai() {
   std::memset(&bell, 0, sizeof bell);
   std::snprintf(bell.name, sizeof bell.name, "campana del jefe");
   bell.kind = SAI_BELL;
-  bell.image = bell.editorImage = 3;
+  // A bell on its frame (sai picture 4: images 8 and 9 of "image/sais.idb", still and swinging),
+  // glowing warm until it is rung, so that it is found in the wing's dark.
+  bell.image = bell.editorImage = 4;
+  bell.colour = 0xFFD080;
   bell.alignment = 2;
   if (BOSS_BELL_SAI + 1 > saiTypes.count) saiTypes.count = BOSS_BELL_SAI + 1;
 }
