@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/quest_types.h"
+#include "game/rules/characters/save_slots.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "engine/core/random.h"
@@ -93,6 +96,13 @@ struct NewPlayer : InGameTest {
     // As the loading thread has them, and the safe-point saves of a player's own settings.
     initQuestTypes(&questTypes);
     config.autosave = 1;
+    // As a new game chosen in the menus starts: its difficulty (Normal unless
+    // MORVAK_PLAYER_DIFFICULTY names another), its save slot and its first save.
+    const char* chosen = std::getenv("MORVAK_PLAYER_DIFFICULTY");
+    difficulty = chosen ? std::atoi(chosen) : 1;
+    setDifficultyOptions(difficulty);
+    selectSaveSlot(0);
+    saveGameRequest = 1;
   }
   void TearDown() override {
     std::memset(static_cast<void*>(&questTypes), 0, sizeof questTypes);
@@ -605,6 +615,14 @@ std::vector<runReport> playSeeds(NewPlayer& t, std::initializer_list<int> seeds)
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
+      // A working folder of its own: the runs' saves never meet.
+      const std::string own = "run_" + std::to_string(seed);
+      std::error_code ec;
+      std::filesystem::create_directory(own, ec);
+      for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("run_", 0) != 0)
+          std::filesystem::copy(e.path(), own / e.path().filename(), std::filesystem::copy_options::recursive, ec);
+      if (chdir(own.c_str()) != 0) _exit(1);
       std::srand(unsigned(seed));
       seedRnd(seed * 37);
       t.play(seed);
