@@ -839,7 +839,7 @@ void buildNest() {
   nest.aiDefaultMode = nest.aiAttackMode = 0;
   nest.attackKind = 0;
   // Sturdy enough that a hero striking it meets a few of its rats: each is worth a kill.
-  nest.hpSingle = nest.hpMulti = 200;
+  nest.hpSingle = nest.hpMulti = 240;
   nest.level = 1;
   nest.intParam156 = 3;
   std::snprintf(nest.spawnTypeName, sizeof nest.spawnTypeName, "rata gris");
