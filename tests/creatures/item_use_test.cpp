@@ -572,7 +572,7 @@ TEST_F(UseInTheWorld, ALocationMovesTheBodyAndAUseFromTheInputStepSoundsInItsRoo
   // The sample's healing potion: drunk at the end of its busy time, it heals by its effect and
   // leaves the small bottle.
   body->state = BICHO_IDLE;
-  body->hp = float(body->maxHp) - 40;
+  body->hp = float(body->maxHp) - 80;
   item* potion = giveItemByName(body->bag, "pocion curacion de heridas", 0, 0, 2);
   ASSERT_NE(potion, nullptr);
   EXPECT_EQ(potion->type->subtype, 26);
@@ -584,7 +584,7 @@ TEST_F(UseInTheWorld, ALocationMovesTheBodyAndAUseFromTheInputStepSoundsInItsRoo
   setCurrentRoom(cellar);
   useConsumable(body, inUse);
   setCurrentRoom(nullptr);
-  EXPECT_FLOAT_EQ(body->hp, float(body->maxHp) - 10);
+  EXPECT_FLOAT_EQ(body->hp, float(body->maxHp) - 20);
   EXPECT_EQ(countItemsOfType(body->bag, findItemTypeByName("pocion curacion de heridas"), -1, -1), 1);
   EXPECT_EQ(countItemsOfType(body->bag, findItemTypeByName("pocion peq vacia"), -1, -1), 1);
   EXPECT_EQ(p->estadisticas[23], 1);

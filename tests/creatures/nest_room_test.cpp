@@ -76,7 +76,7 @@ TEST_F(NestRoom, StruckDownTheNestLeavesCoins) {
   const uint32_t nestId = nest->uniqueId;
   body->facing = 1;
   worldFrame(FRAME);
-  for (int strikes = 0; strikes < 20 && getRoomBicho(&r->bichos, nestId, 0); strikes++) {
+  for (int strikes = 0; strikes < 60 && getRoomBicho(&r->bichos, nestId, 0); strikes++) {
     body->x = 616;
     body->facing = 1;
     body->attackPhase = 1;

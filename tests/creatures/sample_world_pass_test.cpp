@@ -96,8 +96,10 @@ TEST_F(SampleWorldPass, TheCellarsCreaturesStepWhileTheBodyStandsOnItsMarker) {
   EXPECT_FLOAT_EQ(walker->y, walkerY);
 }
 
-TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {
-  const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+// The rats a new hero meets in packs bite plainly; the poisonous rat's bite poisons.
+TEST_F(SampleWorldPass, ThePoisonousRatsBitePoisonsTheHeroAndThePotionHeals) {
+  EXPECT_EQ(bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)].attackExtra, 0);
+  const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata venenosa", 1)];
   EXPECT_EQ(rat.attackExtra, 1) << "a poisonous bite";
   EXPECT_GE(rat.attackExtraChance, 2) << "that always bites";
   newGameWorld(&gameCore, 0);
@@ -111,7 +113,7 @@ TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {
   ASSERT_GE(body->roomIndex, 0);
   room* r = &rooms.slots[body->roomIndex];
   bicho* biter = addNewBicho(&r->bichos, int32_t(body->x) + 200, int32_t(body->y),
-                             findBichoType(&bichoTypes, "rata gris", 1));
+                             findBichoType(&bichoTypes, "rata venenosa", 1));
   ASSERT_NE(biter, nullptr);
   biter->roomIndex = body->roomIndex;
   biter->state = BICHO_ASLEEP;  // it keeps still; its strike is the zone below
@@ -159,7 +161,7 @@ TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {
   EXPECT_TRUE(resentAtTheEnd);
   EXPECT_LT(body->hp, 130);
 
-  body->hp = 70;
+  body->hp = 50;
   itemType* potion = findItemTypeByName("pocion curacion de heridas");
   EXPECT_EQ(potion->effectId, 205);
   body->attackTargetId = body->uniqueId;
@@ -167,7 +169,7 @@ TEST_F(SampleWorldPass, TheRatsBitePoisonsTheHeroAndThePotionHeals) {
   currentRoomBichos = &rooms.slots[body->roomIndex].bichos;
   EXPECT_EQ(applyItemAttack(body, potion, 1), 1);
   currentRoomBichos = previous;
-  EXPECT_FLOAT_EQ(body->hp, 100);
+  EXPECT_FLOAT_EQ(body->hp, 110);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ itemType& missileLike(int32_t id, const char* name) {
 
 void buildBossItems() {
   struct m { int32_t id; const char* name; int32_t damage; float speed; } missiles[] = {
-      {3701, "homing poison ene2", 10, 200},
+      {3701, "homing poison ene2", 2, 200},  // the first boss's, which never stop: a scratch each
       {3702, "homing firebolt ene2", 12, 200},
       {3703, "homing arcanebolt ene2", 8, 600},
       {3704, "homing wisp", 6, 450},
@@ -247,7 +247,10 @@ void buildBellSai() {
   std::memset(&bell, 0, sizeof bell);
   std::snprintf(bell.name, sizeof bell.name, "campana del jefe");
   bell.kind = SAI_BELL;
-  bell.image = bell.editorImage = 3;
+  // A bell on its frame (sai picture 4: images 8 and 9 of "image/sais.idb", still and swinging),
+  // glowing warm until it is rung, so that it is found in the wing's dark.
+  bell.image = bell.editorImage = 4;
+  bell.colour = 0xFFD080;
   bell.alignment = 2;
   if (BOSS_BELL_SAI + 1 > saiTypes.count) saiTypes.count = BOSS_BELL_SAI + 1;
 }
@@ -263,7 +266,7 @@ void buildBossTypes() {
     t.hpSingle = t.hpMulti = 300;
     // The helm hovers where only a jumping strike reaches it, and then only while it hovers low:
     // its life is what the start kit's sword takes in a fight of a few minutes.
-    if (k == 0) t.hpSingle = t.hpMulti = 60;
+    if (k == 0) t.hpSingle = t.hpMulti = 24;
     t.level = 3;
     t.intParam156 = 1;
     t.aiDefaultMode = t.aiAttackMode = 0;
@@ -305,6 +308,11 @@ void buildBossTypes() {
     t.hpSingle = t.hpMulti = 10;
     std::memset(t.lootItems, 0, sizeof t.lootItems);
   }
+  // The first boss's spirits come by the handful once it is half down: one blow each, and each
+  // touch a scratch.
+  bichoType& spirit = bichoTypes.records[findBichoType(&bichoTypes, "espiritu hielo", 1)];
+  spirit.hpSingle = spirit.hpMulti = 5;
+  spirit.attackDamage = spirit.attackDamageSingle = 1;
   for (const char* name : {"gusano worm", "egg gusano"}) {
     bichoType& t = copyBicho("rata gris", name);
     t.hpSingle = t.hpMulti = 15;

@@ -377,7 +377,10 @@ constexpr int32_t LOOT_WEAPON = 9000;
 // The loot level of each room (the second of its five settings): deeper, richer; the last room
 // none, so that its loot is gold.
 void setLootLevels(worldMap& m) {
-  struct { int x, y, z, level; } levels[] = {{6, 7, 0, 1}, {7, 7, 0, 2}, {7, 8, 0, 3}, {8, 7, 0, 0}};
+  // The rooms of the way east hold the level-1 foes a new hero fights first: a level-1 hero
+  // there keeps its whole share of their experience.
+  struct { int x, y, z, level; } levels[] = {{6, 7, 0, 1},  {7, 7, 0, 2},  {7, 8, 0, 3},  {8, 7, 0, 0}, {9, 7, 0, 1},
+                                             {10, 7, 0, 1}, {11, 7, 0, 1}, {12, 7, 0, 1}, {13, 7, 0, 1}};
   for (auto& l : levels) m.rooms[roomIndex(l.x, l.y, l.z)].settings5[1] = l.level;
 }
 // ---- end of random loot ----

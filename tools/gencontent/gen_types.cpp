@@ -218,12 +218,21 @@ void buildValleySnail() {
 // The cellar's rats: the grey rat without its poisonous bite. The cellar is the first room a new
 // hero fights in, with bare fists and no cure: a poisoned bite there drained the whole life.
 constexpr const char* CELLAR_RAT_TYPE = "rata de bodega";
+constexpr const char* POISON_RAT_TYPE = "rata venenosa";
 void buildCellarRat() {
   bichoType& rat = bichoTypes.records[bichoTypes.count++];
   rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
   std::snprintf(rat.name, sizeof rat.name, "%s", CELLAR_RAT_TYPE);
   std::snprintf(rat.name2, sizeof rat.name2, "%s", CELLAR_RAT_TYPE);
   rat.attackExtra = rat.attackExtraChance = 0;
+  // The poisonous rat, placed nowhere: its bite poisons every time. Poisons stack in four slots
+  // and each costs about 90 life on Normal, so the rats a new hero meets in packs bite plainly.
+  bichoType& biter = bichoTypes.records[bichoTypes.count++];
+  biter = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+  std::snprintf(biter.name, sizeof biter.name, "%s", POISON_RAT_TYPE);
+  std::snprintf(biter.name2, sizeof biter.name2, "%s", POISON_RAT_TYPE);
+  biter.attackExtra = 1;
+  biter.attackExtraChance = 2;
 }
 
 void buildItems() {
@@ -273,7 +282,7 @@ void buildItems() {
   itemType& potion = addItem(2000, "pocion curacion de heridas", 5);
   potion.maxStack = 20;
   potion.effectId = 200;
-  potion.effectParam1 = 30;
+  potion.effectParam1 = 60;
   potion.useMode = 5;
   potion.basePrice = 15;
   potion.imageIndex = GEN_WEAPON_BOTTLE;  // the full small bottle: a drink shows the empty one (75's own) from frame 5
@@ -628,9 +637,9 @@ void buildBichos() {
   rat.intParam256 = 1;
   rat.attackDamage = rat.attackDamageSingle = 2;
   rat.attackInterval = 1.0f;
-  rat.intParam156 = 1;
+  rat.intParam156 = 3;
   rat.lootItems[0] = findItemTypeByName("pocion curacion de heridas");
-  rat.lootChance[0] = 300;
+  rat.lootChance[0] = 500;
   rat.lootMin[0] = rat.lootMax[0] = 1;
   rat.lootItems[1] = findItemTypeByName("oro");
   rat.lootChance[1] = 800;
@@ -651,7 +660,7 @@ void buildBichos() {
   bat.attackKind = 2;
   bat.intParam256 = 1;
   bat.attackDamage = bat.attackDamageSingle = 3;
-  bat.intParam156 = 1;
+  bat.intParam156 = 3;
   bat.spawnSound = 19;  // "fx_buzz": it takes off
   // Floor spikes: they rise 0.3 s after a foe steps over them and strike; blows cannot break them.
   bichoType& spikes = addBicho("pinchos", BODY_FIXED, 21, 1, 2);
@@ -677,7 +686,7 @@ void buildBichos() {
   dummy.aiDefaultMode = dummy.aiAttackMode = 0;
   dummy.attackKind = 0;
   dummy.hpSingle = dummy.hpMulti = 30;
-  dummy.intParam156 = 1;
+  dummy.intParam156 = 3;
   dummy.intParam500 = 17;  // "fx_blow.wav"
   dummy.lootItems[0] = findItemTypeByName("oro");
   dummy.lootChance[0] = 1000;
@@ -688,7 +697,7 @@ void buildBichos() {
   guard.bodyImage = 2;
   guard.bodyColor = 0x8A5A3C;
   guard.team = 0;
-  guard.hpSingle = guard.hpMulti = 40;
+  guard.hpSingle = guard.hpMulti = 30;
   guard.walkSpeed = 80.0f;
   guard.runSpeed = 130.0f;
   guard.intParam192 = 1;
@@ -701,14 +710,15 @@ void buildBichos() {
   guard.intParam276 = -40;
   guard.intParam280 = 30;
   guard.intParam284 = 30;
-  guard.attackDamage = guard.attackDamageSingle = 4;
+  guard.attackDamage = guard.attackDamageSingle = 3;
   guard.intParam256 = 1;
   guard.attackInterval = 0.5f;
   guard.floatParam324 = 0.2f;
   guard.rangedDelay = 1.0f;
   guard.monsterKind = 2;
   guard.level = 1;
-  guard.intParam156 = 1;
+  // Its single-player level: a kill is worth the most a level-1 hero's kill may be.
+  guard.intParam156 = 3;
   // The archer's room beyond the hunting room: the guard's body with a bow, which stands and
   // shoots whoever it sees; a bow strikes nothing in melee.
   bichoType& archer = addBicho("arquero", BODY_HUMANOID, 0, 0, 0);
@@ -721,6 +731,7 @@ void buildBichos() {
   archer.aiAttackMode = 5;
   archer.aiDefaultMode = 0;
   archer.rangedDelay = 1.5f;
+  archer.attackDamage = archer.attackDamageSingle = 1;  // what its arrows add to their own damage
   // The wizard's room beyond the archer's: the guard's body that keeps 200 px off whoever it
   // sees and casts a fireball at it every three seconds.
   bichoType& wizard = addBicho("brujo", BODY_HUMANOID, 0, 0, 0);
@@ -742,7 +753,7 @@ void buildBichos() {
 
 // What effects make by name or compare by id: the plastic hammer (209) and the tutu (251)
 // that replace a held or worn item, the elven darts of 244, the chicken of effect 30 and the
-// werewolf that ends the werewolf's curse. The healing potion heals, the rat's bite poisons.
+// werewolf that ends the werewolf's curse. The healing potion heals.
 void buildEffectTypes() {
   itemType& hammer = addItem(901, "martillo de plastico", 1);
   hammer.textLine = 30;
@@ -773,7 +784,7 @@ void buildEffectTypes() {
 
   itemType& potion = *findItemTypeByName("pocion curacion de heridas");
   potion.effectId = 205;
-  potion.effectParam1 = 30;
+  potion.effectParam1 = 60;
 
   const bichoType& rat = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
   bichoType& chicken = addBicho("gallina", BODY_SPRITE, 4, rat.imageSet, rat.imageIndex);
@@ -792,9 +803,6 @@ void buildEffectTypes() {
   wolf.monsterKind = 4;
   wolf.intParam156 = 1;
 
-  bichoType& biter = bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
-  biter.attackExtra = 1;  // a poisonous bite
-  biter.attackExtraChance = 2;
 }
 
 // ---- the nest ----
@@ -830,9 +838,10 @@ void buildNest() {
   nest.team = 0;  // an enemy: the player strikes it down
   nest.aiDefaultMode = nest.aiAttackMode = 0;
   nest.attackKind = 0;
-  nest.hpSingle = nest.hpMulti = 30;
+  // Sturdy enough that a hero striking it meets a few of its rats: each is worth a kill.
+  nest.hpSingle = nest.hpMulti = 240;
   nest.level = 1;
-  nest.intParam156 = 1;
+  nest.intParam156 = 3;
   std::snprintf(nest.spawnTypeName, sizeof nest.spawnTypeName, "rata gris");
   nest.spawnCondition = 1;
   nest.spawnInterval = 5.0f;
