@@ -149,7 +149,7 @@ static void endSinglePlayerSave(uint32_t request, int slotIndex, int result) {
   }
   if (result != SAVE_DONE) return;
   prota* first = &protas.records[0];
-  if (request == 2) queueMessageId(players.seats[0].queue, TEXT_GAME_SAVED);
+  if (request == SAVE_REQUEST_TOLD) queueMessageId(players.seats[0].queue, TEXT_GAME_SAVED);
   if (slotIndex >= 0 && slotIndex < SAVE_SLOT_COUNT) {
     t_saveSlot& slot = spSaveSlots.slots[slotIndex];
     slot.used = 1;
