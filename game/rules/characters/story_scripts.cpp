@@ -1087,7 +1087,8 @@ bool isSafePoint(const prota* p) {
   if (!onGround || countHarmfulEffects(b) > 0 || b->hp <= 2) return false;
   for (int i = 0; i < r->bichos.count; i++) {
     const bicho* o = r->bichos.bichos[i];
-    if (o == b || o->region != b->region || o->state == BICHO_FROZEN) continue;
+    // A boss asleep until its bell is rung threatens nobody, as a load leaves it standing too.
+    if (o == b || o->region != b->region || o->state == BICHO_FROZEN || o->state == BICHO_BOSS_ASLEEP) continue;
     if (o->typeCopy.bodyClass == 2 || o->typeCopy.monsterKind == 9) continue;
     if (teamsHostile(b->team, o->team)) return false;
   }
