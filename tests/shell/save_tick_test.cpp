@@ -3,11 +3,13 @@
 // menus into free slots, and the host's world build on the map's start positions.
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/clock.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/creatures/room_moves.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/session/menus/popups.h"
@@ -150,8 +152,10 @@ TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   curEffectManager = nullptr;  // as on the frame of a room change
   saveGameRequest = 2;
   requestTick();
-  ASSERT_GE(players.seats[0].queue.count, 1);
-  EXPECT_EQ(players.seats[0].queue.values[0], 150);
+  ASSERT_EQ(players.seats[0].queue.count, 1);
+  EXPECT_EQ(players.seats[0].queue.kinds[0], MESSAGE_KIND_TEXT) << "a line of the message log";
+  EXPECT_EQ(std::u16string(players.seats[0].queue.texts[0]), std::u16string(gameText(DICTIO_COMMON, 150)));
+  players.seats[0].queue.count = 0;
   EXPECT_EQ(shown->count, 0) << "no charm worn";
 
   item* charm = giveItemByName(&first()->items, "amuleto del guardado", 0, 0, 1);

@@ -1070,7 +1070,7 @@ int32_t progressMark(const prota* p) {
     mix(it.type ? it.type->id : -1);
     mix(it.quantity);
   }
-  return int32_t(h & 0x7FFFFFFF);
+  return int32_t(h & 0x7FFFFFFF) | 1;  // never 0, the word of a slot no save has marked yet
 }
 
 bool isSafePoint(const prota* p) {
@@ -1079,8 +1079,8 @@ bool isSafePoint(const prota* p) {
   if (!b || !r || !gameOptions[1] || !config.autosave) return false;
   // Back in the room saved last, the game is saved again only for what was won since: a quest's
   // kills or a pickup made in a room that could not save would otherwise be lost at a death.
-  if (r == p->homeRoom && p->story.slots[STORY_SLOT_SAFE_POINTS][SAFE_POINT_PROGRESS_WORD] == progressMark(p))
-    return false;
+  const int32_t kept = p->story.slots[STORY_SLOT_SAFE_POINTS][SAFE_POINT_PROGRESS_WORD];
+  if (r == p->homeRoom && (kept == 0 || kept == progressMark(p))) return false;
   if (theWorldMap.rooms[roomIndex(r->x, r->y, r->z)].flags & ROOM_FLAG_NO_SAFE_POINT) return false;
   // Standing still is on the ground as much as walking is.
   const bool onGround = b->state == BICHO_WALKING || b->state == BICHO_IDLE;
