@@ -123,8 +123,8 @@ static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE ||
 // Item type whose wearer sees the save sparkle.
 constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
 constexpr int32_t TEXT_GAME_SAVED = 150;
-// The colour of the saved line, that of the multiplayer game's own.
-constexpr uint32_t SAVED_LINE_COLOUR = 0xAE2FFF;
+// The colour of the saved line: a pale green that reads on the log's slate panel, dimmed too.
+constexpr uint32_t SAVED_LINE_COLOUR = 0x90F090;
 
 int32_t swappedAvatar(int32_t avatar) {
   static const int32_t pairs[][2] = {{47, 50}, {51, 52}, {53, 54}, {74, 75}};
