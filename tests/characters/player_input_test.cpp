@@ -283,18 +283,31 @@ TEST_F(InputMessage, TheProtaMessageFromWriterToReader) {
 }
 
 TEST_F(InputMessage, TheLeaveFlagMarksTheRoomEdges) {
+  // A side is left only by the body's own way out: walking or jumping toward it, not thrown
+  // backward through the air by a blow, nor standing by it.
   struct Case {
     float x, y;
+    int32_t state, facing;
+    float vx;
     bool leaves;
-  } cases[] = {{24, 480, true}, {984, 480, true}, {500, 7, true}, {500, 507, true},
-               {25, 480, false}, {983, 480, false}, {500, 8, false}, {500, 506, false}};
+  } cases[] = {{24, 480, BICHO_WALKING, -1, 150, true},   {984, 480, BICHO_WALKING, 1, 150, true},
+               {24, 400, BICHO_IN_AIR, -1, -100, true},   {984, 400, BICHO_IN_AIR, 1, 100, true},
+               {500, 7, BICHO_IN_AIR, 1, 0, true},        {500, 507, BICHO_IDLE, 1, 0, true},
+               {24, 400, BICHO_IN_AIR, 1, -100, false},   {984, 400, BICHO_IN_AIR, -1, 100, false},
+               {24, 480, BICHO_IDLE, -1, 0, false},       {24, 480, BICHO_WALKING, 1, 150, false},
+               {25, 480, BICHO_WALKING, -1, 150, false},  {983, 480, BICHO_WALKING, 1, 150, false},
+               {500, 8, BICHO_IN_AIR, 1, 0, false},       {500, 506, BICHO_IDLE, 1, 0, false}};
   for (const Case& c : cases) {
     body()->leavesRoom = 0;
+    body()->state = c.state;
+    view.state = c.state;
+    view.facing = c.facing;
+    view.vx = c.vx;
     view.x = c.x;
     view.y = c.y;
     sendAndApply();
     EXPECT_FLOAT_EQ(body()->x, c.x);
-    EXPECT_EQ(body()->leavesRoom != 0, c.leaves) << c.x << ", " << c.y;
+    EXPECT_EQ(body()->leavesRoom != 0, c.leaves) << c.x << ", " << c.y << " state " << c.state << " facing " << c.facing;
   }
 }
 

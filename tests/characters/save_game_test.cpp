@@ -286,22 +286,27 @@ TEST_F(SaveGame, ALevelAboveTheCapLoadsAsAFreshLevelTenOfTheMode) {
   for (int s = 12; s < PROTA_SKILLS; s++) EXPECT_EQ(p->head.skills[s], SKILL_UNLEARNED) << s;
 }
 
-TEST_F(SaveGame, AnEnemyBesideTheLoadedCharacterGoesASleepingBossStays) {
+TEST_F(SaveGame, AnEnemyBesideTheLoadedCharacterGoesASleepingBossAndAFarFoeStay) {
   newGame();
   ASSERT_EQ(saveGame(0, 0, 0), SAVE_DONE);
   newGame();
   prota* p = players.seats[0].protaPtr;
   room* r = p->currentRoom;
   int32_t rat = findBichoType(&bichoTypes, "rata gris", 1);
-  bicho* awake = addNewBicho(&r->bichos, int32_t(p->creature->x), int32_t(p->creature->y), rat);
-  bicho* asleep = addNewBicho(&r->bichos, int32_t(p->creature->x), int32_t(p->creature->y), rat);
-  ASSERT_TRUE(awake && asleep);
-  awake->roomIndex = asleep->roomIndex = roomSlotIndex(r);
+  const int32_t x = int32_t(p->creature->x), y = int32_t(p->creature->y);
+  bicho* awake = addNewBicho(&r->bichos, x + 60, y, rat);
+  bicho* asleep = addNewBicho(&r->bichos, x, y, rat);
+  // Across the same open floor, but far from the character (as the wizard at the far end of
+  // his room).
+  bicho* far = addNewBicho(&r->bichos, x + 520, y, rat);
+  ASSERT_TRUE(awake && asleep && far);
+  awake->roomIndex = asleep->roomIndex = far->roomIndex = roomSlotIndex(r);
   asleep->state = BICHO_BOSS_ASLEEP;
-  uint32_t awakeId = awake->uniqueId, asleepId = asleep->uniqueId;
+  uint32_t awakeId = awake->uniqueId, asleepId = asleep->uniqueId, farId = far->uniqueId;
   ASSERT_EQ(loadGame(0, 0, nullptr, 0), 1);
   EXPECT_EQ(getRoomBicho(&r->bichos, awakeId, 0), nullptr);
   EXPECT_NE(getRoomBicho(&r->bichos, asleepId, 0), nullptr);
+  EXPECT_NE(getRoomBicho(&r->bichos, farId, 0), nullptr);
 }
 
 TEST_F(SaveGame, ADefaultLevelGameHasNothingToSave) {

@@ -145,15 +145,21 @@ TEST_F(Story, SafePointsSaveOnlyWhereNothingThreatens) {
   gameOptions[1] = 1;
   room* other = getRoom(&rooms, 7, 7, 0);
   ASSERT_NE(other, nullptr);
-  b->state = BICHO_WALKING;
   b->hp = float(b->maxHp);
-  ASSERT_TRUE(isSafePoint(p)) << "the plain case";
+  for (int32_t state : {BICHO_IDLE, BICHO_WALKING}) {
+    b->state = state;
+    EXPECT_TRUE(isSafePoint(p)) << "on the ground, state " << state;
+  }
   const int32_t guard = findBichoType(&bichoTypes, "guardia", 1);
   struct Case {
     const char* what;
     void (*set)(Story& t, int32_t guard, room* other);
   } cases[] = {
-      {"in the home room", [](Story& t, int32_t, room*) { t.p->homeRoom = t.r; }},
+      {"in the home room, nothing won since",
+       [](Story& t, int32_t, room*) {
+         t.p->homeRoom = t.r;
+         t.p->story.slots[STORY_SLOT_SAFE_POINTS][SAFE_POINT_PROGRESS_WORD] = progressMark(t.p);
+       }},
       {"room flag 1", [](Story& t, int32_t, room*) { theWorldMap.rooms[roomIndex(6, 7, 0)].flags |= 1; }},
       {"an enemy in the same area",
        [](Story& t, int32_t type, room*) {
@@ -185,7 +191,7 @@ TEST_F(Story, SafePointsSaveOnlyWhereNothingThreatens) {
   p->story.slots[STORY_SLOT_SAFE_POINTS][0] = 0;
   setStorySlotTimer(p->story.slots[STORY_SLOT_SAFE_POINTS], 0);
   pass();
-  EXPECT_EQ(saveGameRequest, 1u);
+  EXPECT_EQ(saveGameRequest, SAVE_REQUEST_TOLD) << "the player is told of the save";
   EXPECT_EQ(p->homeRoom, r);
   saveGameRequest = 0;
   setStorySlotTimer(p->story.slots[STORY_SLOT_SAFE_POINTS], 0);
@@ -541,6 +547,53 @@ TEST_F(StoryRoomB, TheHermitsQuestCountsThreeRatsAndTheAcknowledgementGivesItsRe
   EXPECT_EQ(p->head.skillPoints, points + 1);
   EXPECT_GT(p->head.experience, xp);
   EXPECT_EQ(lying("oro") - goldBefore, 25);
+}
+
+// The way back from the quest's rats through the room saved last: story room B cannot save while
+// its bats fly, so story room A, saved on the way in, saves again for what was won since.
+TEST_F(StoryRoomB, TheRoomSavedLastSavesAgainOnlyForWhatWasWonSince) {
+  const t_config savedConfig = config;
+  const int32_t savedOption = gameOptions[1];
+  config.autosave = 1;
+  config.tips = 0;
+  gameOptions[1] = 1;
+  int32_t* slot = p->story.slots[STORY_SLOT_SAFE_POINTS];
+  slot[0] = 0;
+  room* a = getRoom(&rooms, 12, 6, 0);
+  ASSERT_NE(a, nullptr);
+  auto tickIn = [&](room* in) {
+    if (p->currentRoom != in) moveBichoToRoom(body, in->x, in->y, in->z);
+    p->currentRoom = in;
+    body->state = BICHO_IDLE;
+    body->x = 600;
+    body->y = 480;
+    saveGameRequest = 0;
+    setStorySlotTimer(slot, 0);
+    curRoom = in;
+    curRegistro = &in->registro;
+    updateHistory(p);
+    curRoom = r;
+    curRegistro = &r->registro;
+    return saveGameRequest;
+  };
+  ASSERT_EQ(tickIn(a), SAVE_REQUEST_TOLD);
+  ASSERT_EQ(p->homeRoom, a);
+
+  body->x = 72;
+  activateSai(findSaiByName(&r->sais, "ermitano"), body);
+  ASSERT_TRUE(isQuestActive(&p->story.log, 1));
+  for (bicho* rat : named("rata gris")) kill(rat);
+  ASSERT_EQ(findActiveQuest(&p->story.log, 1)->counters[0], 3);
+  EXPECT_EQ(tickIn(r), 0u) << "the bats fly in room B";
+
+  EXPECT_EQ(tickIn(a), SAVE_REQUEST_TOLD) << "the quest and its rats";
+  EXPECT_EQ(p->homeRoom, a);
+  EXPECT_EQ(tickIn(a), 0u) << "nothing won since";
+  giveItemByName(&p->items, "oro", 0, 0, 3);
+  EXPECT_EQ(tickIn(a), SAVE_REQUEST_TOLD) << "gold picked up";
+  saveGameRequest = 0;
+  config = savedConfig;
+  gameOptions[1] = savedOption;
 }
 
 TEST_F(StoryRoomB, TheBatsDropTheLighthouseOilOnlyWhileTheKeepersQuestAsksForIt) {

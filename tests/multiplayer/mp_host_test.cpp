@@ -801,8 +801,9 @@ TEST_F(Hosted, TheEndOfTheGameCountdownSendsEachSeatAway) {
   partida.mapId = keptId;
 }
 
-// The host's own save says so in the message lines; a client's save names its seat.
-TEST_F(Hosted, SavesAreToldInTheMessageLines) {
+// The host's own save says so in the message lines, once; a client's save is told on the
+// client's screen, not the host's.
+TEST_F(Hosted, SavesAreToldInTheMessageLinesOfTheirOwnPlayer) {
   seat(1);
   auto lastLine = [] {
     const hudState& hud = theGameView.hud;
@@ -821,18 +822,23 @@ TEST_F(Hosted, SavesAreToldInTheMessageLines) {
   EXPECT_EQ(players.seats[0].saveState, SEAT_SAVE_IDLE);
   EXPECT_EQ(lastLine(), std::u16string(gameText(DICTIO_COMMON, 459)));
   EXPECT_EQ(lastColour(), 0xAE2FFFu);
-  // The client's save is packed off the frame and sent once packed.
+  const int lines = theGameView.hud.logCount;
+  // The client's save is packed off the frame and sent once packed; it stores it and answers.
   players.seats[1].saveState = SEAT_SAVE_NOW;
   worldPasses(*this, 1);
   EXPECT_EQ(players.seats[1].saveState, SEAT_SAVE_SENT);
-  bool named = false;
-  for (int i = 0; i < theGameView.hud.logCount; i++)
-    if (std::u16string(theGameView.hud.logLines[i]).find(u" 1 ") != std::u16string::npos) named = true;
-  EXPECT_TRUE(named) << "the seat's number in the line";
   finishBackgroundSave();
   worldPasses(*this, 1);
   EXPECT_TRUE(pump(2, [&] { return seated[0]->has(MPID_SAVEGAME); })) << "the packed save reached the client";
   EXPECT_EQ(players.seats[1].saveTicket, 0);
+  putWithId(MPID_SAVE_ACK, 1001);
+  seated[0]->send();
+  EXPECT_TRUE(pump(2, [&] { return players.seats[1].saveState == SEAT_SAVE_IDLE; }));
+  // Nor of the client's own ask for a save.
+  putWithId(MPID_SAVE_REQUEST, 1001);
+  seated[0]->send();
+  EXPECT_TRUE(pump(2, [&] { return players.seats[1].saveState != SEAT_SAVE_IDLE; }));
+  EXPECT_EQ(theGameView.hud.logCount, lines) << "a line of the client's save on the host";
 }
 
 // Leaving with a save while the host edits its custom map saves the map with the game; a map

@@ -121,4 +121,47 @@ TEST(SavesOfTheProgram, LoadContinuesTheGameSavedInTheCellar) {
     EXPECT_LE(brightness(x, 80 * 5 + 88), 6) << "the floor at x " << x << " lies beyond the cellar's light";
 }
 
+// The game was last saved where the message log says so: one line for each save, none while the
+// hero stands in the room saved last. The test start's room saves first; then, walked into the
+// first boss's room (its boss asleep until the bell), the hero stands and that room saves.
+TEST(SavesOfTheProgram, TheMessageLogSaysEachTimeTheGameIsSavedOnTheWay) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  // The safe points on, as on a fresh installation (the runs' own configuration turns them off).
+  t_config run;
+  setConfigDefaults(&run);
+  run.tips = 0;
+  run.autosave = 1;
+  ASSERT_TRUE(saveConfig(&run, 0));
+  const std::string saved = "Your progress has been saved.";
+  // The saved lines the message log shows in the last frame drawn.
+  auto savedLines = [&] {
+    int n = 0;
+    for (const std::string& l : logLines("log_shown.txt")) n += l.rfind("text ", 0) == 0 && l.find(saved) != std::string::npos;
+    return n;
+  };
+  int atStart = -1, atStartLater = -1, inBossRoom = -1, inBossRoomLater = -1;
+  viewPlacement v{};
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_SHOWN_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(7, 9, 0, 900, 480)},
+                        true, [&](const ShownWindow& shown) {
+    newGameToFirstView(shown);
+    // A tick of the safe points comes every 4 s of the game's time: 200 frames of 20 ms.
+    waitFramesFor(shown, 400, [&] { return savedLines() > 0; });
+    atStart = savedLines();
+    waitFrames(shown, 450);
+    atStartLater = savedLines();
+    holdKeyUntil(shown, XK_Right, [&] { return parseViewLine(lastViewLine(), v) && v.rx == 8 && v.bx > 60; });
+    waitFramesFor(shown, 400, [&] { return savedLines() > 1; });
+    inBossRoom = savedLines();
+    waitFrames(shown, 450);
+    inBossRoomLater = savedLines();
+    parseViewLine(lastViewLine(), v);
+  });
+  EXPECT_EQ(atStart, 1) << r.err;
+  EXPECT_EQ(atStartLater, 1) << "the room saved last saves no more";
+  EXPECT_EQ(v.rx, 8) << lastViewLine();
+  EXPECT_EQ(inBossRoom, 2) << "the boss's room saved, its boss asleep";
+  EXPECT_EQ(inBossRoomLater, 2);
+}
+
 }  // namespace

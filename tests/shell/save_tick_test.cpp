@@ -3,13 +3,20 @@
 // menus into free slots, and the host's world build on the map's start positions.
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/clock.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/view.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/characters/bag.h"
+#include "game/rules/characters/history.h"
+#include "game/rules/characters/story_scripts.h"
+#include "game/rules/creatures/humanoid.h"
 #include "game/rules/creatures/room_moves.h"
+#include "game/rules/world/room_cache.h"
+#include "game/rules/world/sais.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/session/menus/menu_actions.h"
 #include "game/session/menus/popups.h"
@@ -210,8 +217,10 @@ TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   curEffectManager = nullptr;  // as on the frame of a room change
   saveGameRequest = 2;
   requestTick();
-  ASSERT_GE(players.seats[0].queue.count, 1);
-  EXPECT_EQ(players.seats[0].queue.values[0], 150);
+  ASSERT_EQ(players.seats[0].queue.count, 1);
+  EXPECT_EQ(players.seats[0].queue.kinds[0], MESSAGE_KIND_TEXT) << "a line of the message log";
+  EXPECT_EQ(std::u16string(players.seats[0].queue.texts[0]), std::u16string(gameText(DICTIO_COMMON, 150)));
+  players.seats[0].queue.count = 0;
   EXPECT_EQ(shown->count, 0) << "no charm worn";
 
   item* charm = giveItemByName(&first()->items, "amuleto del guardado", 0, 0, 1);
@@ -224,6 +233,71 @@ TEST_F(SaveTick, WordTwoQueuesTheSavedMessageAndTheCharmSparkles) {
   ASSERT_EQ(shown->count, 33) << "the ring and its sparkles, in the display's own manager";
   EXPECT_FLOAT_EQ(effectAt(shown, 0)->x, first()->creature->x);
   EXPECT_FLOAT_EQ(effectAt(shown, 0)->y, first()->creature->y - 32);
+}
+
+// The hermit's quest on the way: story room A saves on the way up; its rats are killed in story
+// room B, which cannot save while its bats fly; A saves them on the way back down; a death in the
+// wizard's room below reloads in A, one room back, with the rats counted.
+TEST_F(SaveTick, ADeathReloadsTheLastSafeRoomWithTheQuestsRatsCounted) {
+  newGame();
+  config.lastGame = 3;
+  config.autosave = 1;
+  config.tips = 0;
+  setDifficultyOptions(1);
+  first()->story.slots[0][0] = -1;  // the opening played
+  auto standIn = [&](int x, int y, float px) {
+    bicho* body = first()->creature;
+    moveBichoToRoom(body, x, y, 0);
+    first()->currentRoom = getRoom(&rooms, x, y, 0);
+    body->x = px;
+    body->y = 480;
+    body->vx = body->vy = 0;
+    body->state = BICHO_IDLE;
+  };
+  // Passes until the safe point asks for a save (at most seconds), which the tick then stores.
+  auto savedWithin = [&](float seconds) {
+    saveGameRequest = 0;
+    for (float t = 0; t < seconds && !saveGameRequest; t += 0.04f) sampleWorldPass(0.04f);
+    const bool asked = saveGameRequest != 0;
+    requestTick();
+    return asked;
+  };
+  standIn(12, 6, 600);
+  ASSERT_TRUE(savedWithin(5)) << "story room A on the way up";
+
+  standIn(13, 6, 72);
+  room* b = first()->currentRoom;
+  // The hermit's talk and the blows act in his room, as the world pass acts in a body's room.
+  curRoom = b;
+  curRegistro = &b->registro;
+  activateSai(findSaiByName(&b->sais, "ermitano"), first()->creature);
+  ASSERT_TRUE(isQuestActive(&first()->story.log, 1));
+  for (int i = b->bichos.count - 1; i >= 0; i--) {
+    bicho* c = b->bichos.bichos[i];
+    if (std::strcmp(c->typeCopy.name, "rata gris") != 0 || c->hp <= 0) continue;
+    c->lastAttacker = first()->creature;
+    c->lastAttackerId = first()->creature->uniqueId;
+    damageBichoFloat(c, c->hp + 1, 0, 0, 0);
+  }
+  curRoom = nullptr;
+  curRegistro = nullptr;
+  for (int i = 0; i < 3; i++) sampleWorldPass(1.0f / 60);
+  ASSERT_EQ(findActiveQuest(&first()->story.log, 1)->counters[0], 3);
+
+  standIn(12, 6, 600);
+  ASSERT_TRUE(savedWithin(15)) << "story room A again, for the rats";
+
+  standIn(12, 7, 400);
+  damageBichoFloat(first()->creature, first()->creature->hp + 1, 0, 0, 0);
+  for (float t = 0; t < 12 && !reloadGameRequest; t += 0.04f) sampleWorldPass(0.04f);
+  ASSERT_EQ(reloadGameRequest, RELOAD_AFTER_DEATH);
+  requestTick();
+  const room* at = first()->currentRoom;
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at->x, 12);
+  EXPECT_EQ(at->y, 6) << "one room back, above the wizard's";
+  ASSERT_TRUE(isQuestActive(&first()->story.log, 1));
+  EXPECT_EQ(findActiveQuest(&first()->story.log, 1)->counters[0], 3) << "the quest's rats kept";
 }
 
 TEST_F(SaveTick, ARefusedReloadSaysSoAndGoesBackToTheMenu) {

@@ -31,6 +31,9 @@ extern uint32_t reloadGameRequest;
 constexpr uint32_t RELOAD_AFTER_DEATH = 2;
 extern uint32_t rebuildWorldRequest;
 extern uint32_t saveGameRequest;
+// The values a save request takes: a save the player is not told of, and one the message log
+// reports once it is stored.
+constexpr uint32_t SAVE_REQUEST_SILENT = 1, SAVE_REQUEST_TOLD = 2;
 extern uint32_t backToMenuRequest;
 
 // 0 single player, 1 multiplayer host, 2 multiplayer client.

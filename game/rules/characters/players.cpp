@@ -182,9 +182,8 @@ static void updateSeatSave(player* seat, int index) {
         seat->saveState = SEAT_SAVE_IDLE;
       }
     } else {
-      wchar line[256];
-      wformat(line, 256, u"%s %d %s", gameText(DICTIO_COMMON, 460), index, gameText(DICTIO_COMMON, 461));
-      ruleServices.wrapViewLine(line, SAVE_LINE_COLOUR);
+      // The host's own message lines tell of its own game's saves only: a client's save is told
+      // on that client's screen once it is stored.
       // The host builds the client's save and sends it; the answer brings the state back to 0
       // (a save too large to send does at once).
       seat->saveTimer = 0;

@@ -519,6 +519,10 @@ void spawnFollowers(const saveContents* c, prota* p) {
   }
 }
 
+// How far from a loaded character an enemy of its tile region is taken away: beside it, not
+// across the whole room (most rooms are one region from wall to wall).
+constexpr float LOAD_CLEAR_REACH_X = 240, LOAD_CLEAR_REACH_Y = 120;
+
 // A loaded character never starts next to an enemy of its tile region.
 void clearEnemiesNearProtas() {
   for (int i = 0; i < protas.count; i++) {
@@ -533,6 +537,7 @@ void clearEnemiesNearProtas() {
       bool enemy = b != body && b->protaId == 0 && uint32_t(b->team) < uint32_t(TEAM_MAX) &&
                    uint32_t(body->team) < uint32_t(TEAM_MAX) && teamRelations[b->team][body->team] &&
                    b->typeCopy.bodyClass != 2 && b->typeCopy.monsterKind != 9 && b->state != BICHO_BOSS_ASLEEP &&
+                   std::fabs(b->x - body->x) <= LOAD_CLEAR_REACH_X && std::fabs(b->y - body->y) <= LOAD_CLEAR_REACH_Y &&
                    tileTypeAtPixel(r->terrain, floatToIntClamped(b->x, -100000, 100000),
                                    floatToIntClamped(b->y, -100000, 100000) - 1) == region;
       if (enemy) freeRoomBicho(&r->bichos, b->uniqueId);

@@ -16,6 +16,7 @@
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
+#include "game/rules/characters/quest_types.h"
 #include "game/rules/creatures/behaviour.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_types.h"
@@ -258,7 +259,7 @@ void slotFirstSword(storyCall& c) {
       if (timer(c) <= 1) return;
       line(c, 218);
       step(c) = 4;
-      if (gameOptions[1] && config.autosave) saveGameRequest = 1;
+      if (gameOptions[1] && config.autosave) saveGameRequest = SAVE_REQUEST_TOLD;
       c.p->cutscene = 0;
       return;
     case 4: {
@@ -383,8 +384,9 @@ void slotSafePoints(storyCall& c) {
   if (timer(c) > 0) return;
   setTimer(c, SAFE_POINT_INTERVAL);
   if (isSafePoint(c.p)) {
-    saveGameRequest = 1;
+    saveGameRequest = SAVE_REQUEST_TOLD;
     c.p->homeRoom = c.p->currentRoom;
+    c.slot[SAFE_POINT_PROGRESS_WORD] = progressMark(c.p);
   }
   if (!config.tips) return;
   static const int NO_TIP_ROOMS[8][3] = {{7, 10, 0}, {10, 15, 0}, {5, 4, 2}, {4, 6, 0},
@@ -1050,16 +1052,43 @@ void runStoryScript(int32_t* slot, int index) {
   SCRIPTS[index](c);
 }
 
+int32_t progressMark(const prota* p) {
+  // Order matters little: the mark only has to change when a quest counter, a quest's state or
+  // the bag does.
+  uint32_t h = 2166136261u;
+  auto mix = [&h](int32_t v) { h = (h ^ uint32_t(v)) * 16777619u; };
+  const questLog& log = p->story.log;
+  for (int i = 0; i < log.doneCount && i < QUEST_DONE_MAX; i++) mix(log.done[i]);
+  for (int i = 0; i < log.activeCount && i < QUEST_ACTIVE_MAX; i++) {
+    const activeQuest& q = log.active[i];
+    mix(q.type ? q.type->id : -1);
+    for (int32_t v : q.counters) mix(v);
+    mix(q.ready);
+  }
+  for (int i = 0; i < p->items.count && i < BAG_ITEM_MAX; i++) {
+    const item& it = p->items.items[i];
+    mix(it.type ? it.type->id : -1);
+    mix(it.quantity);
+  }
+  return int32_t(h & 0x7FFFFFFF) | 1;  // never 0, the word of a slot no save has marked yet
+}
+
 bool isSafePoint(const prota* p) {
   const bicho* b = p->creature;
   room* r = p->currentRoom;
   if (!b || !r || !gameOptions[1] || !config.autosave) return false;
-  if (r == p->homeRoom) return false;
+  // Back in the room saved last, the game is saved again only for what was won since: a quest's
+  // kills or a pickup made in a room that could not save would otherwise be lost at a death.
+  const int32_t kept = p->story.slots[STORY_SLOT_SAFE_POINTS][SAFE_POINT_PROGRESS_WORD];
+  if (r == p->homeRoom && (kept == 0 || kept == progressMark(p))) return false;
   if (theWorldMap.rooms[roomIndex(r->x, r->y, r->z)].flags & ROOM_FLAG_NO_SAFE_POINT) return false;
-  if (b->state != BICHO_WALKING || countHarmfulEffects(b) > 0 || b->hp <= 2) return false;
+  // Standing still is on the ground as much as walking is.
+  const bool onGround = b->state == BICHO_WALKING || b->state == BICHO_IDLE;
+  if (!onGround || countHarmfulEffects(b) > 0 || b->hp <= 2) return false;
   for (int i = 0; i < r->bichos.count; i++) {
     const bicho* o = r->bichos.bichos[i];
-    if (o == b || o->region != b->region || o->state == BICHO_FROZEN) continue;
+    // A boss asleep until its bell is rung threatens nobody, as a load leaves it standing too.
+    if (o == b || o->region != b->region || o->state == BICHO_FROZEN || o->state == BICHO_BOSS_ASLEEP) continue;
     if (o->typeCopy.bodyClass == 2 || o->typeCopy.monsterKind == 9) continue;
     if (teamsHostile(b->team, o->team)) return false;
   }

@@ -28,3 +28,8 @@ void setStorySlotTimer(int32_t* slot, float seconds);
 void runThiefSpawner();
 // Slot 7's safe point: whether the character may be saved where it stands now.
 bool isSafePoint(const prota* p);
+// The word of slot 7 that keeps the progress mark of its last save (0 until one does).
+constexpr int SAFE_POINT_PROGRESS_WORD = 2;
+// A mark of what the character has won that a save keeps: its quests' state and counters and
+// its bag. It changes when any of them does.
+int32_t progressMark(const prota* p);

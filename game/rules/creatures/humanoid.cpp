@@ -347,5 +347,11 @@ void readProtaStateMsg(bicho* c) {
   c->attackPhase = attackPhase;
   c->adoptedAt = gameTime;
   if (phaseBefore == 2) c->attackPhaseTimer = 0;
-  c->leavesRoom = x < ROOM_EDGE_LEFT + 1 || x > ROOM_EDGE_RIGHT - 1 || y < ROOM_EDGE_TOP + 1 || y > ROOM_EDGE_BOTTOM - 1;
+  // The body leaves through a side only by its own movement: walking or jumping out that way. A
+  // blow throws it backward through the air (facing the striker), and a body that landed by the
+  // edge stands there: neither takes it into the next room.
+  const bool airborne = state == BICHO_IN_AIR || state == BICHO_FALLING_OFF;
+  const bool ownMove = (state == BICHO_WALKING || airborne) && !(airborne && float(facing) * vx < 0);
+  const bool outSide = ownMove && ((x < ROOM_EDGE_LEFT + 1 && facing < 0) || (x > ROOM_EDGE_RIGHT - 1 && facing > 0));
+  c->leavesRoom = outSide || y < ROOM_EDGE_TOP + 1 || y > ROOM_EDGE_BOTTOM - 1;
 }

@@ -123,6 +123,8 @@ static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE ||
 // Item type whose wearer sees the save sparkle.
 constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
 constexpr int32_t TEXT_GAME_SAVED = 150;
+// The colour of the saved line: a pale green that reads on the log's slate panel, dimmed too.
+constexpr uint32_t SAVED_LINE_COLOUR = 0x90F090;
 
 int32_t swappedAvatar(int32_t avatar) {
   static const int32_t pairs[][2] = {{47, 50}, {51, 52}, {53, 54}, {74, 75}};
@@ -149,7 +151,10 @@ static void endSinglePlayerSave(uint32_t request, int slotIndex, int result) {
   }
   if (result != SAVE_DONE) return;
   prota* first = &protas.records[0];
-  if (request == 2) queueMessageId(players.seats[0].queue, TEXT_GAME_SAVED);
+  // The player sees where the game was last saved: a line of the message log, which holds the
+  // game for nobody (the dialog box would stop it at every room).
+  if (request == SAVE_REQUEST_TOLD)
+    queueMessageText(players.seats[0].queue, gameText(DICTIO_COMMON, TEXT_GAME_SAVED), SAVED_LINE_COLOUR);
   if (slotIndex >= 0 && slotIndex < SAVE_SLOT_COUNT) {
     t_saveSlot& slot = spSaveSlots.slots[slotIndex];
     slot.used = 1;

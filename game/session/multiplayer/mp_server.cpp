@@ -174,9 +174,11 @@ static void sendDisconnect(int reason, int target) {
 
 static void messageLine(const wchar* text, uint32_t colour) { wrapTextLines(&theGameView, text, colour); }
 
-static void seatLine(int first, int seat, int second, uint32_t colour) {
+// A line about a seat that names its player as the players know it, by the character's name.
+static void playerLine(int first, int seat, int second, uint32_t colour) {
+  const prota* p = seat >= 0 && seat < players.count ? players.seats[seat].protaPtr : nullptr;
   wchar line[256];
-  wformat(line, 256, u"%s %d %s", gameText(DICTIO_COMMON, first), seat, gameText(DICTIO_COMMON, second));
+  wformat(line, 256, u"%s %s %s", gameText(DICTIO_COMMON, first), p ? p->head.name : u"?", gameText(DICTIO_COMMON, second));
   messageLine(line, colour);
 }
 
@@ -245,7 +247,7 @@ void sendSave(int seat, const uint8_t* bytes, int size) {
   if (size > MP_SAVE_MAX || size < 1) {
     // The client's join would refuse it: it is not sent, and the seat stops waiting for it.
     mpLog("ERROR: save of %d bytes for player %d not sent\n", size, seat);
-    seatLine(470, seat, 471, ERROR_COLOUR);
+    playerLine(470, seat, 471, ERROR_COLOUR);
     players.seats[seat].saveState = SEAT_SAVE_IDLE;
     return;
   }
@@ -1051,21 +1053,21 @@ void serverHandleMessage(const uint8_t* data, int length) {
       const int seat = readPlayerId(c);
       if (seat < 1) return dropped(nullptr);
       players.seats[seat].saveState = SEAT_SAVE_IDLE;
-      seatLine(466, seat, 467, SYSTEM_COLOUR);
+      mpLog("player %d saved\n", seat);
       return;
     }
     case MPID_SAVE_DISK_ERROR: {
       mpLog("Incoming Save Disk Error... ");
       const int seat = readPlayerId(c);
       if (seat < 1) return dropped(nullptr);
-      seatLine(470, seat, 471, ERROR_COLOUR);
+      playerLine(470, seat, 471, ERROR_COLOUR);
       return;
     }
     case MPID_SAVE_REQUEST: {
       mpLog("Incoming Save Request... ");
       const int seat = readPlayerId(c);
       if (seat < 1) return dropped(nullptr);
-      seatLine(468, seat, 469, SYSTEM_COLOUR);
+      mpLog("player %d asks to save\n", seat);
       players.seats[seat].saveState = SEAT_SAVE_NOW;
       return;
     }
