@@ -266,6 +266,11 @@ void setFirstRunBindings(int row) {
   k[11] = keyLetter(6);
   k[12] = keyLetter(4);
   k[13] = keyLetter(5);
+  // The next-quest and crafting keys follow the chosen row too: left with the letters of the
+  // row the defaults were taken from, one of them could share a key with another action (the
+  // next-quest "S" of the first row is the spells key of the English one).
+  k[14] = keyLetter(7);
+  k[17] = keyLetter(8);
   k[20] = 27;
   k[21] = 70;
   k[22] = 71;

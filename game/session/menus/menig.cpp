@@ -298,6 +298,7 @@ void setMenuViewport(t_menig* m, int) {
 // The capture ends: page 554 goes, and page 531 shows the row's keys again.
 static void endCapture(t_menig* m) {
   m->captureRow = 0;
+  m->captureRefused = 0;
   popMenuPage(m);
   m->rebuildRequest = 1;
 }
@@ -330,7 +331,14 @@ static void captureBinding(t_menig* m) {
     return;
   }
   for (int vk = 1; vk <= 255; vk++) {
-    if (!inputState.pressed[KEY_VK + vk] || virtualKeyToKeyNameIndex(vk) <= 0) continue;
+    if (!inputState.pressed[KEY_VK + vk]) continue;
+    if (virtualKeyToKeyNameIndex(vk) <= 0) {
+      // A key without a name (Ctrl, Shift, most function keys) cannot be shown on the row nor in
+      // the hints: the row says so and goes on waiting.
+      if (!m->captureRefused) m->rebuildRequest = 1;
+      m->captureRefused = 1;
+      continue;
+    }
     const int old = config.keys[row];
     for (int r = 0; r < KEY_BINDING_COUNT; r++) {
       if (r == row || config.keys[r] != vk) continue;

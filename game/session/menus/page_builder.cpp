@@ -479,7 +479,7 @@ void buildLanguages(menuPage* page) {
 }
 
 // The menu line the key binding row waiting for its key shows.
-constexpr int LINE_PRESS_A_KEY = 1842;
+constexpr int LINE_PRESS_A_KEY = 1842, LINE_KEY_NOT_BINDABLE = 1843;
 
 void buildKeyBindings(menuPage* page) {
   const menuPage* controls = page->parent;
@@ -494,9 +494,11 @@ void buildKeyBindings(menuPage* page) {
     const wchar* name = menuLine(line);
     wcopy(text, MENU_ITEM_TEXT_SIZE, name ? name : u"");
     if (curMenig && curMenig->captureRow == n + 1) {
-      const wchar* waiting = menuLine(LINE_PRESS_A_KEY);
+      const bool refused = curMenig->captureRefused != 0;
+      const wchar* waiting = menuLine(refused ? LINE_KEY_NOT_BINDABLE : LINE_PRESS_A_KEY);
+      const wchar* fallback = refused ? u"that key cannot be bound, press another" : u"press a key";
       wchar with[MENU_ITEM_TEXT_SIZE];
-      wformat(with, MENU_ITEM_TEXT_SIZE, u"%s: %s", text, waiting && waiting[0] && waiting[0] != u'-' ? waiting : u"press a key");
+      wformat(with, MENU_ITEM_TEXT_SIZE, u"%s: %s", text, waiting && waiting[0] && waiting[0] != u'-' ? waiting : fallback);
       wcopy(text, MENU_ITEM_TEXT_SIZE, with);
     } else {
       wcopy(text + wlen(text), MENU_ITEM_TEXT_SIZE - wlen(text), u" ");
