@@ -820,6 +820,42 @@ static void putMisc(int image, float x, float y, float transparency) {
   putSprite(s);
 }
 
+// A picture of the misc images from x, its middle at height y.
+static void putMiscMiddle(int image, float x, float y) {
+  if (!miscImages || !miscImages->getImage(image)) return;
+  t_sprite s;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  s.setImage(miscImages, image);
+  s.setAlign(0, 2);
+  s.setPos(x, y);
+  putSprite(s);
+}
+
+// The plate under a page title, that wide: its left end (misc image 170), its middle stretched
+// between the ends (171) and its right end (172).
+static void drawTitlePlate(float x, float y, float width) {
+  if (!miscImages) return;
+  t_img* left = miscImages->getImage(170);
+  t_img* right = miscImages->getImage(172);
+  const float leftW = left ? float(left->right - left->left) : 0;
+  const float rightW = right ? float(right->right - right->left) : 0;
+  putMisc(170, x, y, 0);
+  t_img* middle = miscImages->getImage(171);
+  const float middleW = middle ? float(middle->right - middle->left) : 0;
+  const float span = width - leftW - rightW;
+  if (middle && middleW > 0 && span > 0) {
+    t_sprite s;
+    std::memset(&s, 0, sizeof s);
+    s.init();
+    s.setImage(miscImages, 171);
+    s.setScaleXY(span / middleW, 1);
+    s.setPos(x + leftW, y);
+    putSprite(s);
+  }
+  if (right) putMisc(172, x + std::max(leftW, width - rightW), y, 0);
+}
+
 // The tokens are small icons of one look: the panel beside them says which creature the chosen
 // one stands for, with the level, life and damage its customisation starts from. Returns 1 with
 // the mouse over it.
@@ -867,22 +903,25 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (p && p->active && p->x < page->x && p->type != 451) {
     const float extra = page->type == 512 || page->type == 466 ? 20 : 0;
     const int sel = p->selected < 0 ? 0 : p->selected;
-    // The marker is drawn about its centre: at the middle of the row the parent highlights, not
-    // on the line between that row and the one above.
+    // The arrow stands with its middle at the middle of the row the parent highlights (of the
+    // cell under a grid's cursor): it points from that row to the page it opened.
     float rowY = p->y + float(p->rowHeight * sel) + float(p->rowHeight) / 2;
-    if (p->ownRects && sel < p->count) rowY = float(p->items[sel].rect[1]) + float(p->rowHeight) / 2;
-    putMisc(11, page->x - 18 - extra, rowY, 0);
+    if (p->gridMode == 2 || p->kind == MENU_KIND_GRID)
+      rowY = float(menuGridCellY(p, p->cursorRow)) + float(MENU_GRID_CELL) / 2;
+    else if (p->ownRects && sel < p->count)
+      rowY = float(p->items[sel].rect[1]) + float(p->rowHeight) / 2;
+    putMiscMiddle(11, page->x - 18 - extra, rowY);
   }
   if (page->title[0] && currentFont) {
-    const float w = currentFont->textWidth(page->title) + 114;
-    putMisc(170, page->x, page->y - 30, 0);
+    drawTitlePlate(page->x, page->y - 30, currentFont->textWidth(page->title) + 114);
     currentFont->setColor(0xFFFFFF);
     currentFont->drawText(page->title, page->x + 57, page->y - 24);
-    (void)w;
   }
   if ((page->type == 540 || page->type == 541 || page->type == 543) && currentFont) {
+    // Each of the three lists names what its sort key sorts.
+    const int line = page->type == 540 ? 771 : page->type == 541 ? 772 : 773;
     wchar hint[256];
-    wformat(hint, 256, u"K/%s: %s", dictioPad.getText(15), gameText(DICTIO_COMMON, 771));
+    wformat(hint, 256, u"K/%s: %s", dictioPad.getText(15), gameText(DICTIO_COMMON, line));
     const float sx = currentFont->scaleX, sy = currentFont->scaleY;
     currentFont->setScale(0.8f, 0.8f);
     currentFont->drawText(hint, page->x, page->y + float(page->frameRows * UI_CELL) + 8);
