@@ -351,22 +351,41 @@ TEST_F(FrontEnd, EscapeInAnyStateGoesBackToTheTitle) {
   }
 }
 
-// In the options Escape goes back one page, as Backspace does; on the options page itself it
-// goes back to the title.
-TEST_F(FrontEnd, EscapeOnAnOptionsPageGoesBackOnePage) {
-  ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
-  script.idle(40);
-  for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
-  for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
+// In the options Backspace goes back one page; Escape goes back to the title from any page,
+// with the settings saved, except that on the key capture it only cancels the capture.
+TEST_F(FrontEnd, EscapeInTheOptionsGoesToTheTitleAndBackspaceBackOnePage) {
+  auto openOptions = [&] {
+    ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+    script.idle(40);
+    for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+    for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
+    script.key(S::VK_RETURN);
+    ASSERT_EQ(mainMenu.screen, 1);
+    ASSERT_EQ(pages(), (std::vector<int>{512}));
+  };
+  openOptions();
   script.key(S::VK_RETURN);
-  ASSERT_EQ(mainMenu.screen, 1);
-  ASSERT_EQ(pages(), (std::vector<int>{512}));
-  script.key(S::VK_RETURN);
-  const std::vector<int> opened = pages();
-  ASSERT_EQ(opened.size(), 2u) << "the first options row opened no page";
-  script.key(S::VK_ESCAPE);
-  EXPECT_EQ(mainMenu.screen, 1) << "Escape left the options";
+  ASSERT_EQ(pages().size(), 2u) << "the first options row opened no page";
+  script.key(S::VK_BACK);
+  EXPECT_EQ(mainMenu.screen, 1) << "Backspace left the options";
   EXPECT_EQ(pages(), (std::vector<int>{512}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages().size(), 2u);
+  played.clear();
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 0) << "Escape on an options page stayed in the options";
+  EXPECT_NE(std::find(played.begin(), played.end(), menuShowSound()), played.end()) << "the back sound";
+  // The key capture: Escape cancels it and stays.
+  openOptions();
+  downTo(180);
+  script.key(S::VK_RETURN);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512, 102, 531}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512, 102, 531, 554}));
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 1);
+  EXPECT_EQ(pages(), (std::vector<int>{512, 102, 531}));
   script.key(S::VK_ESCAPE);
   EXPECT_EQ(mainMenu.screen, 0);
 }

@@ -978,6 +978,30 @@ static void placeSkillDescription(t_menig* m, const menuPage* page) {
   m->tooltipPlaced = 2;
 }
 
+// Which keys go back, under the pages: Backspace one page, Escape out of the menus (in game
+// they close, in the front end the title comes back). Not while a key binding waits for its
+// key (Escape cancels it, as the row says), in a text field nor on the first run's choices.
+constexpr int LINE_BACK_ONE_PAGE = 1844, LINE_ESCAPE_CLOSES = 1845, LINE_ESCAPE_TO_TITLE = 1846;
+static void drawBackHint(t_menig* m) {
+  const menuPage* top = m->topPage;
+  if (m->mode == MENIG_GROUPS || !top || !currentFont || smallScreen) return;
+  if (top->type == PAGE_KEY_CAPTURE || top->kind == MENU_KIND_TEXT || top->noBack || top->type == 552) return;
+  if (mainMenu.active && mainMenu.screen == 4) return;
+  const bool inGame = m->mode == MENIG_IN_GAME;
+  wchar hint[256];
+  wformat(hint, 256, u"%s     %s", gameText(DICTIO_MENU, LINE_BACK_ONE_PAGE),
+          gameText(DICTIO_MENU, inGame ? LINE_ESCAPE_CLOSES : LINE_ESCAPE_TO_TITLE));
+  t_font& f = *currentFont;
+  const float sx = f.scaleX, sy = f.scaleY;
+  f.setScale(0.8f, 0.8f);
+  f.setColor(0xE0D8C0);
+  // In game just above the HUD's panels, in the front end on the title's bottom strip.
+  if (inGame) f.drawText(hint, m->slideOffset + 12, 452);
+  else f.drawText(hint, 20, 728);
+  f.setScale(sx, sy);
+  f.setColor(0xFFFFFF);
+}
+
 void menigDraw(t_menig* m) {
   m->backRequest = 0;
   if (m->closing || !m->topPage) return;
@@ -1020,6 +1044,7 @@ void menigDraw(t_menig* m) {
   }
   for (int i = 0; i < m->pageCount; i++)
     if (m->pages[i].active) menigDrawPage(m, &m->pages[i]);
+  drawBackHint(m);
   m->panelsUnderMouse += over;
   m->backRequest = inputState.mouse.leftPressed && m->panelsUnderMouse == 0 && !mouseOverOpenPage(m);
   if (m->tooltipText && currentFont && m->tooltipPlaced != 1) {
