@@ -66,7 +66,28 @@ KeysRun playTheKeys() {
     shown.pressKey(XK_Control_L);
     mustShow("Climb up: that key cannot be bound, press another (Esc: cancel)");
     if (!need(stepFront(shown, XK_Escape, {"pages 512 102 531 selected"}), "the capture cancelled")) return;
-    if (!need(stepFront(shown, XK_Escape, {"screen 0"}), "the title from the key bindings")) return;
+    // Back one page at a time, to the change log, which says what it is and which version.
+    if (!need(stepFront(shown, XK_BackSpace, {"pages 512 102 selected"}), "back to the controls")) return;
+    if (!need(stepFront(shown, XK_BackSpace, {"pages 512 selected 180"}), "back to the options")) return;
+    mustShow("Change log");
+    if (!need(downToFront(shown, 425), "the change log's row")) return;
+    // The front end's log rests while the parchment shows: the parchment's own text tells.
+    bool parchment = false;
+    for (int i = 0; i < 3 && !parchment; i++) {
+      shown.holdKey(XK_Return, 150);
+      parchment = waitShown(shown, "Version 1.50.6", 20);
+    }
+    if (!need(parchment, "\"Version 1.50.6\" on the change log")) return;
+    bool options = false;
+    for (int i = 0; i < 3 && !options; i++) {
+      shown.holdKey(XK_Escape, 150);
+      options = waitShown(shown, "Change log", 20);
+    }
+    if (!need(options, "the options after the change log")) return;
+    if (!need(stepFront(shown, XK_Up, {"pages 512 selected 180"}) && stepFront(shown, XK_Return, {"512 102"}),
+              "the controls again"))
+      return;
+    if (!need(stepFront(shown, XK_Escape, {"screen 0"}), "the title from the controls")) return;
     if (!need(stepFront(shown, XK_Left, {"title 8"}) && stepFront(shown, XK_Left, {"title 7"}), "title 7")) return;
     // The game: the bag's hint, then the pause.
     if (!need(newGameThroughMenus(shown), "a new game")) return;
