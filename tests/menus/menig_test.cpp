@@ -586,6 +586,13 @@ TEST_F(Stack, TheBuilderFillsTheRootByTheGamesState) {
   EXPECT_EQ(ids(m->topPage), (std::vector<int>{4, 5, 8, 7}));
   gameMode = 1;
   buildMenuPage(m->topPage);
+  // A multiplayer character holds skill entries (its skills start at 0 or 1): their page is
+  // offered; with none learned it is not.
+  EXPECT_EQ(ids(m->topPage), (std::vector<int>{4, 8, 556, 318}));
+  protaHead none = {};
+  std::memset(none.skills, SKILL_UNLEARNED, sizeof none.skills);
+  packProtaHead(&none, theGameView.controller.protaHead);
+  buildMenuPage(m->topPage);
   EXPECT_EQ(ids(m->topPage), (std::vector<int>{4, 8, 318}));
   gameMode = 0;
   localReplica = nullptr;
