@@ -18,6 +18,7 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/save_game.h"
 #include "game/rules/characters/save_slots.h"
+#include "game/session/menus/credits.h"
 #include "game/session/menus/front_end.h"
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/menig.h"
@@ -388,6 +389,42 @@ TEST_F(FrontEnd, EscapeInTheOptionsGoesToTheTitleAndBackspaceBackOnePage) {
   EXPECT_EQ(pages(), (std::vector<int>{512, 102, 531}));
   script.key(S::VK_ESCAPE);
   EXPECT_EQ(mainMenu.screen, 0);
+}
+
+// The change log opened from the options closes on Escape back to the options, even when one
+// long frame takes its whole closing fade: the key that closed it is not the options' too.
+TEST_F(FrontEnd, EscapeOnTheChangeLogGoesBackToTheOptionsEvenInOneLongFrame) {
+  // The game tick's order: the scrolling text takes the frame while it shows.
+  script.tick = [] {
+    if (popupManager.count > 0) inputReset(inputState);
+    if (mainMenu.creditsRequest) {
+      startCredits(&creditsScreen, mainMenu.creditsRequest);
+      mainMenu.creditsRequest = 0;
+    }
+    if (!updateCredits(&creditsScreen) && mainMenu.active) runMainMenu(&mainMenu);
+    screenFade.draw(0, 0, 0, 0);
+    updatePopups(&popupManager);
+  };
+  ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+  script.idle(40);
+  for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+  for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512}));
+  downTo(425);
+  script.key(S::VK_RETURN);
+  script.idle(2);
+  ASSERT_EQ(creditsScreen.set, 2) << "the change log did not open";
+  script.idle(200);
+  // One frame of a whole second with Escape down, then the key let go.
+  script.frame({{MSG_KEYDOWN, S::VK_ESCAPE, 0}});
+  engineClock.dt = 1.0f;
+  script.tick();
+  script.frame({{MSG_KEYUP, S::VK_ESCAPE, 0}});
+  script.idle(10);
+  EXPECT_EQ(creditsScreen.set, 0);
+  EXPECT_EQ(mainMenu.screen, 1) << "the Escape that closed the change log left the options too";
+  EXPECT_EQ(pages(), (std::vector<int>{512}));
 }
 
 TEST_F(FrontEnd, APromptThatCannotOpenGoesBackToTheSlotList) {

@@ -73,15 +73,17 @@ KeysRun playTheKeys() {
     if (!need(downToFront(shown, 425), "the change log's row")) return;
     // The front end's log rests while the parchment shows: the parchment's own text tells.
     bool parchment = false;
-    for (int i = 0; i < 3 && !parchment; i++) {
+    for (int i = 0; i < 3 && !parchment && shownNow("Change log"); i++) {
       shown.holdKey(XK_Return, 150);
-      parchment = waitShown(shown, "Version 1.50.6", 20);
+      parchment = waitShown(shown, "Version 1.50.6", 30);
     }
     if (!need(parchment, "\"Version 1.50.6\" on the change log")) return;
+    // Escape again only while the parchment still shows (a busy frame missed the key): once it
+    // went, one more would leave the options.
     bool options = false;
-    for (int i = 0; i < 3 && !options; i++) {
+    for (int i = 0; i < 3 && !options && shownNow("Version 1.50.6"); i++) {
       shown.holdKey(XK_Escape, 150);
-      options = waitShown(shown, "Change log", 20);
+      options = waitShown(shown, "Change log", 30);
     }
     if (!need(options, "the options after the change log")) return;
     if (!need(stepFront(shown, XK_Up, {"pages 512 selected 180"}) && stepFront(shown, XK_Return, {"512 102"}),

@@ -201,6 +201,11 @@ int updateCredits(t_credits* screen) {
     // to leave gets the title back at once.
     screenFade.setSpeed(CLOSING_FADE_SPEED);
     screenFade.toOpaque();
+    // The key that closes the screen is the screen's: a long frame may end the fade at once,
+    // and the menu under it takes this frame's keys then.
+    inputState.pressed[KEY_ESCAPE] = 0;
+    inputState.mouse.rightPressed = 0;
+    inputState.padPressed = t_pad{};
   }
   drawParchment(screen);
   drawCreditsText(screen, screen->scroll + 160);
