@@ -1038,8 +1038,7 @@ void layoutMenuPage(menuPage* page) {
       page->x = (m ? m->slideOffset : 0) + 10;
       page->y = 40;
     }
-    // A titled page starts high; a modal one stays centred, its title above it.
-    if (page->title[0] && !page->modal) page->y = 40;
+    if (page->title[0]) page->y = 40;
     if (m && m->mode == MENIG_IN_GAME && !page->modal && page->y + float(height) > MENU_IN_GAME_BOTTOM)
       page->y = float((47 - page->frameRows) * 10);
   }
