@@ -192,7 +192,9 @@ TEST_F(Credits, TheScriptRollsUpByItselfAfterAMomentUntilThePlayerScrolls) {
   EXPECT_FLOAT_EQ(creditsScreen.scroll, 200.0f - float(creditsScreen.height));
 }
 
-TEST_F(Credits, ClosingWaitsForTheOpaqueFadeBeforeTheScreenGoes) {
+// Closing fades to black before the screen goes, quickly (a quarter of a second): the title
+// comes back at once and takes the player's next keys.
+TEST_F(Credits, ClosingWaitsForAQuickOpaqueFadeBeforeTheScreenGoes) {
   script(1, {"TEXT", "x", "END"});
   startCredits(&creditsScreen, 1);
   frame();
@@ -209,7 +211,8 @@ TEST_F(Credits, ClosingWaitsForTheOpaqueFadeBeforeTheScreenGoes) {
     frames++;
   }
   EXPECT_EQ(creditsScreen.set, 0);
-  EXPECT_GT(frames, 50) << "the fade at speed 0.2 takes its time";
+  EXPECT_GE(frames, 3) << "the screen went before the fade was black";
+  EXPECT_LE(frames, 7) << "the closing fade keeps the screen black for " << float(frames) * 0.05f << " s";
   EXPECT_TRUE(screenFade.isOpaque());
   EXPECT_EQ(screenFade.target, 0) << "then fades back to clear";
   EXPECT_FLOAT_EQ(screenFade.speed, 4.0f);

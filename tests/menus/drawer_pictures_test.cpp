@@ -3,6 +3,10 @@
 // challenges show a done challenge's icon in its box and nothing where one is locked.
 #include <cstring>
 #include <memory>
+#include <cstdio>
+#include <vector>
+#include <string>
+#include <sstream>
 
 #include "engine/render/font.h"
 #include "engine/render/idb.h"
@@ -19,6 +23,10 @@
 #include "game/session/shell/resources.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_window.h"
+
+// Of the shown log (engine/render/shown_log.h, whose frame call clashes with the view's frame).
+extern bool shownLogOn;
+std::string takeShownFrame();
 
 namespace {
 
@@ -94,10 +102,13 @@ TEST_F(DrawerPictures, TheSlotUnderTheCursorShowsItsCharacterStanding) {
   menuPage* page = menigPushPage(m, 504);
   page->selected = menuItemIndexById(page, 800);
   draw();
-  // The picture stands at column 40, row 15 of the details frame: its feet there.
+  // The picture stands at column 40, row 15 of the details frame, which stands 30 pixels right
+  // of the list's drawn frame: its feet there.
   const t_saveSlot* shown = &s;
   ASSERT_NE(prepareSlotPicture(*shown, 0, 0), nullptr);
-  const int fx = int(page->x) + page->frameColumns * UI_CELL + 30 + 400, fy = int(page->y) + 150;
+  ASSERT_FALSE(page->framed);
+  const int listRight = int(page->frame.outerX) + page->frame.outerWidth;
+  const int fx = listRight + 30 + UI_CELL + 400, fy = int(page->y) + 150;
   const int body = brightPixels(fx - 30, fy - 100, fx + 30, fy + 2);
   EXPECT_GT(body, 200) << "the body above " << fx << "," << fy;
   // An empty slot under the cursor: no body.
@@ -106,6 +117,37 @@ TEST_F(DrawerPictures, TheSlotUnderTheCursorShowsItsCharacterStanding) {
   openTestWindow(1024, 768);
   draw();
   EXPECT_LT(brightPixels(fx - 30, fy - 100, fx + 30, fy + 2), body / 10);
+}
+
+// The slot list, the slot's actions opened beside it and the slot's preview frame: no frame of
+// the three lies over another, so that none covers what another says.
+TEST_F(DrawerPictures, TheSlotListItsActionsAndItsPreviewLieApart) {
+  popMenuPage(m);  // the front end's flow lists the slots without the root under them
+  menuPage* list = menigPushPage(m, 504);
+  list->selected = menuItemIndexById(list, 800);
+  menigPushPage(m, 505);
+  shownLogOn = true;
+  takeShownFrame();
+  draw();
+  const std::string shown = takeShownFrame();
+  shownLogOn = false;
+  struct box {
+    int x0, y0, x1, y1;
+  };
+  std::vector<box> frames;
+  std::istringstream in(shown);
+  for (std::string line; std::getline(in, line);) {
+    box b{};
+    char what[16] = {};
+    if (std::sscanf(line.c_str(), "frame %15s %d %d %d %d", what, &b.x0, &b.y0, &b.x1, &b.y1) == 5) frames.push_back(b);
+  }
+  ASSERT_GE(frames.size(), 3u) << shown;
+  for (size_t i = 0; i < frames.size(); i++)
+    for (size_t j = i + 1; j < frames.size(); j++) {
+      const box &a = frames[i], &b = frames[j];
+      const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+      EXPECT_TRUE(apart) << "frames " << i << " and " << j << " overlap:\n" << shown;
+    }
 }
 
 TEST_F(DrawerPictures, ADoneChallengeShowsItsIconAndALockedOneNone) {

@@ -18,6 +18,7 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/save_game.h"
 #include "game/rules/characters/save_slots.h"
+#include "game/session/menus/credits.h"
 #include "game/session/menus/front_end.h"
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/menig.h"
@@ -424,24 +425,79 @@ TEST_F(FrontEnd, EscapeInAnyStateGoesBackToTheTitle) {
   }
 }
 
-// In the options Escape goes back one page, as Backspace does; on the options page itself it
-// goes back to the title.
-TEST_F(FrontEnd, EscapeOnAnOptionsPageGoesBackOnePage) {
+// In the options Backspace goes back one page; Escape goes back to the title from any page,
+// with the settings saved, except that on the key capture it only cancels the capture.
+TEST_F(FrontEnd, EscapeInTheOptionsGoesToTheTitleAndBackspaceBackOnePage) {
+  auto openOptions = [&] {
+    ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+    script.idle(40);
+    for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+    for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
+    script.key(S::VK_RETURN);
+    ASSERT_EQ(mainMenu.screen, 1);
+    ASSERT_EQ(pages(), (std::vector<int>{512}));
+  };
+  openOptions();
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages().size(), 2u) << "the first options row opened no page";
+  script.key(S::VK_BACK);
+  EXPECT_EQ(mainMenu.screen, 1) << "Backspace left the options";
+  EXPECT_EQ(pages(), (std::vector<int>{512}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages().size(), 2u);
+  played.clear();
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 0) << "Escape on an options page stayed in the options";
+  EXPECT_NE(std::find(played.begin(), played.end(), menuShowSound()), played.end()) << "the back sound";
+  // The key capture: Escape cancels it and stays.
+  openOptions();
+  downTo(180);
+  script.key(S::VK_RETURN);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512, 102, 531}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512, 102, 531, 554}));
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 1);
+  EXPECT_EQ(pages(), (std::vector<int>{512, 102, 531}));
+  script.key(S::VK_ESCAPE);
+  EXPECT_EQ(mainMenu.screen, 0);
+}
+
+// The change log opened from the options closes on Escape back to the options, even when one
+// long frame takes its whole closing fade: the key that closed it is not the options' too.
+TEST_F(FrontEnd, EscapeOnTheChangeLogGoesBackToTheOptionsEvenInOneLongFrame) {
+  // The game tick's order: the scrolling text takes the frame while it shows.
+  script.tick = [] {
+    if (popupManager.count > 0) inputReset(inputState);
+    if (mainMenu.creditsRequest) {
+      startCredits(&creditsScreen, mainMenu.creditsRequest);
+      mainMenu.creditsRequest = 0;
+    }
+    if (!updateCredits(&creditsScreen) && mainMenu.active) runMainMenu(&mainMenu);
+    screenFade.draw(0, 0, 0, 0);
+    updatePopups(&popupManager);
+  };
   ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
   script.idle(40);
   for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
   for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
   script.key(S::VK_RETURN);
-  ASSERT_EQ(mainMenu.screen, 1);
   ASSERT_EQ(pages(), (std::vector<int>{512}));
+  downTo(425);
   script.key(S::VK_RETURN);
-  const std::vector<int> opened = pages();
-  ASSERT_EQ(opened.size(), 2u) << "the first options row opened no page";
-  script.key(S::VK_ESCAPE);
-  EXPECT_EQ(mainMenu.screen, 1) << "Escape left the options";
+  script.idle(2);
+  ASSERT_EQ(creditsScreen.set, 2) << "the change log did not open";
+  script.idle(200);
+  // One frame of a whole second with Escape down, then the key let go.
+  script.frame({{MSG_KEYDOWN, S::VK_ESCAPE, 0}});
+  engineClock.dt = 1.0f;
+  script.tick();
+  script.frame({{MSG_KEYUP, S::VK_ESCAPE, 0}});
+  script.idle(10);
+  EXPECT_EQ(creditsScreen.set, 0);
+  EXPECT_EQ(mainMenu.screen, 1) << "the Escape that closed the change log left the options too";
   EXPECT_EQ(pages(), (std::vector<int>{512}));
-  script.key(S::VK_ESCAPE);
-  EXPECT_EQ(mainMenu.screen, 0);
 }
 
 TEST_F(FrontEnd, APromptThatCannotOpenGoesBackToTheSlotList) {
@@ -486,10 +542,12 @@ TEST_F(FrontEnd, TheFirstRunChoosesTheEditionAndTheLanguageAndItsBindings) {
   EXPECT_EQ(config.languageGame, 2);
   EXPECT_EQ(languageIndex, 1);
   EXPECT_EQ(mainMenu.screen, 0);
-  // The English letters "ismcqrna": 9 = m, 10 = i, 11 = s, 12 = r, 13 = c, 14 = q.
-  const int want[] = {'M', 'I', 'S', 'R', 'C', 'Q'};
-  for (int n = 9; n <= 14; n++) EXPECT_EQ(config.keys[n - 1], want[n - 9]) << n;
-  for (int n = 15; n <= 20; n++) EXPECT_EQ(config.keys[n - 1], 100 + n) << "binding " << n << " stays";
+  // The English letters "ismcqrna": 9 = m, 10 = i, 11 = s, 12 = r, 13 = c, 14 = q, 15 = n,
+  // 18 = a.
+  const int want[] = {'M', 'I', 'S', 'R', 'C', 'Q', 'N'};
+  for (int n = 9; n <= 15; n++) EXPECT_EQ(config.keys[n - 1], want[n - 9]) << n;
+  EXPECT_EQ(config.keys[17], 'A');
+  for (int n : {16, 17, 19, 20}) EXPECT_EQ(config.keys[n - 1], 100 + n) << "binding " << n << " stays";
   EXPECT_EQ(config.keys[20], 27);
   EXPECT_EQ(config.keys[21], 70);
   EXPECT_EQ(config.keys[22], 71);
@@ -500,6 +558,62 @@ TEST_F(FrontEnd, TheFirstRunChoosesTheEditionAndTheLanguageAndItsBindings) {
   script.keys({S::VK_LEFT, S::VK_RETURN});
   EXPECT_EQ(contentMode, 1);
   EXPECT_EQ(pages(), (std::vector<int>{529}));
+}
+
+// The defaults are taken before any language is chosen, with the first row's letters; the
+// language the first run chooses then leaves no two actions on one key (climbing and jumping
+// share the up arrow on purpose).
+TEST_F(FrontEnd, TheFirstRunsLanguageLeavesNoTwoActionsOnOneKey) {
+  for (int row : {0, 1, 5}) {
+    languageIndex = 0;
+    setDefaultKeyBindings(&config);
+    setFirstRunBindings(row);
+    for (int a = 0; a < KEY_BINDING_COUNT; a++)
+      for (int b = a + 1; b < KEY_BINDING_COUNT; b++) {
+        if (config.keys[a] == 0 || (a == 0 && b == 4)) continue;
+        EXPECT_NE(config.keys[a], config.keys[b]) << "language row " << row << ": rows " << a << " and " << b;
+      }
+  }
+  languageIndex = 1;
+}
+
+// Options, Controls, Key bindings: a key without a name (Ctrl, Shift, F1) cannot be bound; the
+// row says so and waits on, and a letter then binds.
+TEST_F(FrontEnd, AKeyWithoutANameIsRefusedAndTheRowSaysSo) {
+  ASSERT_TRUE(script.until([] { return mainMenu.screen == 0; }));
+  script.idle(40);
+  for (int i = 0; i < 4; i++) script.key(S::VK_LEFT);
+  for (int i = 0; i < 2; i++) script.key(S::VK_RIGHT);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512}));
+  downTo(180);
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512, 102}));
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512, 102, 531}));
+  downTo(1506);
+  const int attack = config.keys[6];
+  script.key(S::VK_RETURN);
+  ASSERT_EQ(pages(), (std::vector<int>{512, 102, 531, 554}));
+  auto rowText = [] {
+    const menuPage* rows = findMenuPage(&mainMenu.menu, 531);
+    return rows ? std::u16string(rows->items[menuItemIndexById(rows, 1506)].text) : std::u16string();
+  };
+  EXPECT_EQ(rowText(), u"Attack: press a key (Esc: cancel)");
+  for (int vk : {17, 16, 112}) {
+    script.key(vk);
+    EXPECT_EQ(pages(), (std::vector<int>{512, 102, 531, 554})) << vk << " ended the capture";
+    EXPECT_EQ(config.keys[6], attack) << vk << " was bound";
+    EXPECT_EQ(rowText(), u"Attack: that key cannot be bound, press another (Esc: cancel)") << vk;
+  }
+  script.key('K');
+  EXPECT_EQ(config.keys[6], 'K');
+  EXPECT_EQ(pages(), (std::vector<int>{512, 102, 531}));
+  script.idle(2);
+  EXPECT_EQ(rowText().rfind(u"Attack ( K ", 0), 0u) << std::string(rowText().begin(), rowText().end());
+  // The next capture asks for a key again.
+  script.key(S::VK_RETURN);
+  EXPECT_EQ(rowText(), u"Attack: press a key (Esc: cancel)");
 }
 
 TEST_F(FrontEnd, APendingDubbingAnsweredYesIsSelectedAndNoForgetsIt) {

@@ -265,28 +265,46 @@ TEST_F(Stack, TheChosenRowWaitsForItsKeyAndEscapeCancels) {
   EXPECT_EQ(config.keys[2], right);
 }
 
-// The marker beside a child page stands at the middle of the parent's highlighted row.
-TEST_F(Stack, TheParentsMarkerStandsOnItsHighlightedRow) {
+// The arrow beside a child page is drawn with its middle at the middle of the parent's
+// highlighted row, or of the cell under a grid parent's cursor: not a row lower.
+TEST_F(Stack, TheParentsArrowStandsOnItsHighlightedRow) {
   FakeImages misc(200, 12, 12);
   t_idb* kept = miscImages;
   miscImages = &misc.db;
+  // The middle of the arrow as drawn: where its picture lies, whatever its anchor.
+  auto arrowMiddle = [&](menuPage* child) {
+    t_spriteCapture capture{};
+    spriteCaptureList = &capture;
+    menigDrawPage(m, child);
+    spriteCaptureList = nullptr;
+    for (int i = 0; i < capture.count; i++) {
+      const t_sprite& s = capture.sprites[i];
+      if (s.image != &misc.images[11]) continue;
+      const float h = 12;
+      const float top = s.alignY == 2 ? s.y - (h - 1) / 2 : s.alignY == 1 ? s.y - h : s.y;
+      return top + h / 2;
+    }
+    return -1000.0f;
+  };
   menuPage* root = m->topPage;
   ASSERT_GE(root->count, 4);
   root->selected = 3;
   menuPage* child = menigPushPage(m, 512);
   child->x = root->x + 200;
-  t_spriteCapture capture{};
-  spriteCaptureList = &capture;
-  menigDrawPage(m, child);
-  spriteCaptureList = nullptr;
+  const float rowMiddle = root->y + float(root->rowHeight) * 3.5f;
+  EXPECT_NEAR(arrowMiddle(child), rowMiddle, 1.5f) << "the arrow is off the highlighted row";
+  // A grid parent: the cell of its cursor, row 2.
+  child->gridMode = 2;
+  child->kind = MENU_KIND_GRID;
+  child->columns = 5;
+  child->rows = 4;
+  child->cursorRow = 2;
+  child->cursorColumn = 1;
+  child->selected = 0;
+  menuPage* actions = menigPushPage(m, 502);
+  actions->x = child->x + 300;
+  EXPECT_NEAR(arrowMiddle(actions), float(menuGridCellY(child, 2)) + MENU_GRID_CELL / 2.0f, 1.5f);
   miscImages = kept;
-  const t_sprite* marker = nullptr;
-  for (int i = 0; i < capture.count; i++)
-    if (capture.sprites[i].image == &misc.images[11]) marker = &capture.sprites[i];
-  ASSERT_NE(marker, nullptr) << "no marker drawn";
-  const float top = root->y + float(root->rowHeight * 3);
-  EXPECT_GT(marker->y, top) << "the marker sits on the line above the highlighted row";
-  EXPECT_LT(marker->y, top + float(root->rowHeight));
 }
 
 TEST_F(Stack, PadCaptureTakesOnlyTheBindablePadButtons) {
@@ -567,6 +585,13 @@ TEST_F(Stack, TheBuilderFillsTheRootByTheGamesState) {
   buildMenuPage(m->topPage);
   EXPECT_EQ(ids(m->topPage), (std::vector<int>{4, 5, 8, 7}));
   gameMode = 1;
+  buildMenuPage(m->topPage);
+  // A multiplayer character holds skill entries (its skills start at 0 or 1): their page is
+  // offered; with none learned it is not.
+  EXPECT_EQ(ids(m->topPage), (std::vector<int>{4, 8, 556, 318}));
+  protaHead none = {};
+  std::memset(none.skills, SKILL_UNLEARNED, sizeof none.skills);
+  packProtaHead(&none, theGameView.controller.protaHead);
   buildMenuPage(m->topPage);
   EXPECT_EQ(ids(m->topPage), (std::vector<int>{4, 8, 318}));
   gameMode = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/platform/input.h"
 #include "engine/render/font.h"
@@ -20,10 +21,15 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/shell/config.h"
 #include "game/session/loop/game.h"
+#include "game/rules/base/game_text.h"
 #include "game/session/shell/game_view.h"
 #include "game/session/shell/resources.h"
 #include "tests/common/test_support.h"
 #include "tests/common/test_window.h"
+
+// Of the shown log (engine/render/shown_log.h, whose frame call clashes with the view's frame).
+extern bool shownLogOn;
+std::string takeShownFrame();
 
 namespace {
 
@@ -258,6 +264,53 @@ TEST_F(StackPictures, RowsAreMeasuredAtTheScaleTheyAreDrawnAt) {
   mainFont.setScale(0.6f, 0.6f);
   EXPECT_EQ(menuPageTextWidth(page.get()), drawn);
   EXPECT_FLOAT_EQ(mainFont.scaleX, 0.6f);  // the font's own scale is left as it was
+}
+
+// The title's plate reaches from the page's left edge past its text: its ends and its middle
+// span the text's width and 114 more.
+TEST_F(StackPictures, TheTitlePlateSpansItsText) {
+  menuPage* page = menigPushPage(m, 512);
+  setMenuPageTitle(page, u"A page title");
+  t_spriteCapture capture{};
+  spriteCaptureList = &capture;
+  menigDrawPage(m, page);
+  spriteCaptureList = nullptr;
+  flushSprites(-1);
+  float left = 1e9f, right = -1e9f;
+  for (int i = 0; i < capture.count; i++) {
+    const t_sprite& s = capture.sprites[i];
+    for (int image : {170, 171, 172}) {
+      if (s.image != misc.getImage(image)) continue;
+      const float w = float(s.image->right - s.image->left) * (s.scaleX != 0 ? s.scaleX : 1);
+      left = std::min(left, s.x);
+      right = std::max(right, s.x + w);
+    }
+  }
+  const float want = mainFont.textWidth(page->title) + 114;
+  EXPECT_NEAR(left, page->x, 1);
+  EXPECT_NEAR(right - left, want, 2) << "the plate is not as wide as its title";
+}
+
+// Under each of the three lists a hint names what its sort key sorts there.
+TEST_F(StackPictures, EachSortedListsHintNamesItsOwnList) {
+  qv_dictio& common = languageDictios[DICTIO_COMMON];
+  ASSERT_EQ(common.init(MORVAK_CONTENT_DIR "/data/dictio_common_en.txt", 0), 1);
+  shownLogOn = true;
+  const struct {
+    int page;
+    const char* hint;
+  } rows[] = {{540, "Sort the bag"}, {541, "Sort the spells"}, {543, "Sort the abilities"}};
+  for (const auto& r : rows) {
+    menuPage* page = menigPushPage(m, r.page);
+    takeShownFrame();
+    menigDrawPage(m, page);
+    flushSprites(-1);
+    const std::string shown = takeShownFrame();
+    EXPECT_NE(shown.find(std::string(": ") + r.hint + "\n"), std::string::npos) << r.page << " shows:\n" << shown;
+    popMenuPage(m);
+  }
+  shownLogOn = false;
+  common.free();
 }
 
 }  // namespace

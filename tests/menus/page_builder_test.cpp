@@ -21,6 +21,7 @@
 #include "game/session/menus/menig.h"
 #include "game/session/menus/menu_grid.h"
 #include "game/session/menus/page_builder.h"
+#include "game/session/shell/app_state.h"
 #include "game/session/multiplayer/group_lobby.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/session/multiplayer/web_lobby.h"
@@ -167,6 +168,14 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
       {"the web account", {431}, nullptr, {1840, 1841}},
       {"no recent servers", {467}, nullptr, {302, 227}},
       {"the map list while editing", {465}, [](Pages&) { mainMenu.customMapEditing = 1; }, {355}},
+      {"the options", {512}, nullptr, {34, 38, 37, 168, 180, 425}},
+      {"the options with voice dubbings", {512}, [](Pages&) { dubbingList.count = 1; },
+       {34, 38, 253, 37, 168, 180, 425}},
+      {"the interface options in game", {512, 514}, nullptr, {43, 45, 165, 166, 167, 338, 548}},
+      {"the interface options while a custom map is edited", {512, 514},
+       [](Pages&) { mainMenu.customMapEditing = 1; }, {43, 45, 165, 166, 167, 338, 548, 486}},
+      {"the interface options of the title", {512, 514}, [](Pages& f) { f.m->mode = MENIG_FRONT_END; },
+       {43, 45, 165, 166, 167}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -178,11 +187,14 @@ TEST_F(Pages, EachPageHoldsTheItemsOfTheGamesState) {
     mainMenu.customMapEditing = 0;
     mainMenu.arcadeMap = 0;
     partida.publishState = 0;
+    dubbingList.count = 0;
     if (r.setUp) r.setUp(*this);
     menuPage* p = nullptr;
     for (int type : r.chain) p = menigPushPage(m, type);
     EXPECT_EQ(ids(p), r.ids);
   }
+  dubbingList.count = 0;
+  mainMenu.customMapEditing = 0;
 }
 
 TEST_F(Pages, DisabledReasonsAndTooltipsFollowTheState) {

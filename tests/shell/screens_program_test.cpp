@@ -179,7 +179,7 @@ ScreenTour tourTheScreens(int screenMode, const char* prefix) {
     look(shown, tour, "edition", "Choose an edition");
     if (!step(shown, tour, XK_Right, {"pages 552", "box 1"})) return;
     if (!step(shown, tour, XK_Return, {"pages 529"})) return;
-    look(shown, tour, "languages", "English");
+    look(shown, tour, "languages", "Choose your language");
     if (frontNumber("selected") != 170) tour.faults.push_back("languages: not on English: " + lastFrontLine());
     if (!step(shown, tour, XK_Return, {"screen 0"})) return;
     look(shown, tour, "title", "Single player");

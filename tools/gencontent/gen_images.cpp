@@ -941,7 +941,7 @@ bool hudSize(int index, int& w, int& h) {
 // 11 the parent arrow, 12 the tooltip mark, 91 the check box, 132 the category mark, 134 the
 // drag marker, 135 the grid cursor frame, 136 the icon frame,
 // 123.. and 126.. the scrolled pages' tiled frame, 159.. and 162.. the grid pages' frame,
-// 170..172 the title plate (the tick 92, 133 and 173 are the HUD's pieces); 198..200 the
+// 170..172 the title plate's left end, middle and right end (the tick 92, 133 and 173 are the HUD's pieces); 198..200 the
 // character sheet's row markers (normal, selected, past the rows), 210..215 the pad wizard's
 // button markers and 219 its controller outline (216 is the groups screen's corner).
 constexpr int PAD_PICTURE = 219, PAD_PICTURE_W = 400, PAD_PICTURE_H = 220;
@@ -995,6 +995,32 @@ bool menuDraw(GenCanvas& c, int index) {
   c.fill(0, 0, c.width, c.height, 0, 0);
   if (index == 135 || index == 136) {
     c.frame(0, 0, w, h, colour, 3);  // a frame around the cell, open inside
+    return true;
+  }
+  if (index == 11) {
+    // The parent arrow: a wedge pointing right, from the row that opened a page to the page.
+    for (int y = 1; y < h - 1; y++) {
+      const int reach = (h / 2 - 1) - std::abs(y - h / 2);
+      c.fill(1, y, 1 + 2 * std::max(0, reach), y + 1, colour);
+    }
+    return true;
+  }
+  if (index >= 170 && index <= 172) {
+    // The title plate: a dark band with a gold rim, its two ends closed and bevelled.
+    const uint32_t plate = 0x2A2218, rim = HUD_GOLD;
+    c.fill(0, 0, w, h, plate);
+    c.fill(0, 0, w, 2, rim);
+    c.fill(0, h - 2, w, h, rim);
+    if (index == 170) {
+      c.fill(0, 0, 2, h, rim);
+      c.fill(0, 0, 3, 3, 0, 0);
+      c.fill(0, h - 3, 3, h, 0, 0);
+    }
+    if (index == 172) {
+      c.fill(w - 2, 0, w, h, rim);
+      c.fill(w - 3, 0, w, 3, 0, 0);
+      c.fill(w - 3, h - 3, w, h, 0, 0);
+    }
     return true;
   }
   if (index >= 198 && index <= 200) {

@@ -120,6 +120,25 @@ static void clearPadArrays() {
 
 static bool isPausingAction(int action) { return action == POPUP_ACTION_PAUSE || action == POPUP_ACTION_BLOCKING; }
 
+// While a pausing popup holds the game, the game stays on the screen under it as it stood: the
+// view is drawn with no time passing (its animations stand still) and nothing of it is stepped.
+static void drawHeldGame(t_gameCore* game) {
+  if (mainMenu.active || !game->worldBuilt || gEditor.running) return;
+  const float dt = engineClock.dt, savedGameDt = gameDt;
+  engineClock.dt = 0;
+  gameDt = 0;
+  resetMainFont();
+  roomLight = &theGameView.light;
+  curRoomGrid = &theRoomDisplay.terrain;
+  drawGameView(&theGameView);
+  curRoomGrid = nullptr;
+  // The popup draws in the fitted screen the tick set up.
+  setViewport(fitViewport.x, fitViewport.y, fitViewport.width, fitViewport.height);
+  setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
+  engineClock.dt = dt;
+  gameDt = savedGameDt;
+}
+
 // Item type whose wearer sees the save sparkle.
 constexpr int32_t ITEM_TYPE_SAVE_SPARKLE = 6494;
 constexpr int32_t TEXT_GAME_SAVED = 150;
@@ -322,6 +341,7 @@ void gameTick(t_gameCore* game) {
   }
 
   if (isPausingAction(topPopupAction(&popupManager))) {
+    drawHeldGame(game);
     updatePopups(&popupManager);
     groupsTick(&gGroups);
     lastTickTime = engineClock.total;

@@ -31,6 +31,7 @@ constexpr float TEXT_X = 165, TEXT_WIDTH = 720;
 constexpr float PARCHMENT_BODY_STEP = 460;
 constexpr float SCROLL_SPEED = 100;
 constexpr float AUTO_SCROLL_SPEED = 30, AUTO_SCROLL_DELAY = 3;
+constexpr float CLOSING_FADE_SPEED = 4;
 // The configuration's language number that draws with the main font.
 constexpr int LANGUAGE_MAIN_FONT = 5;
 
@@ -196,7 +197,15 @@ int updateCredits(t_credits* screen) {
   if (screen->state != 2 && (padSlot(inputState.padPressed, 0) || padSlot(inputState.padPressed, 23) ||
                              inputState.mouse.rightPressed || inputState.pressed[KEY_ESCAPE])) {
     screen->state = 2;
+    // The screen opens over five seconds, but goes in a quarter of one: the player who asked
+    // to leave gets the title back at once.
+    screenFade.setSpeed(CLOSING_FADE_SPEED);
     screenFade.toOpaque();
+    // The key that closes the screen is the screen's: a long frame may end the fade at once,
+    // and the menu under it takes this frame's keys then.
+    inputState.pressed[KEY_ESCAPE] = 0;
+    inputState.mouse.rightPressed = 0;
+    inputState.padPressed = t_pad{};
   }
   drawParchment(screen);
   drawCreditsText(screen, screen->scroll + 160);

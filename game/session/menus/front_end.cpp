@@ -236,12 +236,12 @@ void optionsScreen(t_mainMenu* menu) {
     menigPushPage(m, 512);
   }
   drawTitleScreen(menu, 0.6f);
-  // The menu key goes back one page as the back control does: only on the options page itself
-  // does it leave for the title. The stack has popped the sub-page by itself.
-  const bool onOptionsPage = m->topPage && m->topPage->type == 512;
+  // The menu key leaves the options for the title from any of their pages (Backspace goes back
+  // one page); on the key capture it only cancels the capture.
+  const bool capturing = m->topPage && m->topPage->type == PAGE_KEY_CAPTURE;
   menigUpdate(m);
   menigDraw(m);
-  if ((gameControls.backKey && onOptionsPage) || !isMenuOpen(m) || clickedAway(m)) {
+  if ((gameControls.backKey && !capturing) || !isMenuOpen(m) || clickedAway(m)) {
     playMenuSound(m, menuShowSound(), 1);
     if (isMenuOpen(m)) saveConfig(&config, 0);
     closeAllMenuPages(m);
@@ -267,6 +267,11 @@ void setFirstRunBindings(int row) {
   k[11] = keyLetter(6);
   k[12] = keyLetter(4);
   k[13] = keyLetter(5);
+  // The next-quest and crafting keys follow the chosen row too: left with the letters of the
+  // row the defaults were taken from, one of them could share a key with another action (the
+  // next-quest "S" of the first row is the spells key of the English one).
+  k[14] = keyLetter(7);
+  k[17] = keyLetter(8);
   k[20] = 27;
   k[21] = 70;
   k[22] = 71;

@@ -298,6 +298,7 @@ void setMenuViewport(t_menig* m, int) {
 // The capture ends: page 554 goes, and page 531 shows the row's keys again.
 static void endCapture(t_menig* m) {
   m->captureRow = 0;
+  m->captureRefused = 0;
   popMenuPage(m);
   m->rebuildRequest = 1;
 }
@@ -330,7 +331,14 @@ static void captureBinding(t_menig* m) {
     return;
   }
   for (int vk = 1; vk <= 255; vk++) {
-    if (!inputState.pressed[KEY_VK + vk] || virtualKeyToKeyNameIndex(vk) <= 0) continue;
+    if (!inputState.pressed[KEY_VK + vk]) continue;
+    if (virtualKeyToKeyNameIndex(vk) <= 0) {
+      // A key without a name (Ctrl, Shift, most function keys) cannot be shown on the row nor in
+      // the hints: the row says so and goes on waiting.
+      if (!m->captureRefused) m->rebuildRequest = 1;
+      m->captureRefused = 1;
+      continue;
+    }
     const int old = config.keys[row];
     for (int r = 0; r < KEY_BINDING_COUNT; r++) {
       if (r == row || config.keys[r] != vk) continue;
@@ -812,6 +820,42 @@ static void putMisc(int image, float x, float y, float transparency) {
   putSprite(s);
 }
 
+// A picture of the misc images from x, its middle at height y.
+static void putMiscMiddle(int image, float x, float y) {
+  if (!miscImages || !miscImages->getImage(image)) return;
+  t_sprite s;
+  std::memset(&s, 0, sizeof s);
+  s.init();
+  s.setImage(miscImages, image);
+  s.setAlign(0, 2);
+  s.setPos(x, y);
+  putSprite(s);
+}
+
+// The plate under a page title, that wide: its left end (misc image 170), its middle stretched
+// between the ends (171) and its right end (172).
+static void drawTitlePlate(float x, float y, float width) {
+  if (!miscImages) return;
+  t_img* left = miscImages->getImage(170);
+  t_img* right = miscImages->getImage(172);
+  const float leftW = left ? float(left->right - left->left) : 0;
+  const float rightW = right ? float(right->right - right->left) : 0;
+  putMisc(170, x, y, 0);
+  t_img* middle = miscImages->getImage(171);
+  const float middleW = middle ? float(middle->right - middle->left) : 0;
+  const float span = width - leftW - rightW;
+  if (middle && middleW > 0 && span > 0) {
+    t_sprite s;
+    std::memset(&s, 0, sizeof s);
+    s.init();
+    s.setImage(miscImages, 171);
+    s.setScaleXY(span / middleW, 1);
+    s.setPos(x + leftW, y);
+    putSprite(s);
+  }
+  if (right) putMisc(172, x + std::max(leftW, width - rightW), y, 0);
+}
+
 // The tokens are small icons of one look: the panel beside them says which creature the chosen
 // one stands for, with the level, life and damage its customisation starts from. Returns 1 with
 // the mouse over it.
@@ -859,22 +903,25 @@ void menigDrawPage(t_menig* m, menuPage* page) {
   if (p && p->active && p->x < page->x && p->type != 451) {
     const float extra = page->type == 512 || page->type == 466 ? 20 : 0;
     const int sel = p->selected < 0 ? 0 : p->selected;
-    // The marker is drawn about its centre: at the middle of the row the parent highlights, not
-    // on the line between that row and the one above.
+    // The arrow stands with its middle at the middle of the row the parent highlights (of the
+    // cell under a grid's cursor): it points from that row to the page it opened.
     float rowY = p->y + float(p->rowHeight * sel) + float(p->rowHeight) / 2;
-    if (p->ownRects && sel < p->count) rowY = float(p->items[sel].rect[1]) + float(p->rowHeight) / 2;
-    putMisc(11, page->x - 18 - extra, rowY, 0);
+    if (p->gridMode == 2 || p->kind == MENU_KIND_GRID)
+      rowY = float(menuGridCellY(p, p->cursorRow)) + float(MENU_GRID_CELL) / 2;
+    else if (p->ownRects && sel < p->count)
+      rowY = float(p->items[sel].rect[1]) + float(p->rowHeight) / 2;
+    putMiscMiddle(11, page->x - 18 - extra, rowY);
   }
   if (page->title[0] && currentFont) {
-    const float w = currentFont->textWidth(page->title) + 114;
-    putMisc(170, page->x, page->y - 30, 0);
+    drawTitlePlate(page->x, page->y - 30, currentFont->textWidth(page->title) + 114);
     currentFont->setColor(0xFFFFFF);
     currentFont->drawText(page->title, page->x + 57, page->y - 24);
-    (void)w;
   }
   if ((page->type == 540 || page->type == 541 || page->type == 543) && currentFont) {
+    // Each of the three lists names what its sort key sorts.
+    const int line = page->type == 540 ? 771 : page->type == 541 ? 772 : 773;
     wchar hint[256];
-    wformat(hint, 256, u"K/%s: %s", dictioPad.getText(15), gameText(DICTIO_COMMON, 771));
+    wformat(hint, 256, u"K/%s: %s", dictioPad.getText(15), gameText(DICTIO_COMMON, line));
     const float sx = currentFont->scaleX, sy = currentFont->scaleY;
     currentFont->setScale(0.8f, 0.8f);
     currentFont->drawText(hint, page->x, page->y + float(page->frameRows * UI_CELL) + 8);
@@ -931,6 +978,30 @@ static void placeSkillDescription(t_menig* m, const menuPage* page) {
   m->tooltipPlaced = 2;
 }
 
+// Which keys go back, under the pages: Backspace one page, Escape out of the menus (in game
+// they close, in the front end the title comes back). Not while a key binding waits for its
+// key (Escape cancels it, as the row says), in a text field nor on the first run's choices.
+constexpr int LINE_BACK_ONE_PAGE = 1845, LINE_ESCAPE_CLOSES = 1846, LINE_ESCAPE_TO_TITLE = 1847;
+static void drawBackHint(t_menig* m) {
+  const menuPage* top = m->topPage;
+  if (m->mode == MENIG_GROUPS || !top || !currentFont || smallScreen) return;
+  if (top->type == PAGE_KEY_CAPTURE || top->kind == MENU_KIND_TEXT || top->noBack || top->type == 552) return;
+  if (mainMenu.active && mainMenu.screen == 4) return;
+  const bool inGame = m->mode == MENIG_IN_GAME;
+  wchar hint[256];
+  wformat(hint, 256, u"%s     %s", gameText(DICTIO_MENU, LINE_BACK_ONE_PAGE),
+          gameText(DICTIO_MENU, inGame ? LINE_ESCAPE_CLOSES : LINE_ESCAPE_TO_TITLE));
+  t_font& f = *currentFont;
+  const float sx = f.scaleX, sy = f.scaleY;
+  f.setScale(0.8f, 0.8f);
+  f.setColor(0xE0D8C0);
+  // In game just above the HUD's panels, in the front end on the title's bottom strip.
+  if (inGame) f.drawText(hint, m->slideOffset + 12, 452);
+  else f.drawText(hint, 20, 728);
+  f.setScale(sx, sy);
+  f.setColor(0xFFFFFF);
+}
+
 void menigDraw(t_menig* m) {
   m->backRequest = 0;
   if (m->closing || !m->topPage) return;
@@ -973,6 +1044,7 @@ void menigDraw(t_menig* m) {
   }
   for (int i = 0; i < m->pageCount; i++)
     if (m->pages[i].active) menigDrawPage(m, &m->pages[i]);
+  drawBackHint(m);
   m->panelsUnderMouse += over;
   m->backRequest = inputState.mouse.leftPressed && m->panelsUnderMouse == 0 && !mouseOverOpenPage(m);
   if (m->tooltipText && currentFont && m->tooltipPlaced != 1) {

@@ -27,6 +27,8 @@ struct t_menig {
   int32_t pageCount;
   // 1 + the key binding row that page 554 waits a key for (the row chosen on page 531), 0 none.
   int32_t captureRow;
+  // Set while the row waits on after a key that cannot be bound was pressed.
+  int32_t captureRefused;
   menuPage pages[MENIG_PAGES_MAX];
   int32_t mode;
   int32_t pendingAction;

@@ -833,6 +833,7 @@ bool runMenuIdBlock(t_menig* m, int id) {
     const int row = id - 1500;
     if (row >= KEY_BINDING_COUNT) return true;
     m->captureRow = row + 1;
+    m->captureRefused = 0;
     menigPushPage(m, 554);
     // The row shows that it waits for a key.
     m->rebuildRequest = 1;

@@ -118,6 +118,20 @@ bool anyLogroUnlocked() {
   return false;
 }
 
+protaHead localHead();
+
+// Whether a character of the game (the local one, or any this machine holds) has learned a
+// skill: the skills page of the game then has something to show.
+static bool anyPlayerHasASkill() {
+  auto learned = [](const protaHead& head) {
+    return std::any_of(std::begin(head.skills), std::end(head.skills), [](uint8_t s) { return s != SKILL_UNLEARNED; });
+  };
+  if (learned(localHead())) return true;
+  for (int i = 0; i < protas.count && i < PROTA_MAX; i++)
+    if (learned(protas.records[i].head)) return true;
+  return false;
+}
+
 void buildRoot(menuPage* page) {
   page->framed = 1;
   page->frameColumns = 15;
@@ -138,8 +152,12 @@ void buildRoot(menuPage* page) {
   }
   if (anyLogroUnlocked()) addById(page, 6);
   addById(page, 8);
-  if (gameMode != 0) addById(page, 318);
-  else addById(page, 7);
+  if (gameMode != 0) {
+    if (anyPlayerHasASkill()) addById(page, 556);
+    addById(page, 318);
+  } else {
+    addById(page, 7);
+  }
 }
 
 // The category of the entry the open pages point at carries misc image 132.
@@ -417,6 +435,13 @@ void buildInterface(menuPage* page) {
   setMenuItemToggle(addById(page, 165), reinterpret_cast<uint32_t*>(&config.backF1), tips ? 530 : 0);
   setMenuItemToggle(addById(page, 166), reinterpret_cast<uint32_t*>(&config.bagDivided2Y), tips ? 531 : 0);
   setMenuItemToggle(addById(page, 167), reinterpret_cast<uint32_t*>(&config.bagDivided2X), tips ? 531 : 0);
+  // In game: the pause and the map; while a custom map is edited, the grid lock.
+  if (curMenig && curMenig->mode == MENIG_IN_GAME && !mainMenu.active) {
+    addById(page, 338);
+    addById(page, 548);
+  }
+  if (mainMenu.customMapEditing)
+    setMenuItemToggle(addById(page, 486), reinterpret_cast<uint32_t*>(&config.edit_lockGrid), 0);
 }
 
 // The group settings of the groups screen: the flags being edited, the language and the apply row.
@@ -466,6 +491,8 @@ void buildGroupLobby(menuPage* page) {
   }
 }
 
+constexpr int LINE_CHOOSE_LANGUAGE = 1848;
+
 void buildLanguages(menuPage* page) {
   static const int order[] = {169, 170, 171, 173, 178, 176, 174, 177, 179, 181,
                               172, 182, 183, 184, 391, 185, 348, 175};
@@ -475,11 +502,17 @@ void buildLanguages(menuPage* page) {
     if (contentModeOn() && std::find(std::begin(hidden), std::end(hidden), id) != std::end(hidden)) continue;
     addById(page, id);
   }
-  if (!page->parent) page->modal = 1;
+  // The first run's question, alone on the screen, says what it asks.
+  if (!page->parent) {
+    page->modal = 1;
+    setMenuPageTitle(page, menuLine(LINE_CHOOSE_LANGUAGE));
+  }
 }
 
+constexpr float TILED_FRAME_CLEARANCE = 10;
+
 // The menu line the key binding row waiting for its key shows.
-constexpr int LINE_PRESS_A_KEY = 1842;
+constexpr int LINE_PRESS_A_KEY = 1842, LINE_KEY_NOT_BINDABLE = 1844;
 
 void buildKeyBindings(menuPage* page) {
   const menuPage* controls = page->parent;
@@ -494,9 +527,11 @@ void buildKeyBindings(menuPage* page) {
     const wchar* name = menuLine(line);
     wcopy(text, MENU_ITEM_TEXT_SIZE, name ? name : u"");
     if (curMenig && curMenig->captureRow == n + 1) {
-      const wchar* waiting = menuLine(LINE_PRESS_A_KEY);
+      const bool refused = curMenig->captureRefused != 0;
+      const wchar* waiting = menuLine(refused ? LINE_KEY_NOT_BINDABLE : LINE_PRESS_A_KEY);
+      const wchar* fallback = refused ? u"that key cannot be bound, press another" : u"press a key";
       wchar with[MENU_ITEM_TEXT_SIZE];
-      wformat(with, MENU_ITEM_TEXT_SIZE, u"%s: %s", text, waiting && waiting[0] && waiting[0] != u'-' ? waiting : u"press a key");
+      wformat(with, MENU_ITEM_TEXT_SIZE, u"%s: %s", text, waiting && waiting[0] && waiting[0] != u'-' ? waiting : fallback);
       wcopy(text, MENU_ITEM_TEXT_SIZE, with);
     } else {
       wcopy(text + wlen(text), MENU_ITEM_TEXT_SIZE - wlen(text), u" ");
@@ -1016,6 +1051,19 @@ void layoutMenuPage(menuPage* page) {
   initTiledFrame(&page->frame, miscImages, top, side);
   setTiledFrameInnerPos(&page->frame, page->x, page->y);
   setTiledFrameInnerSize(&page->frame, width, height);
+  // A tiled frame's tiles round its inside up and its edges reach past it: a page opened beside
+  // one moves right until its own frame starts clear of it, never over it.
+  if (!page->fixedPos && !page->modal && page->parent && !page->parent->framed) {
+    const menuPage* p = page->parent;
+    const float parentRight = p->frame.outerX + float(p->frame.outerWidth);
+    const float left = page->framed ? float(page->panel.x) : page->frame.outerX;
+    const float clear = parentRight + TILED_FRAME_CLEARANCE;
+    if (p->frame.outerWidth > 0 && left < clear) {
+      page->x += clear - left;
+      setUiPanelPos(&page->panel, int(page->x) - UI_CELL, int(page->y) - UI_CELL);
+      setTiledFrameInnerPos(&page->frame, page->x, page->y);
+    }
+  }
   if (!page->fixedPos && m && keepFrameOnScreen(m, page)) {
     setUiPanelPos(&page->panel, int(page->x) - UI_CELL, int(page->y) - UI_CELL);
     setTiledFrameInnerPos(&page->frame, page->x, page->y);
@@ -1095,6 +1143,7 @@ void buildMenuPage(menuPage* page) {
       page->framed = 1;
       addById(page, 34);
       addById(page, 38);
+      if (dubbingList.count > 0) addById(page, 253);
       addById(page, 37);
       addById(page, 168);
       addById(page, 180);

@@ -511,13 +511,39 @@ bichoClient* prepareSlotPicture(const t_saveSlot& slot, float x, float y) {
   return c;
 }
 
+// The right and bottom edges of a page's frame as it is drawn: its panel when framed, else its
+// tiled frame.
+static int drawnRight(const menuPage* page) {
+  if (page->framed) return page->panel.x + page->panel.width + 2 * UI_CELL;
+  return int(page->frame.outerX) + page->frame.outerWidth;
+}
+static int drawnBottom(const menuPage* page) {
+  if (page->framed) return page->panel.y + page->panel.height + 2 * UI_CELL;
+  return int(page->frame.outerY) + page->frame.outerHeight;
+}
+// The page opened from this one, while it is open.
+static const menuPage* openChildOf(const menuPage* page) {
+  if (!curMenig) return nullptr;
+  for (int i = 0; i < curMenig->pageCount; i++) {
+    const menuPage& p = curMenig->pages[i];
+    if (p.active && p.parent == page) return &p;
+  }
+  return nullptr;
+}
+
 int drawSaveSlotsPage(menuPage* page, int layoutOnly) {
   // Beside the slot list; deep in a stack it comes in over the pages to its left rather than
   // running past the 1024-wide view.
-  constexpr int SLOT_FRAME_COLUMNS = 51, VIEW_WIDTH = 1024;
-  const int besideList = int(page->x) + page->frameColumns * UI_CELL + 30;
+  constexpr int SLOT_FRAME_COLUMNS = 51, VIEW_WIDTH = 1024, GAP = 30;
+  // Beside the list's frame as drawn: a tiled frame's tiles reach past the rows' own width.
+  const int listRight = drawnRight(page);
+  const int besideList = listRight + GAP + UI_CELL;
   const int lastX = VIEW_WIDTH - (SLOT_FRAME_COLUMNS + 1) * UI_CELL;
-  placePanel(&slotFrame, SLOT_FRAME_COLUMNS, 22, std::min(besideList, lastX), int(page->y));
+  // The slot's actions open beside the list too: the frame then goes under them, so that
+  // they never cover what it says of the slot.
+  int top = int(page->y);
+  if (const menuPage* actions = openChildOf(page)) top = std::max(top, drawnBottom(actions) + GAP + UI_CELL);
+  placePanel(&slotFrame, SLOT_FRAME_COLUMNS, 22, std::min(besideList, lastX), top);
   placePanel(&slotPanel, 29, 11, uiPanelCellX(&slotFrame, 1), uiPanelCellY(&slotFrame, 2));
   if (layoutOnly) return 0;
   framePanel(&slotFrame, common(253));
