@@ -89,7 +89,13 @@ void forEachAfter(bicho* b, F f) {
   for (int k = i + 1; k < list->count; k++) f(list->bichos[k]);
 }
 
-float distance(const bicho* a, const bicho* b) { return std::hypot(b->x - a->x, b->y - a->y); }
+// The distance between two creatures: the float hypotenuse, worked out in double as the C
+// library does it for finite sides, without the call the enemy search pays for each candidate.
+float distance(const bicho* a, const bicho* b) {
+  const float dx = b->x - a->x, dy = b->y - a->y;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return std::hypot(dx, dy);
+  return float(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
+}
 
 // ---- default behaviours ----
 
