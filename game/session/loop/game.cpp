@@ -267,6 +267,11 @@ static void closeUnwantedSessions() {
   if (gMpServer.running && !gameCore.hostWanted && !gGroups.hosting) stopServer(&gMpServer);
 }
 
+static void serveHandOver() {
+  uploadPendingIdb();
+  freePendingIdb();
+}
+
 void gameTick(t_gameCore* game) {
   int32_t w = gameWindow.width, h = gameWindow.height;
   setViewport(0, 0, w, h);
@@ -277,7 +282,8 @@ void gameTick(t_gameCore* game) {
                            int(renderView.viewHeight));
     logInitGame.writeLinef("log_initGame.txt", USER_FOLDER, "screen viewport size: %dx%d", w, h);
   }
-  drawFilledBox(0, 0, float(w), float(h), 0, 0);
+  // The frame starts cleared to black (frameBegin): no black box over the whole window, which
+  // the software renderer would fill pixel by pixel for nothing.
   for (int s : {PROFILE_GENERAL, PROFILE_DOWNLOAD_BICHO, PROFILE_PRE_DISPLAY, PROFILE_BICHO_SERVER, PROFILE_TILES})
     clearProfileSection(s);
   profileSection(PROFILE_GENERAL, 1);
@@ -289,11 +295,14 @@ void gameTick(t_gameCore* game) {
   if (!game->loaded.load(std::memory_order_acquire)) {
     uploadPendingIdb();
     freePendingIdb();
+    // The loader waits for each hand-over: it is served as soon as it comes, not a frame later.
+    betweenFramesWork = serveHandOver;
     drawLoadingScreen(game);
     return;
   }
   if (game->firstLoadedFrame.load(std::memory_order_acquire)) {
     game->firstLoadedFrame.store(0, std::memory_order_relaxed);
+    betweenFramesWork = nullptr;
     uploadPendingIdb();
     freePendingIdb();
     loadScreenImages.free(true);
