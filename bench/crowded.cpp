@@ -6,9 +6,11 @@
 // the baseline, so that "ratio" says what the eight rooms cost over one.
 // "frameShare" is the world pass as a share of a 16.7 ms frame (the goal is 0.03 or less in a
 // Release build); "creatures" counts the creatures alive at the end, "hitsPerPass" the creatures
-// that lost life in a pass, "searchesPerPass" the path searches.
+// that lost life in a pass, "searchesPerPass" the path searches; the label is a hash of the
+// streams the first seat was sent and of where every creature ends, equal for equal passes.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -109,6 +111,11 @@ struct passFigures {
   double seconds = 0;
   int64_t hits = 0, searches = 0, passes = 0;
   int placed = 0;
+  uint64_t hash = 1469598103934665603ull;  // of the streams written and where the creatures end
+  void mix(const void* bytes, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < n; i++) hash = (hash ^ p[i]) * 1099511628211ull;
+  }
 };
 
 // PASSES world passes, timed on this thread's CPU clock; hits counted and healed outside it.
@@ -129,6 +136,7 @@ passFigures runPasses(int roomCount) {
     f.seconds += cpuSeconds() - t0;
     f.searches += pathStats.searches;
     f.passes++;
+    if (players.count) f.mix(players.seats[0].stream.data, size_t(players.seats[0].stream.cursor));
     // The view pass empties the stream the world wrote; untimed.
     updateInGameFrame(&gameCore);
     for (const auto& [b, hp] : before)
@@ -141,6 +149,14 @@ passFigures runPasses(int roomCount) {
         if (b->hp > 0) b->hp = float(b->maxHp);
       }
   }
+  for (int r = 0; r < rooms.count; r++)
+    for (int i = 0; i < rooms.slots[r].bichos.count; i++) {
+      const bicho* b = rooms.slots[r].bichos.bichos[i];
+      const int32_t words[4] = {int32_t(b->uniqueId), b->state, int32_t(b->targetId), int32_t(b->team)};
+      const float where[3] = {b->x, b->y, b->hp};
+      f.mix(words, sizeof words);
+      f.mix(where, sizeof where);
+    }
   return f;
 }
 
@@ -172,6 +188,11 @@ void BM_CrowdedRooms(benchmark::State& state) {
   state.counters["frameShare"] = share;
   state.counters["oneRoomShare"] = singleShare;
   state.counters["ratio"] = singleShare > 0 ? share / singleShare : 0;
+  // The same passes give the same streams and the same world: a change that keeps the
+  // decisions keeps this label.
+  char label[64];
+  std::snprintf(label, sizeof label, "world %016llx", static_cast<unsigned long long>(crowded.hash ^ single.hash));
+  state.SetLabel(label);
 }
 BENCHMARK(BM_CrowdedRooms)->Unit(benchmark::kMillisecond)->Iterations(1);
 
