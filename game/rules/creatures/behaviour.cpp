@@ -3,6 +3,7 @@
 // the searches for enemies and items, and three behaviours of sprite creatures.
 #include "game/rules/creatures/behaviour.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -827,33 +828,32 @@ uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
     while (ids[j] != ids[i]) j++;
     return list->bichos[j] == list->bichos[i];
   };
-  struct candidate {
-    float d;
-    int32_t team;
-    int32_t slot;
-    int32_t seen;  // -1 untried, else the answer
-  };
-  candidate c[ROOM_BICHO_MAX];
+  // Each candidate as one key that orders as (distance, team, slot): a distance below the
+  // range is finite and not negative, so its bits order as the floats do.
+  uint64_t key[ROOM_BICHO_MAX];
+  int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
   int n = 0;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
     if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
       continue;
     const float d = distance(b, o);
-    const int32_t seen = sightLeavesMark(b, o) ? int32_t(listed(i) && canTargetListed(b, o)) : -1;
-    if (d < range && seen != 0) c[n++] = {d, o->team, i, seen};
+    const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
+    if (!(d < range) || answer == 0) continue;
+    key[n] = uint64_t(std::bit_cast<uint32_t>(d)) << 32 | uint64_t(uint32_t(o->team)) << 8 | uint64_t(uint32_t(i));
+    seen[n++] = answer;
   }
   // Few are tried before one is seen: the nearest left is picked afresh each time.
   while (n > 0) {
     int k = 0;
-    for (int j = 1; j < n; j++) {
-      const candidate& a = c[j];
-      const candidate& z = c[k];
-      if (a.d < z.d || (a.d == z.d && (a.team < z.team || (a.team == z.team && a.slot < z.slot)))) k = j;
-    }
-    bicho* o = list->bichos[c[k].slot];
-    if (c[k].seen == 1 || (c[k].seen == -1 && listed(c[k].slot) && canTargetListed(b, o))) return o->uniqueId;
-    c[k] = c[--n];
+    for (int j = 1; j < n; j++)
+      if (key[j] < key[k]) k = j;
+    const int slot = int(key[k] & 0xFF);
+    bicho* o = list->bichos[slot];
+    if (seen[k] == 1 || (seen[k] == -1 && listed(slot) && canTargetListed(b, o))) return o->uniqueId;
+    n--;
+    key[k] = key[n];
+    seen[k] = seen[n];
   }
   return 0;
 }
