@@ -824,8 +824,14 @@ uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
   uint32_t ids[ROOM_BICHO_MAX];
   for (int i = 0; i < list->count; i++) ids[i] = list->bichos[i]->uniqueId;
   auto listed = [&](int i) {
+    // Ids are as good as unique: a count of the earlier matches (a loop without an early exit,
+    // which the compiler runs several ids at a time) settles almost every call.
+    const uint32_t id = ids[i];
+    uint32_t matches = 0;
+    for (int j = 0; j < i; j++) matches += ids[j] == id;
+    if (matches == 0) return true;
     int j = 0;
-    while (ids[j] != ids[i]) j++;
+    while (ids[j] != id) j++;
     return list->bichos[j] == list->bichos[i];
   };
   // Each candidate as one key that orders as (distance, team, slot): a distance below the
