@@ -1064,7 +1064,7 @@ struct saveJob {
   std::string target;  // the slot's file; empty for a content whose packed bytes are the answer
   int mode = 0, slot = -1;
   // The slot's file is found by the worker (the folder probe is no work for the frame); the
-  // frame found this program's own file at checkedPath, or a queued save was to store it.
+  // frame found this program's own file at checkedPath.
   bool resolveOnWorker = false;
   std::string checkedPath;
   bool toSlot = false;  // set before the job is queued: it stores into the slot's file
@@ -1175,10 +1175,10 @@ bool storeNext(std::unique_lock<std::mutex>& lock) {
   bool refused = false;
   if (job.resolveOnWorker) {
     job.target = absoluteSlotPath(job.mode, job.slot);
-    // The folder changed under the game: a file at the new place was never looked at, and a
-    // save does not overwrite what it has not checked. The next save checks it on the frame.
-    struct stat st;
-    refused = !job.checkedPath.empty() && job.target != job.checkedPath && stat(job.target.c_str(), &st) == 0;
+    // The place moved (the working folder stopped or started taking files): the file there was
+    // never looked at, and a save does not write where nothing was checked. It fails, and the
+    // next save looks at the new place on the frame.
+    refused = job.target != job.checkedPath;
   }
   if (refused) {
     answer.result = SAVE_FAILED;
@@ -1282,8 +1282,8 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
 
 namespace {
 // The slot's file of a job: a damaged file there kept aside first, the place settled. When the
-// file there is known to be this program's own (or a queued save's), the worker finds its place;
-// else the frame does, as the check of the file reads the item tables, which belong to it.
+// file there is known to be this program's own, the worker finds its place; else the frame does,
+// as the check of the file reads the item tables, which belong to it.
 void aimAtSlot(saveJob& job, int slot, bool placeOnWorker) {
   job.mode = gameMode == 0 ? 0 : 1;
   job.slot = slot;
@@ -1298,9 +1298,9 @@ void aimAtSlot(saveJob& job, int slot, bool placeOnWorker) {
     ownPath = ownSavePath[job.mode][slot];
   }
   fileStamp now;
-  if (placeOnWorker && (queued || (!ownPath.empty() && stampOfPath(ownPath.c_str(), &now) && now == own))) {
+  if (placeOnWorker && !queued && !ownPath.empty() && stampOfPath(ownPath.c_str(), &now) && now == own) {
     job.resolveOnWorker = true;
-    if (!queued) job.checkedPath = ownPath;
+    job.checkedPath = ownPath;
     return;
   }
   // A file this program stored or read whole is known to read, and one a queued save will store

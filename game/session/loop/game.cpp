@@ -35,6 +35,7 @@
 #include "game/session/shell/game_view.h"
 #include "game/view/room/lighting.h"
 #include "game/session/loop/loading.h"
+#include "game/session/loop/startup.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 #include "game/session/shell/world_build.h"
@@ -410,6 +411,7 @@ void updateMainState(t_gameCore* game) {
   if (findMenuPage(&mainMenu.menu, PAGE_PAD_SETUP) || findMenuPage(&theGameView.menu, PAGE_PAD_SETUP)) clearPadArrays();
   if (mainMenu.active) {
     runMainMenu(&mainMenu);
+    if (mainMenu.screen == 0) noteTitleShown();
     setViewport(0, 0, gameWindow.width, gameWindow.height);
     screenFade.draw(0, 0, 0, 0);
     if (mainMenu.startRequest) startFromMenu(game);

@@ -19,7 +19,6 @@
 #include "engine/core/utils.h"
 #include "engine/files/file.h"
 #include "game/rules/stream/chunk_tags.h"
-#include "game/session/loop/startup.h"
 #include "game/session/shell/config.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
@@ -117,10 +116,7 @@ void runMainMenu(t_mainMenu* menu) {
   updateControls(&gameControls, 0);
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   switch (menu->screen) {
-    case 0:
-      titleMenuScreen(menu);
-      noteTitleShown();
-      break;
+    case 0: titleMenuScreen(menu); break;
     case 1: optionsScreen(menu); break;
     case 2: runFrontEnd(menu); break;
     case 4: firstRunScreen(menu); break;
