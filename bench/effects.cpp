@@ -2,9 +2,11 @@
 // floating numbers leave them, over the six room layers.
 // - BM_FullPoolHeadless: one frame's update and the six layers' draws into the capture list;
 //   "frameShare" is its CPU time over a 16.7 ms frame: below 0.05 in a Release build.
-// - BM_FullPoolOnScreen (needs a display): the same with the batch flushed to GL, beside 1024
-//   plain putSprite quads of the same images and sizes measured in the same run; "ratio" is
-//   the pool's time over theirs: at most 1.3.
+// - BM_FullPoolOnScreen (needs a display): the same with the batch flushed to GL, beside the
+//   very sprites each pool frame drew put again as plain putSprite quads (the pool's records
+//   move, so the quads of an earlier frame would cover other pixels), frame for frame in turn
+//   after a warm-up, on the process's CPU clock so that the renderer's own threads count;
+//   "ratio" is the pool's time over theirs: at most 1.3.
 // - BM_SpawnsIntoAFullPool: 360 spawns (a level-up's count) into a full pool; "seconds" per
 //   360 below 0.001.
 #include <GL/gl.h>
@@ -38,6 +40,13 @@ constexpr int LAYERS[] = {5, 4, 3, 2, 0, -1};
 double cpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The whole process's CPU time: the software renderer draws on threads of its own.
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -106,6 +115,14 @@ struct benchPool {
     for (int layer : LAYERS) drawEffects(m, layer);
     spriteCaptureList = nullptr;
   }
+  // The sprites the pool draws as it stands, without a step: the plain quads of this frame.
+  void captureFrame() {
+    capture->count = 0;
+    spriteCaptureList = capture.get();
+    for (int layer : LAYERS) drawEffects(m, layer);
+    spriteCaptureList = nullptr;
+    plain.assign(capture->sprites, capture->sprites + capture->count);
+  }
   void onScreen() {
     step(false);
     flushPendingSprites();
@@ -146,14 +163,27 @@ void BM_FullPoolOnScreen(benchmark::State& state) {
     state.SkipWithError("needs a display and the generated content");
     return;
   }
-  constexpr int BASELINE_RUNS = 200;
-  double t0 = cpuSeconds();
-  for (int i = 0; i < BASELINE_RUNS; i++) p.plainQuads();
-  double plain = (cpuSeconds() - t0) / BASELINE_RUNS;
-  double t1 = cpuSeconds();
-  for (auto _ : state) p.onScreen();
-  double effects = (cpuSeconds() - t1) / double(state.iterations());
   if (p.plain.empty()) return state.SkipWithError("no effect was drawn");
+  for (int i = 0; i < 20; i++) {
+    p.onScreen();
+    p.captureFrame();
+    p.plainQuads();
+  }
+  double plain = 0, effects = 0;
+  for (auto _ : state) {
+    const double t0 = processSeconds();
+    p.onScreen();
+    const double t1 = processSeconds();
+    state.PauseTiming();
+    p.captureFrame();
+    const double t2 = processSeconds();
+    p.plainQuads();
+    plain += processSeconds() - t2;
+    state.ResumeTiming();
+    effects += t1 - t0;
+  }
+  plain /= double(state.iterations());
+  effects /= double(state.iterations());
   p.step(true);
   state.counters["drawn"] = double(p.capture->count);
   state.counters["quads"] = double(p.plain.size());

@@ -5,6 +5,7 @@
 // 16.7 ms frame ("frameShare"); the HUD stays below a tenth of the frame in a Release build.
 #include <benchmark/benchmark.h>
 
+
 #include <cstring>
 
 #include "bench/sample_world.h"
@@ -127,6 +128,16 @@ void frameShare(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The sprites one more frame puts into the batch, drawn untimed: what the frame drew.
+template <typename F>
+void countSprites(benchmark::State& state, F frame) {
+  const uint64_t before = spritesPut;
+  frame();
+  flushSprites(-2);
+  state.counters["sprites"] = double(spritesPut - before);
+  if (spritesPut == before) state.SkipWithError("nothing was drawn");
+}
+
 void BM_DrawStartRoom(benchmark::State& state) {
   scene();
   gameDt = float(FRAME_SECONDS);
@@ -136,6 +147,7 @@ void BM_DrawStartRoom(benchmark::State& state) {
     flushSprites(-2);
   }
   frameShare(state);
+  countSprites(state, [] { drawRoom(&theRoomDisplay); });
 }
 BENCHMARK(BM_DrawStartRoom)->Unit(benchmark::kMillisecond);
 
@@ -150,6 +162,10 @@ void BM_HudFrame(benchmark::State& state) {
     flushSprites(-2);
   }
   frameShare(state);
+  countSprites(state, [&] {
+    s.restartDialog();
+    drawHud(hud);
+  });
   state.counters["sixPanels"] = hud->panelCount == 6 ? 1 : 0;
 }
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMillisecond);

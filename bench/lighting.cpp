@@ -104,6 +104,16 @@ void frameShare(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The sprites one more frame puts into the batch, drawn untimed: what the frame drew.
+template <typename F>
+void countSprites(benchmark::State& state, F frame) {
+  const uint64_t before = spritesPut;
+  frame();
+  flushSprites(-2);
+  state.counters["sprites"] = double(spritesPut - before);
+  if (spritesPut == before) state.SkipWithError("nothing was drawn");
+}
+
 void drawFrames(benchmark::State& state, uint32_t lighting) {
   benchRoom& r = room();
   gameDt = FRAME_SECONDS;
@@ -113,6 +123,7 @@ void drawFrames(benchmark::State& state, uint32_t lighting) {
     flushSprites(-2);
   }
   frameShare(state);
+  countSprites(state, [&] { drawRoom(r.display.get()); });
 }
 
 void BM_DrawRoomLit(benchmark::State& state) { drawFrames(state, 1); }
@@ -142,8 +153,11 @@ void lightCycle(benchmark::State& state, bool changed) {
     drawStaticAlphaLayer(lm);
     flushSprites(-2);
   }
-  currentTerrain = nullptr;
   frameShare(state);
+  state.counters["lights"] = 64;
+  // The light layer's sprites a cycle draws.
+  countSprites(state, [&] { drawStaticAlphaLayer(lm); });
+  currentTerrain = nullptr;
 }
 
 void BM_LightCycleStaticUnchanged(benchmark::State& state) { lightCycle(state, false); }

@@ -1,8 +1,8 @@
 // Loading and saving a map file, each against one whole-file read or write of the same bytes
 // measured in the same run, on three maps of 2,560 rooms:
 // - "main": the sample world's main map with each of its empty rooms made a copy of one of its
-//   own rooms in turn, with their decorations, creatures, sais and dialogs, and the boss
-//   pictures the main map carries (most of its bytes);
+//   own rooms in turn, with their decorations, creatures, sais and dialogs, every room given
+//   the map's own dialog lines, and the boss pictures the main map carries (most of its bytes);
 // - "rooms": the same rooms without the pictures, as a map maker's map holds;
 // - "pattern": 2,560 copies of one small room. Its bytes unpack faster than any real map's, so
 //   the decoding weighs most here.
@@ -95,6 +95,13 @@ void fillSampleMap(worldMap& m) {
   size_t next = 0;
   for (int i = 0; i < MAP_ROOM_COUNT; i++)
     if (isRoomEmpty(m.piezas[i])) copyRoom(m, made[next++ % made.size()], i);
+  // The sample's lines are the map's own; a map maker's rooms speak too: every room is given
+  // the map's lines as its first dialogs, in every language they have.
+  for (int i = 0; i < MAP_ROOM_COUNT; i++)
+    for (int k = 0; k < 2; k++)
+      for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++)
+        if (const wchar* text = dialogParagraph(m.mapDialogs.dialogs[k], slot))
+          if (!dialogParagraph(m.dialogs[i].dialogs[k], slot)) setDialogParagraph(m.dialogs.edit(i).dialogs[k], text, slot);
 }
 
 void fillSampleRooms(worldMap& m) {
@@ -143,6 +150,8 @@ void countMapWork(benchmark::State& state, const worldMap& m) {
     for (const dialog& d : m.dialogs[i].dialogs)
       for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) lines += dialogParagraph(d, slot) != nullptr;
   }
+  for (const dialog& d : m.mapDialogs.dialogs)
+    for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) lines += dialogParagraph(d, slot) != nullptr;
   state.counters["rooms"] = listedRooms(m);
   state.counters["decos"] = double(decos);
   state.counters["creatures"] = double(bichos);

@@ -284,7 +284,8 @@ BENCHMARK(HostedTurnos)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A 1 MiB custom map from the host to the game's own client over loopback, one piece asked for
 // at a time, both sides ticking at 60 frames a second. The baseline is the pieces themselves:
-// a frame per piece is the least the one-piece-per-request download can take.
+// a frame per piece is the least the one-piece-per-request download can take. "receivedBytes"
+// is what reached the client; a download that does not finish within 60 s fails the run.
 void CustomMapDownload(benchmark::State& state) {
   prepareOnce();
   const int port = freeUdpPort();
@@ -310,7 +311,8 @@ void CustomMapDownload(benchmark::State& state) {
   auto until = steady::now() + std::chrono::seconds(10);
   while (gMpClient.state != MP_CLIENT_STATE_CONNECTED_IDLE && steady::now() < until) frame();
   double seconds = 0;
-  int64_t frames = 0;
+  int64_t frames = 0, received = 0;
+  bool finished = true;
   for (auto _ : state) {
     gMpClient.download = static_cast<uint8_t*>(palloc(MP_DOWNLOAD_MAX, "buffer map", false));
     gMpClient.downloadTotal = MP_DOWNLOAD_MAX;
@@ -326,6 +328,9 @@ void CustomMapDownload(benchmark::State& state) {
       std::this_thread::sleep_until(next);
     }
     seconds += std::chrono::duration<double>(steady::now() - t0).count();
+    received += gMpClient.downloadReceived;
+    finished = finished && gMpClient.downloadReceived >= MP_DOWNLOAD_MAX && gMpClient.state != MP_CLIENT_STATE_NEXT_PIECE &&
+               gMpClient.state != MP_CLIENT_STATE_PIECE_WAIT;
     freeMapDownload(&gMpClient);
   }
   const double runs = double(state.iterations());
@@ -334,6 +339,11 @@ void CustomMapDownload(benchmark::State& state) {
   state.counters["frames"] = double(frames) / runs;
   state.counters["pieces"] = pieces;
   state.counters["framesPerPiece"] = double(frames) / runs / pieces;
+  state.counters["receivedBytes"] = double(received) / runs;
+  if (!finished)
+    state.SkipWithError(("the download did not finish: " + std::to_string(received / int64_t(runs)) + " of " +
+                         std::to_string(MP_DOWNLOAD_MAX) + " bytes")
+                            .c_str());
   clientDisconnect(&gMpClient);
   gameMode = 1;
   stopServer(&gMpServer);

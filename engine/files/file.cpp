@@ -478,9 +478,11 @@ uint8_t* readWholeFile(const char* fileName, int* outSize) {
 
 void (*writeWholeFileHook)(const char* tempPath) = nullptr;
 
-// The data goes to a temporary file beside the target, flushed to disk and renamed over it once
-// complete, so a crash mid-write leaves the old file whole.
-int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly) {
+// The data goes to a temporary file beside the target and is renamed over it once complete, so
+// that a crash mid-write leaves the old file whole; a durable store is flushed to disk before
+// the rename, so that a machine that stops keeps it whole too.
+static int storeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly,
+                          bool durable) {
   char path[FILE_NAME_MAX];
   getAppDataFilename(fileName, subfolder, path, sizeof path);
   makeParentFolder(path);
@@ -502,12 +504,15 @@ int writeWholeFile(const char* fileName, const char* subfolder, const void* data
   if (writeWholeFileHook) writeWholeFileHook(temp.c_str());
   bool ok = length <= 0 || std::fwrite(data, 1, size_t(length), f) == size_t(length);
   ok = std::fflush(f) == 0 && ok;
-  // On disk before the rename: a machine that stops right after it keeps the new file whole.
-  ok = fsync(fileno(f)) == 0 && ok;
+  if (durable) ok = fsync(fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (ok) ok = std::rename(temp.c_str(), path) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
+}
+
+int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly) {
+  return storeWholeFile(fileName, subfolder, data, length, ownerOnly, true);
 }
 
 int appendWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool truncate) {
@@ -595,8 +600,10 @@ void skip(qv_file& file, int n) { seek(file, tell(file) + n); }
 void rewind(qv_file& file) { seek(file, 0); }
 }  // namespace qv_fileHard
 
+// A log is rewritten whole on every line: the rename keeps it whole if the program is killed,
+// and a line is not worth waiting for the disk (dozens of them at start-up).
 int storeLogFile(const char* fileName, const char* folder, const void* text, int length) {
-  return qv_fileHard::writeWholeFile(fileName, folder, text, length);
+  return qv_fileHard::storeWholeFile(fileName, folder, text, length, false, false);
 }
 
 int deleteAppDataFile(const char* fileName) {

@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "engine/core/clock.h"
@@ -363,6 +365,8 @@ static std::chrono::nanoseconds framePeriod() {
 // A frame that comes back from the swap well before the display could have shown it (no swap
 // interval, or one the driver ignores) waits out the rest of the display's period; a swap that
 // waited for the display leaves nothing to wait, and a late frame starts the count afresh.
+void (*betweenFramesWork)() = nullptr;
+
 static void paceFrame() {
   using clock = std::chrono::steady_clock;
   static clock::time_point last{};
@@ -370,9 +374,47 @@ static void paceFrame() {
   const auto now = clock::now();
   if (last != clock::time_point{} && now - last < period * 9 / 10) {
     last += period;
-    std::this_thread::sleep_until(last);
+    if (!betweenFramesWork) {
+      std::this_thread::sleep_until(last);
+      return;
+    }
+    for (;;) {
+      betweenFramesWork();
+      const auto left = last - clock::now();
+      if (left <= clock::duration::zero()) break;
+      std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(1)));
+    }
   } else {
     last = now;
+  }
+}
+
+// MORVAK_FRAME_TIME_LOG names a file that gets one line per frame when set: "frame N wall W
+// cpu C", W the milliseconds since the end of the frame before (what the frame rate is made
+// of) and C the process's CPU milliseconds in them, every thread included (the software
+// renderer draws on threads of its own): C / W is the cores the program kept busy.
+static void logFrameTime() {
+  static FILE* out = [] {
+    const char* path = std::getenv("MORVAK_FRAME_TIME_LOG");
+    return path && path[0] ? std::fopen(path, "w") : nullptr;
+  }();
+  if (!out) return;
+  using clock = std::chrono::steady_clock;
+  static clock::time_point lastWall{}, lastFlush{};
+  static double lastCpu = 0;
+  static uint64_t frames = 0;
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  const double cpu = double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+  const auto now = clock::now();
+  if (lastWall != clock::time_point{})
+    std::fprintf(out, "frame %llu wall %.3f cpu %.3f\n", static_cast<unsigned long long>(++frames),
+                 std::chrono::duration<double, std::milli>(now - lastWall).count(), cpu - lastCpu);
+  lastWall = now;
+  lastCpu = cpu;
+  if (now - lastFlush > std::chrono::seconds(1)) {
+    std::fflush(out);
+    lastFlush = now;
   }
 }
 
@@ -384,4 +426,5 @@ void frameEnd() {
   }
   pumpWindowMessages();
   countFrame();
+  logFrameTime();
 }

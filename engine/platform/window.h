@@ -43,6 +43,9 @@ void restoreDisplayMode();
 
 void frameBegin();
 void frameEnd();
+// Work that may run while a frame waits out the display's period (in slices of at most 1 ms),
+// such as handing textures over while the program loads; null when there is none.
+extern void (*betweenFramesWork)();
 void presentNow();
 void swapWindowBuffers();
 void showSystemCursor(bool show);

@@ -113,6 +113,9 @@ struct t_spriteCapture {
   t_sprite sprites[SPRITE_CAPTURE_MAX];
 };
 extern t_spriteCapture* spriteCaptureList;
+// The quads putSprite has put into the batch since the start (the captured and the invisible
+// ones not counted): what a frame drew, for the benchmarks.
+extern uint64_t spritesPut;
 
 struct t_fade {
   float value;

@@ -15,6 +15,7 @@
 #include "engine/render/view.h"
 
 t_spriteCapture* spriteCaptureList = nullptr;
+uint64_t spritesPut = 0;
 
 namespace {
 
@@ -108,6 +109,7 @@ void putSprite(t_sprite& s) {
     return;
   }
   if (invisible(s)) return;
+  spritesPut++;
   s.updateVertices();
   allocBatch();
   int texture = spriteTexture(s);

@@ -473,6 +473,24 @@ TEST_F(SaveGame, ABackgroundSaveStoresTheCallsContentAndAnswersOnce) {
   EXPECT_EQ(takeBackgroundSaveResult(), SAVE_NOTHING);
 }
 
+// The worker finds the file of a slot it stored last; the call still looks at the file there
+// when it is no longer the one stored (another program's, or a damaged one).
+TEST_F(SaveGame, ABackgroundSaveIntoItsOwnFileStillChecksAFileThatReplacedIt) {
+  newGame();
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(startBackgroundSave(4, 0), SAVE_PENDING);
+    finishBackgroundSave();
+    ASSERT_EQ(takeBackgroundSaveResult(), SAVE_DONE) << "round " << round;
+  }
+  writeBytes("save/game_4.sav", {'d', 'a', 'm', 'a', 'g', 'e', 'd'});
+  ASSERT_EQ(startBackgroundSave(4, 0), SAVE_PENDING);
+  EXPECT_TRUE(std::filesystem::exists("save/game_4.sav.damaged")) << "the replaced file is kept aside first";
+  finishBackgroundSave();
+  EXPECT_EQ(takeBackgroundSaveResult(), SAVE_DONE);
+  EXPECT_EQ(loadGame(4, 0, nullptr, 0), 1) << "the new save took its place";
+  std::filesystem::remove("save/game_4.sav.damaged");
+}
+
 // The worker held inside its first store: every call meanwhile returns at once, and the store
 // that runs is the only temporary file there.
 struct HeldStore {

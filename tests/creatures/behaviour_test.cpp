@@ -148,6 +148,29 @@ TEST_F(Behaviour, CanTargetFixesAZeroHitBoxHeightAndSeesItself) {
   EXPECT_EQ(canTargetId(v, 424242), 0);
 }
 
+// The search tries the nearest first: what it picks must not depend on that.
+TEST_F(Behaviour, FindNearestEnemyPassesOverTheHiddenAndOrdersTeams) {
+  bicho* me = hunter(300);
+  bicho* far = prey(400);
+  bicho* hidden = prey(220);
+  for (int row = 0; row < ROOM_TILE_ROWS; row++) solid(16, row);  // a wall at x 256..271
+  EXPECT_FALSE(canTarget(me, hidden));
+  EXPECT_EQ(findNearestEnemy(me), far->uniqueId) << "the nearer one stands behind a wall";
+
+  // Equal distances on two hostile teams: the lower team wins wherever it stands in the list.
+  bicho* third = prey(360);
+  third->team = 3;
+  bicho* first = prey(360);
+  EXPECT_EQ(findNearestEnemy(me), first->uniqueId);
+  first->team = 4;
+  EXPECT_EQ(findNearestEnemy(me), third->uniqueId);
+
+  // A farther candidate still gets the hit box the sight test fills in.
+  far->typeCopy.hitBoxHeight = 0;
+  EXPECT_EQ(findNearestEnemy(me), third->uniqueId);
+  EXPECT_EQ(far->typeCopy.hitBoxHeight, 16);
+}
+
 TEST_F(Behaviour, TheRoomsWideSightComesFromItsFlagOrTheGameOption) {
   open();
   roomRecord& rec = theWorldMap.rooms[roomIndex(RX, RY, RZ)];

@@ -1083,6 +1083,11 @@ struct saveJob {
   std::unique_ptr<qv_file> content;
   std::string target;  // the slot's file; empty for a content whose packed bytes are the answer
   int mode = 0, slot = -1;
+  // The slot's file is found by the worker (the folder probe is no work for the frame); the
+  // frame found this program's own file at checkedPath.
+  bool resolveOnWorker = false;
+  std::string checkedPath;
+  bool toSlot = false;  // set before the job is queued: it stores into the slot's file
   // In place of a content: packed bytes stored into the slot's file, or the work of another file.
   std::function<bool()> work;
 };
@@ -1107,6 +1112,8 @@ std::condition_variable saveQueued, saveStored;
 std::deque<saveJob> saveQueue;
 std::vector<saveAnswer> saveAnswers;
 fileStamp ownSaveStamp[2][SAVE_SLOT_COUNT];
+// Where that file was, when known (the path the stamp was taken at).
+std::string ownSavePath[2][SAVE_SLOT_COUNT];
 bool saveWorkerStop = false;
 int lastTicket = 0;
 // The last startBackgroundSave's ticket, the one a ticketless take answers for (frame thread).
@@ -1127,6 +1134,16 @@ void slotPath(int mode, int slot, char* path, int size) {
   qv_fileHard::getAppDataFilename(name, USER_FOLDER, path, size);
 }
 
+// The slot's file as an absolute path: the worker depends on nothing of the game, not even the
+// working folder.
+std::string absoluteSlotPath(int mode, int slot) {
+  char path[FILE_NAME_MAX];
+  slotPath(mode, slot, path, sizeof path);
+  std::error_code ec;
+  std::string target = std::filesystem::absolute(path, ec).string();
+  return ec ? std::string(path) : target;
+}
+
 bool stampOfSlot(int mode, int slot, fileStamp* out) {
   char path[FILE_NAME_MAX];
   slotPath(mode, slot, path, sizeof path);
@@ -1136,10 +1153,13 @@ bool stampOfSlot(int mode, int slot, fileStamp* out) {
 // After a store or a whole read of the slot's file by this thread, with no save of it queued.
 void noteOwnSlotFile(int mode, int slot) {
   if (slot < 0 || slot >= SAVE_SLOT_COUNT) return;
+  const std::string path = absoluteSlotPath(mode, slot);
   fileStamp now;
-  if (!stampOfSlot(mode, slot, &now)) now = fileStamp{};
+  const bool there = stampOfPath(path.c_str(), &now);
+  if (!there) now = fileStamp{};
   std::lock_guard<std::mutex> lock(saveMutex);
   ownSaveStamp[mode][slot] = now;
+  ownSavePath[mode][slot] = there ? path : std::string();
 }
 
 void storeJob(saveJob& job, saveAnswer& answer) {
@@ -1172,7 +1192,18 @@ bool storeNext(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   saveAnswer answer;
   answer.ticket = job.ticket;
-  if (job.work) {
+  bool refused = false;
+  if (job.resolveOnWorker) {
+    job.target = absoluteSlotPath(job.mode, job.slot);
+    // The place moved (the working folder stopped or started taking files): the file there was
+    // never looked at, and a save does not write where nothing was checked. It fails, and the
+    // next save looks at the new place on the frame.
+    refused = job.target != job.checkedPath;
+  }
+  if (refused) {
+    answer.result = SAVE_FAILED;
+    if (job.content && job.content->openFlag) job.content->close();
+  } else if (job.work) {
     bool ok = false;
     try {
       ok = job.work();
@@ -1187,7 +1218,10 @@ bool storeNext(std::unique_lock<std::mutex>& lock) {
   const bool toFile = !job.target.empty();
   const bool stamped = toFile && answer.result == SAVE_DONE && stampOfPath(job.target.c_str(), &stamp);
   lock.lock();
-  if (toFile) ownSaveStamp[job.mode][job.slot] = stamped ? stamp : fileStamp{};
+  if (toFile) {
+    ownSaveStamp[job.mode][job.slot] = stamped ? stamp : fileStamp{};
+    ownSavePath[job.mode][job.slot] = stamped ? job.target : std::string();
+  }
   saveAnswers.push_back(std::move(answer));
   saveQueue.pop_front();
   saveStored.notify_all();
@@ -1236,7 +1270,7 @@ int queueSaveJob(saveJob&& job) {
 
 bool slotQueued(int mode, int slot) {
   for (const saveJob& j : saveQueue)
-    if (!j.target.empty() && j.mode == mode && j.slot == slot) return true;
+    if (j.toSlot && j.mode == mode && j.slot == slot) return true;
   return false;
 }
 }  // namespace
@@ -1267,29 +1301,32 @@ int saveGame(int slot, int seatIndex, int keepInMemory) {
 }
 
 namespace {
-// The slot's file of a job: a damaged file there kept aside first, the place settled.
-void aimAtSlot(saveJob& job, int slot) {
+// The slot's file of a job: a damaged file there kept aside first, the place settled. When the
+// file there is known to be this program's own, the worker finds its place; else the frame does,
+// as the check of the file reads the item tables, which belong to it.
+void aimAtSlot(saveJob& job, int slot, bool placeOnWorker) {
   job.mode = gameMode == 0 ? 0 : 1;
   job.slot = slot;
+  job.toSlot = true;
   bool queued = false;
   fileStamp own;
+  std::string ownPath;
   {
     std::lock_guard<std::mutex> lock(saveMutex);
     queued = slotQueued(job.mode, slot);
     own = ownSaveStamp[job.mode][slot];
+    ownPath = ownSavePath[job.mode][slot];
   }
-  // The check of the file already there reads the item tables, which belong to this thread; a
-  // file this program stored or read whole is known to read, and one a queued save will store
-  // is this program's own.
   fileStamp now;
+  if (placeOnWorker && !queued && !ownPath.empty() && stampOfPath(ownPath.c_str(), &now) && now == own) {
+    job.resolveOnWorker = true;
+    job.checkedPath = ownPath;
+    return;
+  }
+  // A file this program stored or read whole is known to read, and one a queued save will store
+  // is this program's own.
   if (!queued && stampOfSlot(job.mode, slot, &now) && !(now == own)) keepDamagedSaveAside(job.mode, slot);
-  // The file's place is settled here: the worker depends on nothing of the game, not even the
-  // working folder.
-  char path[FILE_NAME_MAX];
-  slotPath(job.mode, slot, path, sizeof path);
-  std::error_code ec;
-  job.target = std::filesystem::absolute(path, ec).string();
-  if (ec) job.target = path;
+  job.target = absoluteSlotPath(job.mode, slot);
 }
 }  // namespace
 
@@ -1310,7 +1347,7 @@ int startBackgroundSave(int slot, int seatIndex, int* ticket) {
   int result = writeSave(seatIndex, *f);
   if (result != SAVE_DONE) return result;
   saveJob job;
-  aimAtSlot(job, slot);
+  aimAtSlot(job, slot, true);
   job.content = std::move(f);
   latestTicket = queueSaveJob(std::move(job));
   if (ticket) *ticket = latestTicket;
@@ -1321,7 +1358,7 @@ int startBackgroundStore(const uint8_t* bytes, int size, int slot, int* ticket) 
   *ticket = 0;
   if (slot < 0 || slot >= SAVE_SLOT_COUNT || !bytes || size <= 0) return SAVE_FAILED;
   saveJob job;
-  aimAtSlot(job, slot);
+  aimAtSlot(job, slot, false);
   job.work = [stored = std::vector<uint8_t>(bytes, bytes + size), target = job.target] {
     return qv_fileHard::writeWholeFile(target.c_str(), nullptr, stored.data(), int(stored.size())) != 0;
   };

@@ -3,6 +3,7 @@
 // the searches for enemies and items, and three behaviours of sprite creatures.
 #include "game/rules/creatures/behaviour.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -89,7 +90,13 @@ void forEachAfter(bicho* b, F f) {
   for (int k = i + 1; k < list->count; k++) f(list->bichos[k]);
 }
 
-float distance(const bicho* a, const bicho* b) { return std::hypot(b->x - a->x, b->y - a->y); }
+// The distance between two creatures: the float hypotenuse, worked out in double as the C
+// library does it for finite sides, without the call the enemy search pays for each candidate.
+float distance(const bicho* a, const bicho* b) {
+  const float dx = b->x - a->x, dy = b->y - a->y;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return std::hypot(dx, dy);
+  return float(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
+}
 
 // ---- default behaviours ----
 
@@ -728,11 +735,12 @@ int turnToHitSide(bicho* b) {
   return 1;
 }
 
-bool canTarget(bicho* v, bicho* t) {
-  if (!v || !t) return false;
-  if (!(v->x >= 16 && v->x <= 1000 && v->y >= 16 && v->y <= 500)) return false;
-  roomBichoList* list = listOf(v);
-  if (!list || getRoomBicho(list, t->uniqueId, 0) != t) return false;
+namespace {
+
+bool viewerInBounds(const bicho* v) { return v->x >= 16 && v->x <= 1000 && v->y >= 16 && v->y <= 500; }
+
+// The sight test past its first steps: the viewer within bounds and the target listed in its room.
+bool canTargetListed(bicho* v, bicho* t) {
   if (t->state == BICHO_FALLEN || t->state == BICHO_ASLEEP) return false;
   if ((effectOn(t, EFFECT_INVISIBLE) || t->typeCopy.invisible) && t != v &&
       !(effectOn(v, EFFECT_SEES_INVISIBLE) || v->typeCopy.seesInvisible))
@@ -767,11 +775,12 @@ bool canTarget(bicho* v, bicho* t) {
     n *= 2;
   }
   float px = v->x, py = vey;
+  const roomTerrain* terrain = v->roomTerrain;
   for (int32_t i = 0; i < n; i++) {
     px += dx;
     py += dy;
     if (!(px >= 16 && px <= 992)) return false;
-    if (solidAt(v, toIndex(px / 16), toIndex(py / 16))) return false;
+    if (terrain && tileAt(*terrain, toIndex(px / 16), toIndex(py / 16))) return false;
   }
   if (v->protaId == 0 && !wideSight(v) && std::fabs(t->x - v->x) > 400 &&
       !(v->typeCopy.displayFlags & DISPLAY_SEES_FAR))
@@ -780,45 +789,94 @@ bool canTarget(bicho* v, bicho* t) {
   return true;
 }
 
+}  // namespace
+
+bool canTarget(bicho* v, bicho* t) {
+  if (!v || !t || !viewerInBounds(v)) return false;
+  roomBichoList* list = listOf(v);
+  if (!list || getRoomBicho(list, t->uniqueId, 0) != t) return false;
+  return canTargetListed(v, t);
+}
+
 int canTargetId(bicho* viewer, uint32_t id, int32_t) {
   if (!viewer || !id) return 0;
   bicho* t = roomBicho(viewer, id);
   return t && canTarget(viewer, t) ? 1 : 0;
 }
 
-uint32_t nearestVisibleOfTeam(bicho* b, int32_t team) {
+// Whether canTarget(v, t) may leave a mark on t: the hit box it fills in, or the light it
+// measures (kept for the rest of the pass). A call that leaves none can be skipped when its
+// answer no longer matters.
+bool sightLeavesMark(const bicho* v, const bicho* t) {
+  return t->typeCopy.hitBoxHeight == 0 || ((v->typeCopy.typeFlags & TYPE_NEEDS_LIGHT) && t->lightExposure < 0);
+}
+
+// The nearest creature of the teams in the mask that b can target, within range: among equal
+// distances the lower team, then the first in the list. The sight test is costly, so the
+// candidates are tried nearest first and the first seen wins; a test that leaves a mark on its
+// target (sightLeavesMark) is run for every candidate, as it was when each was tried in turn.
+// A creature seen is the first in the list with its id, so the id names it.
+uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
   roomBichoList* list = listOf(b);
-  if (!list) return 0;
-  float best = 9999;
-  uint32_t id = 0;
+  if (!list || !viewerInBounds(b)) return 0;
+  // The ids in list order: a creature is listed (canTarget's lookup finds it) when it is the
+  // first with its id.
+  uint32_t ids[ROOM_BICHO_MAX];
+  for (int i = 0; i < list->count; i++) ids[i] = list->bichos[i]->uniqueId;
+  auto listed = [&](int i) {
+    // Ids are as good as unique: a count of the earlier matches (a loop without an early exit,
+    // which the compiler runs several ids at a time) settles almost every call.
+    const uint32_t id = ids[i];
+    uint32_t matches = 0;
+    for (int j = 0; j < i; j++) matches += ids[j] == id;
+    if (matches == 0) return true;
+    int j = 0;
+    while (ids[j] != id) j++;
+    return list->bichos[j] == list->bichos[i];
+  };
+  // Each candidate as one key that orders as (distance, team, slot): a distance below the
+  // range is finite and not negative, so its bits order as the floats do.
+  uint64_t key[ROOM_BICHO_MAX];
+  int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
+  int n = 0;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
-    if (o == b || o->team != team || o->state == BICHO_FALLEN || !canTarget(b, o)) continue;
+    if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
+      continue;
     const float d = distance(b, o);
-    if (d < best) {
-      best = d;
-      id = o->uniqueId;
-    }
+    const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
+    if (!(d < range) || answer == 0) continue;
+    key[n] = uint64_t(std::bit_cast<uint32_t>(d)) << 32 | uint64_t(uint32_t(o->team)) << 8 | uint64_t(uint32_t(i));
+    seen[n++] = answer;
   }
-  return id;
+  // Few are tried before one is seen: the nearest left is picked afresh each time.
+  while (n > 0) {
+    int k = 0;
+    for (int j = 1; j < n; j++)
+      if (key[j] < key[k]) k = j;
+    const int slot = int(key[k] & 0xFF);
+    bicho* o = list->bichos[slot];
+    if (seen[k] == 1 || (seen[k] == -1 && listed(slot) && canTargetListed(b, o))) return o->uniqueId;
+    n--;
+    key[k] = key[n];
+    seen[k] = seen[n];
+  }
+  return 0;
+}
+
+uint32_t nearestVisibleOfTeam(bicho* b, int32_t team) {
+  if (team < 0 || team >= TEAM_MAX) return 0;
+  return nearestVisible(b, 1u << team, 9999.0f);
 }
 
 uint32_t findNearestEnemy(bicho* b) {
   if (b->gestureCode == GESTURE_ASLEEP) return 0;
-  float range = (b->idleState == IDLE_TALKING || b->idleState == IDLE_LISTENING) ? 150.0f : 9999.0f;
-  uint32_t best = 0;
+  const float range = (b->idleState == IDLE_TALKING || b->idleState == IDLE_LISTENING) ? 150.0f : 9999.0f;
   const bool turncoat = effectOn(b, EFFECT_TURNCOAT);
-  for (int32_t team = 0; team < TEAM_MAX; team++) {
-    if (team == 2 || !(teamsHostile(b->team, team) || turncoat)) continue;
-    const uint32_t n = nearestVisibleOfTeam(b, team);
-    if (!n) continue;
-    const float d = distance(b, roomBicho(b, n));
-    if (d < range) {
-      range = d;
-      best = n;
-    }
-  }
-  return best;
+  uint32_t mask = 0;
+  for (int32_t team = 0; team < TEAM_MAX; team++)
+    if (team != 2 && (teamsHostile(b->team, team) || turncoat)) mask |= 1u << team;
+  return mask ? nearestVisible(b, mask, range) : 0;
 }
 
 item* nearestFloorItem(bicho* b) {

@@ -3,6 +3,8 @@
 #include "game/rules/creatures/status_effects.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/players.h"
@@ -178,6 +180,18 @@ void updateStatusEffects(bicho* b) {
   const float t = gameDt;
   const bool slowPoison = effectOn(b, EFFECT_SLOW_POISON);
   for (int slot = 0; slot < BICHO_EFFECT_SLOTS; slot++) {
+    // Most slots are off: eight at a time are passed over while all of them are 0 (either
+    // sign). Each group is looked at when the loop reaches it, after what the slots before it did.
+    if (slot % 8 == 0 && slot + 8 <= BICHO_EFFECT_SLOTS) {
+      uint32_t bits[8];
+      std::memcpy(bits, &b->effectTimer[slot], sizeof bits);
+      uint32_t any = 0;
+      for (uint32_t v : bits) any |= v & 0x7FFFFFFFu;
+      if (any == 0) {
+        slot += 7;
+        continue;
+      }
+    }
     float& timer = b->effectTimer[slot];
     if (timer == 0 || timer >= EFFECT_PERMANENT) continue;
     timer -= t;

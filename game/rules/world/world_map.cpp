@@ -156,9 +156,6 @@ static bool insideTiles(int col, int row) {
   return col >= 0 && col < ROOM_TILE_COLS && row >= 0 && row < ROOM_TILE_ROWS;
 }
 
-int tileAt(const roomTerrain& terrain, int col, int row) {
-  return terrain.solid[tileIndex(clampInt(col, 0, ROOM_TILE_COLS - 1), clampInt(row, 0, ROOM_TILE_ROWS - 1))];
-}
 void setSolidTile(roomTerrain& terrain, int value, int col, int row) {
   if (insideTiles(col, row)) terrain.solid[tileIndex(col, row)] = uint8_t(value);
 }

@@ -215,8 +215,13 @@ void addCellValue(worldMap& map, int x, int y, int z, int col, int row, uint32_t
 // table of the map can fall behind them.
 void getRoomWaterTable(const worldMap& map, int x, int y, int z, uint32_t* dest);
 
-// Terrain queries.
-int tileAt(const roomTerrain& terrain, int col, int row);
+// Terrain queries. The solid layer at a tile, its column and row clamped into the room; inline,
+// as the sight and movement tests read it in their inner loops.
+inline int tileAt(const roomTerrain& terrain, int col, int row) {
+  col = col < 0 ? 0 : col > ROOM_TILE_COLS - 1 ? ROOM_TILE_COLS - 1 : col;
+  row = row < 0 ? 0 : row > ROOM_TILE_ROWS - 1 ? ROOM_TILE_ROWS - 1 : row;
+  return terrain.solid[col * ROOM_TILE_ROWS + row];
+}
 void setSolidTile(roomTerrain& terrain, int value, int col, int row);
 void setLadderTile(roomTerrain& terrain, int value, int col, int row);
 int firstSolidTileInRange(const roomTerrain& terrain, int col0, int row0, int col1, int row1);

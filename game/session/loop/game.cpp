@@ -35,6 +35,7 @@
 #include "game/session/shell/game_view.h"
 #include "game/view/room/lighting.h"
 #include "game/session/loop/loading.h"
+#include "game/session/loop/startup.h"
 #include "game/session/shell/resources.h"
 #include "game/view/base/sound.h"
 #include "game/session/shell/world_build.h"
@@ -295,6 +296,11 @@ static void closeUnwantedSessions() {
   if (gMpServer.running && !gameCore.hostWanted && !gGroups.hosting) stopServer(&gMpServer);
 }
 
+static void serveHandOver() {
+  uploadPendingIdb();
+  freePendingIdb();
+}
+
 void gameTick(t_gameCore* game) {
   int32_t w = gameWindow.width, h = gameWindow.height;
   setViewport(0, 0, w, h);
@@ -305,7 +311,8 @@ void gameTick(t_gameCore* game) {
                            int(renderView.viewHeight));
     logInitGame.writeLinef("log_initGame.txt", USER_FOLDER, "screen viewport size: %dx%d", w, h);
   }
-  drawFilledBox(0, 0, float(w), float(h), 0, 0);
+  // The frame starts cleared to black (frameBegin): no black box over the whole window, which
+  // the software renderer would fill pixel by pixel for nothing.
   for (int s : {PROFILE_GENERAL, PROFILE_DOWNLOAD_BICHO, PROFILE_PRE_DISPLAY, PROFILE_BICHO_SERVER, PROFILE_TILES})
     clearProfileSection(s);
   profileSection(PROFILE_GENERAL, 1);
@@ -317,11 +324,14 @@ void gameTick(t_gameCore* game) {
   if (!game->loaded.load(std::memory_order_acquire)) {
     uploadPendingIdb();
     freePendingIdb();
+    // The loader waits for each hand-over: it is served as soon as it comes, not a frame later.
+    betweenFramesWork = serveHandOver;
     drawLoadingScreen(game);
     return;
   }
   if (game->firstLoadedFrame.load(std::memory_order_acquire)) {
     game->firstLoadedFrame.store(0, std::memory_order_relaxed);
+    betweenFramesWork = nullptr;
     uploadPendingIdb();
     freePendingIdb();
     loadScreenImages.free(true);
@@ -430,6 +440,7 @@ void updateMainState(t_gameCore* game) {
   if (findMenuPage(&mainMenu.menu, PAGE_PAD_SETUP) || findMenuPage(&theGameView.menu, PAGE_PAD_SETUP)) clearPadArrays();
   if (mainMenu.active) {
     runMainMenu(&mainMenu);
+    if (mainMenu.screen == 0) noteTitleShown();
     setViewport(0, 0, gameWindow.width, gameWindow.height);
     screenFade.draw(0, 0, 0, 0);
     if (mainMenu.startRequest) startFromMenu(game);

@@ -7,6 +7,7 @@
 #include <setjmp.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,7 +171,18 @@ void initApp() {
 
 // ---- the entry ----
 
+static std::chrono::steady_clock::time_point programStart;
+
+void noteTitleShown() {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - programStart);
+  startupLog("title shown after %lld ms", static_cast<long long>(ms.count()));
+}
+
 int gameMain(int argc, char** argv) {
+  programStart = std::chrono::steady_clock::now();
   installCrashGuard();
   startupLog("starting Morvak version %d", versionNumber);
   int n = 0;

@@ -13,5 +13,8 @@ void readEarlyConfig();
 void searchDubbings(const char* folder);
 // Early start-up: configuration switches, desktop size, dubbings, window, audio.
 void initApp();
+// Called by every title frame: the first writes "title shown after N ms" (from the start of
+// gameMain) to the start-up log, the measure of a start.
+void noteTitleShown();
 // The entry function: start-up, frame loop, shutdown. Returns the process status.
 int gameMain(int argc, char** argv);
