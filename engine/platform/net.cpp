@@ -159,25 +159,25 @@ void netReset(netPeer* peer, netConnection connection) {
   enet_peer_reset(p);
 }
 
-void netCloseNow(netPeer* peer, netConnection connection) {
+// The connection's slot forgets it: its handle is no longer live, and no event names it again.
+static ENetPeer* forgetConnection(netPeer* peer, netConnection connection) {
   ENetPeer* p = enetPeerOf(peer, connection);
-  if (!p) return;
+  if (!p) return nullptr;
   slotRecord& s = peer->slots[p - peer->host->peers];
   s.live = 0;
   s.closing = 0;
   s.generation++;
   p->data = nullptr;
-  enet_peer_disconnect_now(p, NET_CLOSE_MARK);
+  return p;
+}
+
+void netCloseNow(netPeer* peer, netConnection connection) {
+  if (ENetPeer* p = forgetConnection(peer, connection)) enet_peer_disconnect_now(p, NET_CLOSE_MARK);
 }
 
 void netCloseAfterSends(netPeer* peer, netConnection connection) {
-  ENetPeer* p = enetPeerOf(peer, connection);
+  ENetPeer* p = forgetConnection(peer, connection);
   if (!p) return;
-  slotRecord& s = peer->slots[p - peer->host->peers];
-  s.live = 0;
-  s.closing = 0;
-  s.generation++;
-  p->data = nullptr;
   enet_peer_timeout(p, 0, 500, 3000);
   enet_peer_disconnect_later(p, NET_CLOSE_MARK);
 }
