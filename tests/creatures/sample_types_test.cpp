@@ -59,5 +59,14 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
   for (int k = 0; k < BICHO_LOOT_SLOTS; k++) carriesOil |= bat.lootItems[k] == oil && bat.lootChance[k] == 1000;
   EXPECT_TRUE(carriesOil);
   EXPECT_NE(std::strcmp(bichoTypes.records[findBichoType(&bichoTypes, "thief", 1)].name, "nada"), 0);
+  // What a player reads of a quest's kill goals is the creature's shown name, never its key.
+  for (int q = 0; q < questTypes.count; q++)
+    for (int k = 0; k < 6; k++) {
+      const bichoType* goal = questTypes.records[q].needBicho[k];
+      if (questTypes.records[q].needKind[k] != QUEST_NEED_KILLS || !goal) continue;
+      EXPECT_NE(goal->name2[0], 0) << goal->name;
+      EXPECT_STRNE(goal->name2, goal->name) << "quest " << questTypes.records[q].id << " shows the key name";
+    }
+  EXPECT_STREQ(rat.name2, "grey rat");
   freeBichoImageSets();
 }

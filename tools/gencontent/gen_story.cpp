@@ -63,12 +63,13 @@ void buildRoomA(worldMap& m) {
 }
 
 // Room B: the hermit by the way in from room A, the lighthouse keeper at the far end, walled on
-// the right; three rats and two bats between them, and the hints of markers 32 and 84.
+// the right; three rats and two bats between them, and the hints of markers 32 and 84. The
+// quest-giver hint stands on the way in, before the hermit: it tells of him before he is used.
 void buildRoomB(worldMap& m) {
   const int x = STORY_ROOM_B_X;
   floorRow(m, x);
   for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, STORY_ROOM_Y, 0, 20, r, PIEZA_WALL);
-  marker(m, x, 3, 32);
+  marker(m, x, 0, 32);
   marker(m, x, 18, 84);
   saiPlacementList& sais = m.sais[roomIndex(x, STORY_ROOM_Y, 0)];
   addSaiPlacement(sais, 1, 5, STORY_HERMIT_SAI, 0);
