@@ -1079,6 +1079,8 @@ bool size(int index, int& w, int& h) {
     case 10: w = 24, h = 40; return true;
     case 68: w = 48, h = 80; return true;
     case 122: w = 128, h = 40; return true;
+    case 187: case 188: case 189: case 224: w = 300, h = 100; return true;
+    case 225: w = 400, h = 100; return true;
     case 30: w = 20, h = 20; return true;
     case 207: w = 20, h = 16; return true;
     case 216: w = 16, h = 16; return true;
@@ -1089,8 +1091,35 @@ bool size(int index, int& w, int& h) {
   }
 }
 
+// The words of the end-of-match banner, white (the banner tints them) on a dark edge: the first
+// word (187, or 224 for a stage cleared: a survival wave or a dungeon done) and the second, won
+// (188), lost (189) or cleared (225).
+const char* matchBannerWord(int index) {
+  switch (index) {
+    case 187: return "MATCH";
+    case 188: return "WON!";
+    case 189: return "LOST";
+    case 224: return "STAGE";
+    case 225: return "CLEARED!";
+    default: return nullptr;
+  }
+}
+bool matchBannerDraw(GenCanvas& c, int index) {
+  const char* word = matchBannerWord(index);
+  if (!word) return false;
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  GenFont font(genFontPath(), 76);
+  const int x = (c.width - font.textWidth(word)) / 2, y = (c.height - font.lineHeight) / 2;
+  for (int dy = -3; dy <= 3; dy++)
+    for (int dx = -3; dx <= 3; dx++)
+      if (dx * dx + dy * dy <= 9) font.draw(c, word, x + dx, y + dy, 0x201008);
+  font.draw(c, word, x, y, 0xFFFFFF);
+  return true;
+}
+
 // The door (68), the target rings (71) and the banner a stinger unrolls (122).
 bool effectPieceDraw(GenCanvas& c, int index) {
+  if (matchBannerDraw(c, index)) return true;
   if (index == 68) {
     // A door of two leaves meeting at a seam in the middle, the same either way round: the room
     // drawing shows it whole over its cell, and an opening door rises as this picture and its
