@@ -539,7 +539,7 @@ TEST_F(StoryRoomB, TheHermitsQuestCountsThreeRatsAndTheAcknowledgementGivesItsRe
   ASSERT_TRUE(isQuestActive(log, 1));
   ASSERT_NE(firstNewQuest(log), nullptr);
   EXPECT_EQ(firstNewQuest(log)->type->id, 1) << "the tracker follows it";
-  const std::vector<bicho*> rats = named("rata gris");
+  const std::vector<bicho*> rats = named("rata de bodega");
   ASSERT_EQ(rats.size(), 3u);
   for (bicho* rat : rats) kill(rat);
   EXPECT_EQ(findActiveQuest(log, 1)->counters[0], 3);

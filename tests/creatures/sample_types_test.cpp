@@ -47,7 +47,10 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
 
   ASSERT_GE(questTypes.count, 2);
   int slot = -1;
-  EXPECT_TRUE(questHasCreatureSlot(findQuestType(1), &rat, &slot));
+  // The hermit's quest counts the rats of his room: the cellar's kind, whose bite does not poison.
+  const bichoType& storeRat = bichoTypes.records[findBichoType(&bichoTypes, "rata de bodega", 1)];
+  EXPECT_TRUE(questHasCreatureSlot(findQuestType(1), &storeRat, &slot));
+  EXPECT_EQ(storeRat.attackExtra, 0);
   // The keeper's quest asks for the lighthouse oil, a quest item the bats carry, and leaves the
   // unique lighter to the character; the thief the story's spawner makes by name exists.
   const itemType* oil = findItemTypeByName("aceite de faro");
@@ -68,5 +71,6 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
       EXPECT_STRNE(goal->name2, goal->name) << "quest " << questTypes.records[q].id << " shows the key name";
     }
   EXPECT_STREQ(rat.name2, "grey rat");
+  EXPECT_STREQ(storeRat.name2, "cellar rat");
   freeBichoImageSets();
 }

@@ -74,9 +74,11 @@ void buildRoomB(worldMap& m) {
   saiPlacementList& sais = m.sais[roomIndex(x, STORY_ROOM_Y, 0)];
   addSaiPlacement(sais, 1, 5, STORY_HERMIT_SAI, 0);
   addSaiPlacement(sais, 19, 5, STORY_KEEPER_SAI, 0);
-  place(m, x, "rata gris", 48 * 8 + 24, 1);
-  place(m, x, "rata gris", 48 * 11 + 24, 0);
-  place(m, x, "rata gris", 48 * 14 + 24, 1);
+  // The hermit's rats are the cellar's kind, without the grey rat's poisonous bite: his quest is
+  // a new hero's first fight, with bare fists and no cure.
+  place(m, x, "rata de bodega", 48 * 8 + 24, 1);
+  place(m, x, "rata de bodega", 48 * 11 + 24, 0);
+  place(m, x, "rata de bodega", 48 * 14 + 24, 1);
   place(m, x, "murcielago", 48 * 12 + 24, 0);
   place(m, x, "murcielago", 48 * 16 + 24, 0);
   roomRecord& rec = m.rooms[roomIndex(x, STORY_ROOM_Y, 0)];

@@ -1348,6 +1348,8 @@ void genTypes(GenContext& ctx) {
   // After it, so that no type index before it moves.
   buildValleySnail();
   buildCellarRat();
+  // The hermit's quest counts the rats of his room, which are the cellar's kind.
+  questTypes.records[0].needBicho[0] = &bichoTypes.records[findBichoType(&bichoTypes, CELLAR_RAT_TYPE, 1)];
   buildEditorSpells();
   buildCreatureTokens();
   nameSampleCreatures();
