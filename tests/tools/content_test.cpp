@@ -108,9 +108,10 @@ TEST(GeneratedContent, IsTheSameOnEveryRunAndLoadsThroughTheGameReaders) {
 
 constexpr int W = 320, H = 200;
 
-// The end-of-match banner's pictures (misc images 187, 188, 189, 224 and 225) are words on a
-// clear ground, each its own: not the plain panel every unnamed picture of the database gets.
-TEST(GeneratedContent, TheMatchBannerPicturesHoldWords) {
+// The banners' pictures: the end-of-match banner's (misc images 187, 188, 189, 224 and 225) are
+// words on a clear ground, each its own, not the plain panel every unnamed picture of the
+// database gets; the announcement's plate leaves its letters something dark to stand on.
+TEST(GeneratedContent, TheBannerPicturesHoldWordsAndADarkPlate) {
   const std::string path = std::string(MORVAK_CONTENT_DIR) + "/image/misc.idb";
   t_idb misc{};
   ASSERT_EQ(misc.open(path.c_str(), false, true), 1);
@@ -137,6 +138,13 @@ TEST(GeneratedContent, TheMatchBannerPicturesHoldWords) {
     inks.push_back(ink);
   }
   EXPECT_NE(inks[1], inks[2]) << "won and lost read differently";
+  // The announcement's plate (89) is dark in the middle, under the light letters the banner
+  // draws on it once it has tinted it.
+  const t_img* plate = misc.getImage(89);
+  ASSERT_NE(plate, nullptr);
+  const uint32_t middle = getTexturePixel(*plate->texture, (plate->left + plate->right) / 2, (plate->top + plate->bottom) / 2);
+  EXPECT_LT(middle & 0xFF, 0x80u) << std::hex << middle;
+  EXPECT_GT(middle >> 24, 200u) << "opaque";
   misc.free(true);
 }
 

@@ -1043,7 +1043,16 @@ bool hudDraw(GenCanvas& c, int index) {
     case 32: c.fill(0, 0, w, h, HUD_GOLD); c.fill(0, 2, 3, h - 2, shade(HUD_GOLD, 0.6f)); break;
     case 33: case 34: c.fill(0, 0, w, h, HUD_DARK); break;
     case 35: case 36: case 37: case 38: case 39: case 40: c.fill(0, 0, w, h, BAR_FILL[index - 35]); break;
-    case 66: case 89: c.fill(0, 0, w, h, 0xFFFFFF); break;
+    case 66: c.fill(0, 0, w, h, 0xFFFFFF); break;
+    // The announcement's plate, which the banner tints blue (red for a challenge): dark in the
+    // middle, so that the light lettering over it reads, between bright rims.
+    case 89:
+      c.fill(0, 0, w, h, 0x484848);
+      c.fill(0, 0, w, 4, 0xFFFFFF);
+      c.fill(0, h - 4, w, h, 0xFFFFFF);
+      c.fill(0, 4, w, 6, 0xA0A0A0);
+      c.fill(0, h - 6, w, h - 4, 0xA0A0A0);
+      break;
     case 90: c.fill(0, 0, w, h, 0xFFFFFF, 90); break;
     case 75: case 76:
       c.fill(0, 0, w, h, index == 75 ? 0x2A3242 : 0x6A5A20);
