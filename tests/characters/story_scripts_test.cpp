@@ -227,6 +227,21 @@ TEST_F(Story, TheSpearTrapWarnsOnceItHasFired) {
   freeRoomBicho(&r->bichos, trap->uniqueId);
 }
 
+// The quest-giver hint of marker 32 tells of the hermit: it stands where a player walking in
+// from story room A meets it before reaching him, not past him.
+TEST_F(Story, TheQuestGiverHintComesBeforeTheHermit) {
+  int hintCol = -1, hermitCol = -1;
+  for (int c = 0; c < ROOM_COLS; c++)
+    for (int row = 0; row < ROOM_ROWS; row++)
+      if (piezaCodeOf(getPieza(theWorldMap, 13, 6, 0, c, row)) == 32 && hintCol < 0) hintCol = c;
+  const saiPlacementList& sais = theWorldMap.sais[roomIndex(13, 6, 0)];
+  for (int i = 0; i < sais.count; i++)
+    if (std::strcmp(saiTypes.records[sais.items[i].type].name, "ermitano") == 0) hermitCol = sais.items[i].col;
+  ASSERT_GE(hintCol, 0);
+  ASSERT_GE(hermitCol, 0);
+  EXPECT_LT(hintCol, hermitCol) << "the hint is met only after the hermit";
+}
+
 TEST_F(Story, TheThiefComesForAnItemNobodyWatches) {
   // Story room B, the one room of the sample world whose record lets a thief in.
   const int32_t thief = findBichoType(&bichoTypes, "thief", 1);
@@ -530,7 +545,7 @@ TEST_F(StoryRoomB, TheHermitsQuestCountsThreeRatsAndTheAcknowledgementGivesItsRe
   ASSERT_TRUE(isQuestActive(log, 1));
   ASSERT_NE(firstNewQuest(log), nullptr);
   EXPECT_EQ(firstNewQuest(log)->type->id, 1) << "the tracker follows it";
-  const std::vector<bicho*> rats = named("rata gris");
+  const std::vector<bicho*> rats = named("rata de bodega");
   ASSERT_EQ(rats.size(), 3u);
   for (bicho* rat : rats) kill(rat);
   EXPECT_EQ(findActiveQuest(log, 1)->counters[0], 3);

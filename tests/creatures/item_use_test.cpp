@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "game/rules/characters/equipment.h"
 #include "game/rules/creatures/item_use.h"
 #include "game/rules/characters/mp_records.h"
+#include "game/rules/base/game_text.h"
 #include "game/session/shell/config.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/sais.h"
@@ -216,6 +218,33 @@ TEST_F(ItemUse, ARingThatCannotBeWornChangesNothingButTellsTheReason) {
   ASSERT_EQ(seat->queue.count, 1);
   EXPECT_EQ(seat->queue.kinds[0], MESSAGE_KIND_TEXT);
   EXPECT_EQ(uint32_t(seat->queue.extras[0]), 0xFF8080u) << "the refusal buzzes";
+}
+
+// A healing potion at full life starts nothing; the player reads why in the message log. A
+// potion refused for another reason (a large heal short of 50 missing points) says nothing.
+TEST_F(ItemUse, AHealingPotionAtFullLifeTellsWhyItIsKept) {
+  itemType* potion = addItemType(2001, "pocion curacion de heridas", 26);
+  potion->effectId = 205;
+  const struct {
+    const char* what;
+    int32_t amount;
+    float missing;
+    bool told;
+  } cases[] = {{"full life", 30, 0, true}, {"a large heal short of 50", -80, 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearPlayerMessageQueue(seat->queue);
+    potion->effectParam1 = c.amount;
+    body->hp = float(body->maxHp) - c.missing;
+    item* it = give(potion);
+    bichoUseItem(body, it);
+    EXPECT_EQ(body->state, BICHO_IDLE) << "nothing starts";
+    EXPECT_EQ(held(potion) > 0, true);
+    ASSERT_EQ(seat->queue.count, c.told ? 1 : 0);
+    if (!c.told) continue;
+    EXPECT_EQ(seat->queue.kinds[0], MESSAGE_KIND_TEXT) << "a line of the message log";
+    EXPECT_EQ(std::u16string(seat->queue.texts[0]), std::u16string(languageDictios[DICTIO_COMMON].getText(1741)));
+  }
 }
 
 TEST_F(ItemUse, WhatTheEndOfTheBusyTimeGives) {

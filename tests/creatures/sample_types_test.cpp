@@ -47,7 +47,10 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
 
   ASSERT_GE(questTypes.count, 2);
   int slot = -1;
-  EXPECT_TRUE(questHasCreatureSlot(findQuestType(1), &rat, &slot));
+  // The hermit's quest counts the rats of his room: the cellar's kind, whose bite does not poison.
+  const bichoType& storeRat = bichoTypes.records[findBichoType(&bichoTypes, "rata de bodega", 1)];
+  EXPECT_TRUE(questHasCreatureSlot(findQuestType(1), &storeRat, &slot));
+  EXPECT_EQ(storeRat.attackExtra, 0);
   // The keeper's quest asks for the lighthouse oil, a quest item the bats carry, and leaves the
   // unique lighter to the character; the thief the story's spawner makes by name exists.
   const itemType* oil = findItemTypeByName("aceite de faro");
@@ -59,5 +62,15 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
   for (int k = 0; k < BICHO_LOOT_SLOTS; k++) carriesOil |= bat.lootItems[k] == oil && bat.lootChance[k] == 1000;
   EXPECT_TRUE(carriesOil);
   EXPECT_NE(std::strcmp(bichoTypes.records[findBichoType(&bichoTypes, "thief", 1)].name, "nada"), 0);
+  // What a player reads of a quest's kill goals is the creature's shown name, never its key.
+  for (int q = 0; q < questTypes.count; q++)
+    for (int k = 0; k < 6; k++) {
+      const bichoType* goal = questTypes.records[q].needBicho[k];
+      if (questTypes.records[q].needKind[k] != QUEST_NEED_KILLS || !goal) continue;
+      EXPECT_NE(goal->name2[0], 0) << goal->name;
+      EXPECT_STRNE(goal->name2, goal->name) << "quest " << questTypes.records[q].id << " shows the key name";
+    }
+  EXPECT_STREQ(rat.name2, "grey rat");
+  EXPECT_STREQ(storeRat.name2, "cellar rat");
   freeBichoImageSets();
 }

@@ -76,7 +76,7 @@ TEST_F(SampleValley, ItsReportCountsTheStoreRoom) {
   ASSERT_EQ(writeMapReport(), 1);
   const std::string report = readFileBytes("maps/valley.dat_report.txt");
   EXPECT_EQ(report.rfind(" Map report\r\n---------\r\n\r\n-- MONSTERS", 0), 0u);
-  EXPECT_NE(report.find("\r\nLevel 2:\r\n > 1 x murcielago\r\n\r\nLevel 1:\r\n > 3 x rata gris\r\n"), std::string::npos)
+  EXPECT_NE(report.find("\r\nLevel 2:\r\n > 1 x bat\r\n\r\nLevel 1:\r\n > 3 x grey rat\r\n"), std::string::npos)
       << report;
   const std::string chests = report.substr(report.find("-- ITEMS IN CHESTS"));
   EXPECT_EQ(chests.find("Healing potion"), std::string::npos) << "potions (subtype 26) are left out: " << report;

@@ -274,6 +274,12 @@ TEST_F(ItemSlots, CountsAndFiguresOfTheSlots) {
   drawHudItemSlot(hud, 0, nullptr, entry(SWORD), 0);
   ASSERT_NE(exact("5"), nullptr);
   EXPECT_EQ(exact("5")->colour, 0x0087E6u);
+  // Its label names what the figure is: the weapon's power.
+  const drawnText* label = nullptr;
+  for (const drawnText& t : texts())
+    if (t.colour == 0x015A98u) label = &t;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text, "Power");
   // A sword as a type slot shows no figure.
   texts().clear();
   drawHudItemSlot(hud, 0, &sword, nullptr, 0);

@@ -84,7 +84,7 @@ void saveByTheHermit(bool ratsCounted) {
   p->creature->y = 480;
   if (ratsCounted) {
     ASSERT_EQ(startQuest(&p->story.log, 1), 1);
-    const bichoType* rat = &bichoTypes.records[findBichoType(&bichoTypes, "rata gris", 1)];
+    const bichoType* rat = &bichoTypes.records[findBichoType(&bichoTypes, "rata de bodega", 1)];
     for (int i = 0; i < 3; i++) countQuestKill(&p->story.log, rat);
   }
   ASSERT_EQ(saveGame(1, 0, 0), SAVE_DONE);

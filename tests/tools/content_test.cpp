@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/platform/window.h"
@@ -106,6 +107,46 @@ TEST(GeneratedContent, IsTheSameOnEveryRunAndLoadsThroughTheGameReaders) {
 }
 
 constexpr int W = 320, H = 200;
+
+// The banners' pictures: the end-of-match banner's (misc images 187, 188, 189, 224 and 225) are
+// words on a clear ground, each its own, not the plain panel every unnamed picture of the
+// database gets; the announcement's plate leaves its letters something dark to stand on.
+TEST(GeneratedContent, TheBannerPicturesHoldWordsAndADarkPlate) {
+  const std::string path = std::string(MORVAK_CONTENT_DIR) + "/image/misc.idb";
+  t_idb misc{};
+  ASSERT_EQ(misc.open(path.c_str(), false, true), 1);
+  std::vector<std::vector<bool>> inks;
+  for (int index : {187, 188, 189, 224, 225}) {
+    SCOPED_TRACE(index);
+    const t_img* img = misc.getImage(index);
+    ASSERT_NE(img, nullptr);
+    ASSERT_NE(img->texture, nullptr);
+    int clear = 0, white = 0, total = 0;
+    std::vector<bool> ink;
+    for (int y = img->top; y < img->bottom; y++)
+      for (int x = img->left; x < img->right; x++) {
+        const uint32_t p = getTexturePixel(*img->texture, x, y);
+        total++;
+        clear += (p >> 24) == 0;
+        const bool on = (p >> 24) > 200 && (p & 0xFFFFFF) == 0xFFFFFF;
+        white += on;
+        ink.push_back(on);
+      }
+    EXPECT_GE(img->right - img->left, 200) << "wide enough for a word";
+    EXPECT_GT(clear, total / 3) << "a clear ground around the letters";
+    EXPECT_GT(white, total / 20) << "white letters for the banner's tint";
+    inks.push_back(ink);
+  }
+  EXPECT_NE(inks[1], inks[2]) << "won and lost read differently";
+  // The announcement's plate (89) is dark in the middle, under the light letters the banner
+  // draws on it once it has tinted it.
+  const t_img* plate = misc.getImage(89);
+  ASSERT_NE(plate, nullptr);
+  const uint32_t middle = getTexturePixel(*plate->texture, (plate->left + plate->right) / 2, (plate->top + plate->bottom) / 2);
+  EXPECT_LT(middle & 0xFF, 0x80u) << std::hex << middle;
+  EXPECT_GT(middle >> 24, 200u) << "opaque";
+  misc.free(true);
+}
 
 struct GeneratedOnScreen : ::testing::Test {
   std::string previous;

@@ -71,7 +71,8 @@ TEST_F(SaiChain, InTheVaultEnterOpensTheChestAndLightsTheLampAndABlowBreaksTheDo
   for (int i = 0; i < r->items.count; i++)
     if (r->items.items[i].type && r->items.items[i].type->id == 2000) potions += r->items.items[i].quantity;
   EXPECT_EQ(potions, 2);
-  EXPECT_EQ(players.seats[0].protaPtr->estadisticas[STATISTIC_CHESTS_OPENED], 1) << "the statistics page's chests";
+  // The statistics count no chests: their word is the hit points healed.
+  EXPECT_EQ(players.seats[0].protaPtr->estadisticas[STATISTIC_HEALED], 0) << "an opened chest counted as healing";
 
   body->x = 696;
   frames(2);

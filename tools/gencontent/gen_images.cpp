@@ -1069,7 +1069,16 @@ bool hudDraw(GenCanvas& c, int index) {
     case 32: c.fill(0, 0, w, h, HUD_GOLD); c.fill(0, 2, 3, h - 2, shade(HUD_GOLD, 0.6f)); break;
     case 33: case 34: c.fill(0, 0, w, h, HUD_DARK); break;
     case 35: case 36: case 37: case 38: case 39: case 40: c.fill(0, 0, w, h, BAR_FILL[index - 35]); break;
-    case 66: case 89: c.fill(0, 0, w, h, 0xFFFFFF); break;
+    case 66: c.fill(0, 0, w, h, 0xFFFFFF); break;
+    // The announcement's plate, which the banner tints blue (red for a challenge): dark in the
+    // middle, so that the light lettering over it reads, between bright rims.
+    case 89:
+      c.fill(0, 0, w, h, 0x484848);
+      c.fill(0, 0, w, 4, 0xFFFFFF);
+      c.fill(0, h - 4, w, h, 0xFFFFFF);
+      c.fill(0, 4, w, 6, 0xA0A0A0);
+      c.fill(0, h - 6, w, h - 4, 0xA0A0A0);
+      break;
     case 90: c.fill(0, 0, w, h, 0xFFFFFF, 90); break;
     case 75: case 76:
       c.fill(0, 0, w, h, index == 75 ? 0x2A3242 : 0x6A5A20);
@@ -1105,6 +1114,8 @@ bool size(int index, int& w, int& h) {
     case 10: w = 24, h = 40; return true;
     case 68: w = 48, h = 80; return true;
     case 122: w = 128, h = 40; return true;
+    case 187: case 188: case 189: case 224: w = 300, h = 100; return true;
+    case 225: w = 400, h = 100; return true;
     case 30: w = 20, h = 20; return true;
     case 207: w = 20, h = 16; return true;
     case 216: w = 16, h = 16; return true;
@@ -1115,8 +1126,35 @@ bool size(int index, int& w, int& h) {
   }
 }
 
+// The words of the end-of-match banner, white (the banner tints them) on a dark edge: the first
+// word (187, or 224 for a stage cleared: a survival wave or a dungeon done) and the second, won
+// (188), lost (189) or cleared (225).
+const char* matchBannerWord(int index) {
+  switch (index) {
+    case 187: return "MATCH";
+    case 188: return "WON!";
+    case 189: return "LOST";
+    case 224: return "STAGE";
+    case 225: return "CLEARED!";
+    default: return nullptr;
+  }
+}
+bool matchBannerDraw(GenCanvas& c, int index) {
+  const char* word = matchBannerWord(index);
+  if (!word) return false;
+  c.fill(0, 0, c.width, c.height, 0, 0);
+  GenFont font(genFontPath(), 76);
+  const int x = (c.width - font.textWidth(word)) / 2, y = (c.height - font.lineHeight) / 2;
+  for (int dy = -3; dy <= 3; dy++)
+    for (int dx = -3; dx <= 3; dx++)
+      if (dx * dx + dy * dy <= 9) font.draw(c, word, x + dx, y + dy, 0x201008);
+  font.draw(c, word, x, y, 0xFFFFFF);
+  return true;
+}
+
 // The door (68), the target rings (71) and the banner a stinger unrolls (122).
 bool effectPieceDraw(GenCanvas& c, int index) {
+  if (matchBannerDraw(c, index)) return true;
   if (index == 68) {
     // A door of two leaves meeting at a seam in the middle, the same either way round: the room
     // drawing shows it whole over its cell, and an opening door rises as this picture and its

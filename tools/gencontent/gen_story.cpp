@@ -63,19 +63,22 @@ void buildRoomA(worldMap& m) {
 }
 
 // Room B: the hermit by the way in from room A, the lighthouse keeper at the far end, walled on
-// the right; three rats and two bats between them, and the hints of markers 32 and 84.
+// the right; three rats and two bats between them, and the hints of markers 32 and 84. The
+// quest-giver hint stands on the way in, before the hermit: it tells of him before he is used.
 void buildRoomB(worldMap& m) {
   const int x = STORY_ROOM_B_X;
   floorRow(m, x);
   for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, STORY_ROOM_Y, 0, 20, r, PIEZA_WALL);
-  marker(m, x, 3, 32);
+  marker(m, x, 0, 32);
   marker(m, x, 18, 84);
   saiPlacementList& sais = m.sais[roomIndex(x, STORY_ROOM_Y, 0)];
   addSaiPlacement(sais, 1, 5, STORY_HERMIT_SAI, 0);
   addSaiPlacement(sais, 19, 5, STORY_KEEPER_SAI, 0);
-  place(m, x, "rata gris", 48 * 8 + 24, 1);
-  place(m, x, "rata gris", 48 * 11 + 24, 0);
-  place(m, x, "rata gris", 48 * 14 + 24, 1);
+  // The hermit's rats are the cellar's kind, without the grey rat's poisonous bite: his quest is
+  // a new hero's first fight, with bare fists and no cure.
+  place(m, x, "rata de bodega", 48 * 8 + 24, 1);
+  place(m, x, "rata de bodega", 48 * 11 + 24, 0);
+  place(m, x, "rata de bodega", 48 * 14 + 24, 1);
   place(m, x, "murcielago", 48 * 12 + 24, 0);
   place(m, x, "murcielago", 48 * 16 + 24, 0);
   roomRecord& rec = m.rooms[roomIndex(x, STORY_ROOM_Y, 0)];

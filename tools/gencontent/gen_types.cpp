@@ -1292,6 +1292,31 @@ void buildStartingKit() {
 }
 // ---- end of the multiplayer starting kit ----
 
+// The names a player reads of the creatures (the quest tracker's kill goals, the map report,
+// the editors): each type's shown name. The key names stay the game's own; a type missing here
+// shows its key name.
+void nameSampleCreatures() {
+  const struct {
+    const char *key, *shown;
+  } names[] = {
+      {"brom", "Brom"}, {"rata gris", "grey rat"}, {"rata de bodega", "cellar rat"}, {"murcielago", "bat"},
+      {"murcielago mascota", "pet bat"}, {"murcielago sewer", "sewer bat"}, {"pinchos", "spikes"},
+      {"pinchos de suelo", "floor spikes"}, {"trampa dardos", "dart trap"}, {"trampa fuego", "fire trap"},
+      {"trampa veneno", "poison trap"}, {"espantapajaros", "training dummy"}, {"guardia", "guard"},
+      {"arquero", "archer"}, {"brujo", "wizard"}, {"gallina", "hen"}, {"nido de ratas", "rats' nest"},
+      {"esqueleto", "skeleton"}, {"esqueleto 2", "risen skeleton"}, {"esqueleto final", "skeleton lord"},
+      {"werewolf cota", "werewolf"}, {"thief", "thief"}, {"caracol del valle", "valley snail"},
+      {"huesos", "bones"}, {"necrolito", "necrolith"}, {"grifo", "griffin"}, {"tronco", "living trunk"},
+      {"catapulta", "catapult"}, {"caca", "dung heap"}, {"sapo azul boss", "blue toad"},
+      {"ratman sewer boss", "rat man"}, {"golem mp boss", "golem"}, {"jefe gusano", "great worm"},
+      {"jefe gusano grande", "greater worm"}, {"cristal elfo", "elven crystal"}, {"Harnakon", "Harnakon"},
+  };
+  for (const auto& n : names) {
+    const int32_t index = findBichoType(&bichoTypes, n.key, 0);
+    if (index >= 0) std::snprintf(bichoTypes.records[index].name2, sizeof bichoTypes.records[index].name2, "%s", n.shown);
+  }
+}
+
 void genTypes(GenContext& ctx) {
   buildItems();
   buildJoinCheckItems();
@@ -1332,8 +1357,11 @@ void genTypes(GenContext& ctx) {
   // After it, so that no type index before it moves.
   buildValleySnail();
   buildCellarRat();
+  // The hermit's quest counts the rats of his room, which are the cellar's kind.
+  questTypes.records[0].needBicho[0] = &bichoTypes.records[findBichoType(&bichoTypes, CELLAR_RAT_TYPE, 1)];
   buildEditorSpells();
   buildCreatureTokens();
+  nameSampleCreatures();
   if (!saveItemTypes(&itemTypes, ctx.out("data/itemTypes.bin").c_str())) fail("data/itemTypes.bin");
   if (!saveSaiTypes(&saiTypes, ctx.out("data/saiTypes.bin").c_str())) fail("data/saiTypes.bin");
   if (!saveBichoTypes(&bichoTypes, ctx.out("data/bichoTypes.bin").c_str())) fail("data/bichoTypes.bin");

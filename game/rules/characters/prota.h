@@ -28,11 +28,10 @@ constexpr int PROTA_HEAD_SIZE = 564;
 constexpr int PROTA_MOVE_HEAD_SIZE = 24;
 constexpr int ESTADISTICAS_WORDS = 425;
 constexpr int STATISTIC_LAMPS_PER_MILLE = 3;  // lamps lit on the map, per mille
-// The two counters the statistics page shows with no one to count them otherwise: the deaths of
-// a single-player character (each death's reload of the last save adds one) and the chests it
-// opened.
+// The deaths of a single-player character (each death's reload of the last save adds one), and
+// the hit points healed, which healing alone adds to.
 constexpr int STATISTIC_DEATHS = 0;
-constexpr int STATISTIC_CHESTS_OPENED = 6;
+constexpr int STATISTIC_HEALED = 6;
 constexpr int ESTADISTICAS_KILLS = 25;  // first word of the kills per creature type
 constexpr int PROTA_VISITED_WORDS = 160;
 constexpr int TARGETED_IDS_MAX = 64;

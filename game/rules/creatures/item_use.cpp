@@ -87,6 +87,8 @@ constexpr int32_t LINE_EFFECT_RUNS = 130;
 constexpr int32_t LINE_MISSING_ITEM = 492;
 constexpr int32_t LINE_NO_CHARGE_TARGET = 872;
 constexpr int32_t LINE_NOTHING_MORPHED = 1737;
+constexpr int32_t LINE_LIFE_FULL = 1741;
+constexpr int32_t EFFECT_HEALING = 205;
 
 // The empty containers a drunk potion leaves, by the potion's image.
 struct bottle {
@@ -332,7 +334,13 @@ void bichoUseItem(bicho* b, item* it) {
     return;
   }
   if (t->subtype == SUBTYPE_POTION) {
-    if (canUseItemOn(b, t, b)) startBusy(b, it, 2.3f);
+    if (canUseItemOn(b, t, b)) {
+      startBusy(b, it, 2.3f);
+      return;
+    }
+    // A healing potion is kept at full life; the player is told why nothing happened.
+    const itemType* e = t->linkedItemType && t->linkedItemType->effectId ? t->linkedItemType : t;
+    if (e->effectId == EFFECT_HEALING && b->hp >= float(b->maxHp)) refusePlayer(b, commonText(LINE_LIFE_FULL));
     return;
   }
   if (t->subtype == SUBTYPE_SCROLL) {

@@ -26,7 +26,6 @@ constexpr int SOUND_FIELD_ACID = 23;
 constexpr uint32_t SPARKLE_COLOUR = 0xB0CCFF;
 constexpr int EFFECT_STOP = 40, EFFECT_POISON_WARD = 16, EFFECT_WEREWOLF = 43, EFFECT_SLOW_POISON = 53;
 constexpr int EFFECT_NEVER_ENDS = 64, EFFECT_CONFUSED = 82, EFFECT_HELD = 32;
-constexpr int ESTADISTICAS_HEALED = 6;
 constexpr uint32_t BEHAVIOUR_UNCONVERTIBLE = 1u << 11;
 constexpr uint32_t BEHAVIOUR_GOLD = 1u << 27;
 constexpr uint32_t TYPE_FLAG_UNTOUCHABLE = 1u << 26;
@@ -218,7 +217,7 @@ void healBicho(bicho* b, float amount) {
   if (b->hp > float(b->maxHp)) b->hp = float(b->maxHp);
   if (b->protaId) {
     prota* p = protaOfBicho(b);
-    if (p) p->estadisticas[ESTADISTICAS_HEALED] += int32_t(b->hp - before);
+    if (p) p->estadisticas[STATISTIC_HEALED] += int32_t(b->hp - before);
   }
   recordFxFloatingNumber(curRegistro, int32_t(amount), int32_t(b->x), b->boxTop, 2);
 }

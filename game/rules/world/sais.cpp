@@ -163,7 +163,6 @@ void summonAlly(const sai* s, const saiType& t, bicho* owner) {
 int useChest(sai* s, const user& u) {
   if (s->state != 0) return 1;
   setState(s, 1);
-  if (u.character) u.character->estadisticas[STATISTIC_CHESTS_OPENED]++;
   itemType* type = itemById(s->param);
   if (!type) return 1;
   const saiPlacement* p = placementOf(s);

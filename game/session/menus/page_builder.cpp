@@ -132,6 +132,19 @@ static bool anyPlayerHasASkill() {
   return false;
 }
 
+// Page 526: the unlocked achievements of the group chosen on page 525, each by its title in the
+// achievements dictionary; line 196 alone when that group has none.
+void buildAchievements(menuPage* page) {
+  const int group = page->parent ? selectedMenuItemId(page->parent) : 193;
+  const int first = group == 195 ? 40 : group == 194 ? 20 : 0;
+  const int last = group == 195 ? LOGRO_MAX - 1 : first + 19;
+  protaHead head;
+  unpackProtaHead(&head, theGameView.controller.protaHead);
+  for (int n = first; n <= last; n++)
+    if (head.logros[n]) addText(page, 1650 + n, languageDictios[DICTIO_LOGROS].getText(3 * n));
+  if (page->count == 0) addById(page, 196);
+}
+
 void buildRoot(menuPage* page) {
   page->framed = 1;
   page->frameColumns = 15;
@@ -1152,7 +1165,7 @@ void buildMenuPage(menuPage* page) {
     case 513: buildVideo(page); break;
     case 514: buildInterface(page); break;
     case 525: addById(page, 193); addById(page, 194); addById(page, 195); break;
-    case 526: addById(page, 196); break;
+    case 526: buildAchievements(page); break;
     case 527: buildSound(page); break;
     case 528: for (int id = 151; id <= 154; id++) addById(page, id); break;
     case 529: buildLanguages(page); break;
