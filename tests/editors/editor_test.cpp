@@ -72,6 +72,8 @@ struct EditorTest : ::testing::Test {
     decoTypes.types[9].locked = 1;
     gEditor.running = 1;
     editedRoom = {1, 1, 0};
+    // The view's room as the editor last saw it: the fixture's edited room stays put.
+    gEditor.shownX = theRoomDisplay.x, gEditor.shownY = theRoomDisplay.y, gEditor.shownZ = theRoomDisplay.z;
     inputState = t_inputState{};
   }
   void TearDown() override {
@@ -581,6 +583,29 @@ TEST_F(EditorTest, EOnlyStartsTheEditorInAnEditingWorldWithNoMenuOrChatOpen) {
   theRoomDisplay.x = keptX;
 }
 
+
+// The hero's room changing under the editor (a death sending it back to its start, a walk
+// through an edge) takes the editor along: it never paints a room the view does not show.
+TEST_F(EditorTest, TheEditedRoomFollowsTheRoomTheViewShows) {
+  const uint32_t keptEdit = editModeWorld, keptValid = theRoomDisplay.valid;
+  const int keptX = theRoomDisplay.x, keptY = theRoomDisplay.y, keptZ = theRoomDisplay.z;
+  gEditor.running = 0;
+  editModeWorld = 1;
+  theRoomDisplay.valid = 1;
+  theRoomDisplay.x = 3, theRoomDisplay.y = 4, theRoomDisplay.z = 0;
+  type('e');
+  ASSERT_EQ(gEditor.running, 1u);
+  click(2, 2);
+  EXPECT_EQ(cell(3, 4, 2, 2), 1u);
+  theRoomDisplay.x = 6, theRoomDisplay.y = 7;
+  click(5, 2);
+  EXPECT_EQ((std::vector<int>{editedRoom.x, editedRoom.y, editedRoom.z}), (std::vector<int>{6, 7, 0}));
+  EXPECT_EQ(cell(6, 7, 5, 2), 1u);
+  EXPECT_EQ(cell(3, 4, 5, 2), 0u) << "painted in the room no longer shown";
+  editModeWorld = keptEdit;
+  theRoomDisplay.valid = keptValid;
+  theRoomDisplay.x = keptX, theRoomDisplay.y = keptY, theRoomDisplay.z = keptZ;
+}
 }  // namespace
 
 // ---- creatures, places, lifts, the room, the overview and the content panel ----

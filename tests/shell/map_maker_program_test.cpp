@@ -123,6 +123,55 @@ bool walkWithin(const ShownWindow& shown, int lo, int hi) {
 constexpr int START_X = 6, START_Y = 7;
 constexpr int MARKER_COL = 5, CHEST_COL = 8, LIFT_COL = 10, RAT_X = 880;
 
+// The editor on a new custom map, steered as in the test below: what it reports of each step.
+struct EditorSteps {
+  const ShownWindow& shown;
+  EditorScreen e;
+  bool until(const std::function<bool(const std::string&)>& test, int seconds = 10) const {
+    return waitFor(seconds, [&] { return !shown.running() || test(lastEditorLine()); }) && shown.running();
+  }
+  static std::function<bool(const std::string&)> is(const char* field, int value) {
+    return [=](const std::string& l) { return editorField(l, field) == value; };
+  }
+  bool click(int x, int y, int button = 1) const {
+    static const int buttonBit[4] = {0, 1, 0, 2};
+    shown.mouseMove(x, y);
+    shown.mouseDown(button);
+    const bool down = until([&](const std::string& l) { return (editorField(l, "held") & buttonBit[button]) != 0; });
+    shown.mouseUp(button);
+    return down && until([&](const std::string& l) { return (editorField(l, "held") & buttonBit[button]) == 0; });
+  }
+  bool onCell(int col, int row, int button = 1) const {
+    return click(e.rx(float(col * 48 + 24)), e.ry(float(row * 80 + 56)), button);
+  }
+  bool hold(unsigned long key, const char* field, int value) const {
+    shown.keyDown(key);
+    const bool seen = until(is(field, value));
+    shown.keyUp(key);
+    return seen;
+  }
+  bool typed(const char* text, const char* field, int value) const {
+    shown.type(text);
+    return until(is(field, value));
+  }
+};
+
+// A new custom map in the editing game with the editor on; whether it came.
+bool newMapInTheEditor(const ShownWindow& shown, EditorScreen* e) {
+  if (!editCustomMapThroughMenus(shown) || !waitFor(50, [] { return !lastViewLine().empty(); })) return false;
+  bool on = false;
+  // 'e' again only while the view never changed: a second one would turn the editor off.
+  for (int i = 0; i < 3 && shown.running() && !on; i++) {
+    shown.type("e");
+    on = waitForView(shown, editorShown, 8);
+  }
+  if (!on) return false;
+  settleViewLog();
+  parseViewLine(lastViewLine(), e->v);
+  return true;
+}
+
+
 TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALiftAndIsHostedFromItsMarker) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -373,6 +422,43 @@ TEST(MapMakerOnScreen, ANewMapGetsAMarkerACreatureRoomsAChestWithAPotionAndALift
     if (parseViewLine(l, w) && w.rx == START_X && rat.x >= 0) nearest = std::min(nearest, std::abs(rat.x - w.bx));
   }
   EXPECT_LT(nearest, 80) << "the hero never met the rat";
+}
+
+}  // namespace
+
+namespace {
+
+// A room chosen on the world overview is the room the view shows: the hero is taken there, so
+// what is painted next is painted in sight.
+TEST(MapMakerOnScreen, ARoomChosenOnTheOverviewIsTheRoomShownAndPaintedInSight) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  std::string stage = "the editor";
+  viewPlacement after{};
+  std::string editorLine;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_MP_PORT=" + std::to_string(freeUdpPort())}, true,
+                        [&](const ShownWindow& shown) {
+    EditorSteps s{shown, {}};
+    if (!newMapInTheEditor(shown, &s.e)) return;
+    stage = "the overview";
+    if (!s.hold(XK_F10, "overview", 1)) return;
+    // Three rooms across, the start room in the middle: the right one.
+    stage = "the room to the right";
+    if (!s.click(s.e.rx(672 + 168), s.e.ry(240)) || !s.until(EditorSteps::is("room", START_X + 1))) return;
+    stage = "the view of that room";
+    if (!waitForView(shown, [](const viewPlacement& v) { return v.rx == START_X + 1 && editorShown(v); }, 60)) return;
+    stage = "a wall there";
+    if (!s.hold(XK_F1, "mode", 0) || !s.typed("2", "index", 1) || !s.onCell(6, 3)) return;
+    settleViewLog();
+    parseViewLine(lastViewLine(), after);
+    editorLine = lastEditorLine();
+    stage = "";
+  });
+  ASSERT_EQ(stage, "") << lastEditorLine() << "\n" << lastViewLine() << "\n" << r.err;
+  EXPECT_EQ(after.rx, START_X + 1) << "the view stayed on another room";
+  EXPECT_EQ(after.ry, START_Y);
+  EXPECT_EQ(editorField(editorLine, "room"), after.rx) << editorLine;
 }
 
 }  // namespace

@@ -716,11 +716,29 @@ static void runEditorTick(t_editor* editor) {
     editedRoom.x = theRoomDisplay.x;
     editedRoom.y = theRoomDisplay.y;
     editedRoom.z = theRoomDisplay.z;
+    editor->shownX = theRoomDisplay.x;
+    editor->shownY = theRoomDisplay.y;
+    editor->shownZ = theRoomDisplay.z;
     for (int i = 0; i < bichoTypes.count && i < BICHO_TYPE_MAX; i++) bichoTypes.records[i].intParam128 = 0;
     for (const bichoPlacementList& list : theWorldMap.bichos)
       for (int i = 0; i < list.count && list.items; i++)
         if (list.items[i].type >= 0 && list.items[i].type < bichoTypes.count) bichoTypes.records[list.items[i].type].intParam128 = 1;
     return;
+  }
+  // The edited room is the one shown: when the hero's room changes (a walk through an edge, a
+  // death taking it back to its start, a pick on the overview), the editor goes with it.
+  if (theRoomDisplay.valid &&
+      (theRoomDisplay.x != editor->shownX || theRoomDisplay.y != editor->shownY || theRoomDisplay.z != editor->shownZ)) {
+    editor->shownX = theRoomDisplay.x;
+    editor->shownY = theRoomDisplay.y;
+    editor->shownZ = theRoomDisplay.z;
+    if (editedRoom.x != theRoomDisplay.x || editedRoom.y != theRoomDisplay.y || editedRoom.z != theRoomDisplay.z) {
+      editedRoom.x = theRoomDisplay.x;
+      editedRoom.y = theRoomDisplay.y;
+      editedRoom.z = theRoomDisplay.z;
+      editor->tools.selected = -1;
+      editorItemPanel.open = 0;
+    }
   }
   if (otherInput) return;
   if (c == 'e') {

@@ -16,6 +16,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/room_bichos.h"
+#include "game/session/hud/map_screen.h"
 #include "game/session/menus/popups.h"
 #include "game/rules/base/game_utils.h"
 #include "game/view/base/view_utils.h"
@@ -435,6 +436,9 @@ void runOverview() {
   editorDrawLabel(text, 4, 482, 0xFFFFFF, 0.4f);
   const uint32_t c = editorTyped();
   if (m.leftPressed && hover) {
+    // The editor paints the room the hero stands in: the hero goes there, so the chosen room is
+    // the one shown.
+    moveLocalCharacterToRoom(hoverX, hoverY, o.level);
     editedRoom = {hoverX, hoverY, o.level};
     o.open = 0;
     o.waitRelease = 1;
