@@ -462,3 +462,55 @@ TEST(MapMakerOnScreen, ARoomChosenOnTheOverviewIsTheRoomShownAndPaintedInSight) 
 }
 
 }  // namespace
+
+namespace {
+
+// The custom map page's Save says where the map went; leaving the game with changes made
+// since the last save asks first, and once saved it asks only whether to leave.
+TEST(MapMakerOnScreen, SavingSaysSoAndLeavingWithUnsavedChangesAsks) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  std::string stage = "the editor", unsavedAsk, savedSays, plainAsk;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_MP_PORT=" + std::to_string(freeUdpPort())}, true,
+                        [&](const ShownWindow& shown) {
+    EditorSteps s{shown, {}};
+    if (!newMapInTheEditor(shown, &s.e)) return;
+    stage = "a wall";
+    if (!s.hold(XK_F1, "mode", 0) || !s.typed("2", "index", 1) || !s.onCell(6, 3)) return;
+    stage = "the editor off";
+    shown.type("e");
+    if (!waitForView(shown, [](const viewPlacement& v) { return !editorShown(v); }, 8)) return;
+    // The question's answer "No" has the focus: Return keeps the game.
+    auto leaveAsked = [&](std::string* asked) {
+      if (!menuKeyUntil(shown, XK_Escape, "menu pages 500 ") || !menuDownTo(shown, 318) ||
+          !menuKeyUntil(shown, XK_Return, "menu pages 500 466 ") || !menuDownTo(shown, 279))
+        return false;
+      shown.holdKey(XK_Return, 250);
+      if (!waitFor(10, [] { return lastPopupLine().rfind("popup 1 ", 0) == 0; })) return false;
+      *asked = lastPopupLine();
+      return popupKeyUntil(shown, XK_Return, "popup 0 ");
+    };
+    stage = "the first leave";
+    if (!leaveAsked(&unsavedAsk)) return;
+    stage = "the save";
+    // Save (319) is the page's first entry: up from Leave.
+    for (int i = 0; i < 8 && shown.running() && lastMenuLine().find(" selected 319 ") == std::string::npos; i++)
+      menuKeyUntil(shown, XK_Up, " selected 319 ");
+    if (lastMenuLine().find("menu pages 500 466 selected 319 ") == std::string::npos) return;
+    shown.holdKey(XK_Return, 250);
+    if (!waitFor(20, [] { return lastPopupLine().rfind("popup 1 ", 0) == 0; })) return;
+    savedSays = lastPopupLine();
+    if (!popupKeyUntil(shown, XK_Return, "popup 0 ")) return;
+    stage = "the leave after the save";
+    if (!leaveAsked(&plainAsk)) return;
+    stage = "";
+  });
+  ASSERT_EQ(stage, "") << lastMenuLine() << "\n" << lastPopupLine() << "\n" << r.err;
+  EXPECT_NE(unsavedAsk.find("changes that are not saved"), std::string::npos) << unsavedAsk;
+  EXPECT_EQ(savedSays, "popup 1 The map was saved as maps/mine.dat");
+  EXPECT_EQ(plainAsk, "popup 1 Leave the game?");
+  EXPECT_TRUE(std::filesystem::exists("maps/mine.dat"));
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "engine/text/wtext.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/creatures/bicho_types.h"
+#include "game/session/menus/main_menu.h"
 #include "game/session/menus/menig.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
@@ -713,6 +714,7 @@ static void runEditorTick(t_editor* editor) {
   if (!editor->running) {
     if (c != 'e' || otherInput || !editModeWorld || !theRoomDisplay.valid) return;
     editor->running = 1;
+    noteCustomMapEditingStarts();
     editedRoom.x = theRoomDisplay.x;
     editedRoom.y = theRoomDisplay.y;
     editedRoom.z = theRoomDisplay.z;

@@ -212,8 +212,11 @@ void editorCreaturePanel(t_editorTools* t, float& y) {
   wchar text[96];
   editorDrawLabel(u"Press N to swap between INSERT/MOVE modes", 0, y, 0xFFFFFF, 0.42f);
   editorDrawLabel(t->insertMove ? u"MOVE" : u"INSERT", 0, y += 20, 0xFFFFFF, 0.42f);
-  wformat(text, 96, u"Num bichos: %d", editedBichos().count);
-  editorDrawLabel(text, 0, y += 20, 0xFFFFFF, 0.42f);
+  const int placed = editedBichos().count;
+  wformat(text, 96, u"Num bichos: %d (max %d)", placed, PLACEMENT_MAX);
+  // A full room takes no further creature: the panel says so in red.
+  editorDrawLabel(text, 0, y += 20, placed >= PLACEMENT_MAX ? 0xFF6060 : 0xFFFFFF, 0.42f);
+  if (placed >= PLACEMENT_MAX) editorDrawLabel(dictioEditor.getText(EDITOR_LINE_CREATURES_FULL), 0, y += 20, 0xFF6060, 0.42f);
   wformat(text, 96, u"Type: %S", creatureTypeLabel(t->paletteIndex));
   editorDrawLabel(text, 0, y += 20, 0xFFFFFF, 0.42f);
   editorDrawLabel(u"R - Rotar bicho", 0, y += 30, 0xFFFFFF, 0.42f);
