@@ -511,6 +511,26 @@ TEST_F(EditorTest, LUsesTheLampsOfTheSimulatedRoomAndModeSixRebuildsItsSais) {
   clearRooms(&rooms);
 }
 
+// A wall painted at the edited room's bottom row is the ceiling of the room below, and a floor
+// painted on its last column is the first column of the room beside it: the loaded rooms that
+// read those piezas take them at once, not only once they are loaded again.
+TEST_F(EditorTest, PaintingReachesTheLoadedRoomsThatReadTheEdgePiezas) {
+  room* below = getRoom(&rooms, 1, 2, 0);
+  room* right = getRoom(&rooms, 2, 1, 0);
+  ASSERT_NE(below, nullptr);
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(tileAt(below->terrain, 3 * 4 + 1, 0), 0);
+  type('2');  // a wall
+  click(4, 5);
+  ASSERT_EQ(cell(1, 1, 4, 5) & 15, 2u);
+  EXPECT_NE(tileAt(below->terrain, 3 * 4 + 1, 0), 0) << "the ceiling of the room below";
+  type('1');  // a floor on the last column: the room beside it stands on it too
+  click(20, 3);
+  EXPECT_EQ(cell(2, 1, 0, 3) & 15, 1u);
+  EXPECT_EQ(piezaKind(right->terrain.piezas[0 * ROOM_ROWS + 3]), PIEZA_FLOOR);
+  clearRooms(&rooms);
+}
+
 TEST_F(EditorTest, AContentThatNamesNoItemTypeBecomesZero) {
   saiPlacement* s = addSaiPlacement(placements(), 5, 5, 0, 0);
   s->param = 987654;

@@ -151,13 +151,25 @@ bool viewShowsEditedRoom() {
          theRoomDisplay.z == editedRoom.z;
 }
 
-// The edited room's piezas into the simulated room (terrain and water table) and the view.
+void copyIntoLoadedRoom(room* r) {
+  copyRoomFromMap(theWorldMap, r->x, r->y, r->z, r->terrain);
+  getRoomWaterTable(theWorldMap, r->x, r->y, r->z, r->water);
+  r->terrainChanged = 1;
+  r->layersStale = 1;
+}
+
+// The edited room's piezas into the simulated room (terrain and water table) and the view. The
+// loaded rooms around it read its edge piezas (the row above and below a room, the columns that
+// painting an edge writes into its neighbours): they take them too.
 void copyEditedRoom() {
-  if (room* r = editedSimRoom()) {
-    copyRoomFromMap(theWorldMap, r->x, r->y, r->z, r->terrain);
-    getRoomWaterTable(theWorldMap, r->x, r->y, r->z, r->water);
-    r->terrainChanged = 1;
-    r->layersStale = 1;
+  if (room* r = editedSimRoom()) copyIntoLoadedRoom(r);
+  if (editedRoomInMap()) {
+    const int around[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (const auto& d : around) {
+      const int x = editedRoom.x + d[0], y = editedRoom.y + d[1];
+      if (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y) continue;
+      if (room* n = findLoadedRoom(x, y, editedRoom.z)) copyIntoLoadedRoom(n);
+    }
   }
   if (viewShowsEditedRoom()) {
     copyRoomFromMap(theWorldMap, editedRoom.x, editedRoom.y, editedRoom.z, theRoomDisplay.terrain);
