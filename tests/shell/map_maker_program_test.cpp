@@ -514,3 +514,49 @@ TEST(MapMakerOnScreen, SavingSaysSoAndLeavingWithUnsavedChangesAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+bool shownHolds(const std::string& text) {
+  for (const std::string& line : logLines("log_shown.txt"))
+    if (line.rfind("text ", 0) == 0 && line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+      return true;
+  return false;
+}
+
+// Each palette cell under the mouse is named beside it: the tile cells say what they paint
+// (the third is the ladder, the seventh only a slope's look), the sai cells their kind.
+TEST(MapMakerOnScreen, ThePaletteNamesTheCellUnderTheMouse) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  std::string stage = "the editor";
+  std::vector<std::string> missing;
+  Screenshot band;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_SHOWN_LOG=1", "MORVAK_MP_PORT=" + std::to_string(freeUdpPort())},
+                        true, [&](const ShownWindow& shown) {
+    EditorSteps s{shown, {}};
+    if (!newMapInTheEditor(shown, &s.e)) return;
+    stage = "the tiles";
+    if (!s.hold(XK_F1, "mode", 0)) return;
+    // Tile cells are 28 units wide from x 10 of the band, 44 high.
+    const struct { int cell; const char* name; } tiles[] = {
+        {0, "Floor"}, {2, "Ladder (paint again to remove)"}, {6, "Slope look, falling right (no effect on walking)"},
+        {7, "Platform"}};
+    for (const auto& t : tiles) {
+      shown.mouseMove(s.e.px(float(10 + 28 * t.cell + 14)), s.e.py(510 + 22));
+      if (!waitFor(10, [&] { return shownHolds(t.name); })) missing.push_back(t.name);
+    }
+    band = shown.take();
+    stage = "the sais";
+    if (!s.hold(XK_F7, "mode", 6)) return;
+    shown.mouseMove(s.e.px(24), s.e.py(510 + 14));
+    if (!waitFor(10, [] { return shownHolds("Chest (cofre)"); })) missing.push_back("Chest (cofre)");
+    stage = "";
+  });
+  ASSERT_EQ(stage, "") << lastEditorLine() << "\n" << r.err;
+  writePpm(band, std::string(MORVAK_CONTENT_DIR) + "/../editor_tile_palette.ppm");
+  EXPECT_TRUE(missing.empty()) << "not named: " << missing.front();
+}
+
+}  // namespace

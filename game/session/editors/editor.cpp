@@ -44,6 +44,11 @@ float decoDragX = 0, decoDragY = 0, saiDragX = 0, saiDragY = 0;
 float dragOffsetX = 0, dragOffsetY = 0;
 
 const uint32_t TILE_VALUES[EDITOR_TILE_ENTRIES] = {1, 2, 16, 257, 258, 514, 32, 1025, 2080};
+// What each tile cell paints, as its picture shows it.
+const wchar* const TILE_NAMES[EDITOR_TILE_ENTRIES] = {
+    u"Floor", u"Wall", u"Ladder (paint again to remove)", u"Floor, not drawn", u"Wall, not drawn",
+    u"Wall hanging from the ceiling", u"Slope look, falling right (no effect on walking)", u"Platform",
+    u"Slope look, falling left (no effect on walking)"};
 const wchar* const MODE_NAMES[EDITOR_MODE_COUNT] = {
     u"TILES", u"ENEMIES", u"WATER", u"LOCALIZACIONES", u"DECO", u"MONSTERS", u"SAVE ITEMS (SAIS)", u"BACKGROUND",
     u"LIFTS", u"ROOM"};
@@ -262,6 +267,37 @@ void layoutPalette(const t_editorTools* t, F visit) {
 }
 
 // The band: cells, hover, the chosen frame; a left press on a cell chooses it (returned, else -1).
+// The shown name of palette entry i of the mode: what a person reads beside the cell.
+void paletteEntryName(const t_editorTools* t, int i, wchar* out, int size) {
+  out[0] = 0;
+  switch (t->mode) {
+    case EDITOR_TILES:
+      if (i >= 0 && i < EDITOR_TILE_ENTRIES) wcopy(out, size, TILE_NAMES[i]);
+      break;
+    case EDITOR_WATER: wformat(out, size, u"Water, level %d", i + 1); break;
+    case EDITOR_DECO: wformat(out, size, u"Decoration %d", i); break;
+    case EDITOR_BACKGROUND: wformat(out, size, u"Background %d", i); break;
+    case EDITOR_LIFTS: wformat(out, size, i == 4 ? u"Lift %d (silent)" : u"Lift %d", i); break;
+    case EDITOR_LOCATIONS: wformat(out, size, u"%d %s", i + 1, locationName(i + 1)); break;
+    case EDITOR_MONSTERS: wformat(out, size, u"%S", creatureTypeLabel(i)); break;
+    case EDITOR_SAIS:
+      if (i >= 0 && i < saiTypes.count) {
+        static const struct { int kind; const wchar* name; } KINDS[] = {
+            {SAI_CHEST, u"Chest"},   {SAI_LAMP, u"Lamp"},          {SAI_SHADOW_LAMP, u"Lamp"},
+            {SAI_FOUNTAIN, u"Fountain"}, {SAI_BELL, u"Bell"},      {SAI_LEVER, u"Lever"},
+            {SAI_LINKED_LEVER, u"Lever"}, {SAI_BLOW_DOOR, u"Door that blows break"},
+            {SAI_LEVEL_DOOR, u"Door"}, {SAI_MESSAGE, u"Message"}, {SAI_PORTAL, u"Portal"}};
+        const saiType& st = saiTypes.records[i];
+        const wchar* kind = nullptr;
+        for (const auto& k : KINDS)
+          if (k.kind == st.kind) kind = k.name;
+        if (kind) wformat(out, size, u"%s (%S)", kind, st.name);
+        else wformat(out, size, u"%S", st.name);
+      }
+      break;
+  }
+}
+
 int runPalette(t_editorTools* t) {
   setScaledViewport(0, EDITOR_BAND_Y, 1024, EDITOR_BAND_HEIGHT);
   setView(0, 0, 1024, EDITOR_BAND_HEIGHT);
@@ -309,6 +345,18 @@ int runPalette(t_editorTools* t) {
     if (i == t->paletteIndex) drawBoxOutline(float(x), float(y), float(w), float(h), COLOUR_CHOSEN);
     return true;
   });
+  // The hovered cell's name beside it, large enough to read: under the cell, or above it near
+  // the band's foot.
+  if (t->hovered >= 0) {
+    int x = 0, y = 0, w = 0, h = 0;
+    wchar name[96];
+    paletteEntryName(t, t->hovered, name, 96);
+    if (name[0] && editorPaletteCell(t, t->hovered, &x, &y, &w, &h)) {
+      const float lx = float(x > 1024 - 420 ? 1024 - 420 : x), ly = float(y + h + 26 > EDITOR_BAND_HEIGHT ? y - 24 : y + h + 2);
+      drawFilledBox(lx - 2, ly, 420, 22, 0x000000, 0.25f);
+      drawLabel(name, lx, ly + 2, 0xFFFF80, 0.6f);
+    }
+  }
   if (clicked >= 0) t->insertMove = 0;
   return clicked;
 }
