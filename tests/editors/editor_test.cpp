@@ -531,6 +531,18 @@ TEST_F(EditorTest, PaintingReachesTheLoadedRoomsThatReadTheEdgePiezas) {
   clearRooms(&rooms);
 }
 
+// A room painted from nothing starts without the darkness layer, so that every piece painted
+// into it shows; a room that already held pieces keeps its light setting.
+TEST_F(EditorTest, ARoomPaintedFromNothingShowsItsPieces) {
+  ASSERT_EQ(record().noStaticLight, 0);
+  click(3, 4);
+  EXPECT_EQ(record().noStaticLight, 1);
+  editedRoom = {2, 1, 0};
+  cell(2, 1, 0, 0) = PIEZA_WALL;
+  click(3, 4);
+  EXPECT_EQ(record().noStaticLight, 0);
+}
+
 TEST_F(EditorTest, AContentThatNamesNoItemTypeBecomesZero) {
   saiPlacement* s = addSaiPlacement(placements(), 5, 5, 0, 0);
   s->param = 987654;
