@@ -537,10 +537,27 @@ TEST_F(EditorTest, ARoomPaintedFromNothingShowsItsPieces) {
   ASSERT_EQ(record().noStaticLight, 0);
   click(3, 4);
   EXPECT_EQ(record().noStaticLight, 1);
+  EXPECT_NE(record().flags & ROOM_NO_AUTODECO, 0u) << "furnished by hand only";
   editedRoom = {2, 1, 0};
   cell(2, 1, 0, 0) = PIEZA_WALL;
   click(3, 4);
   EXPECT_EQ(record().noStaticLight, 0);
+  EXPECT_EQ(record().flags & ROOM_NO_AUTODECO, 0u);
+}
+
+// While a map is edited, a room loaded with nothing in it is not dressed with decorations of
+// its own: the one with a floor is.
+TEST_F(EditorTest, AnEmptyRoomLoadedWhileEditingIsLeftToTheMapMaker) {
+  const uint32_t keptEdit = editModeWorld;
+  editModeWorld = 1;
+  for (int c = 0; c < ROOM_COLS; c++) cell(5, 5, c, 4) = PIEZA_FLOOR;
+  ASSERT_NE(getRoom(&rooms, 4, 5, 0), nullptr);
+  ASSERT_NE(getRoom(&rooms, 5, 5, 0), nullptr);
+  EXPECT_NE(theWorldMap.rooms[roomIndex(4, 5, 0)].flags & ROOM_NO_AUTODECO, 0u);
+  EXPECT_EQ(theWorldMap.rooms[roomIndex(4, 5, 0)].noStaticLight, 1);
+  EXPECT_EQ(theWorldMap.rooms[roomIndex(5, 5, 0)].flags & ROOM_NO_AUTODECO, 0u);
+  clearRooms(&rooms);
+  editModeWorld = keptEdit;
 }
 
 TEST_F(EditorTest, AContentThatNamesNoItemTypeBecomesZero) {

@@ -387,9 +387,7 @@ void numberRuns(pieza* grid, uint32_t flag) {
 void paintPieza(t_editorTools* t, int col, int row, bool right) {
   const uint32_t flag = t->flagValue, v = right ? 0 : flag;
   pieza* grid = editedPiezas();
-  // A room built from nothing shows every piece painted into it: it starts without the darkness
-  // layer, until its static light is turned on in the room mode.
-  if (!right && flag && isRoomEmpty(grid)) editedRecord().noStaticLight = 1;
+  if (!right && flag) markRoomMadeFromNothing(theWorldMap, editedIndex());
   pieza& p = grid[col * ROOM_ROWS + row];
   const int x = editedRoom.x, y = editedRoom.y, z = editedRoom.z;
   if (flag & 0x000F) {

@@ -127,6 +127,7 @@ bool moveLocalCharacterToRoom(int x, int y, int z) {
   prota* p = players.seats[0].protaPtr;
   bicho* b = p->creature;
   pieza* grid = theWorldMap.piezas[roomIndex(x, y, z)];
+  if (editModeWorld) markRoomMadeFromNothing(theWorldMap, roomIndex(x, y, z));
   int atCol = -1, atRow = -1, floorCol = -1, floorRow = -1;
   for (int col = 0; col < ROOM_COLS && atCol < 0; col++)
     for (int row = 0; row < ROOM_ROWS; row++) {
