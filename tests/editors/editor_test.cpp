@@ -796,28 +796,6 @@ TEST_F(EditorPlacesTest, LiftsAreAddedReplacedAndRemovedAtTheCursorUpToSixteen) 
   theWorldMap.liftCount = 0;
 }
 
-// A lift added over a floor lying on rock comes down level with that floor: the floor pieces
-// under it open, the rock under them still carries the floor, and its bottom stop is the rock's
-// top, where a body beside it stands.
-TEST_F(EditorPlacesTest, ALiftDownToAFloorOnRockStopsLevelWithIt) {
-  theWorldMap.liftCount = 0;
-  for (int c = 0; c < ROOM_COLS; c++) cell(1, 1, c, 4) = PIEZA_FLOOR, cell(1, 1, c, 5) = PIEZA_WALL;
-  key(KEY_F1 + 4);
-  click(8, 1);
-  ASSERT_EQ(theWorldMap.liftCount, 1);
-  EXPECT_EQ(cell(1, 1, 8, 4) & 15, 0u);
-  EXPECT_EQ(cell(1, 1, 9, 4) & 15, 0u);
-  EXPECT_EQ(cell(1, 1, 10, 4) & 15, 1u) << "beside the lift the floor stays";
-  ASSERT_EQ(rooms.lifts.count, 1);
-  EXPECT_FLOAT_EQ(fromLiftY(rooms.lifts.lifts[0].bottom, 1), 400) << "a body on that floor stands at 400";
-  room* r = getRoom(&rooms, 1, 1, 0);
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(piezaKind(r->terrain.piezas[8 * ROOM_ROWS + 4]), PIEZA_FLOOR) << "walked on as before";
-  clearRooms(&rooms);
-  clearLiftList(&rooms.lifts);
-  theWorldMap.liftCount = 0;
-}
-
 TEST_F(EditorPlacesTest, TheRoomModeStepsMusicLightBackgroundAndStyle) {
   key(KEY_F1 + 8);
   EXPECT_EQ(gEditor.tools.mode, EDITOR_ROOM);

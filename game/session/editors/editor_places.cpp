@@ -271,28 +271,6 @@ void editorLocationPanel(t_editorTools* t, float& y) {
 
 // ---- lifts ----
 
-// A lift stops on top of the first piece that is not open: over a floor piece, whose floor
-// line is its bottom, it would wait a whole piece above the floor, out of a walker's reach. A
-// lift added over a floor lying on rock opens the floor pieces under it (the rock still carries
-// the floor a body walks on), so that its bottom stop is level with the floor beside it.
-void sinkLiftIntoFloor(int col, int row) {
-  pieza* grid = theWorldMap.piezas[roomIndex(editedRoom.x, editedRoom.y, editedRoom.z)];
-  auto at = [&](int c, int r) -> pieza& { return grid[c * ROOM_ROWS + r]; };
-  int k = row;
-  while (k < ROOM_ROWS && piezaKind(at(col, k)) == 0 && piezaCodeOf(at(col, k)) != 166) k++;
-  if (k >= ROOM_ROWS - 1 || k == row) return;
-  bool changed = false;
-  for (int c = col; c <= col + 1 && c < ROOM_COLS; c++) {
-    pieza& p = at(c, k);
-    const int below = piezaKind(at(c, k + 1));
-    if (piezaKind(p) != PIEZA_FLOOR || piezaCodeOf(p) || (p & PIEZA_LADDER) || (below != PIEZA_WALL && below != PIEZA_PILLAR))
-      continue;
-    p &= ~15u;
-    changed = true;
-  }
-  if (changed) editorCopyEditedRoom();
-}
-
 void editorLiftMode(t_editorTools* t, int col, int row, float my) {
   const t_mouse& m = inputState.mouse;
   if (t->insertMove == 0 && (m.leftPressed || m.rightPressed) && my <= EDITOR_INSERT_LIMIT_Y) {
@@ -301,10 +279,8 @@ void editorLiftMode(t_editorTools* t, int col, int row, float my) {
       if (d.roomX == editedRoom.x && d.roomY == editedRoom.y && d.roomZ == editedRoom.z && d.x / 48 == col && d.y / 80 == row)
         removeLiftDef(theWorldMap, i);
     }
-    if (m.leftPressed && theWorldMap.liftCount < LIFT_DEF_MAX) {
+    if (m.leftPressed && theWorldMap.liftCount < LIFT_DEF_MAX)
       theWorldMap.lifts[theWorldMap.liftCount++] = {t->paletteIndex, t->cursor.x, t->cursor.y, editedRoom.x, editedRoom.y, editedRoom.z};
-      sinkLiftIntoFloor(col, row);
-    }
   }
   // Rebuilt every frame: what the shafts hold may have changed under them.
   buildRoomLifts(&rooms);
