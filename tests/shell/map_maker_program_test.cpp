@@ -526,7 +526,8 @@ bool shownHolds(const std::string& text) {
 }
 
 // Each palette cell under the mouse is named beside it: the tile cells say what they paint
-// (the third is the ladder, the seventh only a slope's look), the sai cells their kind.
+// (the third is the ladder, the seventh only a slope's look), the sai cells their kind (the
+// lamp is offered beside the chest).
 TEST(MapMakerOnScreen, ThePaletteNamesTheCellUnderTheMouse) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -553,6 +554,8 @@ TEST(MapMakerOnScreen, ThePaletteNamesTheCellUnderTheMouse) {
     if (!s.hold(XK_F7, "mode", 6)) return;
     shown.mouseMove(s.e.px(24), s.e.py(510 + 14));
     if (!waitFor(10, [] { return shownHolds("Chest (cofre)"); })) missing.push_back("Chest (cofre)");
+    shown.mouseMove(s.e.px(10 + 2 * 28 + 14), s.e.py(510 + 14));
+    if (!waitFor(10, [] { return shownHolds("Lamp (lampara)"); })) missing.push_back("Lamp (lampara)");
     stage = "";
   });
   ASSERT_EQ(stage, "") << lastEditorLine() << "\n" << r.err;
