@@ -588,10 +588,10 @@ bool closeOpeningDialog(const ShownWindow& shown) {
 
 constexpr int LADDER_COL = 3, SHAFT_COL = 11, LAMP_COL = 6;
 
-// From a new map, by the editor's keys and mouse alone: a start marker, a rat, a lamp, a chest
-// holding a potion and a lift in the start room; a ladder up from it into the room above, whose
-// floor, its end of the ladder and a second rat are painted there (reached on the overview); the
-// room to the right walled. Saved under its typed name, which the map carries. Then a host runs
+// From a new map, by the editor's keys and mouse alone: a start marker, a lamp, a chest holding a
+// potion and a lift in the start room; a ladder up from it into the room above, whose floor, its
+// end of the ladder and two rats are placed there (reached on the overview); the room to the
+// right walled. Saved under its typed name, which the map carries. Then a host runs
 // it and a client joins on loopback: the client's hero takes the potion, rides the lift up,
 // climbs the ladder into the room above and meets the rats.
 TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
@@ -615,9 +615,6 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
     auto ratCell = [&] { return band(10 + rat / 26 * 60 + 30, rat % 26 * 10 + 5, rat); };
     stage = "the marker";
     if (!s.hold(XK_F4, "mode", 3) || !band(10 + 7 * 80 + 40, 16 * 14 + 7, 149) || !s.onCell(MARKER_COL, 4)) return;
-    stage = "the rat";
-    if (!s.hold(XK_F2, "mode", 5) || !ratCell() || !s.click(e.rx(RAT_X), e.ry(350)) || !s.until(EditorSteps::is("bichos", 1)))
-      return;
     stage = "the lamp";
     if (!s.hold(XK_F7, "mode", 6) || !band(10 + lamp % 36 * 28 + 14, lamp / 36 * 28 + 14, lamp) || !s.onCell(LAMP_COL, 3) ||
         !s.until(EditorSteps::is("sais", 1)))
@@ -652,8 +649,11 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
     for (int col = 1; col <= 8; col++)
       if (!s.onCell(col, 5)) return;
     if (!s.typed("3", "index", 2) || !s.onCell(LADDER_COL, 5)) return;
-    stage = "the rat above";
-    if (!s.hold(XK_F2, "mode", 5) || !ratCell() || !s.click(e.rx(300), e.ry(450)) || !s.until(EditorSteps::is("bichos", 1)))
+    // The two rats wait in the room above, where the walk ends: in the start room they would
+    // hunt the hero down before it had done what it came for.
+    stage = "the rats above";
+    if (!s.hold(XK_F2, "mode", 5) || !ratCell() || !s.click(e.rx(300), e.ry(450)) || !s.until(EditorSteps::is("bichos", 1)) ||
+        !s.click(e.rx(400), e.ry(450)) || !s.until(EditorSteps::is("bichos", 2)))
       return;
     stage = "the room to the right";
     if (!s.hold(XK_F10, "overview", 1) || !s.click(e.rx(336 + 168), e.ry(400)) ||
@@ -689,7 +689,7 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
   auto piece = [&](int room, int col, int row) { return theWorldMap.piezas[room][col * ROOM_ROWS + row]; };
   for (int row = 0; row <= 4; row++) EXPECT_NE(piece(a, LADDER_COL, row) & PIEZA_LADDER, 0u) << row;
   EXPECT_EQ(piece(above, LADDER_COL, 5) & 31, PIEZA_FLOOR | PIEZA_LADDER);
-  EXPECT_EQ(theWorldMap.bichos[above].count, 1);
+  EXPECT_EQ(theWorldMap.bichos[above].count, 2);
   ASSERT_EQ(theWorldMap.liftCount, 1);
   EXPECT_EQ(piezaCodeOf(piece(a, SHAFT_COL, 5)), 166) << "the lift's stop";
   ASSERT_NE(findPlacement(theWorldMap.sais[a], LAMP_COL, 3), nullptr);
@@ -710,7 +710,7 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
   ProgramSpec client{"client", {}, {port, "MORVAK_VIEW_LOG=1"}, {}};
   std::string play = "hosting", take, ride;
   bool rode = false, climbed = false, metAbove = false;
-  int nearestBelow = 10000;
+  int ratsDrawn = 0;
   std::vector<RunResult> runs = runSideBySide({host, client}, [&](const std::vector<ShownWindow>& w) {
     const ShownWindow& h = w[0];
     const ShownWindow& c = w[1];
@@ -755,18 +755,17 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
     if (!walkWithin(c, LADDER_COL * 48 + 12, LADDER_COL * 48 + 36)) return;
     climbed = holdKeyUntil(c, XK_Up, [] { return viewPlace().ry == START_Y - 1; }, 60);
     if (!climbed) return;
-    play = "the rat above";
-    metAbove = waitFor(120, [] {
+    play = "the rats above";
+    // Both rats drawn in the room above, the nearer one come within reach of the hero.
+    metAbove = waitFor(120, [&] {
       const std::string l = lastViewLine();
       viewPlacement v{};
       const drawnPlace r = drawnOn(l, "creature", "rata gris");
+      size_t rats = 0;
+      for (size_t at = l.find("creature rata gris"); at != std::string::npos; at = l.find("creature rata gris", at + 1)) rats++;
+      if (parseViewLine(l, v) && v.ry == START_Y - 1) ratsDrawn = std::max(ratsDrawn, int(rats));
       return parseViewLine(l, v) && v.ry == START_Y - 1 && r.x >= 0 && std::abs(r.x - v.bx) < 100;
     });
-    for (const std::string& l : viewLines()) {
-      viewPlacement v{};
-      const drawnPlace r = drawnOn(l, "creature", "rata gris");
-      if (parseViewLine(l, v) && v.ry == START_Y && r.x >= 0) nearestBelow = std::min(nearestBelow, std::abs(r.x - v.bx));
-    }
     play = "";
   });
   std::string clientLog;
@@ -784,7 +783,7 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
   EXPECT_TRUE(rode) << ride;
   EXPECT_TRUE(climbed);
   EXPECT_TRUE(metAbove);
-  EXPECT_LT(nearestBelow, 200) << "the rat of the start room never came near";
+  EXPECT_EQ(ratsDrawn, 2) << "the rats of the room above";
 }
 
 }  // namespace
