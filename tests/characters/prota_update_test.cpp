@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/text/wtext.h"
+#include "game/rules/characters/save_slots.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/players.h"
@@ -116,6 +117,29 @@ TEST_F(ProtaUpdate, TheRoomCoordinatesStayOnTheMapAndTheFirstColumnKeepsItsMargi
   EXPECT_FLOAT_EQ(b->x, 70);
   EXPECT_NE(p->visited[7 * MAP_LEVELS] & 1u, 0u);
   r->x = 6;
+}
+
+// A fall out of the map's last row of rooms has no room under it: the body goes back to its
+// start position instead of falling through the same room for ever.
+TEST_F(ProtaUpdate, AFallOutOfTheMapsBottomEndsAtTheStartPosition) {
+  const startPosition kept = partida.activeStarts[0];
+  partida.activeStarts[0] = {6, 7, 0, 5, 4, 264, 400};
+  p->startIndex = 0;
+  moveBichoToRoom(b, 6, 15, 0);
+  p->currentRoom = getRoom(&rooms, 6, 15, 0);
+  ASSERT_NE(p->currentRoom, nullptr);
+  b->x = 300;
+  b->y = 510;
+  b->vy = 400;
+  b->state = BICHO_IN_AIR;
+  b->leavesRoom = 1;
+  updateProta(p);
+  EXPECT_EQ(roomOf()->x, 6);
+  EXPECT_EQ(roomOf()->y, 7);
+  EXPECT_FLOAT_EQ(b->x, 264);
+  EXPECT_FLOAT_EQ(b->y, 400);
+  EXPECT_FLOAT_EQ(b->vy, 0);
+  partida.activeStarts[0] = kept;
 }
 
 TEST_F(ProtaUpdate, QuickSlotsOfItemsThatLeftTheBagGoTeamsFollowPvpAndEffect93) {

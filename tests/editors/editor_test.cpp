@@ -72,6 +72,8 @@ struct EditorTest : ::testing::Test {
     decoTypes.types[9].locked = 1;
     gEditor.running = 1;
     editedRoom = {1, 1, 0};
+    // The view's room as the editor last saw it: the fixture's edited room stays put.
+    gEditor.shownX = theRoomDisplay.x, gEditor.shownY = theRoomDisplay.y, gEditor.shownZ = theRoomDisplay.z;
     inputState = t_inputState{};
   }
   void TearDown() override {
@@ -509,6 +511,55 @@ TEST_F(EditorTest, LUsesTheLampsOfTheSimulatedRoomAndModeSixRebuildsItsSais) {
   clearRooms(&rooms);
 }
 
+// A wall painted at the edited room's bottom row is the ceiling of the room below, and a floor
+// painted on its last column is the first column of the room beside it: the loaded rooms that
+// read those piezas take them at once, not only once they are loaded again.
+TEST_F(EditorTest, PaintingReachesTheLoadedRoomsThatReadTheEdgePiezas) {
+  room* below = getRoom(&rooms, 1, 2, 0);
+  room* right = getRoom(&rooms, 2, 1, 0);
+  ASSERT_NE(below, nullptr);
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(tileAt(below->terrain, 3 * 4 + 1, 0), 0);
+  type('2');  // a wall
+  click(4, 5);
+  ASSERT_EQ(cell(1, 1, 4, 5) & 15, 2u);
+  EXPECT_NE(tileAt(below->terrain, 3 * 4 + 1, 0), 0) << "the ceiling of the room below";
+  type('1');  // a floor on the last column: the room beside it stands on it too
+  click(20, 3);
+  EXPECT_EQ(cell(2, 1, 0, 3) & 15, 1u);
+  EXPECT_EQ(piezaKind(right->terrain.piezas[0 * ROOM_ROWS + 3]), PIEZA_FLOOR);
+  clearRooms(&rooms);
+}
+
+// A room painted from nothing starts without the darkness layer, so that every piece painted
+// into it shows; a room that already held pieces keeps its light setting.
+TEST_F(EditorTest, ARoomPaintedFromNothingShowsItsPieces) {
+  ASSERT_EQ(record().noStaticLight, 0);
+  click(3, 4);
+  EXPECT_EQ(record().noStaticLight, 1);
+  EXPECT_NE(record().flags & ROOM_NO_AUTODECO, 0u) << "furnished by hand only";
+  editedRoom = {2, 1, 0};
+  cell(2, 1, 0, 0) = PIEZA_WALL;
+  click(3, 4);
+  EXPECT_EQ(record().noStaticLight, 0);
+  EXPECT_EQ(record().flags & ROOM_NO_AUTODECO, 0u);
+}
+
+// While a map is edited, a room loaded with nothing in it is not dressed with decorations of
+// its own: the one with a floor is.
+TEST_F(EditorTest, AnEmptyRoomLoadedWhileEditingIsLeftToTheMapMaker) {
+  const uint32_t keptEdit = editModeWorld;
+  editModeWorld = 1;
+  for (int c = 0; c < ROOM_COLS; c++) cell(5, 5, c, 4) = PIEZA_FLOOR;
+  ASSERT_NE(getRoom(&rooms, 4, 5, 0), nullptr);
+  ASSERT_NE(getRoom(&rooms, 5, 5, 0), nullptr);
+  EXPECT_NE(theWorldMap.rooms[roomIndex(4, 5, 0)].flags & ROOM_NO_AUTODECO, 0u);
+  EXPECT_EQ(theWorldMap.rooms[roomIndex(4, 5, 0)].noStaticLight, 1);
+  EXPECT_EQ(theWorldMap.rooms[roomIndex(5, 5, 0)].flags & ROOM_NO_AUTODECO, 0u);
+  clearRooms(&rooms);
+  editModeWorld = keptEdit;
+}
+
 TEST_F(EditorTest, AContentThatNamesNoItemTypeBecomesZero) {
   saiPlacement* s = addSaiPlacement(placements(), 5, 5, 0, 0);
   s->param = 987654;
@@ -581,6 +632,29 @@ TEST_F(EditorTest, EOnlyStartsTheEditorInAnEditingWorldWithNoMenuOrChatOpen) {
   theRoomDisplay.x = keptX;
 }
 
+
+// The hero's room changing under the editor (a death sending it back to its start, a walk
+// through an edge) takes the editor along: it never paints a room the view does not show.
+TEST_F(EditorTest, TheEditedRoomFollowsTheRoomTheViewShows) {
+  const uint32_t keptEdit = editModeWorld, keptValid = theRoomDisplay.valid;
+  const int keptX = theRoomDisplay.x, keptY = theRoomDisplay.y, keptZ = theRoomDisplay.z;
+  gEditor.running = 0;
+  editModeWorld = 1;
+  theRoomDisplay.valid = 1;
+  theRoomDisplay.x = 3, theRoomDisplay.y = 4, theRoomDisplay.z = 0;
+  type('e');
+  ASSERT_EQ(gEditor.running, 1u);
+  click(2, 2);
+  EXPECT_EQ(cell(3, 4, 2, 2), 1u);
+  theRoomDisplay.x = 6, theRoomDisplay.y = 7;
+  click(5, 2);
+  EXPECT_EQ((std::vector<int>{editedRoom.x, editedRoom.y, editedRoom.z}), (std::vector<int>{6, 7, 0}));
+  EXPECT_EQ(cell(6, 7, 5, 2), 1u);
+  EXPECT_EQ(cell(3, 4, 5, 2), 0u) << "painted in the room no longer shown";
+  editModeWorld = keptEdit;
+  theRoomDisplay.valid = keptValid;
+  theRoomDisplay.x = keptX, theRoomDisplay.y = keptY, theRoomDisplay.z = keptZ;
+}
 }  // namespace
 
 // ---- creatures, places, lifts, the room, the overview and the content panel ----

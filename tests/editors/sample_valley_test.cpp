@@ -179,3 +179,20 @@ TEST_F(SampleValley, TheEditingKitCarriesTheCreatureTokensOfTheMap) {
   EXPECT_GE(spells, 2);
   EXPECT_GE(withMissile, 1);
 }
+
+namespace {
+
+// A new custom map starts as a copy of the template: its start room shows whatever is placed in
+// it (no darkness layer); the mine room shows its torches' light.
+TEST_F(SampleWorldTest, TheNewMapTemplatesRoomsShowEveryPiece) {
+  freeMapContents(theWorldMap);
+  clearWorldMap(theWorldMap);
+  mapLoadSettings.expectedMapId = 0;
+  ASSERT_EQ(loadMapFile(theWorldMap, "data/customMap.dat"), 1);
+  EXPECT_EQ(theWorldMap.rooms[roomIndex(6, 7, 0)].noStaticLight, 1) << "the start room";
+  EXPECT_EQ(theWorldMap.rooms[roomIndex(7, 7, 0)].noStaticLight, 0) << "the mine room";
+  freeMapContents(theWorldMap);
+  clearWorldMap(theWorldMap);
+}
+
+}  // namespace

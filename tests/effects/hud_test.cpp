@@ -2,6 +2,7 @@
 // message log's brightness, the chat line and the picker's keys.
 #include <string>
 
+#include "game/rules/base/editor_state.h"
 #include "game/rules/characters/item_stream.h"
 #include "game/rules/characters/quest_types.h"
 #include "game/session/hud/hud_items.h"
@@ -334,6 +335,19 @@ TEST_F(PickerTest, FunctionKeysChooseTheCategoryWithOneAcceptSound) {
   EXPECT_EQ(hud->pickerCategory, 0);
   // Digits pick nothing while the picker is closed.
   press(KEY_VK + '1');
+  EXPECT_EQ(theGameView.command.command, 0);
+}
+
+// The map editor's F keys choose its modes and its digits its palette cells: neither works the
+// quick-item bar under it.
+TEST_F(PickerTest, TheMapEditorKeepsItsFunctionKeysAndDigits) {
+  press(KEY_F1 + 2);
+  ASSERT_EQ(hud->pickerCategory, 2);
+  gEditor.running = 1;
+  press(KEY_F1 + 4);
+  press(KEY_VK + '1');
+  gEditor.running = 0;
+  EXPECT_EQ(hud->pickerCategory, 2);
   EXPECT_EQ(theGameView.command.command, 0);
 }
 

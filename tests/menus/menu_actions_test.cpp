@@ -1,6 +1,7 @@
 // The menu stack's actions and id blocks beyond the bag's: save slots, shops, skill points,
 // quick-slot keys, dialog rows, the multiplayer and groups rows, the answers that end a game by
 // its mode, and the server's requests to the view's menus.
+#include <filesystem>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -941,6 +942,29 @@ TEST_F(Actions, TheCustomMapsNumbersKeepTheirOrder) {
 }  // namespace
 
 namespace {
+
+// The new map's typed name is its file: a free name starts the map, a name that a map already
+// has is refused and opens nothing.
+TEST_F(Actions, ANewMapsNameThatAMapHasIsRefused) {
+  std::filesystem::create_directories("maps");
+  writeFileBytes("maps/taken.dat", "x");
+  const struct {
+    const char16_t* typed;
+    const char* path;
+    int flowState;
+  } rows[] = {{u"fresh", "maps/fresh.dat", 72}, {u"taken", "", 0}};
+  for (const auto& r : rows) {
+    mainMenu.customMapPath[0] = 0;
+    mainMenu.flowState = 0;
+    wcopy(menuTextPrompt, MENU_TEXT_PROMPT_SIZE, r.typed);
+    popupManager.results[31] = POPUP_OK;
+    takeTextAnswers(m);
+    EXPECT_STREQ(mainMenu.customMapPath, r.path);
+    EXPECT_EQ(mainMenu.flowState, r.flowState);
+  }
+  mainMenu.customMapPath[0] = 0;
+  mainMenu.flowState = 0;
+}
 
 TEST_F(Actions, ABackgroundFileLoadsIntoTheChosenSlotOrSaysWhyNot) {
   std::string tga(18, '\0');

@@ -187,11 +187,12 @@ TEST(EditorOnScreen, ThePaletteShowsTheClicksPaintAWallPlaceAChestAndABushAndSav
   ASSERT_GT(run.band.width, 0);
   keepShot(run.band, "editor_band");
   keepShot(run.deco, "editor_deco");
-  // The band's first two cells show their pictures (each its own colour) where the band is
-  // otherwise empty; the help panel's first line is white ink at the window's right edge.
+  // The band's first two cells show their pictures (the floor's rock strip at the foot of the
+  // first, the wall's bricks in the second) where the band is otherwise empty; the help panel's
+  // first line is white ink at the window's right edge.
   const Screenshot& b = run.band;
-  const uint32_t cell0 = pixelAt(b, e.px(24), e.py(532)), cell1 = pixelAt(b, e.px(52), e.py(532));
-  const uint32_t empty = pixelAt(b, e.px(500), e.py(532));
+  const uint32_t cell0 = pixelAt(b, e.px(24), e.py(546)), cell1 = pixelAt(b, e.px(52), e.py(546));
+  const uint32_t empty = pixelAt(b, e.px(500), e.py(546));
   EXPECT_NE(cell0, cell1);
   EXPECT_NE(cell0, empty);
   EXPECT_GE(red(cell0) + green(cell0) + blue(cell0), 200) << std::hex << cell0;

@@ -61,6 +61,63 @@ void placeholder(GenCanvas& c, int index, GenRandom&) {
     if (index >> bit & 1) c.fill(4 + (bit % 5) * 3, 4 + (bit / 5) * 3, 6 + (bit % 5) * 3, 6 + (bit / 5) * 3, 0xFFFFFF);
 }
 
+// The map editor's nine tile cells, each a small picture of what its value paints (in the
+// palette's order): floor, wall, ladder, hidden floor, hidden wall, ceiling wall, a slope's
+// look, platform, a slope's look facing left. A cell is one pieza, 48 x 80, its floor line at the bottom.
+void editorTile(GenCanvas& c, int index, GenRandom&) {
+  const int w = c.width, h = c.height;
+  const uint32_t rock = 0x7A6A58, mortar = 0x3A3028, wood = 0x9A6A32, dark = 0x3A2410, grass = 0x5A8A3A;
+  auto bricks = [&](int y0, int y1, bool dashed) {
+    if (dashed) {
+      for (int x = 0; x < w; x += 8) c.fill(x, y0, x + 4, y0 + 2, 0xC0C0C0), c.fill(x, y1 - 2, x + 4, y1, 0xC0C0C0);
+      for (int y = y0; y < y1; y += 8) c.fill(0, y, 2, y + 4, 0xC0C0C0), c.fill(w - 2, y, w, y + 4, 0xC0C0C0);
+      return;
+    }
+    c.fill(0, y0, w, y1, rock);
+    for (int y = y0; y < y1; y += 12) {
+      c.fill(0, y, w, y + 2, mortar);
+      for (int x = (y / 12) % 2 ? 0 : 12; x < w; x += 24) c.fill(x, y, x + 2, y + 12 > y1 ? y1 : y + 12, mortar);
+    }
+  };
+  switch (index) {
+    case 0:  // floor
+      c.fill(0, h - 14, w, h, rock);
+      c.fill(0, h - 16, w, h - 12, grass);
+      break;
+    case 1:  // wall
+      bricks(0, h, false);
+      break;
+    case 2:  // ladder
+      c.fill(10, 0, 14, h, wood);
+      c.fill(w - 14, 0, w - 10, h, wood);
+      for (int y = 6; y < h; y += 14) c.fill(10, y, w - 10, y + 4, wood);
+      break;
+    case 3:  // a floor the room does not draw
+      for (int x = 0; x < w; x += 8) c.fill(x, h - 14, x + 4, h - 10, 0xC0C0C0);
+      break;
+    case 4:  // a wall the room does not draw
+      bricks(0, h, true);
+      break;
+    case 5:  // a wall hanging from the ceiling
+      bricks(0, h / 2, false);
+      c.fill(4, h / 2, w - 4, h / 2 + 3, dark);
+      break;
+    case 6:  // a slope falling to the right
+    case 8:  // a slope falling to the left
+      for (int i = 0; i < 4; i++) {
+        const int top = h - 12 * (i + 1), x0 = index == 8 ? i * 12 : w - (i + 1) * 12;
+        c.fill(x0, top, x0 + 12, h, rock);
+        c.fill(x0, top, x0 + 12, top + 2, mortar);
+      }
+      break;
+    case 7:  // a wooden platform
+      c.fill(0, h - 16, w, h - 8, wood);
+      c.fill(0, h - 8, w, h - 6, dark);
+      for (int x = 6; x < w; x += 16) c.fill(x, h - 16, x + 1, h - 8, dark);
+      break;
+  }
+}
+
 // Lying items are drawn mirrored vertically at their foot: their pictures stand upside down at
 // the top of their cell. A coin, or the white face its layer colour tints.
 void coinPicture(GenCanvas& c, bool face) {
@@ -1667,7 +1724,7 @@ const std::vector<dbSpec>& databases() {
       {"image/fullBackground.idb", 7, 1024, 512, sky, nullptr},
       {"image/sais.idb", 256, 48, 64, saiPicture, "data/cLst_sais.bin"},
       {"image/lifts.idb", 32, 96, 16, liftPlank, "data/cLst_lifts.bin"},
-      {"image/editor_wall.idb", 9, 48, 80, placeholder, nullptr},  // the map editor's nine tile cells
+      {"image/editor_wall.idb", 9, 48, 80, editorTile, nullptr},  // the map editor's nine tile cells
       {"image/editor_water.idb", 15, 64, 32, waterPicture, nullptr},
       {"image/b_snakes.idb", 32, 32, 32, placeholder, "data/cLst_snakes.bin"},
       {"image/ani_fire.idb", 120, 32, 48, flame, nullptr},  // two sets of 60 frames

@@ -769,6 +769,10 @@ void buildCustomMap(worldMap& m) {
   const int styles[] = {1, 4, 5, 6};
   for (int i = 0; i < 4; i++) m.rooms[roomIndex(mx + 1 + i, CUSTOM_Y, 0)].autodeco = styles[i];
   m.rooms[roomIndex(last, CUSTOM_Y, 0)].kind = 6;
+  // A new map's rooms show every piece placed in them: no darkness until the map maker turns a
+  // room's static light on (the room mode's K). The mine room keeps its own, lit by its torches.
+  for (int x = CUSTOM_START_X; x <= last; x++)
+    if (x != mx) m.rooms[roomIndex(x, CUSTOM_Y, 0)].noStaticLight = 1;
 }
 // ---- end of the editable custom map ----
 

@@ -571,8 +571,9 @@ void buildSais() {
     t.colour = s.light ? 0xFFC060 : 0;
     // A lamp is a light of its own: it casts no silhouette over the room its lamps light.
     if (s.kind == SAI_LAMP) t.flags |= SAI_FLAG_NO_SILHOUETTE;
-    // The map editor's sai palette shows the chest.
-    if (s.index == 0) t.flags |= SAI_FLAG_EDITOR_PALETTE;
+    // The map editor's sai palette shows the chest, the door that blows break, the lamp and
+    // the lever (the lamp's variants are the room dressing's to choose).
+    if (s.index == 0 || s.index == 1 || s.index == 2 || s.index == 8) t.flags |= SAI_FLAG_EDITOR_PALETTE;
     if (s.index + 1 > saiTypes.count) saiTypes.count = s.index + 1;
   }
   // The sample world's chest, lamp and lever take half a second to use and sound when they turn

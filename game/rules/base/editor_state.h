@@ -42,6 +42,7 @@ struct t_editor {
   uint32_t editorFrame;
   t_editorTools tools;
   float previousMouseX, previousMouseY;
+  int32_t shownX, shownY, shownZ;  // the room the view showed the last frame the editor ran
 };
 extern t_editor gEditor;
 

@@ -39,6 +39,11 @@ extern qv_dictio languageDictios[DICTIO_KIND_COUNT];
 extern qv_dictio englishDictios[DICTIO_KIND_COUNT];
 // The dictionaries without a language.
 extern qv_dictio dictioChangelog, dictioPad, dictioEditor, dictioLocs;
+// Lines of the editor dictionary that the map editing game shows.
+constexpr int EDITOR_LINE_MAP_SAVED = 92;      // followed by the map's file name
+constexpr int EDITOR_LINE_LEAVE_UNSAVED = 93;  // the question before leaving with changes
+constexpr int EDITOR_LINE_CREATURES_FULL = 94;  // a room holding as many creatures as it can
+constexpr int EDITOR_LINE_NAME_TAKEN = 95;      // a new map's name that a map already has
 // A text of the chosen language's dictionary of a kind (English where the language lacks it).
 const wchar* gameText(dictioKind kind, int line);
 

@@ -14,6 +14,7 @@
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
+#include "game/rules/characters/save_slots.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/room_moves.h"
 #include "game/rules/creatures/shortcuts.h"
@@ -144,6 +145,16 @@ bool roomEdges(prota* p, bicho* b) {
     if (!leaves) {
       b->y = PROTA_EDGE_BOTTOM + 1;
       if (b->state != BICHO_ON_LADDER) b->vy = 0;
+    } else if (ry >= MAP_ROOMS_Y - 1) {
+      // Out of the map's bottom there is no room to fall into: the body goes back to its start
+      // position, as it would fall again through the same room for ever.
+      const int start = p->startIndex >= 0 && p->startIndex < START_POSITION_MAX ? p->startIndex : 0;
+      const startPosition& at = partida.activeStarts[start];
+      rx = at.roomX, ry = at.roomY, rz = at.roomZ;
+      b->x = float(at.x);
+      b->y = float(at.y);
+      b->vx = b->vy = 0;
+      markBichoPlayerChanged(b);
     } else {
       b->y = PROTA_EDGE_TOP;
       ry++;

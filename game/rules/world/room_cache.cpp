@@ -389,6 +389,7 @@ void loadRoom(room* slot, int x, int y, int z) {
   clearSaiList(&slot->sais);
   // The room's placements, record and decorations are written from here on.
   markMapRoom(theWorldMap, roomIndex(x, y, z));
+  if (editModeWorld) markRoomMadeFromNothing(theWorldMap, roomIndex(x, y, z));
   slot->decos = &theWorldMap.decos[roomIndex(x, y, z)];
   computeNavCodes(slot);
   savedCurrentRoom saved;

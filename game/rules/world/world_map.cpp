@@ -66,6 +66,14 @@ int isRoomEmpty(const pieza* grid) {
   return 1;
 }
 
+bool markRoomMadeFromNothing(worldMap& map, int index) {
+  if (index < 0 || index >= MAP_ROOM_COUNT || !isRoomEmpty(map.piezas[index])) return false;
+  if (map.decos[index].count || map.bichos[index].count || map.sais[index].count) return false;
+  map.rooms[index].flags |= 0x20;  // not dressed automatically
+  map.rooms[index].noStaticLight = 1;
+  return true;
+}
+
 // ---- cell access on the map ----
 
 // Resolves a map cell address; rows -6..-1 and 6..11 reach the neighbouring rooms. Answers null

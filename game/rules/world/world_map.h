@@ -201,6 +201,10 @@ int isWoodenPieza(const pieza* grid, int col, int row);
 int isMoodPieza(const pieza* grid, int col, int row);
 int findPiezaWithCode(const pieza* grid, int code, int* col, int* row);
 int isRoomEmpty(const pieza* grid);
+// A room that a map maker starts from nothing (while editing, no pieza and nothing placed):
+// it is theirs to furnish, so it is not dressed automatically, and it shows every piece placed
+// in it (no darkness layer) until its static light is turned on. Whether it was such a room.
+bool markRoomMadeFromNothing(worldMap& map, int index);
 
 // Cell access on the world map; rows -6..-1 and 6..11 reach the rooms above and below.
 pieza getPieza(const worldMap& map, int x, int y, int z, int col, int row);

@@ -19,6 +19,7 @@
 #include "engine/text/wtext.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/creatures/bicho_types.h"
+#include "game/session/menus/main_menu.h"
 #include "game/session/menus/menig.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
@@ -43,6 +44,11 @@ float decoDragX = 0, decoDragY = 0, saiDragX = 0, saiDragY = 0;
 float dragOffsetX = 0, dragOffsetY = 0;
 
 const uint32_t TILE_VALUES[EDITOR_TILE_ENTRIES] = {1, 2, 16, 257, 258, 514, 32, 1025, 2080};
+// What each tile cell paints, as its picture shows it.
+const wchar* const TILE_NAMES[EDITOR_TILE_ENTRIES] = {
+    u"Floor", u"Wall", u"Ladder (paint again to remove)", u"Floor, not drawn", u"Wall, not drawn",
+    u"Wall hanging from the ceiling", u"Slope look, falling right (no effect on walking)", u"Platform",
+    u"Slope look, falling left (no effect on walking)"};
 const wchar* const MODE_NAMES[EDITOR_MODE_COUNT] = {
     u"TILES", u"ENEMIES", u"WATER", u"LOCALIZACIONES", u"DECO", u"MONSTERS", u"SAVE ITEMS (SAIS)", u"BACKGROUND",
     u"LIFTS", u"ROOM"};
@@ -150,13 +156,25 @@ bool viewShowsEditedRoom() {
          theRoomDisplay.z == editedRoom.z;
 }
 
-// The edited room's piezas into the simulated room (terrain and water table) and the view.
+void copyIntoLoadedRoom(room* r) {
+  copyRoomFromMap(theWorldMap, r->x, r->y, r->z, r->terrain);
+  getRoomWaterTable(theWorldMap, r->x, r->y, r->z, r->water);
+  r->terrainChanged = 1;
+  r->layersStale = 1;
+}
+
+// The edited room's piezas into the simulated room (terrain and water table) and the view. The
+// loaded rooms around it read its edge piezas (the row above and below a room, the columns that
+// painting an edge writes into its neighbours): they take them too.
 void copyEditedRoom() {
-  if (room* r = editedSimRoom()) {
-    copyRoomFromMap(theWorldMap, r->x, r->y, r->z, r->terrain);
-    getRoomWaterTable(theWorldMap, r->x, r->y, r->z, r->water);
-    r->terrainChanged = 1;
-    r->layersStale = 1;
+  if (room* r = editedSimRoom()) copyIntoLoadedRoom(r);
+  if (editedRoomInMap()) {
+    const int around[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (const auto& d : around) {
+      const int x = editedRoom.x + d[0], y = editedRoom.y + d[1];
+      if (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y) continue;
+      if (room* n = findLoadedRoom(x, y, editedRoom.z)) copyIntoLoadedRoom(n);
+    }
   }
   if (viewShowsEditedRoom()) {
     copyRoomFromMap(theWorldMap, editedRoom.x, editedRoom.y, editedRoom.z, theRoomDisplay.terrain);
@@ -249,6 +267,37 @@ void layoutPalette(const t_editorTools* t, F visit) {
 }
 
 // The band: cells, hover, the chosen frame; a left press on a cell chooses it (returned, else -1).
+// The shown name of palette entry i of the mode: what a person reads beside the cell.
+void paletteEntryName(const t_editorTools* t, int i, wchar* out, int size) {
+  out[0] = 0;
+  switch (t->mode) {
+    case EDITOR_TILES:
+      if (i >= 0 && i < EDITOR_TILE_ENTRIES) wcopy(out, size, TILE_NAMES[i]);
+      break;
+    case EDITOR_WATER: wformat(out, size, u"Water, level %d", i + 1); break;
+    case EDITOR_DECO: wformat(out, size, u"Decoration %d", i); break;
+    case EDITOR_BACKGROUND: wformat(out, size, u"Background %d", i); break;
+    case EDITOR_LIFTS: wformat(out, size, i == 4 ? u"Lift %d (silent)" : u"Lift %d", i); break;
+    case EDITOR_LOCATIONS: wformat(out, size, u"%d %s", i + 1, locationName(i + 1)); break;
+    case EDITOR_MONSTERS: wformat(out, size, u"%S", creatureTypeLabel(i)); break;
+    case EDITOR_SAIS:
+      if (i >= 0 && i < saiTypes.count) {
+        static const struct { int kind; const wchar* name; } KINDS[] = {
+            {SAI_CHEST, u"Chest"},   {SAI_LAMP, u"Lamp"},          {SAI_SHADOW_LAMP, u"Lamp"},
+            {SAI_FOUNTAIN, u"Fountain"}, {SAI_BELL, u"Bell"},      {SAI_LEVER, u"Lever"},
+            {SAI_LINKED_LEVER, u"Lever"}, {SAI_BLOW_DOOR, u"Door that blows break"},
+            {SAI_LEVEL_DOOR, u"Door"}, {SAI_MESSAGE, u"Message"}, {SAI_PORTAL, u"Portal"}};
+        const saiType& st = saiTypes.records[i];
+        const wchar* kind = nullptr;
+        for (const auto& k : KINDS)
+          if (k.kind == st.kind) kind = k.name;
+        if (kind) wformat(out, size, u"%s (%S)", kind, st.name);
+        else wformat(out, size, u"%S", st.name);
+      }
+      break;
+  }
+}
+
 int runPalette(t_editorTools* t) {
   setScaledViewport(0, EDITOR_BAND_Y, 1024, EDITOR_BAND_HEIGHT);
   setView(0, 0, 1024, EDITOR_BAND_HEIGHT);
@@ -296,6 +345,18 @@ int runPalette(t_editorTools* t) {
     if (i == t->paletteIndex) drawBoxOutline(float(x), float(y), float(w), float(h), COLOUR_CHOSEN);
     return true;
   });
+  // The hovered cell's name beside it, large enough to read: under the cell, or above it near
+  // the band's foot.
+  if (t->hovered >= 0) {
+    int x = 0, y = 0, w = 0, h = 0;
+    wchar name[96];
+    paletteEntryName(t, t->hovered, name, 96);
+    if (name[0] && editorPaletteCell(t, t->hovered, &x, &y, &w, &h)) {
+      const float lx = float(x > 1024 - 420 ? 1024 - 420 : x), ly = float(y + h + 26 > EDITOR_BAND_HEIGHT ? y - 24 : y + h + 2);
+      drawFilledBox(lx - 2, ly, 420, 22, 0x000000, 0.25f);
+      drawLabel(name, lx, ly + 2, 0xFFFF80, 0.6f);
+    }
+  }
   if (clicked >= 0) t->insertMove = 0;
   return clicked;
 }
@@ -326,6 +387,7 @@ void numberRuns(pieza* grid, uint32_t flag) {
 void paintPieza(t_editorTools* t, int col, int row, bool right) {
   const uint32_t flag = t->flagValue, v = right ? 0 : flag;
   pieza* grid = editedPiezas();
+  if (!right && flag) markRoomMadeFromNothing(theWorldMap, editedIndex());
   pieza& p = grid[col * ROOM_ROWS + row];
   const int x = editedRoom.x, y = editedRoom.y, z = editedRoom.z;
   if (flag & 0x000F) {
@@ -713,14 +775,33 @@ static void runEditorTick(t_editor* editor) {
   if (!editor->running) {
     if (c != 'e' || otherInput || !editModeWorld || !theRoomDisplay.valid) return;
     editor->running = 1;
+    noteCustomMapEditingStarts();
     editedRoom.x = theRoomDisplay.x;
     editedRoom.y = theRoomDisplay.y;
     editedRoom.z = theRoomDisplay.z;
+    editor->shownX = theRoomDisplay.x;
+    editor->shownY = theRoomDisplay.y;
+    editor->shownZ = theRoomDisplay.z;
     for (int i = 0; i < bichoTypes.count && i < BICHO_TYPE_MAX; i++) bichoTypes.records[i].intParam128 = 0;
     for (const bichoPlacementList& list : theWorldMap.bichos)
       for (int i = 0; i < list.count && list.items; i++)
         if (list.items[i].type >= 0 && list.items[i].type < bichoTypes.count) bichoTypes.records[list.items[i].type].intParam128 = 1;
     return;
+  }
+  // The edited room is the one shown: when the hero's room changes (a walk through an edge, a
+  // death taking it back to its start, a pick on the overview), the editor goes with it.
+  if (theRoomDisplay.valid &&
+      (theRoomDisplay.x != editor->shownX || theRoomDisplay.y != editor->shownY || theRoomDisplay.z != editor->shownZ)) {
+    editor->shownX = theRoomDisplay.x;
+    editor->shownY = theRoomDisplay.y;
+    editor->shownZ = theRoomDisplay.z;
+    if (editedRoom.x != theRoomDisplay.x || editedRoom.y != theRoomDisplay.y || editedRoom.z != theRoomDisplay.z) {
+      editedRoom.x = theRoomDisplay.x;
+      editedRoom.y = theRoomDisplay.y;
+      editedRoom.z = theRoomDisplay.z;
+      editor->tools.selected = -1;
+      editorItemPanel.open = 0;
+    }
   }
   if (otherInput) return;
   if (c == 'e') {

@@ -16,6 +16,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/room_bichos.h"
+#include "game/session/hud/map_screen.h"
 #include "game/session/menus/popups.h"
 #include "game/rules/base/game_utils.h"
 #include "game/view/base/view_utils.h"
@@ -211,8 +212,11 @@ void editorCreaturePanel(t_editorTools* t, float& y) {
   wchar text[96];
   editorDrawLabel(u"Press N to swap between INSERT/MOVE modes", 0, y, 0xFFFFFF, 0.42f);
   editorDrawLabel(t->insertMove ? u"MOVE" : u"INSERT", 0, y += 20, 0xFFFFFF, 0.42f);
-  wformat(text, 96, u"Num bichos: %d", editedBichos().count);
-  editorDrawLabel(text, 0, y += 20, 0xFFFFFF, 0.42f);
+  const int placed = editedBichos().count;
+  wformat(text, 96, u"Num bichos: %d (max %d)", placed, PLACEMENT_MAX);
+  // A full room takes no further creature: the panel says so in red.
+  editorDrawLabel(text, 0, y += 20, placed >= PLACEMENT_MAX ? 0xFF6060 : 0xFFFFFF, 0.42f);
+  if (placed >= PLACEMENT_MAX) editorDrawLabel(dictioEditor.getText(EDITOR_LINE_CREATURES_FULL), 0, y += 20, 0xFF6060, 0.42f);
   wformat(text, 96, u"Type: %S", creatureTypeLabel(t->paletteIndex));
   editorDrawLabel(text, 0, y += 20, 0xFFFFFF, 0.42f);
   editorDrawLabel(u"R - Rotar bicho", 0, y += 30, 0xFFFFFF, 0.42f);
@@ -435,6 +439,9 @@ void runOverview() {
   editorDrawLabel(text, 4, 482, 0xFFFFFF, 0.4f);
   const uint32_t c = editorTyped();
   if (m.leftPressed && hover) {
+    // The editor paints the room the hero stands in: the hero goes there, so the chosen room is
+    // the one shown.
+    moveLocalCharacterToRoom(hoverX, hoverY, o.level);
     editedRoom = {hoverX, hoverY, o.level};
     o.open = 0;
     o.waitRelease = 1;

@@ -391,6 +391,8 @@ static int pickedNumber() {
 }
 
 void selectQuickSlot(hudState* hud) {
+  // The map editor takes the F keys and the digits for its modes and palettes.
+  if (gEditor.running) return;
   const int before = hud->pickerCategory;
   for (int k = 0; k < 8; k++)
     if (inputState.pressed[KEY_F1 + k]) hud->pickerCategory = k;

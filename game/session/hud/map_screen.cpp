@@ -119,14 +119,15 @@ static void copyMasks(t_mapScreen* screen) {
   std::memcpy(screen->explored, theGameView.controller.litLampRows, sizeof screen->explored);
 }
 
-// Places the local player's creature in the selected room: on its start marker, else on the
-// last floor of columns 1..19, else on pieza (10, 3) made a floor.
-static void moveCharacterToSelection(t_mapScreen* screen) {
-  if (players.count < 1 || !players.seats[0].protaPtr || !players.seats[0].protaPtr->creature) return;
+// Places the local player's creature in room (x, y, z): on its start marker, else on the last
+// floor of columns 1..19, else on pieza (10, 3) made a floor. Whether it moved.
+bool moveLocalCharacterToRoom(int x, int y, int z) {
+  if (x < 0 || x >= MAP_ROOMS_X || y < 0 || y >= MAP_ROOMS_Y || z < 0 || z >= MAP_LEVELS) return false;
+  if (players.count < 1 || !players.seats[0].protaPtr || !players.seats[0].protaPtr->creature) return false;
   prota* p = players.seats[0].protaPtr;
   bicho* b = p->creature;
-  int x = screen->selX, y = screen->selY;
-  pieza* grid = theWorldMap.piezas[roomIndex(x, y, 0)];
+  pieza* grid = theWorldMap.piezas[roomIndex(x, y, z)];
+  if (editModeWorld) markRoomMadeFromNothing(theWorldMap, roomIndex(x, y, z));
   int atCol = -1, atRow = -1, floorCol = -1, floorRow = -1;
   for (int col = 0; col < ROOM_COLS && atCol < 0; col++)
     for (int row = 0; row < ROOM_ROWS; row++) {
@@ -153,11 +154,15 @@ static void moveCharacterToSelection(t_mapScreen* screen) {
   }
   b->x = float(48 * atCol + 24);
   b->y = float(80 * atRow + 80);
-  moveBichoToRoom(b, x, y, 0);
-  p->currentRoom = getRoom(&rooms, x, y, 0);
+  moveBichoToRoom(b, x, y, z);
+  p->currentRoom = getRoom(&rooms, x, y, z);
   if (p->currentRoom) b->region = tileTypeAtPixel(p->currentRoom->terrain, int(b->x), int(b->y));
   markBichoPlayerChanged(b);
-  closeMapScreen(screen);
+  return true;
+}
+
+static void moveCharacterToSelection(t_mapScreen* screen) {
+  if (moveLocalCharacterToRoom(screen->selX, screen->selY, 0)) closeMapScreen(screen);
 }
 
 static void finishNote(t_mapScreen* screen) {

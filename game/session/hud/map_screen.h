@@ -32,6 +32,9 @@ void closeMapScreen(t_mapScreen* screen);
 void updateMapScreen(t_mapScreen* screen);
 // The screen's picture, drawn in place of the room while the screen is open.
 void drawMapScreen(t_mapScreen* screen);
+// Moves the local player's creature into room (x, y, z) as a pick on the screen does while a
+// custom map is edited (the map editor's overview picks rooms of every level the same way).
+bool moveLocalCharacterToRoom(int x, int y, int z);
 int isRoomVisited(const t_mapScreen* screen, int x, int y);
 int isRoomExplored(const t_mapScreen* screen, int x, int y);
 int isLandmarkCell(int x, int y);

@@ -366,6 +366,38 @@ void endBackgroundMapSave(int result) {
   if (result == SAVE_FAILED) customMapSaveFailed();
 }
 
+namespace {
+uint64_t savedMapDigest = 0;
+bool savedMapDigestTaken = false;
+
+uint64_t editedMapDigest() {
+  std::shared_ptr<mapImage> image = customMapImage(0);
+  const uint8_t* bytes = image->file.data();
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; bytes && i < image->file.size(); i++) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+}  // namespace
+
+void noteCustomMapSaved() {
+  savedMapDigest = editedMapDigest();
+  savedMapDigestTaken = true;
+}
+
+void noteCustomMapEditingStarts() {
+  if (!savedMapDigestTaken) noteCustomMapSaved();
+}
+
+void forgetCustomMapDigest() { savedMapDigestTaken = false; }
+
+bool customMapUnsaved() {
+  if (!savedMapDigestTaken || !mainMenu.customMapEditing) return false;
+  char place[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename(partida.mapName, USER_FOLDER, place, sizeof place);
+  std::error_code ec;
+  return !std::filesystem::exists(place, ec) || editedMapDigest() != savedMapDigest;
+}
+
 int saveCustomMap() {
   int ticket = 0;
   int result = startBackgroundMapSave(&ticket);
@@ -374,5 +406,6 @@ int saveCustomMap() {
     result = takeBackgroundSaveResult(ticket);
   }
   if (result != SAVE_DONE) return customMapSaveFailed();
+  noteCustomMapSaved();
   return 1;
 }

@@ -132,6 +132,13 @@ int saveCustomMap();
 // failed one.
 int startBackgroundMapSave(int* ticket);
 void endBackgroundMapSave(int result);
+// The edited map as it was when the editor first came on in this game or was last saved, to
+// tell whether leaving loses changes: unsaved while the map's bytes differ from it, or while a
+// map the editor changed was never saved under its name. Forgotten when a world is built.
+void noteCustomMapSaved();
+void noteCustomMapEditingStarts();
+void forgetCustomMapDigest();
+bool customMapUnsaved();
 
 // ---- map lists ----
 void clearMapList(mapList* list);

@@ -226,6 +226,8 @@ bool takeTextAnswers(t_menig* m) {
   }
   if (popupAnsweredFirst(pm, 29)) {
     wcopy(mainMenu.customMapName, 32, text);
+    // The edited map carries its name: the lists of maps show it.
+    if (mainMenu.customMapEditing && editModeWorld) wcopy(theWorldMap.name, MAP_NAME_SIZE, text);
     return true;
   }
   if (popupAnsweredFirst(pm, 30)) {
@@ -244,6 +246,11 @@ bool takeTextAnswers(t_menig* m) {
     if (n < 0 || size_t(n) >= sizeof path) {
       // A name that does not fit the map path is refused.
       showMessage(pm, gameText(DICTIO_COMMON, 498), gameText(DICTIO_COMMON, 499));
+      return true;
+    }
+    // A new map never takes the place of one of the same name.
+    if (fileExists(path)) {
+      showMessage(pm, nullptr, dictioEditor.getText(EDITOR_LINE_NAME_TAKEN));
       return true;
     }
     std::memcpy(mainMenu.customMapPath, path, size_t(n) + 1);
@@ -301,6 +308,12 @@ constexpr int MENU_LEAVE_NO_SAVE_ROOM = 1843;
 void confirmMenuAction(t_menig* m, int pendingAction, int menuLine) {
   m->pendingAction = pendingAction;
   showYesNoPopup(&popupManager, gameText(DICTIO_MENU, menuLine), POPUP_ACTION_CONFIRM);
+}
+
+// Leaving an editing game whose map changed since it was last saved asks first.
+static void askLeavingUnsaved(t_menig* m, int pendingAction) {
+  m->pendingAction = pendingAction;
+  showYesNoPopup(&popupManager, dictioEditor.getText(EDITOR_LINE_LEAVE_UNSAVED), POPUP_ACTION_CONFIRM);
 }
 
 bool runMenuAction(t_menig* m, int id) {
@@ -529,7 +542,10 @@ bool runMenuAction(t_menig* m, int id) {
     case 199: setStatsUploadDeclined(&webLobby); return true;
     case 216: menigPushPage(m, 532); return true;
     case 275: confirmMenuAction(m, 276, 276); return true;
-    case 279: confirmMenuAction(m, gameMode == 2 ? 280 : 283, gameMode == 2 ? 280 : 283); return true;
+    case 279:
+      if (gameMode != 2 && customMapUnsaved()) return askLeavingUnsaved(m, 283), true;
+      confirmMenuAction(m, gameMode == 2 ? 280 : 283, gameMode == 2 ? 280 : 283);
+      return true;
     case 286:
       gameMode = 1;
       mainMenu.customMapEditing = 0;
@@ -540,7 +556,10 @@ bool runMenuAction(t_menig* m, int id) {
       mainMenu.playerMinimum = 1;
       mainMenu.flowState = 40;
       return true;
-    case 294: confirmMenuAction(m, 295, 295); return true;
+    case 294:
+      if (gameMode != 2 && customMapUnsaved()) return askLeavingUnsaved(m, 295), true;
+      confirmMenuAction(m, 295, 295);
+      return true;
     case 317:
       gameMode = 1;
       mainMenu.customMapEditing = 1;
@@ -552,7 +571,15 @@ bool runMenuAction(t_menig* m, int id) {
     case 330: menigPushPage(m, 462); return true;
     case 339: menigPushPage(m, 474); return true;
     case 351: menigPushPage(m, 477); return true;
-    case 319: saveCustomMap(); popMenuPage(m); return true;
+    case 319:
+      // A save that worked says where the map went; one that failed has said why.
+      if (saveCustomMap()) {
+        wchar text[320];
+        wformat(text, 320, u"%s %S", dictioEditor.getText(EDITOR_LINE_MAP_SAVED), partida.mapName);
+        showMessage(&popupManager, nullptr, text);
+      }
+      popMenuPage(m);
+      return true;
     case 320: reloadRoomFromMap(m); return true;
     case 323:
       if (partida.publishState == 1) {

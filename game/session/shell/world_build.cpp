@@ -124,6 +124,16 @@ void newGameWorld(t_gameCore* game, int skipMap) {
 }
 
 // The hosted map, its fallbacks for custom maps, or the fatal error.
+// The map's name from its file's: "maps/mine.dat" names it "mine".
+static void nameMapAfterFile(worldMap& map, const char* file) {
+  const char* base = std::strrchr(file, '/');
+  base = base ? base + 1 : file;
+  char name[MAP_NAME_SIZE];
+  std::snprintf(name, sizeof name, "%s", base);
+  if (char* dot = std::strrchr(name, '.')) *dot = 0;
+  widen(map.name, MAP_NAME_SIZE, name);
+}
+
 static const char* hostedMap() {
   if (gameMode == 0) return MAIN_MAP;
   // Only whether it is there: the build reads the map once, after this choice.
@@ -168,6 +178,7 @@ void loadGameWorld(t_gameCore* game) {
   // The menu's editing switch builds the world for editing: rooms are checked and dressed as
   // they load, from the first one on.
   worldBuiltForEditing = mainMenu.customMapEditing ? 1 : 0;
+  forgetCustomMapDigest();
   editModeWorld = worldBuiltForEditing;
   partida.editFlag = partida.editingWord = mainMenu.customMapEditing ? 1 : 0;
   killedPlacements.count = 0;
@@ -187,6 +198,12 @@ void loadGameWorld(t_gameCore* game) {
   mapLoadSettings.gameModeByte = mp_mode;
   loadMap(theWorldMap, file);
   file.close();
+  if (mainMenu.customMapEditing) {
+    // A new map, still its template's copy, is named as its file was: the lists show that name
+    // until the map details give it another.
+    if (std::strcmp(path, partida.mapName) != 0) nameMapAfterFile(theWorldMap, partida.mapName);
+    wcopy(mainMenu.customMapName, 32, theWorldMap.name);
+  }
   // The clients download the file as it stands.
   loadServedMap(path);
   seedWorld();
