@@ -597,7 +597,7 @@ TEST_F(StoryRoomB, TheRoomSavedLastSavesAgainOnlyForWhatWasWonSince) {
   body->x = 72;
   activateSai(findSaiByName(&r->sais, "ermitano"), body);
   ASSERT_TRUE(isQuestActive(&p->story.log, 1));
-  for (bicho* rat : named("rata gris")) kill(rat);
+  for (bicho* rat : named("rata de bodega")) kill(rat);
   ASSERT_EQ(findActiveQuest(&p->story.log, 1)->counters[0], 3);
   EXPECT_EQ(tickIn(r), 0u) << "the bats fly in room B";
 

@@ -226,6 +226,12 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
       if (lifeBefore >= 0 && (lowestAfter < 0 || l.life < lowestAfter)) lowestAfter = l.life;
       shownLife = l.life;
     }
+    // The picture of a shortened fill: taken while the life shown is below its maximum (the body
+    // regenerates, and a body the blow does not throw back may walk on past the guard).
+    waitFramesFor(shown, 500, [] {
+      const statusLine now = statusOf(lastViewLine());
+      return now.valid && now.life < now.maxLife;
+    });
     shoot(struck, struckLine);
     running = shown.running();
   });

@@ -274,7 +274,7 @@ TEST_F(SaveTick, ADeathReloadsTheLastSafeRoomWithTheQuestsRatsCounted) {
   ASSERT_TRUE(isQuestActive(&first()->story.log, 1));
   for (int i = b->bichos.count - 1; i >= 0; i--) {
     bicho* c = b->bichos.bichos[i];
-    if (std::strcmp(c->typeCopy.name, "rata gris") != 0 || c->hp <= 0) continue;
+    if (std::strcmp(c->typeCopy.name, "rata de bodega") != 0 || c->hp <= 0) continue;
     c->lastAttacker = first()->creature;
     c->lastAttackerId = first()->creature->uniqueId;
     damageBichoFloat(c, c->hp + 1, 0, 0, 0);
