@@ -697,8 +697,17 @@ TEST(Processes, AttacksOfAHostileClientLeaveRoomForHonestPlayers) {
     honest("after " + a.kind);
   }
   // The seats of the honest bots and of the rogue's one character left or were expelled; the
-  // memory is back within a tenth of where it was.
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  // memory is back within a tenth of where it was, five of the host's once-a-second lines on.
+  auto rssLines = [] {
+    const std::string out = fileText("host/out.txt");
+    int n = 0;
+    for (size_t at = out.find(" rss "); at != std::string::npos; at = out.find(" rss ", at + 1)) n++;
+    return n;
+  };
+  const int linesNow = rssLines();
+  const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (rssLines() < linesNow + 5 && std::chrono::steady_clock::now() < settleUntil)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const std::string hostOut = fileText("host/out.txt");
   const long now = rssAfter(hostOut, "frame 600 ", true);
   EXPECT_LE(now, before + before / 10) << "from " << before << " KB to " << now << " KB";
