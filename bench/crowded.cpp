@@ -35,25 +35,11 @@ double cpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Ledges at rows 3 and 1 joined by ladders, walls at both ends.
-void buildLedgeRoom(int x, int y, int z) {
-  worldMap& m = theWorldMap;
+// The bench's ledge room over an emptied one.
+void buildEmptiedLedgeRoom(int x, int y, int z) {
   for (int c = 0; c < ROOM_COLS; c++)
-    for (int r = 0; r < ROOM_ROWS; r++) setPieza(m, x, y, z, c, r, 0);
-  for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
-  for (int r = 0; r < ROOM_ROWS; r++) {
-    setPieza(m, x, y, z, 0, r, PIEZA_WALL);
-    setPieza(m, x, y, z, 20, r, PIEZA_WALL);
-  }
-  for (int c = 3; c <= 8; c++) setPieza(m, x, y, z, c, 3, PIEZA_FLOOR);
-  for (int c = 12; c <= 17; c++) setPieza(m, x, y, z, c, 3, PIEZA_FLOOR);
-  for (int c = 6; c <= 14; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
-  for (int col : {8, 12}) {
-    setPieza(m, x, y, z, col, 4, PIEZA_LADDER);
-    setPieza(m, x, y, z, col, 5, PIEZA_FLOOR | PIEZA_LADDER);
-  }
-  for (int r = 2; r <= 4; r++) setPieza(m, x, y, z, 10, r, PIEZA_LADDER);
-  setPieza(m, x, y, z, 10, 5, PIEZA_FLOOR | PIEZA_LADDER);
+    for (int r = 0; r < ROOM_ROWS; r++) setPieza(theWorldMap, x, y, z, c, r, 0);
+  buildLedgeRoom(x, y, z);
 }
 
 // Fills the room up to the cap: guards on the ledges, then rats of both sides on the floor.
@@ -86,12 +72,12 @@ void buildCrowdedWorld(int roomCount) {
   buildSampleWorld();
   room* start = &rooms.slots[0];
   const int sz = start->z;
-  buildLedgeRoom(start->x, start->y, sz);
+  buildEmptiedLedgeRoom(start->x, start->y, sz);
   getRoom(&rooms, start->x, start->y, sz);
   for (int x = 0; rooms.count < roomCount && x < MAP_ROOMS_X; x++)
     for (int y = 0; rooms.count < roomCount && y < MAP_ROOMS_Y; y++) {
       if (isRoomLoaded(x, y, sz)) continue;
-      buildLedgeRoom(x, y, sz);
+      buildEmptiedLedgeRoom(x, y, sz);
       getRoom(&rooms, x, y, sz);
     }
   for (int i = 0; i < rooms.count; i++) {

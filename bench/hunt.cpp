@@ -22,25 +22,6 @@ constexpr float FRAME_DT = 0.04f;
 constexpr double FRAME_BUDGET = 1.0 / 60.0;
 constexpr int CHASERS = 63;
 
-// Ledges at rows 3 and 1 joined by ladders, walls at both ends.
-void buildLedgeRoom(int x, int y, int z) {
-  worldMap& m = theWorldMap;
-  for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
-  for (int r = 0; r < ROOM_ROWS; r++) {
-    setPieza(m, x, y, z, 0, r, PIEZA_WALL);
-    setPieza(m, x, y, z, 20, r, PIEZA_WALL);
-  }
-  for (int c = 3; c <= 8; c++) setPieza(m, x, y, z, c, 3, PIEZA_FLOOR);
-  for (int c = 12; c <= 17; c++) setPieza(m, x, y, z, c, 3, PIEZA_FLOOR);
-  for (int c = 6; c <= 14; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
-  for (int col : {8, 12}) {
-    setPieza(m, x, y, z, col, 4, PIEZA_LADDER);
-    setPieza(m, x, y, z, col, 5, PIEZA_FLOOR | PIEZA_LADDER);
-  }
-  for (int r = 2; r <= 4; r++) setPieza(m, x, y, z, 10, r, PIEZA_LADDER);
-  setPieza(m, x, y, z, 10, 5, PIEZA_FLOOR | PIEZA_LADDER);
-}
-
 room* populate(int x, int y, int z, int32_t attackMode) {
   buildLedgeRoom(x, y, z);
   room* r = getRoom(&rooms, x, y, z);

@@ -12,6 +12,7 @@
 #include "game/session/loop/game.h"
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/sai_types.h"
+#include "game/rules/world/world_map.h"
 
 // The type tables from the working folder, as the loading thread loads them, and an empty pool.
 inline void loadSampleTypes() {
@@ -45,4 +46,23 @@ double timedSeconds(F f) {
   const auto start = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Ledges at rows 3 and 1 joined by ladders, walls at both ends.
+inline void buildLedgeRoom(int x, int y, int z) {
+  worldMap& m = theWorldMap;
+  for (int c = 0; c < ROOM_COLS; c++) setPieza(m, x, y, z, c, 5, PIEZA_FLOOR);
+  for (int r = 0; r < ROOM_ROWS; r++) {
+    setPieza(m, x, y, z, 0, r, PIEZA_WALL);
+    setPieza(m, x, y, z, 20, r, PIEZA_WALL);
+  }
+  for (int c = 3; c <= 8; c++) setPieza(m, x, y, z, c, 3, PIEZA_FLOOR);
+  for (int c = 12; c <= 17; c++) setPieza(m, x, y, z, c, 3, PIEZA_FLOOR);
+  for (int c = 6; c <= 14; c++) setPieza(m, x, y, z, c, 1, PIEZA_FLOOR);
+  for (int col : {8, 12}) {
+    setPieza(m, x, y, z, col, 4, PIEZA_LADDER);
+    setPieza(m, x, y, z, col, 5, PIEZA_FLOOR | PIEZA_LADDER);
+  }
+  for (int r = 2; r <= 4; r++) setPieza(m, x, y, z, 10, r, PIEZA_LADDER);
+  setPieza(m, x, y, z, 10, 5, PIEZA_FLOOR | PIEZA_LADDER);
 }
