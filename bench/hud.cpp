@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bench/sample_world.h"
+#include "bench/sprite_count.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/rules/characters/item_stream.h"
@@ -126,16 +127,6 @@ hudScene& scene() {
 void frameShare(benchmark::State& state) {
   state.counters["frameShare"] = benchmark::Counter(double(state.iterations()) * FRAME_SECONDS,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// The sprites one more frame puts into the batch, drawn untimed: what the frame drew.
-template <typename F>
-void countSprites(benchmark::State& state, F frame) {
-  const uint64_t before = spritesPut;
-  frame();
-  flushSprites(-2);
-  state.counters["sprites"] = double(spritesPut - before);
-  if (spritesPut == before) state.SkipWithError("nothing was drawn");
 }
 
 void BM_DrawStartRoom(benchmark::State& state) {

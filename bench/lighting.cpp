@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/render/idb.h"
+#include "bench/sprite_count.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
 #include "game/rules/creatures/bicho_types.h"
@@ -102,16 +103,6 @@ benchRoom& room() {
 void frameShare(benchmark::State& state) {
   state.counters["frameShare"] = benchmark::Counter(double(state.iterations()) * FRAME_SECONDS,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// The sprites one more frame puts into the batch, drawn untimed: what the frame drew.
-template <typename F>
-void countSprites(benchmark::State& state, F frame) {
-  const uint64_t before = spritesPut;
-  frame();
-  flushSprites(-2);
-  state.counters["sprites"] = double(spritesPut - before);
-  if (spritesPut == before) state.SkipWithError("nothing was drawn");
 }
 
 void drawFrames(benchmark::State& state, uint32_t lighting) {
