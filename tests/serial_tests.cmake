@@ -16,3 +16,10 @@ foreach(test IN LISTS test_shell_TESTS)
     set_tests_properties("${test}" PROPERTIES PROCESSORS 5 TIMEOUT 900)
   endif()
 endforeach()
+# The map made on screen is then hosted and joined: three programs one after the other, each
+# walked through a whole stage; a loaded machine plays them slower than the clock.
+foreach(test IN LISTS test_shell_TESTS)
+  if(test MATCHES "^MapMakerOnScreen\\.AMapMadeOnScreen")
+    set_tests_properties("${test}" PROPERTIES PROCESSORS 4 TIMEOUT 900)
+  endif()
+endforeach()

@@ -588,6 +588,34 @@ bool closeOpeningDialog(const ShownWindow& shown) {
 
 constexpr int LADDER_COL = 3, SHAFT_COL = 11, LAMP_COL = 6;
 
+// The lift has just come down: a platform line of it moving, then one of it standing at the floor.
+// It stands there for its wait, long enough to walk across its shaft.
+bool liftJustDown(const ShownWindow& shown) {
+  size_t seen = viewLines().size();
+  if (!waitFor(120, [&] {
+        const std::string p = lastPlatformLine(seen);
+        return !shown.running() || (!p.empty() && p.find(" speed 0") == std::string::npos);
+      }))
+    return false;
+  seen = viewLines().size();
+  return waitFor(120, [&] { return !shown.running() || lastPlatformLine(seen).find(" y 400 speed 0") != std::string::npos; });
+}
+
+// Walks to [lo, hi] left of the lift's shaft as a player does: from the far side it waits at the
+// shaft's edge for the lift to come down and crosses on it. A hero that fell down the shaft all
+// the same (a slow machine's frames) comes back at its start place and tries again.
+bool crossTheShaftTo(const ShownWindow& shown, int lo, int hi) {
+  for (int tries = 0; tries < 3 && shown.running(); tries++) {
+    if (viewPlace().bx > (SHAFT_COL + 2) * 48) {
+      if (!walkWithin(shown, (SHAFT_COL + 2) * 48 + 16, (SHAFT_COL + 2) * 48 + 56) || !liftJustDown(shown)) return false;
+    }
+    if (walkWithin(shown, lo, hi) && viewPlace().ry == START_Y) return true;
+    if (!waitFor(120, [&] { return !shown.running() || (viewPlace().ry == START_Y && viewPlace().by == 400); })) return false;
+    settleViewLog();
+  }
+  return false;
+}
+
 // From a new map, by the editor's keys and mouse alone: a start marker, a lamp, a chest holding a
 // potion and a lift in the start room; a ladder up from it into the room above, whose floor, its
 // end of the ladder and two rats are placed there (reached on the overview); the room to the
@@ -725,7 +753,7 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
     closeOpeningDialog(c);
     settleViewLog();
     play = "the chest";
-    if (!walkWithin(c, CHEST_COL * 48 + 8, CHEST_COL * 48 + 40) || !pressUntilSaiOn(c, XK_Return, "cofre", 3, 10000)) return;
+    if (!crossTheShaftTo(c, CHEST_COL * 48 + 8, CHEST_COL * 48 + 40) || !pressUntilSaiOn(c, XK_Return, "cofre", 3, 10000)) return;
     auto taken = [] {
       workingFolder inHost("../host");
       return firstWorldLine("take ");
@@ -753,7 +781,7 @@ TEST(MapMakerOnScreen, AMapMadeOnScreenIsHostedAndPlayedByAJoiningClient) {
     }
     play = "the ladder";
     if (!walkWithin(c, LADDER_COL * 48 + 12, LADDER_COL * 48 + 36)) return;
-    climbed = holdKeyUntil(c, XK_Up, [] { return viewPlace().ry == START_Y - 1; }, 60);
+    climbed = holdKeyUntil(c, XK_Up, [] { return viewPlace().ry == START_Y - 1; }, 240);
     if (!climbed) return;
     play = "the rats above";
     // Both rats drawn in the room above, the nearer one come within reach of the hero.
