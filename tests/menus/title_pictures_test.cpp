@@ -3,8 +3,10 @@
 // one image it places; the bar along the bottom and the lit and unlit entries of its list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/platform/window.h"
 #include "engine/render/idb.h"
@@ -112,6 +114,44 @@ TEST_F(TitlePictures, TheBarIsBlackBelowItsEdgeAndTheListLightsItsSelection) {
   expectColour(512, 706, MENU_BAR, "the bar");
   expectColour(100, 716, MENU_ENTRY_LIT, "the lit first entry");
   expectColour(300, 716, MENU_ENTRY, "the second entry");
+}
+
+}  // namespace
+
+namespace {
+
+// The brightness (sum of red, green and blue) of each column of the window over rows y0..y1.
+std::vector<double> columnBrightness(int y0, int y1) {
+  std::vector<double> m(1024, 0);
+  for (int x = 0; x < 1024; x++) {
+    for (int y = y0; y < y1; y++) {
+      const uint32_t c = testPixel(x, y);
+      m[size_t(x)] += double((c >> 16 & 255) + (c >> 8 & 255) + (c & 255));
+    }
+    m[size_t(x)] /= double(y1 - y0);
+  }
+  return m;
+}
+
+// The ground rows are tiles of one picture side by side, in two passes (the second mirrored)
+// over a light box: where two tiles of a pass meet, the row goes on in one colour. A seam is
+// either a thin line (the texture's neighbour sampled at a tile's edge) or a step (the two tiles
+// meeting at different transparencies): both show as a jump between neighbouring columns of
+// the row, taken over the rows where only the front row (5) is drawn.
+TEST_F(TitlePictures, TheGroundRowsMeetWithoutSeams) {
+  for (float t : {45.0f, 50.0f, 50.7f}) {
+    atTimer(t);
+    drawTitleIntroLayer3(&mainMenu);
+    flushPendingSprites();
+    const std::vector<double> m = columnBrightness(700, 768);
+    double worst = 0;
+    int at = 0;
+    for (int x = 0; x + 1 < 1024; x++)
+      if (std::abs(m[size_t(x) + 1] - m[size_t(x)]) > worst) worst = std::abs(m[size_t(x) + 1] - m[size_t(x)]), at = x;
+    EXPECT_LT(worst, 12) << "at intro timer " << t << " columns " << at << " and " << at + 1 << ": " << m[size_t(at)]
+                         << " against " << m[size_t(at) + 1];
+    blank();
+  }
 }
 
 }  // namespace

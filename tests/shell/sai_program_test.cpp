@@ -48,11 +48,26 @@ void knobs(const Screenshot& shot, const viewPlacement& v, int x0, int y0, int x
     }
 }
 
+// The mean brightness (0..255) of the room rectangle on the picture.
+double brightness(const Screenshot& shot, const viewPlacement& v, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int n = 0;
+  for (int y = y0; y <= y1; y += 2)
+    for (int x = x0; x <= x1; x += 2) {
+      int px = v.px(float(x)), py = v.py(float(y));
+      if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+      uint32_t c = shot.at(px, py);
+      sum += double((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3;
+      n++;
+    }
+  return n ? sum / n : 0;
+}
+
 TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUsed) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
-  Screenshot before, after;
-  viewPlacement atLever{}, pastDoor{};
+  Screenshot before, after, lampDark, lampLitShot;
+  viewPlacement atLever{}, pastDoor{}, darkAt{}, litAt{};
   bool leverOn = false, doorOpen = false, chestOpen = false, lampLit = false, running = false;
   std::string drop, atDoor;
   std::string opening;  // what the opening stopped at, when it did
@@ -98,9 +113,19 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
     chestOpen = saiLogged("cofre", 1);
     waitFor([] { return !worldLine("sai cofre drops").empty(); }, 60);
     drop = worldLine("sai cofre drops");
+    // The lamp's part of the room before and after it is lit, seen from the chest.
+    settle();
+    darkAt = body();
+    lampDark = shown.take();
     if (!walkTo(5, 682, 710)) return;
     pressUntilSaiOn(shown, XK_Return, "lampara", 3, 3000);
     lampLit = saiLogged("lampara", 1);
+    if (lampLit && walkTo(5, darkAt.bx - 6, darkAt.bx + 6)) {
+      settle();
+      waitFrames(shown, 30);  // the room's light eases in over a quarter of a second
+      litAt = body();
+      lampLitShot = shown.take();
+    }
     running = shown.running();
   });
   ASSERT_EQ(opening, "");
@@ -128,6 +153,12 @@ TEST(SaisOnScreen, TheLeverOpensTheWayIntoTheVaultWhereTheDoorChestAndLampAreUse
       << "world log: '" << drop << "'";
   EXPECT_EQ(quantity, 2);
   EXPECT_TRUE(lampLit);
+  // The lit lamp (x 696, its light 20 px over the floor) lights the room around it: above and
+  // left of it, out of the reach of what the body carries, the picture is clearly brighter.
+  ASSERT_EQ(litAt.rx, 5) << "the body did not come back to the chest: " << lastViewLine();
+  const double dark = brightness(lampDark, darkAt, 600, 300, 690, 380);
+  const double lit = brightness(lampLitShot, litAt, 600, 300, 690, 380);
+  EXPECT_GT(lit - dark, 10) << "unlit " << dark << ", lit " << lit;
   EXPECT_TRUE(running) << r.err;
 }
 

@@ -1537,8 +1537,11 @@ void menuImage(GenCanvas& c, int index, GenRandom& r) {
 constexpr uint32_t TAPA_COLOURS[14] = {0x3A5A2A, 0x6A5A4A, 0x2A2A6A, 0x4A3A2A, 0x5A4A3A, 0x2A3A5A, 0x8A6A3A,
                                        0x9AA0C8, 0x1A2A4A, 0x2A4A3A, 0xF0E0A0, 0x6A7AA8, 0x7A6A5A, 0x5A6A7A};
 bool tapaSize(int index, int& w, int& h) {
-  static const int SIZES[14][2] = {{766, 120}, {160, 220}, {8, 160}, {1024, 200}, {1024, 300}, {600, 300}, {1024, 400},
-                                   {300, 100}, {1024, 400}, {220, 160}, {64, 64}, {1024, 512}, {140, 260}, {120, 240}};
+  // The haze band is drawn 128 times as wide from x -32: 9 pixels reach past the screen's right
+  // edge. The night sky is drawn 1.15 times as high from y -230: 700 rows reach down behind the
+  // band and the ground, so that a flash shows no edge of it above them.
+  static const int SIZES[14][2] = {{766, 120}, {160, 220}, {9, 160}, {1024, 200}, {1024, 300}, {600, 300}, {1024, 400},
+                                   {300, 100}, {1024, 400}, {220, 160}, {64, 64}, {1024, 700}, {140, 260}, {120, 240}};
   if (index < 0 || index >= 14) return false;
   w = SIZES[index][0], h = SIZES[index][1];
   return true;
@@ -1746,22 +1749,45 @@ const std::vector<dbSpec>& databases() {
   return list;
 }
 
-// A database of images of several sizes: shelves of one texture, left to right.
+// Copies the cell to (x, y) and repeats its edge pixels one pixel outside it: the textures are
+// filtered, so a picture drawn scaled or at a fraction of a pixel samples a little beyond its
+// rectangle, and without the border a tiled or stretched picture (the title's ground rows, its
+// haze band) shows its neighbour's pixels or the clear sheet as a thin line at every joint.
+void pasteWithBorder(GenCanvas& sheet, const GenCanvas& cell, int x, int y) {
+  sheet.paste(cell, x, y);
+  auto copy = [&](int fromX, int fromY, int toX, int toY) {
+    const uint8_t* p = &sheet.pixels[(size_t(fromY) * size_t(sheet.width) + size_t(fromX)) * 4];
+    sheet.set(toX, toY, uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], p[3]);
+  };
+  const int w = cell.width, h = cell.height;
+  for (int j = 0; j < h; j++) {
+    if (x > 0) copy(x, y + j, x - 1, y + j);
+    if (x + w < sheet.width) copy(x + w - 1, y + j, x + w, y + j);
+  }
+  for (int i = -1; i <= w; i++) {
+    const int cx = std::clamp(x + i, 0, sheet.width - 1), from = std::clamp(x + i, x, x + w - 1);
+    if (y > 0) copy(from, y, cx, y - 1);
+    if (y + h < sheet.height) copy(from, y + h - 1, cx, y + h);
+  }
+}
+
+// A database of images of several sizes: shelves of one texture, left to right, each image in
+// a border of its own edge pixels (pasteWithBorder).
 t_idbSource shelfDatabase(const dbSpec& spec) {
   struct placed { int x, y, w, h; };
   std::vector<placed> at(size_t(spec.count));
-  int x = 0, y = 0, shelf = 0;
+  int x = 1, y = 1, shelf = 0;
   for (int i = 0; i < spec.count; i++) {
     int w = spec.width, h = spec.height;
     spec.sizeOf(i, w, h);
-    if (x + w > TEXTURE_SIDE) {
-      x = 0;
+    if (x + w + 1 > TEXTURE_SIDE) {
+      x = 1;
       y += shelf;
       shelf = 0;
     }
     at[size_t(i)] = {x, y, w, h};
-    x += w;
-    if (h > shelf) shelf = h;
+    x += w + 2;
+    if (h + 2 > shelf) shelf = h + 2;
   }
   uint32_t h = 1;
   while (h < uint32_t(y + shelf)) h *= 2;
@@ -1772,7 +1798,7 @@ t_idbSource shelfDatabase(const dbSpec& spec) {
     const placed& p = at[size_t(i)];
     GenCanvas cell(p.w, p.h);
     spec.draw(cell, i, r);
-    sheet.paste(cell, p.x, p.y);
+    pasteWithBorder(sheet, cell, p.x, p.y);
   }
   src.addTexture(TEXTURE_SIDE, h, 4, sheet.pixels);
   for (const placed& p : at) src.addImage(0, p.x, p.y, p.x + p.w, p.y + p.h);

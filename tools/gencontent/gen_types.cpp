@@ -567,8 +567,12 @@ void buildSais() {
     t.kind = s.kind;
     t.image = t.editorImage = s.image;
     t.alignment = 2;
-    t.lightRadius = s.light;
-    t.colour = s.light ? 0xFFC060 : 0;
+    // A lit lamp lights its part of the room: the light of lamp n reaches n + 100 pixels, and
+    // where a hanging lamp of the dressing already lights the room the lamp must outshine it
+    // (the brighter light of a point wins, lights do not add), so it reaches 120 pixels further
+    // than the table's size and burns a pale warm yellow, not the dim orange of a flame.
+    t.lightRadius = s.kind == SAI_LAMP ? s.light + 120 : s.light;
+    t.colour = s.light ? (s.kind == SAI_LAMP ? 0xFFE0A0 : 0xFFC060) : 0;
     // A lamp is a light of its own: it casts no silhouette over the room its lamps light.
     if (s.kind == SAI_LAMP) t.flags |= SAI_FLAG_NO_SILHOUETTE;
     // The map editor's sai palette shows the chest, the door that blows break, the lamp and

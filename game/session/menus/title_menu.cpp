@@ -214,11 +214,13 @@ void groundRow(float g, int i, float t) {
     float x = (pass ? 160.0f : 0.0f) - float(i + 1) * t - std::trunc(width * float(i) / 6);
     while (x > -80) x -= 766;
     for (; x < 1100; x += 766 * scale) {
-      const float a = groundWave(x, i), b = groundWave(x + 766 * scale, i);
+      // The corners are the screen's left and right whether or not the picture is mirrored (a
+      // mirror only exchanges its texture's sides): the wave at this tile's x on the left and at
+      // the next tile's on the right, so that neighbouring tiles meet at one transparency.
+      const float left = groundWave(x, i), right = groundWave(x + 766 * scale, i);
       t_sprite s = imageSprite(tapaImages, 0);
       s.setScale(scale);
       s.setFlipX(pass);
-      const float left = pass ? b : a, right = pass ? a : b;
       s.setAlpha(left, right, right, left);
       s.setPos(x, g + Y[i] - 180);
       s.updateVertices();
