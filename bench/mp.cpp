@@ -19,6 +19,7 @@
 #include "bench/sample_world.h"
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/net.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item_types.h"
@@ -310,10 +311,21 @@ void CustomMapDownload(benchmark::State& state) {
   };
   auto until = steady::now() + std::chrono::seconds(10);
   while (gMpClient.state != MP_CLIENT_STATE_CONNECTED_IDLE && steady::now() < until) frame();
+  // The host serves pieces only to a connection it accepted into the game, and sends away one
+  // that stays pending: the client's connection is taken as an accepted join takes it (off the
+  // pending list, holding a download grant with its whole burst).
+  netConnection seated = 0;
+  for (mpPendingConnection& p : gMpServer.pending)
+    if (p.connection) {
+      seated = p.connection;
+      p = {};
+    }
   double seconds = 0;
   int64_t frames = 0, received = 0;
   bool finished = true;
   for (auto _ : state) {
+    // The last piece ends a grant: each download is granted afresh.
+    if (seated) gMpServer.downloads[0] = {seated, MP_PIECE_BURST, platformMilliseconds()};
     gMpClient.download = static_cast<uint8_t*>(palloc(MP_DOWNLOAD_MAX, "buffer map", false));
     gMpClient.downloadTotal = MP_DOWNLOAD_MAX;
     gMpClient.downloadReceived = 0;
@@ -328,9 +340,13 @@ void CustomMapDownload(benchmark::State& state) {
       std::this_thread::sleep_until(next);
     }
     seconds += std::chrono::duration<double>(steady::now() - t0).count();
-    received += gMpClient.downloadReceived;
-    finished = finished && gMpClient.downloadReceived >= MP_DOWNLOAD_MAX && gMpClient.state != MP_CLIENT_STATE_NEXT_PIECE &&
-               gMpClient.state != MP_CLIENT_STATE_PIECE_WAIT;
+    // The last piece hands the whole download to the client's map reader, which frees it (these
+    // bytes are no map, so it then shows its error); a refused piece leaves the download where
+    // it stopped.
+    const bool pieceStates = gMpClient.state == MP_CLIENT_STATE_NEXT_PIECE || gMpClient.state == MP_CLIENT_STATE_PIECE_WAIT;
+    const bool whole = !pieceStates && !gMpClient.download;
+    received += whole ? MP_DOWNLOAD_MAX : gMpClient.downloadReceived;
+    finished = finished && whole;
     freeMapDownload(&gMpClient);
   }
   const double runs = double(state.iterations());

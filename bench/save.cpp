@@ -6,6 +6,8 @@
 // beside the same save made whole on the frame.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -100,8 +102,9 @@ BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The save as the game's tick makes it: the content on the frame thread, the packing, the
 // checksum and the store on the worker. "frameMs" is what the call takes of the frame thread
-// (below 1 ms for the heavy character), "workerMs" the rest until the file is stored, "saved"
-// how many saves reached their file (every one).
+// (below 1 ms for the heavy character), "frameCpuMs" the frame thread's own CPU time in it (on a
+// loaded machine "frameMs" also holds the time the thread waited for a processor), "workerMs"
+// the rest until the file is stored, "saved" how many saves reached their file (every one).
 void BM_SaveOffTheFrame(benchmark::State& state) {
   buildWorld(state.range(0) != 0);
   const std::filesystem::path home = std::filesystem::current_path();
@@ -109,13 +112,20 @@ void BM_SaveOffTheFrame(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("morvak_bench_save_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
-  double frame = 0, worker = 0;
+  double frame = 0, worker = 0, frameCpu = 0;
   int saved = 0;
+  auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
   for (auto _ : state) {
+    const double c0 = threadCpu();
     auto t0 = std::chrono::steady_clock::now();
     int ticket = 0;
     int started = startBackgroundSave(0, 0, &ticket);
     auto t1 = std::chrono::steady_clock::now();
+    frameCpu += threadCpu() - c0;
     finishBackgroundSave();
     auto t2 = std::chrono::steady_clock::now();
     saved += started == SAVE_PENDING && takeBackgroundSaveResult(ticket) == SAVE_DONE;
@@ -124,6 +134,7 @@ void BM_SaveOffTheFrame(benchmark::State& state) {
   }
   const double n = state.iterations() ? double(state.iterations()) : 1;
   state.counters["frameMs"] = 1000 * frame / n;
+  state.counters["frameCpuMs"] = 1000 * frameCpu / n;
   state.counters["workerMs"] = 1000 * worker / n;
   state.counters["saved"] = saved;
   state.counters["bagItems"] = protas.records[0].items.count;

@@ -55,6 +55,21 @@ void setView(float x, float y, float w, float h) {
 
 void setViewSize(float w, float h) { setView(0, 0, w, h); }
 
+void clipRows(int32_t top, int32_t bottom) {
+  flushPendingSprites();
+  if (top < 0) top = 0;
+  if (bottom > renderView.screenHeight) bottom = renderView.screenHeight;
+  if (bottom < top) bottom = top;
+  const t_glRect g = glViewportFor(renderView, 0, top, renderView.screenWidth, bottom - top);
+  glScissor(g.x, g.y, g.width, g.height);
+  glEnable(GL_SCISSOR_TEST);
+}
+
+void clipRowsOff() {
+  flushPendingSprites();
+  glDisable(GL_SCISSOR_TEST);
+}
+
 void saveView() {
   const t_render& r = renderView;
   savedView = {r.viewX, r.viewY, r.viewWidth, r.viewHeight,

@@ -23,6 +23,10 @@ t_glRect glViewportFor(const t_render& r, int32_t x, int32_t y, int32_t w, int32
 void setViewport(int32_t x, int32_t y, int32_t w, int32_t h);
 void setView(float x, float y, float w, float h);
 void setViewSize(float w, float h);
+// Only the window's pixel rows top to bottom - 1 (counted from the top) are drawn until
+// clipRowsOff: what a later opaque layer covers need not be filled first.
+void clipRows(int32_t top, int32_t bottom);
+void clipRowsOff();
 void saveView();
 void restoreView();
 void setBrightness(float value);

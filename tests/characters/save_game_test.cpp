@@ -586,6 +586,38 @@ TEST_F(SaveGame, TheWorkersBytesAreTheSynchronousSaves) {
   gameCore.keptSave = nullptr;
 }
 
+// The worker hands the buffer of a save's content on to the next save: a light save after a
+// heavy one writes its own bytes and no more, as the frame's save does.
+TEST_F(SaveGame, ASaveAfterAHeavierOneHoldsOnlyItsOwnContent) {
+  auto unpacked = [](std::vector<uint8_t> bytes) {
+    int length = 0, error = 0;
+    uint8_t* out = unpackBuffer(bytes.data(), int(bytes.size()), &length, "test", &error);
+    std::vector<uint8_t> content(out, out + (out ? length : 0));
+    if (out) pfree2(out, 0);
+    return content;
+  };
+  newGame();
+  item it;
+  initItem(&it, findItemType(1010), 0, 0);
+  for (int i = 0; i < 1500; i++) {
+    it.x = float(i % 900 + 50);
+    it.quantity = 1;
+    addToItemList(&lostItems, &it, 0);
+  }
+  for (int slot : {5, 5}) ASSERT_EQ(startBackgroundSave(slot, 0), SAVE_PENDING);
+  finishBackgroundSave();
+  const size_t heavy = unpacked(readBytes("save/game_5.sav")).size();
+  newGame();
+  ASSERT_EQ(saveGame(7, 0, 0), SAVE_DONE);
+  ASSERT_EQ(startBackgroundSave(6, 0), SAVE_PENDING);
+  finishBackgroundSave();
+  const std::vector<uint8_t> light = unpacked(readBytes("save/game_7.sav"));
+  ASSERT_FALSE(light.empty());
+  EXPECT_LT(light.size(), heavy);
+  EXPECT_EQ(unpacked(readBytes("save/game_6.sav")), light);
+  ASSERT_EQ(loadGame(6, 0, nullptr, 0), 1);
+}
+
 TEST_F(SaveGame, ManyLostItemsSaveWholeAndReload) {
   newGame();
   item it;

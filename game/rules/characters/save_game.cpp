@@ -1052,9 +1052,38 @@ bool checkSaveImage(const uint8_t* data, int size, int multiplayer, saveHeader* 
 // ---- the two entry points ----
 
 namespace {
+// The buffer a save's content was written into, back from the worker once packed: the next
+// save for the worker writes into it, without a fresh allocation (zeroed, grown and copied)
+// and the page faults of its first writes on the frame thread.
+std::mutex spareMutex;
+uint8_t* spareBuffer = nullptr;
+int spareCapacity = 0;
+
+void keepSpareBuffer(uint8_t* buffer, int capacity) {
+  if (!buffer) return;
+  std::lock_guard<std::mutex> lock(spareMutex);
+  if (spareBuffer && spareCapacity >= capacity) {
+    pfree2(buffer, 0);
+    return;
+  }
+  if (spareBuffer) pfree2(spareBuffer, 0);
+  spareBuffer = buffer;
+  spareCapacity = capacity;
+}
+
+uint8_t* takeSpareBuffer(int* capacity) {
+  std::lock_guard<std::mutex> lock(spareMutex);
+  uint8_t* buffer = spareBuffer;
+  *capacity = spareCapacity;
+  spareBuffer = nullptr;
+  spareCapacity = 0;
+  return buffer;
+}
+
 // Writes the seat's character into f (opened here): SAVE_DONE with f open and the content in it,
-// or what saveGame answers at once with f left closed.
-int writeSave(int seatIndex, qv_file& f) {
+// or what saveGame answers at once with f left closed. A content for the worker (forWorker)
+// takes the spare buffer when there is one; f then owns whatever it holds.
+int writeSave(int seatIndex, qv_file& f, bool forWorker = false) {
   while (gameCore.busy.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // At the map's default level nothing of the character is kept: nothing to save, and no fault.
   if (gameMode != 0 && gameWords->arcadeMap) return SAVE_NOTHING;
@@ -1070,8 +1099,23 @@ int writeSave(int seatIndex, qv_file& f) {
                        int(p - protas.records));
     return SAVE_NOTHING;
   }
-  qv_bufferFile::openForWrite(f, nullptr, SAVE_BUFFER_SIZE);
-  writeSaveContent(f, seat, p, mp);
+  int spareSize = 0;
+  uint8_t* spare = forWorker ? takeSpareBuffer(&spareSize) : nullptr;
+  if (spare) {
+    qv_bufferFile::openForWrite(f, spare, spareSize);
+  } else {
+    qv_bufferFile::openForWrite(f, nullptr, SAVE_BUFFER_SIZE);
+  }
+  try {
+    writeSaveContent(f, seat, p, mp);
+  } catch (...) {
+    if (spare && f.start != spare) pfree2(spare, 0);
+    f.ownsBuffer = 1;
+    throw;
+  }
+  // A content that outgrew the spare moved to a buffer of its own.
+  if (spare && f.start != spare) pfree2(spare, 0);
+  f.ownsBuffer = 1;
   return SAVE_DONE;
 }
 
@@ -1165,6 +1209,10 @@ void noteOwnSlotFile(int mode, int slot) {
 void storeJob(saveJob& job, saveAnswer& answer) {
   qv_file& content = *job.content;
   bool ok = false;
+  // The written buffer outlives its packing and becomes the next save's.
+  uint8_t* written = content.ownsBuffer ? content.start : nullptr;
+  const int writtenCapacity = content.capacity;
+  content.ownsBuffer = written ? 0 : content.ownsBuffer;
   try {
     crcFileAppend(content);
     content.pack();
@@ -1181,6 +1229,7 @@ void storeJob(saveJob& job, saveAnswer& answer) {
     if (content.openFlag) content.close();
     ok = false;
   }
+  keepSpareBuffer(written, writtenCapacity);
   answer.result = ok ? SAVE_DONE : SAVE_FAILED;
 }
 
@@ -1344,7 +1393,7 @@ int startBackgroundSave(int slot, int seatIndex, int* ticket) {
   if (ticket) *ticket = 0;
   if (slot < 0 || slot >= SAVE_SLOT_COUNT) return SAVE_FAILED;
   auto f = std::make_unique<qv_file>();
-  int result = writeSave(seatIndex, *f);
+  int result = writeSave(seatIndex, *f, true);
   if (result != SAVE_DONE) return result;
   saveJob job;
   aimAtSlot(job, slot, true);
@@ -1380,7 +1429,7 @@ int seatSaveImage(int seatIndex, std::vector<uint8_t>* image) {
 int startBackgroundPack(int seatIndex, int* ticket) {
   *ticket = 0;
   auto f = std::make_unique<qv_file>();
-  int result = writeSave(seatIndex, *f);
+  int result = writeSave(seatIndex, *f, true);
   if (result != SAVE_DONE) return result;
   saveJob job;
   job.content = std::move(f);

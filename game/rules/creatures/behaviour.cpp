@@ -821,9 +821,15 @@ uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
   if (!list || !viewerInBounds(b)) return 0;
   // The ids in list order: a creature is listed (canTarget's lookup finds it) when it is the
   // first with its id.
+  // Gathered on the first call that needs them: most searches meet no candidate whose test
+  // leaves a mark, and end at the nearest.
   uint32_t ids[ROOM_BICHO_MAX];
-  for (int i = 0; i < list->count; i++) ids[i] = list->bichos[i]->uniqueId;
+  bool idsGathered = false;
   auto listed = [&](int i) {
+    if (!idsGathered) {
+      for (int k = 0; k < list->count; k++) ids[k] = list->bichos[k]->uniqueId;
+      idsGathered = true;
+    }
     // Ids are as good as unique: a count of the earlier matches (a loop without an early exit,
     // which the compiler runs several ids at a time) settles almost every call.
     const uint32_t id = ids[i];

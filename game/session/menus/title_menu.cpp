@@ -47,6 +47,7 @@ void addMenuListEntry(menuList* list, int id, const wchar* text) {
 
 namespace {
 constexpr float G = TITLE_BAR_TOP;
+constexpr float TITLE_BOX_TOP = 563;  // the top of the ground's opaque box, down to the bar
 constexpr uint32_t ENTRY_LIT_INK = 0xFFE887, ENTRY_INK = 0xC06E05;
 
 t_sprite imageSprite(t_idb* db, int image) {
@@ -71,6 +72,13 @@ float imageHeight(t_idb* db, int image) {
 }
 float imageWidth(t_idb* db, int image) {
   return db && image >= 0 && image < db->imgs.count ? db->imgs.list[image].width() : 0;
+}
+
+// Clips the drawing to the window's rows above the logical height y (every view of the title
+// spans the window's height), with a row to spare: what lies below is covered by an opaque box
+// drawn later across the whole width.
+void clipAbove(float y) {
+  clipRows(0, int32_t(y * float(gameWindow.height) / LOGICAL_SCREEN_HEIGHT) + 2);
 }
 
 // The 4:3 box as high as the window, centred (at most the window's width).
@@ -292,10 +300,13 @@ void drawTitleIntroLayer3(t_mainMenu* menu) {
     s.setPos(-32, g - 160);
     putSprite(s);
   }
+  // The hills' foot lies under the box drawn next.
+  clipAbove(TITLE_BOX_TOP);
   const float hillWidth = imageWidth(tapaImages, 9);
   if (hillWidth > 60)
     for (float x = -40; x < 1200; x += hillWidth - 60) putImage(tapaImages, 9, x, g - 160);
-  drawFilledBox(0, 563, 1024, 400, 0xA78FD8, 0);
+  clipAbove(G);
+  drawFilledBox(0, TITLE_BOX_TOP, 1024, 400, 0xA78FD8, 0);
   for (int i = 0; i < 6; i++) {
     groundRow(g, i, t);
     if (i == 2) floatingPieces(g, t);
@@ -371,10 +382,13 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
     menu->introTimerBefore = menu->introTimer;
     menu->introTimer += 4 * gameDt;
   }
+  // The bar's opaque box covers the backdrop's rows below its top.
+  clipAbove(G);
   drawTitleIntroLayer1(menu);
   drawTitleIntroLayer3(menu);
   drawTitleIntroLayer2(menu);
   drawTitleIntroLayer4(menu);
+  clipRowsOff();
   drawBottomBar();
   if (fade != 1) drawViewShade(fade);
   // The version and the age label, right-aligned in a 4:3 box at the window's right edge.
