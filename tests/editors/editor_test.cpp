@@ -532,12 +532,15 @@ TEST_F(EditorTest, PaintingReachesTheLoadedRoomsThatReadTheEdgePiezas) {
 }
 
 // A room painted from nothing starts without the darkness layer, so that every piece painted
-// into it shows; a room that already held pieces keeps its light setting.
+// into it shows, and in lamp group 1; a room that already held pieces keeps its settings.
 TEST_F(EditorTest, ARoomPaintedFromNothingShowsItsPieces) {
   ASSERT_EQ(record().noStaticLight, 0);
   click(3, 4);
   EXPECT_EQ(record().noStaticLight, 1);
   EXPECT_NE(record().flags & ROOM_NO_AUTODECO, 0u) << "furnished by hand only";
+  // The lamp group the map's reader gives a room while the map is edited: the map saved, opened
+  // for editing again and saved holds the same bytes.
+  EXPECT_EQ(record().lampGroup, 1);
   editedRoom = {2, 1, 0};
   cell(2, 1, 0, 0) = PIEZA_WALL;
   click(3, 4);
