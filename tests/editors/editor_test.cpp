@@ -563,6 +563,37 @@ TEST_F(EditorTest, AnEmptyRoomLoadedWhileEditingIsLeftToTheMapMaker) {
   editModeWorld = keptEdit;
 }
 
+// A ladder painted up from the floor piece the body stands on is climbed from there at once: the
+// simulated room and the view's room (whose terrain the local body's own movement reads) both
+// take its ladder tiles, as the sample world's ladders of floor and ladder pieces have them.
+TEST_F(EditorTest, ALadderPaintedOnAFloorIsClimbableAtOnceInTheRoomAndTheView) {
+  for (int c = 0; c < ROOM_COLS; c++) {
+    cell(1, 1, c, 4) = PIEZA_FLOOR;
+    cell(1, 1, c, 5) = PIEZA_WALL;
+  }
+  room* r = getRoom(&rooms, 1, 1, 0);
+  ASSERT_NE(r, nullptr);
+  const roomDisplay keptDisplay = theRoomDisplay;
+  theRoomDisplay.valid = 1;
+  theRoomDisplay.x = 1, theRoomDisplay.y = 1, theRoomDisplay.z = 0;
+  gEditor.shownX = 1, gEditor.shownY = 1, gEditor.shownZ = 0;
+  copyRoomFromMap(theWorldMap, 1, 1, 0, theRoomDisplay.terrain);
+  // Where a body standing on the floor in column 3 looks for a ladder when Up is pressed.
+  auto climbable = [](const roomTerrain& t) {
+    const int x = 3 * 48 + 24, y = 400;
+    return ladderTileAt(t, (x - 4) >> 4, (y - 1) >> 4) || ladderTileAt(t, (x + 4) >> 4, (y - 1) >> 4);
+  };
+  ASSERT_FALSE(climbable(r->terrain));
+  key(KEY_F1);
+  type('3');
+  for (int row = 0; row <= 4; row++) click(3, row);
+  EXPECT_EQ(cell(1, 1, 3, 4) & 31, uint32_t(PIEZA_FLOOR | PIEZA_LADDER));
+  EXPECT_TRUE(climbable(r->terrain)) << "the simulated room";
+  EXPECT_TRUE(climbable(theRoomDisplay.terrain)) << "the view's room";
+  theRoomDisplay = keptDisplay;
+  clearRooms(&rooms);
+}
+
 TEST_F(EditorTest, AContentThatNamesNoItemTypeBecomesZero) {
   saiPlacement* s = addSaiPlacement(placements(), 5, 5, 0, 0);
   s->param = 987654;
