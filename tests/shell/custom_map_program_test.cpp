@@ -4,11 +4,14 @@
 // burning beside the door, the supports at the ends of the floor run there.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/world/decorations.h"
@@ -152,6 +155,65 @@ TEST(CustomMapOnScreen, TheMineRoomIsDressedAndLitByItsTorches) {
   // 414), and the mine's rock shows behind, lit, where the map's own piezas had the open sky.
   EXPECT_GE(countIn(shot, v, 740, 396, 800, 414, litSupport), 6) << "no support left of the door";
   EXPECT_GE(countIn(shot, v, 720, 320, 800, 380, litRock), 200) << "no mine rock left of the door";
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the program's last shown frame: the shown-text log's "text <x> <y> <text>" lines.
+std::vector<std::string> shownTexts() {
+  std::vector<std::string> texts;
+  for (const std::string& line : logLines("log_shown.txt")) {
+    int x = 0, y = 0, at = 0;
+    if (std::sscanf(line.c_str(), "text %d %d %n", &x, &y, &at) == 2 && at > 0) texts.push_back(line.substr(size_t(at)));
+  }
+  return texts;
+}
+bool shownHolds(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The creature palette of a new map's editor, at 1024 x 768, names every type by its shown
+// name and none by its key name.
+TEST(CustomMapOnScreen, TheCreaturePaletteNamesEveryTypeByItsShownName) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  loadSampleTypes();
+  std::vector<std::string> texts;
+  std::string stage = "the editing game";
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_SHOWN_LOG=1"}, true, [&](const ShownWindow& shown) {
+    if (!editCustomMapThroughMenus(shown) || !waitFor(50, [] { return !lastViewLine().empty(); })) return;
+    stage = "the editor";
+    bool on = false;
+    for (int i = 0; i < 3 && shown.running() && !on; i++) {
+      shown.type("e");
+      on = waitFor(8, [] { return shownHolds(shownTexts(), "F1 - tiles"); });
+    }
+    if (!on) return;
+    stage = "the creature palette";
+    bool palette = false;
+    for (int i = 0; i < 3 && shown.running() && !palette; i++) {
+      shown.holdKey(XK_F2, 250);
+      palette = waitFor(8, [] { return shownHolds(shownTexts(), "grey rat"); });
+    }
+    if (!palette) return;
+    texts = shownTexts();
+    stage = "";
+  });
+  ASSERT_EQ(stage, "") << lastViewLine() << "\n" << r.err;
+  std::string unnamed, keyNamed;
+  for (int i = 0; i < bichoTypes.count; i++) {
+    const bichoType& t = bichoTypes.records[i];
+    if (!shownHolds(texts, t.name2)) unnamed += std::string(" '") + t.name2 + "'";
+    // Key names that are English words or names stand as they are.
+    const bool english = !std::strcmp(t.name, "thief") || !std::strcmp(t.name, "Harnakon") || !std::strcmp(t.name, "brom");
+    if (!english && shownHolds(texts, t.name))
+      keyNamed += std::string(" '") + t.name + "'";
+  }
+  EXPECT_EQ(unnamed, "") << "shown names missing from the palette";
+  EXPECT_EQ(keyNamed, "") << "key names shown";
 }
 
 }  // namespace
