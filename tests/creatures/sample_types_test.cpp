@@ -2,6 +2,7 @@
 // together and hold what the world build and the test start ask for.
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/quest_types.h"
@@ -72,5 +73,25 @@ TEST(SampleTypes, LoadInTheGamesOrderAndHoldTheNamedTypes) {
     }
   EXPECT_STREQ(rat.name2, "grey rat");
   EXPECT_STREQ(storeRat.name2, "cellar rat");
+  freeBichoImageSets();
+}
+
+// The map editor's creature palette names every type by its shown name: each sample type has an
+// English one of its own, never its key name (the few whose key is already an English word or a
+// person's name excepted).
+TEST(SampleTypes, EveryCreatureTypeHasAShownNameOfItsOwn) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  std::memset(&bichoImageSets, 0, sizeof bichoImageSets);
+  initItemTypes(&itemTypes);
+  initBichoTypes(&bichoTypes);
+  std::filesystem::current_path(previous);
+  std::string keyNamed;
+  for (int i = 0; i < bichoTypes.count; i++) {
+    const bichoType& t = bichoTypes.records[i];
+    const bool english = std::strcmp(t.name, "thief") == 0 || std::strcmp(t.name, "Harnakon") == 0;
+    if (!t.name2[0] || (!english && std::strcmp(t.name2, t.name) == 0)) keyNamed += std::string(" '") + t.name + "'";
+  }
+  EXPECT_EQ(keyNamed, "") << "types shown by their key name";
   freeBichoImageSets();
 }

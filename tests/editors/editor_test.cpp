@@ -532,12 +532,15 @@ TEST_F(EditorTest, PaintingReachesTheLoadedRoomsThatReadTheEdgePiezas) {
 }
 
 // A room painted from nothing starts without the darkness layer, so that every piece painted
-// into it shows; a room that already held pieces keeps its light setting.
+// into it shows, and in lamp group 1; a room that already held pieces keeps its settings.
 TEST_F(EditorTest, ARoomPaintedFromNothingShowsItsPieces) {
   ASSERT_EQ(record().noStaticLight, 0);
   click(3, 4);
   EXPECT_EQ(record().noStaticLight, 1);
   EXPECT_NE(record().flags & ROOM_NO_AUTODECO, 0u) << "furnished by hand only";
+  // The lamp group the map's reader gives a room while the map is edited: the map saved, opened
+  // for editing again and saved holds the same bytes.
+  EXPECT_EQ(record().lampGroup, 1);
   editedRoom = {2, 1, 0};
   cell(2, 1, 0, 0) = PIEZA_WALL;
   click(3, 4);
@@ -558,6 +561,37 @@ TEST_F(EditorTest, AnEmptyRoomLoadedWhileEditingIsLeftToTheMapMaker) {
   EXPECT_EQ(theWorldMap.rooms[roomIndex(5, 5, 0)].flags & ROOM_NO_AUTODECO, 0u);
   clearRooms(&rooms);
   editModeWorld = keptEdit;
+}
+
+// A ladder painted up from the floor piece the body stands on is climbed from there at once: the
+// simulated room and the view's room (whose terrain the local body's own movement reads) both
+// take its ladder tiles, as the sample world's ladders of floor and ladder pieces have them.
+TEST_F(EditorTest, ALadderPaintedOnAFloorIsClimbableAtOnceInTheRoomAndTheView) {
+  for (int c = 0; c < ROOM_COLS; c++) {
+    cell(1, 1, c, 4) = PIEZA_FLOOR;
+    cell(1, 1, c, 5) = PIEZA_WALL;
+  }
+  room* r = getRoom(&rooms, 1, 1, 0);
+  ASSERT_NE(r, nullptr);
+  const roomDisplay keptDisplay = theRoomDisplay;
+  theRoomDisplay.valid = 1;
+  theRoomDisplay.x = 1, theRoomDisplay.y = 1, theRoomDisplay.z = 0;
+  gEditor.shownX = 1, gEditor.shownY = 1, gEditor.shownZ = 0;
+  copyRoomFromMap(theWorldMap, 1, 1, 0, theRoomDisplay.terrain);
+  // Where a body standing on the floor in column 3 looks for a ladder when Up is pressed.
+  auto climbable = [](const roomTerrain& t) {
+    const int x = 3 * 48 + 24, y = 400;
+    return ladderTileAt(t, (x - 4) >> 4, (y - 1) >> 4) || ladderTileAt(t, (x + 4) >> 4, (y - 1) >> 4);
+  };
+  ASSERT_FALSE(climbable(r->terrain));
+  key(KEY_F1);
+  type('3');
+  for (int row = 0; row <= 4; row++) click(3, row);
+  EXPECT_EQ(cell(1, 1, 3, 4) & 31, uint32_t(PIEZA_FLOOR | PIEZA_LADDER));
+  EXPECT_TRUE(climbable(r->terrain)) << "the simulated room";
+  EXPECT_TRUE(climbable(theRoomDisplay.terrain)) << "the view's room";
+  theRoomDisplay = keptDisplay;
+  clearRooms(&rooms);
 }
 
 TEST_F(EditorTest, AContentThatNamesNoItemTypeBecomesZero) {

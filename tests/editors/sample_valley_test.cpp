@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/render/idb.h"
 #include "game/rules/characters/bag.h"
@@ -182,15 +183,41 @@ TEST_F(SampleValley, TheEditingKitCarriesTheCreatureTokensOfTheMap) {
 
 namespace {
 
-// A new custom map starts as a copy of the template: its start room shows whatever is placed in
-// it (no darkness layer); the mine room shows its torches' light.
+// A new custom map starts as a copy of the template: one plain room that shows whatever is
+// placed in it (no darkness layer, no dressing), with its floor, its walls and the players' start
+// markers, and nothing else anywhere in the map.
 TEST_F(SampleWorldTest, TheNewMapTemplatesRoomsShowEveryPiece) {
   freeMapContents(theWorldMap);
   clearWorldMap(theWorldMap);
   mapLoadSettings.expectedMapId = 0;
   ASSERT_EQ(loadMapFile(theWorldMap, "data/customMap.dat"), 1);
-  EXPECT_EQ(theWorldMap.rooms[roomIndex(6, 7, 0)].noStaticLight, 1) << "the start room";
-  EXPECT_EQ(theWorldMap.rooms[roomIndex(7, 7, 0)].noStaticLight, 0) << "the mine room";
+  const int start = roomIndex(6, 7, 0);
+  EXPECT_EQ(theWorldMap.rooms[start].noStaticLight, 1) << "the start room";
+  EXPECT_NE(theWorldMap.rooms[start].flags & 0x20, 0u) << "the start room is not dressed";
+  int rooms = 0, things = 0;
+  for (int i = 0; i < MAP_ROOM_COUNT; i++) {
+    bool any = false;
+    for (int k = 0; k < ROOM_PIEZAS; k++) any = any || theWorldMap.piezas[i][k] != 0;
+    rooms += any ? 1 : 0;
+    things += theWorldMap.decos[i].count + theWorldMap.sais[i].count + theWorldMap.bichos[i].count;
+  }
+  EXPECT_EQ(rooms, 1) << "rooms with pieces";
+  EXPECT_EQ(things, 0) << "decorations, sais and creatures";
+  EXPECT_EQ(theWorldMap.liftCount, 0);
+  auto piece = [&](int col, int row) { return theWorldMap.piezas[start][col * ROOM_ROWS + row]; };
+  for (int c = 0; c < ROOM_COLS; c++) {
+    EXPECT_EQ(piece(c, 4) & 15, uint32_t(PIEZA_FLOOR)) << c;
+    EXPECT_EQ(piece(c, 5) & 15, uint32_t(PIEZA_WALL)) << c;
+  }
+  for (int r = 0; r < 4; r++) {
+    EXPECT_EQ(piece(0, r) & 15, uint32_t(PIEZA_WALL)) << r;
+    EXPECT_EQ(piece(20, r) & 15, uint32_t(PIEZA_WALL)) << r;
+  }
+  for (int code = 150; code <= 153; code++) {
+    int x, y, z, col, row;
+    ASSERT_TRUE(findLocation(code, &x, &y, &z, &col, &row, 0)) << code;
+    EXPECT_EQ((std::vector<int>{x, y, z, row}), (std::vector<int>{6, 7, 0, 4})) << code;
+  }
   freeMapContents(theWorldMap);
   clearWorldMap(theWorldMap);
 }

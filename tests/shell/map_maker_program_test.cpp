@@ -553,9 +553,9 @@ TEST(MapMakerOnScreen, ThePaletteNamesTheCellUnderTheMouse) {
     stage = "the sais";
     if (!s.hold(XK_F7, "mode", 6)) return;
     shown.mouseMove(s.e.px(24), s.e.py(510 + 14));
-    if (!waitFor(10, [] { return shownHolds("Chest (cofre)"); })) missing.push_back("Chest (cofre)");
+    if (!waitFor(10, [] { return shownHolds("Chest"); })) missing.push_back("Chest");
     shown.mouseMove(s.e.px(10 + 2 * 28 + 14), s.e.py(510 + 14));
-    if (!waitFor(10, [] { return shownHolds("Lamp (lampara)"); })) missing.push_back("Lamp (lampara)");
+    if (!waitFor(10, [] { return shownHolds("Lamp"); })) missing.push_back("Lamp");
     stage = "";
   });
   ASSERT_EQ(stage, "") << lastEditorLine() << "\n" << r.err;

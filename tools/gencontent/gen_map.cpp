@@ -699,80 +699,28 @@ void buildSurvivalMap(worldMap& m) {
 // ---- end of the multiplayer maps ----
 
 // ---- the editable custom map ----
-// "data/customMap.dat": a row of level-0 rooms to edit. The start room is dressed by hand (flag
-// 0x20) and lit by two lamps; right of it the mine room (style 2) shows what the dressing makes
-// of its cells: floors over rock, a tunnel of floor piezas under a wall (the mine's shaft), a
-// ladder, a door under a wall with its torches, lamps free, under a ceiling and against walls,
-// the codes that bring decorations and a torch holder; then rooms of styles 1, 4, 5 and 6 and a
-// locked one (kind 6). Every room walks on row 4, over a row of rock.
+// "data/customMap.dat": what a new custom map starts from (the front end's New map opens it for
+// editing until its first save writes the named file). One plain room at (6, 7, 0): a floor on
+// row 4 over a row of rock, a wall up each side, the four players' start markers on the floor,
+// no darkness layer and no dressing, so that every piece the map maker places shows as placed.
 constexpr int CUSTOM_START_X = 6, CUSTOM_Y = 7;
 constexpr uint32_t ROOM_NOT_DRESSED = 0x20;
 
-void rockFloor(worldMap& m, int x) {
+void buildCustomMap(worldMap& m) {
+  const int x = CUSTOM_START_X;
   for (int c = 0; c < ROOM_COLS; c++) {
     setPieza(m, x, CUSTOM_Y, 0, c, 5, PIEZA_WALL);
     setPieza(m, x, CUSTOM_Y, 0, c, 4, PIEZA_FLOOR);
   }
-}
-
-void buildCustomMap(worldMap& m) {
-  enum { LEFT = 2, RIGHT = 3 };
-  const int last = CUSTOM_START_X + 6;
-  for (int x = CUSTOM_START_X; x <= last; x++) {
-    rockFloor(m, x);
-    roomRecord& rec = m.rooms[roomIndex(x, CUSTOM_Y, 0)];
-    if (x > CUSTOM_START_X) rec.connections[LEFT] = 1;
-    if (x < last) rec.connections[RIGHT] = 1;
-  }
   for (int r = 0; r < 4; r++) {
-    setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 0, r, PIEZA_WALL);
-    setPieza(m, last, CUSTOM_Y, 0, 20, r, PIEZA_WALL);
+    setPieza(m, x, CUSTOM_Y, 0, 0, r, PIEZA_WALL);
+    setPieza(m, x, CUSTOM_Y, 0, 20, r, PIEZA_WALL);
   }
-  // The start room.
-  const int start = roomIndex(CUSTOM_START_X, CUSTOM_Y, 0);
-  m.rooms[start].flags = ROOM_NOT_DRESSED;
-  setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 19, 4, withPiezaCode(PIEZA_FLOOR, SAMPLE_START_MARKER));
-  setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 2, 4, withPiezaCode(PIEZA_FLOOR, LOCATION_STASH));
-  for (int i = 0; i < 4; i++)
-    setPieza(m, CUSTOM_START_X, CUSTOM_Y, 0, 18 - 2 * i, 4, withPiezaCode(PIEZA_FLOOR, 150 + i));
-  addDeco(m.decos[start], 840, 388, 0, SAMPLE_DECO_LAMP, 0);
-  addDeco(m.decos[start], 400, 388, 0, SAMPLE_DECO_LAMP, 0);
-
-  // The mine room.
-  const int mx = CUSTOM_START_X + 1, mine = roomIndex(mx, CUSTOM_Y, 0);
-  m.rooms[mine].autodeco = 2;
-  for (int c = 4; c <= 9; c++) {
-    setPieza(m, mx, CUSTOM_Y, 0, c, 2, PIEZA_WALL);
-    setPieza(m, mx, CUSTOM_Y, 0, c, 3, PIEZA_FLOOR | (8u << 24));
-  }
-  for (int r = 2; r <= 4; r++) setPieza(m, mx, CUSTOM_Y, 0, 13, r, getPieza(m, mx, CUSTOM_Y, 0, 13, r) | PIEZA_LADDER);
-  setPieza(m, mx, CUSTOM_Y, 0, 13, 1, PIEZA_FLOOR);
-  setPieza(m, mx, CUSTOM_Y, 0, 17, 3, PIEZA_WALL);
-  setPieza(m, mx, CUSTOM_Y, 0, 17, 4, 0x202);
-  setPieza(m, mx, CUSTOM_Y, 0, 10, 1, PIEZA_WALL);
-  setPieza(m, mx, CUSTOM_Y, 0, 15, 1, PIEZA_WALL);
-  saiPlacementList& sais = m.sais[mine];
-  const int lamp = saiIndex("lampara");
-  addSaiPlacement(sais, 2, 3, lamp, 0);   // standing free
-  addSaiPlacement(sais, 6, 4, lamp, 0);   // under the tunnel's floor
-  addSaiPlacement(sais, 11, 1, lamp, 0);  // against a wall on its left
-  addSaiPlacement(sais, 14, 1, lamp, 0);  // against a wall on its right
-  addSaiPlacement(sais, 16, 4, saiIndex("soporte de antorcha"), 0);
-  setPieza(m, mx, CUSTOM_Y, 0, 3, 4, withPiezaCode(PIEZA_FLOOR, 164));
-  setPieza(m, mx, CUSTOM_Y, 0, 11, 4, withPiezaCode(PIEZA_FLOOR, 156));
-  setPieza(m, mx, CUSTOM_Y, 0, 15, 4, withPiezaCode(PIEZA_FLOOR, 173));
-  const int rat = findBichoType(&bichoTypes, "rata gris", 1);
-  addBichoPlacement(m.bichos[mine], 48 * 10 + 24, 160, rat, 0);  // inside a wall: validation drops it
-  addBichoPlacement(m.bichos[mine], 48 * 1 + 24, 400, rat, 1);
-
-  // Rooms of the other styles, and one that refuses every edit.
-  const int styles[] = {1, 4, 5, 6};
-  for (int i = 0; i < 4; i++) m.rooms[roomIndex(mx + 1 + i, CUSTOM_Y, 0)].autodeco = styles[i];
-  m.rooms[roomIndex(last, CUSTOM_Y, 0)].kind = 6;
-  // A new map's rooms show every piece placed in them: no darkness until the map maker turns a
-  // room's static light on (the room mode's K). The mine room keeps its own, lit by its torches.
-  for (int x = CUSTOM_START_X; x <= last; x++)
-    if (x != mx) m.rooms[roomIndex(x, CUSTOM_Y, 0)].noStaticLight = 1;
+  roomRecord& rec = m.rooms[roomIndex(x, CUSTOM_Y, 0)];
+  rec.flags = ROOM_NOT_DRESSED;
+  rec.noStaticLight = 1;
+  // Start markers 150..153: the host's body and the joining players' begin there.
+  for (int i = 0; i < 4; i++) setPieza(m, x, CUSTOM_Y, 0, 18 - 2 * i, 4, withPiezaCode(PIEZA_FLOOR, 150 + i));
 }
 // ---- end of the editable custom map ----
 

@@ -131,7 +131,7 @@ void buildScriptedBossTypes() {
     bichoType& t = bichoTypes.records[bichoTypes.count];
     t = bichoTypes.records[nada];
     std::snprintf(t.name, sizeof t.name, "nada %d", bichoTypes.count);
-    std::snprintf(t.name2, sizeof t.name2, "nada %d", bichoTypes.count);
+    std::snprintf(t.name2, sizeof t.name2, "unused %d (invisible)", bichoTypes.count);
     bichoTypes.count++;
   }
   const int32_t set = bichoImageSets.count++;

@@ -1315,6 +1315,22 @@ void nameSampleCreatures() {
       {"catapulta", "catapult"}, {"caca", "dung heap"}, {"sapo azul boss", "blue toad"},
       {"ratman sewer boss", "rat man"}, {"golem mp boss", "golem"}, {"jefe gusano", "great worm"},
       {"jefe gusano grande", "greater worm"}, {"cristal elfo", "elven crystal"}, {"Harnakon", "Harnakon"},
+      {"nada", "nothing (invisible)"}, {"rata venenosa", "poisonous rat"},
+      {"origen hechizo jefe", "boss spell origin"}, {"jefe guardian hueco", "hollow warden"},
+      {"jefe yelmo", "helm lord"}, {"jefe caminante", "walking boss"}, {"jefe raiz", "root lord"},
+      {"jefe burbuja", "bubble lord"}, {"puntero boss", "boss pointer"}, {"boss yelmo serp", "helm serpent"},
+      {"espiritu hielo", "ice spirit"}, {"avispa amarilla", "yellow wasp"}, {"gusano worm", "worm"},
+      {"egg gusano", "worm egg"}, {"jefe esqueleto", "skeleton king"}, {"jefe guante", "giant gauntlet"},
+      {"jefe mancha", "living blot"}, {"jefe cloaca", "sewer lord"}, {"jefe golem", "stone golem"},
+      {"boss guante body", "gauntlet's body"}, {"friki", "odd fellow"}, {"skel inv", "summoned skeleton"},
+      {"elfo inv espada", "summoned elf swordsman"}, {"elfo wood espada", "wood elf swordsman"},
+      {"elfo inv arquero", "summoned elf archer"}, {"elfo wood arquero", "wood elf archer"},
+      {"elfo inv maza", "summoned elf maceman"}, {"elfo wood maza", "wood elf maceman"},
+      {"elfo inv mago fuego", "summoned elf fire mage"}, {"elfo wood mago fuego", "wood elf fire mage"},
+      {"elfo inv mago hielo", "summoned elf ice mage"}, {"elfo wood mago hielo", "wood elf ice mage"},
+      {"elfo inv mago blanco", "summoned elf white mage"}, {"elfo wood mago blanco", "wood elf white mage"},
+      {"elfo inv healer", "summoned elf healer"}, {"elfo wood healer", "wood elf healer"},
+      {"elfo wood grifo", "wood elf griffin"}, {"elfo wood tronco", "wood elf trunk"},
   };
   for (const auto& n : names) {
     const int32_t index = findBichoType(&bichoTypes, n.key, 0);

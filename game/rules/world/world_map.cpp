@@ -71,6 +71,9 @@ bool markRoomMadeFromNothing(worldMap& map, int index) {
   if (map.decos[index].count || map.bichos[index].count || map.sais[index].count) return false;
   map.rooms[index].flags |= 0x20;  // not dressed automatically
   map.rooms[index].noStaticLight = 1;
+  // A room read while the map is edited never keeps lamp group 0 (it reads as 1): one made here
+  // starts as it will read, so that saving the map again after opening it keeps its bytes.
+  if (map.rooms[index].lampGroup == 0) map.rooms[index].lampGroup = 1;
   return true;
 }
 

@@ -203,7 +203,8 @@ int findPiezaWithCode(const pieza* grid, int code, int* col, int* row);
 int isRoomEmpty(const pieza* grid);
 // A room that a map maker starts from nothing (while editing, no pieza and nothing placed):
 // it is theirs to furnish, so it is not dressed automatically, and it shows every piece placed
-// in it (no darkness layer) until its static light is turned on. Whether it was such a room.
+// in it (no darkness layer) until its static light is turned on; its lamp group is 1, as the map's
+// reader makes a 0 while the map is edited. Whether it was such a room.
 bool markRoomMadeFromNothing(worldMap& map, int index);
 
 // Cell access on the world map; rows -6..-1 and 6..11 reach the rooms above and below.

@@ -291,8 +291,9 @@ void paletteEntryName(const t_editorTools* t, int i, wchar* out, int size) {
         const wchar* kind = nullptr;
         for (const auto& k : KINDS)
           if (k.kind == st.kind) kind = k.name;
-        if (kind) wformat(out, size, u"%s (%S)", kind, st.name);
-        else wformat(out, size, u"%S", st.name);
+        // Only the types the palette offers are named: the others draw nothing and cannot be
+        // chosen. A player reads what the thing is, not the type's key name.
+        if (saiTypeShown(i)) wcopy(out, size, kind ? kind : u"Sai");
       }
       break;
   }
