@@ -137,7 +137,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-TEST(SurvivalLanOnScreen, TheSurvivalMapIsHostedFromTheMenusAndItsBattleHoldsOnBothScreens) {
+TEST(SurvivalLanOnScreen, TheSurvivalMapIsHostedFromTheMenusItsBattleHoldsAndItsWonWaveShowsOnBothScreens) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
