@@ -94,16 +94,17 @@ bool fightTheWave(const ShownWindow& shown, int seconds, int* swings) {
 }
 
 // The won banner's words on screen: the pixels of their orange tint (white lettering times
-// 0xCB7300) and of the lettering's dark edge in the window rectangle of each of the banner's two
-// pictures ("MATCH" 300 x 100 about room point (400, 250), "WON!" about (600, 350)).
+// 0xCB7300) and of the lettering's dark edge inside each of the banner's two pictures ("MATCH"
+// 300 x 100 about room point (400, 250), "WON!" about (600, 350)), a margin clear of their edges:
+// a bare panel's frame counts for nothing.
 struct bannerPixels {
   int orange = 0, dark = 0;
 };
 bannerPixels bannerPixelsOn(const Screenshot& s, const viewPlacement& v, int cx, int cy) {
   bannerPixels n;
   if (s.width == 0) return n;
-  for (int y = std::max(0, v.py(float(cy - 50))); y < std::min(s.height, v.py(float(cy + 50))); y++)
-    for (int x = std::max(0, v.px(float(cx - 150))); x < std::min(s.width, v.px(float(cx + 150))); x++) {
+  for (int y = std::max(0, v.py(float(cy - 38))); y < std::min(s.height, v.py(float(cy + 38))); y++)
+    for (int x = std::max(0, v.px(float(cx - 135))); x < std::min(s.width, v.px(float(cx + 135))); x++) {
       const uint32_t p = s.at(x, y);
       const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
       if (r > 170 && g > 80 && g < 150 && b < 50) n.orange++;
