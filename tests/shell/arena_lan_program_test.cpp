@@ -5,9 +5,8 @@
 // client is told the game has ended and goes back to the title.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
