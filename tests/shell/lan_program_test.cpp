@@ -220,30 +220,6 @@ TEST(LanOnScreen, TheHostAndTheClientJoinThroughTheMenusAndSeeEachOtherWalk) {
 
 namespace {
 
-// Whether a view-log line from index `from` on starts with the text.
-bool viewLineSince(size_t from, const std::string& text) {
-  const std::vector<std::string> lines = viewLines();
-  for (size_t i = from; i < lines.size(); i++)
-    if (lines[i].rfind(text, 0) == 0) return true;
-  return false;
-}
-
-// Down on the top page of the in-game menu until the entry of that id is selected, then Enter
-// (with opens, until the menu shows the page it opened).
-bool chooseInGameEntry(const ShownWindow& shown, int id, bool opens) {
-  const std::string want = " selected " + std::to_string(id) + " ";
-  auto selects = [&] { return lastMenuLine().find(want) != std::string::npos; };
-  for (int i = 0; i < 16 && !selects() && shown.running(); i++) {
-    const std::string before = lastMenuLine();
-    shown.holdKey(XK_Down, 150);
-    waitFor(30, [&] { return lastMenuLine() != before; });
-  }
-  if (!selects()) return false;
-  const std::string before = lastMenuLine();
-  shown.holdKey(XK_Return, 150);
-  return !opens || waitFor(30, [&] { return lastMenuLine() != before; });
-}
-
 // The host leaves its game through its menu (Escape, Game, Leave game, Yes): the client is shown
 // that the game has ended, and its answer takes it back to the title, as the host is.
 TEST(LanOnScreen, TheHostLeavesAndTheClientIsToldAndGoesBackToTheTitle) {
@@ -275,21 +251,9 @@ TEST(LanOnScreen, TheHostLeavesAndTheClientIsToldAndGoesBackToTheTitle) {
     }
     {
       workingFolder in("host");
-      auto menuOpen = [] { return lastMenuLine().find("menu pages 500 selected") != std::string::npos; };
-      for (int i = 0; i < 3 && !menuOpen() && a.running(); i++) {
-        a.pressKey(XK_Escape);
-        waitFor(30, menuOpen);
-      }
-      if (!menuOpen()) return steps.push_back("the host's menu: " + lastMenuLine());
-      if (!chooseInGameEntry(a, 318, true)) return steps.push_back("the game page: " + lastMenuLine());
-      const size_t before = viewLines().size();
-      if (!chooseInGameEntry(a, 279, false)) return steps.push_back("leave game: " + lastMenuLine());
-      if (!waitFor(60, [&] { return viewLineSince(before, "popup 1"); })) return steps.push_back("the leave question");
-      for (int i = 0; i < 4 && a.running() && !hostAtTitle; i++) {
-        a.holdKey(XK_Right, 150);  // the question stands on no: over to yes
-        a.holdKey(XK_Return, 150);
-        hostAtTitle = waitForFront(a, {"active 1", "screen 0"}, 30000);
-      }
+      const std::string stopped = leaveGameThroughMenu(a);
+      hostAtTitle = stopped.empty();
+      if (!hostAtTitle) steps.push_back(stopped);
     }
     {
       workingFolder in("client");

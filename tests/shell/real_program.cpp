@@ -931,6 +931,26 @@ bool hostSteps(const ShownWindow& shown, const char* name, int mapRow, int mapSo
   return enterUntilGameStarts(shown);
 }
 
+// Host a game, Arena (no password asked), a character of that name in the first free slot, its
+// Load, the built-in maps and the first arena.
+bool hostArenaSteps(const ShownWindow& shown, const char* name) {
+  if (!multiplayerGuide(shown, 224)) return false;
+  if (!step(shown, XK_Return, {"462", "selected 287"})) return false;
+  if (!downTo(shown, 289)) return false;
+  if (!step(shown, XK_Return, {"504"})) return false;
+  // A free slot of a team mode asks the character's name at once; the slot's page follows.
+  if (!waitForFront(shown, {"504"}, 10000)) return false;
+  if (!downTo(shown, 800 + firstFreeSlot())) return false;
+  if (!step(shown, XK_Return, {"popup 2"})) return false;
+  if (!typeNameAndEnter(shown, 2, name)) return false;
+  if (!step(shown, XK_Return, {"505", "selected 100"})) return false;
+  if (!step(shown, XK_Return, {"464"})) return false;
+  if (!downTo(shown, 230)) return false;
+  if (!step(shown, XK_Return, {"465"})) return false;
+  if (!downTo(shown, 900)) return false;
+  return enterUntilGameStarts(shown);
+}
+
 bool joinSteps(const ShownWindow& shown, const char* name, const char* address) {
   // Join, a new address and a name for it in the recent servers.
   if (!multiplayerGuide(shown, 225)) return false;
@@ -1024,8 +1044,51 @@ bool editCustomMapThroughMenus(const ShownWindow& shown) {
 bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow, int mapSource) {
   return reported(hostSteps(shown, name, mapRow, mapSource), "hostThroughMenus");
 }
+bool hostArenaThroughMenus(const ShownWindow& shown, const char* name) {
+  return reported(hostArenaSteps(shown, name), "hostArenaThroughMenus");
+}
 bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address) {
   return reported(joinSteps(shown, name, address), "joinThroughMenus");
+}
+
+bool viewLineSince(size_t from, const std::string& text) {
+  const std::vector<std::string> lines = viewLines();
+  for (size_t i = from; i < lines.size(); i++)
+    if (lines[i].rfind(text, 0) == 0) return true;
+  return false;
+}
+
+bool chooseInGameEntry(const ShownWindow& shown, int id, bool opens) {
+  const std::string want = " selected " + std::to_string(id) + " ";
+  auto selects = [&] { return lastMenuLine().find(want) != std::string::npos; };
+  for (int i = 0; i < 16 && !selects() && shown.running(); i++) {
+    const std::string before = lastMenuLine();
+    shown.holdKey(XK_Down, 150);
+    waitFor(30, [&] { return lastMenuLine() != before; });
+  }
+  if (!selects()) return false;
+  const std::string before = lastMenuLine();
+  shown.holdKey(XK_Return, 150);
+  return !opens || waitFor(30, [&] { return lastMenuLine() != before; });
+}
+
+std::string leaveGameThroughMenu(const ShownWindow& shown) {
+  auto menuOpen = [] { return lastMenuLine().find("menu pages 500 selected") != std::string::npos; };
+  for (int i = 0; i < 3 && !menuOpen() && shown.running(); i++) {
+    shown.pressKey(XK_Escape);
+    waitFor(30, menuOpen);
+  }
+  if (!menuOpen()) return "the in-game menu: " + lastMenuLine();
+  if (!chooseInGameEntry(shown, 318, true)) return "the game page: " + lastMenuLine();
+  const size_t before = viewLines().size();
+  if (!chooseInGameEntry(shown, 279, false)) return "leave game: " + lastMenuLine();
+  if (!waitFor(60, [&] { return viewLineSince(before, "popup 1"); })) return "the leave question";
+  for (int i = 0; i < 4 && shown.running(); i++) {
+    shown.holdKey(XK_Right, 150);  // the question stands on no: over to yes
+    shown.holdKey(XK_Return, 150);
+    if (waitForFront(shown, {"active 1", "screen 0"}, 30000)) return std::string();
+  }
+  return "back at the title: " + lastFrontLine();
 }
 bool joinAgainThroughMenus(const ShownWindow& shown, int serverRow, int slot) {
   return reported(joinAgainSteps(shown, serverRow, slot), "joinAgainThroughMenus");

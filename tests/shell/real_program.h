@@ -186,12 +186,23 @@ bool editCustomMapThroughMenus(const ShownWindow& shown);
 // 231 "My maps", 232 "Downloaded maps") and the map of that row of its list (built-in row 0:
 // "data/map_1.dat").
 bool hostThroughMenus(const ShownWindow& shown, const char* name, int mapRow = 0, int mapSource = 230);
+// A hosted arena: Multiplayer, Host a game, Arena, a character of that name made in the first
+// free multiplayer slot, its Load, the built-in maps and the first arena ("data/map_arena_1.dat").
+bool hostArenaThroughMenus(const ShownWindow& shown, const char* name);
 // A joined game: Multiplayer, Join, a new address (typed, then named "lan" in the recent
 // servers), a character of that name made in the first free multiplayer slot and its Load.
 bool joinThroughMenus(const ShownWindow& shown, const char* name, const char* address);
 // A join again: Multiplayer, Join, the recent server of that row and its join entry, the
 // character of that multiplayer slot and its Load.
 bool joinAgainThroughMenus(const ShownWindow& shown, int serverRow, int slot);
+// Whether a view-log line from index `from` on starts with the text.
+bool viewLineSince(size_t from, const std::string& text);
+// Down on the top page of the in-game menu until the entry of that id is selected, then Enter
+// (with opens, until the menu shows the page it opened).
+bool chooseInGameEntry(const ShownWindow& shown, int id, bool opens);
+// A game left through the in-game menu (Escape, Game, Leave game, Yes) back to the title: empty
+// once the title shows, else the step it stopped at.
+std::string leaveGameThroughMenu(const ShownWindow& shown);
 // Plays a new single-player game's opening through as a player does (the view log must be on,
 // MORVAK_VIEW_LOG=1): Return closes each of its two lines once it shows whole, then the zippo is
 // used from the bag page (Escape, Return into the bag, Right over to the zippo, Return on its
