@@ -21,6 +21,7 @@
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/quest_types.h"
+#include "game/rules/characters/save_game.h"
 #include "game/rules/characters/save_slots.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/creatures/bicho.h"
@@ -608,6 +609,8 @@ runReport readReport(int fd) {
 
 std::vector<runReport> playSeeds(NewPlayer& t, std::initializer_list<int> seeds) {
   std::fflush(stdout);
+  // A save stored on the fixture's thread (an earlier test's) would be a thread no child has.
+  stopSaveWorker();
   std::vector<forkedRun> runs;
   for (int seed : seeds) {
     int fds[2];
@@ -655,12 +658,31 @@ std::vector<runReport> playSeeds(NewPlayer& t, std::initializer_list<int> seeds)
   return reports;
 }
 
+// Runs that felled the first boss with at most 2 deaths and a level gained on the way.
+int goodRuns(const std::vector<runReport>& runs) {
+  int good = 0;
+  for (const runReport& r : runs) good += r.bossDown && r.deaths <= 2 && r.levelAtTheBell >= 2 ? 1 : 0;
+  return good;
+}
+
 TEST_F(NewPlayer, OnNormalGoesFromTheOpeningToTheFirstBossDownInFourRunsOfFive) {
   const std::vector<runReport> runs = playSeeds(*this, {11, 22, 33, 44, 55});
   ASSERT_EQ(runs.size(), 5u);
-  int good = 0;
-  for (const runReport& r : runs) good += r.bossDown && r.deaths <= 2 && r.levelAtTheBell >= 2 ? 1 : 0;
-  EXPECT_GE(good, 4) << "runs that felled the first boss with at most 2 deaths and a level gained on the way";
+  EXPECT_GE(goodRuns(runs), 4) << "runs that felled the first boss with at most 2 deaths and a level gained on the way";
+}
+
+// Hard, chosen as the menu's new game does: the first boss's arms strike once a second and the
+// hero's mercy time after a blow is half Normal's, so its shots land three times as often. The
+// same plain player mostly falls to it.
+TEST_F(NewPlayer, OnHardTheSamePlayerMostlyFallsToTheFirstBoss) {
+  difficulty = 2;
+  setDifficultyOptions(difficulty);
+  const std::vector<runReport> runs = playSeeds(*this, {11, 22, 33, 44, 55});
+  ASSERT_EQ(runs.size(), 5u);
+  int deaths = 0;
+  for (const runReport& r : runs) deaths += r.deaths;
+  EXPECT_LE(goodRuns(runs), 2) << "Hard lets this player through as Normal does";
+  EXPECT_GE(deaths, 6);
 }
 
 }  // namespace
