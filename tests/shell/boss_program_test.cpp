@@ -160,7 +160,7 @@ bool warm(uint32_t c) {
 
 // The bell that wakes the first boss, as a player walking into the wing sees it: by the west
 // entrance, lit warm where the rest of the room's floor is not; Enter there rings it.
-TEST(BossOnTheRealProgram, TheFirstBossBellShowsLitByTheWingsEntranceUntilItIsRung) {
+TEST(BossOnTheRealProgram, TheFirstBossBellShowsLitByTheWingsEntranceAndRings) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
   Screenshot unrung;
