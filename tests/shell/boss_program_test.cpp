@@ -139,6 +139,65 @@ TEST(BossOnTheRealProgram, EnterAtTheBellWakesTheBossWhoseHeadShowsWhereTheViewL
   EXPECT_GE(yellowNamePixels(before, shot), 20) << "no name in the bar at " << x0 << " " << y0;
 }
 
+// Where the last view line of a sai of that type name says it stands, and its state; false
+// when none was drawn.
+bool saiDrawnAt(const char* name, int* x, int* y, int* state) {
+  bool found = false;
+  for (const std::string& l : viewLines()) {
+    int index = 0, at = 0;
+    if (std::sscanf(l.c_str(), "sai %d %n", &index, &at) != 1 || at <= 0) continue;
+    if (l.compare(size_t(at), std::strlen(name), name) != 0) continue;
+    found = std::sscanf(l.c_str() + at + std::strlen(name), " state %d at %d %d", state, x, y) == 3;
+  }
+  return found;
+}
+
+// A warm glow's pixel: the bell's brass and light, bright and yellow-orange.
+bool warm(uint32_t c) {
+  const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+  return r > 150 && g > 90 && r > b + 50;
+}
+
+// The bell that wakes the first boss, as a player walking into the wing sees it: by the west
+// entrance, lit warm where the rest of the room's floor is not; Enter there rings it.
+TEST(BossOnTheRealProgram, TheFirstBossBellShowsLitByTheWingsEntranceAndRings) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  Screenshot unrung;
+  std::string line;
+  int bx = -1, by = -1, state = -1, rungState = -1;
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_FRAME_MS=20", startInRoom(8, 9, 0, 400, 480)}, true,
+                        [&](const ShownWindow& shown) {
+    newGameToFirstView(shown);
+    waitFrames(shown, 10);
+    line = lastViewLine();
+    unrung = shown.take();
+    if (!saiDrawnAt("campana del jefe", &bx, &by, &state)) return;
+    // Walked to and rung with Enter.
+    viewPlacement v{};
+    holdKeyUntil(shown, XK_Left, [&] { return parseViewLine(lastViewLine(), v) && v.bx < bx + 10; });
+    ringTheBellUntil(shown, [] { return false; }, 5, 3);
+    waitFrames(shown, 10);
+    int x, y;
+    saiDrawnAt("campana del jefe", &x, &y, &rungState);
+  });
+  ASSERT_GE(bx, 0) << "no bell drawn in the boss wing: " << line << " " << r.err;
+  EXPECT_EQ(state, 0) << "the bell stands unrung";
+  EXPECT_LT(bx, 200) << "by the wing's west entrance";
+  viewPlacement v{};
+  ASSERT_TRUE(parseViewLine(line, v)) << line;
+  ASSERT_GT(unrung.width, 0);
+  // The bell and its light, against as large a stretch of the room's floor far from it.
+  auto glow = [&](const Screenshot& s, int x) {
+    return countIn(s, v.px(float(x - 48)), v.py(float(by - 96)), v.px(float(x + 48)), v.py(float(by + 4)),
+                   [&](int px, int py) { return warm(s.at(px, py)); });
+  };
+  const int atBell = glow(unrung, bx), elsewhere = glow(unrung, 760);
+  EXPECT_GE(atBell, 150) << "the bell at (" << bx << ", " << by << ") is not seen lit";
+  EXPECT_GT(atBell, 3 * elsewhere + 50) << "the bell stands out no more than the floor at x 760";
+  EXPECT_EQ(rungState, 1) << "Enter by the bell rings it";
+}
+
 // The bosses of classes 6 to 9, each woken by its room's bell: drawn where the view log says
 // (the picture there differs from the room's while it slept).
 class BossRoomOnTheRealProgram : public ::testing::TestWithParam<int> {};

@@ -21,6 +21,7 @@
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/characters/quest_types.h"
+#include "game/rules/characters/save_game.h"
 #include "game/rules/characters/save_slots.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/creatures/bicho.h"
@@ -74,6 +75,9 @@ std::vector<link> mainPathLinks() {
 
 struct runReport {
   int seed = 0, deaths = 0, level = 0, levelAtTheBell = 0;
+  // Reloads after a death that put the body more than one room behind the room of death, and
+  // those that undid the hermit's quest as it stood at the last save the message log told of.
+  int farReloads = 0, lostQuests = 0;
   bool bossDown = false;
   float bossSeconds = -1, playSeconds = 0;
   std::string trail;
@@ -85,9 +89,16 @@ struct NewPlayer : InGameTest {
   runReport report;
   float clock = 0;
   bool wasDead = false;
+  roomKey deathRoom{-1, -1};
+  int reloadCheckIn = 0;       // frames until the room after a death is looked at
+  int questAtLastSave = -1;    // the hermit's quest as it stood when the game was last saved
   float jumpTimer = 0;
   int climbKey = 0;
   roomKey keepInRoom{-1, -1};
+  // A room where the player stops fighting and drinking until its first death there; with
+  // endThere the run ends once that room is cleared.
+  roomKey giveUpIn{-1, -1};
+  bool endThere = false;
   float bossY = 0, lastBelowFloor = 0;
   const bool trace = std::getenv("MORVAK_PLAYER_TRACE") != nullptr;
 
@@ -173,6 +184,38 @@ struct NewPlayer : InGameTest {
     return false;
   }
 
+  // The hermit's quest as the quest log shows it: -1 not taken, its rats counted, 100 done.
+  static int questProgress(int32_t id) {
+    if (questDone(id)) return 100;
+    const playerController& c = theGameView.controller;
+    const int index = questIndex(id);
+    for (int i = 0; i < c.activeQuestCount && i < QUEST_ACTIVE_MAX; i++)
+      if (c.activeQuests[i].type == index) return c.activeQuests[i].counters[0];
+    return -1;
+  }
+  // The message log took the line that tells the game was saved this frame.
+  static bool toldSaved() {
+    static const std::u16string saved = u"Your progress has been saved.";
+    const auto& hud = theGameView.hud;
+    for (int i = 0; i < hud.logCount && i < MESSAGE_LOG_LINES; i++)
+      if (hud.logNewLine[i] && saved == hud.logLines[i]) return true;
+    return false;
+  }
+  // The rooms between two rooms of the path, by the shortest way; 99 when none joins them.
+  int roomsBetween(roomKey a, roomKey b) const {
+    std::vector<roomKey> seen{a};
+    std::vector<int> far{0};
+    for (size_t k = 0; k < seen.size(); k++) {
+      if (seen[k] == b) return far[k];
+      for (const link& l : links) {
+        if (!(l.from == seen[k]) || std::find(seen.begin(), seen.end(), l.to) != seen.end()) continue;
+        seen.push_back(l.to);
+        far.push_back(far[k] + 1);
+      }
+    }
+    return 99;
+  }
+
   // A creature drawn in the room that fights: not the body, not a trap on the floor, not a
   // sleeping boss, not a harmless beast, not one falling dead.
   static bool foe(const bichoClient& c) {
@@ -248,12 +291,31 @@ struct NewPlayer : InGameTest {
       std::printf("\n");
     }
     if (jumpTimer > 0) jumpTimer -= FRAME;
+    if (toldSaved()) questAtLastSave = questProgress(QUEST_RATS);
     const bool isDead = dead();
     if (isDead && !wasDead) {
       report.deaths++;
+      deathRoom = here();
       char text[160];
       std::snprintf(text, sizeof text, "death in (%d, %d) at %.0f s; ", here().x, here().y, clock);
       report.trail += text;
+    }
+    // Up again after the reload: where the body stands, and what the quest log still holds.
+    if (wasDead && !isDead) reloadCheckIn = 10;
+    if (reloadCheckIn > 0 && --reloadCheckIn == 0) {
+      const int behind = theRoomDisplay.z == 0 ? roomsBetween(deathRoom, here()) : 99;
+      char text[160];
+      if (behind > 1) {
+        report.farReloads++;
+        std::snprintf(text, sizeof text, "reloaded in (%d, %d), %d rooms behind; ", here().x, here().y, behind);
+        report.trail += text;
+      }
+      if (questProgress(QUEST_RATS) < questAtLastSave) {
+        report.lostQuests++;
+        std::snprintf(text, sizeof text, "the quest undone (%d, saved at %d); ", questProgress(QUEST_RATS),
+                      questAtLastSave);
+        report.trail += text;
+      }
     }
     wasDead = isDead;
   }
@@ -270,7 +332,12 @@ struct NewPlayer : InGameTest {
       return true;
     }
     if (dead()) {
+      if (in(giveUpIn)) giveUpIn = {-1, -1};
       frame({});
+      return true;
+    }
+    if (in(giveUpIn)) {
+      frame({myX() < 600 && standing() ? VK_RIGHT : 0});
       return true;
     }
     // In the boss's room a drink waits until the body stands where its beams never reach.
@@ -532,7 +599,7 @@ struct NewPlayer : InGameTest {
     if (!step(useAt(storyB, HERMIT_X, [] { return questDone(QUEST_RATS); }), "the hermit's reward"))
       return;
     // The nest room, then back west and down into the boss wing.
-    if (!step(clearRoom(nest, 240), "the nest room")) return;
+    if (!step(clearRoom(nest, endThere ? 900 : 240), "the nest room") || endThere) return;
     if (!step(clearRoom(cellar, 180), "the cellar")) return;
     if (!step(goTo(wing, BELL_X), "the boss wing")) return;
     report.levelAtTheBell = level();
@@ -591,7 +658,7 @@ struct forkedRun {
 
 runReport readReport(int fd) {
   runReport r;
-  int32_t words[5] = {};
+  int32_t words[6] = {};
   char trail[1024] = {};
   if (read(fd, words, sizeof words) != ssize_t(sizeof words)) return r;
   const ssize_t n = read(fd, trail, sizeof trail - 1);
@@ -602,12 +669,16 @@ runReport readReport(int fd) {
   r.bossDown = words[3] >= 0;
   r.bossSeconds = float(words[3]) / 10;
   r.playSeconds = float(words[4]) / 10;
+  r.farReloads = words[5] & 0xFFFF;
+  r.lostQuests = words[5] >> 16;
   if (n > 0) r.trail.assign(trail, size_t(n));
   return r;
 }
 
 std::vector<runReport> playSeeds(NewPlayer& t, std::initializer_list<int> seeds) {
   std::fflush(stdout);
+  // A save stored on the fixture's thread (an earlier test's) would be a thread no child has.
+  stopSaveWorker();
   std::vector<forkedRun> runs;
   for (int seed : seeds) {
     int fds[2];
@@ -627,8 +698,9 @@ std::vector<runReport> playSeeds(NewPlayer& t, std::initializer_list<int> seeds)
       seedRnd(seed * 37);
       t.play(seed);
       const runReport& r = t.report;
-      const int32_t words[5] = {seed, r.deaths, t.level() | (r.levelAtTheBell << 16),
-                                r.bossDown ? int32_t(r.bossSeconds * 10) : -1, int32_t(t.clock * 10)};
+      const int32_t words[6] = {seed, r.deaths, t.level() | (r.levelAtTheBell << 16),
+                                r.bossDown ? int32_t(r.bossSeconds * 10) : -1, int32_t(t.clock * 10),
+                                r.farReloads | (r.lostQuests << 16)};
       ssize_t ok = write(fds[1], words, sizeof words);
       ok = write(fds[1], r.trail.data(), std::min<size_t>(r.trail.size(), 1000));
       (void)ok;
@@ -655,12 +727,54 @@ std::vector<runReport> playSeeds(NewPlayer& t, std::initializer_list<int> seeds)
   return reports;
 }
 
+// Runs that felled the first boss with at most 2 deaths and a level gained on the way.
+int goodRuns(const std::vector<runReport>& runs) {
+  int good = 0;
+  for (const runReport& r : runs) good += r.bossDown && r.deaths <= 2 && r.levelAtTheBell >= 2 ? 1 : 0;
+  return good;
+}
+
+// After every death the reload stands at most one room behind the room of death, and keeps the
+// hermit's quest as it stood at the last save the message log told of.
+void expectNearReloads(const std::vector<runReport>& runs) {
+  for (const runReport& r : runs) {
+    EXPECT_EQ(r.farReloads, 0) << "seed " << r.seed << ": " << r.trail;
+    EXPECT_EQ(r.lostQuests, 0) << "seed " << r.seed << ": " << r.trail;
+  }
+}
+
+// The player who lets the nest's rats bite him down, the hermit rewarded two rooms before: the
+// reload is at most a room back, with the quest still done.
+TEST_F(NewPlayer, OnNormalADeathInTheNestRoomReloadsAtMostOneRoomBackWithTheQuestKept) {
+  giveUpIn = {13, 7};
+  endThere = true;
+  const std::vector<runReport> runs = playSeeds(*this, {11});
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_GE(runs[0].deaths, 1) << runs[0].trail;
+  EXPECT_NE(runs[0].trail.find("the nest room; "), std::string::npos) << runs[0].trail;
+  expectNearReloads(runs);
+}
+
 TEST_F(NewPlayer, OnNormalGoesFromTheOpeningToTheFirstBossDownInFourRunsOfFive) {
   const std::vector<runReport> runs = playSeeds(*this, {11, 22, 33, 44, 55});
   ASSERT_EQ(runs.size(), 5u);
-  int good = 0;
-  for (const runReport& r : runs) good += r.bossDown && r.deaths <= 2 && r.levelAtTheBell >= 2 ? 1 : 0;
-  EXPECT_GE(good, 4) << "runs that felled the first boss with at most 2 deaths and a level gained on the way";
+  EXPECT_GE(goodRuns(runs), 4) << "runs that felled the first boss with at most 2 deaths and a level gained on the way";
+  expectNearReloads(runs);
+}
+
+// Hard, chosen as the menu's new game does: the first boss's arms strike once a second and the
+// hero's mercy time after a blow is half Normal's, so its shots land three times as often; and a
+// game on Hard saves at no safe point, so a death goes back to the last save the player made. The
+// same plain player mostly falls to it.
+TEST_F(NewPlayer, OnHardTheSamePlayerMostlyFallsToTheFirstBoss) {
+  difficulty = 2;
+  setDifficultyOptions(difficulty);
+  const std::vector<runReport> runs = playSeeds(*this, {11, 22, 33, 44, 55});
+  ASSERT_EQ(runs.size(), 5u);
+  int deaths = 0;
+  for (const runReport& r : runs) deaths += r.deaths;
+  EXPECT_LE(goodRuns(runs), 2) << "Hard lets this player through as Normal does";
+  EXPECT_GE(deaths, 6);
 }
 
 }  // namespace

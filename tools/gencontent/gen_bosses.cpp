@@ -230,7 +230,9 @@ itemType& missileLike(int32_t id, const char* name) {
 
 void buildBossItems() {
   struct m { int32_t id; const char* name; int32_t damage; float speed; } missiles[] = {
-      {3701, "homing poison ene2", 2, 200},  // the first boss's, which never stop: a scratch each
+      // The first boss's: an arm's strike each, 1.5 s apart on Normal, where the hero's mercy time
+      // after a blow lets every other one pass, and a second apart on Hard, where each one lands.
+      {3701, "homing poison ene2", 5, 200},
       {3702, "homing firebolt ene2", 12, 200},
       {3703, "homing arcanebolt ene2", 8, 600},
       {3704, "homing wisp", 6, 450},

@@ -1324,6 +1324,17 @@ bool slotQueued(int mode, int slot) {
 }
 }  // namespace
 
+void stopSaveWorker() {
+  {
+    std::lock_guard<std::mutex> lock(saveMutex);
+    saveWorkerStop = true;
+  }
+  saveQueued.notify_all();
+  if (saveWorker.thread.joinable()) saveWorker.thread.join();
+  std::lock_guard<std::mutex> lock(saveMutex);
+  saveWorkerStop = false;
+}
+
 int saveGame(int slot, int seatIndex, int keepInMemory) {
   // A save still on the worker is stored first: the files are written in the order asked.
   finishBackgroundSave();

@@ -105,6 +105,9 @@ void noteSoundSlotFile(int mode, int slot);
 // Waits until every save on the worker is stored (saveGame, loadGame and the program's exit
 // do). Their answers stay for takeBackgroundSaveResult.
 void finishBackgroundSave();
+// Stores what is queued and ends the worker thread; the next save starts it again. A process
+// about to fork calls it, so that no child inherits a worker it does not have.
+void stopSaveWorker();
 // The save of the slot (or the buffer, which is not checksum-tested) into the seat's
 // character: 1 when loaded. 0 for a missing file, and for a damaged one, which changes nothing.
 int loadGame(int slot, int seat, const uint8_t* buffer, int size);
