@@ -1,4 +1,4 @@
-// The late bosses' replicas against their bosses: a view fed only by the records the world sent
+// The replicas of boss classes 10 to 14 against their bosses: a view fed only by the records the world sent
 // shows the same anchors and positions frame by frame, a frame delta of 0 moves no anchor, and
 // the renderers' own rules (the blob's blink and ring burst, the glove's bolt ends, the sewer
 // beast moved only by the update pass).
@@ -14,16 +14,16 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_sync.h"
-#include "game/rules/creatures/bosses_late.h"
+#include "game/rules/creatures/bosses_10_to_14.h"
 #include "game/rules/creatures/hit_zones.h"
 #include "game/rules/creatures/room_bichos.h"
 #include "game/view/effects/effect_manager.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/view/presentation/bicho_client.h"
-#include "game/rules/creatures/boss_animation_late.h"
+#include "game/rules/creatures/boss_animation_10_to_14.h"
 #include "game/view/presentation/boss_replicas.h"
-#include "game/view/presentation/boss_replicas_late.h"
+#include "game/view/presentation/boss_replicas_10_to_14.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/game_view.h"
 #include "game/rules/stream/sync_buffer.h"

@@ -1,5 +1,5 @@
-// The body-part animations of boss classes 10 to 14 (see boss_animation_late.h).
-#include "game/rules/creatures/boss_animation_late.h"
+// The body-part animations of boss classes 10 to 14 (see boss_animation_10_to_14.h).
+#include "game/rules/creatures/boss_animation_10_to_14.h"
 
 #include <cmath>
 #include <cstring>

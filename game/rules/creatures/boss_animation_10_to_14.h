@@ -8,7 +8,7 @@
 
 #include "game/rules/creatures/boss_pose.h"
 
-// Marker colours of the late boss images.
+// Marker colours of the images of classes 10 to 14.
 constexpr uint32_t BOSS10_JOINT_OUT = 0xCCFF00;
 constexpr uint32_t BOSS10_JOINT_IN = 0xBE0B0B;
 constexpr uint32_t BOSS10_STRIKE_EDGE = 0xFFFF10;

@@ -1,7 +1,7 @@
 // The programmed bosses of body classes 10 to 14 on the boss framework: the skeleton knight, the
 // glove, the blob, the sewer beast and the golem. Each step poses the boss through its class's
 // animation (the view runs the same one), then runs its state machine.
-#include "game/rules/creatures/bosses_late.h"
+#include "game/rules/creatures/bosses_10_to_14.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +27,7 @@
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/step_calls.h"
 #include "game/rules/creatures/fx_records.h"
-#include "game/rules/creatures/boss_animation_late.h"
+#include "game/rules/creatures/boss_animation_10_to_14.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/base/sound_registry.h"

@@ -1,7 +1,7 @@
-// The renderers of boss classes 10 to 14 (see boss_replicas_late.h). The replica keeps the
+// The renderers of boss classes 10 to 14 (see boss_replicas_10_to_14.h). The replica keeps the
 // animation's values in its pose blocks between frames: classBytes as the first block, the
 // words B as the third and the words C as the fourth.
-#include "game/view/presentation/boss_replicas_late.h"
+#include "game/view/presentation/boss_replicas_10_to_14.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 #include "game/view/effects/view_random.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/rules/creatures/boss_animation.h"
-#include "game/rules/creatures/boss_animation_late.h"
+#include "game/rules/creatures/boss_animation_10_to_14.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/base/shared_images.h"
