@@ -28,124 +28,18 @@
 #include "game/rules/creatures/step_calls.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/creatures/boss_animation_10_to_14.h"
+#include "game/rules/creatures/boss_framework.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 
+using namespace bossFramework;
+
 namespace {
-
-// ---- the framework's services, as the earlier classes use them
-
-constexpr int32_t ZONE_SOURCE_AREA = 2;
-
-int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
-
-bool singlePlayer() { return gameMode == 0; }
-
-void setBox(bicho* b, float left, float top, float right, float bottom) {
-  b->boxLeft = pix(left);
-  b->boxTop = pix(top);
-  b->boxRight = pix(right);
-  b->boxBottom = pix(bottom);
-}
-
-bicho* summon(const char* name, float x, float y) {
-  roomBichoList* list = currentRoomBichos;
-  if (!list) return nullptr;
-  bicho* c = allocBicho(&bichoPool);
-  if (!c) return nullptr;
-  initBichoByName(c, name, x, y);
-  if (!addBichoToRoom(list, c, currentRoomIndex, 0)) {
-    releaseBicho(c);
-    return nullptr;
-  }
-  return c;
-}
-
-int countOfName(const char* name) {
-  roomBichoList* list = currentRoomBichos;
-  if (!list) return 0;
-  int32_t t = findBichoType(&bichoTypes, name, 0);
-  if (t <= 0 && std::strcmp(bichoTypes.records[0].name, name) != 0) return 0;
-  return countRoomBichosOfType(list, &bichoTypes.records[t]);
-}
-
-bicho* roomCreatureById(uint32_t id) {
-  roomBichoList* list = currentRoomBichos;
-  return id && list ? getRoomBicho(list, id, 0) : nullptr;
-}
 
 bicho* firstFoe(bicho* b) { return b->foeCount ? roomCreatureById(b->foeIds[0]) : nullptr; }
 
-item* bossMissile(bicho* b, const char* name, float x, float y, float vx, int32_t facing) {
-  if (!curRoomItems) return nullptr;
-  item* it = spawnMovingItem(curRoomItems, name, pix(x), pix(y), facing, b->uniqueId, 0);
-  if (!it) return nullptr;
-  it->vx = vx;
-  it->vy = 0;
-  it->side = b->team;
-  return it;
-}
-
-void queueBossSound(int32_t sound, float x, float y) {
-  if (sound && curSoundEvents) queueSoundEvent(curSoundEvents, sound, pix(x), pix(y), 0);
-}
-
-hitZone* bossZone(bicho* b, int32_t id, float x1, float y1, float x2, float y2, int32_t damage, int32_t kind,
-                  int32_t effect, int32_t p1, int32_t p2, float rehit, int32_t hits, uint32_t owner, int32_t direction,
-                  int32_t areaTile, int32_t sound = 0) {
-  if (!curHitZones || id == 0) return nullptr;
-  (void)b;
-  return addHitZone(curHitZones, id, pix(x1), pix(y1), pix(x2), pix(y2), damage, kind, effect, p1, p2, rehit, hits,
-                    owner, ZONE_SOURCE_AREA, direction, 0, areaTile, sound, 0);
-}
-
-bool frameworkAwake(bicho* b, bool hides, float hideX = 5000) {
-  if (b->state == BICHO_BOSS_ASLEEP) {
-    if (hides && b->anchorX != hideX) {
-      b->anchorX = hideX;
-      b->lastSentState = -1;
-    }
-    return false;
-  }
-  if (!b->contactAttackId && curHitZones) b->contactAttackId = uint32_t(nextHitZoneId(curHitZones));
-  return true;
-}
-
-// The hit with the life floor of 1: true when the boss reached it (it is now dying).
-bool frameworkHit(bicho* b, hitZone* z, bool* changed = nullptr) {
-  const int32_t before = pix(b->hp);
-  bichoHit(b, z);
-  if (b->hp < 1) b->hp = 1;
-  if (changed) *changed = pix(b->hp) != before;
-  if (pix(b->hp) != before) b->lastSentState = -1;
-  if (b->hp == 1.0f) {
-    b->state = 90;
-    b->stateTimer = 0;
-    b->lastSentState = -1;
-    return true;
-  }
-  return false;
-}
-
-// The end of the dying time: coins (none when 0) and a seventh of the next level in single
-// player.
-void frameworkDeath(bicho* b, float x, float y, int32_t coins) {
-  b->hp = 0;
-  b->typeCopy.intParam632 = 0;
-  b->anchorX = x;
-  b->anchorY = y;
-  b->x = x;
-  b->y = y;
-  b->lastSentState = -1;
-  if (!singlePlayer()) return;
-  if (coins > 0) dropCoins(x, y, coins);
-  if (players.count > 0 && players.seats[0].protaPtr) {
-    prota* p = players.seats[0].protaPtr;
-    addExperience(p, protaNextLevelExperience(p) / 7);
-  }
-}
 
 void enter(bicho* b, int32_t state, float timer = 0) {
   b->state = state;
@@ -393,8 +287,8 @@ void updateState10(bicho* b) {
       if (t0 < 0.18f && t1 >= 0.18f) {
         const float x = b->classBytes[2] == 1 ? b->anchorX + 116 : b->anchorX - 140;
         const float speed = t1 * 200;
-        bossMissile(b, "undead boss bolt", x, 396, -speed, -1);
-        bossMissile(b, "undead boss bolt", x, 396, speed, 1);
+        bossMissile(b, "undead boss bolt", x, 396, -speed, 0);
+        bossMissile(b, "undead boss bolt", x, 396, speed, 0);
       }
       if (t1 >= 1) {
         const uint8_t rounds = uint8_t(b->classBytes[4] + 1);
@@ -409,7 +303,8 @@ void updateState10(bicho* b) {
     }
     case 90:
       if (b->stateTimer >= 6) {
-        frameworkDeath(b, clampF(b->anchorX, 100, 800), 200, 800);
+        const float x = clampF(b->anchorX, 100, 800);
+        frameworkDeath(b, x, 200, 800, x, 7);
         b->anchorY = 200;
       }
       break;
@@ -553,7 +448,7 @@ void updateBodyClass11(bicho* b) {
       break;
     case 90:
       if (after(b, 6)) {
-        frameworkDeath(b, 512, 200, 1000);
+        frameworkDeath(b, 512, 200, 1000, 512, 7);
         b->anchorY = 200;
       }
       break;
@@ -625,7 +520,7 @@ void poison12(bicho* b) {
 
 void death12(bicho* b) {
   b->anchorY = 200;
-  frameworkDeath(b, b->anchorX, 200, 0);
+  frameworkDeath(b, b->anchorX, 200, 0, b->anchorX, 7);
   dropBossUniqueLoot(b->x, 200);
   dropBossLoot(b, 9010, 25);
   dropBossLoot(b, 9010, 25);
@@ -825,7 +720,7 @@ void updateBodyClass13(bicho* b) {
       if (b->y < 100) enter(b, 91);
       break;
     case 91:
-      frameworkDeath(b, b->anchorX, 200, 0);
+      frameworkDeath(b, b->anchorX, 200, 0, b->anchorX, 7);
       b->anchorY = 200;
       break;
     default: break;
