@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "game/rules/creatures/room_moves.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 #include <X11/keysym.h>
 

@@ -21,7 +21,7 @@
 #include "tests/common/free_port.h"
 #include "tests/common/standin.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ double squareChange(const Screenshot& a, const Screenshot& b, int x0, int y0, in
 TEST(GroupsOnScreen, TwoProgramsMeetInAGroupAndChat) {
   TempWorkDir dir;
   // The stand-in's accounts A and B, an open and a locked group, and a published game.
-  StandIn web("{}", true, readFileBytes(std::string(MORVAK_SOURCE_DIR) + "/tests/web/groups_service.json"));
+  StandIn web("{}", true, readFileBytes(std::string(MORVAK_SOURCE_DIR) + "/tests/session/web/groups_service.json"));
   writeConfig("a", web, "a");
   writeConfig("b", web, "b");
   const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());
@@ -316,7 +316,7 @@ std::string lastViewedRoom(const char* folder) {
 
 TEST(GroupsOnScreen, TheHostStartsItsGameAndTheMemberJoinsIt) {
   TempWorkDir dir;
-  StandIn web("{}", true, readFileBytes(std::string(MORVAK_SOURCE_DIR) + "/tests/web/groups_service.json"));
+  StandIn web("{}", true, readFileBytes(std::string(MORVAK_SOURCE_DIR) + "/tests/session/web/groups_service.json"));
   writeConfig("a", web, "a");
   writeConfig("b", web, "b");
   const std::string port = "MORVAK_MP_PORT=" + std::to_string(freeUdpPort());

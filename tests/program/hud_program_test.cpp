@@ -13,7 +13,7 @@
 #include "game/session/hud/hud_status_bar.h"
 #include "game/session/loop/game.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 // After the test framework: the X headers define macros that clash with its names.
 #include <X11/keysym.h>

@@ -11,7 +11,7 @@
 #include "game/rules/creatures/movement.h"
 #include "game/rules/creatures/room_moves.h"
 #include "game/rules/world/room_cache.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "game/rules/characters/equipment.h"
 #include "game/rules/characters/item.h"
 #include "game/rules/characters/save_game.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 namespace {
 struct StepSeen {

@@ -22,7 +22,7 @@
 #include "game/session/shell/game_view.h"
 #include "game/rules/world/room_cache.h"
 #include "tests/common/sample_content.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/shell/map_editing.h"
+#include "tests/program/map_editing.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 // Multiplayer, Custom map, the campaign mode, a character of that name made in the first free
 // slot, its Load, Custom maps, and the first map of the editing list (the valley): a hosted game

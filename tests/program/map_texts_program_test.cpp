@@ -21,8 +21,8 @@
 #include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/map_editing.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/map_editing.h"
+#include "tests/program/real_program.h"
 
 // After the test framework: the X headers define macros that clash with its names.
 #include <X11/keysym.h>

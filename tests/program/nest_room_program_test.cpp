@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 #include <X11/keysym.h>
 

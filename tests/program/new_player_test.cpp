@@ -28,7 +28,7 @@
 #include "engine/core/random.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/view/room/room_display.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 
 namespace {
 

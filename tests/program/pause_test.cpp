@@ -18,7 +18,7 @@
 #include "game/session/loop/game.h"
 #include "game/session/shell/game_view.h"
 #include "tests/common/sample_content.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Running the real program for the tests: fork and exec beside the sample content, find its window
 // among the other runs on the same X server, take pictures of it and close it.
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -17,7 +17,7 @@
 #include "game/view/presentation/bicho_lights.h"
 #include "game/session/shell/local_controls.h"
 #include "game/rules/world/room_cache.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game/rules/creatures/room_moves.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 // After the test framework: the X headers define macros that clash with its names.
 #include <X11/keysym.h>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 // After the test framework: the X headers define macros that clash with its names.
 #include <X11/keysym.h>

@@ -22,9 +22,9 @@
 #include "game/session/shell/config.h"
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 #include <X11/keysym.h>
 

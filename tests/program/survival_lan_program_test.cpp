@@ -14,7 +14,7 @@
 
 #include "tests/common/free_port.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/rules/creatures/bicho.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/rules/world/room_cache.h"
 #include "game/view/room/water.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/in_game.h"
+#include "tests/program/in_game.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Sound fixtures: generated tones, Vorbis files and the wave-file device output.
-#include "tests/audio/audio_fixtures.h"
+#include "tests/engine/audio/audio_fixtures.h"
 
 #include <unistd.h>
 

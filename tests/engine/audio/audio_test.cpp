@@ -10,7 +10,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/alloc.h"
 #include "engine/platform/sound_device.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/engine/audio/audio_fixtures.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/session/loop/startup.h"
 #include "game/view/base/sound.h"
 #include "game/rules/stream/sync_buffer.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/engine/audio/audio_fixtures.h"
 #include "tests/common/test_support.h"
 
 namespace {

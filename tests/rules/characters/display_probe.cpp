@@ -1,6 +1,6 @@
 // What the room display shows, for tests whose files also need the creature pool: the two
 // headers cannot meet in one file while both name the effect slot count.
-#include "tests/characters/display_probe.h"
+#include "tests/rules/characters/display_probe.h"
 
 #include <cstring>
 

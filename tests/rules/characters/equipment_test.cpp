@@ -10,7 +10,7 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

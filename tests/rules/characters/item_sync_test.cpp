@@ -15,8 +15,8 @@
 #include "game/session/multiplayer/mp_server.h"
 #include "game/session/shell/game_view.h"
 #include "game/view/room/room_display.h"
-#include "tests/characters/display_probe.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/characters/display_probe.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

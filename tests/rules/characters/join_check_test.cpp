@@ -3,7 +3,7 @@
 #include "game/rules/characters/join_check.h"
 
 #include "game/session/menus/popups.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "game/view/base/sound.h"
 #include "game/rules/world/item_values.h"
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

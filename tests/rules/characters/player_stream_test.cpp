@@ -13,8 +13,8 @@
 #include "game/session/shell/local_controls.h"
 #include "game/session/shell/game_view.h"
 #include "game/rules/world/room_sync.h"
-#include "tests/characters/display_probe.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/characters/display_probe.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "game/session/shell/world_build.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/sample_content.h"
 #include "tests/common/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/test_support.h"
 
 namespace {

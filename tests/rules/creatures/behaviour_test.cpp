@@ -12,7 +12,7 @@
 #include "game/rules/creatures/room_moves.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/view/base/sound.h"
-#include "tests/creatures/hunt_fixture.h"
+#include "tests/rules/creatures/hunt_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/creatures/bicho_sync.h"
 #include "game/rules/stream/sync_buffer.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "game/rules/characters/item_types.h"
 #include "game/rules/world/sais.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/rules/creatures/creature_services.h"
 #include "game/view/presentation/bicho_client.h"
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/effect_fixture.h"
+#include "tests/rules/creatures/effect_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/rules/characters/save_slots.h"
 #include "game/rules/creatures/humanoid.h"
 #include "game/view/base/sound.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

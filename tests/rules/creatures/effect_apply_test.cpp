@@ -12,7 +12,7 @@
 #include "game/view/base/sound.h"
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/effect_fixture.h"
+#include "tests/rules/creatures/effect_fixture.h"
 
 namespace {
 

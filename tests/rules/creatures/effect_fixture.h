@@ -14,7 +14,7 @@
 #include "game/rules/creatures/step_calls.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/view/base/sound.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 struct EffectRoom : BichoWorld {
   enum { PLAIN = 1, SKELETON = 2, WEREWOLF = 5, CHICKEN = 6, HUMAN = 7 };

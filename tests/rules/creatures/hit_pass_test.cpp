@@ -14,7 +14,7 @@
 #include "game/rules/creatures/hit_pass.h"
 #include "game/rules/creatures/hit_zones.h"
 #include "game/rules/creatures/spell_impact.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game/rules/creatures/hit_zones.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "game/rules/world/sais.h"
 #include "game/rules/world/world_map.h"
 #include "tests/common/sample_content.h"
-#include "tests/creatures/effect_fixture.h"
+#include "tests/rules/creatures/effect_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/rules/characters/save_slots.h"
 #include "game/rules/creatures/spawners.h"
 #include "game/session/menus/main_menu.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "game/session/shell/world_build.h"
 #include "tests/common/sample_content.h"
-#include "tests/creatures/hunt_fixture.h"
+#include "tests/rules/creatures/hunt_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/rules/characters/prota.h"
 #include "game/rules/creatures/humanoid.h"
 #include "game/rules/characters/mp_records.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

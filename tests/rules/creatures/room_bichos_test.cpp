@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

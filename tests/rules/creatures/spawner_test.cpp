@@ -8,7 +8,7 @@
 
 #include "game/rules/creatures/spawners.h"
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/effect_fixture.h"
+#include "tests/rules/creatures/effect_fixture.h"
 
 namespace {
 

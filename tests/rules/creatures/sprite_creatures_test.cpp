@@ -16,7 +16,7 @@
 #include "game/rules/creatures/status_effects.h"
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/world/world_map.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

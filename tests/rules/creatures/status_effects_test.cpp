@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/rules/creatures/behaviour.h"
-#include "tests/creatures/effect_fixture.h"
+#include "tests/rules/creatures/effect_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "game/session/shell/resources.h"
 #include "game/rules/world/decorations.h"
 #include "game/view/room/deco_draw.h"
-#include "tests/world/lighting_fixture.h"
+#include "tests/rules/world/lighting_fixture.h"
 
 namespace {
 

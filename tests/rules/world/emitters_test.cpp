@@ -6,7 +6,7 @@
 #include "game/view/effects/effect_manager.h"
 #include "game/session/shell/resources.h"
 #include "game/view/room/emitters.h"
-#include "tests/world/lighting_fixture.h"
+#include "tests/rules/world/lighting_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // it is rebuilt, the fade and the darkness layer.
 #include <cmath>
 
-#include "tests/world/lighting_fixture.h"
+#include "tests/rules/world/lighting_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // them, tint, highlight, measuring, and the silhouettes of the silhouette pass.
 #include <cmath>
 
-#include "tests/world/lighting_fixture.h"
+#include "tests/rules/world/lighting_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/rules/base/game_utils.h"
 #include "game/session/shell/resources.h"
 #include "game/view/room/room_items.h"
-#include "tests/world/lighting_fixture.h"
+#include "tests/rules/world/lighting_fixture.h"
 
 namespace {
 

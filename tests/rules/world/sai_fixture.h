@@ -15,7 +15,7 @@
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sai_types.h"
 #include "game/rules/world/sais.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 // Type indices of the fixture's sai table.
 enum : int32_t {

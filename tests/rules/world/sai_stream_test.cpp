@@ -17,7 +17,7 @@
 #include "game/view/room/room_display.h"
 #include "game/view/room/room_draw.h"
 #include "game/view/room/sai_display.h"
-#include "tests/world/sai_fixture.h"
+#include "tests/rules/world/sai_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/session/shell/resources.h"
 #include "game/rules/world/room_sync.h"
 #include "game/rules/creatures/hit_effect.h"
-#include "tests/world/sai_fixture.h"
+#include "tests/rules/world/sai_fixture.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "game/session/shell/world_build.h"
 #include "game/view/room/lighting.h"
 #include "game/view/room/lit_sprites.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/front_end_script.h"
 
 namespace {

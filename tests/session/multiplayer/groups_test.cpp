@@ -14,7 +14,7 @@
 #include "game/session/shell/controls.h"
 #include "tests/common/standin.h"
 #include "tests/common/test_support.h"
-#include "tests/multiplayer/mp_fixture.h"
+#include "tests/session/multiplayer/mp_fixture.h"
 
 namespace {
 

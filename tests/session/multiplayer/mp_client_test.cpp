@@ -11,7 +11,7 @@
 #include "game/session/menus/popups.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/resources.h"
-#include "tests/multiplayer/mp_fixture.h"
+#include "tests/session/multiplayer/mp_fixture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "game/rules/stream/mp_common.h"
 #include "game/session/multiplayer/mp_server.h"
 #include "game/session/loop/startup.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/free_port.h"
 
 // The types the joining check names, when the content lacks them.

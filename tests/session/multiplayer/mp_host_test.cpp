@@ -23,7 +23,7 @@
 #include "game/rules/world/room_cache.h"
 #include "game/rules/world/sais.h"
 #include "game/rules/world/world_map.h"
-#include "tests/multiplayer/mp_fixture.h"
+#include "tests/session/multiplayer/mp_fixture.h"
 
 namespace {
 

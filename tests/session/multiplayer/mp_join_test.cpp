@@ -7,7 +7,7 @@
 #include "game/rules/characters/mp_records.h"
 #include "game/session/loop/game.h"
 #include "game/session/shell/world_build.h"
-#include "tests/multiplayer/mp_fixture.h"
+#include "tests/session/multiplayer/mp_fixture.h"
 
 namespace {
 

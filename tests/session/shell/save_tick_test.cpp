@@ -23,7 +23,7 @@
 #include "game/session/shell/resources.h"
 #include "game/view/room/room_display.h"
 #include "tests/common/front_end_script.h"
-#include "tests/characters/save_fixture.h"
+#include "tests/rules/characters/save_fixture.h"
 #include "tests/common/test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "game/rules/world/room_sync.h"
 #include "game/rules/world/world_map.h"
 #include "game/session/shell/config.h"
-#include "tests/effects/effects_fixture.h"
+#include "tests/view/effects/effects_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/view/effects/effect_manager.h"
 #include "game/session/shell/resources.h"
 #include "game/rules/world/decorations.h"
-#include "tests/world/lighting_fixture.h"
+#include "tests/rules/world/lighting_fixture.h"
 
 namespace {
 

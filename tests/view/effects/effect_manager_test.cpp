@@ -2,7 +2,7 @@
 // the shake, following, the layered draw and the one-frame lists.
 #include <cmath>
 
-#include "tests/effects/effects_fixture.h"
+#include "tests/view/effects/effects_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/text/dictio.h"
 #include "game/rules/characters/save_slots.h"
 #include "game/view/effects/floating_texts.h"
-#include "tests/effects/effects_fixture.h"
+#include "tests/view/effects/effects_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/view/effects/hit_effects.h"
 #include "game/view/effects/magic_effects.h"
 #include "game/rules/world/world_map.h"
-#include "tests/effects/effects_fixture.h"
+#include "tests/view/effects/effects_fixture.h"
 
 namespace {
 

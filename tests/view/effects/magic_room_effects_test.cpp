@@ -14,7 +14,7 @@
 #include "game/view/effects/room_effects.h"
 #include "game/session/shell/config.h"
 #include "game/view/base/sound.h"
-#include "tests/effects/effects_fixture.h"
+#include "tests/view/effects/effects_fixture.h"
 
 namespace {
 

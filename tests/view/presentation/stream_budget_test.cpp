@@ -12,7 +12,7 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/session/shell/game_view.h"
 #include "game/rules/stream/sync_buffer.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 

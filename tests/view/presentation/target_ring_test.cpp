@@ -10,7 +10,7 @@
 #include "game/session/shell/game_view.h"
 #include "game/rules/stream/sync_buffer.h"
 #include "game/view/room/room_display.h"
-#include "tests/creatures/bicho_fixture.h"
+#include "tests/rules/creatures/bicho_fixture.h"
 
 namespace {
 
