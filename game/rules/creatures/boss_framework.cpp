@@ -24,10 +24,6 @@ namespace {
 constexpr int32_t ZONE_SOURCE_AREA = 2;
 }
 
-int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
-
-bool singlePlayer() { return gameMode == 0; }
-
 void setBox(bicho* b, float left, float top, float right, float bottom) {
   b->boxLeft = pix(left);
   b->boxTop = pix(top);

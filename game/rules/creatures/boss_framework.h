@@ -5,14 +5,17 @@
 
 #include <cstdint>
 
+#include "engine/core/utils.h"
+#include "game/rules/base/game_state.h"
+
 struct bicho;
 struct hitZone;
 struct item;
 
 namespace bossFramework {
 
-int32_t pix(float v);
-bool singlePlayer();
+inline int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
+inline bool singlePlayer() { return gameMode == 0; }
 void setBox(bicho* b, float left, float top, float right, float bottom);
 // A creature of that name from the pool at (x, y), added to the current room; null when the
 // pool or the room refused it.
