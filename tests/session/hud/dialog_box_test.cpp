@@ -9,7 +9,7 @@
 #include "game/session/menus/main_menu.h"
 #include "game/rules/world/dialog_sets.h"
 #include "game/rules/world/world_map.h"
-#include "tests/view/effects/hud_fixture.h"
+#include "tests/session/hud/hud_fixture.h"
 
 namespace {
 

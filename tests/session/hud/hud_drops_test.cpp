@@ -2,7 +2,7 @@
 // drew it left them, and none in a frame that did not draw it.
 #include "game/session/editors/editor.h"
 #include "game/session/menus/menu_grid.h"
-#include "tests/view/effects/hud_fixture.h"
+#include "tests/session/hud/hud_fixture.h"
 
 namespace {
 

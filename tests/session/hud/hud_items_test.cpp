@@ -9,7 +9,7 @@
 #include "game/session/menus/menig.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/world/item_values.h"
-#include "tests/view/effects/hud_fixture.h"
+#include "tests/session/hud/hud_fixture.h"
 
 namespace {
 

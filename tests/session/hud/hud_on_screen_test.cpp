@@ -9,7 +9,7 @@
 #include "game/rules/base/game_utils.h"
 #include "game/view/base/view_utils.h"
 #include "tests/common/test_window.h"
-#include "tests/view/effects/hud_fixture.h"
+#include "tests/session/hud/hud_fixture.h"
 
 namespace {
 

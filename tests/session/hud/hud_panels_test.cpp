@@ -8,7 +8,7 @@
 #include "game/rules/characters/quest_types.h"
 #include "game/rules/creatures/bicho.h"
 #include "game/session/hud/hud_panels.h"
-#include "tests/view/effects/hud_fixture.h"
+#include "tests/session/hud/hud_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/render/idb.h"
 #include "game/session/hud/hud_status_bar.h"
-#include "tests/view/effects/hud_fixture.h"
+#include "tests/session/hud/hud_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/session/multiplayer/mp_client.h"
 #include "game/rules/stream/mp_common.h"
 #include "game/session/multiplayer/mp_server.h"
-#include "tests/view/effects/hud_fixture.h"
+#include "tests/session/hud/hud_fixture.h"
 
 namespace {
 
