@@ -24,7 +24,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then displayShown=1; fi
 if [ $lan = 1 ] && [ $displayShown = 0 ]; then
   # The two-program test steers both windows; it is built beside the game.
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVAK_TESTS=ON -DMORVAK_BENCH=OFF >/dev/null
-  cmake --build build/release --target morvak content test_shell
+  cmake --build build/release --target morvak content test_program
 else
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVAK_TESTS=OFF -DMORVAK_BENCH=OFF >/dev/null
   cmake --build build/release
@@ -53,7 +53,7 @@ if [ $lan = 1 ]; then
   mkdir -p "$lanDir"
   status=0
   DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 MORVAK_HEADLESS=1 MORVAK_LAN_FOLDER="$lanDir" \
-    build/release/tests/test_shell --gtest_filter='LanOnScreen.*' || status=$?
+    build/release/tests/test_program --gtest_filter='LanOnScreen.*' || status=$?
   for shot in lan_host lan_client lan_client_ended; do
     if [ -f "$lanDir/$shot.ppm" ]; then
       if command -v convert >/dev/null && convert "$lanDir/$shot.ppm" "$lanDir/$shot.png"; then

@@ -25,7 +25,7 @@
 #include "engine/render/sprite.h"
 #include "game/rules/creatures/boss_script.h"
 #include "game/rules/creatures/bosses.h"
-#include "game/rules/creatures/bosses_late.h"
+#include "game/rules/creatures/bosses_10_to_14.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/creatures/room_bichos.h"
 #include "game/view/presentation/bicho_client.h"

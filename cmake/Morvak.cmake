@@ -76,13 +76,15 @@ function(morvak_add_library target folder)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# morvak_add_test_suite(<folder below tests/>): one gtest executable per folder.
+# morvak_add_test_suite(<folder below tests/>): one gtest executable per folder, named after the
+# folder's last part (tests/rules/creatures is test_creatures).
 function(morvak_add_test_suite folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  set(target test_${folder})
+  get_filename_component(name ${folder} NAME)
+  set(target test_${name})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE morvak_test_support morvak_all GTest::gtest GTest::gmock)
   if(TARGET morvak_tools_common)

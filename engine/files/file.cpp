@@ -354,33 +354,27 @@ static bool writeWholeValues(qv_file& f, const T* a, int n) {
   return true;
 }
 
-int qv_file::exchangeU32s(void* array, int n) {
-  auto* a = static_cast<uint32_t*>(array);
-  if (writeWholeValues(*this, a, n)) return n;
+// An array of whole values: written in one piece, read from memory in one piece, the rest one by
+// one.
+template <typename T>
+static int exchangeWholeValues(qv_file& f, T* a, int n) {
+  if (writeWholeValues(f, a, n)) return n;
   int i = 0;
-  if (n > 0 && reading() && memoryMode) {
-    checkRead(*this);
-    i = readWholeValues(cursor, end, a, n);
+  if (n > 0 && f.reading() && f.memoryMode) {
+    checkRead(f);
+    i = readWholeValues(f.cursor, f.end, a, n);
   }
-  for (; i < n; i++) exchange(a[i]);
+  for (; i < n; i++) f.exchange(a[i]);
   return n;
 }
+
+int qv_file::exchangeU32s(void* array, int n) { return exchangeWholeValues(*this, static_cast<uint32_t*>(array), n); }
 int qv_file::exchangeF32s(float* array, int n) {
   if (writeWholeValues(*this, array, n)) return n;
   for (int i = 0; i < n; i++) exchange(array[i]);
   return n;
 }
-int qv_file::exchangeU16s(void* array, int n) {
-  auto* a = static_cast<uint16_t*>(array);
-  if (writeWholeValues(*this, a, n)) return n;
-  int i = 0;
-  if (n > 0 && reading() && memoryMode) {
-    checkRead(*this);
-    i = readWholeValues(cursor, end, a, n);
-  }
-  for (; i < n; i++) exchange(a[i]);
-  return n;
-}
+int qv_file::exchangeU16s(void* array, int n) { return exchangeWholeValues(*this, static_cast<uint16_t*>(array), n); }
 int qv_file::exchangeBytes(void* block, int n) { return reading() ? read(block, n) : write(block, n); }
 
 int qv_file::exchangePointers(void** pointers, const void* base, int elementSize, int n, int count) {

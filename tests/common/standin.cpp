@@ -29,7 +29,7 @@ StandIn::StandIn(const std::string& fixturesJson, bool tls, const std::string& s
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   writeFileBytes(folder + "/fixtures.json", fixturesJson);
-  std::string script = std::string(MORVAK_SOURCE_DIR) + "/tests/web/standin.py";
+  std::string script = std::string(MORVAK_SOURCE_DIR) + "/tests/session/web/standin.py";
   std::vector<std::string> args = {"python3",     script,      "--port-file", folder + "/port",
                                    "--log",       folder + "/requests.jsonl",
                                    "--fixtures",  folder + "/fixtures.json"};

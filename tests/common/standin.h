@@ -1,4 +1,4 @@
-// Runs the stand-in web service (tests/web/standin.py) on a free loopback port for one test.
+// Runs the stand-in web service (tests/session/web/standin.py) on a free loopback port for one test.
 #pragma once
 
 #include <string>

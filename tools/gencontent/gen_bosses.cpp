@@ -257,33 +257,40 @@ void buildBellSai() {
   if (BOSS_BELL_SAI + 1 > saiTypes.count) saiTypes.count = BOSS_BELL_SAI + 1;
 }
 
+// A boss type of that body class drawn from image set `set` (named setName): level 3, its bar's
+// name on line textNumber, its intro sounds, a sure healing potion and its blood.
+bichoType& addBossType(int32_t set, const char* setName, const char* name, int32_t bodyClass, int32_t hp,
+                       int textNumber) {
+  std::snprintf(bichoImageSets.names[set], BICHO_IMAGE_SET_NAME_SIZE, "%s", setName);
+  bichoType& t = addBicho(name, bodyClass, 31, set, 0);
+  t.team = 0;
+  t.hpSingle = t.hpMulti = hp;
+  t.level = 3;
+  t.intParam156 = 1;
+  t.aiDefaultMode = t.aiAttackMode = 0;
+  std::snprintf(t.text16, sizeof t.text16, "%d", textNumber);
+  std::snprintf(t.texts32[0], sizeof t.texts32[0], "fx_wooh");
+  std::snprintf(t.texts32[1], sizeof t.texts32[1], "hit_mace");
+  std::snprintf(t.texts32[2], sizeof t.texts32[2], "fx_cortina");
+  t.spawnSound = BOSS_SPAWN_SOUND;
+  t.lootItems[0] = findItemTypeByName("pocion curacion de heridas");
+  t.lootChance[0] = 1000;
+  t.lootMin[0] = 1;
+  t.lootMax[0] = 1;
+  t.intParam632 = 38;
+  t.intParam636 = 0xA01010;
+  t.intParam640 = 0x602020;
+  return t;
+}
+
 void buildBossTypes() {
   const int32_t firstSet = bichoImageSets.count;
   static const char* SETS[5] = {"b_boss5", "b_boss6", "b_boss7", "b_boss8", "b_boss9"};
   static const char* NAMES[5] = {"jefe yelmo", "jefe gusano", "jefe caminante", "jefe raiz", "jefe burbuja"};
   for (int k = 0; k < 5; k++) {
-    std::snprintf(bichoImageSets.names[firstSet + k], BICHO_IMAGE_SET_NAME_SIZE, "%s", SETS[k]);
-    bichoType& t = addBicho(NAMES[k], 5 + k, 31, firstSet + k, 0);
-    t.team = 0;
-    t.hpSingle = t.hpMulti = 300;
     // The helm hovers where only a jumping strike reaches it, and then only while it hovers low:
     // its life is what the start kit's sword takes in a fight of a few minutes.
-    if (k == 0) t.hpSingle = t.hpMulti = 24;
-    t.level = 3;
-    t.intParam156 = 1;
-    t.aiDefaultMode = t.aiAttackMode = 0;
-    std::snprintf(t.text16, sizeof t.text16, "%d", k + 1);
-    std::snprintf(t.texts32[0], sizeof t.texts32[0], "fx_wooh");
-    std::snprintf(t.texts32[1], sizeof t.texts32[1], "hit_mace");
-    std::snprintf(t.texts32[2], sizeof t.texts32[2], "fx_cortina");
-    t.spawnSound = BOSS_SPAWN_SOUND;
-    t.lootItems[0] = findItemTypeByName("pocion curacion de heridas");
-    t.lootChance[0] = 1000;
-    t.lootMin[0] = 1;
-    t.lootMax[0] = 1;
-    t.intParam632 = 38;
-    t.intParam636 = 0xA01010;
-    t.intParam640 = 0x602020;
+    addBossType(firstSet + k, SETS[k], NAMES[k], 5 + k, k == 0 ? 24 : 300, k + 1);
   }
   bichoImageSets.count = firstSet + 5;
   // The big worm: the worm's body at full size, rising higher, laying eggs and calling worms.
@@ -488,29 +495,9 @@ void buildLateBossTypes() {
   const int32_t firstSet = bichoImageSets.count;
   static const char* SETS[5] = {"b_boss10", "b_boss11", "b_boss12", "b_boss13", "b_boss14"};
   for (int k = 0; k < 5; k++) {
-    std::snprintf(bichoImageSets.names[firstSet + k], BICHO_IMAGE_SET_NAME_SIZE, "%s", SETS[k]);
-    bichoType& t = addBicho(LATE_BOSS_NAMES[k], 10 + k, 31, firstSet + k, 0);
-    t.team = 0;
-    t.hpSingle = t.hpMulti = 300;
-    // The helm hovers where only a jumping strike reaches it, and then only while it hovers low:
-    // its life is what the start kit's sword takes in a fight of a few minutes.
-    if (k == 0) t.hpSingle = t.hpMulti = 60;
-    t.level = 3;
-    t.intParam156 = 1;
-    t.aiDefaultMode = t.aiAttackMode = 0;
-    std::snprintf(t.text16, sizeof t.text16, "%d", k + 6);
-    std::snprintf(t.texts32[0], sizeof t.texts32[0], "fx_wooh");
-    std::snprintf(t.texts32[1], sizeof t.texts32[1], "hit_mace");
-    std::snprintf(t.texts32[2], sizeof t.texts32[2], "fx_cortina");
-    t.spawnSound = BOSS_SPAWN_SOUND;
+    // The skeleton's life is what the start kit's sword takes in a fight of a few minutes.
+    bichoType& t = addBossType(firstSet + k, SETS[k], LATE_BOSS_NAMES[k], 10 + k, k == 0 ? 60 : 300, k + 6);
     t.intParam496 = 3;  // "hit_mace": the skeleton's kicks land with it
-    t.lootItems[0] = findItemTypeByName("pocion curacion de heridas");
-    t.lootChance[0] = 1000;
-    t.lootMin[0] = 1;
-    t.lootMax[0] = 1;
-    t.intParam632 = 38;
-    t.intParam636 = 0xA01010;
-    t.intParam640 = 0x602020;
   }
   bichoImageSets.count = firstSet + 5;
   // The blob's room-wide poison has no owner and strikes every side: the blob itself is immune.

@@ -56,6 +56,14 @@ void lamp(GenCanvas& c, uint32_t glass) {
   c.fill(6, 44, 18, 48, 0x303030);
 }
 
+// A bowl of coals of that colour on a stand.
+void brazier(GenCanvas& c, uint32_t coals) {
+  c.fill(4, 12, 28, 22, 0x484848);
+  c.fill(6, 8, 26, 12, coals);
+  c.fill(14, 22, 18, 32, 0x383838);
+  c.fill(8, 30, 24, 32, 0x383838);
+}
+
 void drawDeco(GenCanvas& c, int index) {
   switch (index) {
     case SAMPLE_DECO_LAMP: lamp(c, 0xF4F4FF); break;
@@ -85,18 +93,10 @@ void drawDeco(GenCanvas& c, int index) {
       c.fill(2, 4, 22, 12, 0x3050D0);
       c.fill(6, 1, 18, 4, 0x3050D0);
       break;
-    case SAMPLE_DECO_BRAZIER:
-      c.fill(4, 12, 28, 22, 0x484848);
-      c.fill(6, 8, 26, 12, 0xFF6010);
-      c.fill(14, 22, 18, 32, 0x383838);
-      c.fill(8, 30, 24, 32, 0x383838);
-      break;
+    case SAMPLE_DECO_BRAZIER: brazier(c, 0xFF6010); break;
     case SAMPLE_DECO_FLAME_BRAZIER:
       // A bowl of yellow coals on a stand; its flames rise from the marker over the coals.
-      c.fill(4, 12, 28, 22, 0x484848);
-      c.fill(6, 8, 26, 12, 0xF0C020);
-      c.fill(14, 22, 18, 32, 0x383838);
-      c.fill(8, 30, 24, 32, 0x383838);
+      brazier(c, 0xF0C020);
       break;
     case SAMPLE_DECO_FIREFLIES:
       // A clump of dark reeds; the fireflies hover from the marker at its middle.

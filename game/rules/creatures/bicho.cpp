@@ -10,7 +10,7 @@
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/creatures/bosses.h"
-#include "game/rules/creatures/bosses_late.h"
+#include "game/rules/creatures/bosses_10_to_14.h"
 #include "game/rules/creatures/fixed_objects.h"
 #include "game/rules/creatures/humanoid.h"
 #include "game/rules/creatures/fx_records.h"

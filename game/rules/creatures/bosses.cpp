@@ -27,125 +27,15 @@
 #include "game/rules/creatures/fx_records.h"
 #include "game/rules/characters/mp_records.h"
 #include "game/rules/creatures/boss_animation.h"
+#include "game/rules/creatures/boss_framework.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/game_utils.h"
 #include "game/rules/base/sound_registry.h"
 #include "game/rules/world/room_cache.h"
 
+using namespace bossFramework;
+
 namespace {
-
-constexpr int32_t ZONE_SOURCE_AREA = 2;
-
-int32_t pix(float v) { return floatToIntClamped(v, -1000000, 1000000); }
-
-bool singlePlayer() { return gameMode == 0; }
-
-roomBichoList* roomList() { return currentRoomBichos; }
-
-void setBox(bicho* b, float left, float top, float right, float bottom) {
-  b->boxLeft = pix(left);
-  b->boxTop = pix(top);
-  b->boxRight = pix(right);
-  b->boxBottom = pix(bottom);
-}
-
-// A creature of that name from the pool at (x, y), added to the current room; null when the
-// pool or the room refused it.
-bicho* summon(const char* name, float x, float y) {
-  roomBichoList* list = roomList();
-  if (!list) return nullptr;
-  bicho* c = allocBicho(&bichoPool);
-  if (!c) return nullptr;
-  initBichoByName(c, name, x, y);
-  if (!addBichoToRoom(list, c, currentRoomIndex, 0)) {
-    releaseBicho(c);
-    return nullptr;
-  }
-  return c;
-}
-
-int countOfName(const char* name) {
-  roomBichoList* list = roomList();
-  if (!list) return 0;
-  int32_t t = findBichoType(&bichoTypes, name, 0);
-  if (t <= 0 && std::strcmp(bichoTypes.records[0].name, name) != 0) return 0;
-  return countRoomBichosOfType(list, &bichoTypes.records[t]);
-}
-
-bicho* roomCreatureById(uint32_t id) {
-  roomBichoList* list = roomList();
-  return id && list ? getRoomBicho(list, id, 0) : nullptr;
-}
-
-// A missile of that name from (x, y) with that velocity, owned by the boss and on its side.
-item* bossMissile(bicho* b, const char* name, float x, float y, float vx, float vy) {
-  if (!curRoomItems) return nullptr;
-  item* it = spawnMovingItem(curRoomItems, name, pix(x), pix(y), vx < 0 ? -1 : 1, b->uniqueId, 0);
-  if (!it) return nullptr;
-  it->vx = vx;
-  it->vy = vy;
-  it->side = b->team;
-  return it;
-}
-
-void queueBossSound(int32_t sound, float x, float y) {
-  if (sound && curSoundEvents) queueSoundEvent(curSoundEvents, sound, pix(x), pix(y), 0);
-}
-
-hitZone* bossZone(bicho* b, int32_t id, float x1, float y1, float x2, float y2, int32_t damage, int32_t kind,
-                  int32_t effect, int32_t p1, int32_t p2, float rehit, int32_t hits, uint32_t owner, int32_t direction,
-                  int32_t areaTile, int32_t sound = 0) {
-  if (!curHitZones || id == 0) return nullptr;
-  return addHitZone(curHitZones, id, pix(x1), pix(y1), pix(x2), pix(y2), damage, kind, effect, p1, p2, rehit, hits,
-                    owner, ZONE_SOURCE_AREA, direction, 0, areaTile, sound, 0);
-}
-
-// Steps 1 to 3 of every boss: asleep, the contact attack id. False while asleep.
-bool frameworkAwake(bicho* b, bool hides) {
-  if (b->state == BICHO_BOSS_ASLEEP) {
-    if (hides && b->anchorX != 5000) {
-      b->anchorX = 5000;
-      b->lastSentState = -1;
-    }
-    return false;
-  }
-  if (!b->contactAttackId && curHitZones) b->contactAttackId = uint32_t(nextHitZoneId(curHitZones));
-  return true;
-}
-
-// Steps 5 (b) to (f) of the hit: true when the boss reached its life floor (it is now dying).
-bool frameworkHit(bicho* b, hitZone* z, bool* changed = nullptr) {
-  const int32_t before = pix(b->hp);
-  bichoHit(b, z);
-  if (b->hp < 1) b->hp = 1;
-  const bool differs = pix(b->hp) != before || b->hp != float(before);
-  if (changed) *changed = differs && pix(b->hp) != before;
-  if (pix(b->hp) != before) b->lastSentState = -1;
-  if (b->hp == 1.0f) {
-    b->state = 90;
-    b->stateTimer = 0;
-    b->lastSentState = -1;
-    return true;
-  }
-  return false;
-}
-
-// Step 6: the end of the dying time.
-void frameworkDeath(bicho* b, float x, float y, int32_t coins, float coinX, int32_t experienceShare) {
-  b->hp = 0;
-  b->typeCopy.intParam632 = 0;  // the common death code plays no splash
-  b->anchorX = x;
-  b->anchorY = y;
-  b->x = x;
-  b->y = y;
-  b->lastSentState = -1;
-  if (!singlePlayer()) return;
-  dropCoins(coinX, y, coins);
-  if (players.count > 0 && players.seats[0].protaPtr) {
-    prota* p = players.seats[0].protaPtr;
-    addExperience(p, protaNextLevelExperience(p) / experienceShare);
-  }
-}
 
 // ---- class 5
 
@@ -227,7 +117,7 @@ void beams(bicho* b, const boss5Input& in) {
 // body itself (within half the front body's width of the anchor), else a boss rising through
 // the floor line would fell every creature of the room.
 void crush(bicho* b, const boss5Input& in) {
-  roomBichoList* list = roomList();
+  roomBichoList* list = currentRoomBichos;
   if (!list) return;
   float w = 160, h;
   if (in.bodyFront.image) spriteQuadSize(in.bodyFront, w, h);
@@ -493,7 +383,7 @@ void burrowZone(bicho* b, int32_t areaTile) {
 }
 
 bool wormNear(const bicho* b, float column) {
-  roomBichoList* list = roomList();
+  roomBichoList* list = currentRoomBichos;
   if (!list) return false;
   for (int i = 0; i < list->count; i++) {
     const bicho* c = list->bichos[i];
@@ -910,7 +800,7 @@ void updateBodyClass8(bicho* b) {
         b->stateTimer = 0;
         switch (rnd(3)) {
           case 0: {
-            roomBichoList* list = roomList();
+            roomBichoList* list = currentRoomBichos;
             b->state = list && list->count < 10 ? 20 : 10;
             break;
           }
@@ -1015,7 +905,7 @@ void newTarget9(bicho* b) {
 }
 
 void curse(bicho* b) {
-  roomBichoList* list = roomList();
+  roomBichoList* list = currentRoomBichos;
   if (!list || !(secondPulse != 0)) return;
   const float share = b->maxHp > 0 ? b->hp / float(b->maxHp) : 1.0f;
   for (int i = 0; i < list->count; i++) {

@@ -22,7 +22,7 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/boss_script.h"
 #include "game/rules/creatures/bosses.h"
-#include "game/rules/creatures/bosses_late.h"
+#include "game/rules/creatures/bosses_10_to_14.h"
 #include "game/rules/creatures/creature_services.h"
 #include "game/rules/creatures/fixed_objects.h"
 #include "game/rules/creatures/hit_effect.h"

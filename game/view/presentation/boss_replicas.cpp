@@ -24,7 +24,7 @@
 #include "game/view/presentation/bicho_client.h"
 #include "game/view/presentation/bicho_draw.h"
 #include "game/rules/creatures/boss_animation.h"
-#include "game/view/presentation/boss_replicas_late.h"
+#include "game/view/presentation/boss_replicas_10_to_14.h"
 #include "game/rules/base/game_state.h"
 #include "game/rules/base/shared_images.h"
 #include "game/view/base/sound.h"

@@ -10,7 +10,7 @@ void downloadBodyClass6(bichoClient* replica);
 void downloadBodyClass7(bichoClient* replica);
 void downloadBodyClass14(bichoClient* replica);
 // Renderer of a boss, called in the update pass and in every draw pass: the boss music, then
-// the class's renderer (classes 10 to 14 in boss_replicas_late.cpp). Class 15 keeps a least
+// the class's renderer (classes 10 to 14 in boss_replicas_10_to_14.cpp). Class 15 keeps a least
 // body: nothing in states 0 and 1, else the type's first image at the anchor.
 void drawBossReplica(bichoClient* replica);
 // The common frame of every class renderer: nothing in state 0; in state 1 the intro swirl,
