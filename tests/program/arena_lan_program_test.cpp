@@ -15,7 +15,7 @@
 #include "game/rules/base/game_utils.h"
 #include "tests/common/free_port.h"
 #include "tests/common/test_support.h"
-#include "tests/shell/real_program.h"
+#include "tests/program/real_program.h"
 
 namespace {
 
