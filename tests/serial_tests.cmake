@@ -18,7 +18,7 @@ foreach(test IN LISTS test_program_TESTS test_shell_TESTS)
 endforeach()
 # The map made on screen is then hosted and joined: three programs one after the other, each
 # walked through a whole stage; a loaded machine plays them slower than the clock.
-foreach(test IN LISTS test_shell_TESTS)
+foreach(test IN LISTS test_program_TESTS test_shell_TESTS)
   if(test MATCHES "^MapMakerOnScreen\\.AMapMadeOnScreen")
     set_tests_properties("${test}" PROPERTIES PROCESSORS 4 TIMEOUT 900)
   endif()
