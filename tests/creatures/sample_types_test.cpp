@@ -1,9 +1,12 @@
 // The generated sample content: the four type databases and the creature image sets load
 // together and hold what the world build and the test start ask for.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "engine/text/dictio.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/quest_types.h"
 #include "game/rules/creatures/bicho_types.h"
@@ -94,4 +97,30 @@ TEST(SampleTypes, EveryCreatureTypeHasAShownNameOfItsOwn) {
   }
   EXPECT_EQ(keyNamed, "") << "types shown by their key name";
   freeBichoImageSets();
+}
+
+// The map editor's decoration palette names each type from the decorations' dictionary: every
+// sample type has an English name there, its own, and none is left a numbered placeholder.
+TEST(SampleTypes, EveryDecorationTypeHasAShownNameOfItsOwn) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  qv_dictio names;
+  const int loaded = names.init("data/dictio_decos.txt", 1);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(loaded, 1);
+  // One for each picture of "image/deco.idb".
+  EXPECT_EQ(names.count, 511u);
+  std::set<std::string> seen;
+  std::string placeholders, repeated;
+  for (int i = 0; i < int(names.count); i++) {
+    char text[128] = {};
+    const wchar* w = names.getText(i);
+    for (int k = 0; w[k] && k < 127; k++) text[k] = char(w[k]);
+    int n = 0;
+    if (!text[0] || std::sscanf(text, "Decoration %d", &n) == 1 || !std::strcmp(text, "???")) placeholders += " " + std::to_string(i);
+    if (!seen.insert(text).second) repeated += std::string(" '") + text + "'";
+  }
+  EXPECT_EQ(placeholders, "") << "types without a name";
+  EXPECT_EQ(repeated, "") << "names given twice";
+  names.free();
 }
