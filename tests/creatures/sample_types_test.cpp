@@ -124,3 +124,24 @@ TEST(SampleTypes, EveryDecorationTypeHasAShownNameOfItsOwn) {
   EXPECT_EQ(repeated, "") << "names given twice";
   names.free();
 }
+
+// The place palette names each location code from the places' dictionary: none is left a
+// numbered placeholder.
+TEST(SampleTypes, EveryPlaceHasAShownName) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  qv_dictio names;
+  const int loaded = names.init("data/dictio_locs.txt", 1);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(loaded, 1);
+  ASSERT_GT(names.count, 150u);
+  std::string placeholders;
+  for (int i = 0; i < int(names.count); i++) {
+    std::string text;
+    for (const wchar* w = names.getText(i); *w; w++) text += char(*w);
+    int n = 0;
+    if (text.empty() || std::sscanf(text.c_str(), "Place %d", &n) == 1) placeholders += " " + std::to_string(i + 1);
+  }
+  EXPECT_EQ(placeholders, "") << "place codes without a name";
+  names.free();
+}
