@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/core/alloc.h"
@@ -561,6 +562,111 @@ TEST(MapMakerOnScreen, ThePaletteNamesTheCellUnderTheMouse) {
   ASSERT_EQ(stage, "") << lastEditorLine() << "\n" << r.err;
   writePpm(band, std::string(MORVAK_CONTENT_DIR) + "/../editor_tile_palette.ppm");
   EXPECT_TRUE(missing.empty()) << "not named: " << missing.front();
+}
+
+// The texts of the last frame with their window places ("text <x> <y> <text>" lines).
+struct shownLabel {
+  int x, y;
+  std::string text;
+};
+std::vector<shownLabel> shownLabels() {
+  std::vector<shownLabel> labels;
+  for (const std::string& line : logLines("log_shown.txt")) {
+    int x = 0, y = 0, at = 0;
+    if (std::sscanf(line.c_str(), "text %d %d %n", &x, &y, &at) == 2 && at > 0) labels.push_back({x, y, line.substr(size_t(at))});
+  }
+  return labels;
+}
+
+// The decoration palette at 1024 x 768 names each piece under the mouse by what it is, never
+// "Decoration <n>", and neighbouring cells show pictures that differ (the sample types are
+// stones, bricks, crates, cobwebs ... in sizes and colours, not copies of one plate).
+TEST(MapMakerOnScreen, TheDecorationPaletteNamesEachPieceAndNeighboursLookApart) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TempWorkDir dir;
+  linkSampleContent();
+  std::string stage = "the editor";
+  Screenshot band;
+  EditorScreen screen;
+  std::set<std::string> names;
+  std::vector<std::pair<int, std::string>> firstRow;  // label x (window pixels), name
+  RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1", "MORVAK_SHOWN_LOG=1", "MORVAK_MP_PORT=" + std::to_string(freeUdpPort())},
+                        true, [&](const ShownWindow& shown) {
+    EditorSteps s{shown, {}};
+    if (!newMapInTheEditor(shown, &s.e)) return;
+    screen = s.e;
+    stage = "the decorations";
+    if (!s.hold(XK_F6, "mode", 4)) return;
+    auto nextFrames = [&] {
+      const long at = shown.frames();
+      return waitFor(10, [&] { return !shown.running() || shown.frames() >= at + 2; }) && shown.running();
+    };
+    // Off the band: what is shown without a hovered cell.
+    shown.mouseMove(s.e.px(500), s.e.py(200));
+    if (!nextFrames()) return;
+    std::set<std::string> baseline;
+    for (const shownLabel& l : shownLabels()) baseline.insert(l.text);
+    band = shown.take();
+    // The name of the hovered cell: the one text not shown without it.
+    auto hoveredName = [&](int x, int y, shownLabel* out) {
+      shown.mouseMove(x, y);
+      if (!nextFrames()) return false;
+      for (const shownLabel& l : shownLabels())
+        if (!baseline.count(l.text)) {
+          *out = l;
+          return true;
+        }
+      return false;
+    };
+    stage = "the first row";
+    // Cells are at least 8 units wide: a step of 3 meets each. The name stands at its cell's left
+    // (up to x 604).
+    for (int u = 11; u < 600 && shown.running(); u += 3) {
+      shownLabel l;
+      if (!hoveredName(s.e.px(float(u)), s.e.py(510 + 12), &l)) continue;
+      names.insert(l.text);
+      if (firstRow.empty() || firstRow.back().first != l.x) firstRow.push_back({l.x, l.text});
+    }
+    stage = "the other rows";
+    for (int row = 1; row * 28.8f + 24 < 258 && shown.running(); row++)
+      for (int u = 14; u < 1010 && shown.running(); u += 24) {
+        shownLabel l;
+        if (hoveredName(s.e.px(float(u)), s.e.py(510 + row * 28.8f + 12), &l)) names.insert(l.text);
+      }
+    if (!shown.running()) return;
+    stage = "";
+  });
+  ASSERT_EQ(stage, "") << lastEditorLine() << "\n" << r.err;
+  writePpm(band, std::string(MORVAK_CONTENT_DIR) + "/../editor_deco_palette.ppm");
+  std::string placeholders;
+  for (const std::string& n : names) {
+    int number = 0;
+    if (std::sscanf(n.c_str(), "Decoration %d", &number) == 1) placeholders += " '" + n + "'";
+  }
+  EXPECT_GE(names.size(), 100u) << "names read under the mouse";
+  EXPECT_EQ(placeholders, "");
+  ASSERT_GE(firstRow.size(), 15u);
+  // Each cell's picture sampled on a 6 x 6 grid of its own (cells differ in width); two
+  // neighbours look apart when several samples differ clearly.
+  const int top = screen.py(510 + 3), bottom = screen.py(510 + 26);
+  auto sample = [&](int left, int right, int i, int j) {
+    return band.at(left + (right - left) * (2 * i + 1) / 12, top + (bottom - top) * (2 * j + 1) / 12);
+  };
+  std::string alike;
+  for (size_t k = 0; k + 2 < firstRow.size(); k++) {
+    const int a0 = firstRow[k].first + 2, a1 = firstRow[k + 1].first - 2;
+    const int b0 = firstRow[k + 1].first + 2, b1 = firstRow[k + 2].first - 2;
+    int differing = 0;
+    for (int i = 0; i < 6; i++)
+      for (int j = 0; j < 6; j++) {
+        const uint32_t p = sample(a0, a1, i, j), q = sample(b0, b1, i, j);
+        int d = 0;
+        for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 255) - int((q >> shift) & 255));
+        if (d > 24) differing++;
+      }
+    if (differing < 3) alike += " '" + firstRow[k].second + "'/'" + firstRow[k + 1].second + "'";
+  }
+  EXPECT_EQ(alike, "") << "neighbours that look alike";
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ constexpr int DECO_TORCH_PAIR = 196;    // beside a door, its flame marker 251 (
 constexpr int DECO_TORCH_HOLDER = 197;  // over a torch holder's sai, the same torch
 constexpr unsigned MINE_SUPPORT_COLOUR = 0xE0D0A0;
 
-// Fills a table of SAMPLE_DECO_COUNT records: the named types above, every other type zero.
+// Fills a table of SAMPLE_DECO_COUNT records: the named types above, the plates the room dressing
+// places and the family pieces of the palette (stones, crates, cobwebs ...) on the wall's layer.
 void fillSampleDecoTypes(decoTypeTable& table);

@@ -19,6 +19,7 @@ const char* const DICTIO_KIND_NAMES[DICTIO_KIND_COUNT] = {
 qv_dictio languageDictios[DICTIO_KIND_COUNT];
 qv_dictio englishDictios[DICTIO_KIND_COUNT];
 qv_dictio dictioChangelog, dictioPad, dictioEditor, dictioLocs;
+qv_dictio dictioDecos;
 
 namespace {
 

@@ -39,6 +39,8 @@ extern qv_dictio languageDictios[DICTIO_KIND_COUNT];
 extern qv_dictio englishDictios[DICTIO_KIND_COUNT];
 // The dictionaries without a language.
 extern qv_dictio dictioChangelog, dictioPad, dictioEditor, dictioLocs;
+// The decoration palette's shown names: entry n names decoration type n.
+extern qv_dictio dictioDecos;
 // Lines of the editor dictionary that the map editing game shows.
 constexpr int EDITOR_LINE_MAP_SAVED = 92;      // followed by the map's file name
 constexpr int EDITOR_LINE_LEAVE_UNSAVED = 93;  // the question before leaving with changes

@@ -22,6 +22,7 @@
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/menig.h"
 #include "game/rules/base/game_state.h"
+#include "game/rules/base/game_text.h"
 #include "game/rules/base/game_utils.h"
 #include "game/view/base/view_utils.h"
 #include "game/session/shell/game_view.h"
@@ -275,7 +276,11 @@ void paletteEntryName(const t_editorTools* t, int i, wchar* out, int size) {
       if (i >= 0 && i < EDITOR_TILE_ENTRIES) wcopy(out, size, TILE_NAMES[i]);
       break;
     case EDITOR_WATER: wformat(out, size, u"Water, level %d", i + 1); break;
-    case EDITOR_DECO: wformat(out, size, u"Decoration %d", i); break;
+    case EDITOR_DECO:
+      // Content without the names dictionary shows the type's number.
+      if (i >= 0 && uint32_t(i) < dictioDecos.count) wcopy(out, size, dictioDecos.getText(i));
+      else wformat(out, size, u"Decoration %d", i);
+      break;
     case EDITOR_BACKGROUND: wformat(out, size, u"Background %d", i); break;
     case EDITOR_LIFTS: wformat(out, size, i == 4 ? u"Lift %d (silent)" : u"Lift %d", i); break;
     case EDITOR_LOCATIONS: wformat(out, size, u"%d %s", i + 1, locationName(i + 1)); break;

@@ -180,6 +180,7 @@ void loadGlobalResources() {
   english(DICTIO_ITEM_NAMES);
   english(DICTIO_ITEM_DESC);
   loadDictio(dictioLocs, "data/dictio_locs.txt");
+  loadDictio(dictioDecos, "data/dictio_decos.txt");
 
   logLine("loading texts");
   loadDictionaries(1);
@@ -192,6 +193,7 @@ void freeGlobalResources() {
   dictioPad.free();
   dictioEditor.free();
   dictioLocs.free();
+  dictioDecos.free();
   if (mainFontScript != -1) mainFont.release();
   mainFontScript = -1;
   numberFont.release();

@@ -1,9 +1,12 @@
 // The generated sample content: the four type databases and the creature image sets load
 // together and hold what the world build and the test start ask for.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "engine/text/dictio.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/quest_types.h"
 #include "game/rules/creatures/bicho_types.h"
@@ -94,4 +97,51 @@ TEST(SampleTypes, EveryCreatureTypeHasAShownNameOfItsOwn) {
   }
   EXPECT_EQ(keyNamed, "") << "types shown by their key name";
   freeBichoImageSets();
+}
+
+// The map editor's decoration palette names each type from the decorations' dictionary: every
+// sample type has an English name there, its own, and none is left a numbered placeholder.
+TEST(SampleTypes, EveryDecorationTypeHasAShownNameOfItsOwn) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  qv_dictio names;
+  const int loaded = names.init("data/dictio_decos.txt", 1);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(loaded, 1);
+  // One for each picture of "image/deco.idb".
+  EXPECT_EQ(names.count, 511u);
+  std::set<std::string> seen;
+  std::string placeholders, repeated;
+  for (int i = 0; i < int(names.count); i++) {
+    char text[128] = {};
+    const wchar* w = names.getText(i);
+    for (int k = 0; w[k] && k < 127; k++) text[k] = char(w[k]);
+    int n = 0;
+    if (!text[0] || std::sscanf(text, "Decoration %d", &n) == 1 || !std::strcmp(text, "???")) placeholders += " " + std::to_string(i);
+    if (!seen.insert(text).second) repeated += std::string(" '") + text + "'";
+  }
+  EXPECT_EQ(placeholders, "") << "types without a name";
+  EXPECT_EQ(repeated, "") << "names given twice";
+  names.free();
+}
+
+// The place palette names each location code from the places' dictionary: none is left a
+// numbered placeholder.
+TEST(SampleTypes, EveryPlaceHasAShownName) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(MORVAK_CONTENT_DIR);
+  qv_dictio names;
+  const int loaded = names.init("data/dictio_locs.txt", 1);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(loaded, 1);
+  ASSERT_GT(names.count, 150u);
+  std::string placeholders;
+  for (int i = 0; i < int(names.count); i++) {
+    std::string text;
+    for (const wchar* w = names.getText(i); *w; w++) text += char(*w);
+    int n = 0;
+    if (text.empty() || std::sscanf(text.c_str(), "Place %d", &n) == 1) placeholders += " " + std::to_string(i + 1);
+  }
+  EXPECT_EQ(placeholders, "") << "place codes without a name";
+  names.free();
 }
