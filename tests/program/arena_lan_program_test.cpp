@@ -179,20 +179,9 @@ TEST(ArenaLanOnScreen, TwoHeroesTakeTheirTeamsAndFightAndTheClientIsToldWhenTheH
       clientFight = b.take();
     }
     // The host leaves; the client is told and its answer takes it to the title.
-    size_t clientLines = 0;
+    told = hostLeavesAndTheClientIsTold(a, steps, &hostAtTitle);
     {
       workingFolder in("client");
-      clientLines = viewLines().size();
-    }
-    {
-      workingFolder in("host");
-      const std::string stopped = leaveGameThroughMenu(a);
-      hostAtTitle = stopped.empty();
-      if (!hostAtTitle) steps.push_back(stopped);
-    }
-    {
-      workingFolder in("client");
-      told = waitFor(60, [&] { return viewLineSince(clientLines, "popup 1 The game has ended."); });
       if (!told) return steps.push_back("the client was not told");
       clientTold = b.take();
       for (int i = 0; i < 4 && b.running() && !clientAtTitle; i++) {

@@ -244,20 +244,9 @@ TEST(LanOnScreen, TheHostLeavesAndTheClientIsToldAndGoesBackToTheTitle) {
       if (!joinThroughMenus(b, "bea", "127.0.0.1")) return steps.push_back("joining");
       if (!waitWhileShown(b, [] { return lastReplica().seen; }, 120)) return steps.push_back("the host seen");
     }
-    size_t clientLines = 0;
+    told = hostLeavesAndTheClientIsTold(a, steps, &hostAtTitle);
     {
       workingFolder in("client");
-      clientLines = viewLines().size();
-    }
-    {
-      workingFolder in("host");
-      const std::string stopped = leaveGameThroughMenu(a);
-      hostAtTitle = stopped.empty();
-      if (!hostAtTitle) steps.push_back(stopped);
-    }
-    {
-      workingFolder in("client");
-      told = waitFor(60, [&] { return viewLineSince(clientLines, "popup 1 The game has ended."); });
       if (!told) {
         std::string popups;
         for (const std::string& l : viewLines())

@@ -1090,6 +1090,22 @@ std::string leaveGameThroughMenu(const ShownWindow& shown) {
   }
   return "back at the title: " + lastFrontLine();
 }
+
+bool hostLeavesAndTheClientIsTold(const ShownWindow& host, std::vector<std::string>& steps, bool* hostAtTitle) {
+  size_t clientLines = 0;
+  {
+    workingFolder in("client");
+    clientLines = viewLines().size();
+  }
+  {
+    workingFolder in("host");
+    const std::string stopped = leaveGameThroughMenu(host);
+    *hostAtTitle = stopped.empty();
+    if (!*hostAtTitle) steps.push_back(stopped);
+  }
+  workingFolder in("client");
+  return waitFor(60, [&] { return viewLineSince(clientLines, "popup 1 The game has ended."); });
+}
 bool joinAgainThroughMenus(const ShownWindow& shown, int serverRow, int slot) {
   return reported(joinAgainSteps(shown, serverRow, slot), "joinAgainThroughMenus");
 }

@@ -203,6 +203,10 @@ bool chooseInGameEntry(const ShownWindow& shown, int id, bool opens);
 // A game left through the in-game menu (Escape, Game, Leave game, Yes) back to the title: empty
 // once the title shows, else the step it stopped at.
 std::string leaveGameThroughMenu(const ShownWindow& shown);
+// The host (working folder "host") leaves through its menu while the client (folder "client")
+// plays on: whether the client's view then shows "The game has ended.". Whether the host reached
+// the title goes to hostAtTitle, and what stopped it to steps.
+bool hostLeavesAndTheClientIsTold(const ShownWindow& host, std::vector<std::string>& steps, bool* hostAtTitle);
 // Plays a new single-player game's opening through as a player does (the view log must be on,
 // MORVAK_VIEW_LOG=1): Return closes each of its two lines once it shows whole, then the zippo is
 // used from the bag page (Escape, Return into the bag, Right over to the zippo, Return on its
