@@ -226,13 +226,19 @@ TEST(HudOnTheRealProgram, TheDummysDeathLengthensTheExperienceFillAndTheGuardsSt
       if (lifeBefore >= 0 && (lowestAfter < 0 || l.life < lowestAfter)) lowestAfter = l.life;
       shownLife = l.life;
     }
-    // The picture of a shortened fill: taken while the life shown is below its maximum (the body
-    // regenerates, and a body the blow does not throw back may walk on past the guard).
-    waitFramesFor(shown, 500, [] {
-      const statusLine now = statusOf(lastViewLine());
-      return now.valid && now.life < now.maxLife;
-    });
-    shoot(struck, struckLine);
+    // The picture of a shortened fill: taken while the life shown lies a blow below its maximum
+    // (the body regenerates, and a body the blow does not throw back may walk on past the guard).
+    // A point or two short of full ends the fill on the bar's end frame, where nothing past it
+    // shows; so the picture is taken again until its own line is a blow short.
+    auto shortened = [](const std::string& line) {
+      const statusLine now = statusOf(line);
+      return now.valid && now.life <= now.maxLife - 3;
+    };
+    for (int tries = 0; tries < 6 && shown.running(); tries++) {
+      waitFramesFor(shown, 500, [&] { return shortened(lastViewLine()); });
+      shoot(struck, struckLine);
+      if (shortened(struckLine)) break;
+    }
     running = shown.running();
   });
   ASSERT_TRUE(running) << r.err;
