@@ -123,8 +123,12 @@ TEST(MapScreenOnScreen, TheStartRoomsTileShowsWithAnArrowTowardTheMiddleRoom) {
     }
   EXPECT_GE(arrow, 3) << "no white arrow toward the middle room";
   EXPECT_TRUE(black(at(p.map, 450, 229))) << std::hex << at(p.map, 450, 229);
-  // The hero's room framed in yellow, above, below and beside its tile.
-  auto yellow = [](uint32_t c) { return channel(c, 16) > 0x90 && channel(c, 8) > 0x70 && channel(c, 0) < 0x70; };
+  // The hero's room framed in yellow, above, below and beside its tile. Its right side lies over
+  // the arrow's lit edge, which makes it a paler yellow: yellow is red and green well above blue.
+  auto yellow = [](uint32_t c) {
+    return channel(c, 16) > 0x90 && channel(c, 8) > 0x70 && channel(c, 0) + 0x40 < channel(c, 16) &&
+           channel(c, 0) + 0x30 < channel(c, 8);
+  };
   int framed = 0;
   for (const auto& pt : {std::pair<float, float>{400, 214.5f}, {400, 243.5f}, {373.5f, 229}, {426.5f, 229}})
     framed += yellow(at(p.map, pt.first, pt.second));
