@@ -31,9 +31,10 @@ int shownLife() {
 }
 
 // The team selector at that column of the hall: walked to, then Enter until the body stands on
-// the field (room (1, 0, 0)); whether it got there.
+// the field (room (1, 0, 0)); whether it got there. The body stops within 10 px of the pieza's
+// middle: a use reaches a place 20 px across, and a body at the pieza's edge stood just past it.
 bool takeTeamAt(const ShownWindow& shown, int column) {
-  if (!walkBodyTo(shown, 0, column * PIEZA_WIDTH + 4, column * PIEZA_WIDTH + 44)) return false;
+  if (!walkBodyTo(shown, 0, column * PIEZA_WIDTH + 14, column * PIEZA_WIDTH + 34)) return false;
   for (int i = 0; i < 6 && shown.running() && viewPlace().rx != 1; i++) {
     shown.holdKey(XK_Return, 150);
     waitFramesFor(shown, 120, [] { return viewPlace().rx == 1; }, 30);
