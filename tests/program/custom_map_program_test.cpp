@@ -131,13 +131,11 @@ TEST(CustomMapOnScreen, TheMineRoomIsDressedAndLitByItsTorches) {
   std::string line;
   RunResult r = runGame({}, {"MORVAK_VIEW_LOG=1"}, true, [&](const ShownWindow& shown) {
     if (!editTheValleyThroughMenus(shown, "brom")) return;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
     shown.keyDown(XK_Right);
-    while (std::chrono::steady_clock::now() < deadline && shown.running()) {
+    waitFor(50, [&] {
       viewPlacement v{};
-      if (parseViewLine(lastViewLine(), v) && v.rx == MINE_X && v.bx >= 300) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return !shown.running() || (parseViewLine(lastViewLine(), v) && v.rx == MINE_X && v.bx >= 300);
+    });
     shown.keyUp(XK_Right);
     settleViewLog();  // the body come to a stop
     shot = shown.take();
