@@ -13,6 +13,19 @@ struct t_savedView {
   int32_t vx, vy, vw, vh;
 };
 t_savedView savedView;
+// The window rectangle drawing is held to (top-left origin), when set; the rows of clipRows are
+// taken inside it.
+struct t_limit {
+  bool on;
+  int32_t x, y, w, h;
+};
+t_limit limit;
+
+void applyScissor(int32_t x, int32_t y, int32_t w, int32_t h) {
+  const t_glRect g = glViewportFor(renderView, x, y, w, h);
+  glScissor(g.x, g.y, g.width, g.height);
+  glEnable(GL_SCISSOR_TEST);
+}
 }  // namespace
 
 t_glRect glViewportFor(const t_render& r, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -59,14 +72,32 @@ void clipRows(int32_t top, int32_t bottom) {
   flushPendingSprites();
   if (top < 0) top = 0;
   if (bottom > renderView.screenHeight) bottom = renderView.screenHeight;
+  int32_t x = 0, w = renderView.screenWidth;
+  if (limit.on) {
+    x = limit.x;
+    w = limit.w;
+    if (top < limit.y) top = limit.y;
+    if (bottom > limit.y + limit.h) bottom = limit.y + limit.h;
+  }
   if (bottom < top) bottom = top;
-  const t_glRect g = glViewportFor(renderView, 0, top, renderView.screenWidth, bottom - top);
-  glScissor(g.x, g.y, g.width, g.height);
-  glEnable(GL_SCISSOR_TEST);
+  applyScissor(x, top, w, bottom - top);
 }
 
 void clipRowsOff() {
   flushPendingSprites();
+  if (limit.on) applyScissor(limit.x, limit.y, limit.w, limit.h);
+  else glDisable(GL_SCISSOR_TEST);
+}
+
+void limitDrawing(int32_t x, int32_t y, int32_t w, int32_t h) {
+  flushPendingSprites();
+  limit = {true, x, y, w < 0 ? 0 : w, h < 0 ? 0 : h};
+  applyScissor(limit.x, limit.y, limit.w, limit.h);
+}
+
+void unlimitDrawing() {
+  flushPendingSprites();
+  limit.on = false;
   glDisable(GL_SCISSOR_TEST);
 }
 

@@ -27,6 +27,10 @@ void setViewSize(float w, float h);
 // clipRowsOff: what a later opaque layer covers need not be filled first.
 void clipRows(int32_t top, int32_t bottom);
 void clipRowsOff();
+// Holds all drawing to the window rectangle (top-left origin, pixels) until unlimitDrawing; the
+// rows of clipRows are then taken inside it. No scissor is left on afterwards.
+void limitDrawing(int32_t x, int32_t y, int32_t w, int32_t h);
+void unlimitDrawing();
 void saveView();
 void restoreView();
 void setBrightness(float value);
