@@ -11,6 +11,7 @@
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/font.h"
+#include "engine/render/frame_copy.h"
 #include "engine/render/idb.h"
 #include "engine/render/sprite.h"
 #include "engine/render/view.h"
@@ -28,6 +29,8 @@
 
 t_titleFlashes titleFlashes;
 uint32_t titleLayersDrawn = 0;
+bool titleCopiesAllowed = true;
+bool titleDrawnFromCopies = false;
 
 void requestQuit() { quitRequested = 1; }
 
@@ -81,6 +84,8 @@ void clipAbove(float y) {
   clipRows(0, int32_t(y * float(gameWindow.height) / LOGICAL_SCREEN_HEIGHT) + 2);
 }
 
+uint32_t firstTexture(const t_idb* db) { return db && db->textures.count > 0 ? db->textures.list[0].glName : 0; }
+
 // The 4:3 box as high as the window, centred (at most the window's width).
 void centredViewport() {
   int w = gameWindow.height * 4 / 3;
@@ -89,34 +94,99 @@ void centredViewport() {
 }
 }  // namespace
 
-int runMenuList(menuList* list) {
-  centredViewport();
+namespace {
+void drawMenuList(const menuList* list, const bool* lit) {
   putImage(menuImages, 0, 0, TITLE_BAR_TOP);
   putImage(menuImages, 1, 1000, TITLE_BAR_TOP);
-  const int before = list->selection;
-  if (gameControls.menuLeft && list->selection > 0) list->selection--;
-  if (gameControls.menuRight && list->selection < list->count - 1) list->selection++;
-  int chosen = 0;
-  const float mx = inputState.mouse.x, my = inputState.mouse.y;
   for (int i = 0; i < list->count; i++) {
     const float x = float(MENU_LIST_X + MENU_LIST_STEP * i);
-    const bool over = mx >= x && mx < x + MENU_LIST_STEP && my >= MENU_LIST_TOP && my < MENU_LIST_BOTTOM;
-    if (over && inputState.mouse.moved) list->selection = i;
-    const bool lit = over || list->selection == i;
-    if (lit && !chosen && (gameControls.menuAccept || (over && inputState.mouse.leftPressed))) {
-      chosen = list->ids[i];
-      playSound(gameSound.named[SOUND_FIELD_MENU_ACCEPT], 1.0f, 0, 0, 0);
-    }
-    putImage(menuImages, lit ? 4 : 3, x, MENU_LIST_TOP);
+    putImage(menuImages, lit[i] ? 4 : 3, x, MENU_LIST_TOP);
     if (mainFont.idb) {
       mainFont.reset();
       mainFont.setSpacing(-2);
       mainFont.setOption(1);
       mainFont.setAlignX(2);
       mainFont.setAlignY(2);
-      mainFont.setColor(lit ? ENTRY_LIT_INK : ENTRY_INK);
+      mainFont.setColor(lit[i] ? ENTRY_LIT_INK : ENTRY_INK);
       mainFont.drawTextFit(list->texts[i], x + 101, 737, 190);
       mainFont.reset();
+    }
+  }
+}
+
+// The window's first row below the ground rows' clip: nothing there moves.
+// Counts the title's pictures kept: what was kept over one is not kept over another.
+uint32_t titleKept = 0;
+
+int32_t belowGroundRow() { return int32_t(G * float(gameWindow.height) / LOGICAL_SCREEN_HEIGHT) + 2; }
+
+// The list over a title drawn from its copies stands still too while its entries and their
+// lighting stay the same: its rows below the ground are kept and put back.
+struct t_listKey {
+  int32_t width, height, count, lit;
+  uint32_t title;
+  wchar texts[MENU_LIST_MAX][MENU_LIST_TEXT_SIZE];
+  const void *menu, *font;
+  uint32_t menuTexture, fontTexture;
+};
+struct t_listCache {
+  t_frameCopy copy;
+  bool valid;
+  t_listKey key;
+};
+t_listCache listCache;
+}  // namespace
+
+int runMenuList(menuList* list) {
+  centredViewport();
+  const int before = list->selection;
+  if (gameControls.menuLeft && list->selection > 0) list->selection--;
+  if (gameControls.menuRight && list->selection < list->count - 1) list->selection++;
+  int chosen = 0;
+  bool lit[MENU_LIST_MAX] = {};
+  const float mx = inputState.mouse.x, my = inputState.mouse.y;
+  for (int i = 0; i < list->count; i++) {
+    const float x = float(MENU_LIST_X + MENU_LIST_STEP * i);
+    const bool over = mx >= x && mx < x + MENU_LIST_STEP && my >= MENU_LIST_TOP && my < MENU_LIST_BOTTOM;
+    if (over && inputState.mouse.moved) list->selection = i;
+    lit[i] = over || list->selection == i;
+    if (lit[i] && !chosen && (gameControls.menuAccept || (over && inputState.mouse.leftPressed))) {
+      chosen = list->ids[i];
+      playSound(gameSound.named[SOUND_FIELD_MENU_ACCEPT], 1.0f, 0, 0, 0);
+    }
+  }
+  const bool overCopies = titleDrawnFromCopies;
+  titleDrawnFromCopies = false;
+  if (!overCopies) {
+    drawMenuList(list, lit);
+  } else {
+    t_listKey key;
+    std::memset(&key, 0, sizeof key);
+    key.width = gameWindow.width;
+    key.height = gameWindow.height;
+    key.count = list->count;
+    key.title = titleKept;
+    for (int i = 0; i < list->count; i++) {
+      key.lit |= lit[i] ? 1 << i : 0;
+      std::memcpy(key.texts[i], list->texts[i], sizeof key.texts[i]);
+    }
+    key.menu = menuImages;
+    key.font = mainFont.idb;
+    key.menuTexture = firstTexture(menuImages);
+    key.fontTexture = firstTexture(mainFont.idb);
+    const int32_t top = belowGroundRow();
+    t_listCache& cache = listCache;
+    if (cache.valid && std::memcmp(&cache.key, &key, sizeof key) == 0) {
+      putFrameCopy(cache.copy, 0, top, gameWindow.width, gameWindow.height - top);
+      // Its rows over the ground, drawn again as the ground was.
+      limitDrawing(0, 0, gameWindow.width, top);
+      drawMenuList(list, lit);
+      unlimitDrawing();
+    } else {
+      drawMenuList(list, lit);
+      takeFrameCopy(cache.copy, 0, top, gameWindow.width, gameWindow.height - top);
+      cache.valid = cache.copy.framebuffer != 0;
+      cache.key = key;
     }
   }
   if (list->selection != before) playSound(gameSound.named[SOUND_FIELD_MENU_MOVE], 1.0f, 0, 0, 0);
@@ -171,22 +241,50 @@ const spot SPOTS[] = {{300, 140}, {700, 160}, {200, 175}, {500, 185}, {800, 200}
                       {700, 275}, {200, 280}, {800, 285}, {100, 290}, {700, 295}, {200, 300}, {0, 0}};
 }  // namespace
 
+namespace {
+// Where spot i of the pass lies at the intro timer.
+void spotPlace(int pass, int i, float t, float& x, float& y) {
+  x = SPOTS[i].x;
+  y = 10 * (10 * t - SPOTS[i].start);
+  if (pass == 1) {
+    y = 3 * y - 800;
+    x = 1024 - x;
+  }
+  y += std::max(0.0f, 400.0f - 40.0f * float(i));
+  if (i < 9) {
+    if ((2 * i) % 3 == 1) y *= 1.3f;
+    else if ((2 * i) % 3 == 2) y *= 1.15f;
+  }
+}
+
+float spotAlpha(int pass, int i, float t) {
+  float alpha = i < 6 ? 0.6f - 0.08f * float(2 * i + 1) : 0;
+  if (t > 36) alpha = (t - 36) / 2;
+  if (pass == 1) alpha = 0.4f;
+  return alpha;
+}
+
+// True when no spot shows: each is clear or wholly below the view.
+bool spotsGone(float t) {
+  const float half = imageHeight(tapaImages, 10) * 1.2f / 2 + 2;
+  for (int pass = 0; pass < 2; pass++)
+    for (int i = 0; SPOTS[i].x != 0; i++) {
+      float x, y;
+      spotPlace(pass, i, t, x, y);
+      if (spotAlpha(pass, i, t) < 1 && y - half < LOGICAL_SCREEN_HEIGHT) return false;
+    }
+  return true;
+}
+}  // namespace
+
 void drawTitleIntroLayer2(t_mainMenu* menu) {
   const float t = menu->introTimer;
   titleLayersDrawn |= 2;
   if (!tapaImages || tapaImages->imgs.count <= 10) return;
   for (int pass = 0; pass < 2; pass++)
     for (int i = 0; SPOTS[i].x != 0; i++) {
-      float x = SPOTS[i].x, y = 10 * (10 * t - SPOTS[i].start);
-      if (pass == 1) {
-        y = 3 * y - 800;
-        x = 1024 - x;
-      }
-      y += std::max(0.0f, 400.0f - 40.0f * float(i));
-      if (i < 9) {
-        if ((2 * i) % 3 == 1) y *= 1.3f;
-        else if ((2 * i) % 3 == 2) y *= 1.15f;
-      }
+      float x, y;
+      spotPlace(pass, i, t, x, y);
       t_sprite s = imageSprite(tapaImages, 10);
       s.setAlign(2, 2);
       if (i >= 4) s.setScale(1.2f);
@@ -197,10 +295,7 @@ void drawTitleIntroLayer2(t_mainMenu* menu) {
         const uint32_t r = uint32_t(145 * k / 22 + 1), g = uint32_t(104 * k / 22 + 11), b = uint32_t(152 * k / 22 + 45);
         s.setColor((r & 255) << 16 | (g & 255) << 8 | (b & 255));
       }
-      float alpha = i < 6 ? 0.6f - 0.08f * float(2 * i + 1) : 0;
-      if (t > 36) alpha = (t - 36) / 2;
-      if (pass == 1) alpha = 0.4f;
-      s.setAlpha(alpha);
+      s.setAlpha(spotAlpha(pass, i, t));
       s.setPos(x, y);
       putSprite(s);
     }
@@ -263,13 +358,9 @@ void floatingPieces(float g, float t) {
 }
 }  // namespace
 
-void drawTitleIntroLayer3(t_mainMenu* menu) {
-  const float t = menu->introTimer;
-  if (t < 30) return;
-  titleLayersDrawn |= 4;
-  float g = G;
-  if (t < 37) g = G - 300 * (1 + std::sin((t - 31) / 4 + float(M_PI)));
-  // The flashes: a burst of 2 to 7, then a pause of 2 to 6 s.
+namespace {
+// The flashes: a burst of 2 to 7, then a pause of 2 to 6 s.
+void stepTitleFlashes(float t) {
   t_titleFlashes& fl = titleFlashes;
   const float dt = gameDt;
   fl.flash = std::max(0.0f, fl.flash - dt);
@@ -285,6 +376,13 @@ void drawTitleIntroLayer3(t_mainMenu* menu) {
     fl.timer = 0.1f + randomUpTo(0.2f);
     if (--fl.pending == 0) fl.timer = float(2 + std::rand() % 5);
   }
+}
+
+float titleGround(float t) { return t < 37 ? G - 300 * (1 + std::sin((t - 31) / 4 + float(M_PI))) : G; }
+
+// What lies under the ground rows: the sky, the band, the hills and the box.
+void drawTitleUnderGround(float g) {
+  const t_titleFlashes& fl = titleFlashes;
   if (tapaImages && tapaImages->imgs.count > 11) {
     t_sprite s = imageSprite(tapaImages, 11);
     s.setScaleXY(1.06f, 1.15f);
@@ -307,10 +405,24 @@ void drawTitleIntroLayer3(t_mainMenu* menu) {
     for (float x = -40; x < 1200; x += hillWidth - 60) putImage(tapaImages, 9, x, g - 160);
   clipAbove(G);
   drawFilledBox(0, TITLE_BOX_TOP, 1024, 400, 0xA78FD8, 0);
+}
+
+void drawTitleGround(float g, float t) {
   for (int i = 0; i < 6; i++) {
     groundRow(g, i, t);
     if (i == 2) floatingPieces(g, t);
   }
+}
+}  // namespace
+
+void drawTitleIntroLayer3(t_mainMenu* menu) {
+  const float t = menu->introTimer;
+  if (t < 30) return;
+  titleLayersDrawn |= 4;
+  stepTitleFlashes(t);
+  const float g = titleGround(t);
+  drawTitleUnderGround(g);
+  drawTitleGround(g, t);
 }
 
 namespace {
@@ -336,13 +448,15 @@ void logoBurst(t_effectManager* m) {
 }
 }  // namespace
 
-void drawTitleIntroLayer4(t_mainMenu* menu) {
+namespace {
+// The logo; `step` plays its sounds, spawns its burst and moves the title's effects (once a frame).
+void titleLogo(t_mainMenu* menu, bool step) {
   const int w = gameWindow.height * 4 / 3;
   setViewport(0, 0, w, gameWindow.height);
   const float u = menu->introTimer - 40, before = menu->introTimerBefore - 40;
   if (u >= 0) {
     titleLayersDrawn |= 8;
-    if (u < 1 && !qbrAudio.isPlaying(gameSound.named[SOUND_FIELD_INTRO_MUSIC]))
+    if (step && u < 1 && !qbrAudio.isPlaying(gameSound.named[SOUND_FIELD_INTRO_MUSIC]))
       playSound(gameSound.named[SOUND_FIELD_INTRO_MUSIC], 1.0f, 0, 0, 1);
     if (u > 3) putImage(menuImages, 6, 50, 30);
     if (u < 6 && menuImages && menuImages->imgs.count > 5) {
@@ -351,14 +465,17 @@ void drawTitleIntroLayer4(t_mainMenu* menu) {
       s.setPos(50, 30);
       putSprite(s);
     }
-    if (u > 7 && before <= 7) logoBurst(&menu->titleEffects);
+    if (step && u > 7 && before <= 7) logoBurst(&menu->titleEffects);
     if (u > 7) putImage(menuImages, 7, 30, 30);
   }
-  updateEffects(&menu->titleEffects);
+  if (step) updateEffects(&menu->titleEffects);
   drawEffects(&menu->titleEffects, 0);
   flushPendingSprites();
   centredViewport();
 }
+}  // namespace
+
+void drawTitleIntroLayer4(t_mainMenu* menu) { titleLogo(menu, true); }
 
 void titleVersionText(wchar* out, int size, int version) {
   wformat(out, size, u"v%d.%d.%d", version / 10000, (version / 100) % 100, version % 100);
@@ -366,29 +483,9 @@ void titleVersionText(wchar* out, int size, int version) {
 
 const wchar* titleAgeLabel() { return config.children ? u"+12" : u"+16"; }
 
-void drawTitleScreen(t_mainMenu* menu, float fade) {
-  setViewport(0, 0, gameWindow.width, gameWindow.height);
-  setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
-  titleLayersDrawn = 0;
-  const float was = menu->screenTime;
-  menu->screenTime += gameDt;
-  if (menu->screenTime <= 1) {
-    screenFade.setOpaque();
-  } else {
-    if (was <= 1) {
-      playSound(gameSound.named[SOUND_FIELD_TITLE], 1.0f, 0, 0, 0);
-      screenFade.toClear();
-    }
-    menu->introTimerBefore = menu->introTimer;
-    menu->introTimer += 4 * gameDt;
-  }
-  // The bar's opaque box covers the backdrop's rows below its top.
-  clipAbove(G);
-  drawTitleIntroLayer1(menu);
-  drawTitleIntroLayer3(menu);
-  drawTitleIntroLayer2(menu);
-  drawTitleIntroLayer4(menu);
-  clipRowsOff();
+namespace {
+// What lies over the backdrop: the bar, the shade and the version and age label.
+void drawTitleFront(float fade) {
   drawBottomBar();
   if (fade != 1) drawViewShade(fade);
   // The version and the age label, right-aligned in a 4:3 box at the window's right edge.
@@ -406,5 +503,137 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
     mainFont.reset();
   }
   flushPendingSprites();
+}
+
+// Once the intro has settled and while no flash lasts, only the ground rows and the two
+// floating pieces above them move: the rest of the picture is the same from frame to frame.
+// The title then keeps two copies of the window: the whole picture, and the scene under the
+// ground rows (the band, the hills and the box). A frame puts the first back, the second back
+// in the rectangles where something moves, and draws the layers from the ground rows on held
+// to those rectangles: the same drawing over the same pixels gives the same picture.
+struct t_titleKey {
+  int32_t width, height, children;
+  float fade;
+  const void *tapa, *menu, *font;
+  uint32_t tapaTexture, menuTexture, fontTexture;
+  bool operator==(const t_titleKey&) const = default;
+};
+
+struct t_titleCache {
+  t_frameCopy whole, under;
+  bool valid;
+  t_titleKey key;
+};
+t_titleCache titleCache;
+
+t_titleKey titleKey(float fade) {
+  return {gameWindow.width, gameWindow.height, config.children ? 1 : 0, fade, tapaImages, menuImages, mainFont.idb,
+          firstTexture(tapaImages), firstTexture(menuImages), firstTexture(mainFont.idb)};
+}
+
+// The picture stands still but for the ground rows and the floating pieces 12 and 13.
+bool titleSettled(const t_mainMenu* menu) {
+  const float t = menu->introTimer;
+  return titleCopiesAllowed && t >= 38 && menu->introTimerBefore - 40 > 7 && titleFlashes.flash == 0 && menu->titleEffects.count == 0 &&
+         menu->titleEffects.listCounts[0] == 0 && spotsGone(t) && !renderView.rotate && renderView.brightness == 0 &&
+         frameCopiesAvailable();
+}
+
+struct t_rect {
+  int32_t x, y, w, h;
+};
+
+// The window rectangles where something moves once the intro has settled: the ground rows' band
+// (the whole width, from a row above the first ground row down to the clip above the bar) and
+// the box the two moving floating pieces sweep, a few pixels wider on every side.
+int titleMovingRects(t_rect out[2]) {
+  const float H = float(gameWindow.height), sy = H / LOGICAL_SCREEN_HEIGHT;
+  const int32_t groundTop = int32_t((G - 180 + 20 - 2) * sy) - 2;
+  const int32_t clipBottom = belowGroundRow();
+  out[0] = {0, std::max(0, groundTop), gameWindow.width, clipBottom - std::max(0, groundTop)};
+  // The pieces' viewport and view, as floatingPieces sets them.
+  const int w = gameWindow.height * 4 / 3;
+  const float vx = float(int((gameWindow.width - w) * 0.77f)), vw = float(int(float(w) * 1.1f));
+  const float sx = vw / 1126.4f;
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  struct { int image; float x, y; } pieces[] = {{12, 680, G - 500}, {13, 930, G - 440}};
+  for (const auto& p : pieces) {
+    const float iw = imageWidth(tapaImages, p.image) * 0.9f, ih = imageHeight(tapaImages, p.image) * 0.9f;
+    left = std::min(left, p.x);
+    right = std::max(right, p.x + iw);
+    top = std::min(top, p.y - 10 - ih);
+    bottom = std::max(bottom, p.y + 10);
+  }
+  const int32_t x0 = int32_t(vx + left * sx) - 3, x1 = int32_t(vx + right * sx) + 4;
+  const int32_t y0 = int32_t(top * sy) - 3, y1 = int32_t(bottom * sy) + 4;
+  out[1] = {x0, y0, x1 - x0, y1 - y0};
+  return 2;
+}
+}  // namespace
+
+void drawTitleScreen(t_mainMenu* menu, float fade) {
+  setViewport(0, 0, gameWindow.width, gameWindow.height);
+  setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
+  titleLayersDrawn = 0;
+  const float was = menu->screenTime;
+  menu->screenTime += gameDt;
+  if (menu->screenTime <= 1) {
+    screenFade.setOpaque();
+  } else {
+    if (was <= 1) {
+      playSound(gameSound.named[SOUND_FIELD_TITLE], 1.0f, 0, 0, 0);
+      screenFade.toClear();
+    }
+    menu->introTimerBefore = menu->introTimer;
+    menu->introTimer += 4 * gameDt;
+  }
+  const float t = menu->introTimer;
+  // The bar's opaque box covers the backdrop's rows below its top.
+  clipAbove(G);
+  drawTitleIntroLayer1(menu);
+  if (t >= 30) {
+    titleLayersDrawn |= 4;
+    stepTitleFlashes(t);
+  }
+  const bool settled = titleSettled(menu);
+  const t_titleKey key = titleKey(fade);
+  t_titleCache& cache = titleCache;
+  titleDrawnFromCopies = settled && cache.valid && cache.key == key;
+  if (titleDrawnFromCopies) {
+    t_rect rects[2];
+    const int n = titleMovingRects(rects);
+    putFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
+    for (int k = 0; k < n; k++) putFrameCopy(cache.under, rects[k].x, rects[k].y, rects[k].w, rects[k].h);
+    for (int k = 0; k < n; k++) {
+      setViewport(0, 0, gameWindow.width, gameWindow.height);
+      setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
+      limitDrawing(rects[k].x, rects[k].y, rects[k].w, rects[k].h);
+      clipAbove(G);
+      drawTitleGround(G, t);
+      drawTitleIntroLayer2(menu);
+      titleLogo(menu, k == 0);
+      clipRowsOff();
+      drawTitleFront(fade);
+      unlimitDrawing();
+    }
+    setViewport(0, 0, gameWindow.width, gameWindow.height);
+    return;
+  }
+  if (t >= 30) {
+    const float g = titleGround(t);
+    drawTitleUnderGround(g);
+    if (settled) takeFrameCopy(cache.under, 0, 0, gameWindow.width, gameWindow.height);
+    drawTitleGround(g, t);
+  }
+  drawTitleIntroLayer2(menu);
+  drawTitleIntroLayer4(menu);
+  clipRowsOff();
+  drawTitleFront(fade);
+  if (settled) {
+    takeFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
+    cache.valid = cache.whole.framebuffer && cache.under.framebuffer;
+    titleKept++;
+    cache.key = key;
+  }
   setViewport(0, 0, gameWindow.width, gameWindow.height);
 }

@@ -37,6 +37,10 @@ struct t_titleFlashes {
 extern t_titleFlashes titleFlashes;
 // Bits 1 << (n - 1) of the backdrop layers n drawn by the last drawTitleScreen.
 extern uint32_t titleLayersDrawn;
+// Once its intro has settled the title keeps copies of the window and draws again only what
+// moves: allowed unless a test turns it off; set when the last drawTitleScreen drew so.
+extern bool titleCopiesAllowed;
+extern bool titleDrawnFromCopies;
 
 void clearMenuList(menuList* list);
 void addMenuListEntry(menuList* list, int id, const wchar* text);

@@ -1,6 +1,7 @@
 // The title as a person sees it (its own X server), drawn from the generated front-end pictures,
 // each a flat colour of its own: each backdrop layer alone at a fixed intro timer, probed inside
 // one image it places; the bar along the bottom and the lit and unlit entries of its list.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,6 +50,7 @@ struct TitlePictures : ::testing::Test {
     std::memset(&gameControls, 0, sizeof gameControls);
     initMainMenu(&mainMenu);
     titleFlashes = t_titleFlashes{};
+    titleCopiesAllowed = true;
     gameDt = 0;
     blank();
   }
@@ -62,6 +64,7 @@ struct TitlePictures : ::testing::Test {
     gameWindow.width = gameWindow.height = 0;
   }
   static void blank() {
+    clipRowsOff();  // the ground rows leave the window clipped above the bar
     setViewport(0, 0, 1024, 768);
     setView(0, 0, 1024, 768);
     drawFilledBox(0, 0, 1024, 768, 0, 0);
@@ -152,6 +155,84 @@ TEST_F(TitlePictures, TheGroundRowsMeetWithoutSeams) {
                          << " against " << m[size_t(at) + 1];
     blank();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole window as 0xRRGGBB rows, top row first.
+std::vector<uint32_t> windowPixels() {
+  flushPendingSprites();
+  std::vector<uint8_t> rgba(size_t(1024) * 768 * 4);
+  glReadPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::vector<uint32_t> out(size_t(1024) * 768);
+  for (size_t y = 0; y < 768; y++)
+    for (size_t x = 0; x < 1024; x++) {
+      const uint8_t* p = &rgba[((767 - y) * 1024 + x) * 4];
+      out[y * 1024 + x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+  return out;
+}
+
+// Once the intro has settled the title puts back its kept picture and draws again only what
+// moves, and its list keeps its rows below the ground while its lighting stays: a frame drawn so,
+// after the ground rows and the floating pieces have moved on from the frame the picture was
+// kept from, is the frame drawn whole, to the bit, with the list's selection moved too, and
+// behind an open menu's shade.
+TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
+  menuList list{};
+  clearMenuList(&list);
+  for (int id = 1; id <= 5; id++) addMenuListEntry(&list, id, id % 2 ? u"Play" : u"Options");
+  struct { float fade; bool withList; } cases[] = {{1, true}, {0.6f, false}};
+  for (const auto& c : cases) {
+    mainMenu.screenTime = 5;
+    atTimer(60);
+    titleCopiesAllowed = true;
+    drawTitleScreen(&mainMenu, c.fade);  // drawn whole; the copies are kept
+    ASSERT_FALSE(titleDrawnFromCopies);
+    if (c.withList) runMenuList(&list);
+    struct { float t; int selection; } frames[] = {{61.37f, 0}, {75.9f, 0}, {80.2f, 0}, {83.5f, 3}, {90.1f, 3}};
+    for (const auto& f : frames) {
+      list.selection = f.selection;
+      blank();
+      atTimer(f.t);
+      titleCopiesAllowed = true;
+      drawTitleScreen(&mainMenu, c.fade);
+      ASSERT_TRUE(titleDrawnFromCopies) << "at " << f.t;
+      if (c.withList) runMenuList(&list);
+      const std::vector<uint32_t> fromCopies = windowPixels();
+      blank();
+      titleCopiesAllowed = false;
+      drawTitleScreen(&mainMenu, c.fade);
+      ASSERT_FALSE(titleDrawnFromCopies);
+      if (c.withList) runMenuList(&list);
+      const std::vector<uint32_t> whole = windowPixels();
+      int differ = 0, firstX = -1, firstY = -1;
+      for (size_t i = 0; i < whole.size(); i++)
+        if (whole[i] != fromCopies[i] && differ++ == 0) firstX = int(i % 1024), firstY = int(i / 1024);
+      EXPECT_EQ(differ, 0) << "fade " << c.fade << " at intro timer " << f.t << ": first at " << firstX << ","
+                           << firstY;
+    }
+    blank();
+  }
+  titleCopiesAllowed = true;
+}
+
+// A flash lights the sky and the pieces: the title is drawn whole while it lasts.
+TEST_F(TitlePictures, AFlashDrawsTheTitleWhole) {
+  mainMenu.screenTime = 5;
+  atTimer(60);
+  drawTitleScreen(&mainMenu, 1);
+  atTimer(60.5f);
+  drawTitleScreen(&mainMenu, 1);
+  EXPECT_TRUE(titleDrawnFromCopies);
+  titleFlashes.flash = 0.8f;
+  titleFlashes.pending = 1;
+  titleFlashes.timer = 0.2f;
+  drawTitleScreen(&mainMenu, 1);
+  EXPECT_FALSE(titleDrawnFromCopies);
+  EXPECT_TRUE(colorNear(testPixel(512, 100), 0, 200) && testPixel(512, 100) != 0) << "the sky shows in the flash";
 }
 
 }  // namespace
