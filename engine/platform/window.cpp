@@ -304,6 +304,7 @@ void presentNow() {
 }
 
 void swapWindowBuffers() {
+  if (gameWindow.glContext) clearFrameNow();
   if (sdlWindow()) SDL_GL_SwapWindow(sdlWindow());
 }
 
@@ -337,7 +338,7 @@ void frameBegin() {
   updateTimer(gameWindow.timer, frameClockMs(), platformCalendarSeconds());
   renderView.screenWidth = gameWindow.width;
   renderView.screenHeight = gameWindow.height;
-  if (gameWindow.glContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (gameWindow.glContext) clearFrameSoon();
 }
 
 // MORVAK_FRAME_FILE (tests): the frames drawn so far, a little-endian u32 rewritten at the end

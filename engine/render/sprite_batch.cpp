@@ -54,6 +54,7 @@ void drawArrays(const float* v, const float* c, const float* m, int quads) {
   renderStats.drawCalls++;
   if (!glRenderingEnabled()) return;
   checkGlThread();
+  clearFrameNow();
   bindBatchTexture();
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
@@ -212,6 +213,7 @@ void drawLine(t_render* view, float x1, float y1, float x2, float y2, int color1
   if (!glRenderingEnabled()) return;
   checkGlThread();
   flushPendingSprites();
+  clearFrameNow();
   float X1 = 2 * (x1 - r.viewX) / r.viewWidth - 1, Y1 = 1 - 2 * (y1 - r.viewY) / r.viewHeight;
   float X2 = 2 * (x2 - r.viewX) / r.viewWidth - 1, Y2 = 1 - 2 * (y2 - r.viewY) / r.viewHeight;
   glDisable(GL_TEXTURE_2D);

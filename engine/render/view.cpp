@@ -101,6 +101,31 @@ void unlimitDrawing() {
   glDisable(GL_SCISSOR_TEST);
 }
 
+namespace {
+bool clearWaiting = false;
+
+void clearNow(GLbitfield buffers) {
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  if (scissor) glDisable(GL_SCISSOR_TEST);
+  glClear(buffers);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+}  // namespace
+
+void clearFrameSoon() { clearWaiting = true; }
+
+void clearFrameNow() {
+  if (!clearWaiting) return;
+  clearWaiting = false;
+  clearNow(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void frameOverwrittenWhole() {
+  if (!clearWaiting) return;
+  clearWaiting = false;
+  clearNow(GL_DEPTH_BUFFER_BIT);
+}
+
 void saveView() {
   const t_render& r = renderView;
   savedView = {r.viewX, r.viewY, r.viewWidth, r.viewHeight,

@@ -31,6 +31,14 @@ void clipRowsOff();
 // rows of clipRows are then taken inside it. No scissor is left on afterwards.
 void limitDrawing(int32_t x, int32_t y, int32_t w, int32_t h);
 void unlimitDrawing();
+// Frame begin's clear of the colour and depth buffers waits for the frame's first drawing (or its
+// swap), so that a frame that begins by putting a kept copy over the whole window is not cleared
+// first for nothing: the software renderer would fill the whole window for it, alone.
+void clearFrameSoon();
+// Clears now when a clear waits (whatever the clip), before anything reads or draws.
+void clearFrameNow();
+// The whole window was just overwritten: only the depth buffer is left to clear.
+void frameOverwrittenWhole();
 void saveView();
 void restoreView();
 void setBrightness(float value);

@@ -48,6 +48,7 @@ void closeTestFrame() {
 
 uint32_t testPixel(int x, int y) {
   flushPendingSprites();
+  clearFrameNow();
   uint8_t p[4] = {};
   glReadPixels(x, windowHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];

@@ -164,6 +164,7 @@ namespace {
 // The whole window as 0xRRGGBB rows, top row first.
 std::vector<uint32_t> windowPixels() {
   flushPendingSprites();
+  clearFrameNow();
   std::vector<uint8_t> rgba(size_t(1024) * 768 * 4);
   glReadPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   std::vector<uint32_t> out(size_t(1024) * 768);
