@@ -3,6 +3,7 @@
 // the searches for enemies and items, and three behaviours of sprite creatures.
 #include "game/rules/creatures/behaviour.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +44,8 @@ enum : int32_t { THIEF_SEEK = 3, THIEF_PICK = 4, THIEF_CROUCH = 5, THIEF_ALARMED
                  THIEF_VANISH = 52 };
 
 bool effectOn(const bicho* b, int e) { return b->effectTimer[e] != 0.0f; }
+bool canTargetFound(bicho* v, bicho* t);
+bicho* nearestEnemy(bicho* b);
 bool heldByEffect(const bicho* b) {
   return effectOn(b, EFFECT_WEB) || effectOn(b, EFFECT_PANIC) || effectOn(b, EFFECT_CHARGE);
 }
@@ -407,10 +410,14 @@ void chaser(bicho* b, bool keepDistance) {
   b->pursuing = 1;
   b->aiTimer += gameDt;
   if (b->state == BICHO_FALLING_OFF || b->state == BICHO_IN_AIR) return;
-  if (!keepDistance)
-    if (uint32_t n = findNearestEnemy(b)) b->targetId = n;
-
-  bicho* t = roomBicho(b, b->targetId);
+  // The creature the search names is the one the room lookup of its id would give.
+  bicho* t = nullptr;
+  if (!keepDistance) {
+    t = nearestEnemy(b);
+    if (t && t->uniqueId) b->targetId = t->uniqueId;
+    else t = nullptr;
+  }
+  if (!t) t = roomBicho(b, b->targetId);
   if (t && b->attackPhase == 0 && b->state != BICHO_CASTING && (keepDistance || b->state != BICHO_ON_LADDER) &&
       strikeReaches(b, t, keepDistance)) {
     if (!keepDistance) b->attackCooldown = b->typeCopy.rangedDelay;
@@ -493,7 +500,7 @@ void staticAttacker(bicho* b) {
       b->aiTimer -= gameDt;
       if (b->aiTimer < 0 && b->state != BICHO_CASTING && b->attackPhase == 0) {
         bicho* t = roomBicho(b, b->targetId);
-        if (t && canTarget(b, t)) {
+        if (canTargetFound(b, t)) {
           if (shootsOnSight(b) ||
               boxesOverlap(b->weaponBoxWorld, float(t->boxLeft), float(t->boxTop), float(t->boxRight),
                            float(t->boxBottom))) {
@@ -739,8 +746,15 @@ namespace {
 
 bool viewerInBounds(const bicho* v) { return v->x >= 16 && v->x <= 1000 && v->y >= 16 && v->y <= 500; }
 
-// The sight test past its first steps: the viewer within bounds and the target listed in its room.
-bool canTargetListed(bicho* v, bicho* t) {
+// Whether canTarget(v, t) may leave a mark on t: the hit box it fills in, or the light it
+// measures (kept for the rest of the pass). A call that leaves none can be skipped when its
+// answer no longer matters, and may run its tests in any order.
+bool sightLeavesMark(const bicho* v, const bicho* t) {
+  return t->typeCopy.hitBoxHeight == 0 || ((v->typeCopy.typeFlags & TYPE_NEEDS_LIGHT) && t->lightExposure < 0);
+}
+
+// The tests of the sight test on what the target is, before the hit box it fills in.
+bool targetable(bicho* v, bicho* t) {
   if (t->state == BICHO_FALLEN || t->state == BICHO_ASLEEP) return false;
   if ((effectOn(t, EFFECT_INVISIBLE) || t->typeCopy.invisible) && t != v &&
       !(effectOn(v, EFFECT_SEES_INVISIBLE) || v->typeCopy.seesInvisible))
@@ -752,8 +766,12 @@ bool canTargetListed(bicho* v, bicho* t) {
   const int32_t r0 = t->typeCopy.resistances[0];
   if ((r0 == -2000 || r0 == -1000) && t->type != &bichoTypes.records[IMMUNE_TYPE_EXCEPTION]) return false;
   if (t->typeCopy.monsterKind == MONSTER_KIND_UNTARGETABLE) return false;
+  return true;
+}
 
-  if (t->typeCopy.hitBoxHeight == 0) t->typeCopy.hitBoxHeight = 16;
+// The tests of the sight test on where the two stand: the eye points, the sight cone, the line
+// of sight and the reach. t's hit box height is set.
+bool inSight(bicho* v, bicho* t) {
   auto eyeY = [](const bicho* c) {
     const int32_t h = c->typeCopy.hitBoxHeight;
     float ey = c->y - float(h / 4);
@@ -789,6 +807,16 @@ bool canTargetListed(bicho* v, bicho* t) {
   return true;
 }
 
+// The sight test past its first steps: the viewer within bounds and the target listed in its room.
+// A test that leaves no mark asks where the two stand first: in a crowded room most lines of
+// sight are blocked, and that answer needs the fewest of the target's fields.
+bool canTargetListed(bicho* v, bicho* t) {
+  if (!sightLeavesMark(v, t)) return inSight(v, t) && targetable(v, t);
+  if (!targetable(v, t)) return false;
+  if (t->typeCopy.hitBoxHeight == 0) t->typeCopy.hitBoxHeight = 16;
+  return inSight(v, t);
+}
+
 }  // namespace
 
 bool canTarget(bicho* v, bicho* t) {
@@ -798,27 +826,29 @@ bool canTarget(bicho* v, bicho* t) {
   return canTargetListed(v, t);
 }
 
+namespace {
+
+// canTarget on a creature just found by id in the viewer's room: the first listed with its id,
+// so the test need not look it up again.
+bool canTargetFound(bicho* v, bicho* t) { return t && viewerInBounds(v) && canTargetListed(v, t); }
+
+}  // namespace
+
 int canTargetId(bicho* viewer, uint32_t id, int32_t) {
   if (!viewer || !id) return 0;
-  bicho* t = roomBicho(viewer, id);
-  return t && canTarget(viewer, t) ? 1 : 0;
+  return canTargetFound(viewer, roomBicho(viewer, id)) ? 1 : 0;
 }
 
-// Whether canTarget(v, t) may leave a mark on t: the hit box it fills in, or the light it
-// measures (kept for the rest of the pass). A call that leaves none can be skipped when its
-// answer no longer matters.
-bool sightLeavesMark(const bicho* v, const bicho* t) {
-  return t->typeCopy.hitBoxHeight == 0 || ((v->typeCopy.typeFlags & TYPE_NEEDS_LIGHT) && t->lightExposure < 0);
-}
+namespace {
 
 // The nearest creature of the teams in the mask that b can target, within range: among equal
 // distances the lower team, then the first in the list. The sight test is costly, so the
 // candidates are tried nearest first and the first seen wins; a test that leaves a mark on its
 // target (sightLeavesMark) is run for every candidate, as it was when each was tried in turn.
 // A creature seen is the first in the list with its id, so the id names it.
-uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
+bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   roomBichoList* list = listOf(b);
-  if (!list || !viewerInBounds(b)) return 0;
+  if (!list || !viewerInBounds(b)) return nullptr;
   // The ids in list order: a creature is listed (canTarget's lookup finds it) when it is the
   // first with its id.
   // Gathered on the first call that needs them: most searches meet no candidate whose test
@@ -855,34 +885,57 @@ uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
     key[n] = uint64_t(std::bit_cast<uint32_t>(d)) << 32 | uint64_t(uint32_t(o->team)) << 8 | uint64_t(uint32_t(i));
     seen[n++] = answer;
   }
-  // Few are tried before one is seen: the nearest left is picked afresh each time.
-  while (n > 0) {
+  auto seenAt = [&](int k) {
+    const int slot = int(key[k] & 0xFF);
+    return seen[k] == 1 || (seen[k] == -1 && listed(slot) && canTargetListed(b, list->bichos[slot]));
+  };
+  // Mostly one of the nearest is seen: the nearest left is picked afresh for the first few; a
+  // viewer that sees few (a guard over its ledge) goes on through the rest in order.
+  constexpr int PICKED_FIRST = 4;
+  for (int tries = 0; n > 0 && tries < PICKED_FIRST; tries++) {
     int k = 0;
     for (int j = 1; j < n; j++)
       if (key[j] < key[k]) k = j;
-    const int slot = int(key[k] & 0xFF);
-    bicho* o = list->bichos[slot];
-    if (seen[k] == 1 || (seen[k] == -1 && listed(slot) && canTargetListed(b, o))) return o->uniqueId;
+    if (seenAt(k)) return list->bichos[key[k] & 0xFF];
     n--;
     key[k] = key[n];
     seen[k] = seen[n];
   }
-  return 0;
+  if (n == 0) return nullptr;
+  int order[ROOM_BICHO_MAX];
+  for (int k = 0; k < n; k++) order[k] = k;
+  std::sort(order, order + n, [&](int a, int c) { return key[a] < key[c]; });
+  for (int k = 0; k < n; k++)
+    if (seenAt(order[k])) return list->bichos[key[order[k]] & 0xFF];
+  return nullptr;
 }
+
+}  // namespace
 
 uint32_t nearestVisibleOfTeam(bicho* b, int32_t team) {
   if (team < 0 || team >= TEAM_MAX) return 0;
-  return nearestVisible(b, 1u << team, 9999.0f);
+  const bicho* o = nearestVisible(b, 1u << team, 9999.0f);
+  return o ? o->uniqueId : 0;
 }
 
-uint32_t findNearestEnemy(bicho* b) {
-  if (b->gestureCode == GESTURE_ASLEEP) return 0;
+namespace {
+
+// The creature findNearestEnemy names, null when none.
+bicho* nearestEnemy(bicho* b) {
+  if (b->gestureCode == GESTURE_ASLEEP) return nullptr;
   const float range = (b->idleState == IDLE_TALKING || b->idleState == IDLE_LISTENING) ? 150.0f : 9999.0f;
   const bool turncoat = effectOn(b, EFFECT_TURNCOAT);
   uint32_t mask = 0;
   for (int32_t team = 0; team < TEAM_MAX; team++)
     if (team != 2 && (teamsHostile(b->team, team) || turncoat)) mask |= 1u << team;
-  return mask ? nearestVisible(b, mask, range) : 0;
+  return mask ? nearestVisible(b, mask, range) : nullptr;
+}
+
+}  // namespace
+
+uint32_t findNearestEnemy(bicho* b) {
+  const bicho* o = nearestEnemy(b);
+  return o ? o->uniqueId : 0;
 }
 
 item* nearestFloorItem(bicho* b) {
