@@ -853,13 +853,11 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   // first with its id.
   // Gathered on the first call that needs them: most searches meet no candidate whose test
   // leaves a mark, and end at the nearest.
+  // Only the ids up to the slot asked are needed: gathered as far as the calls reach.
   uint32_t ids[ROOM_BICHO_MAX];
-  bool idsGathered = false;
+  int idsGathered = 0;
   auto listed = [&](int i) {
-    if (!idsGathered) {
-      for (int k = 0; k < list->count; k++) ids[k] = list->bichos[k]->uniqueId;
-      idsGathered = true;
-    }
+    for (; idsGathered <= i; idsGathered++) ids[idsGathered] = list->bichos[idsGathered]->uniqueId;
     // Ids are as good as unique: a count of the earlier matches (a loop without an early exit,
     // which the compiler runs several ids at a time) settles almost every call.
     const uint32_t id = ids[i];
@@ -872,22 +870,45 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   };
   // Each candidate as one key that orders as (distance, team, slot): a distance below the
   // range is finite and not negative, so its bits order as the floats do.
+  // The candidates in list order with their offsets; the distances are then worked out in one
+  // loop of their own, which runs several square roots at a time.
   uint64_t key[ROOM_BICHO_MAX];
   int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
-  int n = 0;
+  int slots[ROOM_BICHO_MAX], teams[ROOM_BICHO_MAX];
+  float offX[ROOM_BICHO_MAX], offY[ROOM_BICHO_MAX], dist[ROOM_BICHO_MAX];
+  int m = 0;
+  bool finite = true;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
     if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
       continue;
-    const float d = distance(b, o);
     const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
-    if (!(d < range) || answer == 0) continue;
-    key[n] = uint64_t(std::bit_cast<uint32_t>(d)) << 32 | uint64_t(uint32_t(o->team)) << 8 | uint64_t(uint32_t(i));
-    seen[n++] = answer;
+    if (answer == 0) continue;
+    slots[m] = i;
+    teams[m] = o->team;
+    seen[m] = answer;
+    offX[m] = o->x - b->x;
+    offY[m] = o->y - b->y;
+    finite = finite && std::isfinite(offX[m]) && std::isfinite(offY[m]);
+    m++;
   }
+  if (finite) {
+    for (int k = 0; k < m; k++)
+      dist[k] = float(std::sqrt(double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k])));
+  } else {
+    for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[slots[k]]);
+  }
+  int n = 0;
+  for (int k = 0; k < m; k++) {
+    if (!(dist[k] < range)) continue;
+    const int i = slots[k];
+    key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | uint64_t(uint32_t(teams[k])) << 8 | uint64_t(uint32_t(i));
+    seen[n++] = seen[k];
+  }
+  // An untried test leaves no mark, so it may come before the lookup that it needs.
   auto seenAt = [&](int k) {
     const int slot = int(key[k] & 0xFF);
-    return seen[k] == 1 || (seen[k] == -1 && listed(slot) && canTargetListed(b, list->bichos[slot]));
+    return seen[k] == 1 || (seen[k] == -1 && canTargetListed(b, list->bichos[slot]) && listed(slot));
   };
   // Mostly one of the nearest is seen: the nearest left is picked afresh for the first few; a
   // viewer that sees few (a guard over its ledge) goes on through the rest in order.
