@@ -46,6 +46,16 @@ enum : int32_t { THIEF_SEEK = 3, THIEF_PICK = 4, THIEF_CROUCH = 5, THIEF_ALARMED
 bool effectOn(const bicho* b, int e) { return b->effectTimer[e] != 0.0f; }
 bool canTargetFound(bicho* v, bicho* t);
 bicho* nearestEnemy(bicho* b);
+
+// The chaser's room lookup of its target, for the checks that follow the behaviour: while the
+// target id is the one looked up, the lookup would give the same creature again, as nothing the
+// chaser does after it adds to the room's list, takes from it or renames a creature.
+struct targetLookup {
+  const bicho* viewer;
+  uint32_t id;
+  bicho* found;
+};
+targetLookup chaserLookup{};
 bool heldByEffect(const bicho* b) {
   return effectOn(b, EFFECT_WEB) || effectOn(b, EFFECT_PANIC) || effectOn(b, EFFECT_CHARGE);
 }
@@ -418,6 +428,7 @@ void chaser(bicho* b, bool keepDistance) {
     else t = nullptr;
   }
   if (!t) t = roomBicho(b, b->targetId);
+  chaserLookup = {b, b->targetId, t};
   if (t && b->attackPhase == 0 && b->state != BICHO_CASTING && (keepDistance || b->state != BICHO_ON_LADDER) &&
       strikeReaches(b, t, keepDistance)) {
     if (!keepDistance) b->attackCooldown = b->typeCopy.rangedDelay;
@@ -656,6 +667,7 @@ void resetAi(bicho* b) {
 }
 
 void runCreatureAi(bicho* b) {
+  chaserLookup = {};
   switch (b->typeCopy.aiAttackMode) {
     case 1: goBackPatrol(b); break;
     case 2: chaser(b, false); break;
@@ -669,14 +681,19 @@ void runCreatureAi(bicho* b) {
       break;
   }
   survivalMargins(b);
-  if (const bicho* t = roomBicho(b, b->targetId)) {
+  const uint32_t id = b->targetId;
+  const bicho* t = chaserLookup.viewer == b && chaserLookup.id == id ? chaserLookup.found : roomBicho(b, id);
+  chaserLookup = {};
+  if (t) {
     if (t->state == BICHO_FALLEN) b->targetId = 0;
     else if (firstProtaInCutscene() && b->team == 0) b->targetId = 0;
   }
   if ((b->typeCopy.intParam240 & BEHAVIOUR_STOP_AND_GO) && int64_t(std::floor(double(engineClock.total) * 3)) % 10 < 5)
     clearControls(b->pad);
   if (secondPulse != 0) {
-    if (const bicho* t = roomBicho(b, b->targetId)) {
+    // The same lookup again, unless the target was dropped just now.
+    if (b->targetId != id) t = nullptr;
+    if (t) {
       const bool turnedInvisible = effectOn(t, EFFECT_INVISIBLE);
       if (b->protaId == 0 && t->team == b->team && !effectOn(b, EFFECT_TURNCOAT)) resetAi(b);
       if (turnedInvisible) resetAi(b);
