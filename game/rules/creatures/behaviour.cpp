@@ -815,7 +815,12 @@ bool inSight(bicho* v, bicho* t) {
     px += dx;
     py += dy;
     if (!(px >= 16 && px <= 992)) return false;
-    if (terrain && tileAt(*terrain, toIndex(px / 16), toIndex(py / 16))) return false;
+    if (!terrain) continue;
+    // tileAt(trunc(px / 16), trunc(py / 16)) with its clamping worked out here: px / 16 lies
+    // within 1..62, a column of the room, and py is finite.
+    const float r = py / 16;
+    const int32_t row = r < 0 ? 0 : r >= float(ROOM_TILE_ROWS - 1) ? ROOM_TILE_ROWS - 1 : int32_t(r);
+    if (terrain->solid[int32_t(px / 16) * ROOM_TILE_ROWS + row]) return false;
   }
   if (v->protaId == 0 && !wideSight(v) && std::fabs(t->x - v->x) > 400 &&
       !(v->typeCopy.displayFlags & DISPLAY_SEES_FAR))
