@@ -47,15 +47,16 @@ bool effectOn(const bicho* b, int e) { return b->effectTimer[e] != 0.0f; }
 bool canTargetFound(bicho* v, bicho* t);
 bicho* nearestEnemy(bicho* b);
 
-// The chaser's room lookup of its target, for the checks that follow the behaviour: while the
-// target id is the one looked up, the lookup would give the same creature again, as nothing the
-// chaser does after it adds to the room's list, takes from it or renames a creature.
+// The attack behaviour's room lookup of its target (or the enemy search's answer, the creature
+// that lookup gives), for the checks that follow the behaviour: while the target id is the one
+// looked up, the lookup would give the same creature again, as nothing the chaser or the static
+// attacker does after it adds to the room's list, takes from it or renames a creature.
 struct targetLookup {
   const bicho* viewer;
   uint32_t id;
   bicho* found;
 };
-targetLookup chaserLookup{};
+targetLookup targetMemo{};
 bool heldByEffect(const bicho* b) {
   return effectOn(b, EFFECT_WEB) || effectOn(b, EFFECT_PANIC) || effectOn(b, EFFECT_CHARGE);
 }
@@ -388,7 +389,11 @@ void chaser(bicho* b, bool keepDistance) {
       b->engaged = 0;
       b->pursuing = 0;
       runMovementAi(b);
-      if (b->state != BICHO_BUSY) b->targetId = findNearestEnemy(b);
+      if (b->state != BICHO_BUSY) {
+        bicho* found = nearestEnemy(b);
+        b->targetId = found ? found->uniqueId : 0;
+        targetMemo = {b, b->targetId, b->targetId ? found : nullptr};
+      }
       if (b->targetId) {
         b->aiState = AI_ALERTED;
         b->aiTimer = 0;
@@ -428,7 +433,7 @@ void chaser(bicho* b, bool keepDistance) {
     else t = nullptr;
   }
   if (!t) t = roomBicho(b, b->targetId);
-  chaserLookup = {b, b->targetId, t};
+  targetMemo = {b, b->targetId, t};
   if (t && b->attackPhase == 0 && b->state != BICHO_CASTING && (keepDistance || b->state != BICHO_ON_LADDER) &&
       strikeReaches(b, t, keepDistance)) {
     if (!keepDistance) b->attackCooldown = b->typeCopy.rangedDelay;
@@ -491,7 +496,11 @@ void staticAttacker(bicho* b) {
     case AI_IDLE:
       b->engaged = 0;
       runMovementAi(b);
-      if (b->state != BICHO_BUSY && b->state != BICHO_ON_LADDER) b->targetId = findNearestEnemy(b);
+      if (b->state != BICHO_BUSY && b->state != BICHO_ON_LADDER) {
+        bicho* found = nearestEnemy(b);
+        b->targetId = found ? found->uniqueId : 0;
+        targetMemo = {b, b->targetId, b->targetId ? found : nullptr};
+      }
       if (b->targetId) {
         b->aiState = AI_ALERTED;
         b->aiTimer = 0;
@@ -507,10 +516,15 @@ void staticAttacker(bicho* b) {
       break;
     case AI_CHASING: {
       b->engaged = 1;
-      if (uint32_t n = findNearestEnemy(b)) b->targetId = n;
+      bicho* found = nearestEnemy(b);
+      if (found && found->uniqueId) {
+        b->targetId = found->uniqueId;
+        targetMemo = {b, b->targetId, found};
+      }
       b->aiTimer -= gameDt;
       if (b->aiTimer < 0 && b->state != BICHO_CASTING && b->attackPhase == 0) {
-        bicho* t = roomBicho(b, b->targetId);
+        bicho* t = targetMemo.viewer == b ? targetMemo.found : roomBicho(b, b->targetId);
+        targetMemo = {b, b->targetId, t};
         if (canTargetFound(b, t)) {
           if (shootsOnSight(b) ||
               boxesOverlap(b->weaponBoxWorld, float(t->boxLeft), float(t->boxTop), float(t->boxRight),
@@ -667,7 +681,7 @@ void resetAi(bicho* b) {
 }
 
 void runCreatureAi(bicho* b) {
-  chaserLookup = {};
+  targetMemo = {};
   switch (b->typeCopy.aiAttackMode) {
     case 1: goBackPatrol(b); break;
     case 2: chaser(b, false); break;
@@ -682,8 +696,8 @@ void runCreatureAi(bicho* b) {
   }
   survivalMargins(b);
   const uint32_t id = b->targetId;
-  const bicho* t = chaserLookup.viewer == b && chaserLookup.id == id ? chaserLookup.found : roomBicho(b, id);
-  chaserLookup = {};
+  const bicho* t = targetMemo.viewer == b && targetMemo.id == id ? targetMemo.found : roomBicho(b, id);
+  targetMemo = {};
   if (t) {
     if (t->state == BICHO_FALLEN) b->targetId = 0;
     else if (firstProtaInCutscene() && b->team == 0) b->targetId = 0;
