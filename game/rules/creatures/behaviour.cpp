@@ -886,10 +886,7 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   roomBichoList* list = listOf(b);
   if (!list || !viewerInBounds(b)) return nullptr;
   // The ids in list order: a creature is listed (canTarget's lookup finds it) when it is the
-  // first with its id.
-  // Gathered on the first call that needs them: most searches meet no candidate whose test
-  // leaves a mark, and end at the nearest.
-  // Only the ids up to the slot asked are needed: gathered as far as the calls reach.
+  // first with its id. Gathered only as far as the slots asked: most searches ask about one.
   uint32_t ids[ROOM_BICHO_MAX];
   int idsGathered = 0;
   auto listed = [&](int i) {
@@ -904,10 +901,9 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     while (ids[j] != id) j++;
     return list->bichos[j] == list->bichos[i];
   };
-  // Each candidate as one key that orders as (distance, team, slot): a distance below the
-  // range is finite and not negative, so its bits order as the floats do.
-  // The candidates in list order with their offsets; the distances are then worked out in one
-  // loop of their own, which runs several square roots at a time.
+  // The candidates in list order with their offsets; the distances are then worked out in a
+  // loop of their own. Each candidate within range becomes one key that orders as (distance,
+  // team, slot): such a distance is finite and not negative, so its bits order as the floats do.
   uint64_t key[ROOM_BICHO_MAX];
   int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
   int slots[ROOM_BICHO_MAX], teams[ROOM_BICHO_MAX];
