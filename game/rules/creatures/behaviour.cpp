@@ -3,7 +3,6 @@
 // the searches for enemies and items, and three behaviours of sprite creatures.
 #include "game/rules/creatures/behaviour.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -942,24 +941,17 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     const int slot = int(key[k] & 0xFF);
     return seen[k] == 1 || (seen[k] == -1 && canTargetListed(b, list->bichos[slot]) && listed(slot));
   };
-  // Mostly one of the nearest is seen: the nearest left is picked afresh for the first few; a
-  // viewer that sees few (a guard over its ledge) goes on through the rest in order.
-  constexpr int PICKED_FIRST = 4;
-  for (int tries = 0; n > 0 && tries < PICKED_FIRST; tries++) {
+  // The nearest left is picked afresh each time, in one pass over the keys without a branch: a
+  // viewer mostly sees one of the first few, and even one that sees few (a guard over its ledge)
+  // pays less so than for a sort of them all.
+  while (n > 0) {
     int k = 0;
-    for (int j = 1; j < n; j++)
-      if (key[j] < key[k]) k = j;
+    for (int j = 1; j < n; j++) k = key[j] < key[k] ? j : k;
     if (seenAt(k)) return list->bichos[key[k] & 0xFF];
     n--;
     key[k] = key[n];
     seen[k] = seen[n];
   }
-  if (n == 0) return nullptr;
-  int order[ROOM_BICHO_MAX];
-  for (int k = 0; k < n; k++) order[k] = k;
-  std::sort(order, order + n, [&](int a, int c) { return key[a] < key[c]; });
-  for (int k = 0; k < n; k++)
-    if (seenAt(order[k])) return list->bichos[key[order[k]] & 0xFF];
   return nullptr;
 }
 
