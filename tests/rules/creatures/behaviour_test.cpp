@@ -171,6 +171,33 @@ TEST_F(Behaviour, FindNearestEnemyPassesOverTheHiddenAndOrdersTeams) {
   EXPECT_EQ(far->typeCopy.hitBoxHeight, 16);
 }
 
+// A viewer behind whose wall many nearer foes stand (a guard above its ledge): the search goes
+// on past them in order of distance and still breaks ties by team, then by the list.
+TEST_F(Behaviour, FindNearestEnemyGoesOnPastManyHiddenFoesInOrder) {
+  bicho* me = hunter(300);
+  for (int row = 0; row < ROOM_TILE_ROWS; row++) solid(16, row);  // a wall at x 256..271
+  std::vector<bicho*> hidden;
+  for (int i = 0; i < 8; i++) hidden.push_back(prey(250 - 6 * float(i)));  // 50 to 92 px away
+  bicho* farther = prey(420);
+  bicho* earlier = prey(400);
+  bicho* later = prey(400);
+  earlier->team = 3;
+  for (bicho* h : hidden) EXPECT_FALSE(canTarget(me, h));
+  EXPECT_EQ(findNearestEnemy(me), later->uniqueId) << "ties at 100 px: the lower team";
+  later->team = 4;
+  EXPECT_EQ(findNearestEnemy(me), earlier->uniqueId);
+  earlier->team = 4;
+  EXPECT_EQ(findNearestEnemy(me), earlier->uniqueId) << "equal teams: the first in the list";
+  earlier->state = later->state = BICHO_FALLEN;
+  EXPECT_EQ(findNearestEnemy(me), farther->uniqueId);
+  farther->x = 120;  // behind the wall as well
+  EXPECT_EQ(findNearestEnemy(me), 0u);
+  // The hidden ones still get the hit box the sight test fills in.
+  hidden[5]->typeCopy.hitBoxHeight = 0;
+  EXPECT_EQ(findNearestEnemy(me), 0u);
+  EXPECT_EQ(hidden[5]->typeCopy.hitBoxHeight, 16);
+}
+
 TEST_F(Behaviour, TheRoomsWideSightComesFromItsFlagOrTheGameOption) {
   open();
   roomRecord& rec = theWorldMap.rooms[roomIndex(RX, RY, RZ)];
