@@ -105,6 +105,23 @@ TEST(Idb, DiskFilesHoldBlueGreenRedAndAreSwappedOnLoading) {
     }
     idb.free(true);
   }
+  // A texture wide enough for the swap's long steps, and a few pixels past them: every pixel
+  // comes back as written, in both pixel sizes.
+  for (uint32_t bpp : {4u, 3u}) {
+    const uint32_t width = 203;
+    std::vector<uint8_t> rgba(width * bpp);
+    for (size_t i = 0; i < rgba.size(); i++) rgba[i] = uint8_t(i * 7 + i / 5);
+    t_idbSource src;
+    src.addTexture(width, 1, bpp, rgba);
+    src.addImage(0, 0, 0, int(width), 1);
+    for (bool compress : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bpp << " " << compress);
+      t_idb idb = {};
+      loadBytes(idb, writeIdbBytes(src, compress), true);
+      EXPECT_EQ(pixels(idb.textures.list[0]), rgba);
+      idb.free(true);
+    }
+  }
 }
 
 TEST(Idb, SaveThenLoadWithoutSwapGivesTheSameDatabase) {
