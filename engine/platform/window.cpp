@@ -418,12 +418,17 @@ static void logFrameTime() {
   }
 }
 
+bool frameKeepsShownPicture = false;
+
 void frameEnd() {
   if (gameWindow.glContext) {
-    drawBrightnessOverlay();
-    swapWindowBuffers();
+    if (!frameKeepsShownPicture) {
+      drawBrightnessOverlay();
+      swapWindowBuffers();
+    }
     paceFrame();
   }
+  frameKeepsShownPicture = false;
   pumpWindowMessages();
   countFrame();
   logFrameTime();
