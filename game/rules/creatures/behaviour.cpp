@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/clock.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item_types.h"
@@ -924,7 +928,19 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     m++;
   }
   if (finite) {
-    for (int k = 0; k < m; k++)
+    int k = 0;
+#if defined(__SSE2__)
+    // Two at a time: the same steps, each rounded as the lone ones are, without the library's
+    // check for a negative square (a sum of squares of finite offsets never is one), which
+    // kept the compiler from pairing them.
+    for (; k + 2 <= m; k += 2) {
+      const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offX + k))));
+      const __m128d y = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offY + k))));
+      const __m128 d = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y))));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dist + k), _mm_castps_si128(d));
+    }
+#endif
+    for (; k < m; k++)
       dist[k] = float(std::sqrt(double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k])));
   } else {
     for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[slots[k]]);
