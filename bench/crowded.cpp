@@ -6,9 +6,10 @@
 // the baseline, so that "ratio" says what the eight rooms cost over one.
 // "frameShare" is the world pass as a share of a 16.7 ms frame (the goal is 0.03 or less in a
 // Release build), the median of five runs of the same passes ("frameShareMin" and
-// "frameShareMax" their spread; "ratio" and "oneRoomShare" are medians too); "creatures" counts the creatures alive at the end, "hitsPerPass" the creatures
-// that lost life in a pass, "searchesPerPass" the path searches; the label is a hash of the
-// streams the first seat was sent and of where every creature ends, equal for equal passes.
+// "frameShareMax" their spread; "ratio" and "oneRoomShare" are medians too); "creatures" counts
+// the creatures alive at the end, "hitsPerPass" the creatures that lost life in a pass,
+// "searchesPerPass" the path searches; the label is a hash of the streams the first seat was
+// sent and of where every creature ends, equal for equal passes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,7 +156,7 @@ passFigures runPasses(int roomCount) {
   return f;
 }
 
-// The median of the figures, which are taken in pairs of one run each.
+// The median of the runs' figures.
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
