@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/clock.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item_types.h"
@@ -799,15 +803,18 @@ bool targetable(bicho* v, bicho* t) {
   return true;
 }
 
+// Where a creature's line of sight starts and ends: a quarter of its hit box height over its
+// position, and half of it more when it stands on its position.
+float eyeY(const bicho* c) {
+  const int32_t h = c->typeCopy.hitBoxHeight;
+  float ey = c->y - float(h / 4);
+  if (c->typeCopy.alignY == 1) ey -= float(h / 2);
+  return ey;
+}
+
 // The tests of the sight test on where the two stand: the eye points, the sight cone, the line
 // of sight and the reach. t's hit box height is set.
 bool inSight(bicho* v, bicho* t) {
-  auto eyeY = [](const bicho* c) {
-    const int32_t h = c->typeCopy.hitBoxHeight;
-    float ey = c->y - float(h / 4);
-    if (c->typeCopy.alignY == 1) ey -= float(h / 2);
-    return ey;
-  };
   const float vey = eyeY(v);
   float dx = t->x - v->x, dy = eyeY(t) - vey;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
@@ -840,6 +847,59 @@ bool inSight(bicho* v, bicho* t) {
     return false;
   if (effectOn(v, EFFECT_SHORT_SIGHT) && distance(v, t) > 40) return false;
   return true;
+}
+
+// The first solid tile row under an eye, with the columns over which it runs unbroken. A line of
+// sight from the eye to a point below the row, with steps less than a tile high, has a step that
+// lands in the row; within the row's columns that step finds a solid tile and the line is
+// blocked, whatever it met before (the test never passes a blocked line).
+struct sightBand {
+  bool found = false;
+  float top = 0, bottom = 0, left = 0, right = 0;
+};
+
+sightBand bandUnder(const bicho* v, float ex, float ey) {
+  sightBand band;
+  const roomTerrain* terrain = v->roomTerrain;
+  if (!terrain || !(ex >= 16 && ex <= 992) || !(ey >= 0 && ey < float(16 * ROOM_TILE_ROWS))) return band;
+  auto solidAt = [terrain](int32_t col, int32_t row) { return terrain->solid[col * ROOM_TILE_ROWS + row] != 0; };
+  const int32_t col = int32_t(ex / 16);
+  for (int32_t row = int32_t(ey / 16) + 1; row < ROOM_TILE_ROWS; row++) {
+    if (!solidAt(col, row)) continue;
+    int32_t left = col, right = col;
+    while (left > 0 && solidAt(left - 1, row)) left--;
+    while (right < ROOM_TILE_COLS - 1 && solidAt(right + 1, row)) right++;
+    band.found = true;
+    band.top = float(16 * row);
+    band.bottom = float(16 * (row + 1));
+    band.left = float(16 * left);
+    band.right = float(16 * (right + 1));
+    break;
+  }
+  return band;
+}
+
+// Whether the line of sight from the eye (ex, ey) above the band to (tx, ty) is blocked by it:
+// the point lies a pixel or more below the band, the line's steps are a hundredth of a pixel or
+// more short of a tile in height, and the line crosses the band a pixel clear of its ends (the
+// steps add up their offsets, far less than a pixel off the line). False when it cannot tell.
+bool blockedByBand(const sightBand& band, float ex, float ey, float tx, float ty) {
+  if (!band.found || !(ty >= band.bottom + 1)) return false;
+  float dx = tx - ex, dy = ty - ey;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  int32_t n = 1;
+  while (std::fabs(dx) > 16 || std::fabs(dy) > 16) {
+    if (n >= SIGHT_STEPS_MAX) return false;
+    dx /= 2;
+    dy /= 2;
+    n *= 2;
+  }
+  if (!(dy <= 15.99f)) return false;
+  const double slope = (double(tx) - double(ex)) / (double(ty) - double(ey));
+  const double xTop = double(ex) + (double(band.top) - double(ey)) * slope;
+  const double xBottom = double(ex) + (double(band.bottom) - double(ey)) * slope;
+  const double lo = xTop < xBottom ? xTop : xBottom, hi = xTop < xBottom ? xBottom : xTop;
+  return lo >= double(band.left) + 1 && hi <= double(band.right) - 1;
 }
 
 // The sight test past its first steps: the viewer within bounds and the target listed in its room.
@@ -909,12 +969,30 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   float offX[ROOM_BICHO_MAX], offY[ROOM_BICHO_MAX], dist[ROOM_BICHO_MAX];
   int m = 0;
   bool finite = true;
+  // The band under the viewer's eye, looked for when a candidate's eye lies a row below it.
+  const roomTerrain* terrain = b->roomTerrain;
+  const float bey = eyeY(b);
+  const float bandFrom = bey + 17;
+  sightBand band;
+  bool bandLooked = false;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
     if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
       continue;
     const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
     if (answer == 0) continue;
+    // An untried test that the band under the viewer's eye answers: it would fail, and leaves no
+    // mark. Below a ledge most foes of a viewer on it are so hidden.
+    if (answer == -1 && terrain) {
+      const float tey = eyeY(o);
+      if (tey >= bandFrom) {
+        if (!bandLooked) {
+          band = bandUnder(b, b->x, bey);
+          bandLooked = true;
+        }
+        if (blockedByBand(band, b->x, bey, o->x, tey)) continue;
+      }
+    }
     slots[m] = i;
     teams[m] = o->team;
     seen[m] = answer;
@@ -924,7 +1002,19 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     m++;
   }
   if (finite) {
-    for (int k = 0; k < m; k++)
+    int k = 0;
+#if defined(__SSE2__)
+    // Two at a time: the same steps, each rounded as the lone ones are, without the library's
+    // check for a negative square (a sum of squares of finite offsets never is one), which
+    // kept the compiler from pairing them.
+    for (; k + 2 <= m; k += 2) {
+      const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offX + k))));
+      const __m128d y = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offY + k))));
+      const __m128 d = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y))));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dist + k), _mm_castps_si128(d));
+    }
+#endif
+    for (; k < m; k++)
       dist[k] = float(std::sqrt(double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k])));
   } else {
     for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[slots[k]]);

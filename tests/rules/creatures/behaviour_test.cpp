@@ -198,6 +198,29 @@ TEST_F(Behaviour, FindNearestEnemyGoesOnPastManyHiddenFoesInOrder) {
   EXPECT_EQ(hidden[5]->typeCopy.hitBoxHeight, 16);
 }
 
+// A viewer on a ledge and one foe below it, moved over a grid that takes in the ledge's ends and
+// the rows just under it: the search names the foe exactly when the sight test passes.
+TEST_F(Behaviour, FindNearestEnemyBelowALedgeAgreesWithTheSightTest) {
+  bicho* me = hunter(300, 200);
+  bicho* foe = prey(0);
+  for (int col = 12; col <= 25; col++) solid(col, 13);  // a ledge at y 208..223, x 192..415
+  for (const float viewerY : {200.0f, 150.0f}) {
+    me->y = viewerY;
+    int seen = 0, hidden = 0;
+    for (float y = 226; y <= 490; y += y < 260 ? 1.5f : 23) {
+      for (float x = 20; x <= 1000; x += 3.25f) {
+        foe->x = x;
+        foe->y = y;
+        const bool visible = canTarget(me, foe);
+        (visible ? seen : hidden)++;
+        ASSERT_EQ(findNearestEnemy(me), visible ? foe->uniqueId : 0u) << "foe at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(seen, 100) << viewerY;
+    EXPECT_GT(hidden, 100) << viewerY;
+  }
+}
+
 TEST_F(Behaviour, TheRoomsWideSightComesFromItsFlagOrTheGameOption) {
   open();
   roomRecord& rec = theWorldMap.rooms[roomIndex(RX, RY, RZ)];
