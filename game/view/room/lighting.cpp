@@ -3,6 +3,7 @@
 // sprite lists that take their corner colours from the lights.
 #include "game/view/room/lighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,32 @@ bool sameLight(const light& a, const light& b) {
          a.colour == b.colour && a.kind == b.kind && a.list == b.list && a.noShadow == b.noShadow && a.flag == b.flag;
 }
 
+// Whether drawStaticAlphaLayer draws the darkness layer this frame.
+bool darknessDrawn(const lightMap* lm) {
+  return lightingOn && lm->enabled && !shownRoomUnlit() && darknessBuilt;
+}
+
 }  // namespace
+
+bool hiddenUnderDarkness(const lightMap* lm, const t_sprite& s) {
+  float x0 = s.cornerX[0], x1 = x0, y0 = s.cornerY[0], y1 = y0;
+  for (int i = 1; i < 4; i++) {
+    x0 = std::min(x0, s.cornerX[i]);
+    x1 = std::max(x1, s.cornerX[i]);
+    y0 = std::min(y0, s.cornerY[i]);
+    y1 = std::max(y1, s.cornerY[i]);
+  }
+  // The cells the box touches; a box reaching past the layer is not covered.
+  if (!(x0 >= 0 && y0 >= 0 && x1 <= 16.0f * DARKNESS_COLS && y1 <= 16.0f * DARKNESS_ROWS) || !(x1 > x0 && y1 > y0))
+    return false;
+  const int c0 = int(x0 / 16), c1 = int(std::ceil(x1 / 16)), j0 = int(y0 / 16), j1 = int(std::ceil(y1 / 16));
+  // A cell is solid black when its four corners are; corners are shared, so every grid point
+  // from (c0, j0) to (c1, j1) must be unlit.
+  for (int c = c0; c <= c1; c++)
+    for (int j = j0; j <= j1; j++)
+      if (!(gridAt(lm->shown, c, j) <= 0)) return false;
+  return true;
+}
 
 void initAlphaList(alphaList* list, const char* label, int capacity) {
   debugLastStep("ini alphas before malloc");
@@ -140,10 +166,12 @@ void addToAlphaList(alphaList* list, const t_sprite& sprite, int lit) {
   list->count++;
 }
 
-void drawAlphaList(alphaList* list) {
+void drawAlphaList(alphaList* list, bool underDarkness) {
   lightMap* lm = roomLight;
+  const bool skipHidden = underDarkness && lm && darknessDrawn(lm);
   for (int i = 0; i < list->count; i++) {
     t_sprite& s = list->sprites[i];
+    if (skipHidden && hiddenUnderDarkness(lm, s)) continue;
     if (list->lit[i] && lm && lightingOn && litSpritesOn) {
       // The right-hand corners are sampled one pixel inside, so neighbouring sprites agree.
       uint32_t c[4];

@@ -232,7 +232,9 @@ void drawBackground(roomDisplay* d, int pass) {
       }
     }
   }
-  drawAlphaList(list);
+  // The darkness drawn over the room later in the frame paints its unlit cells solid black:
+  // the cells of the background under them are not drawn.
+  drawAlphaList(list, true);
 }
 
 void drawBackTiles(roomDisplay* d) {

@@ -189,4 +189,46 @@ TEST_F(Lighting, TheDarknessLayerSkipsLitQuadsAndKeepsOutOfUnlitRooms) {
   EXPECT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), 0);
 }
 
+// A static layer drawn before the darkness leaves out what the darkness will paint solid black:
+// a box every cell of which has its four corners unlit. A box touching a lit corner, one
+// reaching past the layer, and every box of a frame without darkness are drawn.
+TEST_F(Lighting, ABackgroundCellUnderSolidDarknessIsLeftOut) {
+  ASSERT_NE(darknessLayer(), nullptr);
+  for (float& s : lm->shown) s = 0;
+  lm->shown[10 * LIGHT_GRID_ROWS + 10] = 0.5f;
+  lm->enabled = 1;
+  alphaList list{};
+  struct box { float x, y; bool drawn; } boxes[] = {
+      {0, 16, false},     // columns 0..2, rows 1..5: all dark
+      {144, 96, true},    // its cells (9..11, 6..10) share the lit corner (10, 10)
+      {176, 176, false},  // starts on column 11: the cells around the lit corner are not its own
+      {112, 160, true},   // ends on x 160 and starts on row 10: cell (9, 10) has the lit corner
+      {980, 420, true},   // reaches past the layer's right edge (1008) and bottom (496)
+      {-8, 16, true},     // starts left of the layer
+  };
+  for (const box& b : boxes) {
+    t_sprite s;
+    s.init();
+    s.setPos(b.x, b.y);
+    s.setSize(48, 80);
+    s.setColor(0xFFFFFF);
+    addToAlphaList(&list, s, 0);
+  }
+  ASSERT_EQ(list.count, 6);
+  const int n = captured([&] { drawAlphaList(&list, true); });
+  int k = 0;
+  for (const box& b : boxes) {
+    if (!b.drawn) continue;
+    ASSERT_LT(k, n);
+    EXPECT_EQ(shot(k).cornerX[0], b.x) << b.x << " " << b.y;
+    EXPECT_EQ(shot(k).cornerY[0], b.y);
+    k++;
+  }
+  EXPECT_EQ(n, k) << "the hidden boxes are left out";
+  EXPECT_EQ(captured([&] { drawAlphaList(&list, false); }), 6) << "a layer drawn after the darkness";
+  lm->enabled = 0;
+  EXPECT_EQ(captured([&] { drawAlphaList(&list, true); }), 6) << "no darkness this frame";
+  freeAlphaList(&list);
+}
+
 }  // namespace
