@@ -411,8 +411,24 @@ void fadeLightMap(lightMap* lm) {
 void drawStaticAlphaLayer(lightMap* lm) {
   buildDarkness();
   if (!lightingOn || !lm->enabled || shownRoomUnlit() || !darknessBuilt) return;
-  for (int c = 0; c < DARKNESS_COLS; c++) {
-    for (int j = 0; j < DARKNESS_ROWS; j++) {
+  auto unlit = [&](int c, int j) { return gridAt(lm->shown, c, j) <= 0; };
+  for (int j = 0; j < DARKNESS_ROWS; j++) {
+    for (int c = 0; c < DARKNESS_COLS; c++) {
+      // A run of cells unlit at every corner is solid black: one quad over the run paints the
+      // same pixels as its cells would.
+      int run = 0;
+      while (c + run < DARKNESS_COLS && unlit(c + run, j) && unlit(c + run + 1, j) && unlit(c + run, j + 1) &&
+             unlit(c + run + 1, j + 1))
+        run++;
+      if (run > 0) {
+        t_sprite s = darkness.sprites[c * DARKNESS_ROWS + j];
+        s.setSize(16.0f * float(run), 16);
+        for (float& o : s.opacity) o = 1;
+        s.dirtyGeometry = 1;
+        putSprite(s);
+        c += run - 1;
+        continue;
+      }
       float a = gridAt(lm->shown, c, j), b = gridAt(lm->shown, c + 1, j);
       float d = gridAt(lm->shown, c + 1, j + 1), e = gridAt(lm->shown, c, j + 1);
       if (a >= 1 && b >= 1 && d >= 1 && e >= 1) continue;

@@ -231,4 +231,31 @@ TEST_F(Lighting, ABackgroundCellUnderSolidDarknessIsLeftOut) {
   freeAlphaList(&list);
 }
 
+// Where the darkness is solid black, a row's run of unlit cells is one quad over the run, opaque
+// at every corner; the cells that touch a lit corner keep their own quads.
+TEST_F(Lighting, TheDarknessPaintsARunOfUnlitCellsAsOneQuad) {
+  ASSERT_NE(darknessLayer(), nullptr);
+  for (float& s : lm->shown) s = 0;
+  lm->enabled = 1;
+  ASSERT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), DARKNESS_ROWS) << "one quad a row";
+  EXPECT_EQ(shot(0).cornerX[0], 0.0f);
+  EXPECT_EQ(shot(0).cornerX[1], 16.0f * DARKNESS_COLS);
+  EXPECT_EQ(shot(0).cornerY[2], 16.0f);
+  for (float o : shot(0).opacity) EXPECT_EQ(o, 1.0f);
+  // A half-lit corner at (20, 5): the cells (19..20, 4..5) around it are quads of their own and
+  // rows 4 and 5 fall into two runs each, either side of them.
+  lm->shown[20 * LIGHT_GRID_ROWS + 5] = 0.5f;
+  ASSERT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), DARKNESS_ROWS - 2 + 2 * 4);
+  const int row4 = 4;  // the first quad of row 4: rows 0..3 are one quad each
+  EXPECT_EQ(shot(row4).cornerX[0], 0.0f);
+  EXPECT_EQ(shot(row4).cornerX[1], 16.0f * 19);
+  EXPECT_EQ(shot(row4 + 1).cornerX[0], 16.0f * 19);
+  EXPECT_EQ(shot(row4 + 1).cornerX[1], 16.0f * 20);
+  EXPECT_EQ(shot(row4 + 1).opacity[2], 0.5f) << "its bottom-right corner is the lit point";
+  EXPECT_EQ(shot(row4 + 1).opacity[0], 1.0f);
+  EXPECT_EQ(shot(row4 + 2).opacity[3], 0.5f);
+  EXPECT_EQ(shot(row4 + 3).cornerX[0], 16.0f * 21);
+  EXPECT_EQ(shot(row4 + 3).cornerX[1], 16.0f * DARKNESS_COLS);
+}
+
 }  // namespace
