@@ -268,7 +268,7 @@ void drawBackTiles(roomDisplay* d) {
       if (backTiles.lit[i]) drawSpriteLit(roomLight, backTiles.sprites[i], 0);
     return;
   }
-  drawAlphaList(&backTiles);
+  drawAlphaList(&backTiles, true);
 }
 
 void drawExtraTiles(roomDisplay* d) {
@@ -324,7 +324,7 @@ void drawFrontTiles(roomDisplay* d) {
       }
     }
   }
-  drawAlphaList(&frontTiles);
+  drawAlphaList(&frontTiles, true);
 }
 
 void drawFrontTilesTileset1(roomDisplay* d) {
