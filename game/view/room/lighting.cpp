@@ -412,15 +412,25 @@ void drawStaticAlphaLayer(lightMap* lm) {
   buildDarkness();
   if (!lightingOn || !lm->enabled || shownRoomUnlit() || !darknessBuilt) return;
   auto unlit = [&](int c, int j) { return gridAt(lm->shown, c, j) <= 0; };
+  auto solid = [&](int c, int j) { return unlit(c, j) && unlit(c + 1, j) && unlit(c, j + 1) && unlit(c + 1, j + 1); };
+  // A solid black cell over pixels nothing was drawn on since the clear would paint black on
+  // black: it is left out. Told for every cell before the layer draws any of its own quads.
+  static bool overDrawn[DARKNESS_COLS * DARKNESS_ROWS];
+  for (int c = 0; c < DARKNESS_COLS; c++)
+    for (int j = 0; j < DARKNESS_ROWS; j++) {
+      t_sprite& s = darkness.sprites[c * DARKNESS_ROWS + j];
+      s.dirtyGeometry = 1;
+      overDrawn[c * DARKNESS_ROWS + j] = !solid(c, j) || drawnUnder(s);
+    }
+  auto overDrawing = [&](int c, int j) { return overDrawn[c * DARKNESS_ROWS + j]; };
   for (int j = 0; j < DARKNESS_ROWS; j++) {
     for (int c = 0; c < DARKNESS_COLS; c++) {
       // A run of cells unlit at every corner is solid black: one quad over the run paints the
       // same pixels as its cells would.
-      int run = 0;
-      while (c + run < DARKNESS_COLS && unlit(c + run, j) && unlit(c + run + 1, j) && unlit(c + run, j + 1) &&
-             unlit(c + run + 1, j + 1))
-        run++;
-      if (run > 0) {
+      if (solid(c, j)) {
+        int run = 0;
+        while (c + run < DARKNESS_COLS && solid(c + run, j) && overDrawing(c + run, j)) run++;
+        if (run == 0) continue;
         t_sprite s = darkness.sprites[c * DARKNESS_ROWS + j];
         s.setSize(16.0f * float(run), 16);
         for (float& o : s.opacity) o = 1;

@@ -231,12 +231,19 @@ TEST_F(Lighting, ABackgroundCellUnderSolidDarknessIsLeftOut) {
   freeAlphaList(&list);
 }
 
-// Where the darkness is solid black, a row's run of unlit cells is one quad over the run, opaque
-// at every corner; the cells that touch a lit corner keep their own quads.
+// Where the darkness is solid black over something drawn, a row's run of unlit cells is one quad
+// over the run, opaque at every corner; the cells that touch a lit corner keep their own quads.
 TEST_F(Lighting, TheDarknessPaintsARunOfUnlitCellsAsOneQuad) {
   ASSERT_NE(darknessLayer(), nullptr);
   for (float& s : lm->shown) s = 0;
   lm->enabled = 1;
+  forgetDrawnPixels();
+  t_sprite room;
+  room.init();
+  room.setPos(0, 0);
+  room.setSize(16 * DARKNESS_COLS, 16 * DARKNESS_ROWS);
+  putSprite(room);
+  flushPendingSprites();
   ASSERT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), DARKNESS_ROWS) << "one quad a row";
   EXPECT_EQ(shot(0).cornerX[0], 0.0f);
   EXPECT_EQ(shot(0).cornerX[1], 16.0f * DARKNESS_COLS);
@@ -256,6 +263,46 @@ TEST_F(Lighting, TheDarknessPaintsARunOfUnlitCellsAsOneQuad) {
   EXPECT_EQ(shot(row4 + 2).opacity[3], 0.5f);
   EXPECT_EQ(shot(row4 + 3).cornerX[0], 16.0f * 21);
   EXPECT_EQ(shot(row4 + 3).cornerX[1], 16.0f * DARKNESS_COLS);
+}
+
+// Solid black over pixels that still hold the clear colour changes nothing: those cells are
+// left out, and the ones over what was drawn since the clear (a quad, a line) stay, around all
+// of it. The cells touching a lit corner are drawn wherever they lie.
+TEST_F(Lighting, SolidDarknessOverTheClearedScreenIsLeftOut) {
+  ASSERT_NE(darknessLayer(), nullptr);
+  for (float& s : lm->shown) s = 0;
+  lm->enabled = 1;
+  forgetDrawnPixels();
+  EXPECT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), 0) << "nothing drawn since the clear";
+
+  t_sprite box;
+  box.init();
+  box.setPos(320, 160);
+  box.setSize(32, 32);
+  putSprite(box);
+  drawLine(nullptr, 600, 300, 640, 300, 0xFFFFFF, 0xFFFFFF, 0, 0);
+  flushPendingSprites();
+  const int n = captured([&] { drawStaticAlphaLayer(lm.get()); });
+  ASSERT_GT(n, 0);
+  // Every pixel of the box and of the line lies under a quad that was put.
+  auto covered = [&](float x, float y) {
+    for (int i = 0; i < n; i++)
+      if (shot(i).cornerX[0] <= x && x < shot(i).cornerX[1] && shot(i).cornerY[0] <= y && y < shot(i).cornerY[2])
+        return true;
+    return false;
+  };
+  for (float y = 160; y < 192; y += 1)
+    for (float x = 320; x < 352; x += 1) ASSERT_TRUE(covered(x + 0.5f, y + 0.5f)) << x << " " << y;
+  for (float x = 600; x <= 640; x += 1) ASSERT_TRUE(covered(x, 300)) << x;
+  EXPECT_FALSE(covered(100, 100));
+  EXPECT_FALSE(covered(800, 400));
+
+  // A partly lit cell far from anything drawn is drawn all the same.
+  lm->shown[40 * LIGHT_GRID_ROWS + 25] = 0.5f;
+  forgetDrawnPixels();
+  ASSERT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), 4);
+  EXPECT_EQ(shot(0).cornerX[0], 16.0f * 39);
+  EXPECT_EQ(shot(0).cornerY[0], 16.0f * 24);
 }
 
 }  // namespace
