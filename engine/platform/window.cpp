@@ -22,6 +22,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/msgbox.h"
 #include "engine/platform/vkeys.h"
+#include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/render/view.h"
 
@@ -300,6 +301,7 @@ void pumpWindowMessages() {
 
 void presentNow() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  forgetDrawnPixels();
   swapWindowBuffers();
 }
 
@@ -337,7 +339,10 @@ void frameBegin() {
   updateTimer(gameWindow.timer, frameClockMs(), platformCalendarSeconds());
   renderView.screenWidth = gameWindow.width;
   renderView.screenHeight = gameWindow.height;
-  if (gameWindow.glContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (gameWindow.glContext) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    forgetDrawnPixels();
+  }
 }
 
 // MORVAK_FRAME_FILE (tests): the frames drawn so far, a little-endian u32 rewritten at the end
