@@ -5,16 +5,21 @@
 // lasts. Beside it, in the same run, the one-room hunt of a single room at the cap is timed as
 // the baseline, so that "ratio" says what the eight rooms cost over one.
 // "frameShare" is the world pass as a share of a 16.7 ms frame (the goal is 0.03 or less in a
-// Release build); "creatures" counts the creatures alive at the end, "hitsPerPass" the creatures
-// that lost life in a pass, "searchesPerPass" the path searches; the label is a hash of the
-// streams the first seat was sent and of where every creature ends, equal for equal passes.
+// Release build), the median of five runs of the same passes ("frameShareMin" and
+// "frameShareMax" their spread; "ratio" and "oneRoomShare" are medians too); "creatures" counts
+// the creatures alive at the end, "hitsPerPass" the creatures that lost life in a pass,
+// "searchesPerPass" the path searches; the label is a hash of the streams the first seat was
+// sent and of where every creature ends, equal for equal passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "bench/sample_world.h"
+#include "engine/core/random.h"
+#include "game/rules/base/game_state.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/creatures/path_search.h"
 #include "game/rules/creatures/room_bichos.h"
@@ -27,6 +32,7 @@ namespace {
 constexpr int ROOMS = 8;
 constexpr int GUARDS = 16;
 constexpr int PASSES = 200;
+constexpr int REPEATS = 5;
 constexpr double FRAME_SECONDS = 1.0 / 60;
 
 double cpuSeconds() {
@@ -98,10 +104,12 @@ struct passFigures {
   int64_t hits = 0, searches = 0, passes = 0;
   int placed = 0;
   uint64_t hash = 1469598103934665603ull;  // of the streams written and where the creatures end
-  void mix(const void* bytes, size_t n) {
+  uint64_t ends = 1469598103934665603ull;  // of where the creatures end alone
+  static void mixInto(uint64_t& h, const void* bytes, size_t n) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < n; i++) hash = (hash ^ p[i]) * 1099511628211ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
   }
+  void mix(const void* bytes, size_t n) { mixInto(hash, bytes, n); }
 };
 
 // PASSES world passes, timed on this thread's CPU clock; hits counted and healed outside it.
@@ -142,20 +150,55 @@ passFigures runPasses(int roomCount) {
       const float where[3] = {b->x, b->y, b->hp};
       f.mix(words, sizeof words);
       f.mix(where, sizeof where);
+      passFigures::mixInto(f.ends, words, sizeof words);
+      passFigures::mixInto(f.ends, where, sizeof where);
     }
   return f;
+}
+
+// The median of the runs' figures.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void BM_CrowdedRooms(benchmark::State& state) {
   passFigures crowded, single;
   int alive = 0, roomsLoaded = 0;
+  bool same = true;
+  std::vector<double> shares, singleShares, ratios;
   for (auto _ : state) {
-    single = runPasses(1);
-    freeSampleWorld();
-    crowded = runPasses(ROOMS);
-    alive = countCreatures();
-    roomsLoaded = rooms.count;
-    freeSampleWorld();
+    // The one room and the eight in turn, REPEATS times over: on a loaded machine a run may share
+    // its core for part of its passes, and the median of the runs is the steadier figure. Every
+    // run plays the same passes and must end in the same world (its streams carry the ticks gone
+    // by, so the label is the first run's).
+    const int32_t cursor = randomCursor;
+    const uint32_t firstId = nextBichoId;
+    const float startTime = gameTime;
+    for (int rep = 0; rep < REPEATS; rep++) {
+      // What the last run moved on: the random table's cursor, the creatures' ids and the clock.
+      randomCursor = cursor;
+      nextBichoId = firstId;
+      gameTime = startTime;
+      const passFigures s = runPasses(1);
+      freeSampleWorld();
+      const passFigures c = runPasses(ROOMS);
+      if (rep == 0) {
+        alive = countCreatures();
+        roomsLoaded = rooms.count;
+        single = s;
+        crowded = c;
+      } else {
+        same = same && s.ends == single.ends && c.ends == crowded.ends && c.hits == crowded.hits &&
+               c.searches == crowded.searches;
+      }
+      freeSampleWorld();
+      const double share = c.passes ? c.seconds / double(c.passes) / FRAME_SECONDS : 0;
+      const double singleShare = s.passes ? s.seconds / double(s.passes) / FRAME_SECONDS : 0;
+      shares.push_back(share);
+      singleShares.push_back(singleShare);
+      ratios.push_back(singleShare > 0 ? share / singleShare : 0);
+    }
   }
   if (roomsLoaded < ROOMS || crowded.placed < ROOMS * ROOM_BICHO_MAX)
     state.SkipWithError("the world is smaller than eight rooms at the creature cap");
@@ -163,17 +206,20 @@ void BM_CrowdedRooms(benchmark::State& state) {
     state.SkipWithError("no hit landed: the creatures did not fight");
   else if (crowded.searches == 0)
     state.SkipWithError("no path search: the guards did not hunt");
+  else if (!same)
+    state.SkipWithError("the runs of the same passes ended in different worlds");
   const double passes = double(crowded.passes);
-  const double share = crowded.seconds / passes / FRAME_SECONDS;
-  const double singleShare = single.passes ? single.seconds / double(single.passes) / FRAME_SECONDS : 0;
   state.counters["rooms"] = roomsLoaded;
   state.counters["placed"] = crowded.placed;
   state.counters["creatures"] = alive;
   state.counters["hitsPerPass"] = double(crowded.hits) / passes;
   state.counters["searchesPerPass"] = double(crowded.searches) / passes;
-  state.counters["frameShare"] = share;
-  state.counters["oneRoomShare"] = singleShare;
-  state.counters["ratio"] = singleShare > 0 ? share / singleShare : 0;
+  state.counters["runs"] = double(shares.size());
+  state.counters["frameShare"] = median(shares);
+  state.counters["frameShareMin"] = shares.empty() ? 0 : *std::min_element(shares.begin(), shares.end());
+  state.counters["frameShareMax"] = shares.empty() ? 0 : *std::max_element(shares.begin(), shares.end());
+  state.counters["oneRoomShare"] = median(singleShares);
+  state.counters["ratio"] = median(ratios);
   // The same passes give the same streams and the same world: a change that keeps the
   // decisions keeps this label.
   char label[64];

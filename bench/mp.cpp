@@ -3,7 +3,10 @@
 // each; seven client connections in this process read every turno with the game's own frame
 // reader. Over 600 ticks it reports the turno bytes per client and tick against a full send of
 // the same seats at the same ticks (the baseline, measured in the same run), and the host's
-// frame: the world pass and, apart, its networking, as shares of a 16.7 ms frame.
+// frame: the world pass and, apart, its networking, as shares of a 16.7 ms frame. Beside the
+// ratio, what of it no delta can save: the full sends due (the join's, then one every two
+// seconds), and the ticks that carry the match block, which goes whole whenever a word of it
+// changed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -86,14 +89,19 @@ struct client {
   bool accepted;
 };
 
-// The bytes the clients read, by kind: creatures, room items, character state, match block.
+// The bytes the clients read, by kind: creatures, room items, character state, match block;
+// and how many match blocks they read.
 int64_t partBytes[4];
+int64_t matchBlocksRead;
 void countPart(int kind, int bytes) {
   switch (kind) {
     case 101: partBytes[0] += bytes; break;
     case 103: partBytes[1] += bytes; break;
     case 5: partBytes[2] += bytes; break;
-    case '#': partBytes[3] += bytes; break;
+    case '#':
+      partBytes[3] += bytes;
+      matchBlocksRead++;
+      break;
     default: break;
   }
 }
@@ -226,8 +234,9 @@ void HostedTurnos(benchmark::State& state) {
   }
   for (int i = 0; start && i < 100; i++) giveItemByName(&start->items, "espada 0", float(100 + 8 * i), 470, 1);
 
-  int64_t deltaBytes = 0, fullBytes = 0, readBytes = 0, samples = 0;
+  int64_t deltaBytes = 0, fullBytes = 0, readBytes = 0, samples = 0, fullSendBytes = 0, fullSends = 0;
   std::memset(partBytes, 0, sizeof partBytes);
+  matchBlocksRead = 0;
   double worldSeconds = 0, networkSeconds = 0;
   for (auto _ : state) {
     for (int tick = 0; tick < TICKS; tick++) {
@@ -245,7 +254,14 @@ void HostedTurnos(benchmark::State& state) {
       networkSeconds += net;
       worldSeconds += std::chrono::duration<double>(t1 - t0).count() - net;
       processFrameMessages(&theGameView);
-      for (int s = 1; s < players.count; s++) deltaBytes += lastTurnoLength[s];
+      for (int s = 1; s < players.count; s++) {
+        deltaBytes += lastTurnoLength[s];
+        // A stream opens with its full-send byte (tag, value, end tag).
+        if (lastTurnoLength[s] > 0 && players.seats[s].stream.data[1] == 1) {
+          fullSendBytes += lastTurnoLength[s];
+          fullSends++;
+        }
+      }
       // The baseline: the same seats written whole at the same tick, not sent.
       netPeer* peer = gMpServer.peer;
       gMpServer.peer = nullptr;
@@ -275,6 +291,10 @@ void HostedTurnos(benchmark::State& state) {
   state.counters["fullBytesPerClientTick"] = samples ? double(fullBytes) / double(samples) : 0;
   state.counters["ratio%"] = fullBytes ? 100.0 * double(deltaBytes) / double(fullBytes) : 0;
   state.counters["readBytesPerClientTick"] = samples ? double(readBytes) / double(samples) : 0;
+  // The full sends' part of the ratio, and the share of client ticks whose stream held the block.
+  state.counters["fullSendsPerClient"] = CLIENTS ? double(fullSends) / CLIENTS : 0;
+  state.counters["fullSendRatio%"] = fullBytes ? 100.0 * double(fullSendBytes) / double(fullBytes) : 0;
+  state.counters["matchBlockTicks%"] = samples ? 100.0 * double(matchBlocksRead) / double(samples) : 0;
   const double ticks = double(TICKS) * double(state.iterations());
   state.counters["worldShare%"] = 100.0 * worldSeconds / ticks / FRAME_SECONDS;
   state.counters["networkShare%"] = 100.0 * networkSeconds / ticks / FRAME_SECONDS;

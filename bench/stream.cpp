@@ -1,6 +1,7 @@
 // Writing and reading back a 60 KB state-sync stream of mixed values, against a plain copy of
 // the same bytes; the counter "ratio" is stream time over copy time in the same run, for the
-// record form the game's common records use and for single values. Then the
+// record form the game's common records use and for single values, and for the records once
+// more split into writing and reading ("writeRatio", "readRatio"). Then the
 // world pass's writing of eight full seat streams of the sample world, as a share of a frame.
 #include <benchmark/benchmark.h>
 
@@ -129,7 +130,7 @@ constexpr int ROUNDS_PER_TURN = 16;
 // Write and read back, against copying the same bytes out and back as often. "groups" is
 // how many groups the last read took back whole (1307 in 60 KB) and "values" the values in
 // them, so a reader that stops early shows.
-template <void (*WRITE)(syncBuffer*), uint32_t (*READ)(syncBuffer*, int, int*)>
+template <void (*WRITE)(syncBuffer*), uint32_t (*READ)(syncBuffer*, int, int*), bool SPLIT = false>
 void roundTrip(benchmark::State& state) {
   auto b = std::make_unique<syncBuffer>();
   // On cache lines as the stream's buffer is: the copy's speed depends on how its two ends lie.
@@ -141,7 +142,7 @@ void roundTrip(benchmark::State& state) {
   WRITE(b.get());
   int length = syncLength(b.get());
   int groups = 0;
-  double streamTime = 0, copyTime = 0;
+  double streamTime = 0, copyTime = 0, writeTime = 0;
   for (auto _ : state) {
     double t0 = threadSeconds();
     for (int i = 0; i < ROUNDS_PER_TURN; i++) {
@@ -157,20 +158,38 @@ void roundTrip(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
     double t2 = threadSeconds();
+    // The writes alone, as often: what of the stream's time is writing, the rest reading. Only
+    // in a run of its own, so that the ratio's turns stay as they are.
+    double t3 = t2;
+    if constexpr (SPLIT) {
+      for (int i = 0; i < ROUNDS_PER_TURN; i++) {
+        WRITE(b.get());
+        benchmark::ClobberMemory();
+      }
+      t3 = threadSeconds();
+    }
     streamTime += t1 - t0;
     copyTime += t2 - t1;
+    writeTime += t3 - t2;
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * ROUNDS_PER_TURN * length);
   state.counters["bytes"] = length;
   state.counters["groups"] = groups;
   state.counters["values"] = groups * GROUP_VALUES;
   state.counters["ratio"] = copyTime > 0 ? streamTime / copyTime : 0;
+  if constexpr (SPLIT) {
+    state.counters["writeRatio"] = copyTime > 0 ? writeTime / copyTime : 0;
+    state.counters["readRatio"] = copyTime > 0 ? (streamTime - writeTime) / copyTime : 0;
+  }
 }
 
 void StreamRoundTrip(benchmark::State& state) { roundTrip<writeRecords, readRecords>(state); }
 void StreamRoundTripSingleValues(benchmark::State& state) { roundTrip<writeValues, readValues>(state); }
+// The records' ratio split into writing and reading.
+void StreamRoundTripSplit(benchmark::State& state) { roundTrip<writeRecords, readRecords, true>(state); }
 BENCHMARK(StreamRoundTrip);
 BENCHMARK(StreamRoundTripSingleValues);
+BENCHMARK(StreamRoundTripSplit);
 
 constexpr double FRAME_SECONDS = 1.0 / 60;
 

@@ -2,7 +2,8 @@
 // AI, and in every room two sides that fight (rats of the wild against rats on the players'
 // side), healed between passes so that the fight lasts. "hits" counts the creatures that lost
 // life in a pass, over the run (the combat happened), "creatures" how many are alive at the end, "streamBytes" what the first seat's stream carries per pass, and
-// "frameShare" a pass with its view pass over a 16.7 ms frame.
+// "frameShare" a pass with its view pass over a 16.7 ms frame; "worldShare" the world pass alone,
+// the figure bench_crowded reports for its eight rooms at the creature cap.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -70,7 +71,7 @@ void BM_WorldPass(benchmark::State& state) {
   int64_t bytes = 0, passes = 0, hits = 0;
   const int placed = countCreatures(false);
   std::vector<std::pair<const bicho*, float>> before;
-  double seconds = 0;
+  double seconds = 0, worldSeconds = 0;
   for (auto _ : state) {
     // What each creature had before the pass, to count the hits it took (outside the timing).
     state.PauseTiming();
@@ -82,6 +83,7 @@ void BM_WorldPass(benchmark::State& state) {
     double t0 = cpuSeconds();
     gameDt = 0.03f;
     updateWorld();
+    worldSeconds += cpuSeconds() - t0;
     bytes += players.count ? players.seats[0].stream.cursor : 0;
     passes++;
     // The view pass empties the stream the world wrote; nothing is drawn without a window.
@@ -108,6 +110,7 @@ void BM_WorldPass(benchmark::State& state) {
   state.counters["hits"] = double(hits);
   state.counters["streamBytes"] = passes ? double(bytes) / double(passes) : 0;
   state.counters["frameShare"] = passes ? seconds / double(passes) / FRAME_SECONDS : 0;
+  state.counters["worldShare"] = passes ? worldSeconds / double(passes) / FRAME_SECONDS : 0;
   freeSampleWorld();
 }
 BENCHMARK(BM_WorldPass)->Unit(benchmark::kMicrosecond);

@@ -74,14 +74,6 @@ float radToDeg(float angle) { return angle * 180.0f / PI; }
 void swapF32(float& a, float& b) { std::swap(a, b); }
 void swapU32(uint32_t& a, uint32_t& b) { std::swap(a, b); }
 
-bool rectsOverlap(float ax1, float ay1, float ax2, float ay2, float bx1, float by1, float bx2, float by2) {
-  if (ax1 > ax2) std::swap(ax1, ax2);
-  if (ay1 > ay2) std::swap(ay1, ay2);
-  if (bx1 > bx2) std::swap(bx1, bx2);
-  if (by1 > by2) std::swap(by1, by2);
-  return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
-}
-
 int normalizeMax(float& x, float& y) {
   float m = std::max(std::fabs(x), std::fabs(y));
   if (m == 0) return 0;

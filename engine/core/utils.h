@@ -37,7 +37,15 @@ float radToDeg(float angle);
 void swapF32(float& a, float& b);
 void swapU32(uint32_t& a, uint32_t& b);
 // Closed ranges: touching edges overlap; each rectangle's corners may come in any order.
-bool rectsOverlap(float ax1, float ay1, float ax2, float ay2, float bx1, float by1, float bx2, float by2);
+// Whether two rectangles, each given by two corners in any order, overlap (edges included).
+// Inline: the hit pass asks it for every zone and creature of a room.
+inline bool rectsOverlap(float ax1, float ay1, float ax2, float ay2, float bx1, float by1, float bx2, float by2) {
+  if (ax1 > ax2) { const float t = ax1; ax1 = ax2; ax2 = t; }
+  if (ay1 > ay2) { const float t = ay1; ay1 = ay2; ay2 = t; }
+  if (bx1 > bx2) { const float t = bx1; bx1 = bx2; bx2 = t; }
+  if (by1 > by2) { const float t = by1; by1 = by2; by2 = t; }
+  return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
+}
 // Divides both by the larger magnitude; 0 (unchanged) when both are 0.
 int normalizeMax(float& x, float& y);
 float vectorAngle(float x, float y);

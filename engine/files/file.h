@@ -248,6 +248,41 @@ struct qv_spanRead {
   }
 };
 
+// The same for writing: a record of a known size goes into an open memory file's buffer with
+// one check for all of its values, the exchange routine written for any file object putting its
+// values one after another. qv_spanWrite::open answers false when the buffer has no room for the
+// bytes (or the host is not little-endian), and the caller writes through the file as before;
+// close moves the file past what the span wrote. The bytes are the file's own writes, value for
+// value.
+struct qv_spanWrite {
+  qv_file* file = nullptr;
+  uint8_t* cursor = nullptr;
+
+  bool open(qv_file& f, int64_t bytes) {
+    if (std::endian::native != std::endian::little || f.reading() || !f.memoryMode || !f.openFlag || bytes < 0 ||
+        f.start + f.capacity - f.cursor < bytes)
+      return false;
+    file = &f;
+    cursor = f.cursor;
+    return true;
+  }
+  void close() {
+    file->cursor = cursor;
+    if (file->cursor > file->end) file->end = file->cursor;
+  }
+  bool reading() const { return false; }
+  template <typename T>
+  void exchange(T& v) {
+    std::memcpy(cursor, &v, sizeof v);
+    cursor += sizeof v;
+  }
+  int exchangeBytes(const void* block, int n) {
+    std::memcpy(cursor, block, size_t(n));
+    cursor += n;
+    return n;
+  }
+};
+
 // Memory-buffer mode.
 namespace qv_bufferFile {
 int openForRead(qv_file& file, const void* buffer, int size);

@@ -22,6 +22,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/msgbox.h"
 #include "engine/platform/vkeys.h"
+#include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/render/view.h"
 
@@ -300,6 +301,7 @@ void pumpWindowMessages() {
 
 void presentNow() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  forgetDrawnPixels();
   swapWindowBuffers();
 }
 
@@ -338,7 +340,10 @@ void frameBegin() {
   updateTimer(gameWindow.timer, frameClockMs(), platformCalendarSeconds());
   renderView.screenWidth = gameWindow.width;
   renderView.screenHeight = gameWindow.height;
-  if (gameWindow.glContext) clearFrameSoon();
+  if (gameWindow.glContext) {
+    clearFrameSoon();
+    forgetDrawnPixels();
+  }
 }
 
 // MORVAK_FRAME_FILE (tests): the frames drawn so far, a little-endian u32 rewritten at the end
@@ -419,12 +424,17 @@ static void logFrameTime() {
   }
 }
 
+bool frameKeepsShownPicture = false;
+
 void frameEnd() {
   if (gameWindow.glContext) {
-    drawBrightnessOverlay();
-    swapWindowBuffers();
+    if (!frameKeepsShownPicture) {
+      drawBrightnessOverlay();
+      swapWindowBuffers();
+    }
     paceFrame();
   }
+  frameKeepsShownPicture = false;
   pumpWindowMessages();
   countFrame();
   logFrameTime();

@@ -46,6 +46,10 @@ void frameEnd();
 // Work that may run while a frame waits out the display's period (in slices of at most 1 ms),
 // such as handing textures over while the program loads; null when there is none.
 extern void (*betweenFramesWork)();
+// Set by a frame whose picture would be the one already shown (it drew nothing): frameEnd then
+// leaves that picture up, without the overlay and the swap, and still waits out the display's
+// period. Cleared by every frameEnd.
+extern bool frameKeepsShownPicture;
 void presentNow();
 void swapWindowBuffers();
 void showSystemCursor(bool show);

@@ -97,6 +97,7 @@ void putFrameCopy(const t_frameCopy& copy, int32_t x, int32_t y, int32_t w, int3
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(x, y, x + w, y + h, x, H - y, x + w, H - y - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   });
+  markWindowDrawn();
   // Nothing of the colour clear would show; the depth is cleared after the copy, so that the
   // software renderer clears it with the drawing that follows rather than alone.
   if (whole) frameOverwrittenWhole();

@@ -199,7 +199,9 @@ int t_idb::open(const char* path, bool onlyTextures, bool keepPixels) {
 }
 
 void t_idb::load(qv_file& f, bool onlyTextures, const char* label, bool keepPixels, bool swap) {
-  if (idbDeferredMode.load(std::memory_order_acquire)) waitHandOver();
+  const bool deferred = idbDeferredMode.load(std::memory_order_acquire) != 0;
+  // The main thread may still be uploading this very object.
+  if (deferred && pendingUpload.load(std::memory_order_acquire) == this) waitHandOver();
   std::memset(this, 0, sizeof(*this));
   texturesOnly = onlyTextures;
   const char* name = label ? label : "unnamed idb";
@@ -278,7 +280,10 @@ void t_idb::load(qv_file& f, bool onlyTextures, const char* label, bool keepPixe
   f.skip(4);  // "lims"
   f.skip(4);  // "idb "
 
-  if (idbDeferredMode.load(std::memory_order_acquire)) {
+  if (deferred) {
+    // The pixels were read and unpacked while the main thread uploaded the database before
+    // this one; this one is handed over once that one is done.
+    waitHandOver();
     pendingUploadKeep.store(keepPixels, std::memory_order_relaxed);
     pendingUpload.store(this, std::memory_order_release);
   } else {

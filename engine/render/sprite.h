@@ -100,6 +100,15 @@ void splitSprite(t_img* out, const t_img* source, int x, int y, int w, int h);
 // segments 2..255; with out, the segment sprites are written there (segments elements).
 void drawSpriteStrip(t_sprite& sprite, float startAngle, float endAngle, int segments, t_sprite* out);
 
+// What was drawn since the screen was last cleared, kept in 16 x 16 blocks of the window:
+// every quad put or drawn and every line marks the blocks its box touches (with a pixel to
+// spare). drawnUnder tells whether any of the blocks of the quad's box was marked: a quad
+// that is not lies on pixels that still hold the clear colour.
+void forgetDrawnPixels();
+bool drawnUnder(t_sprite& sprite);
+// For pixels put there other than by a quad or a line (a kept copy of the window put back).
+void markWindowDrawn();
+
 struct t_render;
 void drawLine(t_render* view, float x1, float y1, float x2, float y2, int color1, int color2,
               float t1, float t2);

@@ -2,7 +2,9 @@
 // drawing, strips, lines and the fade's quad. The only part of the sprites that calls GL.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
@@ -34,6 +36,68 @@ void allocBatch() {
   batch.vertices = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 3, "putSprite vertex list");
   batch.colors = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 4, "putSprite color list");
   batch.mapping = pallocArray<float>(SPRITE_BATCH_MAX * 4 * 2, "putSprite mapping list");
+}
+
+// The drawn blocks of the window since the last clear (see forgetDrawnPixels); a window
+// larger than the grid, or a vertex that is not a number, counts as drawn everywhere.
+constexpr int DRAWN_BLOCK = 16;
+constexpr int DRAWN_COLS = 256, DRAWN_ROWS = 256;
+uint8_t drawnBlocks[DRAWN_ROWS][DRAWN_COLS];
+bool drawnEverywhere = false;
+
+// The window's blocks under a box of device coordinates (the vertices as sent to GL) in the
+// current viewport; false when the box lies off the window.
+bool blocksUnder(const float* xs, const float* ys, int n, int& c0, int& r0, int& c1, int& r1, bool& anywhere) {
+  anywhere = false;
+  const int w = renderView.screenWidth, h = renderView.screenHeight;
+  if (w <= 0 || h <= 0) return false;
+  if (w > DRAWN_COLS * DRAWN_BLOCK || h > DRAWN_ROWS * DRAWN_BLOCK) {
+    anywhere = true;
+    return false;
+  }
+  const t_render& r = renderView;
+  const t_glRect g = glViewportFor(r, r.viewportX, r.viewportY, r.viewportWidth, r.viewportHeight);
+  float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (int i = 0; i < n; i++) {
+    float x = r.rotate ? -xs[i] : xs[i], y = r.rotate ? -ys[i] : ys[i];
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      anywhere = true;
+      return false;
+    }
+    const float px = float(g.x) + (x + 1) * 0.5f * float(g.width), py = float(g.y) + (y + 1) * 0.5f * float(g.height);
+    if (i == 0 || px < x0) x0 = px;
+    if (i == 0 || px > x1) x1 = px;
+    if (i == 0 || py < y0) y0 = py;
+    if (i == 0 || py > y1) y1 = py;
+  }
+  if (x1 < -1 || y1 < -1 || x0 > float(w) + 1 || y0 > float(h) + 1) return false;
+  const int px0 = std::max(0, int(std::floor(x0)) - 1), px1 = std::min(w - 1, int(std::ceil(x1)) + 1);
+  const int py0 = std::max(0, int(std::floor(y0)) - 1), py1 = std::min(h - 1, int(std::ceil(y1)) + 1);
+  c0 = px0 / DRAWN_BLOCK;
+  c1 = px1 / DRAWN_BLOCK;
+  r0 = py0 / DRAWN_BLOCK;
+  r1 = py1 / DRAWN_BLOCK;
+  return true;
+}
+
+void markDrawn(const float* xs, const float* ys, int n) {
+  int c0, r0, c1, r1;
+  bool anywhere;
+  if (!blocksUnder(xs, ys, n, c0, r0, c1, r1, anywhere)) {
+    if (anywhere) drawnEverywhere = true;
+    return;
+  }
+  for (int row = r0; row <= r1; row++)
+    for (int c = c0; c <= c1; c++) drawnBlocks[row][c] = 1;
+}
+
+// The quad's four vertices as writeQuad sends them.
+void markQuad(const t_sprite& s) {
+  const float xs[4] = {s.devX[0] + renderView.offsetX, s.devX[1] + renderView.offsetX, s.devX[2] + renderView.offsetX,
+                       s.devX[3] + renderView.offsetX};
+  const float ys[4] = {s.devY[0] + renderView.offsetY, s.devY[1] + renderView.offsetY, s.devY[2] + renderView.offsetY,
+                       s.devY[3] + renderView.offsetY};
+  markDrawn(xs, ys, 4);
 }
 
 bool invisible(const t_sprite& s) {
@@ -112,6 +176,7 @@ void putSprite(t_sprite& s) {
   if (invisible(s)) return;
   spritesPut++;
   s.updateVertices();
+  markQuad(s);
   allocBatch();
   int texture = spriteTexture(s);
   if (texture != batch.texture || batch.count >= SPRITE_BATCH_MAX) {
@@ -126,6 +191,7 @@ void putSprite(t_sprite& s) {
 void drawSpriteNow(t_sprite& s) {
   flushPendingSprites();
   s.updateVertices();
+  markQuad(s);
   float v[12], c[16], m[8];
   writeQuad(s, v, c, m);
   int keepTexture = batch.texture, keepLinear = batch.linear;
@@ -144,6 +210,30 @@ void flushSprites(int texture) {
 
 void flushPendingSprites() {
   if (batch.count > 0) flushSprites(-2);
+}
+
+void markWindowDrawn() { drawnEverywhere = true; }
+
+void forgetDrawnPixels() {
+  std::memset(drawnBlocks, 0, sizeof drawnBlocks);
+  // Quads still in the batch are drawn after the clear, wherever they lie.
+  drawnEverywhere = batch.count > 0;
+}
+
+bool drawnUnder(t_sprite& s) {
+  if (drawnEverywhere) return true;
+  s.updateVertices();
+  const float xs[4] = {s.devX[0] + renderView.offsetX, s.devX[1] + renderView.offsetX, s.devX[2] + renderView.offsetX,
+                       s.devX[3] + renderView.offsetX};
+  const float ys[4] = {s.devY[0] + renderView.offsetY, s.devY[1] + renderView.offsetY, s.devY[2] + renderView.offsetY,
+                       s.devY[3] + renderView.offsetY};
+  int c0, r0, c1, r1;
+  bool anywhere;
+  if (!blocksUnder(xs, ys, 4, c0, r0, c1, r1, anywhere)) return anywhere;
+  for (int row = r0; row <= r1; row++)
+    for (int c = c0; c <= c1; c++)
+      if (drawnBlocks[row][c]) return true;
+  return false;
 }
 
 int spriteBatchCount() { return batch.count; }
@@ -210,12 +300,14 @@ void drawLine(t_render* view, float x1, float y1, float x2, float y2, int color1
   if (color2 == -1) color2 = color1;
   if (t2 == -1) t2 = t1;
   renderStats.drawCalls++;
+  float X1 = 2 * (x1 - r.viewX) / r.viewWidth - 1, Y1 = 1 - 2 * (y1 - r.viewY) / r.viewHeight;
+  float X2 = 2 * (x2 - r.viewX) / r.viewWidth - 1, Y2 = 1 - 2 * (y2 - r.viewY) / r.viewHeight;
+  const float xs[2] = {X1, X2}, ys[2] = {Y1, Y2};
+  markDrawn(xs, ys, 2);
   if (!glRenderingEnabled()) return;
   checkGlThread();
   flushPendingSprites();
   clearFrameNow();
-  float X1 = 2 * (x1 - r.viewX) / r.viewWidth - 1, Y1 = 1 - 2 * (y1 - r.viewY) / r.viewHeight;
-  float X2 = 2 * (x2 - r.viewX) / r.viewWidth - 1, Y2 = 1 - 2 * (y2 - r.viewY) / r.viewHeight;
   glDisable(GL_TEXTURE_2D);
   glBegin(GL_LINES);
   glColor4f(byteToUnit[(color1 >> 16) & 255], byteToUnit[(color1 >> 8) & 255], byteToUnit[color1 & 255], 1 - t1);

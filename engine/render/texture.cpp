@@ -2,6 +2,7 @@
 // are in texture_gl.cpp.
 #include "engine/render/texture.h"
 
+#include <bit>
 #include <cstring>
 #include <thread>
 
@@ -73,10 +74,27 @@ static void swapRedBlueOf(uint8_t* data, int64_t n) {
   for (; i < n; i++) swapPixel(data + i * BPP);
 }
 
+// Four-byte pixels as words: the compiler turns the masks and shifts into vector steps over
+// many pixels at once (the first and third bytes change places, the others stay).
+static void swapRedBlueWords(uint8_t* data, int64_t n) {
+  constexpr int64_t STEP = 64;
+  uint32_t words[STEP];
+  int64_t i = 0;
+  for (; n - i >= STEP; i += STEP) {
+    uint8_t* p = data + i * 4;
+    std::memcpy(words, p, sizeof words);
+    for (uint32_t& v : words) v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(p, words, sizeof words);
+  }
+  swapRedBlueOf<4>(data + i * 4, n - i);
+}
+
 void swapRedBlue(t_texture& t) {
   if (!t.data) return;
   int64_t n = int64_t(t.width) * t.height;
-  if (textureBytesPerPixel(t) == 4)
+  if (textureBytesPerPixel(t) == 4 && std::endian::native == std::endian::little)
+    swapRedBlueWords(t.data, n);
+  else if (textureBytesPerPixel(t) == 4)
     swapRedBlueOf<4>(t.data, n);
   else
     swapRedBlueOf<3>(t.data, n);

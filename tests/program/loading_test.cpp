@@ -15,6 +15,7 @@
 
 #include "common/idb_writer.h"
 #include "engine/core/threads.h"
+#include "engine/platform/window.h"
 #include "engine/render/idb.h"
 #include "game/session/menus/main_menu.h"
 #include "game/rules/stream/mp_common.h"
@@ -132,6 +133,29 @@ TEST(LoadingThread, StopRequestEndsBetweenSteps) {
   loadingStopRequested = 0;
   stopLoadingThread();  // nothing running: returns at once
   unloadEverything();
+}
+
+// A loading screen that would be drawn as the one shown keeps that one up (no fill, no swap);
+// a bar that moves, or a picture kept long, is drawn again.
+TEST(LoadingThread, AStillLoadingScreenKeepsThePictureShownAndAMovingBarIsDrawn) {
+  const int progressBefore = loadProgress.load();
+  loadProgress.store(0);
+  gameCore.loadingScreenDrawn = 0;
+  gameCore.displayedProgress = 0;
+  auto frame = [] {
+    frameKeepsShownPicture = false;
+    drawLoadingScreen(&gameCore);
+    return frameKeepsShownPicture;
+  };
+  EXPECT_FALSE(frame()) << "the first loading screen is drawn";
+  EXPECT_TRUE(frame()) << "the same bar again";
+  gameCore.displayedProgress = 10;  // the bar eased a step (no game clock runs here)
+  EXPECT_FALSE(frame()) << "the bar moved";
+  int kept = 0;
+  while (frame() && kept < 100) kept++;
+  EXPECT_EQ(kept, 15) << "drawn again after this many frames kept";
+  frameKeepsShownPicture = false;
+  loadProgress.store(progressBefore);
 }
 
 namespace {

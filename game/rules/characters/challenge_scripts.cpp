@@ -44,10 +44,6 @@ void setTimer(challengeCall& c, float t) { setStorySlotTimer(c.slot, t); }
 // The frame delta, standing still while seat 0's notice waits for its acknowledgement.
 float realDelta() { return players.seats[0].queue.notice ? 0.0f : float(engineClock.dt); }
 
-void completeIfUnlocked(int32_t challenge) {
-  if (isRetoUnlocked(challenge)) completeReto(challenge);
-}
-
 int32_t roomKind(const challengeCall& c) {
   const room* r = c.p->currentRoom;
   return r ? theWorldMap.rooms[roomIndex(r->x, r->y, r->z)].kind : -1;

@@ -760,18 +760,9 @@ struct itemChunk {
   uint32_t instanceId = 0, position = 0, savedC = 0, savedD = 0, savedA = 0;
 };
 
-// The chunk's fields by the file's direction; 0 when another machine's bytes are not a whole
-// chunk (the file is then marked damaged).
-int exchangeItemChunk(itemChunk& c, qv_file& file, int32_t version, int fromPeer) {
-  const bool peer = file.reading() && fromPeer;
-  if (peer) {
-    if (file.bytesLeft() < itemChunkBytes(version) || !readChunkHeader("ITEM", file, 0)) {
-      file.damaged = 1;
-      return 0;
-    }
-  } else {
-    exchangeChunkHeader("ITEM", file);
-  }
+// The chunk's values between its tags, for any file object.
+template <typename F>
+void exchangeItemFields(itemChunk& c, F& file, int32_t version) {
   file.exchange(c.id);
   file.exchange(c.state);
   file.exchange(c.x);
@@ -785,6 +776,30 @@ int exchangeItemChunk(itemChunk& c, qv_file& file, int32_t version, int fromPeer
   if (version > 32) file.exchange(c.savedC);
   if (version > 34) file.exchange(c.savedD);
   if (version >= 39) file.exchange(c.savedA);
+}
+
+// The chunk's fields by the file's direction; 0 when another machine's bytes are not a whole
+// chunk (the file is then marked damaged).
+int exchangeItemChunk(itemChunk& c, qv_file& file, int32_t version, int fromPeer) {
+  const bool peer = file.reading() && fromPeer;
+  qv_spanWrite span;
+  if (!file.reading() && span.open(file, itemChunkBytes(version))) {
+    // A save writes thousands of these: the whole chunk at once where the buffer has room.
+    span.exchangeBytes("ITEM", CHUNK_TAG_SIZE);
+    exchangeItemFields(c, span, version);
+    span.exchangeBytes("item", CHUNK_TAG_SIZE);
+    span.close();
+    return 1;
+  }
+  if (peer) {
+    if (file.bytesLeft() < itemChunkBytes(version) || !readChunkHeader("ITEM", file, 0)) {
+      file.damaged = 1;
+      return 0;
+    }
+  } else {
+    exchangeChunkHeader("ITEM", file);
+  }
+  exchangeItemFields(c, file, version);
   if (peer) {
     if (!readChunkHeader("item", file, 0)) {
       file.damaged = 1;

@@ -885,7 +885,9 @@ void writeSaveContent(qv_file& f, player* seat, prota* p, int mp) {
   f.writeU32(uint32_t(p->head.experience));
   f.writeU32(uint32_t(p->head.bagCapacity));
   writeChunkTag("skil", f);
-  std::vector<item*> list;
+  // Kept from save to save: the lists take thousands of items, and grow once.
+  thread_local std::vector<item*> list;
+  list.clear();
   for (int i = 0; i < p->items.count; i++) list.push_back(&p->items.items[i]);
   writeItemList(f, "ITMS", "itms", list);
   for (const shortcutList* s : {&p->shortcutsA, &p->shortcutsB}) {
@@ -1153,6 +1155,7 @@ struct fileStamp {
 // the worker's to set once a file is stored, and the frame's to read before the next save.
 std::mutex saveMutex;
 std::condition_variable saveQueued, saveStored;
+constexpr std::chrono::milliseconds SAVE_WORKER_POLL{10};
 std::deque<saveJob> saveQueue;
 std::vector<saveAnswer> saveAnswers;
 fileStamp ownSaveStamp[2][SAVE_SLOT_COUNT];
@@ -1280,7 +1283,11 @@ bool storeNext(std::unique_lock<std::mutex>& lock) {
 void runSaveWorker() {
   std::unique_lock<std::mutex> lock(saveMutex);
   for (;;) {
-    saveQueued.wait(lock, [] { return !saveQueue.empty() || saveWorkerStop; });
+    // The frame does not wake this thread for a save (a wake is a system call that costs the
+    // frame tens of microseconds): the queue is looked at every 10 ms. Who waits for the
+    // queue wakes it.
+    saveQueued.wait_for(lock, SAVE_WORKER_POLL, [] { return !saveQueue.empty() || saveWorkerStop; });
+    if (saveQueue.empty() && !saveWorkerStop) continue;
     if (!storeNext(lock)) return;
   }
 }
@@ -1313,7 +1320,6 @@ int queueSaveJob(saveJob&& job) {
       return ticket;
     }
   }
-  saveQueued.notify_one();
   return ticket;
 }
 
@@ -1472,6 +1478,7 @@ int takeBackgroundSaveResult(int ticket, std::vector<uint8_t>* packed) {
 
 void finishBackgroundSave() {
   std::unique_lock<std::mutex> lock(saveMutex);
+  if (!saveQueue.empty()) saveQueued.notify_one();
   saveStored.wait(lock, [] { return saveQueue.empty(); });
 }
 

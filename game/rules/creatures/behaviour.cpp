@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/clock.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item_types.h"
@@ -43,6 +47,19 @@ enum : int32_t { THIEF_SEEK = 3, THIEF_PICK = 4, THIEF_CROUCH = 5, THIEF_ALARMED
                  THIEF_VANISH = 52 };
 
 bool effectOn(const bicho* b, int e) { return b->effectTimer[e] != 0.0f; }
+bool canTargetFound(bicho* v, bicho* t);
+bicho* nearestEnemy(bicho* b);
+
+// The attack behaviour's room lookup of its target (or the enemy search's answer, the creature
+// that lookup gives), for the checks that follow the behaviour: while the target id is the one
+// looked up, the lookup would give the same creature again, as nothing the chaser or the static
+// attacker does after it adds to the room's list, takes from it or renames a creature.
+struct targetLookup {
+  const bicho* viewer;
+  uint32_t id;
+  bicho* found;
+};
+targetLookup targetMemo{};
 bool heldByEffect(const bicho* b) {
   return effectOn(b, EFFECT_WEB) || effectOn(b, EFFECT_PANIC) || effectOn(b, EFFECT_CHARGE);
 }
@@ -375,7 +392,11 @@ void chaser(bicho* b, bool keepDistance) {
       b->engaged = 0;
       b->pursuing = 0;
       runMovementAi(b);
-      if (b->state != BICHO_BUSY) b->targetId = findNearestEnemy(b);
+      if (b->state != BICHO_BUSY) {
+        bicho* found = nearestEnemy(b);
+        b->targetId = found ? found->uniqueId : 0;
+        targetMemo = {b, b->targetId, b->targetId ? found : nullptr};
+      }
       if (b->targetId) {
         b->aiState = AI_ALERTED;
         b->aiTimer = 0;
@@ -407,10 +428,15 @@ void chaser(bicho* b, bool keepDistance) {
   b->pursuing = 1;
   b->aiTimer += gameDt;
   if (b->state == BICHO_FALLING_OFF || b->state == BICHO_IN_AIR) return;
-  if (!keepDistance)
-    if (uint32_t n = findNearestEnemy(b)) b->targetId = n;
-
-  bicho* t = roomBicho(b, b->targetId);
+  // The creature the search names is the one the room lookup of its id would give.
+  bicho* t = nullptr;
+  if (!keepDistance) {
+    t = nearestEnemy(b);
+    if (t && t->uniqueId) b->targetId = t->uniqueId;
+    else t = nullptr;
+  }
+  if (!t) t = roomBicho(b, b->targetId);
+  targetMemo = {b, b->targetId, t};
   if (t && b->attackPhase == 0 && b->state != BICHO_CASTING && (keepDistance || b->state != BICHO_ON_LADDER) &&
       strikeReaches(b, t, keepDistance)) {
     if (!keepDistance) b->attackCooldown = b->typeCopy.rangedDelay;
@@ -473,7 +499,11 @@ void staticAttacker(bicho* b) {
     case AI_IDLE:
       b->engaged = 0;
       runMovementAi(b);
-      if (b->state != BICHO_BUSY && b->state != BICHO_ON_LADDER) b->targetId = findNearestEnemy(b);
+      if (b->state != BICHO_BUSY && b->state != BICHO_ON_LADDER) {
+        bicho* found = nearestEnemy(b);
+        b->targetId = found ? found->uniqueId : 0;
+        targetMemo = {b, b->targetId, b->targetId ? found : nullptr};
+      }
       if (b->targetId) {
         b->aiState = AI_ALERTED;
         b->aiTimer = 0;
@@ -489,11 +519,16 @@ void staticAttacker(bicho* b) {
       break;
     case AI_CHASING: {
       b->engaged = 1;
-      if (uint32_t n = findNearestEnemy(b)) b->targetId = n;
+      bicho* found = nearestEnemy(b);
+      if (found && found->uniqueId) {
+        b->targetId = found->uniqueId;
+        targetMemo = {b, b->targetId, found};
+      }
       b->aiTimer -= gameDt;
       if (b->aiTimer < 0 && b->state != BICHO_CASTING && b->attackPhase == 0) {
-        bicho* t = roomBicho(b, b->targetId);
-        if (t && canTarget(b, t)) {
+        bicho* t = targetMemo.viewer == b ? targetMemo.found : roomBicho(b, b->targetId);
+        targetMemo = {b, b->targetId, t};
+        if (canTargetFound(b, t)) {
           if (shootsOnSight(b) ||
               boxesOverlap(b->weaponBoxWorld, float(t->boxLeft), float(t->boxTop), float(t->boxRight),
                            float(t->boxBottom))) {
@@ -649,6 +684,7 @@ void resetAi(bicho* b) {
 }
 
 void runCreatureAi(bicho* b) {
+  targetMemo = {};
   switch (b->typeCopy.aiAttackMode) {
     case 1: goBackPatrol(b); break;
     case 2: chaser(b, false); break;
@@ -662,14 +698,19 @@ void runCreatureAi(bicho* b) {
       break;
   }
   survivalMargins(b);
-  if (const bicho* t = roomBicho(b, b->targetId)) {
+  const uint32_t id = b->targetId;
+  const bicho* t = targetMemo.viewer == b && targetMemo.id == id ? targetMemo.found : roomBicho(b, id);
+  targetMemo = {};
+  if (t) {
     if (t->state == BICHO_FALLEN) b->targetId = 0;
     else if (firstProtaInCutscene() && b->team == 0) b->targetId = 0;
   }
   if ((b->typeCopy.intParam240 & BEHAVIOUR_STOP_AND_GO) && int64_t(std::floor(double(engineClock.total) * 3)) % 10 < 5)
     clearControls(b->pad);
   if (secondPulse != 0) {
-    if (const bicho* t = roomBicho(b, b->targetId)) {
+    // The same lookup again, unless the target was dropped just now.
+    if (b->targetId != id) t = nullptr;
+    if (t) {
       const bool turnedInvisible = effectOn(t, EFFECT_INVISIBLE);
       if (b->protaId == 0 && t->team == b->team && !effectOn(b, EFFECT_TURNCOAT)) resetAi(b);
       if (turnedInvisible) resetAi(b);
@@ -739,8 +780,15 @@ namespace {
 
 bool viewerInBounds(const bicho* v) { return v->x >= 16 && v->x <= 1000 && v->y >= 16 && v->y <= 500; }
 
-// The sight test past its first steps: the viewer within bounds and the target listed in its room.
-bool canTargetListed(bicho* v, bicho* t) {
+// Whether canTarget(v, t) may leave a mark on t: the hit box it fills in, or the light it
+// measures (kept for the rest of the pass). A call that leaves none can be skipped when its
+// answer no longer matters, and may run its tests in any order.
+bool sightLeavesMark(const bicho* v, const bicho* t) {
+  return t->typeCopy.hitBoxHeight == 0 || ((v->typeCopy.typeFlags & TYPE_NEEDS_LIGHT) && t->lightExposure < 0);
+}
+
+// The tests of the sight test on what the target is, before the hit box it fills in.
+bool targetable(bicho* v, bicho* t) {
   if (t->state == BICHO_FALLEN || t->state == BICHO_ASLEEP) return false;
   if ((effectOn(t, EFFECT_INVISIBLE) || t->typeCopy.invisible) && t != v &&
       !(effectOn(v, EFFECT_SEES_INVISIBLE) || v->typeCopy.seesInvisible))
@@ -752,14 +800,21 @@ bool canTargetListed(bicho* v, bicho* t) {
   const int32_t r0 = t->typeCopy.resistances[0];
   if ((r0 == -2000 || r0 == -1000) && t->type != &bichoTypes.records[IMMUNE_TYPE_EXCEPTION]) return false;
   if (t->typeCopy.monsterKind == MONSTER_KIND_UNTARGETABLE) return false;
+  return true;
+}
 
-  if (t->typeCopy.hitBoxHeight == 0) t->typeCopy.hitBoxHeight = 16;
-  auto eyeY = [](const bicho* c) {
-    const int32_t h = c->typeCopy.hitBoxHeight;
-    float ey = c->y - float(h / 4);
-    if (c->typeCopy.alignY == 1) ey -= float(h / 2);
-    return ey;
-  };
+// Where a creature's line of sight starts and ends: a quarter of its hit box height over its
+// position, and half of it more when it stands on its position.
+float eyeY(const bicho* c) {
+  const int32_t h = c->typeCopy.hitBoxHeight;
+  float ey = c->y - float(h / 4);
+  if (c->typeCopy.alignY == 1) ey -= float(h / 2);
+  return ey;
+}
+
+// The tests of the sight test on where the two stand: the eye points, the sight cone, the line
+// of sight and the reach. t's hit box height is set.
+bool inSight(bicho* v, bicho* t) {
   const float vey = eyeY(v);
   float dx = t->x - v->x, dy = eyeY(t) - vey;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
@@ -780,13 +835,81 @@ bool canTargetListed(bicho* v, bicho* t) {
     px += dx;
     py += dy;
     if (!(px >= 16 && px <= 992)) return false;
-    if (terrain && tileAt(*terrain, toIndex(px / 16), toIndex(py / 16))) return false;
+    if (!terrain) continue;
+    // tileAt(trunc(px / 16), trunc(py / 16)) with its clamping worked out here: px / 16 lies
+    // within 1..62, a column of the room, and py is finite.
+    const float r = py / 16;
+    const int32_t row = r < 0 ? 0 : r >= float(ROOM_TILE_ROWS - 1) ? ROOM_TILE_ROWS - 1 : int32_t(r);
+    if (terrain->solid[int32_t(px / 16) * ROOM_TILE_ROWS + row]) return false;
   }
   if (v->protaId == 0 && !wideSight(v) && std::fabs(t->x - v->x) > 400 &&
       !(v->typeCopy.displayFlags & DISPLAY_SEES_FAR))
     return false;
   if (effectOn(v, EFFECT_SHORT_SIGHT) && distance(v, t) > 40) return false;
   return true;
+}
+
+// The first solid tile row under an eye, with the columns over which it runs unbroken. A line of
+// sight from the eye to a point below the row, with steps less than a tile high, has a step that
+// lands in the row; within the row's columns that step finds a solid tile and the line is
+// blocked, whatever it met before (the test never passes a blocked line).
+struct sightBand {
+  bool found = false;
+  float top = 0, bottom = 0, left = 0, right = 0;
+};
+
+sightBand bandUnder(const bicho* v, float ex, float ey) {
+  sightBand band;
+  const roomTerrain* terrain = v->roomTerrain;
+  if (!terrain || !(ex >= 16 && ex <= 992) || !(ey >= 0 && ey < float(16 * ROOM_TILE_ROWS))) return band;
+  auto solidAt = [terrain](int32_t col, int32_t row) { return terrain->solid[col * ROOM_TILE_ROWS + row] != 0; };
+  const int32_t col = int32_t(ex / 16);
+  for (int32_t row = int32_t(ey / 16) + 1; row < ROOM_TILE_ROWS; row++) {
+    if (!solidAt(col, row)) continue;
+    int32_t left = col, right = col;
+    while (left > 0 && solidAt(left - 1, row)) left--;
+    while (right < ROOM_TILE_COLS - 1 && solidAt(right + 1, row)) right++;
+    band.found = true;
+    band.top = float(16 * row);
+    band.bottom = float(16 * (row + 1));
+    band.left = float(16 * left);
+    band.right = float(16 * (right + 1));
+    break;
+  }
+  return band;
+}
+
+// Whether the line of sight from the eye (ex, ey) above the band to (tx, ty) is blocked by it:
+// the point lies a pixel or more below the band, the line's steps are a hundredth of a pixel or
+// more short of a tile in height, and the line crosses the band a pixel clear of its ends (the
+// steps add up their offsets, far less than a pixel off the line). False when it cannot tell.
+bool blockedByBand(const sightBand& band, float ex, float ey, float tx, float ty) {
+  if (!band.found || !(ty >= band.bottom + 1)) return false;
+  float dx = tx - ex, dy = ty - ey;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  int32_t n = 1;
+  while (std::fabs(dx) > 16 || std::fabs(dy) > 16) {
+    if (n >= SIGHT_STEPS_MAX) return false;
+    dx /= 2;
+    dy /= 2;
+    n *= 2;
+  }
+  if (!(dy <= 15.99f)) return false;
+  const double slope = (double(tx) - double(ex)) / (double(ty) - double(ey));
+  const double xTop = double(ex) + (double(band.top) - double(ey)) * slope;
+  const double xBottom = double(ex) + (double(band.bottom) - double(ey)) * slope;
+  const double lo = xTop < xBottom ? xTop : xBottom, hi = xTop < xBottom ? xBottom : xTop;
+  return lo >= double(band.left) + 1 && hi <= double(band.right) - 1;
+}
+
+// The sight test past its first steps: the viewer within bounds and the target listed in its room.
+// A test that leaves no mark asks where the two stand first: in a crowded room most lines of
+// sight are blocked, and that answer needs the fewest of the target's fields.
+bool canTargetListed(bicho* v, bicho* t) {
+  if (!sightLeavesMark(v, t)) return inSight(v, t) && targetable(v, t);
+  if (!targetable(v, t)) return false;
+  if (t->typeCopy.hitBoxHeight == 0) t->typeCopy.hitBoxHeight = 16;
+  return inSight(v, t);
 }
 
 }  // namespace
@@ -798,38 +921,35 @@ bool canTarget(bicho* v, bicho* t) {
   return canTargetListed(v, t);
 }
 
+namespace {
+
+// canTarget on a creature just found by id in the viewer's room: the first listed with its id,
+// so the test need not look it up again.
+bool canTargetFound(bicho* v, bicho* t) { return t && viewerInBounds(v) && canTargetListed(v, t); }
+
+}  // namespace
+
 int canTargetId(bicho* viewer, uint32_t id, int32_t) {
   if (!viewer || !id) return 0;
-  bicho* t = roomBicho(viewer, id);
-  return t && canTarget(viewer, t) ? 1 : 0;
+  return canTargetFound(viewer, roomBicho(viewer, id)) ? 1 : 0;
 }
 
-// Whether canTarget(v, t) may leave a mark on t: the hit box it fills in, or the light it
-// measures (kept for the rest of the pass). A call that leaves none can be skipped when its
-// answer no longer matters.
-bool sightLeavesMark(const bicho* v, const bicho* t) {
-  return t->typeCopy.hitBoxHeight == 0 || ((v->typeCopy.typeFlags & TYPE_NEEDS_LIGHT) && t->lightExposure < 0);
-}
+namespace {
 
 // The nearest creature of the teams in the mask that b can target, within range: among equal
 // distances the lower team, then the first in the list. The sight test is costly, so the
 // candidates are tried nearest first and the first seen wins; a test that leaves a mark on its
 // target (sightLeavesMark) is run for every candidate, as it was when each was tried in turn.
 // A creature seen is the first in the list with its id, so the id names it.
-uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
+bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   roomBichoList* list = listOf(b);
-  if (!list || !viewerInBounds(b)) return 0;
+  if (!list || !viewerInBounds(b)) return nullptr;
   // The ids in list order: a creature is listed (canTarget's lookup finds it) when it is the
-  // first with its id.
-  // Gathered on the first call that needs them: most searches meet no candidate whose test
-  // leaves a mark, and end at the nearest.
+  // first with its id. Gathered only as far as the slots asked: most searches ask about one.
   uint32_t ids[ROOM_BICHO_MAX];
-  bool idsGathered = false;
+  int idsGathered = 0;
   auto listed = [&](int i) {
-    if (!idsGathered) {
-      for (int k = 0; k < list->count; k++) ids[k] = list->bichos[k]->uniqueId;
-      idsGathered = true;
-    }
+    for (; idsGathered <= i; idsGathered++) ids[idsGathered] = list->bichos[idsGathered]->uniqueId;
     // Ids are as good as unique: a count of the earlier matches (a loop without an early exit,
     // which the compiler runs several ids at a time) settles almost every call.
     const uint32_t id = ids[i];
@@ -840,49 +960,117 @@ uint32_t nearestVisible(bicho* b, uint32_t teamMask, float range) {
     while (ids[j] != id) j++;
     return list->bichos[j] == list->bichos[i];
   };
-  // Each candidate as one key that orders as (distance, team, slot): a distance below the
-  // range is finite and not negative, so its bits order as the floats do.
+  // The candidates in list order with their offsets; the distances are then worked out in a
+  // loop of their own. Each candidate within range becomes one key that orders as (distance,
+  // team, slot): such a distance is finite and not negative, so its bits order as the floats do.
   uint64_t key[ROOM_BICHO_MAX];
   int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
-  int n = 0;
+  int slots[ROOM_BICHO_MAX], teams[ROOM_BICHO_MAX];
+  float offX[ROOM_BICHO_MAX], offY[ROOM_BICHO_MAX], dist[ROOM_BICHO_MAX];
+  int m = 0;
+  bool finite = true;
+  // The band under the viewer's eye, looked for when a candidate's eye lies a row below it.
+  const roomTerrain* terrain = b->roomTerrain;
+  const float bey = eyeY(b);
+  const float bandFrom = bey + 17;
+  sightBand band;
+  bool bandLooked = false;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
     if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
       continue;
-    const float d = distance(b, o);
     const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
-    if (!(d < range) || answer == 0) continue;
-    key[n] = uint64_t(std::bit_cast<uint32_t>(d)) << 32 | uint64_t(uint32_t(o->team)) << 8 | uint64_t(uint32_t(i));
-    seen[n++] = answer;
+    if (answer == 0) continue;
+    // An untried test that the band under the viewer's eye answers: it would fail, and leaves no
+    // mark. Below a ledge most foes of a viewer on it are so hidden.
+    if (answer == -1 && terrain) {
+      const float tey = eyeY(o);
+      if (tey >= bandFrom) {
+        if (!bandLooked) {
+          band = bandUnder(b, b->x, bey);
+          bandLooked = true;
+        }
+        if (blockedByBand(band, b->x, bey, o->x, tey)) continue;
+      }
+    }
+    slots[m] = i;
+    teams[m] = o->team;
+    seen[m] = answer;
+    offX[m] = o->x - b->x;
+    offY[m] = o->y - b->y;
+    finite = finite && std::isfinite(offX[m]) && std::isfinite(offY[m]);
+    m++;
   }
-  // Few are tried before one is seen: the nearest left is picked afresh each time.
+  if (finite) {
+    int k = 0;
+#if defined(__SSE2__)
+    // Two at a time: the same steps, each rounded as the lone ones are, without the library's
+    // check for a negative square (a sum of squares of finite offsets never is one), which
+    // kept the compiler from pairing them.
+    for (; k + 2 <= m; k += 2) {
+      const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offX + k))));
+      const __m128d y = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offY + k))));
+      const __m128 d = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y))));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dist + k), _mm_castps_si128(d));
+    }
+#endif
+    for (; k < m; k++)
+      dist[k] = float(std::sqrt(double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k])));
+  } else {
+    for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[slots[k]]);
+  }
+  int n = 0;
+  for (int k = 0; k < m; k++) {
+    if (!(dist[k] < range)) continue;
+    const int i = slots[k];
+    key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | uint64_t(uint32_t(teams[k])) << 8 | uint64_t(uint32_t(i));
+    seen[n++] = seen[k];
+  }
+  // An untried test leaves no mark, so it may come before the lookup that it needs.
+  auto seenAt = [&](int k) {
+    const int slot = int(key[k] & 0xFF);
+    return seen[k] == 1 || (seen[k] == -1 && canTargetListed(b, list->bichos[slot]) && listed(slot));
+  };
+  // The nearest left is picked afresh each time, in one pass over the keys without a branch: a
+  // viewer mostly sees one of the first few, and even one that sees few (a guard over its ledge)
+  // pays less so than for a sort of them all.
   while (n > 0) {
     int k = 0;
-    for (int j = 1; j < n; j++)
-      if (key[j] < key[k]) k = j;
-    const int slot = int(key[k] & 0xFF);
-    bicho* o = list->bichos[slot];
-    if (seen[k] == 1 || (seen[k] == -1 && listed(slot) && canTargetListed(b, o))) return o->uniqueId;
+    for (int j = 1; j < n; j++) k = key[j] < key[k] ? j : k;
+    if (seenAt(k)) return list->bichos[key[k] & 0xFF];
     n--;
     key[k] = key[n];
     seen[k] = seen[n];
   }
-  return 0;
+  return nullptr;
 }
+
+}  // namespace
 
 uint32_t nearestVisibleOfTeam(bicho* b, int32_t team) {
   if (team < 0 || team >= TEAM_MAX) return 0;
-  return nearestVisible(b, 1u << team, 9999.0f);
+  const bicho* o = nearestVisible(b, 1u << team, 9999.0f);
+  return o ? o->uniqueId : 0;
 }
 
-uint32_t findNearestEnemy(bicho* b) {
-  if (b->gestureCode == GESTURE_ASLEEP) return 0;
+namespace {
+
+// The creature findNearestEnemy names, null when none.
+bicho* nearestEnemy(bicho* b) {
+  if (b->gestureCode == GESTURE_ASLEEP) return nullptr;
   const float range = (b->idleState == IDLE_TALKING || b->idleState == IDLE_LISTENING) ? 150.0f : 9999.0f;
   const bool turncoat = effectOn(b, EFFECT_TURNCOAT);
   uint32_t mask = 0;
   for (int32_t team = 0; team < TEAM_MAX; team++)
     if (team != 2 && (teamsHostile(b->team, team) || turncoat)) mask |= 1u << team;
-  return mask ? nearestVisible(b, mask, range) : 0;
+  return mask ? nearestVisible(b, mask, range) : nullptr;
+}
+
+}  // namespace
+
+uint32_t findNearestEnemy(bicho* b) {
+  const bicho* o = nearestEnemy(b);
+  return o ? o->uniqueId : 0;
 }
 
 item* nearestFloorItem(bicho* b) {

@@ -53,15 +53,19 @@ struct bicho {
   float takenAttackTimers[BICHO_TAKEN_ATTACKS];
   uint32_t takenAttackIds[BICHO_TAKEN_ATTACKS];
   int32_t takenAttackCount;
-  uint32_t uniqueId;    // 0 marks a free record
   int32_t bodyImage;
   uint32_t bodyColour;
+  // The fields the enemy search and the hit pass read of every creature of the room, side by
+  // side so that one creature costs them few cache lines.
+  uint32_t uniqueId;    // 0 marks a free record
   int32_t lightExposure;
   float x, y;
+  int32_t state;
+  int32_t team;         // 0..12
+  int32_t boxLeft, boxTop, boxRight, boxBottom;
   float vy, vx;         // vertical first
   float anchorX, anchorY;
   float spawnX, spawnY;
-  int32_t state;
   float stateTimer;
   float previousStateTimer;  // stateTimer at the end of the previous step
   float wakeTimer;      // seconds until a dormant creature wakes; 0 waits for its room
@@ -75,7 +79,6 @@ struct bicho {
   int32_t pieceCol, pieceRow;  // the pieza under the position, refreshed every step
   int32_t gestureCode;
   int32_t attackPhase;  // 0 none, 1 wind-up, 2 strike
-  int32_t team;         // 0..12
   uint32_t masterId;
   uint32_t summonerId;
   uint32_t protaId;     // the owning player character, 0 for world creatures
@@ -114,7 +117,6 @@ struct bicho {
   uint32_t repeatAttackId;
   float repeatTimer;
   int32_t repeatsLeft;
-  int32_t boxLeft, boxTop, boxRight, boxBottom;
   float spawnTimer;
   int32_t spawnCount;   // creatures a spawner with a total limit has given
   // What the stream last carried (refreshed only after every player's stream of a frame).

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/random.h"
+#include "engine/core/utils.h"
 #include "engine/text/wtext.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/challenges.h"
@@ -363,8 +364,11 @@ bool teamAllows(int32_t side, int32_t team) {
   return side >= 0 && side < TEAM_MAX && team >= 0 && team < TEAM_MAX && teamRelations[side][team] != 0;
 }
 
+// hitZoneOverlapsRect on the creature's hit box, with the rectangle test inlined: the pass asks
+// it for every zone and creature of the room.
 bool overlapsBox(const hitZone* z, const bicho* c) {
-  return hitZoneOverlapsRect(z, c->boxLeft, c->boxTop, c->boxRight, c->boxBottom);
+  return rectsOverlap(float(z->left), float(z->top), float(z->right), float(z->bottom), float(c->boxLeft),
+                      float(c->boxTop), float(c->boxRight), float(c->boxBottom));
 }
 
 bool isBoss(const bicho* c) { return c->typeCopy.moveType == MOVE_TYPE_BOSS; }

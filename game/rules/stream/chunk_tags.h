@@ -47,13 +47,13 @@ inline void exchangeChunkFooter(const char* tag, qv_file& file) {
 }
 
 // Through a reader's cursor, the same: a tag not as written goes to the file's checked reader.
-inline void exchangeChunkHeader(const char* tag, qv_cursorRead& in) {
+[[gnu::always_inline]] inline void exchangeChunkHeader(const char* tag, qv_cursorRead& in) {
   if (in.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
   in.sync();
   exchangeChunkHeaderChecked(tag, in.file);
   in.resume();
 }
-inline void exchangeChunkFooter(const char* tag, qv_cursorRead& in) {
+[[gnu::always_inline]] inline void exchangeChunkFooter(const char* tag, qv_cursorRead& in) {
   if (in.skipIfNext(tag, CHUNK_TAG_SIZE)) return;
   in.sync();
   exchangeChunkFooterChecked(tag, in.file);

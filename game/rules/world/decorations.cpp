@@ -138,15 +138,22 @@ static void exchangeDecoList(decoList& list, File& file, int roomY, void** listC
     static_assert(sizeof(decoItem) == DECO_ITEM_BYTES && offsetof(decoItem, flags) == 2 &&
                   offsetof(decoItem, x) == 4 && offsetof(decoItem, y) == 8);
     decoItem* items = list.items;
-    std::memcpy(static_cast<void*>(items), span.cursor, size_t(kept) * DECO_ITEM_BYTES);
+    const uint8_t* from = span.cursor;
+    std::memcpy(static_cast<void*>(items), from, size_t(kept) * DECO_ITEM_BYTES);
     span.cursor += size_t(kept) * DECO_ITEM_BYTES;
-    // A type is known when it lies in 0..decoTypeNum - 1: one unsigned comparison.
+    // A type is known when it lies in 0..decoTypeNum - 1: one unsigned comparison. The types are
+    // taken from the file's bytes, not from the items just copied, whose loads would wait on
+    // the copy's wide stores.
     const unsigned types = decoTypeNum > 0 ? unsigned(decoTypeNum) : 0;
-    auto known = [&](uint32_t i) { return unsigned(int(items[i].type)) < types; };
+    auto known = [from, types](uint32_t i) {
+      int16_t type;
+      std::memcpy(&type, from + size_t(i) * DECO_ITEM_BYTES, sizeof type);
+      return unsigned(int(type)) < types;
+    };
     uint32_t count = 0;
     while (count < kept && known(count)) count++;
     for (uint32_t i = count; i < kept; i++)
-      if (known(i)) items[count++] = items[i];
+      if (known(i)) std::memcpy(static_cast<void*>(&items[count++]), from + size_t(i) * DECO_ITEM_BYTES, DECO_ITEM_BYTES);
     list.count = int(count);
     span.close(file);
   } else {

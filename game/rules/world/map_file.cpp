@@ -102,17 +102,20 @@ static void exchangeTileChunk(pieza* grid, File& file) {
 }
 
 // The n records of a list, from one span of their bytes when the file holds them all, else
-// through the file with its checks: record(from, i) takes either.
+// through the file with its checks: count = record(from, i, count) takes either and answers the
+// entries kept so far. The count goes by value, so that it stays in a register: a reference the
+// record's stores could alias is reloaded and stored for every record.
 template <typename File, typename Record>
-static void exchangeRecordList(File& file, uint32_t n, int64_t recordBytes, Record record) {
-  if (n == 0) return;
+static int32_t exchangeRecordList(File& file, uint32_t n, int64_t recordBytes, int32_t count, Record record) {
+  if (n == 0) return count;
   qv_spanRead span;
   if (file.reading() && span.open(file, int64_t(n) * recordBytes)) {
-    for (uint32_t i = 0; i < n; i++) record(span, i);
+    for (uint32_t i = 0; i < n; i++) count = record(span, i, count);
     span.close(file);
   } else {
-    for (uint32_t i = 0; i < n; i++) record(file, i);
+    for (uint32_t i = 0; i < n; i++) count = record(file, i, count);
   }
+  return count;
 }
 
 static bool insideBichoBounds(int x, int y) { return x >= 0 && x <= 1008 && y >= 0 && y <= 600; }
@@ -123,7 +126,7 @@ static int64_t bichoRecordBytes(int version) { return 8 + 4 * 4 + (version >= 4 
 // Record i of the list (items, count kept so far), through the file or a span of it; a reader
 // drops a creature placed outside the room or of an unknown type.
 template <typename File>
-[[gnu::always_inline]] static inline void exchangeBichoRecord(bichoPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
+[[gnu::always_inline]] static inline int32_t exchangeBichoRecord(bichoPlacement* items, int32_t count, uint32_t i, File& file, int version) {
   const bool reading = file.reading();
   bichoPlacement b = reading ? bichoPlacement{} : items[i];
   exchangeChunkHeader("BICH", file);
@@ -133,12 +136,13 @@ template <typename File>
   file.exchange(b.param);
   if (version >= 4) file.exchange(b.flags);
   exchangeChunkFooter("bich", file);
-  if (!reading) return;
+  if (!reading) return count;
   b.homeX = b.x;
   b.homeY = b.y;
   if (b.param == -1) b.param = 0;
-  if (!insideBichoBounds(b.x, b.y) || b.type < 0 || b.type >= bichoTypes.count) return;
-  items[count++] = b;
+  if (!insideBichoBounds(b.x, b.y) || b.type < 0 || b.type >= bichoTypes.count) return count;
+  items[count] = b;
+  return count + 1;
 }
 
 // The saver passes the newest version, so every field is written; the loader reads through its
@@ -158,22 +162,22 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, File& file, int
       list.borrowed = 1;
     }
   }
-  // The count in a local, as for the sais.
+  // The items and the count in locals, as for the sais.
   bichoPlacement* items = list.items;
-  int32_t count = list.count;
-  exchangeRecordList(file, n, bichoRecordBytes(version),
-                     [&](auto& from, uint32_t i) { exchangeBichoRecord(items, count, i, from, version); });
-  list.count = count;
+  list.count = exchangeRecordList(file, n, bichoRecordBytes(version), list.count,
+                                  [items, version](auto& from, uint32_t i, int32_t count) {
+                                    return exchangeBichoRecord(items, count, i, from, version);
+                                  });
   exchangeChunkFooter("blst", file);
 }
 
 // A sai record's bytes in a file of the version: its tags and five to seven words.
 static int64_t saiRecordBytes(int version) { return SAI_RECORD_MIN_BYTES + (version >= 6 ? 4 : 0) + (version >= 18 ? 4 : 0); }
 
-// Record i of the list (items, count read so far), through the file or a span of it. The
-// reader keeps the count in a local: the stores to the items could otherwise alias it.
+// Record i of the list (items, count read so far), through the file or a span of it; the count
+// after it. The reader keeps the count in a local: the stores to the items could otherwise alias it.
 template <typename File>
-[[gnu::always_inline]] static inline void exchangeSaiRecord(saiPlacement* items, int32_t& count, uint32_t i, File& file, int version) {
+[[gnu::always_inline]] static inline int32_t exchangeSaiRecord(saiPlacement* items, int32_t count, uint32_t i, File& file, int version) {
   const bool reading = file.reading();
   saiPlacement s = {};
   if (!reading) {
@@ -190,7 +194,7 @@ template <typename File>
   if (version >= 6) file.exchange(s.param2);
   if (version >= 18) file.exchange(s.param3);
   exchangeChunkFooter("sai_", file);
-  if (!reading) return;
+  if (!reading) return count;
   int64_t type = storedType;
   if (type < 0) {
     type = -type;
@@ -201,7 +205,9 @@ template <typename File>
     appError("map is damaged");
   s.type = int32_t(type);
   if (s.type == SAI_TYPE_NO_LASTING_LIGHT) s.state = 0;
-  if (i < uint32_t(PLACEMENT_MAX)) items[count++] = s;
+  if (i >= uint32_t(PLACEMENT_MAX)) return count;
+  items[count] = s;
+  return count + 1;
 }
 
 // A sai that starts in state 2 is stored with its type negated.
@@ -222,10 +228,10 @@ static void exchangeSaiPlacementList(saiPlacementList& list, File& file, int ver
     }
   }
   saiPlacement* items = list.items;
-  int32_t count = list.count;
-  exchangeRecordList(file, n, saiRecordBytes(version),
-                     [&](auto& from, uint32_t i) { exchangeSaiRecord(items, count, i, from, version); });
-  list.count = count;
+  list.count = exchangeRecordList(file, n, saiRecordBytes(version), list.count,
+                                  [items, version](auto& from, uint32_t i, int32_t count) {
+                                    return exchangeSaiRecord(items, count, i, from, version);
+                                  });
   exchangeChunkFooter("sail", file);
 }
 

@@ -209,7 +209,24 @@ static void putLoadingImage(int index, float x, float y, int alignX, float scale
   putSprite(s);
 }
 
+namespace {
+// What the last loading screen drawn was made of: the same again is the same picture.
+struct t_loadingPicture {
+  int32_t width = -1, height = -1, images = -1;
+  float fraction = -1;
+  int framesKept = 0;
+  bool operator==(const t_loadingPicture& o) const {
+    return width == o.width && height == o.height && images == o.images && fraction == o.fraction;
+  }
+};
+t_loadingPicture shownLoadingPicture;
+// A picture kept this many frames is drawn again all the same (a window that was covered
+// shows it whole again).
+constexpr int LOADING_FRAMES_KEPT_MAX = 15;
+}  // namespace
+
 void drawLoadingScreen(t_gameCore* game) {
+  const bool drawnBefore = game->loadingScreenDrawn != 0;
   game->loadingScreenDrawn = 1;
   int32_t w = gameWindow.width, h = gameWindow.height;
   setViewport(0, 0, w, h);
@@ -219,11 +236,24 @@ void drawLoadingScreen(t_gameCore* game) {
   game->displayedProgress = approach(game->displayedProgress, target, LOADING_BAR_RATE, 0.01f);
   float fraction = game->displayedProgress / LOADING_BAR_FULL;
   if (fraction > 1) fraction = 1;
+  lastTickTime = engineClock.total;
+  // While the bar stands still the picture is the one on the screen: it stays up, and the
+  // software renderer fills no window of pixels for it (the loading thread gets the processor).
+  t_loadingPicture picture;
+  picture.width = w;
+  picture.height = h;
+  picture.images = loadScreenImages.imgs.count;
+  picture.fraction = fraction;
+  if (drawnBefore && picture == shownLoadingPicture && shownLoadingPicture.framesKept < LOADING_FRAMES_KEPT_MAX) {
+    shownLoadingPicture.framesKept++;
+    frameKeepsShownPicture = true;
+    return;
+  }
+  shownLoadingPicture = picture;
   // A missing loading image leaves the screen black rather than ending the program.
   if (loadScreenImages.imgs.count >= 3) {
     putLoadingImage(0, cx - 26, cy - 50, 2, 1);
     putLoadingImage(2, cx - 99, cy + 50, 0, fraction);
     putLoadingImage(1, cx, cy + 50, 2, 1);
   }
-  lastTickTime = engineClock.total;
 }

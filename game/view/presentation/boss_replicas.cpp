@@ -110,8 +110,6 @@ void playBossSound(const bichoClient* c, int k, float x, float y) {
   if (int id = bossSound(c, k)) playSoundAt(id, int(x), int(y), 0, 0);
 }
 
-bool shadowPass() { return silhouettePass != 0; }
-
 void drawUnlit(t_sprite& s) {
   if (!s.image || roomUpdatePass || silhouettePass) return;
   putSprite(s);

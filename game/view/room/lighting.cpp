@@ -3,6 +3,7 @@
 // sprite lists that take their corner colours from the lights.
 #include "game/view/room/lighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,32 @@ bool sameLight(const light& a, const light& b) {
          a.colour == b.colour && a.kind == b.kind && a.list == b.list && a.noShadow == b.noShadow && a.flag == b.flag;
 }
 
+// Whether drawStaticAlphaLayer draws the darkness layer this frame.
+bool darknessDrawn(const lightMap* lm) {
+  return lightingOn && lm->enabled && !shownRoomUnlit() && darknessBuilt;
+}
+
 }  // namespace
+
+bool hiddenUnderDarkness(const lightMap* lm, const t_sprite& s) {
+  float x0 = s.cornerX[0], x1 = x0, y0 = s.cornerY[0], y1 = y0;
+  for (int i = 1; i < 4; i++) {
+    x0 = std::min(x0, s.cornerX[i]);
+    x1 = std::max(x1, s.cornerX[i]);
+    y0 = std::min(y0, s.cornerY[i]);
+    y1 = std::max(y1, s.cornerY[i]);
+  }
+  // The cells the box touches; a box reaching past the layer is not covered.
+  if (!(x0 >= 0 && y0 >= 0 && x1 <= 16.0f * DARKNESS_COLS && y1 <= 16.0f * DARKNESS_ROWS) || !(x1 > x0 && y1 > y0))
+    return false;
+  const int c0 = int(x0 / 16), c1 = int(std::ceil(x1 / 16)), j0 = int(y0 / 16), j1 = int(std::ceil(y1 / 16));
+  // A cell is solid black when its four corners are; corners are shared, so every grid point
+  // from (c0, j0) to (c1, j1) must be unlit.
+  for (int c = c0; c <= c1; c++)
+    for (int j = j0; j <= j1; j++)
+      if (!(gridAt(lm->shown, c, j) <= 0)) return false;
+  return true;
+}
 
 void initAlphaList(alphaList* list, const char* label, int capacity) {
   debugLastStep("ini alphas before malloc");
@@ -140,10 +166,12 @@ void addToAlphaList(alphaList* list, const t_sprite& sprite, int lit) {
   list->count++;
 }
 
-void drawAlphaList(alphaList* list) {
+void drawAlphaList(alphaList* list, bool underDarkness) {
   lightMap* lm = roomLight;
+  const bool skipHidden = underDarkness && lm && darknessDrawn(lm);
   for (int i = 0; i < list->count; i++) {
     t_sprite& s = list->sprites[i];
+    if (skipHidden && hiddenUnderDarkness(lm, s)) continue;
     if (list->lit[i] && lm && lightingOn && litSpritesOn) {
       // The right-hand corners are sampled one pixel inside, so neighbouring sprites agree.
       uint32_t c[4];
@@ -383,8 +411,34 @@ void fadeLightMap(lightMap* lm) {
 void drawStaticAlphaLayer(lightMap* lm) {
   buildDarkness();
   if (!lightingOn || !lm->enabled || shownRoomUnlit() || !darknessBuilt) return;
-  for (int c = 0; c < DARKNESS_COLS; c++) {
+  auto unlit = [&](int c, int j) { return gridAt(lm->shown, c, j) <= 0; };
+  auto solid = [&](int c, int j) { return unlit(c, j) && unlit(c + 1, j) && unlit(c, j + 1) && unlit(c + 1, j + 1); };
+  // A solid black cell over pixels nothing was drawn on since the clear would paint black on
+  // black: it is left out. Told for every cell before the layer draws any of its own quads.
+  static bool overDrawn[DARKNESS_COLS * DARKNESS_ROWS];
+  for (int c = 0; c < DARKNESS_COLS; c++)
     for (int j = 0; j < DARKNESS_ROWS; j++) {
+      t_sprite& s = darkness.sprites[c * DARKNESS_ROWS + j];
+      s.dirtyGeometry = 1;
+      overDrawn[c * DARKNESS_ROWS + j] = !solid(c, j) || drawnUnder(s);
+    }
+  auto overDrawing = [&](int c, int j) { return overDrawn[c * DARKNESS_ROWS + j]; };
+  for (int j = 0; j < DARKNESS_ROWS; j++) {
+    for (int c = 0; c < DARKNESS_COLS; c++) {
+      // A run of cells unlit at every corner is solid black: one quad over the run paints the
+      // same pixels as its cells would.
+      if (solid(c, j)) {
+        int run = 0;
+        while (c + run < DARKNESS_COLS && solid(c + run, j) && overDrawing(c + run, j)) run++;
+        if (run == 0) continue;
+        t_sprite s = darkness.sprites[c * DARKNESS_ROWS + j];
+        s.setSize(16.0f * float(run), 16);
+        for (float& o : s.opacity) o = 1;
+        s.dirtyGeometry = 1;
+        putSprite(s);
+        c += run - 1;
+        continue;
+      }
       float a = gridAt(lm->shown, c, j), b = gridAt(lm->shown, c + 1, j);
       float d = gridAt(lm->shown, c + 1, j + 1), e = gridAt(lm->shown, c, j + 1);
       if (a >= 1 && b >= 1 && d >= 1 && e >= 1) continue;

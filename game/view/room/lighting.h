@@ -32,8 +32,10 @@ void clearAlphaList(alphaList* list);
 // Appends a copy of the sprite (vertices brought up to date); a sprite whose four corners are
 // fully transparent is not kept. The list grows by 32 when full.
 void addToAlphaList(alphaList* list, const t_sprite& sprite, int lit);
-// Puts the sprites in order; lit ones take their corner colours from getLightAt.
-void drawAlphaList(alphaList* list);
+// Puts the sprites in order; lit ones take their corner colours from getLightAt. With
+// underDarkness, a sprite that the frame's darkness layer will cover in solid black is left out
+// (it could not be seen): only for the room's layers drawn before that layer.
+void drawAlphaList(alphaList* list, bool underDarkness = false);
 
 struct light {
   float x, y;
@@ -105,6 +107,10 @@ void buildLightMap(lightMap* lm, const roomTerrain* terrain);
 void fadeLightMap(lightMap* lm);
 void rebuildStaticLight(lightMap* lm);
 void drawStaticAlphaLayer(lightMap* lm);
+// Whether the darkness layer, as drawStaticAlphaLayer will draw it from the grid shown now,
+// paints every pixel of the sprite's quad solid black: each of its 16 x 16 cells the quad
+// touches is drawn with all four corners fully dark.
+bool hiddenUnderDarkness(const lightMap* lm, const t_sprite& s);
 void addLightToGrid(lightMap* lm, const light& l, const roomTerrain* terrain);
 void addLightToGridOccluded(lightMap* lm, const light& l, int stopAtWalls);
 // Builds the darkness layer when the view is declared and it was not built yet.

@@ -232,7 +232,9 @@ void drawBackground(roomDisplay* d, int pass) {
       }
     }
   }
-  drawAlphaList(list);
+  // The darkness drawn over the room later in the frame paints its unlit cells solid black:
+  // the cells of the background under them are not drawn.
+  drawAlphaList(list, true);
 }
 
 void drawBackTiles(roomDisplay* d) {
@@ -266,7 +268,7 @@ void drawBackTiles(roomDisplay* d) {
       if (backTiles.lit[i]) drawSpriteLit(roomLight, backTiles.sprites[i], 0);
     return;
   }
-  drawAlphaList(&backTiles);
+  drawAlphaList(&backTiles, true);
 }
 
 void drawExtraTiles(roomDisplay* d) {
@@ -322,7 +324,7 @@ void drawFrontTiles(roomDisplay* d) {
       }
     }
   }
-  drawAlphaList(&frontTiles);
+  drawAlphaList(&frontTiles, true);
 }
 
 void drawFrontTilesTileset1(roomDisplay* d) {

@@ -105,6 +105,23 @@ TEST(Idb, DiskFilesHoldBlueGreenRedAndAreSwappedOnLoading) {
     }
     idb.free(true);
   }
+  // A texture wide enough for the swap's long steps, and a few pixels past them: every pixel
+  // comes back as written, in both pixel sizes.
+  for (uint32_t bpp : {4u, 3u}) {
+    const uint32_t width = 203;
+    std::vector<uint8_t> rgba(width * bpp);
+    for (size_t i = 0; i < rgba.size(); i++) rgba[i] = uint8_t(i * 7 + i / 5);
+    t_idbSource src;
+    src.addTexture(width, 1, bpp, rgba);
+    src.addImage(0, 0, 0, int(width), 1);
+    for (bool compress : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bpp << " " << compress);
+      t_idb idb = {};
+      loadBytes(idb, writeIdbBytes(src, compress), true);
+      EXPECT_EQ(pixels(idb.textures.list[0]), rgba);
+      idb.free(true);
+    }
+  }
 }
 
 TEST(Idb, SaveThenLoadWithoutSwapGivesTheSameDatabase) {
@@ -192,6 +209,51 @@ TEST(Idb, ADeferredReleaseOutlivesTheFreedDatabase) {
   idbDeferredMode.store(0, std::memory_order_release);
   EXPECT_EQ(openIdbCount(), 0);
   EXPECT_EQ(allocStats().count, blocks) << "the textures' list and pixels went with the release";
+}
+
+// The loading thread reads and unpacks the next database while the main thread has not yet taken
+// the one before: only the hand-over of the second waits for the first. Both reach the main
+// thread, one at a time, in the order opened.
+TEST(Idb, TheNextDatabaseIsUnpackedWhileTheOneBeforeWaitsForItsUpload) {
+  TempWorkDir dir;
+  t_idbSource first, second;
+  first.addTexture(4, 4, 4, std::vector<uint8_t>(64, 90));
+  first.addImage(0, 0, 0, 4, 4);
+  second.addTexture(8, 2, 4, std::vector<uint8_t>(64, 40));
+  second.addTexture(2, 2, 3, std::vector<uint8_t>(12, 7));
+  second.addImage(1, 0, 0, 2, 2);
+  ASSERT_TRUE(writeIdbFile("first.idb", first, true));
+  ASSERT_TRUE(writeIdbFile("second.idb", second, true));
+  t_idb a{}, b{};
+  idbDeferredMode.store(1, std::memory_order_release);
+  std::atomic<int> opened{0};
+  std::thread loader([&] {
+    a.open("first.idb", false, false);
+    opened.store(1, std::memory_order_release);
+    b.open("second.idb", false, false);
+    opened.store(2, std::memory_order_release);
+  });
+  while (opened.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+  // Nothing is served until the second database holds its pixels (a bound, not a timing: a
+  // loader that waits first never gets there).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto unpacked = [&b] { return std::atomic_ref<int>(b.textures.count).load(std::memory_order_acquire) == 2; };
+  while (!unpacked() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  EXPECT_TRUE(unpacked()) << "the second database waited for the first's upload before being read";
+  EXPECT_EQ(opened.load(), 1) << "the second was handed over while the first was pending";
+  while (opened.load(std::memory_order_acquire) != 2) {
+    uploadPendingIdb();
+    std::this_thread::yield();
+  }
+  loader.join();
+  uploadPendingIdb();
+  idbDeferredMode.store(0, std::memory_order_release);
+  EXPECT_EQ(openIdbCount(), 2);
+  ASSERT_EQ(b.imgs.count, 1);
+  EXPECT_EQ(b.getImage(0)->texture, &b.textures.list[1]);
+  a.free(true);
+  b.free(true);
+  EXPECT_EQ(openIdbCount(), 0);
 }
 
 // Offsets in a one-texture 2 x 1 RGBA file: the texture record starts at 12.

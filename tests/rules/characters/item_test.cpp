@@ -722,6 +722,22 @@ TEST_F(ItemWorld, TheChunkIs57BytesAndReadsBackAsWritten) {
   saveItem(&it, copy);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.data()) + 4, 4), u32Bytes(0)) << "a personal copy";
   copy.close();
+
+  // Whole in the buffer, just fitting, one byte short of it, behind other bytes at the buffer's
+  // end: the same bytes, the file's size and cursor after them.
+  it.flags = 0;
+  for (int capacity : {256, ITEM_CHUNK_SIZE + 1, ITEM_CHUNK_SIZE, 1}) {
+    SCOPED_TRACE(capacity);
+    qv_file f;
+    qv_bufferFile::openForWrite(f, nullptr, capacity);
+    f.writeU8(7);
+    saveItem(&it, f);
+    f.writeU8(8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data()), size_t(f.size())),
+              u8Byte(7) + chunkBytes(SAVE_VERSION, 1234) + u8Byte(8));
+    EXPECT_EQ(f.tell(), ITEM_CHUNK_SIZE + 2);
+    f.close();
+  }
 }
 
 TEST_F(ItemWorld, OlderVersionsLeaveTheirFieldsOut) {

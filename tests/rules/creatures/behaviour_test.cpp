@@ -171,6 +171,56 @@ TEST_F(Behaviour, FindNearestEnemyPassesOverTheHiddenAndOrdersTeams) {
   EXPECT_EQ(far->typeCopy.hitBoxHeight, 16);
 }
 
+// A viewer behind whose wall many nearer foes stand (a guard above its ledge): the search goes
+// on past them in order of distance and still breaks ties by team, then by the list.
+TEST_F(Behaviour, FindNearestEnemyGoesOnPastManyHiddenFoesInOrder) {
+  bicho* me = hunter(300);
+  for (int row = 0; row < ROOM_TILE_ROWS; row++) solid(16, row);  // a wall at x 256..271
+  std::vector<bicho*> hidden;
+  for (int i = 0; i < 8; i++) hidden.push_back(prey(250 - 6 * float(i)));  // 50 to 92 px away
+  bicho* farther = prey(420);
+  bicho* earlier = prey(400);
+  bicho* later = prey(400);
+  earlier->team = 3;
+  for (bicho* h : hidden) EXPECT_FALSE(canTarget(me, h));
+  EXPECT_EQ(findNearestEnemy(me), later->uniqueId) << "ties at 100 px: the lower team";
+  later->team = 4;
+  EXPECT_EQ(findNearestEnemy(me), earlier->uniqueId);
+  earlier->team = 4;
+  EXPECT_EQ(findNearestEnemy(me), earlier->uniqueId) << "equal teams: the first in the list";
+  earlier->state = later->state = BICHO_FALLEN;
+  EXPECT_EQ(findNearestEnemy(me), farther->uniqueId);
+  farther->x = 120;  // behind the wall as well
+  EXPECT_EQ(findNearestEnemy(me), 0u);
+  // The hidden ones still get the hit box the sight test fills in.
+  hidden[5]->typeCopy.hitBoxHeight = 0;
+  EXPECT_EQ(findNearestEnemy(me), 0u);
+  EXPECT_EQ(hidden[5]->typeCopy.hitBoxHeight, 16);
+}
+
+// A viewer on a ledge and one foe below it, moved over a grid that takes in the ledge's ends and
+// the rows just under it: the search names the foe exactly when the sight test passes.
+TEST_F(Behaviour, FindNearestEnemyBelowALedgeAgreesWithTheSightTest) {
+  bicho* me = hunter(300, 200);
+  bicho* foe = prey(0);
+  for (int col = 12; col <= 25; col++) solid(col, 13);  // a ledge at y 208..223, x 192..415
+  for (const float viewerY : {200.0f, 150.0f}) {
+    me->y = viewerY;
+    int seen = 0, hidden = 0;
+    for (float y = 226; y <= 490; y += y < 260 ? 1.5f : 23) {
+      for (float x = 20; x <= 1000; x += 3.25f) {
+        foe->x = x;
+        foe->y = y;
+        const bool visible = canTarget(me, foe);
+        (visible ? seen : hidden)++;
+        ASSERT_EQ(findNearestEnemy(me), visible ? foe->uniqueId : 0u) << "foe at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(seen, 100) << viewerY;
+    EXPECT_GT(hidden, 100) << viewerY;
+  }
+}
+
 TEST_F(Behaviour, TheRoomsWideSightComesFromItsFlagOrTheGameOption) {
   open();
   roomRecord& rec = theWorldMap.rooms[roomIndex(RX, RY, RZ)];

@@ -189,4 +189,120 @@ TEST_F(Lighting, TheDarknessLayerSkipsLitQuadsAndKeepsOutOfUnlitRooms) {
   EXPECT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), 0);
 }
 
+// A static layer drawn before the darkness leaves out what the darkness will paint solid black:
+// a box every cell of which has its four corners unlit. A box touching a lit corner, one
+// reaching past the layer, and every box of a frame without darkness are drawn.
+TEST_F(Lighting, ABackgroundCellUnderSolidDarknessIsLeftOut) {
+  ASSERT_NE(darknessLayer(), nullptr);
+  for (float& s : lm->shown) s = 0;
+  lm->shown[10 * LIGHT_GRID_ROWS + 10] = 0.5f;
+  lm->enabled = 1;
+  alphaList list{};
+  struct box { float x, y; bool drawn; } boxes[] = {
+      {0, 16, false},     // columns 0..2, rows 1..5: all dark
+      {144, 96, true},    // its cells (9..11, 6..10) share the lit corner (10, 10)
+      {176, 176, false},  // starts on column 11: the cells around the lit corner are not its own
+      {112, 160, true},   // ends on x 160 and starts on row 10: cell (9, 10) has the lit corner
+      {980, 420, true},   // reaches past the layer's right edge (1008) and bottom (496)
+      {-8, 16, true},     // starts left of the layer
+  };
+  for (const box& b : boxes) {
+    t_sprite s;
+    s.init();
+    s.setPos(b.x, b.y);
+    s.setSize(48, 80);
+    s.setColor(0xFFFFFF);
+    addToAlphaList(&list, s, 0);
+  }
+  ASSERT_EQ(list.count, 6);
+  const int n = captured([&] { drawAlphaList(&list, true); });
+  int k = 0;
+  for (const box& b : boxes) {
+    if (!b.drawn) continue;
+    ASSERT_LT(k, n);
+    EXPECT_EQ(shot(k).cornerX[0], b.x) << b.x << " " << b.y;
+    EXPECT_EQ(shot(k).cornerY[0], b.y);
+    k++;
+  }
+  EXPECT_EQ(n, k) << "the hidden boxes are left out";
+  EXPECT_EQ(captured([&] { drawAlphaList(&list, false); }), 6) << "a layer drawn after the darkness";
+  lm->enabled = 0;
+  EXPECT_EQ(captured([&] { drawAlphaList(&list, true); }), 6) << "no darkness this frame";
+  freeAlphaList(&list);
+}
+
+// Where the darkness is solid black over something drawn, a row's run of unlit cells is one quad
+// over the run, opaque at every corner; the cells that touch a lit corner keep their own quads.
+TEST_F(Lighting, TheDarknessPaintsARunOfUnlitCellsAsOneQuad) {
+  ASSERT_NE(darknessLayer(), nullptr);
+  for (float& s : lm->shown) s = 0;
+  lm->enabled = 1;
+  forgetDrawnPixels();
+  t_sprite room;
+  room.init();
+  room.setPos(0, 0);
+  room.setSize(16 * DARKNESS_COLS, 16 * DARKNESS_ROWS);
+  putSprite(room);
+  flushPendingSprites();
+  ASSERT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), DARKNESS_ROWS) << "one quad a row";
+  EXPECT_EQ(shot(0).cornerX[0], 0.0f);
+  EXPECT_EQ(shot(0).cornerX[1], 16.0f * DARKNESS_COLS);
+  EXPECT_EQ(shot(0).cornerY[2], 16.0f);
+  for (float o : shot(0).opacity) EXPECT_EQ(o, 1.0f);
+  // A half-lit corner at (20, 5): the cells (19..20, 4..5) around it are quads of their own and
+  // rows 4 and 5 fall into two runs each, either side of them.
+  lm->shown[20 * LIGHT_GRID_ROWS + 5] = 0.5f;
+  ASSERT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), DARKNESS_ROWS - 2 + 2 * 4);
+  const int row4 = 4;  // the first quad of row 4: rows 0..3 are one quad each
+  EXPECT_EQ(shot(row4).cornerX[0], 0.0f);
+  EXPECT_EQ(shot(row4).cornerX[1], 16.0f * 19);
+  EXPECT_EQ(shot(row4 + 1).cornerX[0], 16.0f * 19);
+  EXPECT_EQ(shot(row4 + 1).cornerX[1], 16.0f * 20);
+  EXPECT_EQ(shot(row4 + 1).opacity[2], 0.5f) << "its bottom-right corner is the lit point";
+  EXPECT_EQ(shot(row4 + 1).opacity[0], 1.0f);
+  EXPECT_EQ(shot(row4 + 2).opacity[3], 0.5f);
+  EXPECT_EQ(shot(row4 + 3).cornerX[0], 16.0f * 21);
+  EXPECT_EQ(shot(row4 + 3).cornerX[1], 16.0f * DARKNESS_COLS);
+}
+
+// Solid black over pixels that still hold the clear colour changes nothing: those cells are
+// left out, and the ones over what was drawn since the clear (a quad, a line) stay, around all
+// of it. The cells touching a lit corner are drawn wherever they lie.
+TEST_F(Lighting, SolidDarknessOverTheClearedScreenIsLeftOut) {
+  ASSERT_NE(darknessLayer(), nullptr);
+  for (float& s : lm->shown) s = 0;
+  lm->enabled = 1;
+  forgetDrawnPixels();
+  EXPECT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), 0) << "nothing drawn since the clear";
+
+  t_sprite box;
+  box.init();
+  box.setPos(320, 160);
+  box.setSize(32, 32);
+  putSprite(box);
+  drawLine(nullptr, 600, 300, 640, 300, 0xFFFFFF, 0xFFFFFF, 0, 0);
+  flushPendingSprites();
+  const int n = captured([&] { drawStaticAlphaLayer(lm.get()); });
+  ASSERT_GT(n, 0);
+  // Every pixel of the box and of the line lies under a quad that was put.
+  auto covered = [&](float x, float y) {
+    for (int i = 0; i < n; i++)
+      if (shot(i).cornerX[0] <= x && x < shot(i).cornerX[1] && shot(i).cornerY[0] <= y && y < shot(i).cornerY[2])
+        return true;
+    return false;
+  };
+  for (float y = 160; y < 192; y += 1)
+    for (float x = 320; x < 352; x += 1) ASSERT_TRUE(covered(x + 0.5f, y + 0.5f)) << x << " " << y;
+  for (float x = 600; x <= 640; x += 1) ASSERT_TRUE(covered(x, 300)) << x;
+  EXPECT_FALSE(covered(100, 100));
+  EXPECT_FALSE(covered(800, 400));
+
+  // A partly lit cell far from anything drawn is drawn all the same.
+  lm->shown[40 * LIGHT_GRID_ROWS + 25] = 0.5f;
+  forgetDrawnPixels();
+  ASSERT_EQ(captured([&] { drawStaticAlphaLayer(lm.get()); }), 4);
+  EXPECT_EQ(shot(0).cornerX[0], 16.0f * 39);
+  EXPECT_EQ(shot(0).cornerY[0], 16.0f * 24);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/core/alloc.h"
 #include "engine/files/file.h"
+#include "engine/files/packed.h"
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/boss_script.h"
 #include "game/rules/stream/chunk_tags.h"
@@ -814,6 +815,106 @@ TEST_F(MapFileTest, AByteFlippedInThePackedFileIsADecodeError) {
       }
     }
   }
+}
+
+// The text a load ends with ("" when it loads), and the one the whole file's checks give in their
+// order: the unpacking, the footer, then the decoder on the unpacked body.
+std::string loadMapFileText(worldMap& map, const char* path) {
+  try {
+    loadMapFile(map, path);
+  } catch (const AppErrorException& e) {
+    return e.what();
+  }
+  return "";
+}
+std::string wholeFileText(worldMap& map, std::string packed) {
+  int n = 0, error = 0;
+  uint8_t* unpacked = unpackBuffer(reinterpret_cast<uint8_t*>(packed.data()), int(packed.size()), &n, nullptr, &error);
+  if (!unpacked) return "Decode error " + std::to_string(error);
+  const std::string body(reinterpret_cast<const char*>(unpacked), size_t(n));
+  pfree2(unpacked, 0);
+  if (!crcFileCheck(body.data(), int(body.size()))) return "map is damaged";
+  try {
+    loadFromBytes(map, body);
+  } catch (const AppErrorException& e) {
+    return e.what();
+  }
+  return "";
+}
+std::string withFooter(std::string body) {
+  const uint32_t sum = crcSum(body.data(), int(body.size()));
+  body += char(CRC_MARK_A);
+  body += char(CRC_MARK_B);
+  for (int i = 0; i < 4; i++) body += char(sum >> (8 * i));
+  return body;
+}
+std::string packedBytes(const std::string& body) {
+  qv_file out;
+  qv_bufferFile::openForWrite(out, nullptr, 16384);
+  out.write(body.data(), int(body.size()));
+  out.pack();
+  std::string bytes(reinterpret_cast<const char*>(out.data()), size_t(out.size()));
+  out.close();
+  return bytes;
+}
+
+// A map of hundreds of rooms damaged far into its bytes, in the packed file or in the body under
+// a footer that no longer matches, ends with the text the whole file's checks give in their
+// order (the unpacking, then the footer), the decoder's own only when those hold: a loader that
+// decodes before it has unpacked and summed everything must keep it so.
+TEST_F(MapFileTest, DamagePastTheFirstPieceEndsWithTheWholeFilesText) {
+  TempWorkDir dir;
+  decoTypeNum = 8;
+  allocDecoTypes(decoTypes);
+  map.mapId = MAP_ID_MAIN;
+  constexpr int ROOMS = 800;
+  for (int room = 0; room < ROOMS; room++) {
+    for (int i = 0; i < ROOM_PIEZAS; i++) map.piezas[room][i] = uint32_t(i % 3) | uint32_t(room % 7) << 12;
+    for (int d = 0; d < 8; d++) addDeco(map.decos[room], d * 40, 400, 0, uint16_t(d), 0);
+    for (int k = 0; k < 4; k++) addSaiPlacement(map.sais[room], k, 5, k + 1, k & 1);
+    setDialogParagraph(map.dialogs.edit(room).dialogs[0], u"A line of text for this room.", 1);
+  }
+  const std::string body = saveToBytes(map);
+  ASSERT_GT(body.size(), 600000u);
+  const std::string whole = withFooter(body);
+  const std::string packed = packedBytes(whole);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* text;  // the text the whole file's checks give, or null to take theirs as it is
+  };
+  std::vector<Case> cases;
+  for (int percent : {30, 55, 80, 97}) {
+    std::string damaged = packed;
+    damaged[damaged.size() * size_t(percent) / 100] ^= 0x21;
+    cases.push_back({"a packed byte flipped", damaged, nullptr});
+  }
+  // A room's tag far into the body: under the old footer the footer fails first; under a footer
+  // made for it the decoder's own text stands.
+  std::string badTag = body;
+  const size_t tagAt = badTag.find("ROOM", badTag.size() * 7 / 10);
+  ASSERT_NE(tagAt, std::string::npos);
+  badTag[tagAt + 1] = 'X';
+  cases.push_back({"a room tag under the old footer", packedBytes(badTag + whole.substr(body.size())), "map is damaged"});
+  cases.push_back({"a room tag under its own footer", packedBytes(withFooter(badTag)), nullptr});
+  // A paragraph longer than the bytes left, far into the body.
+  std::string longText = body;
+  const char line[] = "A\0 \0l\0i\0n\0e";
+  const size_t textAt = longText.find(std::string(line, sizeof line - 1), longText.size() * 8 / 10);
+  ASSERT_NE(textAt, std::string::npos);
+  for (int i = 0; i < 4; i++) longText[textAt - 4 + size_t(i)] = char(0xFF);
+  cases.push_back({"a paragraph's length under the old footer", packedBytes(longText + whole.substr(body.size())),
+                   "map is damaged"});
+  cases.push_back({"a paragraph's length under its own footer", packedBytes(withFooter(longText)), "map is damaged"});
+  cases.push_back({"the whole file", packed, ""});
+  for (const Case& c : cases) {
+    const std::string expected = wholeFileText(map, c.file);
+    if (c.text) EXPECT_EQ(expected, c.text) << c.what;
+    writeFileBytes("damaged.dat", c.file);
+    EXPECT_EQ(loadMapFileText(map, "damaged.dat"), expected) << c.what;
+  }
+  // The last load was the whole file: every room is there.
+  EXPECT_EQ(saveToBytes(map), body);
 }
 
 TEST_F(MapFileTest, TheHeaderReaderListsByLockAndReadsItsOwnVersionCutOffs) {
