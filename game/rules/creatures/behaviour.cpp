@@ -812,6 +812,19 @@ float eyeY(const bicho* c) {
   return ey;
 }
 
+// A line of sight's steps: (dx, dy) halved until neither is above 16 px, n the steps it then
+// takes; false past the most steps a line may take.
+bool sightSteps(float& dx, float& dy, int32_t& n) {
+  n = 1;
+  while (std::fabs(dx) > 16 || std::fabs(dy) > 16) {
+    if (n >= SIGHT_STEPS_MAX) return false;
+    dx /= 2;
+    dy /= 2;
+    n *= 2;
+  }
+  return true;
+}
+
 // The tests of the sight test on where the two stand: the eye points, the sight cone, the line
 // of sight and the reach. t's hit box height is set.
 bool inSight(bicho* v, bicho* t) {
@@ -822,13 +835,8 @@ bool inSight(bicho* v, bicho* t) {
   if (v->typeCopy.patternMode == 1 && (std::fabs(dy) > std::fabs(dx) || float(v->facing) * dx < 0)) return false;
 
   // The line of sight, in at most 64 steps of 16 px or less.
-  int32_t n = 1;
-  while (std::fabs(dx) > 16 || std::fabs(dy) > 16) {
-    if (n >= SIGHT_STEPS_MAX) return false;
-    dx /= 2;
-    dy /= 2;
-    n *= 2;
-  }
+  int32_t n;
+  if (!sightSteps(dx, dy, n)) return false;
   float px = v->x, py = vey;
   const roomTerrain* terrain = v->roomTerrain;
   for (int32_t i = 0; i < n; i++) {
@@ -887,13 +895,8 @@ bool blockedByBand(const sightBand& band, float ex, float ey, float tx, float ty
   if (!band.found || !(ty >= band.bottom + 1)) return false;
   float dx = tx - ex, dy = ty - ey;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
-  int32_t n = 1;
-  while (std::fabs(dx) > 16 || std::fabs(dy) > 16) {
-    if (n >= SIGHT_STEPS_MAX) return false;
-    dx /= 2;
-    dy /= 2;
-    n *= 2;
-  }
+  int32_t n;
+  if (!sightSteps(dx, dy, n)) return false;
   if (!(dy <= 15.99f)) return false;
   const double slope = (double(tx) - double(ex)) / (double(ty) - double(ey));
   const double xTop = double(ex) + (double(band.top) - double(ey)) * slope;
