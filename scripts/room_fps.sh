@@ -19,9 +19,7 @@ sendkeys=$tree/$build/sendkeys
 if [ ! -x "$sendkeys" ]; then cc -O2 -o "$sendkeys" "$tree/tools/sendkeys/sendkeys.c" -lX11 || exit 1; fi
 . $tree/scripts/xvfb.sh
 startXvfb
-dir=$(mktemp -d /tmp/nest_XXXX)
-for f in data image mask sound voices maps; do [ -e $c/$f ] && ln -s $c/$f $dir/$f; done
-sed 's#<languageGame>0</languageGame>#<languageGame>2</languageGame>#' $c/config_default.cfg > $dir/config.cfg
+freshPlayFolder $c
 cd $dir
 export DISPLAY=$display
 LIBGL_ALWAYS_SOFTWARE=1 MORVAK_HEADLESS=1 MORVAK_FRONT_LOG=1 MORVAK_TEST_START="${START:-13 7 0 100 480}" \

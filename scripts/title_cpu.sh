@@ -10,9 +10,7 @@ secs=${1:-8}; build=${2:-build/release}
 c=$tree/$build/content
 . $tree/scripts/xvfb.sh
 startXvfb
-dir=$(mktemp -d /tmp/idle_XXXX)
-for f in data image mask sound voices maps; do [ -e $c/$f ] && ln -s $c/$f $dir/$f; done
-sed 's#<languageGame>0</languageGame>#<languageGame>2</languageGame>#' $c/config_default.cfg > $dir/config.cfg
+freshPlayFolder $c
 cd $dir
 DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 MORVAK_HEADLESS=1 MORVAK_FRAME_TIME_LOG=$dir/frames.txt ${BIN:-$c/morvak} >/dev/null 2>&1 &
 pid=$!
