@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
@@ -930,15 +931,53 @@ void bossHit(bicho* c, hitZone* z) {
     teamKill(c);
 }
 
+namespace {
+
+// What a zone of several hits tests every creature of the room against: the row of its side's
+// relations (null for a side out of range, which allows no team) and its rectangle ordered as
+// rectsOverlap orders it. A strike may change the zone, so it is read again after each.
+struct zoneReach {
+  const uint32_t* relations;
+  float left, top, right, bottom;
+};
+
+zoneReach reachOf(const hitZone* z) {
+  zoneReach r;
+  r.relations = z->side >= 0 && z->side < TEAM_MAX ? teamRelations[z->side] : nullptr;
+  const float l = float(z->left), t = float(z->top), rt = float(z->right), b = float(z->bottom);
+  r.left = l > rt ? rt : l;
+  r.right = l > rt ? l : rt;
+  r.top = t > b ? b : t;
+  r.bottom = t > b ? t : b;
+  return r;
+}
+
+// overlapsBox(z, c) from the zone's rectangle read once.
+bool overlapsReach(const zoneReach& r, const bicho* c) {
+  float l = float(c->boxLeft), t = float(c->boxTop), rt = float(c->boxRight), b = float(c->boxBottom);
+  if (l > rt) std::swap(l, rt);
+  if (t > b) std::swap(t, b);
+  return r.left <= rt && l <= r.right && r.top <= b && t <= r.bottom;
+}
+
+}  // namespace
+
 // Every zone of the list in order (the counts are read again each round): a zone of several
 // hits strikes every creature it may reach, a zone of one hit the nearest in its direction.
 static void hitPass(hitZoneList* zones, roomBichoList* list) {
   for (int zi = 0; zi < zones->count; zi++) {
     hitZone* z = &zones->zones[zi];
     if (z->hitsLeft > 1) {
-      for (int i = 0; i < list->count; i++) {
+      zoneReach r = reachOf(z);
+      for (int i = 0; r.relations && i < list->count; i++) {
         bicho* c = list->bichos[i];
-        if (teamAllows(z->side, c->team) && (overlapsBox(z, c) || isBoss(c))) bossHit(c, z);
+        // teamAllows(z->side, c->team) && (overlapsBox(z, c) || isBoss(c))
+        const int32_t team = c->team;
+        if (uint32_t(team) >= uint32_t(TEAM_MAX) || r.relations[team] == 0) continue;
+        if (overlapsReach(r, c) || isBoss(c)) {
+          bossHit(c, z);
+          r = reachOf(z);
+        }
       }
     }
     if (z->hitsLeft != 1) continue;
