@@ -947,12 +947,11 @@ namespace {
 bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   roomBichoList* list = listOf(b);
   if (!list || !viewerInBounds(b)) return nullptr;
-  // The ids in list order: a creature is listed (canTarget's lookup finds it) when it is the
-  // first with its id. Gathered only as far as the slots asked: most searches ask about one.
+  // The ids in list order, gathered by the loop over the candidates (they lie beside the team
+  // it reads): a creature is listed (canTarget's lookup finds it) when it is the first with its
+  // id.
   uint32_t ids[ROOM_BICHO_MAX];
-  int idsGathered = 0;
   auto listed = [&](int i) {
-    for (; idsGathered <= i; idsGathered++) ids[idsGathered] = list->bichos[idsGathered]->uniqueId;
     // Ids are as good as unique: a count of the earlier matches (a loop without an early exit,
     // which the compiler runs several ids at a time) settles almost every call.
     const uint32_t id = ids[i];
@@ -971,7 +970,6 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   int slots[ROOM_BICHO_MAX], teams[ROOM_BICHO_MAX];
   float offX[ROOM_BICHO_MAX], offY[ROOM_BICHO_MAX], dist[ROOM_BICHO_MAX];
   int m = 0;
-  bool finite = true;
   // The band under the viewer's eye, looked for when a candidate's eye lies a row below it.
   const roomTerrain* terrain = b->roomTerrain;
   const float bey = eyeY(b);
@@ -980,13 +978,16 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   bool bandLooked = false;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
+    ids[i] = o->uniqueId;
     if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
       continue;
     const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
     if (answer == 0) continue;
     // An untried test that the band under the viewer's eye answers: it would fail, and leaves no
     // mark. Below a ledge most foes of a viewer on it are so hidden.
-    if (answer == -1 && terrain) {
+    // An eye is not below its position when the hit box height is positive (an untried test
+    // says it is not 0), so a candidate standing above bandFrom needs no eye worked out.
+    if (answer == -1 && terrain && !(o->y < bandFrom && o->typeCopy.hitBoxHeight > 0)) {
       const float tey = eyeY(o);
       if (tey >= bandFrom) {
         if (!bandLooked) {
@@ -1001,8 +1002,20 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     seen[m] = answer;
     offX[m] = o->x - b->x;
     offY[m] = o->y - b->y;
-    finite = finite && std::isfinite(offX[m]) && std::isfinite(offY[m]);
     m++;
+  }
+  // Whether every offset is finite: an offset times 0 is 0 then, and not a number otherwise.
+  bool finite = true;
+  {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    __m128 sum = zero;
+    for (; k + 4 <= m; k += 4)
+      sum = _mm_add_ps(sum, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(offX + k), zero), _mm_mul_ps(_mm_loadu_ps(offY + k), zero)));
+    finite = _mm_movemask_ps(_mm_cmpeq_ps(sum, zero)) == 0xF;
+#endif
+    for (; k < m; k++) finite = finite && std::isfinite(offX[k]) && std::isfinite(offY[k]);
   }
   if (finite) {
     int k = 0;
