@@ -445,10 +445,12 @@ void ageTakenAttacks(bicho* b) {
 struct stepped {
   int32_t count = 0;
   uint32_t ids[BICHO_POOL_MAX];
+  // Mostly asked about an id not there yet: a count of the matches, without an early exit, is a
+  // loop the compiler runs several ids at a time.
   bool has(uint32_t id) const {
-    for (int i = 0; i < count; i++)
-      if (ids[i] == id) return true;
-    return false;
+    uint32_t matches = 0;
+    for (int i = 0; i < count; i++) matches += ids[i] == id;
+    return matches != 0;
   }
   void add(uint32_t id) {
     if (count < BICHO_POOL_MAX) ids[count++] = id;
@@ -553,7 +555,8 @@ void updateRoomBichos(roomBichoList* list) {
       i++;
       continue;
     }
-    done.add(b->uniqueId);
+    const uint32_t steppedId = b->uniqueId;
+    done.add(steppedId);
     if (b->state == BICHO_ASLEEP && b->wakeTimer == 0) {
       if (wakes) b->state = BICHO_IDLE;
       i++;
@@ -564,8 +567,9 @@ void updateRoomBichos(roomBichoList* list) {
     // that stepped.
     bool inPlace = i < list->count && list->bichos[i] == b;
     if (inPlace || listed(list, b)) {
-      // A boss that started over carries a new id: it has stepped all the same.
-      if (!done.has(b->uniqueId)) done.add(b->uniqueId);
+      // A boss that started over carries a new id: it has stepped all the same. (The id it
+      // stepped with was added just now, or refused by a full record, which refuses it again.)
+      if (b->uniqueId != steppedId && !done.has(b->uniqueId)) done.add(b->uniqueId);
       if (!isBoss(b)) computeBichoHitBox(b);
     }
     i = inPlace ? i + 1 : 0;
