@@ -967,7 +967,7 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   // team, slot): such a distance is finite and not negative, so its bits order as the floats do.
   uint64_t key[ROOM_BICHO_MAX];
   int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
-  int slots[ROOM_BICHO_MAX], teams[ROOM_BICHO_MAX];
+  uint32_t teamSlot[ROOM_BICHO_MAX];  // the key's low word: team << 8 | slot
   float offX[ROOM_BICHO_MAX], offY[ROOM_BICHO_MAX], dist[ROOM_BICHO_MAX];
   int m = 0;
   // The band under the viewer's eye, looked for when a candidate's eye lies a row below it.
@@ -976,11 +976,13 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   const float bandFrom = bey + 17;
   sightBand band;
   bool bandLooked = false;
+  // With the mask held to the teams there are, a team out of range finds no bit set in it.
+  teamMask &= (1u << TEAM_MAX) - 1;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
     ids[i] = o->uniqueId;
-    if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
-      continue;
+    const uint32_t team = uint32_t(o->team);
+    if (o == b || team >= 32 || !(teamMask >> team & 1) || o->state == BICHO_FALLEN) continue;
     const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
     if (answer == 0) continue;
     // An untried test that the band under the viewer's eye answers: it would fail, and leaves no
@@ -997,8 +999,7 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
         if (blockedByBand(band, b->x, bey, o->x, tey)) continue;
       }
     }
-    slots[m] = i;
-    teams[m] = o->team;
+    teamSlot[m] = team << 8 | uint32_t(i);
     seen[m] = answer;
     offX[m] = o->x - b->x;
     offY[m] = o->y - b->y;
@@ -1033,14 +1034,14 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     for (; k < m; k++)
       dist[k] = float(std::sqrt(double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k])));
   } else {
-    for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[slots[k]]);
+    for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[teamSlot[k] & 0xFF]);
   }
+  // Those out of range are written over by the next (no branch on the distance).
   int n = 0;
   for (int k = 0; k < m; k++) {
-    if (!(dist[k] < range)) continue;
-    const int i = slots[k];
-    key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | uint64_t(uint32_t(teams[k])) << 8 | uint64_t(uint32_t(i));
-    seen[n++] = seen[k];
+    key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | teamSlot[k];
+    seen[n] = seen[k];
+    n += dist[k] < range;
   }
   // An untried test leaves no mark, so it may come before the lookup that it needs.
   auto seenAt = [&](int k) {
