@@ -472,12 +472,14 @@ void computeBichoHitBox(bicho* b) {
   }
   float left = b->x - 16, top = b->y - 16, right = b->x + 16;
   float bottom = b->typeCopy.alignY == 2 ? b->y + 16 : top;
-  float x0, y0, x1, y1;
-  if (spriteColorSpot(b->sprite, HIT_BOX_MARK, &x0, &y0, 0) && spriteColorSpot(b->sprite, HIT_BOX_MARK, &x1, &y1, 1)) {
-    left = x0;
-    top = y0;
-    right = x1;
-    bottom = y1;
+  float x[2], y[2];
+  int found[2];
+  spriteColorSpotPair(b->sprite, HIT_BOX_MARK, x, y, found);
+  if (found[0] && found[1]) {
+    left = x[0];
+    top = y[0];
+    right = x[1];
+    bottom = y[1];
   }
   b->boxLeft = pix(left);
   b->boxTop = pix(top);
