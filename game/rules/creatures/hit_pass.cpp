@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
@@ -952,12 +951,12 @@ zoneReach reachOf(const hitZone* z) {
   return r;
 }
 
-// overlapsBox(z, c) from the zone's rectangle read once.
+// overlapsBox(z, c) from the zone's rectangle read once, without a branch: whether a creature
+// of the room meets a zone is as good as random from one to the next.
 bool overlapsReach(const zoneReach& r, const bicho* c) {
-  float l = float(c->boxLeft), t = float(c->boxTop), rt = float(c->boxRight), b = float(c->boxBottom);
-  if (l > rt) std::swap(l, rt);
-  if (t > b) std::swap(t, b);
-  return r.left <= rt && l <= r.right && r.top <= b && t <= r.bottom;
+  const float l = float(c->boxLeft), t = float(c->boxTop), rt = float(c->boxRight), b = float(c->boxBottom);
+  const float left = l > rt ? rt : l, right = l > rt ? l : rt, top = t > b ? b : t, bottom = t > b ? t : b;
+  return (r.left <= right) & (left <= r.right) & (r.top <= bottom) & (top <= r.bottom);
 }
 
 }  // namespace
