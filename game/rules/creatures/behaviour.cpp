@@ -963,8 +963,8 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     return list->bichos[j] == list->bichos[i];
   };
   // The candidates in list order with their offsets; the distances are then worked out in a
-  // loop of their own. Each candidate within range becomes one key that orders as (distance,
-  // team, slot): such a distance is finite and not negative, so its bits order as the floats do.
+  // loop of their own. The candidates order as the keys (distance, team, slot): such a distance,
+  // within range, is finite and not negative, so its bits order as the floats do.
   uint64_t key[ROOM_BICHO_MAX];
   int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
   uint32_t teamSlot[ROOM_BICHO_MAX];  // the key's low word: team << 8 | slot
@@ -1018,45 +1018,65 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
 #endif
     for (; k < m; k++) finite = finite && std::isfinite(offX[k]) && std::isfinite(offY[k]);
   }
-  if (finite) {
-    int k = 0;
-#if defined(__SSE2__)
-    // Two at a time: the same steps, each rounded as the lone ones are, without the library's
-    // check for a negative square (a sum of squares of finite offsets never is one), which
-    // kept the compiler from pairing them.
-    for (; k + 2 <= m; k += 2) {
-      const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offX + k))));
-      const __m128d y = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offY + k))));
-      const __m128 d = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y))));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dist + k), _mm_castps_si128(d));
-    }
-#endif
-    for (; k < m; k++)
-      dist[k] = float(std::sqrt(double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k])));
-  } else {
-    for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[teamSlot[k] & 0xFF]);
-  }
-  // Those out of range are written over by the next (no branch on the distance).
-  int n = 0;
-  for (int k = 0; k < m; k++) {
-    key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | teamSlot[k];
-    seen[n] = seen[k];
-    n += dist[k] < range;
-  }
   // An untried test leaves no mark, so it may come before the lookup that it needs.
   auto seenAt = [&](int k) {
-    const int slot = int(key[k] & 0xFF);
+    const int slot = int(teamSlot[k] & 0xFF);
     return seen[k] == 1 || (seen[k] == -1 && canTargetListed(b, list->bichos[slot]) && listed(slot));
   };
-  // The nearest left is picked afresh each time, in one pass over the keys without a branch: a
-  // viewer mostly sees one of the first few, and even one that sees few (a guard over its ledge)
-  // pays less so than for a sort of them all.
+  if (!finite) {
+    // Each distance as the lone test works it out, and the keys of those within range.
+    int n = 0;
+    for (int k = 0; k < m; k++) {
+      dist[k] = distance(b, list->bichos[teamSlot[k] & 0xFF]);
+      key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | teamSlot[k];
+      teamSlot[n] = teamSlot[k];
+      seen[n] = seen[k];
+      n += dist[k] < range;
+    }
+    // The nearest left is picked afresh each time, in one pass over the keys without a branch.
+    while (n > 0) {
+      int k = 0;
+      for (int j = 1; j < n; j++) k = key[j] < key[k] ? j : k;
+      if (seenAt(k)) return list->bichos[teamSlot[k] & 0xFF];
+      n--;
+      key[k] = key[n];
+      teamSlot[k] = teamSlot[n];
+      seen[k] = seen[n];
+    }
+    return nullptr;
+  }
+  // The squares of the distances. A distance is the square's root rounded to a float, which the
+  // square orders; but squares a little apart may round to one distance, which the team and then
+  // the slot order. So the nearest left is picked afresh each time as the least key among those
+  // whose square lies within a millionth of the least square: a square farther than that has a
+  // larger distance (for distances that are normal floats; below them every key is worked out).
+  // A viewer mostly sees the first picked, and the other distances are never rounded.
+  double square[ROOM_BICHO_MAX];
+  for (int k = 0; k < m; k++) square[k] = double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k]);
+  int n = m;
   while (n > 0) {
-    int k = 0;
-    for (int j = 1; j < n; j++) k = key[j] < key[k] ? j : k;
-    if (seenAt(k)) return list->bichos[key[k] & 0xFF];
+    int least = 0;
+    for (int j = 1; j < n; j++) least = square[j] < square[least] ? j : least;
+    const double near = square[least] >= 0x1p-250 ? square[least] * (1 + 0x1p-20) : HUGE_VAL;
+    int k = least;
+    uint64_t best = UINT64_MAX;
+    float nearest = 0;
+    for (int j = 0; j < n; j++) {
+      if (!(square[j] <= near)) continue;
+      const float d = float(std::sqrt(square[j]));
+      const uint64_t kj = uint64_t(std::bit_cast<uint32_t>(d)) << 32 | teamSlot[j];
+      if (kj < best) {
+        best = kj;
+        k = j;
+        nearest = d;
+      }
+    }
+    // Those left are as far or farther: none is within range.
+    if (!(nearest < range)) return nullptr;
+    if (seenAt(k)) return list->bichos[teamSlot[k] & 0xFF];
     n--;
-    key[k] = key[n];
+    square[k] = square[n];
+    teamSlot[k] = teamSlot[n];
     seen[k] = seen[n];
   }
   return nullptr;
