@@ -74,7 +74,13 @@ void spriteQuadSize(const t_sprite& s, float& w, float& h) {
   h *= s.scaleY;
 }
 
+namespace {
+// The template's contents are made: they are the same however often they are made again.
+bool templateMade = false;
+}  // namespace
+
 void buildSpriteTemplate() {
+  templateMade = true;
   std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
   spriteTemplate.width = spriteTemplate.height = 32;
   spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
@@ -84,8 +90,10 @@ void buildSpriteTemplate() {
   spriteTemplate.dirtyGeometry = spriteTemplate.dirtyImage = spriteTemplate.dirtyScale = 1;
 }
 
+// Without a view declared (the world pass measures its sprites) the template is made once; the
+// view's declaration still waits for the first init.
 void t_sprite::reset() {
-  if (!templateBuilt) buildSpriteTemplate();
+  if (!templateMade) buildSpriteTemplate();
   *this = spriteTemplate;
 }
 
