@@ -173,20 +173,27 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   EXPECT_GT(bodyX, 680);
   ASSERT_GT(lifeBefore, 0);
   // The world log names the spikes' strike on the body for their damage, and the status bar
-  // comes down to the life the world left the body: one regeneration tick in the strike's frame
-  // may show a point above it. The view draws one frame for several world passes on a busy
-  // machine, so the life just before the strike (regained since the walk began) need not have
-  // been shown: the fall is counted to the world's own figure.
+  // falls with it to the life the world left the body: one regeneration tick in the strike's
+  // frame may show a point above it. The body regains life while it waits on the spikes, so
+  // the life shown before the walk says nothing of the strike's: the fall is the largest one
+  // between two shown frames (a bite costs a point), counted to the world's own figure.
   std::string world;
   for (const std::string& l : logLines("log_world.txt")) world += l + "\n";
   const int after = lifeAfterSpikes();
   ASSERT_GT(after, 0) << world;
-  int lowest = lifeBefore;
+  int shownBefore = lifeBefore, fall = 0, shownAfterFall = -1;
   const std::vector<std::string> lines = viewLines();
-  for (size_t i = walkFrom; i < lines.size(); i++)
-    if (const int life = lifeOn(lines[i]); life > 0) lowest = std::min(lowest, life);
-  EXPECT_LE(lowest, after + 1) << "shown before the walk " << lifeBefore << "\n" << world;
-  EXPECT_LT(lowest, lifeBefore) << "after the strike " << after << "\n" << world;
+  for (size_t i = walkFrom; i < lines.size(); i++) {
+    const int life = lifeOn(lines[i]);
+    if (life <= 0) continue;
+    if (shownBefore - life > fall) {
+      fall = shownBefore - life;
+      shownAfterFall = life;
+    }
+    shownBefore = life;
+  }
+  EXPECT_GE(fall, 4) << "shown before the walk " << lifeBefore << ", after the strike " << after << "\n" << world;
+  EXPECT_LE(shownAfterFall, after + 1) << "shown before the walk " << lifeBefore << "\n" << world;
 }
 
 }  // namespace
