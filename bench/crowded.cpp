@@ -6,10 +6,12 @@
 // the baseline, so that "ratio" says what the eight rooms cost over one.
 // "frameShare" is the world pass as a share of a 16.7 ms frame (the goal is 0.03 or less in a
 // Release build), the median of five runs of the same passes ("frameShareMin" and
-// "frameShareMax" their spread; "ratio" and "oneRoomShare" are medians too); "creatures" counts
-// the creatures alive at the end, "hitsPerPass" the creatures that lost life in a pass,
-// "searchesPerPass" the path searches; the label is a hash of the streams the first seat was
-// sent and of where every creature ends, equal for equal passes.
+// "frameShareMax" their spread; "ratio" and "oneRoomShare" are medians too); "coreLoopMs" is the
+// median time of a fixed loop timed beside each run, which tells a slower processor from a dearer
+// pass ("coreLoopMsMax" its slowest); "creatures" counts the creatures alive at the end,
+// "hitsPerPass" the creatures that lost life in a pass, "searchesPerPass" the path searches; the
+// label is a hash of the streams the first seat was sent and of where every creature ends, equal
+// for equal passes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,6 +158,21 @@ passFigures runPasses(int roomCount) {
   return f;
 }
 
+// The CPU milliseconds of a fixed loop over a table held in the first-level cache, with a branch
+// on each entry: work that misses no cache, timed beside each run. On a virtual machine the
+// processor at times runs such work about half as fast (a core shared with other work, it seems),
+// and the passes and this loop slow down together; a pass that got dearer slows down alone.
+double coreLoopMs() {
+  static uint32_t table[4096];
+  for (int i = 0; i < 4096; i++) table[i] = uint32_t(i) * 2654435761u;
+  const double t0 = cpuSeconds();
+  uint32_t sum = 0;
+  for (int round = 0; round < 4000; round++)
+    for (int i = 0; i < 4096; i++) sum += table[i] > 0x80000000u ? table[i] >> 3 : table[(i * 7) & 4095];
+  benchmark::DoNotOptimize(sum);
+  return (cpuSeconds() - t0) * 1000;
+}
+
 // The median of the runs' figures.
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -166,7 +183,7 @@ void BM_CrowdedRooms(benchmark::State& state) {
   passFigures crowded, single;
   int alive = 0, roomsLoaded = 0;
   bool same = true;
-  std::vector<double> shares, singleShares, ratios;
+  std::vector<double> shares, singleShares, ratios, coreLoops;
   for (auto _ : state) {
     // The one room and the eight in turn, REPEATS times over: on a loaded machine a run may share
     // its core for part of its passes, and the median of the runs is the steadier figure. Every
@@ -198,6 +215,7 @@ void BM_CrowdedRooms(benchmark::State& state) {
       shares.push_back(share);
       singleShares.push_back(singleShare);
       ratios.push_back(singleShare > 0 ? share / singleShare : 0);
+      coreLoops.push_back(coreLoopMs());
     }
   }
   if (roomsLoaded < ROOMS || crowded.placed < ROOMS * ROOM_BICHO_MAX)
@@ -220,6 +238,8 @@ void BM_CrowdedRooms(benchmark::State& state) {
   state.counters["frameShareMax"] = shares.empty() ? 0 : *std::max_element(shares.begin(), shares.end());
   state.counters["oneRoomShare"] = median(singleShares);
   state.counters["ratio"] = median(ratios);
+  state.counters["coreLoopMs"] = median(coreLoops);
+  state.counters["coreLoopMsMax"] = coreLoops.empty() ? 0 : *std::max_element(coreLoops.begin(), coreLoops.end());
   // The same passes give the same streams and the same world: a change that keeps the
   // decisions keeps this label.
   char label[64];

@@ -6,7 +6,9 @@
 // frame: the world pass and, apart, its networking, as shares of a 16.7 ms frame. Beside the
 // ratio, what of it no delta can save: the full sends due (the join's, then one every two
 // seconds), and the ticks that carry the match block, which goes whole whenever a word of it
-// changed.
+// changed; what changed in it (the ticks whose pass changed a word of it, and of those the
+// ticks where only seats' health words did); and the creature chunk's list of every creature's
+// id and flag, which goes whole whenever one creature has a record.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "engine/platform/net.h"
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item_types.h"
+#include "game/rules/characters/mp_records.h"
 #include "game/rules/characters/player_sync.h"
 #include "game/rules/characters/players.h"
 #include "game/rules/characters/prota.h"
@@ -93,9 +96,13 @@ struct client {
 // and how many match blocks they read.
 int64_t partBytes[4];
 int64_t matchBlocksRead;
+int64_t creatureChunksRead;
 void countPart(int kind, int bytes) {
   switch (kind) {
-    case 101: partBytes[0] += bytes; break;
+    case 101:
+      partBytes[0] += bytes;
+      creatureChunksRead++;
+      break;
     case 103: partBytes[1] += bytes; break;
     case 5: partBytes[2] += bytes; break;
     case '#':
@@ -237,6 +244,10 @@ void HostedTurnos(benchmark::State& state) {
   int64_t deltaBytes = 0, fullBytes = 0, readBytes = 0, samples = 0, fullSendBytes = 0, fullSends = 0;
   std::memset(partBytes, 0, sizeof partBytes);
   matchBlocksRead = 0;
+  creatureChunksRead = 0;
+  // The block's words before and after each pass.
+  static uint8_t blockBefore[MP_RECORDS_BLOCK_SIZE], blockAfter[MP_RECORDS_BLOCK_SIZE];
+  int64_t blockChangeTicks = 0, blockHealthOnlyTicks = 0;
   double worldSeconds = 0, networkSeconds = 0;
   for (auto _ : state) {
     for (int tick = 0; tick < TICKS; tick++) {
@@ -244,12 +255,22 @@ void HostedTurnos(benchmark::State& state) {
       advanceGameClock();
       std::memset(lastTurnoLength, 0, sizeof lastTurnoLength);
       const double netBefore = gMpServer.networkSeconds;
+      packMpPlayerRecords(mpPlayerRecords, blockBefore);
       auto t0 = steady::now();
       inWorldPass = 1;
       updateWorld();
       serverFlush();
       inWorldPass = 0;
       auto t1 = steady::now();
+      packMpPlayerRecords(mpPlayerRecords, blockAfter);
+      bool changed = false, healthOnly = true;
+      for (int at = 0; at < MP_RECORDS_BLOCK_SIZE; at += 4) {
+        if (std::memcmp(blockBefore + at, blockAfter + at, 4) == 0) continue;
+        changed = true;
+        if (at >= MP_SEAT_MAX * MP_PLAYER_RECORD_SIZE || at % MP_PLAYER_RECORD_SIZE != 76) healthOnly = false;
+      }
+      blockChangeTicks += changed;
+      blockHealthOnlyTicks += changed && healthOnly;
       const double net = gMpServer.networkSeconds - netBefore;
       networkSeconds += net;
       worldSeconds += std::chrono::duration<double>(t1 - t0).count() - net;
@@ -295,6 +316,11 @@ void HostedTurnos(benchmark::State& state) {
   state.counters["fullSendsPerClient"] = CLIENTS ? double(fullSends) / CLIENTS : 0;
   state.counters["fullSendRatio%"] = fullBytes ? 100.0 * double(fullSendBytes) / double(fullBytes) : 0;
   state.counters["matchBlockTicks%"] = samples ? 100.0 * double(matchBlocksRead) / double(samples) : 0;
+  state.counters["blockChangeTicks%"] = 100.0 * double(blockChangeTicks) / double(TICKS * state.iterations());
+  state.counters["blockHealthOnly%"] = blockChangeTicks ? 100.0 * double(blockHealthOnlyTicks) / double(blockChangeTicks) : 0;
+  // A chunk's list: its number and count (two bytes), then per creature its id and flag.
+  const int listed = start ? start->bichos.count : 0;
+  state.counters["creatureList%"] = 100.0 * double(creatureChunksRead * (6 + 9 * listed)) / read;
   const double ticks = double(TICKS) * double(state.iterations());
   state.counters["worldShare%"] = 100.0 * worldSeconds / ticks / FRAME_SECONDS;
   state.counters["networkShare%"] = 100.0 * networkSeconds / ticks / FRAME_SECONDS;

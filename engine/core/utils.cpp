@@ -7,10 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/core/alloc.h"
 #include "engine/core/clock.h"
 #include "engine/core/error.h"
@@ -223,40 +219,3 @@ uint32_t scaleColor(uint32_t rgb, float factor) {
   return out;
 }
 
-#if defined(__SSE2__)
-void copyStreamed(void* to, const void* from, size_t n) {
-  auto* d = static_cast<unsigned char*>(to);
-  const auto* s = static_cast<const unsigned char*>(from);
-  if (reinterpret_cast<uintptr_t>(d) % 4 != 0) {
-    std::memcpy(d, s, n);
-    return;
-  }
-  // Words up to a 16-byte boundary, blocks of 16 four at a time, then the last words and bytes.
-  auto word = [&] {
-    int v;
-    std::memcpy(&v, s, 4);
-    _mm_stream_si32(reinterpret_cast<int*>(d), v);
-    d += 4;
-    s += 4;
-    n -= 4;
-  };
-  while (n >= 4 && reinterpret_cast<uintptr_t>(d) % 16 != 0) word();
-  auto block = [&](size_t at) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(d + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)));
-  };
-  for (; n >= 64; n -= 64, d += 64, s += 64) {
-    block(0);
-    block(16);
-    block(32);
-    block(48);
-  }
-  for (; n >= 16; n -= 16, d += 16, s += 16) block(0);
-  while (n >= 4) word();
-  if (n) std::memcpy(d, s, n);
-}
-
-void streamedCopiesDone() { _mm_sfence(); }
-#else
-void copyStreamed(void* to, const void* from, size_t n) { std::memcpy(to, from, n); }
-void streamedCopiesDone() {}
-#endif

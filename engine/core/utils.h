@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/text/wtext.h"
 
 // Grows *block (capacity *capacity entries) when index >= capacity; see the algorithm in
@@ -114,6 +118,56 @@ inline void copyShortBytes(void* to, const void* from, size_t n) {
 
 // Copies n bytes into memory that is not read again soon (a large table a loader fills) without
 // first bringing its lines into the cache, where the processor can; elsewhere as memcpy. A run
-// of such copies ends with streamedCopiesDone before anything, on any thread, reads them.
-void copyStreamed(void* to, const void* from, size_t n);
-void streamedCopiesDone();
+// of such copies ends with streamedCopiesDone before anything, on any thread, reads them. Inline:
+// a loader copies a few hundred bytes at a time, of a size it knows.
+#if defined(__SSE2__)
+inline void copyStreamed(void* to, const void* from, size_t n) {
+  auto* d = static_cast<unsigned char*>(to);
+  const auto* s = static_cast<const unsigned char*>(from);
+  if (reinterpret_cast<uintptr_t>(d) % 4 != 0) {
+    __builtin_memcpy(d, s, n);
+    return;
+  }
+  // Words up to a 16-byte boundary (one wide word where it stands 8 bytes short of one), blocks
+  // of 16 four at a time, then the last words and bytes.
+  auto word = [&] {
+    int v;
+    __builtin_memcpy(&v, s, 4);
+    _mm_stream_si32(reinterpret_cast<int*>(d), v);
+    d += 4;
+    s += 4;
+    n -= 4;
+  };
+#if defined(__x86_64__)
+  auto wide = [&] {
+    long long v;
+    __builtin_memcpy(&v, s, 8);
+    _mm_stream_si64(reinterpret_cast<long long*>(d), v);
+    d += 8;
+    s += 8;
+    n -= 8;
+  };
+  if (n >= 8 && reinterpret_cast<uintptr_t>(d) % 16 == 8) wide();
+#endif
+  while (n >= 4 && reinterpret_cast<uintptr_t>(d) % 16 != 0) word();
+  auto block = [&](size_t at) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)));
+  };
+  for (; n >= 64; n -= 64, d += 64, s += 64) {
+    block(0);
+    block(16);
+    block(32);
+    block(48);
+  }
+  for (; n >= 16; n -= 16, d += 16, s += 16) block(0);
+#if defined(__x86_64__)
+  if (n >= 8) wide();
+#endif
+  while (n >= 4) word();
+  if (n) __builtin_memcpy(d, s, n);
+}
+inline void streamedCopiesDone() { _mm_sfence(); }
+#else
+inline void copyStreamed(void* to, const void* from, size_t n) { __builtin_memcpy(to, from, n); }
+inline void streamedCopiesDone() {}
+#endif

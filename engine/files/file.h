@@ -229,10 +229,14 @@ struct qv_spanRead {
   void close(qv_file&) { close(); }
   bool reading() const { return true; }
   int tell() const { return int(cursor - file->start); }
+  // Through a local and a typed store: a copy straight into v may alias anything, the cursor
+  // with it, which would then be stored and loaded again around every value.
   template <typename T>
   void exchange(T& v) {
-    std::memcpy(&v, cursor, sizeof v);
-    cursor += sizeof v;
+    T value;
+    std::memcpy(&value, cursor, sizeof value);
+    cursor += sizeof value;
+    v = value;
   }
   int exchangeBytes(void* block, int n) {
     std::memcpy(block, cursor, size_t(n));

@@ -74,7 +74,13 @@ void spriteQuadSize(const t_sprite& s, float& w, float& h) {
   h *= s.scaleY;
 }
 
+namespace {
+// The template's contents are made: they are the same however often they are made again.
+bool templateMade = false;
+}  // namespace
+
 void buildSpriteTemplate() {
+  templateMade = true;
   std::memset(&spriteTemplate, 0, sizeof spriteTemplate);
   spriteTemplate.width = spriteTemplate.height = 32;
   spriteTemplate.scaleX = spriteTemplate.scaleY = 1;
@@ -84,8 +90,10 @@ void buildSpriteTemplate() {
   spriteTemplate.dirtyGeometry = spriteTemplate.dirtyImage = spriteTemplate.dirtyScale = 1;
 }
 
+// Without a view declared (the world pass measures its sprites) the template is made once; the
+// view's declaration still waits for the first init.
 void t_sprite::reset() {
-  if (!templateBuilt) buildSpriteTemplate();
+  if (!templateMade) buildSpriteTemplate();
   *this = spriteTemplate;
 }
 
@@ -315,6 +323,35 @@ int t_sprite::findMaskColor(uint32_t color, int& outX, int& outY, int occurrence
   return 0;
 }
 
+namespace {
+
+// A mark's pixel (mx, my) of the current image on the screen, for a quad of w x h (truncated).
+void markOnScreen(const t_sprite& s, int mx, int my, float w, float h, float& outX, float& outY) {
+  float x1 = float(mx) * s.scaleX + s.scaleX * 0.5f, y1 = float(my) * s.scaleY + s.scaleY * 0.5f;
+  if (s.flipX) x1 = w - x1;
+  if (s.flipY) y1 = h - y1;
+  if (s.angle != 0) {
+    float cx = s.pivotFlag ? s.pivotX : std::trunc(w * 0.5f), cy = s.pivotFlag ? s.pivotY : std::trunc(h * 0.5f);
+    rotatePoint(cx, cy, s.angle, x1, y1);
+  }
+  x1 += s.x;
+  y1 += s.y;
+  if (s.alignX == 1) x1 -= w;
+  else if (s.alignX == 2) x1 -= std::trunc(w * 0.5f);
+  if (s.alignY == 1) y1 -= h;
+  else if (s.alignY == 2) y1 -= std::trunc(h * 0.5f);
+  outX = x1;
+  outY = y1;
+}
+
+void truncatedQuadSize(const t_sprite& s, float& w, float& h) {
+  spriteQuadSize(s, w, h);
+  w = std::trunc(w);
+  h = std::trunc(h);
+}
+
+}  // namespace
+
 int t_sprite::colorPointToScreen(uint32_t color, float& outX, float& outY, int occurrence, t_colorList* list) {
   outX = outY = 0;
   if (!idb) return 0;
@@ -337,25 +374,28 @@ int t_sprite::colorPointToScreen(uint32_t color, float& outX, float& outY, int o
   }
   if (!found) return 0;
   float w, h;
-  spriteQuadSize(*this, w, h);
-  w = std::trunc(w);
-  h = std::trunc(h);
-  float x1 = float(mx) * scaleX + scaleX * 0.5f, y1 = float(my) * scaleY + scaleY * 0.5f;
-  if (flipX) x1 = w - x1;
-  if (flipY) y1 = h - y1;
-  if (angle != 0) {
-    float cx = pivotFlag ? pivotX : std::trunc(w * 0.5f), cy = pivotFlag ? pivotY : std::trunc(h * 0.5f);
-    rotatePoint(cx, cy, angle, x1, y1);
-  }
-  x1 += x;
-  y1 += y;
-  if (alignX == 1) x1 -= w;
-  else if (alignX == 2) x1 -= std::trunc(w * 0.5f);
-  if (alignY == 1) y1 -= h;
-  else if (alignY == 2) y1 -= std::trunc(h * 0.5f);
-  outX = x1;
-  outY = y1;
+  truncatedQuadSize(*this, w, h);
+  markOnScreen(*this, mx, my, w, h, outX, outY);
   return 1;
+}
+
+void t_sprite::colorPointsToScreen(uint32_t color, int count, const t_colorList* list, float* outX, float* outY,
+                                   int* found) {
+  if (!idb) return;
+  updateVertices();
+  if (!curImage) return;
+  int seen = 0;
+  float w = 0, h = 0;
+  bool sized = false;
+  for (uint32_t i = 0; seen < count && i < list->count && i < TEXTURE_COLOR_SLOTS; i++) {
+    if (list->colors[i] != (color & 0xFFFFFF)) continue;
+    const int k = seen++;
+    if (list->x[i] == -1) continue;
+    if (!sized) truncatedQuadSize(*this, w, h);
+    sized = true;
+    found[k] = 1;
+    markOnScreen(*this, list->x[i], list->y[i], w, h, outX[k], outY[k]);
+  }
 }
 
 void splitSprite(t_img* out, const t_img* src, int x, int y, int w, int h) {

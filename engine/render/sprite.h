@@ -82,6 +82,10 @@ struct t_sprite {
   void pointToScreen(float& px, float& py);
   int findMaskColor(uint32_t color, int& outX, int& outY, int occurrence, bool doNotRecord);
   int colorPointToScreen(uint32_t color, float& outX, float& outY, int occurrence, t_colorList* list);
+  // colorPointToScreen on the list for the occurrences 0..count-1 of the colour at once, with
+  // one scan of the list: found[k] its answer, (outX[k], outY[k]) its point. The caller zeroes
+  // the three first: an occurrence not found is left as it was.
+  void colorPointsToScreen(uint32_t color, int count, const t_colorList* list, float* outX, float* outY, int* found);
 };
 
 // The scaled size of the sprite's current image, or of its own size without one.

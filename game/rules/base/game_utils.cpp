@@ -128,6 +128,12 @@ int spriteColorSpot(t_sprite& sprite, uint32_t color, float* outX, float* outY, 
   return sprite.colorPointToScreen(color, *outX, *outY, k, list);
 }
 
+void spriteColorSpotPair(t_sprite& sprite, uint32_t color, float* outX, float* outY, int* found) {
+  outX[0] = outY[0] = outX[1] = outY[1] = 0;
+  found[0] = found[1] = 0;
+  if (t_colorList* list = markerList(sprite)) sprite.colorPointsToScreen(color, 2, list, outX, outY, found);
+}
+
 int spriteHotSpotOfColor(t_sprite& sprite, uint32_t color, float* outX, float* outY, int k) {
   t_colorList* list = markerList(sprite);
   if (!list) {

@@ -47,6 +47,9 @@ void pixelToPieza(int32_t x, int32_t y, int32_t* column, int32_t* row);
 int spriteHotSpot(t_sprite& sprite, int n, float* outX, float* outY);
 int spriteHotSpotPixel(t_sprite& sprite, int n, float* outX, float* outY);
 int spriteColorSpot(t_sprite& sprite, uint32_t color, float* outX, float* outY, int k);
+// spriteColorSpot for the colour's first two occurrences at once: the answers and points the two
+// calls give, the list scanned once.
+void spriteColorSpotPair(t_sprite& sprite, uint32_t color, float* outX, float* outY, int* found);
 int spriteHotSpotOfColor(t_sprite& sprite, uint32_t color, float* outX, float* outY, int k);
 
 // Breadcrumb before risky steps, only with "debug" on: "debug_lastStep.txt" in the per-user folder.

@@ -77,11 +77,23 @@ t_mpPlayerRecords mpPlayerRecordsCopy;
 mpPlayerRecord* ownMpRecord = &mpPlayerRecords.seats[0];
 mpPlayerRecord* ownMpRecordCopy = &mpPlayerRecordsCopy.seats[0];
 
+// The host's image of the block it last wrote into each seat's stream, which is what that
+// client holds. The comparison copy cannot serve: on the host it takes every record a client
+// sends, so a chat byte or a name that arrived would already be in it and never be passed on.
+static uint8_t blockSentToSeat[MP_SEAT_MAX][MP_RECORDS_BLOCK_SIZE];
+
 void initMpPlayerRecords() {
   std::memset(&mpPlayerRecords, 0, sizeof mpPlayerRecords);
   std::memset(&mpPlayerRecordsCopy, 0, sizeof mpPlayerRecordsCopy);
+  std::memset(blockSentToSeat, 0, sizeof blockSentToSeat);
   ownMpRecord = &mpPlayerRecords.seats[0];
   ownMpRecordCopy = &mpPlayerRecordsCopy.seats[0];
+}
+
+void forgetMpBlocksSent() {
+  // No block packs to these bytes (its seat count would be 0x01010101): every seat's next
+  // stream carries the block.
+  std::memset(blockSentToSeat, 1, sizeof blockSentToSeat);
 }
 
 static void exchangeMpPlayerRecord(mpPlayerRecord& r, qv_file& f) {
@@ -154,15 +166,16 @@ bool mpPlayerRecordsSound(const t_mpPlayerRecords& block) {
 }
 
 bool writeMpGlobalBlock(t_mpPlayerRecords& block, int seat, bool fullSend) {
-  static uint8_t now[MP_RECORDS_BLOCK_SIZE], before[MP_RECORDS_BLOCK_SIZE];
+  static uint8_t now[MP_RECORDS_BLOCK_SIZE];
+  uint8_t* sent = seat >= 0 && seat < MP_SEAT_MAX ? blockSentToSeat[seat] : nullptr;
   packMpPlayerRecords(block, now);
-  packMpPlayerRecords(mpPlayerRecordsCopy, before);
-  if (!fullSend && std::memcmp(now, before, sizeof now) == 0) return false;
+  if (!fullSend && sent && std::memcmp(now, sent, sizeof now) == 0) return false;
   syncBuffer* b = currentSyncBuffer;
   syncPutByte(b, '#');
   syncPutBytes(b, now, MP_RECORDS_BLOCK_SIZE);
   syncPutByte(b, uint8_t(seat));
   syncPutByte(b, SYNC_RECORD_END);
+  if (sent) std::memcpy(sent, now, sizeof now);
   return true;
 }
 

@@ -91,8 +91,11 @@ bool mpPlayerRecordSound(const mpPlayerRecord& record);
 bool mpPlayerRecordsSound(const t_mpPlayerRecords& block);
 
 // Into the current stream: '#', the block raw, the seat index, 'E'; only when the block differs
-// from the comparison copy or the stream is a full send. True when written.
+// from the block last written for that seat (what its client holds) or the stream is a full
+// send. True when written.
 bool writeMpGlobalBlock(t_mpPlayerRecords& block, int seat, bool fullSend);
+// The host forgets what it wrote for every seat: each seat's next stream carries the block.
+void forgetMpBlocksSent();
 // After '#': true when the block was taken (sound, seat index below 8, 'E' after it). A bad
 // block is a stream error and changes nothing.
 bool readMpGlobalBlock(t_mpPlayerRecords& block);

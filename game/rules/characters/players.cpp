@@ -371,6 +371,5 @@ void syncPlayers(t_players* list) {
     if (prota* p = list->seats[i].protaPtr) p->items.previousCount = p->items.count;
   }
   refreshSentBichos(seatRooms, roomCount);
-  mpPlayerRecordsCopy = mpPlayerRecords;
   refreshSentPiezas();
 }

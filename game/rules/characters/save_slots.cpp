@@ -179,4 +179,5 @@ bool isPartidaFull() {
 void resetSharedStateBlock() {
   std::memset(&mpPlayerRecords, 0, sizeof mpPlayerRecords);
   std::memset(&mpPlayerRecordsCopy, 1, sizeof mpPlayerRecordsCopy);
+  forgetMpBlocksSent();
 }

@@ -947,12 +947,11 @@ namespace {
 bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
   roomBichoList* list = listOf(b);
   if (!list || !viewerInBounds(b)) return nullptr;
-  // The ids in list order: a creature is listed (canTarget's lookup finds it) when it is the
-  // first with its id. Gathered only as far as the slots asked: most searches ask about one.
+  // The ids in list order, gathered by the loop over the candidates (they lie beside the team
+  // it reads): a creature is listed (canTarget's lookup finds it) when it is the first with its
+  // id.
   uint32_t ids[ROOM_BICHO_MAX];
-  int idsGathered = 0;
   auto listed = [&](int i) {
-    for (; idsGathered <= i; idsGathered++) ids[idsGathered] = list->bichos[idsGathered]->uniqueId;
     // Ids are as good as unique: a count of the earlier matches (a loop without an early exit,
     // which the compiler runs several ids at a time) settles almost every call.
     const uint32_t id = ids[i];
@@ -964,29 +963,33 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
     return list->bichos[j] == list->bichos[i];
   };
   // The candidates in list order with their offsets; the distances are then worked out in a
-  // loop of their own. Each candidate within range becomes one key that orders as (distance,
-  // team, slot): such a distance is finite and not negative, so its bits order as the floats do.
+  // loop of their own. The candidates order as the keys (distance, team, slot): such a distance,
+  // within range, is finite and not negative, so its bits order as the floats do.
   uint64_t key[ROOM_BICHO_MAX];
   int8_t seen[ROOM_BICHO_MAX];  // -1 untried, else the answer
-  int slots[ROOM_BICHO_MAX], teams[ROOM_BICHO_MAX];
+  uint32_t teamSlot[ROOM_BICHO_MAX];  // the key's low word: team << 8 | slot
   float offX[ROOM_BICHO_MAX], offY[ROOM_BICHO_MAX], dist[ROOM_BICHO_MAX];
   int m = 0;
-  bool finite = true;
   // The band under the viewer's eye, looked for when a candidate's eye lies a row below it.
   const roomTerrain* terrain = b->roomTerrain;
   const float bey = eyeY(b);
   const float bandFrom = bey + 17;
   sightBand band;
   bool bandLooked = false;
+  // With the mask held to the teams there are, a team out of range finds no bit set in it.
+  teamMask &= (1u << TEAM_MAX) - 1;
   for (int i = 0; i < list->count; i++) {
     bicho* o = list->bichos[i];
-    if (o == b || o->team < 0 || o->team >= TEAM_MAX || !(teamMask >> o->team & 1) || o->state == BICHO_FALLEN)
-      continue;
+    ids[i] = o->uniqueId;
+    const uint32_t team = uint32_t(o->team);
+    if (o == b || team >= 32 || !(teamMask >> team & 1) || o->state == BICHO_FALLEN) continue;
     const int8_t answer = sightLeavesMark(b, o) ? int8_t(listed(i) && canTargetListed(b, o)) : int8_t(-1);
     if (answer == 0) continue;
     // An untried test that the band under the viewer's eye answers: it would fail, and leaves no
     // mark. Below a ledge most foes of a viewer on it are so hidden.
-    if (answer == -1 && terrain) {
+    // An eye is not below its position when the hit box height is positive (an untried test
+    // says it is not 0), so a candidate standing above bandFrom needs no eye worked out.
+    if (answer == -1 && terrain && !(o->y < bandFrom && o->typeCopy.hitBoxHeight > 0)) {
       const float tey = eyeY(o);
       if (tey >= bandFrom) {
         if (!bandLooked) {
@@ -996,53 +999,84 @@ bicho* nearestVisible(bicho* b, uint32_t teamMask, float range) {
         if (blockedByBand(band, b->x, bey, o->x, tey)) continue;
       }
     }
-    slots[m] = i;
-    teams[m] = o->team;
+    teamSlot[m] = team << 8 | uint32_t(i);
     seen[m] = answer;
     offX[m] = o->x - b->x;
     offY[m] = o->y - b->y;
-    finite = finite && std::isfinite(offX[m]) && std::isfinite(offY[m]);
     m++;
   }
-  if (finite) {
+  // Whether every offset is finite: an offset times 0 is 0 then, and not a number otherwise.
+  bool finite = true;
+  {
     int k = 0;
 #if defined(__SSE2__)
-    // Two at a time: the same steps, each rounded as the lone ones are, without the library's
-    // check for a negative square (a sum of squares of finite offsets never is one), which
-    // kept the compiler from pairing them.
-    for (; k + 2 <= m; k += 2) {
-      const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offX + k))));
-      const __m128d y = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(offY + k))));
-      const __m128 d = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y))));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dist + k), _mm_castps_si128(d));
-    }
+    const __m128 zero = _mm_setzero_ps();
+    __m128 sum = zero;
+    for (; k + 4 <= m; k += 4)
+      sum = _mm_add_ps(sum, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(offX + k), zero), _mm_mul_ps(_mm_loadu_ps(offY + k), zero)));
+    finite = _mm_movemask_ps(_mm_cmpeq_ps(sum, zero)) == 0xF;
 #endif
-    for (; k < m; k++)
-      dist[k] = float(std::sqrt(double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k])));
-  } else {
-    for (int k = 0; k < m; k++) dist[k] = distance(b, list->bichos[slots[k]]);
-  }
-  int n = 0;
-  for (int k = 0; k < m; k++) {
-    if (!(dist[k] < range)) continue;
-    const int i = slots[k];
-    key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | uint64_t(uint32_t(teams[k])) << 8 | uint64_t(uint32_t(i));
-    seen[n++] = seen[k];
+    for (; k < m; k++) finite = finite && std::isfinite(offX[k]) && std::isfinite(offY[k]);
   }
   // An untried test leaves no mark, so it may come before the lookup that it needs.
   auto seenAt = [&](int k) {
-    const int slot = int(key[k] & 0xFF);
+    const int slot = int(teamSlot[k] & 0xFF);
     return seen[k] == 1 || (seen[k] == -1 && canTargetListed(b, list->bichos[slot]) && listed(slot));
   };
-  // The nearest left is picked afresh each time, in one pass over the keys without a branch: a
-  // viewer mostly sees one of the first few, and even one that sees few (a guard over its ledge)
-  // pays less so than for a sort of them all.
+  if (!finite) {
+    // Each distance as the lone test works it out, and the keys of those within range.
+    int n = 0;
+    for (int k = 0; k < m; k++) {
+      dist[k] = distance(b, list->bichos[teamSlot[k] & 0xFF]);
+      key[n] = uint64_t(std::bit_cast<uint32_t>(dist[k])) << 32 | teamSlot[k];
+      teamSlot[n] = teamSlot[k];
+      seen[n] = seen[k];
+      n += dist[k] < range;
+    }
+    // The nearest left is picked afresh each time, in one pass over the keys without a branch.
+    while (n > 0) {
+      int k = 0;
+      for (int j = 1; j < n; j++) k = key[j] < key[k] ? j : k;
+      if (seenAt(k)) return list->bichos[teamSlot[k] & 0xFF];
+      n--;
+      key[k] = key[n];
+      teamSlot[k] = teamSlot[n];
+      seen[k] = seen[n];
+    }
+    return nullptr;
+  }
+  // The squares of the distances. A distance is the square's root rounded to a float, which the
+  // square orders; but squares a little apart may round to one distance, which the team and then
+  // the slot order. So the nearest left is picked afresh each time as the least key among those
+  // whose square lies within a millionth of the least square: a square farther than that has a
+  // larger distance (for distances that are normal floats; below them every key is worked out).
+  // A viewer mostly sees the first picked, and the other distances are never rounded.
+  double square[ROOM_BICHO_MAX];
+  for (int k = 0; k < m; k++) square[k] = double(offX[k]) * double(offX[k]) + double(offY[k]) * double(offY[k]);
+  int n = m;
   while (n > 0) {
-    int k = 0;
-    for (int j = 1; j < n; j++) k = key[j] < key[k] ? j : k;
-    if (seenAt(k)) return list->bichos[key[k] & 0xFF];
+    int least = 0;
+    for (int j = 1; j < n; j++) least = square[j] < square[least] ? j : least;
+    const double near = square[least] >= 0x1p-250 ? square[least] * (1 + 0x1p-20) : HUGE_VAL;
+    int k = least;
+    uint64_t best = UINT64_MAX;
+    float nearest = 0;
+    for (int j = 0; j < n; j++) {
+      if (!(square[j] <= near)) continue;
+      const float d = float(std::sqrt(square[j]));
+      const uint64_t kj = uint64_t(std::bit_cast<uint32_t>(d)) << 32 | teamSlot[j];
+      if (kj < best) {
+        best = kj;
+        k = j;
+        nearest = d;
+      }
+    }
+    // Those left are as far or farther: none is within range.
+    if (!(nearest < range)) return nullptr;
+    if (seenAt(k)) return list->bichos[teamSlot[k] & 0xFF];
     n--;
-    key[k] = key[n];
+    square[k] = square[n];
+    teamSlot[k] = teamSlot[n];
     seen[k] = seen[n];
   }
   return nullptr;

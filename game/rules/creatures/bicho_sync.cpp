@@ -1,6 +1,11 @@
 // The creature records of the room update and the refresh of what was last sent.
 #include "game/rules/creatures/bicho_sync.h"
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/rules/characters/bag.h"
 #include "game/rules/characters/item_types.h"
 #include "game/rules/characters/players.h"
@@ -72,16 +77,27 @@ void writeBichoEffectsSync(bicho* b) {
   int countAt = s->cursor;
   syncPutByte(s, uint8_t(b->effectCount));
   int written = 0;
-  for (int slot = 0; slot < BICHO_EFFECT_SLOTS; slot++) {
-    if (b->effectTimer[slot] == 0.0f) continue;
-    // One check for the slot's four values.
-    syncRecordOut w = syncBeginRecord(s, 3 + 6 + 6 + 4);
-    w.byte(uint8_t(slot));
-    w.float32(b->effectTimer[slot]);
-    w.float32(b->effectDuration[slot]);
-    w.shortValue(b->effectStrength[slot]);
-    syncEndRecord(s, w);
-    written++;
+  // The running slots in order, four timers looked at a time: most creatures run none.
+  for (int first = 0; first < BICHO_EFFECT_SLOTS; first += 4) {
+    unsigned running = 0;
+#if defined(__SSE2__)
+    if (first + 4 <= BICHO_EFFECT_SLOTS)
+      running = unsigned(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(b->effectTimer + first), _mm_setzero_ps())));
+    else
+#endif
+      for (int k = 0; k < 4 && first + k < BICHO_EFFECT_SLOTS; k++)
+        running |= unsigned(!(b->effectTimer[first + k] == 0.0f)) << k;
+    for (; running; running &= running - 1) {
+      const int slot = first + std::countr_zero(running);
+      // One check for the slot's four values.
+      syncRecordOut w = syncBeginRecord(s, 3 + 6 + 6 + 4);
+      w.byte(uint8_t(slot));
+      w.float32(b->effectTimer[slot]);
+      w.float32(b->effectDuration[slot]);
+      w.shortValue(b->effectStrength[slot]);
+      syncEndRecord(s, w);
+      written++;
+    }
   }
   if (written != b->effectCount) {
     int end = s->cursor;

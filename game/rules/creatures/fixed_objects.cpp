@@ -134,10 +134,11 @@ void contactZone(bicho* c) {
     if (!(c->vx <= -50 || c->vx >= 50 || c->vy >= 250)) return;
   }
   if (!c->sprite.image || !curHitZones) return;
-  float x1, y1, x2, y2;
-  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x1, &y1, 0);
+  float x[2], y[2];
+  int found[2];
+  spriteColorSpotPair(c->sprite, BICHO_CONTACT_MARKER, x, y, found);
+  float x1 = x[0], y1 = y[0], x2 = x[1], y2 = y[1];
   if (x1 == 0) return;
-  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x2, &y2, 1);
   if (c->effectTimer[32] != 0 || c->effectTimer[40] != 0 || c->effectTimer[79] != 0) return;
   if (c->contactAttackId == 0) c->contactAttackId = uint32_t(nextHitZoneId(curHitZones));
   if (t.scale != 0) {
@@ -288,9 +289,10 @@ void strike(bicho* c) {
   c->attackPhaseTimer = 1.0f;
   c->sprite.setPos(c->x, c->y);
   if (!c->sprite.image || !curHitZones) return;
-  float x1, y1, x2, y2;
-  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x1, &y1, 0);
-  spriteColorSpot(c->sprite, BICHO_CONTACT_MARKER, &x2, &y2, 1);
+  float x[2], y[2];
+  int found[2];
+  spriteColorSpotPair(c->sprite, BICHO_CONTACT_MARKER, x, y, found);
+  float x1 = x[0], y1 = y[0], x2 = x[1], y2 = y[1];
   if (t.moveType == 21 || t.moveType == 22) {
     x1 -= 12;
     x2 += 12;

@@ -4,8 +4,12 @@
 #include "game/rules/creatures/hit_pass.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/random.h"
 #include "engine/core/utils.h"
@@ -930,15 +934,72 @@ void bossHit(bicho* c, hitZone* z) {
     teamKill(c);
 }
 
+namespace {
+
+// What a zone of several hits tests every creature of the room against: the row of its side's
+// relations (null for a side out of range, which allows no team) and its rectangle ordered as
+// rectsOverlap orders it. A strike may change the zone, so it is read again after each.
+struct zoneReach {
+  const uint32_t* relations;
+  float left, top, right, bottom;
+#if defined(__SSE2__)
+  __m128 low, high;  // (left, top) and (right, bottom), twice
+#endif
+};
+
+zoneReach reachOf(const hitZone* z) {
+  zoneReach r;
+  r.relations = z->side >= 0 && z->side < TEAM_MAX ? teamRelations[z->side] : nullptr;
+  const float l = float(z->left), t = float(z->top), rt = float(z->right), b = float(z->bottom);
+  r.left = l > rt ? rt : l;
+  r.right = l > rt ? l : rt;
+  r.top = t > b ? b : t;
+  r.bottom = t > b ? t : b;
+#if defined(__SSE2__)
+  r.low = _mm_setr_ps(r.left, r.top, r.left, r.top);
+  r.high = _mm_setr_ps(r.right, r.bottom, r.right, r.bottom);
+#endif
+  return r;
+}
+
+// overlapsBox(z, c) from the zone's rectangle read once, without a branch: whether a creature
+// of the room meets a zone is as good as random from one to the next.
+bool overlapsReach(const zoneReach& r, const bicho* c) {
+#if defined(__SSE2__)
+  // The four sides in one load, converted as one by one, and each pair put in order.
+  static_assert(offsetof(bicho, boxTop) == offsetof(bicho, boxLeft) + 4 &&
+                offsetof(bicho, boxRight) == offsetof(bicho, boxLeft) + 8 &&
+                offsetof(bicho, boxBottom) == offsetof(bicho, boxLeft) + 12);
+  const __m128 box = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&c->boxLeft)));
+  const __m128 across = _mm_shuffle_ps(box, box, _MM_SHUFFLE(1, 0, 3, 2));  // right, bottom, left, top
+  const __m128 meets =
+      _mm_and_ps(_mm_cmple_ps(r.low, _mm_max_ps(box, across)), _mm_cmple_ps(_mm_min_ps(box, across), r.high));
+  return _mm_movemask_ps(meets) == 0xF;
+#else
+  const float l = float(c->boxLeft), t = float(c->boxTop), rt = float(c->boxRight), b = float(c->boxBottom);
+  const float left = l > rt ? rt : l, right = l > rt ? l : rt, top = t > b ? b : t, bottom = t > b ? t : b;
+  return (r.left <= right) & (left <= r.right) & (r.top <= bottom) & (top <= r.bottom);
+#endif
+}
+
+}  // namespace
+
 // Every zone of the list in order (the counts are read again each round): a zone of several
 // hits strikes every creature it may reach, a zone of one hit the nearest in its direction.
 static void hitPass(hitZoneList* zones, roomBichoList* list) {
   for (int zi = 0; zi < zones->count; zi++) {
     hitZone* z = &zones->zones[zi];
     if (z->hitsLeft > 1) {
-      for (int i = 0; i < list->count; i++) {
+      zoneReach r = reachOf(z);
+      for (int i = 0; r.relations && i < list->count; i++) {
         bicho* c = list->bichos[i];
-        if (teamAllows(z->side, c->team) && (overlapsBox(z, c) || isBoss(c))) bossHit(c, z);
+        // teamAllows(z->side, c->team) && (overlapsBox(z, c) || isBoss(c))
+        const int32_t team = c->team;
+        if (uint32_t(team) >= uint32_t(TEAM_MAX) || r.relations[team] == 0) continue;
+        if (overlapsReach(r, c) || isBoss(c)) {
+          bossHit(c, z);
+          r = reachOf(z);
+        }
       }
     }
     if (z->hitsLeft != 1) continue;

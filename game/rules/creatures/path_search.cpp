@@ -55,41 +55,37 @@ moveStep stepOf(int32_t move) {
   }
 }
 
-// Whether the move may be taken from (c, r) at cost k: its own conditions and a destination
-// that this way reaches more cheaply than any before.
-bool moveAllowed(int32_t move, int32_t c, int32_t r, int32_t k) {
+// The first move that may be taken from (c, r) at cost k, in the order they are tried: left,
+// right, dropping, then the jumps (short left, short right, long left, long right) when the
+// creature jumps and the climbs (up, down) when it climbs; MOVE_NONE when there is none. Each
+// has its own conditions on the cells about it and a destination inside the grid that this way
+// reaches more cheaply than any before; the cell of (c, r) and the one over it are read once.
+int32_t firstMoveAllowed(int32_t c, int32_t r, int32_t k, bool canJump, bool canClimb) {
   const uint32_t v = cell(c, r);
-  const moveStep s = stepOf(move);
-  const int32_t dc = c + s.dc, dr = r + s.dr;
-  if (!inside(dc, dr)) return false;
-  const uint32_t dest = cell(dc, dr);
-  switch (move) {
-    case MOVE_LEFT:
-    case MOVE_RIGHT:
-      if (v < NAV_FLOOR || dest == NAV_BLOCKED) return false;
-      break;
-    case MOVE_DROP:
-      if (v != NAV_AIR || dest == NAV_BLOCKED) return false;
-      break;
-    case MOVE_JUMP_LEFT:
-    case MOVE_JUMP_RIGHT:
-      if (v < NAV_FLOOR || cell(c, r - 1) != NAV_AIR || dest < NAV_FLOOR) return false;
-      break;
-    case MOVE_LONG_JUMP_LEFT:
-    case MOVE_LONG_JUMP_RIGHT:
-      if (v < NAV_FLOOR || cell(c, r - 1) != NAV_AIR || cell(c + s.dc / 2, r - 1) != NAV_AIR || dest < NAV_FLOOR)
-        return false;
-      break;
-    case MOVE_CLIMB_UP:
-      if (v != NAV_AIR_LADDER && v != NAV_FLOOR_LADDER) return false;
-      break;
-    case MOVE_CLIMB_DOWN:
-      if ((v != NAV_AIR_LADDER && v != NAV_FLOOR) || (dest != NAV_AIR_LADDER && dest != NAV_FLOOR_LADDER)) return false;
-      break;
-    default: return false;
+  auto cheaper = [k](int32_t dc, int32_t dr) {
+    if (!inside(dc, dr)) return false;
+    const int32_t d = costAt(dc, dr);
+    return d == 0 || d > k + 1;
+  };
+  const bool onFloor = v >= NAV_FLOOR;
+  if (onFloor && cell(c - 1, r) != NAV_BLOCKED && cheaper(c - 1, r)) return MOVE_LEFT;
+  if (onFloor && cell(c + 1, r) != NAV_BLOCKED && cheaper(c + 1, r)) return MOVE_RIGHT;
+  if (v == NAV_AIR && cell(c, r + 1) != NAV_BLOCKED && cheaper(c, r + 1)) return MOVE_DROP;
+  if (canJump && onFloor && cell(c, r - 1) == NAV_AIR) {
+    const uint32_t upLeft = cell(c - 1, r - 1), upRight = cell(c + 1, r - 1);
+    if (upLeft >= NAV_FLOOR && cheaper(c - 1, r - 1)) return MOVE_JUMP_LEFT;
+    if (upRight >= NAV_FLOOR && cheaper(c + 1, r - 1)) return MOVE_JUMP_RIGHT;
+    if (upLeft == NAV_AIR && cell(c - 2, r - 1) >= NAV_FLOOR && cheaper(c - 2, r - 1)) return MOVE_LONG_JUMP_LEFT;
+    if (upRight == NAV_AIR && cell(c + 2, r - 1) >= NAV_FLOOR && cheaper(c + 2, r - 1)) return MOVE_LONG_JUMP_RIGHT;
   }
-  const int32_t d = costAt(dc, dr);
-  return d == 0 || d > k + 1;
+  if (canClimb) {
+    if ((v == NAV_AIR_LADDER || v == NAV_FLOOR_LADDER) && cheaper(c, r - 1)) return MOVE_CLIMB_UP;
+    const uint32_t below = cell(c, r + 1);
+    if ((v == NAV_AIR_LADDER || v == NAV_FLOOR) && (below == NAV_AIR_LADDER || below == NAV_FLOOR_LADDER) &&
+        cheaper(c, r + 1))
+      return MOVE_CLIMB_DOWN;
+  }
+  return MOVE_NONE;
 }
 
 bool effectOn(const bicho* b, int e) { return b->effectTimer[e] != 0.0f; }
@@ -134,15 +130,7 @@ int32_t findPiecePath(bicho* b, float tx, float ty) {
       best = k;
       result = first;
     }
-    int32_t taken = MOVE_NONE;
-    for (int32_t m : {MOVE_LEFT, MOVE_RIGHT, MOVE_DROP})
-      if (!taken && moveAllowed(m, c, r, k)) taken = m;
-    if (!taken && canJump)
-      for (int32_t m : {MOVE_JUMP_LEFT, MOVE_JUMP_RIGHT, MOVE_LONG_JUMP_LEFT, MOVE_LONG_JUMP_RIGHT})
-        if (!taken && moveAllowed(m, c, r, k)) taken = m;
-    if (!taken && canClimb)
-      for (int32_t m : {MOVE_CLIMB_UP, MOVE_CLIMB_DOWN})
-        if (!taken && moveAllowed(m, c, r, k)) taken = m;
+    const int32_t taken = firstMoveAllowed(c, r, k, canJump, canClimb);
     if (taken) {
       const moveStep s = stepOf(taken);
       if (c == startC && r == startR) first = taken;

@@ -445,10 +445,12 @@ void ageTakenAttacks(bicho* b) {
 struct stepped {
   int32_t count = 0;
   uint32_t ids[BICHO_POOL_MAX];
+  // Mostly asked about an id not there yet: a count of the matches, without an early exit, is a
+  // loop the compiler runs several ids at a time.
   bool has(uint32_t id) const {
-    for (int i = 0; i < count; i++)
-      if (ids[i] == id) return true;
-    return false;
+    uint32_t matches = 0;
+    for (int i = 0; i < count; i++) matches += ids[i] == id;
+    return matches != 0;
   }
   void add(uint32_t id) {
     if (count < BICHO_POOL_MAX) ids[count++] = id;
@@ -470,12 +472,14 @@ void computeBichoHitBox(bicho* b) {
   }
   float left = b->x - 16, top = b->y - 16, right = b->x + 16;
   float bottom = b->typeCopy.alignY == 2 ? b->y + 16 : top;
-  float x0, y0, x1, y1;
-  if (spriteColorSpot(b->sprite, HIT_BOX_MARK, &x0, &y0, 0) && spriteColorSpot(b->sprite, HIT_BOX_MARK, &x1, &y1, 1)) {
-    left = x0;
-    top = y0;
-    right = x1;
-    bottom = y1;
+  float x[2], y[2];
+  int found[2];
+  spriteColorSpotPair(b->sprite, HIT_BOX_MARK, x, y, found);
+  if (found[0] && found[1]) {
+    left = x[0];
+    top = y[0];
+    right = x[1];
+    bottom = y[1];
   }
   b->boxLeft = pix(left);
   b->boxTop = pix(top);
@@ -553,7 +557,8 @@ void updateRoomBichos(roomBichoList* list) {
       i++;
       continue;
     }
-    done.add(b->uniqueId);
+    const uint32_t steppedId = b->uniqueId;
+    done.add(steppedId);
     if (b->state == BICHO_ASLEEP && b->wakeTimer == 0) {
       if (wakes) b->state = BICHO_IDLE;
       i++;
@@ -564,8 +569,9 @@ void updateRoomBichos(roomBichoList* list) {
     // that stepped.
     bool inPlace = i < list->count && list->bichos[i] == b;
     if (inPlace || listed(list, b)) {
-      // A boss that started over carries a new id: it has stepped all the same.
-      if (!done.has(b->uniqueId)) done.add(b->uniqueId);
+      // A boss that started over carries a new id: it has stepped all the same. (The id it
+      // stepped with was added just now, or refused by a full record, which refuses it again.)
+      if (b->uniqueId != steppedId && !done.has(b->uniqueId)) done.add(b->uniqueId);
       if (!isBoss(b)) computeBichoHitBox(b);
     }
     i = inPlace ? i + 1 : 0;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
@@ -174,11 +178,64 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, File& file, int
 // A sai record's bytes in a file of the version: its tags and five to seven words.
 static int64_t saiRecordBytes(int version) { return SAI_RECORD_MIN_BYTES + (version >= 6 ? 4 : 0) + (version >= 18 ? 4 : 0); }
 
+// A tag's four bytes as one word of a little-endian buffer (spans open on such hosts alone).
+static constexpr uint32_t tagWord(const char (&tag)[5]) {
+  return uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 | uint32_t(uint8_t(tag[2])) << 16 |
+         uint32_t(uint8_t(tag[3])) << 24;
+}
+
+// From version 18 on a sai record is its tags around seven words: col, row, the stored type,
+// param, count, param2, param3. The first four lie as the entry holds them: a sai record of a
+// span with its tags as written is checked as exchangeSaiRecord checks it and stored in two wide
+// copies rather than field by field (the stores, not the checks, bound the loop); false, with
+// nothing read, for a record whose tags are not as written.
+constexpr int64_t SAI_RECORD_BYTES_18 = SAI_RECORD_MIN_BYTES + 8;
+static_assert(offsetof(saiPlacement, col) == 0 && offsetof(saiPlacement, row) == 4 && offsetof(saiPlacement, type) == 8 &&
+              offsetof(saiPlacement, param) == 12 && offsetof(saiPlacement, param2) == 16 &&
+              offsetof(saiPlacement, count) == 20 && offsetof(saiPlacement, state) == 24 &&
+              offsetof(saiPlacement, param3) == 28 && sizeof(saiPlacement) == 32);
+[[gnu::always_inline]] static inline bool readSaiRecordAsStored(saiPlacement* items, int32_t count, uint32_t i,
+                                                                qv_spanRead& span) {
+  const uint8_t* r = span.cursor;
+  uint32_t head, foot;
+  std::memcpy(&head, r, 4);
+  std::memcpy(&foot, r + SAI_RECORD_BYTES_18 - 4, 4);
+  if (head != tagWord("SAI_") || foot != tagWord("sai_")) return false;
+  int32_t col, row, storedType;
+  std::memcpy(&col, r + 4, 4);
+  std::memcpy(&row, r + 8, 4);
+  std::memcpy(&storedType, r + 12, 4);
+  span.cursor = r + SAI_RECORD_BYTES_18;
+  const int64_t type = storedType < 0 ? -int64_t(storedType) : int64_t(storedType);
+  if (type >= saiTypes.count || uint32_t(col) >= uint32_t(ROOM_COLS) || uint32_t(row) >= uint32_t(ROOM_ROWS))
+    appError("map is damaged");
+  if (i >= uint32_t(PLACEMENT_MAX)) return true;
+  const int32_t state = storedType < 0 && type != SAI_TYPE_NO_LASTING_LIGHT ? 2 : 0;
+  saiPlacement* out = items + count;
+  std::memcpy(static_cast<void*>(out), r + 4, 16);
+#if defined(__SSE2__)
+  // count, param2, param3 and the footer, turned into param2, count, state and param3.
+  __m128i tail = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 20)), _MM_SHUFFLE(2, 3, 0, 1));
+  tail = _mm_or_si128(_mm_and_si128(tail, _mm_set_epi32(-1, 0, -1, -1)), _mm_set_epi32(0, state, 0, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<uint8_t*>(out) + 16), tail);
+#else
+  std::memcpy(&out->count, r + 20, 4);
+  std::memcpy(&out->param2, r + 24, 4);
+  std::memcpy(&out->param3, r + 28, 4);
+  out->state = state;
+#endif
+  if (storedType < 0) out->type = int32_t(type);
+  return true;
+}
+
 // Record i of the list (items, count read so far), through the file or a span of it; the count
 // after it. The reader keeps the count in a local: the stores to the items could otherwise alias it.
 template <typename File>
 [[gnu::always_inline]] static inline int32_t exchangeSaiRecord(saiPlacement* items, int32_t count, uint32_t i, File& file, int version) {
   const bool reading = file.reading();
+  if constexpr (std::is_same_v<File, qv_spanRead>) {
+    if (version >= 18 && readSaiRecordAsStored(items, count, i, file)) return i < uint32_t(PLACEMENT_MAX) ? count + 1 : count;
+  }
   saiPlacement s = {};
   if (!reading) {
     if (items[i].count < 1) items[i].count = 1;
@@ -301,6 +358,20 @@ static void exchangeSkins(qv_file& file) {
 
 // ---- the whole map ----
 
+// A room of the map before the load, about to be read again: what its lists own released (a
+// loaded map's lists borrow from its chain and own nothing) and their heads zeroed, as
+// releaseRoomLists does, inline: the loader does it for nearly every room it reads.
+[[gnu::always_inline]] static inline void releaseListsForRead(worldMap& map, int room) {
+  if (map.dialogs.holds(room)) map.dialogs.release(room);
+  // Newest first, as releaseRoomLists.
+  if (map.sais[room].items && !map.sais[room].borrowed) freePlacementList(map.sais[room]);
+  if (map.bichos[room].items && !map.bichos[room].borrowed) freePlacementList(map.bichos[room]);
+  if (map.decos[room].items && !map.decos[room].borrowed) freeDecoList(map.decos[room]);
+  map.sais[room] = saiPlacementList{};
+  map.bichos[room] = bichoPlacementList{};
+  map.decos[room] = decoList{};
+}
+
 // The saver gives the room's place; the reader takes it from the file and marks the room in
 // named. The head of the room: its place, record and piezas, through the file or a span of it;
 // the room's index.
@@ -315,12 +386,19 @@ static int exchangeRoomHead(worldMap& map, File& file, int version, uint32_t x, 
   if (reading && (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS)))
     appError("map is damaged");
   int room = roomIndex(int(x), int(y), int(z));
-  // A room named twice replaces the first record rather than leaking its lists. A room not
-  // named before owns nothing: the load cleared the map (all but the piezas, which follow).
+  // A listed room is one the map held before the load, or one named twice: it is released
+  // here, its lines brought in once for the release and the read, and a room named twice
+  // replaces the first record rather than leaking its lists. Any other room owns nothing and is
+  // all zero.
   if (reading) {
-    if (named[room]) releaseRoomLists(map, room);
+    if (map.roomListed[room]) releaseListsForRead(map, room);
     named[room] = 1;
     markMapRoom(map, room);
+    // The record read over the old one: the fields the version does not hold zero, the run-time
+    // ones too (from version 24 on the file holds all the others).
+    roomRecord& r = map.rooms[room];
+    if (version < 24) r = roomRecord{};
+    r.dialogTrigger = r.leverTrigger = 0;
   }
   exchangeRoomRecord(map.rooms[room], file, version);
   exchangeTileChunk(map.piezas[room], file);

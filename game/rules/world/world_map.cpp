@@ -541,12 +541,6 @@ void roomDialogTable::clear(int room) {
   held[room] = 0;
 }
 
-void markMapRoom(worldMap& map, int room) {
-  if (room < 0 || room >= MAP_ROOM_COUNT || map.roomListed[room]) return;
-  map.roomListed[room] = 1;
-  map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
-}
-
 // The heads of a room's three lists and its record.
 static void zeroRoomHeads(worldMap& map, int room) {
   std::memset(static_cast<void*>(&map.decos[room]), 0, sizeof(map.decos[room]));
@@ -621,7 +615,9 @@ void freeAndClearWorldMapForReload(worldMap& map) {
     freeAndClearWorldMap(map);
     return;
   }
-  for (int i = map.trackedRoomCount - 1; i >= 0; i--) releaseAndZeroRoomLists(map, map.trackedRooms[i]);
+  // The listed rooms are released one by one later, each as the file names it or, if it does
+  // not, by dropUnnamedRooms: a pass over them here would bring every room's heads in from
+  // memory twice. What they borrowed from the chain is not touched by a release.
   releaseChain(map.listChain);
   freeDecoTypes(decoTypes);
   freeDialogSet(map.mapDialogs);
@@ -639,6 +635,7 @@ void dropUnnamedRooms(worldMap& map, const uint8_t* named) {
       map.trackedRooms[kept++] = uint16_t(room);
       continue;
     }
+    releaseAndZeroRoomLists(map, room);
     std::memset(map.piezas[room], 0, sizeof(map.piezas[room]));
     map.roomListed[room] = 0;
   }

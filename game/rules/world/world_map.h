@@ -121,6 +121,8 @@ class roomDialogTable {
   void read(int room, qv_cursorRead& in, void** listChain);
   // Released (what is borrowed stays) and zeroed, newest dialog first.
   void release(int room);
+  // Whether a dialog of the room may hold a text or a flag: a set that holds none is all zero.
+  bool holds(int room) const { return held[room] != 0; }
   // Zeroed with nothing released, for a room that owns nothing.
   void clear(int room);
 
@@ -270,11 +272,18 @@ void releaseRoomLists(worldMap& map, int room);
 // zeroed in one visit while its lines are in the cache.
 void freeAndClearWorldMap(worldMap& map);
 // For a loader about to write a tracked map's rooms: as freeAndClearWorldMap, except that the
-// written rooms keep their piezas and stay listed, so that a room the new file names
-// again is not cleared only to be overwritten; dropUnnamedRooms then zeroes and unlists those the
-// file did not name (named[room] non-zero for the others). Until then the map stays tracked and
-// every room it lists may hold old piezas, so a load that stops half way is cleared as before.
+// written rooms keep their piezas, records and lists and stay listed, so that a room the new
+// file names again is visited once: the loader releases its lists as releaseRoomLists does and
+// reads its record over the old one. dropUnnamedRooms then releases, zeroes and unlists those the file did
+// not name (named[room] non-zero for the others). Until then the map stays tracked and every
+// room it lists may hold old piezas and lists, whose borrowed arrays lie in the released chain
+// (a release never reads them), so a load that stops half way is cleared as before.
 void freeAndClearWorldMapForReload(worldMap& map);
 void dropUnnamedRooms(worldMap& map, const uint8_t* named);
-// Lists room index as written (see roomsTracked); indices outside the map are ignored.
-void markMapRoom(worldMap& map, int room);
+// Lists room index as written (see roomsTracked); indices outside the map are ignored. Inline:
+// the loader lists every room it reads.
+inline void markMapRoom(worldMap& map, int room) {
+  if (room < 0 || room >= MAP_ROOM_COUNT || map.roomListed[room]) return;
+  map.roomListed[room] = 1;
+  map.trackedRooms[map.trackedRoomCount++] = uint16_t(room);
+}

@@ -189,8 +189,8 @@ TEST(Utils, FloatsFromOutsideBecomeIntegersOnlyWithinTheirRange) {
   EXPECT_EQ(floatToIntClamped(-3e9f, INT32_MIN, INT32_MAX), INT32_MIN);
 }
 
-// Every byte arrives and none beside, whatever the ends' alignment and the length (the word and
-// block steps and the byte tail).
+// Every byte arrives and none beside, whatever the ends' alignment and the length (the word,
+// wide word and block steps and the byte tail).
 TEST(Utils, StreamedCopiesCopyExactlyTheBytes) {
   std::vector<unsigned char> from(600), to(640);
   for (size_t i = 0; i < from.size(); i++) from[i] = static_cast<unsigned char>(i * 7 + 3);
@@ -199,7 +199,8 @@ TEST(Utils, StreamedCopiesCopyExactlyTheBytes) {
     size_t toOffset, fromOffset, n;
   };
   const copyCase cases[] = {{alignedTo, 0, 504}, {alignedTo + 4, 1, 504}, {alignedTo + 8, 3, 37},
-                            {alignedTo + 1, 0, 100}, {alignedTo, 0, 3},     {alignedTo + 12, 5, 0}};
+                            {alignedTo + 1, 0, 100}, {alignedTo, 0, 3},     {alignedTo + 12, 5, 0},
+                            {alignedTo + 8, 0, 504}, {alignedTo + 8, 2, 8},   {alignedTo, 1, 60}};
   for (const copyCase& c : cases) {
     std::fill(to.begin(), to.end(), 0xEE);
     copyStreamed(to.data() + c.toOffset, from.data() + c.fromOffset, c.n);

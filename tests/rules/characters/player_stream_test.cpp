@@ -6,6 +6,7 @@
 
 #include "engine/core/clock.h"
 #include "game/session/hud/player_controller.h"
+#include "game/rules/characters/mp_records.h"
 #include "game/rules/characters/player_sync.h"
 #include "game/rules/characters/prota.h"
 #include "game/rules/creatures/bicho_sync.h"
@@ -249,6 +250,51 @@ TEST_F(StreamWorld, APassWithNothingToSayLeavesNoTraceAndOneShotValuesGoOnce) {
   EXPECT_EQ(writePlayerSync(client), 0);
   EXPECT_EQ(turnosSent[1], turnos + 1);
   EXPECT_EQ(s->resync, 0);
+}
+
+// A client's record as the host takes it from that client's input message.
+void receiveRecord(int seatIndex, const mpPlayerRecord& record) {
+  uint8_t raw[MP_PLAYER_RECORD_SIZE];
+  packMpPlayerRecord(record, raw);
+  auto input = std::make_unique<syncBuffer>();
+  resetSyncBuffer(input.get());
+  syncPutBytes(input.get(), raw, MP_PLAYER_RECORD_SIZE);
+  syncPutByte(input.get(), SYNC_RECORD_END);
+  ASSERT_TRUE(syncReceiveInPlace(input.get(), input->cursor));
+  ASSERT_TRUE(readMpPlayerRecord(seatIndex));
+}
+
+// What a client writes in its own record (its chat byte, its name) reaches every client in the
+// next pass, once, though nothing else changed.
+TEST_F(StreamWorld, AClientsOwnRecordGoesToEveryClientOnce) {
+  gameMode = 1;
+  seat(1, u"Host");
+  seat(2, u"Ann");
+  seat(3, u"Bo");
+  pass();  // the new seats' full sends
+  pass();
+  struct Case {
+    const char* what;
+    void (*change)(mpPlayerRecord&);
+  } cases[] = {
+      {"the chat byte", [](mpPlayerRecord& r) { r.chatOpen = 1; }},
+      {"the name", [](mpPlayerRecord& r) { wcopy(r.name, MP_NAME_UNITS, u"Annika"); }},
+  };
+  for (const Case& c : cases) {
+    const uint32_t before[3] = {0, turnosSent[1], turnosSent[2]};
+    EXPECT_FALSE(pass()) << c.what;
+    EXPECT_EQ(turnosSent[2], before[2]) << c.what << ": nothing changed yet";
+    mpPlayerRecord sent = mpPlayerRecords.seats[1];
+    c.change(sent);
+    receiveRecord(1, sent);
+    pass();
+    for (int s = 1; s <= 2; s++) {
+      EXPECT_EQ(turnosSent[s], before[s] + 1) << c.what << ", seat " << s;
+      EXPECT_GT(lastTurnoLength[s], MP_RECORDS_BLOCK_SIZE) << c.what << ", seat " << s;
+    }
+    pass();
+    EXPECT_EQ(turnosSent[2], before[2] + 1) << c.what << ": the block goes once";
+  }
 }
 
 TEST_F(StreamWorld, HealthMessageRoundTripMarksTheHead) {

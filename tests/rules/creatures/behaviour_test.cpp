@@ -171,6 +171,28 @@ TEST_F(Behaviour, FindNearestEnemyPassesOverTheHiddenAndOrdersTeams) {
   EXPECT_EQ(far->typeCopy.hitBoxHeight, 16);
 }
 
+// Distances are compared as floats: two foes a hair apart, at one distance once rounded, are
+// ordered by team, then by the list, however their exact distances differ.
+TEST_F(Behaviour, FindNearestEnemyTiesDistancesThatRoundToOne) {
+  bicho* me = hunter(300);
+  bicho* level = prey(400);                   // 100 px
+  bicho* aslant = prey(400, 480.0001f);       // 100.00000000004 px: 100 as a float
+  bicho* fartherAslant = prey(400, 480.03f);  // 100.0000045 px: the float after 100
+  level->team = 3;
+  EXPECT_EQ(findNearestEnemy(me), aslant->uniqueId) << "the lower team, a hair farther";
+  aslant->team = 3;
+  EXPECT_EQ(findNearestEnemy(me), level->uniqueId) << "equal teams: the first in the list";
+  level->team = aslant->team = 4;
+  fartherAslant->team = 0;
+  EXPECT_EQ(findNearestEnemy(me), level->uniqueId) << "a float farther: the lowest team does not win";
+  bicho* nowhere = prey(350);
+  nowhere->x = INFINITY;
+  EXPECT_EQ(findNearestEnemy(me), level->uniqueId) << "the same beside a foe whose place is not finite";
+  nowhere->state = BICHO_FALLEN;
+  level->state = aslant->state = BICHO_FALLEN;
+  EXPECT_EQ(findNearestEnemy(me), fartherAslant->uniqueId);
+}
+
 // A viewer behind whose wall many nearer foes stand (a guard above its ledge): the search goes
 // on past them in order of distance and still breaks ties by team, then by the list.
 TEST_F(Behaviour, FindNearestEnemyGoesOnPastManyHiddenFoesInOrder) {

@@ -1,7 +1,9 @@
 // Chunk 1 of the room update: the byte layout of every body class's record, the change test,
 // full sends, the list changes that must reach the view, and the refresh after a pass.
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/rules/characters/bag.h"
@@ -247,6 +249,25 @@ TEST_F(BichoSyncTest, EffectCountIsSentAsWrittenAndCorrected) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data), size_t(stream.cursor)),
             B(2) + B(2) + F(1.0f) + F(0.0f) + S(0) + B(40) + F(-2.0f) + F(0.0f) + S(0));
   EXPECT_EQ(b->effectCount, 2);
+
+  // Every running slot in order, the first and last of the timers and those beside them
+  // included; a timer of -0 is not running, one that is not a number is.
+  b->effectTimer[2] = b->effectTimer[40] = 0;
+  const float notANumber = std::numeric_limits<float>::quiet_NaN();
+  const std::pair<int, float> running[] = {{0, 0.5f}, {3, 1.5f}, {4, 2.5f}, {63, notANumber}, {107, 3.5f},
+                                           {108, 4.5f}, {BICHO_EFFECT_SLOTS - 1, 5.5f}};
+  std::string expected = B(7);
+  for (const auto& [slot, timer] : running) {
+    b->effectTimer[slot] = timer;
+    b->effectStrength[slot] = slot;
+    expected += B(uint8_t(slot)) + F(timer) + F(0.0f) + S(int16_t(slot));
+  }
+  b->effectTimer[5] = -0.0f;
+  b->effectCount = 7;
+  resetSyncBuffer(&stream);
+  writeBichoEffectsSync(b);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data), size_t(stream.cursor)), expected);
+  EXPECT_EQ(b->effectCount, 7);
 }
 
 TEST_F(BichoSyncTest, UnchangedCreaturesSendNothingUntilAFullSend) {

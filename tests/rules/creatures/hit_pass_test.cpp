@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "game/rules/characters/bag.h"
@@ -142,6 +144,56 @@ TEST_F(HitPass, AOneHitZoneTakesTheNearestInItsDirectionAndTeamTwoOnlyWithoutAno
   zone(0, 10);
   run();
   EXPECT_FLOAT_EQ(ally->hp, 90.0f);
+}
+
+// A zone of several hits strikes every creature of the teams its side allows whose box meets
+// its rectangle, edges touching included, whichever way round either gives its sides.
+TEST_F(HitPass, AZoneOfSeveralHitsStrikesEveryBoxThatMeetsItOfTheTeamsItsSideAllows) {
+  bicho* owner = placed(2, 1, 50);  // side 1: teams 0 and 3 allowed, 2 and 12 not
+  struct reachCase {
+    const char* what;
+    int team;
+    float x;
+    int32_t top, bottom;
+    bool swapSides, struck;
+  };
+  const reachCase cases[] = {
+      {"inside", 0, 300, 432, 480, false, true},
+      {"its left side on the zone's right edge", 3, 326, 432, 480, false, true},
+      {"a pixel past the zone's right edge", 0, 327, 432, 480, false, false},
+      {"its right side on the zone's left edge", 0, 274, 432, 480, false, true},
+      {"a pixel short of the zone's left edge", 0, 273, 432, 480, false, false},
+      {"its sides given the other way round", 0, 300, 432, 480, true, true},
+      {"its bottom on the zone's top", 0, 300, 300, 400, false, true},
+      {"a pixel over the zone's top", 0, 300, 300, 399, false, false},
+      {"top and bottom given the other way round", 0, 300, 480, 432, false, true},
+      {"of a team the side does not strike", 2, 300, 432, 480, false, false},
+      {"of the last team, which it does not strike", 12, 300, 432, 480, false, false},
+      {"of a team out of range", 13, 300, 432, 480, false, false},
+      {"of a negative team", -1, 300, 432, 480, false, false},
+  };
+  std::vector<bicho*> placedCases;
+  for (const reachCase& c : cases) {
+    bicho* b = placed(1, c.team, c.x);
+    b->boxTop = c.top;
+    b->boxBottom = c.bottom;
+    if (c.swapSides) std::swap(b->boxLeft, b->boxRight);
+    placedCases.push_back(b);
+  }
+  for (bool cornersSwapped : {false, true}) {
+    SCOPED_TRACE(cornersSwapped ? "the zone's corners given the other way round" : "the zone as given");
+    clearZones();
+    hitZone* z = zone(owner->uniqueId, 10, 1, 999, 0);
+    z->left = cornersSwapped ? 310 : 290;
+    z->right = cornersSwapped ? 290 : 310;
+    z->top = cornersSwapped ? 480 : 400;
+    z->bottom = cornersSwapped ? 400 : 480;
+    for (bicho* b : placedCases) b->hp = 100;
+    run();
+    for (size_t i = 0; i < placedCases.size(); i++)
+      EXPECT_EQ(placedCases[i]->hp < 100, cases[i].struck) << cases[i].what;
+    EXPECT_FLOAT_EQ(owner->hp, 100.0f);
+  }
 }
 
 TEST_F(HitPass, NothingIsStruckWhenNoCreatureQualifiesOrTheListIsEmpty) {

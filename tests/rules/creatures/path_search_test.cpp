@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/session/shell/world_build.h"
@@ -69,6 +70,28 @@ TEST_F(PathSearch, FirstMovesOnFixtureGrids) {
   for (const Case& k : cases) {
     bicho* b = add(HUNTER_TYPE, k.x, k.y);
     setWalkGrid(grid);
+    b->state = k.state;
+    b->typeCopy.intParam192 = k.jump;
+    b->typeCopy.intParam196 = k.climb;
+    EXPECT_EQ(findPiecePath(b, k.tx, k.ty), k.expected) << k.what;
+    freeRoomBicho(&r->bichos, b->uniqueId);
+  }
+
+  // The grid mirrored: the ledge at columns 3..5, reached by the jumps to the left.
+  std::vector<std::string> mirrored;
+  for (const std::string row : grid) mirrored.emplace_back(row.rbegin(), row.rend());
+  const std::initializer_list<const char*> mirroredGrid = {mirrored[0].c_str(), mirrored[1].c_str(),
+                                                           mirrored[2].c_str(), mirrored[3].c_str(),
+                                                           mirrored[4].c_str(), mirrored[5].c_str()};
+  const Case leftward[] = {
+      {"a ledge on the left needs a jump", 48 * 6 + 24, 400, BICHO_IDLE, 0, 0, 48 * 5 + 24, 320, MOVE_NONE},
+      {"with a jump it is reached on the left", 48 * 6 + 24, 400, BICHO_IDLE, 1, 0, 48 * 5 + 24, 320, MOVE_JUMP_LEFT},
+      {"the long jump on the left is cheaper", 48 * 7 + 24, 400, BICHO_IDLE, 1, 0, 48 * 5 + 24, 320,
+       MOVE_LONG_JUMP_LEFT},
+  };
+  for (const Case& k : leftward) {
+    bicho* b = add(HUNTER_TYPE, k.x, k.y);
+    setWalkGrid(mirroredGrid);
     b->state = k.state;
     b->typeCopy.intParam192 = k.jump;
     b->typeCopy.intParam196 = k.climb;

@@ -448,6 +448,72 @@ TEST_F(RoomPass, HitBoxesComeFromThePositionOrTheYellowMarks) {
   EXPECT_EQ(boss->boxLeft, 7);
 }
 
+// The pair of a colour's first two marks is what the two lookups of them give, point and answer,
+// however the sprite is turned, placed and scaled and whatever else the list holds.
+TEST_F(RoomPass, AColoursMarkPairIsWhatItsTwoLookupsGive) {
+  struct pairCase {
+    const char* what;
+    uint32_t colours[4];
+    int32_t xs[4];
+    uint32_t count;
+    void (*turn)(t_sprite&);
+  };
+  auto none = [](t_sprite&) {};
+  const pairCase cases[] = {
+      {"two marks", {0xFFFF00, 0xFFFF00}, {4, 30}, 2, none},
+      {"another colour between them", {0xFFFF00, 0x00FF00, 0xFFFF00}, {4, 9, 30}, 3, none},
+      {"only one mark", {0x00FF00, 0xFFFF00}, {9, 4}, 2, none},
+      {"none of the colour", {0x00FF00, 0x0000FF}, {9, 4}, 2, none},
+      {"the first marked missing", {0xFFFF00, 0xFFFF00}, {-1, 30}, 2, none},
+      {"the second marked missing", {0xFFFF00, 0xFFFF00, 0xFFFF00}, {4, -1, 30}, 3, none},
+      {"a third left alone", {0xFFFF00, 0xFFFF00, 0xFFFF00}, {4, 30, 12}, 3, none},
+      {"the colour's top byte ignored", {0xFFFF00, 0xFFFF00}, {4, 30}, 2, none},
+      {"mirrored and scaled", {0xFFFF00, 0xFFFF00}, {4, 30}, 2,
+       [](t_sprite& s) {
+         s.setFlipX(1);
+         s.setFlipY(1);
+         s.setScaleXY(1.5f, 0.75f);
+       }},
+      {"anchored right and centred", {0xFFFF00, 0xFFFF00}, {4, 30}, 2, [](t_sprite& s) { s.setAlign(1, 2); }},
+      {"centred and bottom", {0xFFFF00, 0xFFFF00}, {4, 30}, 2, [](t_sprite& s) { s.setAlign(2, 1); }},
+      {"turned", {0xFFFF00, 0xFFFF00}, {4, 30}, 2, [](t_sprite& s) { s.setAngle(30); }},
+      {"turned about a pivot", {0xFFFF00, 0xFFFF00}, {4, 30}, 2,
+       [](t_sprite& s) {
+         s.setAngle(-45);
+         s.setPivot(3, 5);
+       }},
+  };
+  t_render savedView = renderView;
+  renderView.screenWidth = 1024;
+  renderView.screenHeight = 768;
+  for (const pairCase& c : cases) {
+    MarkedSprite marked(0, 0, 0, 0, 0);
+    marked.marks.count = c.count;
+    for (uint32_t i = 0; i < c.count; i++) {
+      marked.marks.colors[i] = c.colours[i];
+      marked.marks.x[i] = c.xs[i];
+      marked.marks.y[i] = int32_t(3 + 7 * i);
+    }
+    t_sprite s;
+    s.init();
+    s.setImage(&marked.db, 0);
+    s.setPos(300.5f, 200.25f);
+    c.turn(s);
+    const uint32_t asked = std::strcmp(c.what, "the colour's top byte ignored") == 0 ? 0x7FFFFF00u : 0xFFFF00u;
+    float x[2], y[2];
+    int found[2];
+    spriteColorSpotPair(s, asked, x, y, found);
+    for (int k = 0; k < 2; k++) {
+      float lx, ly;
+      const int one = spriteColorSpot(s, asked, &lx, &ly, k);
+      EXPECT_EQ(found[k], one) << c.what << ", mark " << k;
+      EXPECT_EQ(x[k], lx) << c.what << ", mark " << k;
+      EXPECT_EQ(y[k], ly) << c.what << ", mark " << k;
+    }
+  }
+  renderView = savedView;
+}
+
 TEST_F(RoomPass, TheWeaponBoxIsMeasuredOnceAndPlacedByTheFacing) {
   bicho* b = add(HUMANOID_TYPE, 100, 200);
   bichoType& t = b->typeCopy;

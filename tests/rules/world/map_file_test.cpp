@@ -362,6 +362,82 @@ TEST_F(MapFileTest, TheEditorsChangesToALoadedRoomKeepItsRecordsAndGoWithTheNext
   EXPECT_EQ(std::u16string(dialogParagraph(map.dialogs[room].dialogs[0], 1)), u"Zwei");
 }
 
+// A room the editor changed owns its lists and texts rather than borrowing them from the loaded
+// map: the next load releases them whether its file names the room again or not, also when that
+// file names another room twice (the second naming stands) or a load stops half way before it.
+TEST_F(MapFileTest, TheNextLoadReleasesAnEditedRoomWhereverItsFileNamesIt) {
+  fillEveryChunk();
+  const std::string full = saveToBytes(map);
+  const int room = roomIndex(4, 5, 2);
+  RoomSpec first;
+  first.bichos = [](Body& b) {
+    b.u32(1);
+    bichoRecord(b, 10, 20, 3, 0);
+  };
+  first.sais = [](Body& b) {
+    b.u32(2);
+    saiRecord(b, 1, 3);
+    saiRecord(b, 2, 4);
+  };
+  first.dialogs = [](Body& b) {
+    b.u8(1).u8(3).u8(0).u8(1).u8(1).u32(5);
+    for (char c : std::string("first")) b.u8(uint8_t(c)).u8(0);
+  };
+  RoomSpec second;
+  second.sais = [](Body& b) {
+    b.u32(1);
+    saiRecord(b, 6, 7);
+  };
+  MapSpec once, twice, stops;
+  once.rooms = {second};
+  twice.rooms = {first, second};
+  stops.rooms = {second};
+  stops.rooms[0].dialogs = [](Body& b) { b.u8(1).u8(12).u8(0).u8(0); };
+  loadFromBytes(map, buildBody(once));
+  const int onceBlocks = allocStats().count;
+  const std::string onceSaved = saveToBytes(map);
+  loadFromBytes(map, full);
+  const int fullBlocks = allocStats().count;
+  auto edit = [&] {
+    addBichoPlacement(map.bichos[room], 10, 20, 5, 0);
+    ASSERT_NE(addSaiPlacement(map.sais[room], 7, 1, 3, 0), nullptr);
+    ASSERT_NE(addDeco(map.decos[room], 50, 60, 0, 1, 0), nullptr);
+    setDialogParagraph(map.dialogs.edit(room).dialogs[5], u"Edited", 2);
+    ASSERT_GT(allocStats().count, fullBlocks);
+  };
+  auto expectOnlyOnce = [&](const char* what) {
+    EXPECT_EQ(allocStats().count, onceBlocks) << what;
+    EXPECT_TRUE(saveToBytes(map) == onceSaved) << what;
+    EXPECT_EQ(map.decos[room].items, nullptr) << what;
+    EXPECT_EQ(map.bichos[room].items, nullptr) << what;
+    EXPECT_EQ(map.sais[room].items, nullptr) << what;
+    EXPECT_TRUE(isDialogSetEmpty(map.dialogs[room])) << what;
+    const roomRecord zero{};
+    EXPECT_EQ(std::memcmp(&map.rooms[room], &zero, sizeof zero), 0) << what;
+    EXPECT_TRUE(isRoomEmpty(map.piezas[room])) << what;
+  };
+
+  edit();
+  loadFromBytes(map, full);
+  EXPECT_EQ(allocStats().count, fullBlocks) << "named again";
+  EXPECT_TRUE(saveToBytes(map) == full) << "named again";
+
+  edit();
+  loadFromBytes(map, buildBody(twice));
+  expectOnlyOnce("not named, another room named twice");
+  const int other = roomIndex(1, 2, 0);
+  ASSERT_EQ(map.sais[other].count, 1);
+  EXPECT_EQ(map.sais[other].items[0].col, 6);
+  EXPECT_EQ(map.bichos[other].count, 0);
+  EXPECT_TRUE(isDialogSetEmpty(map.dialogs[other]));
+
+  loadFromBytes(map, full);
+  edit();
+  EXPECT_APP_ERROR(loadFromBytes(map, buildBody(stops)), "map is damaged");
+  loadFromBytes(map, buildBody(once));
+  expectOnlyOnce("after a load that stopped half way");
+}
+
 // A load that stops half way over a loaded map leaves nothing that clearing the map misses: the
 // first map's rooms stay listed until the second has named its own, and a room's dialogs read
 // before the stop are released by the next load, which finds that room's set empty.
