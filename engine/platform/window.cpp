@@ -53,6 +53,8 @@ void prepareVideoInBackground() {
   });
 }
 
+void waitForVideoPreparation() { videoPreparation.finish(); }
+
 static void startVideo() {
   videoPreparation.finish();
   if (SDL_WasInit(SDL_INIT_VIDEO)) return;

@@ -42,6 +42,8 @@ void pumpWindowMessages();
 // it makes the window; the calls below that need them wait for it. A failure is left for
 // those calls to meet and report as they would without it.
 void prepareVideoInBackground();
+// Waits for that thread, for callers of SDL outside the window's own (a message box).
+void waitForVideoPreparation();
 void getDesktopMode(int32_t* width, int32_t* height, int32_t* bits, int32_t* refresh);
 void setDisplayMode(int32_t width, int32_t height, int32_t bits, int32_t refresh);
 void restoreDisplayMode();
