@@ -59,13 +59,16 @@ inline void keepWhole(const T& v) {
   asm volatile("" : : "m"(v));
 }
 
-// Returns the sum of what was read and counts the groups read whole.
+// Returns the sum of what was read and counts the groups read whole. The count is kept in a
+// local and stored once at the end: a store through the int pointer in every group may alias
+// the buffer's cursor, and made the compiler load the cursor back from memory for each group,
+// a cost of the bench's own bookkeeping rather than of the reading it measures.
 uint32_t readRecords(syncBuffer* b, int length, int* groups) {
   resetSyncBuffer(b);
   uint32_t sum = 0;
   uint8_t block[8];
   wchar text[16];
-  *groups = 0;
+  int whole = 0;
   while (b->cursor < length) {
     syncRecordIn r = syncBeginRead(b, 29 + syncWStringBytes(0));
     sum += r.byte();
@@ -77,8 +80,9 @@ uint32_t readRecords(syncBuffer* b, int length, int* groups) {
     if (!syncEndRead(b, r)) break;
     keepWhole(text);
     sum += block[3] + text[0];
-    ++*groups;
+    ++whole;
   }
+  *groups = whole;
   return sum;
 }
 
@@ -102,7 +106,7 @@ uint32_t readValues(syncBuffer* b, int length, int* groups) {
   uint32_t sum = 0;
   uint8_t block[8];
   wchar text[16];
-  *groups = 0;
+  int whole = 0;
   while (b->cursor < length && !b->failed) {
     sum += syncGetByte(b);
     sum += uint32_t(syncGetShort(b));
@@ -112,8 +116,9 @@ uint32_t readValues(syncBuffer* b, int length, int* groups) {
     syncGetWString(b, text, 16);
     keepWhole(text);
     sum += block[3] + text[0];
-    *groups += !b->failed;
+    whole += !b->failed;
   }
+  *groups = whole;
   return sum;
 }
 

@@ -1,4 +1,4 @@
-// Log lines appended in memory; the whole text is written again on every line.
+// Log lines appended in memory and to the log's file, which holds the whole text.
 #include "engine/core/log.h"
 
 #include <chrono>
@@ -17,8 +17,28 @@ t_log logMisc;
 static t_spinLock logLock;
 
 t_log::~t_log() {
+  for (t_logFile& f : files) closeLogFile(f);
   if (buffer) pfree2(buffer, 60);
   buffer = nullptr;
+}
+
+// The entry of the log's file, taken when the file is new to the log; null when the name does
+// not fit one or all are taken (the whole text is then stored on every line).
+static t_logFile* keptFile(t_log& log, const char* fileName, const char* folder) {
+  if (std::strlen(fileName) >= sizeof log.files[0].name) return nullptr;
+  if (folder && std::strlen(folder) >= sizeof log.files[0].folder) return nullptr;
+  for (t_logFile& f : log.files) {
+    if (!f.name[0]) {
+      std::strcpy(f.name, fileName);
+      f.noFolder = folder == nullptr;
+      std::strcpy(f.folder, folder ? folder : "");
+      return &f;
+    }
+    if (std::strcmp(f.name, fileName) == 0 && f.noFolder == (folder == nullptr) &&
+        std::strcmp(f.folder, folder ? folder : "") == 0)
+      return &f;
+  }
+  return nullptr;
 }
 
 void t_log::writeLine(const char* text, const char* fileName, const char* folder) {
@@ -38,7 +58,10 @@ void t_log::writeLine(const char* text, const char* fileName, const char* folder
   buffer[length + n + 1] = '\n';
   buffer[length + n + 2] = 0;
   length += n + 2;
-  storeLogFile(fileName, folder, buffer, length);
+  if (t_logFile* kept = keptFile(*this, fileName, folder))
+    storeLogLines(*kept, buffer, length);
+  else
+    storeLogFile(fileName, folder, buffer, length);
 }
 
 void t_log::writeLinef(const char* fileName, const char* folder, const char* format, ...) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
@@ -24,6 +25,8 @@ constexpr int PROFILE_FOLDER_SIZE = 256;
 constexpr const char* PROBE_NAME = "fls.bin";
 
 char* profileFolder = nullptr;
+// Counts the base folders built: a name resolved under an earlier one may resolve elsewhere now.
+uint32_t profileFolderSerial = 1;
 
 void clearFile(qv_file& f) {
   const char* keepFolder = f.folder;
@@ -475,10 +478,8 @@ void (*writeWholeFileHook)(const char* tempPath) = nullptr;
 // The data goes to a temporary file beside the target and is renamed over it once complete, so
 // that a crash mid-write leaves the old file whole; a durable store is flushed to disk before
 // the rename, so that a machine that stops keeps it whole too.
-static int storeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly,
-                          bool durable) {
-  char path[FILE_NAME_MAX];
-  getAppDataFilename(fileName, subfolder, path, sizeof path);
+// Writes the file at an already resolved path through a temporary one renamed over it.
+static int storeResolvedFile(const char* path, const void* data, int length, bool ownerOnly, bool durable) {
   makeParentFolder(path);
   std::string temp = std::string(path) + ".tmp";
   FILE* f = nullptr;
@@ -503,6 +504,13 @@ static int storeWholeFile(const char* fileName, const char* subfolder, const voi
   if (ok) ok = std::rename(temp.c_str(), path) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
+}
+
+static int storeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly,
+                          bool durable) {
+  char path[FILE_NAME_MAX];
+  getAppDataFilename(fileName, subfolder, path, sizeof path);
+  return storeResolvedFile(path, data, length, ownerOnly, durable);
 }
 
 int writeWholeFile(const char* fileName, const char* subfolder, const void* data, int length, bool ownerOnly) {
@@ -600,6 +608,64 @@ int storeLogFile(const char* fileName, const char* folder, const void* text, int
   return qv_fileHard::storeWholeFile(fileName, folder, text, length, false, false);
 }
 
+// All of the bytes, through interruptions and short writes.
+static bool writeAll(int fd, const char* bytes, int n) {
+  while (n > 0) {
+    ssize_t done = ::write(fd, bytes, size_t(n));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    n -= int(done);
+  }
+  return true;
+}
+
+// The kept file may take the lines it lacks: it is this process's, resolved under the current
+// base folder, and still the file at its path (not deleted, not replaced, not another working
+// folder's).
+static bool keptFileCurrent(const t_logFile& kept, int length) {
+  if (kept.handle < 0 || kept.owner != int(getpid()) || kept.profile != profileFolderSerial) return false;
+  if (kept.written > length) return false;
+  struct stat st;
+  return stat(kept.path, &st) == 0 && uint64_t(st.st_dev) == kept.device && uint64_t(st.st_ino) == kept.inode;
+}
+
+int storeLogLines(t_logFile& kept, const char* text, int length) {
+  if (keptFileCurrent(kept, length)) {
+    if (writeAll(kept.handle, text + kept.written, length - kept.written)) {
+      kept.written = length;
+      return 1;
+    }
+  }
+  closeLogFile(kept);
+  char path[FILE_NAME_MAX];
+  qv_fileHard::getAppDataFilename(kept.name, kept.noFolder ? nullptr : kept.folder, path, sizeof path);
+  if (!qv_fileHard::storeResolvedFile(path, text, length, false, false)) return 0;
+  if (std::strlen(path) >= sizeof kept.path) return 1;
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) return 1;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return 1;
+  }
+  kept.handle = fd;
+  kept.written = length;
+  kept.owner = int(getpid());
+  kept.profile = profileFolderSerial;
+  kept.device = uint64_t(st.st_dev);
+  kept.inode = uint64_t(st.st_ino);
+  std::snprintf(kept.path, sizeof kept.path, "%s", path);
+  return 1;
+}
+
+void closeLogFile(t_logFile& kept) {
+  // A forked child closes only its own copy of the descriptor.
+  if (kept.handle >= 0) ::close(kept.handle);
+  kept.handle = -1;
+  kept.written = 0;
+}
+
 int deleteAppDataFile(const char* fileName) {
   char path[FILE_NAME_MAX];
   qv_fileHard::getAppDataFilename(fileName, USER_FOLDER, path, sizeof path);
@@ -623,6 +689,7 @@ const char* getProfileFolder() {
 void freeProfileFolder() {
   if (profileFolder) pfree2(profileFolder, 38);
   profileFolder = nullptr;
+  profileFolderSerial++;
 }
 
 bool fileExists(const char* path) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/core/error.h"
+#include "engine/platform/window.h"
 
 void platformMessageBox(const char* title, const char* text, MsgBoxIcon icon) {
   if (std::getenv("MORVAK_HEADLESS")) {
@@ -14,6 +15,9 @@ void platformMessageBox(const char* title, const char* text, MsgBoxIcon icon) {
     std::fflush(stderr);
     return;
   }
+  // SDL is not to be entered from two threads: a box shown during the start-up's wait waits for
+  // the video system's preparation first.
+  waitForVideoPreparation();
   Uint32 flags = icon == MSGBOX_INFO ? SDL_MESSAGEBOX_INFORMATION
                  : icon == MSGBOX_STOP ? SDL_MESSAGEBOX_ERROR
                                        : SDL_MESSAGEBOX_WARNING;

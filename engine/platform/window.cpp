@@ -32,7 +32,31 @@ int32_t windowQuit = 0;
 
 static SDL_Window* sdlWindow() { return static_cast<SDL_Window*>(gameWindow.handle); }
 
+namespace {
+// The thread readying the video system; joined before SDL is used anywhere else (and at exit,
+// should the program stop before).
+struct t_videoPreparation {
+  std::thread worker;
+  bool glLibraryLoaded = false;  // holds a load of the GL library, dropped once the window has its own
+  ~t_videoPreparation() { finish(); }
+  void finish() {
+    if (worker.joinable()) worker.join();
+  }
+} videoPreparation;
+}  // namespace
+
+void prepareVideoInBackground() {
+  if (videoPreparation.worker.joinable() || SDL_WasInit(SDL_INIT_VIDEO)) return;
+  videoPreparation.worker = std::thread([] {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    videoPreparation.glLibraryLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  });
+}
+
+void waitForVideoPreparation() { videoPreparation.finish(); }
+
 static void startVideo() {
+  videoPreparation.finish();
   if (SDL_WasInit(SDL_INIT_VIDEO)) return;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     char text[256];
@@ -43,6 +67,7 @@ static void startVideo() {
 
 void getDesktopMode(int32_t* width, int32_t* height, int32_t* bits, int32_t* refresh) {
   *width = *height = *bits = *refresh = 0;
+  videoPreparation.finish();
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
@@ -108,6 +133,9 @@ static bool createWindowWithContext(int32_t w, int32_t h) {
     }
     gameWindow.handle = win;
     gameWindow.glContext = context;
+    // The window holds the GL library now.
+    if (videoPreparation.glLibraryLoaded) SDL_GL_UnloadLibrary();
+    videoPreparation.glLibraryLoaded = false;
     return true;
   }
   return false;

@@ -37,6 +37,13 @@ int windowProc(const t_windowMsg& msg);
 // Translates and dispatches the waiting platform events.
 void pumpWindowMessages();
 
+// Readies the video system and loads the GL library (which loads and binds the driver, the
+// longest part of making the window) on a thread of its own, for a start-up that waits before
+// it makes the window; the calls below that need them wait for it. A failure is left for
+// those calls to meet and report as they would without it.
+void prepareVideoInBackground();
+// Waits for that thread, for callers of SDL outside the window's own (a message box).
+void waitForVideoPreparation();
 void getDesktopMode(int32_t* width, int32_t* height, int32_t* bits, int32_t* refresh);
 void setDisplayMode(int32_t width, int32_t height, int32_t bits, int32_t refresh);
 void restoreDisplayMode();

@@ -145,6 +145,8 @@ void initApp() {
   installSessionHooks();
   startupLog("starting window");
   clearLobbyNickname(webLobby);
+  // The video system and the GL driver get ready while the start-up waits.
+  prepareVideoInBackground();
   platformSleep(100);
   startupLog("reading config (screen mode)");
   readEarlyConfig();

@@ -1,12 +1,21 @@
 // The labelled allocator, its fatal texts, logs and worker threads.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/core/alloc.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/threads.h"
+#include "engine/files/file.h"
 #include "engine/platform/clock.h"
 #include "tests/common/test_support.h"
 
@@ -75,6 +84,116 @@ TEST(Log, WholeFileRewrittenWithCrLf) {
   EXPECT_EQ(readFileBytes("log_test.txt"), "a\r\nb\r\n");
   for (int i = 0; i < 200; i++) log.writeLine("a longer line that makes the buffer grow", "log_test.txt", USER_FOLDER);
   EXPECT_EQ(log.length, int(readFileBytes("log_test.txt").size()));
+}
+
+static ino_t inodeOf(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+// A line goes onto the end of the file the log wrote before: the file is not replaced, and
+// whoever holds it open (a reader following the log) sees the new line.
+TEST(Log, ALineGoesOnTheEndOfTheFileWrittenBefore) {
+  TempWorkDir dir;
+  t_log log;
+  log.writeLine("first", "log_test.txt", USER_FOLDER);
+  ino_t before = inodeOf("log_test.txt");
+  std::ifstream reader("log_test.txt", std::ios::binary);
+  log.writeLine("second", "log_test.txt", USER_FOLDER);
+  EXPECT_EQ(inodeOf("log_test.txt"), before);
+  std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, "first\r\nsecond\r\n");
+}
+
+// One log writing to two files: each holds the log's whole text as of its own last line.
+TEST(Log, EachFileOfALogHoldsTheWholeTextAsOfItsLastLine) {
+  TempWorkDir dir;
+  t_log log;
+  log.writeLine("a", "log_one.txt", USER_FOLDER);
+  log.writeLine("b", "log_two.txt", USER_FOLDER);
+  log.writeLine("c", "log_one.txt", USER_FOLDER);
+  EXPECT_EQ(readFileBytes("log_one.txt"), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(readFileBytes("log_two.txt"), "a\r\nb\r\n");
+  log.writeLine("d", "log_two.txt", USER_FOLDER);
+  EXPECT_EQ(readFileBytes("log_two.txt"), "a\r\nb\r\nc\r\nd\r\n");
+  EXPECT_EQ(readFileBytes("log_one.txt"), "a\r\nb\r\nc\r\n");
+}
+
+// Whatever became of the file since the last line, the next one leaves the whole text where
+// the name resolves now.
+TEST(Log, TheNextLineWritesTheWholeTextWhereverTheFileWentMeanwhile) {
+  const char* const WHOLE = "one\r\ntwo\r\n";
+  {
+    SCOPED_TRACE("deleted");
+    TempWorkDir dir;
+    t_log log;
+    log.writeLine("one", "log_test.txt", USER_FOLDER);
+    std::filesystem::remove("log_test.txt");
+    log.writeLine("two", "log_test.txt", USER_FOLDER);
+    EXPECT_EQ(readFileBytes("log_test.txt"), WHOLE);
+  }
+  {
+    SCOPED_TRACE("replaced by another file");
+    TempWorkDir dir;
+    t_log log;
+    log.writeLine("one", "log_test.txt", USER_FOLDER);
+    writeFileBytes("other.txt", "someone else's\r\n");
+    std::filesystem::rename("other.txt", "log_test.txt");
+    log.writeLine("two", "log_test.txt", USER_FOLDER);
+    EXPECT_EQ(readFileBytes("log_test.txt"), WHOLE);
+  }
+  {
+    SCOPED_TRACE("another working folder");
+    TempWorkDir first;
+    t_log log;
+    log.writeLine("one", "log_test.txt", USER_FOLDER);
+    TempWorkDir second;
+    log.writeLine("two", "log_test.txt", USER_FOLDER);
+    EXPECT_EQ(readFileBytes("log_test.txt"), WHOLE);
+    EXPECT_EQ(readFileBytes(first.path + "/log_test.txt"), "one\r\n");
+  }
+  {
+    SCOPED_TRACE("another per-user folder");
+    TempWorkDir dir;
+    // The probe cannot be created where a folder of its name stands: the per-user folder holds
+    // the files.
+    std::filesystem::create_directory("fls.bin");
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    std::string keepXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", (dir.path + "/a").c_str(), 1);
+    freeProfileFolder();
+    t_log log;
+    log.writeLine("one", "log_test.txt", USER_FOLDER);
+    setenv("XDG_DATA_HOME", (dir.path + "/b").c_str(), 1);
+    freeProfileFolder();
+    log.writeLine("two", "log_test.txt", USER_FOLDER);
+    EXPECT_EQ(readFileBytes(dir.path + "/b/morvak/log_test.txt"), WHOLE);
+    EXPECT_EQ(readFileBytes(dir.path + "/a/morvak/log_test.txt"), "one\r\n");
+    if (oldXdg)
+      setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    freeProfileFolder();
+  }
+}
+
+// A forked child's copy of the log writes its own text; the parent's next line leaves the
+// parent's text, without the child's lines in it.
+TEST(Log, AForkedChildsLinesStayOutOfTheParentsFile) {
+  TempWorkDir dir;
+  t_log log;
+  log.writeLine("parent", "log_test.txt", USER_FOLDER);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    log.writeLine("child", "log_test.txt", USER_FOLDER);
+    _exit(readFileBytes("log_test.txt") == "parent\r\nchild\r\n" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's file holds its whole text";
+  log.writeLine("parent again", "log_test.txt", USER_FOLDER);
+  EXPECT_EQ(readFileBytes("log_test.txt"), "parent\r\nparent again\r\n");
 }
 
 static std::atomic<int> threadSum{0};
