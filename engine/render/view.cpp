@@ -95,6 +95,12 @@ void limitDrawing(int32_t x, int32_t y, int32_t w, int32_t h) {
   applyScissor(limit.x, limit.y, limit.w, limit.h);
 }
 
+void clearLimitedColour() {
+  flushPendingSprites();
+  clearFrameNow();
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void unlimitDrawing() {
   flushPendingSprites();
   limit.on = false;
@@ -102,7 +108,8 @@ void unlimitDrawing() {
 }
 
 namespace {
-bool clearWaiting = false;
+// The buffers whose frame-begin clear still waits.
+GLbitfield clearWaiting = 0;
 
 void clearNow(GLbitfield buffers) {
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -112,19 +119,21 @@ void clearNow(GLbitfield buffers) {
 }
 }  // namespace
 
-void clearFrameSoon() { clearWaiting = true; }
+void clearFrameSoon() { clearWaiting = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT; }
 
 void clearFrameNow() {
   if (!clearWaiting) return;
-  clearWaiting = false;
-  clearNow(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const GLbitfield buffers = clearWaiting;
+  clearWaiting = 0;
+  clearNow(buffers);
 }
 
-void frameOverwrittenWhole() {
-  if (!clearWaiting) return;
-  clearWaiting = false;
-  clearNow(GL_DEPTH_BUFFER_BIT);
+void clearColourNow() {
+  if (!(clearWaiting & GL_COLOR_BUFFER_BIT)) return;
+  clearFrameNow();
 }
+
+void frameOverwrittenWhole() { clearWaiting &= ~GLbitfield(GL_COLOR_BUFFER_BIT); }
 
 void saveView() {
   const t_render& r = renderView;

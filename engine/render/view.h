@@ -31,13 +31,20 @@ void clipRowsOff();
 // rows of clipRows are then taken inside it. No scissor is left on afterwards.
 void limitDrawing(int32_t x, int32_t y, int32_t w, int32_t h);
 void unlimitDrawing();
+// Clears the window's colours as frame begin does, held to the rectangle of limitDrawing (and
+// the rows of clipRows inside it).
+void clearLimitedColour();
 // Frame begin's clear of the colour and depth buffers waits for the frame's first drawing (or its
 // swap), so that a frame that begins by putting a kept copy over the whole window is not cleared
 // first for nothing: the software renderer would fill the whole window for it, alone.
 void clearFrameSoon();
 // Clears now when a clear waits (whatever the clip), before anything reads or draws.
 void clearFrameNow();
-// The whole window was just overwritten: only the depth buffer is left to clear.
+// The same before the window's colours are read or overwritten in part by anything but drawing
+// (a kept copy put back): a clear of the depth buffer alone goes on waiting for the drawing.
+void clearColourNow();
+// The whole window was just overwritten: only the depth buffer is left to clear, with the
+// frame's first drawing (or its swap), so that copies put back meanwhile wait for no clear.
 void frameOverwrittenWhole();
 void saveView();
 void restoreView();
