@@ -511,6 +511,9 @@ void drawTitleFront(float fade) {
 // ground rows (the band, the hills and the box). A frame puts the first back, the second back
 // in the rectangles where something moves, and draws the layers from the ground rows on held
 // to those rectangles: the same drawing over the same pixels gives the same picture.
+// A flash lights the sky and the pieces, which shows everywhere above the opaque box: a frame
+// of a flash draws every layer over the rows above the box, from a cleared background, and
+// below them goes on as a settled frame does.
 struct t_titleKey {
   int32_t width, height, children;
   float fade;
@@ -531,10 +534,10 @@ t_titleKey titleKey(float fade) {
           firstTexture(tapaImages), firstTexture(menuImages), firstTexture(mainFont.idb)};
 }
 
-// The picture stands still but for the ground rows and the floating pieces 12 and 13.
-bool titleSettled(const t_mainMenu* menu) {
+// The picture stands still but for the ground rows, the floating pieces 12 and 13 and a flash.
+bool titleStill(const t_mainMenu* menu) {
   const float t = menu->introTimer;
-  return titleCopiesAllowed && t >= 38 && menu->introTimerBefore - 40 > 7 && titleFlashes.flash == 0 && menu->titleEffects.count == 0 &&
+  return titleCopiesAllowed && t >= 38 && menu->introTimerBefore - 40 > 7 && menu->titleEffects.count == 0 &&
          menu->titleEffects.listCounts[0] == 0 && spotsGone(t) && !renderView.rotate && renderView.brightness == 0 &&
          frameCopiesAvailable();
 }
@@ -569,6 +572,24 @@ int titleMovingRects(t_rect out[2]) {
   out[1] = {x0, y0, x1 - x0, y1 - y0};
   return 2;
 }
+
+// The window's first row that the opaque box covers whatever lies under it (the hills' clip).
+int32_t belowBoxTop() { return int32_t(TITLE_BOX_TOP * float(gameWindow.height) / LOGICAL_SCREEN_HEIGHT) + 2; }
+
+// The moving rectangles of a flash: the rows above the box, then the settled rectangles' parts
+// below them.
+int titleFlashRects(t_rect out[3]) {
+  t_rect moving[2];
+  const int n = titleMovingRects(moving);
+  const int32_t top = belowBoxTop();
+  out[0] = {0, 0, gameWindow.width, top};
+  int count = 1;
+  for (int k = 0; k < n; k++) {
+    const int32_t y0 = std::max(moving[k].y, top), y1 = moving[k].y + moving[k].h;
+    if (y1 > y0) out[count++] = {moving[k].x, y0, moving[k].w, y1 - y0};
+  }
+  return count;
+}
 }  // namespace
 
 void drawTitleScreen(t_mainMenu* menu, float fade) {
@@ -595,20 +616,26 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
     titleLayersDrawn |= 4;
     stepTitleFlashes(t);
   }
-  const bool settled = titleSettled(menu);
+  const bool still = titleStill(menu), settled = still && titleFlashes.flash == 0;
   const t_titleKey key = titleKey(fade);
   t_titleCache& cache = titleCache;
-  titleDrawnFromCopies = settled && cache.valid && cache.key == key;
+  titleDrawnFromCopies = still && cache.valid && cache.key == key;
   if (titleDrawnFromCopies) {
-    t_rect rects[2];
-    const int n = titleMovingRects(rects);
+    // In a flash the first rectangle, the rows above the box, is drawn whole.
+    t_rect rects[3];
+    const int n = settled ? titleMovingRects(rects) : titleFlashRects(rects);
+    const int under = settled ? 0 : 1;
     putFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
-    for (int k = 0; k < n; k++) putFrameCopy(cache.under, rects[k].x, rects[k].y, rects[k].w, rects[k].h);
+    for (int k = under; k < n; k++) putFrameCopy(cache.under, rects[k].x, rects[k].y, rects[k].w, rects[k].h);
     for (int k = 0; k < n; k++) {
       setViewport(0, 0, gameWindow.width, gameWindow.height);
       setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
       limitDrawing(rects[k].x, rects[k].y, rects[k].w, rects[k].h);
       clipAbove(G);
+      if (k < under) {
+        clearLimitedColour();
+        drawTitleUnderGround(G);
+      }
       drawTitleGround(G, t);
       drawTitleIntroLayer2(menu);
       titleLogo(menu, k == 0);

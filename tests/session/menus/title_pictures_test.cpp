@@ -179,8 +179,8 @@ std::vector<uint32_t> windowPixels() {
 // Once the intro has settled the title puts back its kept picture and draws again only what
 // moves, and its list keeps its rows below the ground while its lighting stays: a frame drawn so,
 // after the ground rows and the floating pieces have moved on from the frame the picture was
-// kept from, is the frame drawn whole, to the bit, with the list's selection moved too, and
-// behind an open menu's shade.
+// kept from, is the frame drawn whole, to the bit, with the list's selection moved too, behind
+// an open menu's shade, and in a flash (the sky and the pieces partly lit, and wholly).
 TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
   menuList list{};
   clearMenuList(&list);
@@ -190,21 +190,26 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
     mainMenu.screenTime = 5;
     atTimer(60);
     titleCopiesAllowed = true;
+    titleFlashes = t_titleFlashes{};
     drawTitleScreen(&mainMenu, c.fade);  // drawn whole; the copies are kept
     ASSERT_FALSE(titleDrawnFromCopies);
     if (c.withList) runMenuList(&list);
-    struct { float t; int selection; } frames[] = {{61.37f, 0}, {75.9f, 0}, {80.2f, 0}, {83.5f, 3}, {90.1f, 3}};
+    struct { float t; int selection; float flash; } frames[] = {
+        {61.37f, 0, 0}, {75.9f, 0, 0}, {80.2f, 0, 0.37f}, {80.9f, 0, 1.3f}, {83.5f, 3, 0}, {90.1f, 3, 0.81f}};
     for (const auto& f : frames) {
       list.selection = f.selection;
       blank();
       atTimer(f.t);
       titleCopiesAllowed = true;
+      // No flash begins or ends in the frame (no time passes).
+      titleFlashes = {f.flash, 5, 0};
       drawTitleScreen(&mainMenu, c.fade);
       ASSERT_TRUE(titleDrawnFromCopies) << "at " << f.t;
       if (c.withList) runMenuList(&list);
       const std::vector<uint32_t> fromCopies = windowPixels();
       blank();
       titleCopiesAllowed = false;
+      titleFlashes = {f.flash, 5, 0};
       drawTitleScreen(&mainMenu, c.fade);
       ASSERT_FALSE(titleDrawnFromCopies);
       if (c.withList) runMenuList(&list);
@@ -212,28 +217,48 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
       int differ = 0, firstX = -1, firstY = -1;
       for (size_t i = 0; i < whole.size(); i++)
         if (whole[i] != fromCopies[i] && differ++ == 0) firstX = int(i % 1024), firstY = int(i / 1024);
-      EXPECT_EQ(differ, 0) << "fade " << c.fade << " at intro timer " << f.t << ": first at " << firstX << ","
-                           << firstY;
+      EXPECT_EQ(differ, 0) << "fade " << c.fade << " at intro timer " << f.t << " flash " << f.flash << ": first at "
+                           << firstX << "," << firstY;
     }
     blank();
   }
+  titleFlashes = t_titleFlashes{};
   titleCopiesAllowed = true;
 }
 
-// A flash lights the sky and the pieces: the title is drawn whole while it lasts.
-TEST_F(TitlePictures, AFlashDrawsTheTitleWhole) {
+// A flash lights the sky and the pieces over the picture kept before it; a flash that comes
+// before any picture was kept is drawn whole, and the picture is kept only once it is over.
+TEST_F(TitlePictures, AFlashLightsTheSkyOverThePictureKeptWithoutIt) {
   mainMenu.screenTime = 5;
   atTimer(60);
   drawTitleScreen(&mainMenu, 1);
   atTimer(60.5f);
   drawTitleScreen(&mainMenu, 1);
   EXPECT_TRUE(titleDrawnFromCopies);
+  EXPECT_EQ(testPixel(512, 100), 0u) << "no sky without a flash";
   titleFlashes.flash = 0.8f;
   titleFlashes.pending = 1;
   titleFlashes.timer = 0.2f;
   drawTitleScreen(&mainMenu, 1);
-  EXPECT_FALSE(titleDrawnFromCopies);
+  EXPECT_TRUE(titleDrawnFromCopies);
   EXPECT_TRUE(colorNear(testPixel(512, 100), 0, 200) && testPixel(512, 100) != 0) << "the sky shows in the flash";
+
+  // Behind a shade nothing is kept yet: the flash's frames are drawn whole, and the first frame
+  // after it keeps the picture without the flash.
+  blank();
+  drawTitleScreen(&mainMenu, 0.7f);
+  EXPECT_FALSE(titleDrawnFromCopies);
+  blank();
+  drawTitleScreen(&mainMenu, 0.7f);
+  EXPECT_FALSE(titleDrawnFromCopies) << "a lit frame is not kept";
+  titleFlashes = t_titleFlashes{0, 5, 0};
+  blank();
+  drawTitleScreen(&mainMenu, 0.7f);
+  EXPECT_FALSE(titleDrawnFromCopies);
+  blank();
+  drawTitleScreen(&mainMenu, 0.7f);
+  EXPECT_TRUE(titleDrawnFromCopies);
+  EXPECT_EQ(testPixel(512, 100), 0u) << "the kept picture holds no flash";
 }
 
 }  // namespace
