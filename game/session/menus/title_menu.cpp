@@ -114,10 +114,11 @@ void drawMenuList(const menuList* list, const bool* lit) {
   }
 }
 
-// The window's first row below the ground rows' clip: nothing there moves.
-// Counts the title's pictures kept: what was kept over one is not kept over another.
+// The number of the title's picture kept that the frame is drawn over (each picture kept gets a
+// new one): what was kept over one is not kept over another.
 uint32_t titleKept = 0;
 
+// The window's first row below the ground rows' clip: nothing there moves.
 int32_t belowGroundRow() { return int32_t(G * float(gameWindow.height) / LOGICAL_SCREEN_HEIGHT) + 2; }
 
 // The list over a title drawn from its copies stands still too while its entries and their
@@ -511,9 +512,11 @@ void drawTitleFront(float fade) {
 // ground rows (the band, the hills and the box). A frame puts the first back, the second back
 // in the rectangles where something moves, and draws the layers from the ground rows on held
 // to those rectangles: the same drawing over the same pixels gives the same picture.
-// A flash lights the sky and the pieces, which shows everywhere above the opaque box: a frame
-// of a flash draws every layer over the rows above the box, from a cleared background, and
-// below them goes on as a settled frame does.
+// A flash lights the sky and the pieces, which shows everywhere above the opaque box. While it
+// lights them wholly (the sky and the pieces opaque) the picture stands still again: the title
+// keeps a second pair of copies for it. A frame of a flash that lights them in part draws every
+// layer over the rows above the box, from a cleared background, and below them goes on as an
+// unlit frame does.
 struct t_titleKey {
   int32_t width, height, children;
   float fade;
@@ -526,8 +529,11 @@ struct t_titleCache {
   t_frameCopy whole, under;
   bool valid;
   t_titleKey key;
+  uint32_t kept;  // titleKept of the picture
 };
-t_titleCache titleCache;
+// Unlit, and wholly lit.
+t_titleCache titleCaches[2];
+uint32_t titlesKept = 0;
 
 t_titleKey titleKey(float fade) {
   return {gameWindow.width, gameWindow.height, config.children ? 1 : 0, fade, tapaImages, menuImages, mainFont.idb,
@@ -616,12 +622,15 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
     titleLayersDrawn |= 4;
     stepTitleFlashes(t);
   }
-  const bool still = titleStill(menu), settled = still && titleFlashes.flash == 0;
+  const bool still = titleStill(menu), lit = titleFlashes.flash >= 1;
+  // The pictures kept: unlit, and wholly lit.
+  const bool settled = still && (titleFlashes.flash == 0 || lit);
   const t_titleKey key = titleKey(fade);
-  t_titleCache& cache = titleCache;
+  t_titleCache& cache = titleCaches[lit ? 1 : 0];
   titleDrawnFromCopies = still && cache.valid && cache.key == key;
   if (titleDrawnFromCopies) {
-    // In a flash the first rectangle, the rows above the box, is drawn whole.
+    titleKept = cache.kept;
+    // In a flash lighting in part the first rectangle, the rows above the box, is drawn whole.
     t_rect rects[3];
     const int n = settled ? titleMovingRects(rects) : titleFlashRects(rects);
     const int under = settled ? 0 : 1;
@@ -659,7 +668,7 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
   if (settled) {
     takeFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
     cache.valid = cache.whole.framebuffer && cache.under.framebuffer;
-    titleKept++;
+    cache.kept = titleKept = ++titlesKept;
     cache.key = key;
   }
   setViewport(0, 0, gameWindow.width, gameWindow.height);

@@ -180,7 +180,8 @@ std::vector<uint32_t> windowPixels() {
 // moves, and its list keeps its rows below the ground while its lighting stays: a frame drawn so,
 // after the ground rows and the floating pieces have moved on from the frame the picture was
 // kept from, is the frame drawn whole, to the bit, with the list's selection moved too, behind
-// an open menu's shade, and in a flash (the sky and the pieces partly lit, and wholly).
+// an open menu's shade, and in a flash (the sky and the pieces partly lit, and wholly lit over
+// the picture kept lit).
 TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
   menuList list{};
   clearMenuList(&list);
@@ -190,12 +191,17 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
     mainMenu.screenTime = 5;
     atTimer(60);
     titleCopiesAllowed = true;
+    titleFlashes = {1.5f, 5, 0};
+    drawTitleScreen(&mainMenu, c.fade);  // drawn whole, and kept lit
+    ASSERT_FALSE(titleDrawnFromCopies);
+    blank();
     titleFlashes = t_titleFlashes{};
     drawTitleScreen(&mainMenu, c.fade);  // drawn whole; the copies are kept
     ASSERT_FALSE(titleDrawnFromCopies);
     if (c.withList) runMenuList(&list);
     struct { float t; int selection; float flash; } frames[] = {
-        {61.37f, 0, 0}, {75.9f, 0, 0}, {80.2f, 0, 0.37f}, {80.9f, 0, 1.3f}, {83.5f, 3, 0}, {90.1f, 3, 0.81f}};
+        {61.37f, 0, 0}, {75.9f, 0, 0},    {80.2f, 0, 0.37f}, {80.9f, 0, 1.3f},
+        {81.6f, 0, 1},  {83.5f, 3, 0.99f}, {84.7f, 3, 0},    {90.1f, 3, 1.1f}};
     for (const auto& f : frames) {
       list.selection = f.selection;
       blank();
@@ -227,7 +233,8 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
 }
 
 // A flash lights the sky and the pieces over the picture kept before it; a flash that comes
-// before any picture was kept is drawn whole, and the picture is kept only once it is over.
+// before any picture was kept is drawn whole, and the picture is kept once it is over, or lit
+// while it lights them wholly.
 TEST_F(TitlePictures, AFlashLightsTheSkyOverThePictureKeptWithoutIt) {
   mainMenu.screenTime = 5;
   atTimer(60);
@@ -259,6 +266,17 @@ TEST_F(TitlePictures, AFlashLightsTheSkyOverThePictureKeptWithoutIt) {
   drawTitleScreen(&mainMenu, 0.7f);
   EXPECT_TRUE(titleDrawnFromCopies);
   EXPECT_EQ(testPixel(512, 100), 0u) << "the kept picture holds no flash";
+  titleFlashes = t_titleFlashes{1.2f, 5, 0};
+  blank();
+  drawTitleScreen(&mainMenu, 0.7f);
+  EXPECT_FALSE(titleDrawnFromCopies) << "the first wholly lit frame";
+  const uint32_t sky = testPixel(512, 100);
+  EXPECT_NE(sky, 0u);
+  blank();
+  drawTitleScreen(&mainMenu, 0.7f);
+  EXPECT_TRUE(titleDrawnFromCopies);
+  EXPECT_EQ(testPixel(512, 100), sky) << "the picture kept lit";
+  titleFlashes = t_titleFlashes{};
 }
 
 }  // namespace
