@@ -31,6 +31,12 @@ t_titleFlashes titleFlashes;
 uint32_t titleLayersDrawn = 0;
 bool titleCopiesAllowed = true;
 bool titleDrawnFromCopies = false;
+namespace {
+// The last drawTitleScreen drew a flash lighting in part over the copies: the list is drawn
+// whole over it, since putting a copy back after the title's drawing would make the software
+// renderer finish that drawing first.
+bool titleLitInPart = false;
+}  // namespace
 
 void requestQuit() { quitRequested = 1; }
 
@@ -156,8 +162,8 @@ int runMenuList(menuList* list) {
       playSound(gameSound.named[SOUND_FIELD_MENU_ACCEPT], 1.0f, 0, 0, 0);
     }
   }
-  const bool overCopies = titleDrawnFromCopies;
-  titleDrawnFromCopies = false;
+  const bool overCopies = titleDrawnFromCopies && !titleLitInPart;
+  titleDrawnFromCopies = titleLitInPart = false;
   if (!overCopies) {
     drawMenuList(list, lit);
   } else {
@@ -628,6 +634,7 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
   const t_titleKey key = titleKey(fade);
   t_titleCache& cache = titleCaches[lit ? 1 : 0];
   titleDrawnFromCopies = still && cache.valid && cache.key == key;
+  titleLitInPart = titleDrawnFromCopies && !settled;
   if (titleDrawnFromCopies) {
     titleKept = cache.kept;
     // In a flash lighting in part the first rectangle, the rows above the box, is drawn whole.
