@@ -95,12 +95,6 @@ void limitDrawing(int32_t x, int32_t y, int32_t w, int32_t h) {
   applyScissor(limit.x, limit.y, limit.w, limit.h);
 }
 
-void clearLimitedColour() {
-  flushPendingSprites();
-  clearFrameNow();
-  glClear(GL_COLOR_BUFFER_BIT);
-}
-
 void unlimitDrawing() {
   flushPendingSprites();
   limit.on = false;

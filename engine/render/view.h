@@ -31,9 +31,6 @@ void clipRowsOff();
 // rows of clipRows are then taken inside it. No scissor is left on afterwards.
 void limitDrawing(int32_t x, int32_t y, int32_t w, int32_t h);
 void unlimitDrawing();
-// Clears the window's colours as frame begin does, held to the rectangle of limitDrawing (and
-// the rows of clipRows inside it).
-void clearLimitedColour();
 // Frame begin's clear of the colour and depth buffers waits for the frame's first drawing (or its
 // swap), so that a frame that begins by putting a kept copy over the whole window is not cleared
 // first for nothing: the software renderer would fill the whole window for it, alone.

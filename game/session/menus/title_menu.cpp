@@ -521,8 +521,8 @@ void drawTitleFront(float fade) {
 // A flash lights the sky and the pieces, which shows everywhere above the opaque box. While it
 // lights them wholly (the sky and the pieces opaque) the picture stands still again: the title
 // keeps a second pair of copies for it. A frame of a flash that lights them in part draws every
-// layer over the rows above the box, from a cleared background, and below them goes on as an
-// unlit frame does.
+// layer over the rows above the box, on the frame's clear, and below them goes on as an unlit
+// frame does.
 struct t_titleKey {
   int32_t width, height, children;
   float fade;
@@ -641,17 +641,17 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
     t_rect rects[3];
     const int n = settled ? titleMovingRects(rects) : titleFlashRects(rects);
     const int under = settled ? 0 : 1;
-    putFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
+    // Over the rows above the box a flash is drawn on the frame's clear (a clear held to a
+    // rectangle would be drawn as a quad, pixel by pixel).
+    const int32_t keptTop = settled ? 0 : rects[0].h;
+    putFrameCopy(cache.whole, 0, keptTop, gameWindow.width, gameWindow.height - keptTop);
     for (int k = under; k < n; k++) putFrameCopy(cache.under, rects[k].x, rects[k].y, rects[k].w, rects[k].h);
     for (int k = 0; k < n; k++) {
       setViewport(0, 0, gameWindow.width, gameWindow.height);
       setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
       limitDrawing(rects[k].x, rects[k].y, rects[k].w, rects[k].h);
       clipAbove(G);
-      if (k < under) {
-        clearLimitedColour();
-        drawTitleUnderGround(G);
-      }
+      if (k < under) drawTitleUnderGround(G);
       drawTitleGround(G, t);
       drawTitleIntroLayer2(menu);
       titleLogo(menu, k == 0);
