@@ -31,12 +31,6 @@ t_titleFlashes titleFlashes;
 uint32_t titleLayersDrawn = 0;
 bool titleCopiesAllowed = true;
 bool titleDrawnFromCopies = false;
-namespace {
-// The last drawTitleScreen drew a flash lighting in part over the copies: the list is drawn
-// whole over it, since putting a copy back after the title's drawing would make the software
-// renderer finish that drawing first.
-bool titleLitInPart = false;
-}  // namespace
 
 void requestQuit() { quitRequested = 1; }
 
@@ -162,8 +156,8 @@ int runMenuList(menuList* list) {
       playSound(gameSound.named[SOUND_FIELD_MENU_ACCEPT], 1.0f, 0, 0, 0);
     }
   }
-  const bool overCopies = titleDrawnFromCopies && !titleLitInPart;
-  titleDrawnFromCopies = titleLitInPart = false;
+  const bool overCopies = titleDrawnFromCopies;
+  titleDrawnFromCopies = false;
   if (!overCopies) {
     drawMenuList(list, lit);
   } else {
@@ -518,11 +512,9 @@ void drawTitleFront(float fade) {
 // ground rows (the band, the hills and the box). A frame puts the first back, the second back
 // in the rectangles where something moves, and draws the layers from the ground rows on held
 // to those rectangles: the same drawing over the same pixels gives the same picture.
-// A flash lights the sky and the pieces, which shows everywhere above the opaque box. While it
-// lights them wholly (the sky and the pieces opaque) the picture stands still again: the title
-// keeps a second pair of copies for it. A frame of a flash that lights them in part draws every
-// layer over the rows above the box, on the frame's clear, and below them goes on as an unlit
-// frame does.
+// A flash lights the sky and the pieces: while it lights them in part the title is drawn whole.
+// While it lights them wholly (the sky and the pieces opaque) the picture stands still again,
+// and the title keeps a second pair of copies for it.
 struct t_titleKey {
   int32_t width, height, children;
   float fade;
@@ -546,10 +538,11 @@ t_titleKey titleKey(float fade) {
           firstTexture(tapaImages), firstTexture(menuImages), firstTexture(mainFont.idb)};
 }
 
-// The picture stands still but for the ground rows, the floating pieces 12 and 13 and a flash.
-bool titleStill(const t_mainMenu* menu) {
-  const float t = menu->introTimer;
-  return titleCopiesAllowed && t >= 38 && menu->introTimerBefore - 40 > 7 && menu->titleEffects.count == 0 &&
+// The picture stands still but for the ground rows and the floating pieces 12 and 13: no flash,
+// or one that lights the sky and the pieces wholly.
+bool titleSettled(const t_mainMenu* menu) {
+  const float t = menu->introTimer, flash = titleFlashes.flash;
+  return titleCopiesAllowed && t >= 38 && (flash == 0 || flash >= 1) && menu->introTimerBefore - 40 > 7 && menu->titleEffects.count == 0 &&
          menu->titleEffects.listCounts[0] == 0 && spotsGone(t) && !renderView.rotate && renderView.brightness == 0 &&
          frameCopiesAvailable();
 }
@@ -584,24 +577,6 @@ int titleMovingRects(t_rect out[2]) {
   out[1] = {x0, y0, x1 - x0, y1 - y0};
   return 2;
 }
-
-// The window's first row that the opaque box covers whatever lies under it (the hills' clip).
-int32_t belowBoxTop() { return int32_t(TITLE_BOX_TOP * float(gameWindow.height) / LOGICAL_SCREEN_HEIGHT) + 2; }
-
-// The moving rectangles of a flash: the rows above the box, then the settled rectangles' parts
-// below them.
-int titleFlashRects(t_rect out[3]) {
-  t_rect moving[2];
-  const int n = titleMovingRects(moving);
-  const int32_t top = belowBoxTop();
-  out[0] = {0, 0, gameWindow.width, top};
-  int count = 1;
-  for (int k = 0; k < n; k++) {
-    const int32_t y0 = std::max(moving[k].y, top), y1 = moving[k].y + moving[k].h;
-    if (y1 > y0) out[count++] = {moving[k].x, y0, moving[k].w, y1 - y0};
-  }
-  return count;
-}
 }  // namespace
 
 void drawTitleScreen(t_mainMenu* menu, float fade) {
@@ -628,30 +603,21 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
     titleLayersDrawn |= 4;
     stepTitleFlashes(t);
   }
-  const bool still = titleStill(menu), lit = titleFlashes.flash >= 1;
-  // The pictures kept: unlit, and wholly lit.
-  const bool settled = still && (titleFlashes.flash == 0 || lit);
+  const bool settled = titleSettled(menu);
   const t_titleKey key = titleKey(fade);
-  t_titleCache& cache = titleCaches[lit ? 1 : 0];
-  titleDrawnFromCopies = still && cache.valid && cache.key == key;
-  titleLitInPart = titleDrawnFromCopies && !settled;
+  t_titleCache& cache = titleCaches[titleFlashes.flash >= 1 ? 1 : 0];
+  titleDrawnFromCopies = settled && cache.valid && cache.key == key;
   if (titleDrawnFromCopies) {
     titleKept = cache.kept;
-    // In a flash lighting in part the first rectangle, the rows above the box, is drawn whole.
-    t_rect rects[3];
-    const int n = settled ? titleMovingRects(rects) : titleFlashRects(rects);
-    const int under = settled ? 0 : 1;
-    // Over the rows above the box a flash is drawn on the frame's clear (a clear held to a
-    // rectangle would be drawn as a quad, pixel by pixel).
-    const int32_t keptTop = settled ? 0 : rects[0].h;
-    putFrameCopy(cache.whole, 0, keptTop, gameWindow.width, gameWindow.height - keptTop);
-    for (int k = under; k < n; k++) putFrameCopy(cache.under, rects[k].x, rects[k].y, rects[k].w, rects[k].h);
+    t_rect rects[2];
+    const int n = titleMovingRects(rects);
+    putFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
+    for (int k = 0; k < n; k++) putFrameCopy(cache.under, rects[k].x, rects[k].y, rects[k].w, rects[k].h);
     for (int k = 0; k < n; k++) {
       setViewport(0, 0, gameWindow.width, gameWindow.height);
       setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
       limitDrawing(rects[k].x, rects[k].y, rects[k].w, rects[k].h);
       clipAbove(G);
-      if (k < under) drawTitleUnderGround(G);
       drawTitleGround(G, t);
       drawTitleIntroLayer2(menu);
       titleLogo(menu, k == 0);

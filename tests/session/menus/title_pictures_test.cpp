@@ -180,8 +180,8 @@ std::vector<uint32_t> windowPixels() {
 // moves, and its list keeps its rows below the ground while its lighting stays: a frame drawn so,
 // after the ground rows and the floating pieces have moved on from the frame the picture was
 // kept from, is the frame drawn whole, to the bit, with the list's selection moved too, behind
-// an open menu's shade, and in a flash (the sky and the pieces partly lit, and wholly lit over
-// the picture kept lit).
+// an open menu's shade, and in a flash that lights the sky and the pieces wholly, over the
+// picture kept lit.
 TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
   menuList list{};
   clearMenuList(&list);
@@ -200,8 +200,7 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
     ASSERT_FALSE(titleDrawnFromCopies);
     if (c.withList) runMenuList(&list);
     struct { float t; int selection; float flash; } frames[] = {
-        {61.37f, 0, 0}, {75.9f, 0, 0},    {80.2f, 0, 0.37f}, {80.9f, 0, 1.3f},
-        {81.6f, 0, 1},  {83.5f, 3, 0.99f}, {84.7f, 3, 0},    {90.1f, 3, 1.1f}};
+        {61.37f, 0, 0}, {75.9f, 0, 0}, {80.9f, 0, 1.3f}, {81.6f, 0, 1}, {84.7f, 3, 0}, {90.1f, 3, 1.1f}};
     for (const auto& f : frames) {
       list.selection = f.selection;
       blank();
@@ -232,50 +231,44 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
   titleCopiesAllowed = true;
 }
 
-// A flash lights the sky and the pieces over the picture kept before it; a flash that comes
-// before any picture was kept is drawn whole, and the picture is kept once it is over, or lit
-// while it lights them wholly.
-TEST_F(TitlePictures, AFlashLightsTheSkyOverThePictureKeptWithoutIt) {
+// A flash lights the sky and the pieces: the title is drawn whole while it lasts.
+TEST_F(TitlePictures, AFlashDrawsTheTitleWhole) {
   mainMenu.screenTime = 5;
   atTimer(60);
   drawTitleScreen(&mainMenu, 1);
   atTimer(60.5f);
   drawTitleScreen(&mainMenu, 1);
   EXPECT_TRUE(titleDrawnFromCopies);
-  EXPECT_EQ(testPixel(512, 100), 0u) << "no sky without a flash";
   titleFlashes.flash = 0.8f;
   titleFlashes.pending = 1;
   titleFlashes.timer = 0.2f;
   drawTitleScreen(&mainMenu, 1);
-  EXPECT_TRUE(titleDrawnFromCopies);
+  EXPECT_FALSE(titleDrawnFromCopies);
   EXPECT_TRUE(colorNear(testPixel(512, 100), 0, 200) && testPixel(512, 100) != 0) << "the sky shows in the flash";
+}
 
-  // Behind a shade nothing is kept yet: the flash's frames are drawn whole, and the first frame
-  // after it keeps the picture without the flash.
+// While a flash lights the sky and the pieces wholly the title keeps its lit picture beside the
+// unlit one and draws from each again; a light just short of whole is drawn whole.
+TEST_F(TitlePictures, AWhollyLitFlashIsKeptBesideTheUnlitPicture) {
+  mainMenu.screenTime = 5;
+  atTimer(60);
+  titleFlashes = {0, 5, 0};
+  drawTitleScreen(&mainMenu, 0.7f);
   blank();
   drawTitleScreen(&mainMenu, 0.7f);
-  EXPECT_FALSE(titleDrawnFromCopies);
-  blank();
-  drawTitleScreen(&mainMenu, 0.7f);
-  EXPECT_FALSE(titleDrawnFromCopies) << "a lit frame is not kept";
-  titleFlashes = t_titleFlashes{0, 5, 0};
-  blank();
-  drawTitleScreen(&mainMenu, 0.7f);
-  EXPECT_FALSE(titleDrawnFromCopies);
-  blank();
-  drawTitleScreen(&mainMenu, 0.7f);
-  EXPECT_TRUE(titleDrawnFromCopies);
-  EXPECT_EQ(testPixel(512, 100), 0u) << "the kept picture holds no flash";
-  titleFlashes = t_titleFlashes{1.2f, 5, 0};
-  blank();
-  drawTitleScreen(&mainMenu, 0.7f);
-  EXPECT_FALSE(titleDrawnFromCopies) << "the first wholly lit frame";
-  const uint32_t sky = testPixel(512, 100);
-  EXPECT_NE(sky, 0u);
-  blank();
-  drawTitleScreen(&mainMenu, 0.7f);
-  EXPECT_TRUE(titleDrawnFromCopies);
-  EXPECT_EQ(testPixel(512, 100), sky) << "the picture kept lit";
+  ASSERT_TRUE(titleDrawnFromCopies);
+  EXPECT_EQ(testPixel(512, 100), 0u) << "no sky without a flash";
+  struct { float flash; bool fromCopies; const char* what; } frames[] = {
+      {1.2f, false, "the first wholly lit frame"}, {1.4f, true, "a wholly lit frame"}, {0.99f, false, "a light short of whole"},
+      {0, true, "no flash again"}, {1, true, "a light of 1"}};
+  for (const auto& f : frames) {
+    titleFlashes = {f.flash, 5, 0};
+    blank();
+    drawTitleScreen(&mainMenu, 0.7f);
+    EXPECT_EQ(titleDrawnFromCopies, f.fromCopies) << f.what;
+    if (f.flash >= 1) EXPECT_NE(testPixel(512, 100), 0u) << f.what << ": the sky shows";
+    if (f.flash == 0) EXPECT_EQ(testPixel(512, 100), 0u) << f.what << ": no sky";
+  }
   titleFlashes = t_titleFlashes{};
 }
 
