@@ -74,7 +74,7 @@ void takeFrameCopy(t_frameCopy& copy, int32_t x, int32_t y, int32_t w, int32_t h
     }
   }
   if (!inside(copy, x, y, w, h)) return;
-  clearFrameNow();
+  clearColourNow();
   blitting([&] {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
@@ -91,14 +91,14 @@ void putFrameCopy(const t_frameCopy& copy, int32_t x, int32_t y, int32_t w, int3
   if (!inside(copy, x, y, w, h)) return;
   const bool whole = x == 0 && y == 0 && w == copy.width && h == copy.height && copy.width == renderView.screenWidth &&
                      copy.height == renderView.screenHeight;
-  if (!whole) clearFrameNow();
+  if (!whole) clearColourNow();
   blitting([&] {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(x, y, x + w, y + h, x, H - y, x + w, H - y - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   });
   markWindowDrawn();
-  // Nothing of the colour clear would show; the depth is cleared after the copy, so that the
-  // software renderer clears it with the drawing that follows rather than alone.
+  // Nothing of the colour clear would show; the depth is cleared with the drawing that follows
+  // (the software renderer would otherwise finish a clear alone before each later copy).
   if (whole) frameOverwrittenWhole();
 }

@@ -102,7 +102,8 @@ void unlimitDrawing() {
 }
 
 namespace {
-bool clearWaiting = false;
+// The buffers whose frame-begin clear still waits.
+GLbitfield clearWaiting = 0;
 
 void clearNow(GLbitfield buffers) {
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -112,19 +113,21 @@ void clearNow(GLbitfield buffers) {
 }
 }  // namespace
 
-void clearFrameSoon() { clearWaiting = true; }
+void clearFrameSoon() { clearWaiting = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT; }
 
 void clearFrameNow() {
   if (!clearWaiting) return;
-  clearWaiting = false;
-  clearNow(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const GLbitfield buffers = clearWaiting;
+  clearWaiting = 0;
+  clearNow(buffers);
 }
 
-void frameOverwrittenWhole() {
-  if (!clearWaiting) return;
-  clearWaiting = false;
-  clearNow(GL_DEPTH_BUFFER_BIT);
+void clearColourNow() {
+  if (!(clearWaiting & GL_COLOR_BUFFER_BIT)) return;
+  clearFrameNow();
 }
+
+void frameOverwrittenWhole() { clearWaiting &= ~GLbitfield(GL_COLOR_BUFFER_BIT); }
 
 void saveView() {
   const t_render& r = renderView;

@@ -37,7 +37,11 @@ void unlimitDrawing();
 void clearFrameSoon();
 // Clears now when a clear waits (whatever the clip), before anything reads or draws.
 void clearFrameNow();
-// The whole window was just overwritten: only the depth buffer is left to clear.
+// The same before the window's colours are read or overwritten in part by anything but drawing
+// (a kept copy put back): a clear of the depth buffer alone goes on waiting for the drawing.
+void clearColourNow();
+// The whole window was just overwritten: only the depth buffer is left to clear, with the
+// frame's first drawing (or its swap), so that copies put back meanwhile wait for no clear.
 void frameOverwrittenWhole();
 void saveView();
 void restoreView();

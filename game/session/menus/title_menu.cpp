@@ -114,10 +114,11 @@ void drawMenuList(const menuList* list, const bool* lit) {
   }
 }
 
-// The window's first row below the ground rows' clip: nothing there moves.
-// Counts the title's pictures kept: what was kept over one is not kept over another.
+// The number of the title's picture kept that the frame is drawn over (each picture kept gets a
+// new one): what was kept over one is not kept over another.
 uint32_t titleKept = 0;
 
+// The window's first row below the ground rows' clip: nothing there moves.
 int32_t belowGroundRow() { return int32_t(G * float(gameWindow.height) / LOGICAL_SCREEN_HEIGHT) + 2; }
 
 // The list over a title drawn from its copies stands still too while its entries and their
@@ -511,6 +512,9 @@ void drawTitleFront(float fade) {
 // ground rows (the band, the hills and the box). A frame puts the first back, the second back
 // in the rectangles where something moves, and draws the layers from the ground rows on held
 // to those rectangles: the same drawing over the same pixels gives the same picture.
+// A flash lights the sky and the pieces: while it lights them in part the title is drawn whole.
+// While it lights them wholly (the sky and the pieces opaque) the picture stands still again,
+// and the title keeps a second pair of copies for it.
 struct t_titleKey {
   int32_t width, height, children;
   float fade;
@@ -523,18 +527,22 @@ struct t_titleCache {
   t_frameCopy whole, under;
   bool valid;
   t_titleKey key;
+  uint32_t kept;  // titleKept of the picture
 };
-t_titleCache titleCache;
+// Unlit, and wholly lit.
+t_titleCache titleCaches[2];
+uint32_t titlesKept = 0;
 
 t_titleKey titleKey(float fade) {
   return {gameWindow.width, gameWindow.height, config.children ? 1 : 0, fade, tapaImages, menuImages, mainFont.idb,
           firstTexture(tapaImages), firstTexture(menuImages), firstTexture(mainFont.idb)};
 }
 
-// The picture stands still but for the ground rows and the floating pieces 12 and 13.
+// The picture stands still but for the ground rows and the floating pieces 12 and 13: no flash,
+// or one that lights the sky and the pieces wholly.
 bool titleSettled(const t_mainMenu* menu) {
-  const float t = menu->introTimer;
-  return titleCopiesAllowed && t >= 38 && menu->introTimerBefore - 40 > 7 && titleFlashes.flash == 0 && menu->titleEffects.count == 0 &&
+  const float t = menu->introTimer, flash = titleFlashes.flash;
+  return titleCopiesAllowed && t >= 38 && (flash == 0 || flash >= 1) && menu->introTimerBefore - 40 > 7 && menu->titleEffects.count == 0 &&
          menu->titleEffects.listCounts[0] == 0 && spotsGone(t) && !renderView.rotate && renderView.brightness == 0 &&
          frameCopiesAvailable();
 }
@@ -597,9 +605,10 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
   }
   const bool settled = titleSettled(menu);
   const t_titleKey key = titleKey(fade);
-  t_titleCache& cache = titleCache;
+  t_titleCache& cache = titleCaches[titleFlashes.flash >= 1 ? 1 : 0];
   titleDrawnFromCopies = settled && cache.valid && cache.key == key;
   if (titleDrawnFromCopies) {
+    titleKept = cache.kept;
     t_rect rects[2];
     const int n = titleMovingRects(rects);
     putFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
@@ -632,7 +641,7 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
   if (settled) {
     takeFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
     cache.valid = cache.whole.framebuffer && cache.under.framebuffer;
-    titleKept++;
+    cache.kept = titleKept = ++titlesKept;
     cache.key = key;
   }
   setViewport(0, 0, gameWindow.width, gameWindow.height);

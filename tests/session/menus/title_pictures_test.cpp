@@ -179,8 +179,9 @@ std::vector<uint32_t> windowPixels() {
 // Once the intro has settled the title puts back its kept picture and draws again only what
 // moves, and its list keeps its rows below the ground while its lighting stays: a frame drawn so,
 // after the ground rows and the floating pieces have moved on from the frame the picture was
-// kept from, is the frame drawn whole, to the bit, with the list's selection moved too, and
-// behind an open menu's shade.
+// kept from, is the frame drawn whole, to the bit, with the list's selection moved too, behind
+// an open menu's shade, and in a flash that lights the sky and the pieces wholly, over the
+// picture kept lit.
 TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
   menuList list{};
   clearMenuList(&list);
@@ -190,21 +191,30 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
     mainMenu.screenTime = 5;
     atTimer(60);
     titleCopiesAllowed = true;
+    titleFlashes = {1.5f, 5, 0};
+    drawTitleScreen(&mainMenu, c.fade);  // drawn whole, and kept lit
+    ASSERT_FALSE(titleDrawnFromCopies);
+    blank();
+    titleFlashes = t_titleFlashes{};
     drawTitleScreen(&mainMenu, c.fade);  // drawn whole; the copies are kept
     ASSERT_FALSE(titleDrawnFromCopies);
     if (c.withList) runMenuList(&list);
-    struct { float t; int selection; } frames[] = {{61.37f, 0}, {75.9f, 0}, {80.2f, 0}, {83.5f, 3}, {90.1f, 3}};
+    struct { float t; int selection; float flash; } frames[] = {
+        {61.37f, 0, 0}, {75.9f, 0, 0}, {80.9f, 0, 1.3f}, {81.6f, 0, 1}, {84.7f, 3, 0}, {90.1f, 3, 1.1f}};
     for (const auto& f : frames) {
       list.selection = f.selection;
       blank();
       atTimer(f.t);
       titleCopiesAllowed = true;
+      // No flash begins or ends in the frame (no time passes).
+      titleFlashes = {f.flash, 5, 0};
       drawTitleScreen(&mainMenu, c.fade);
       ASSERT_TRUE(titleDrawnFromCopies) << "at " << f.t;
       if (c.withList) runMenuList(&list);
       const std::vector<uint32_t> fromCopies = windowPixels();
       blank();
       titleCopiesAllowed = false;
+      titleFlashes = {f.flash, 5, 0};
       drawTitleScreen(&mainMenu, c.fade);
       ASSERT_FALSE(titleDrawnFromCopies);
       if (c.withList) runMenuList(&list);
@@ -212,11 +222,12 @@ TEST_F(TitlePictures, TheSettledTitleDrawnFromItsCopiesIsTheTitleDrawnWhole) {
       int differ = 0, firstX = -1, firstY = -1;
       for (size_t i = 0; i < whole.size(); i++)
         if (whole[i] != fromCopies[i] && differ++ == 0) firstX = int(i % 1024), firstY = int(i / 1024);
-      EXPECT_EQ(differ, 0) << "fade " << c.fade << " at intro timer " << f.t << ": first at " << firstX << ","
-                           << firstY;
+      EXPECT_EQ(differ, 0) << "fade " << c.fade << " at intro timer " << f.t << " flash " << f.flash << ": first at "
+                           << firstX << "," << firstY;
     }
     blank();
   }
+  titleFlashes = t_titleFlashes{};
   titleCopiesAllowed = true;
 }
 
@@ -234,6 +245,31 @@ TEST_F(TitlePictures, AFlashDrawsTheTitleWhole) {
   drawTitleScreen(&mainMenu, 1);
   EXPECT_FALSE(titleDrawnFromCopies);
   EXPECT_TRUE(colorNear(testPixel(512, 100), 0, 200) && testPixel(512, 100) != 0) << "the sky shows in the flash";
+}
+
+// While a flash lights the sky and the pieces wholly the title keeps its lit picture beside the
+// unlit one and draws from each again; a light just short of whole is drawn whole.
+TEST_F(TitlePictures, AWhollyLitFlashIsKeptBesideTheUnlitPicture) {
+  mainMenu.screenTime = 5;
+  atTimer(60);
+  titleFlashes = {0, 5, 0};
+  drawTitleScreen(&mainMenu, 0.7f);
+  blank();
+  drawTitleScreen(&mainMenu, 0.7f);
+  ASSERT_TRUE(titleDrawnFromCopies);
+  EXPECT_EQ(testPixel(512, 100), 0u) << "no sky without a flash";
+  struct { float flash; bool fromCopies; const char* what; } frames[] = {
+      {1.2f, false, "the first wholly lit frame"}, {1.4f, true, "a wholly lit frame"}, {0.99f, false, "a light short of whole"},
+      {0, true, "no flash again"}, {1, true, "a light of 1"}};
+  for (const auto& f : frames) {
+    titleFlashes = {f.flash, 5, 0};
+    blank();
+    drawTitleScreen(&mainMenu, 0.7f);
+    EXPECT_EQ(titleDrawnFromCopies, f.fromCopies) << f.what;
+    if (f.flash >= 1) EXPECT_NE(testPixel(512, 100), 0u) << f.what << ": the sky shows";
+    if (f.flash == 0) EXPECT_EQ(testPixel(512, 100), 0u) << f.what << ": no sky";
+  }
+  titleFlashes = t_titleFlashes{};
 }
 
 }  // namespace
