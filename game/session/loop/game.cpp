@@ -24,6 +24,7 @@
 #include "game/session/menus/front_end.h"
 #include "game/session/menus/main_menu.h"
 #include "game/session/menus/popups.h"
+#include "game/session/menus/title_menu.h"
 #include "game/session/multiplayer/groups.h"
 #include "game/session/multiplayer/mp_client.h"
 #include "game/session/multiplayer/mp_server.h"
@@ -445,7 +446,10 @@ void updateMainState(t_gameCore* game) {
     screenFade.draw(0, 0, 0, 0);
     if (mainMenu.startRequest) startFromMenu(game);
     if (mainMenu.continueRequest) continueFromMenu();
-    if (!mainMenu.active) logFrontEnd(&mainMenu);  // the hand-over to the game
+    if (!mainMenu.active) {
+      logFrontEnd(&mainMenu);  // the hand-over to the game
+      freeTitleCopies();
+    }
     if (!gGroups.open) drawCursor();
     updateGameSounds();
     return;

@@ -579,6 +579,16 @@ int titleMovingRects(t_rect out[2]) {
 }
 }  // namespace
 
+void freeTitleCopies() {
+  for (t_titleCache& cache : titleCaches) {
+    freeFrameCopy(cache.whole);
+    freeFrameCopy(cache.under);
+    cache.valid = false;
+  }
+  freeFrameCopy(listCache.copy);
+  listCache.valid = false;
+}
+
 void drawTitleScreen(t_mainMenu* menu, float fade) {
   setViewport(0, 0, gameWindow.width, gameWindow.height);
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);

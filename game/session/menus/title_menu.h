@@ -48,6 +48,9 @@ void addMenuListEntry(menuList* list, int id, const wchar* text);
 int runMenuList(menuList* list);
 void drawBottomBar();
 void drawTitleScreen(t_mainMenu* menu, float fade);
+// Gives back the title's copies (about four window pictures) when the front end hands over to
+// the game; the title keeps them again once it has settled anew.
+void freeTitleCopies();
 void drawTitleIntroLayer1(t_mainMenu* menu);
 void drawTitleIntroLayer2(t_mainMenu* menu);
 void drawTitleIntroLayer3(t_mainMenu* menu);

@@ -272,4 +272,24 @@ TEST_F(TitlePictures, AWhollyLitFlashIsKeptBesideTheUnlitPicture) {
   titleFlashes = t_titleFlashes{};
 }
 
+// The front end gives the copies back when it hands over to the game: the title shown again
+// draws whole, keeps its copies anew and draws the same picture from them.
+TEST_F(TitlePictures, CopiesGivenBackAreKeptAnewWhenTheTitleShowsAgain) {
+  mainMenu.screenTime = 5;
+  atTimer(60);
+  titleFlashes = t_titleFlashes{};
+  drawTitleScreen(&mainMenu, 1);
+  drawTitleScreen(&mainMenu, 1);
+  ASSERT_TRUE(titleDrawnFromCopies);
+  freeTitleCopies();
+  blank();
+  drawTitleScreen(&mainMenu, 1);
+  EXPECT_FALSE(titleDrawnFromCopies) << "no copy is left to draw from";
+  const std::vector<uint32_t> whole = windowPixels();
+  blank();
+  drawTitleScreen(&mainMenu, 1);
+  EXPECT_TRUE(titleDrawnFromCopies);
+  EXPECT_TRUE(windowPixels() == whole) << "the picture drawn from the new copies differs";
+}
+
 }  // namespace
