@@ -136,6 +136,27 @@ struct t_listCache {
   t_listKey key;
 };
 t_listCache listCache;
+// A title frame drawn from its copies puts the list's kept rows back with its own, before
+// anything is drawn, when the list was kept over the same picture: put back after the title's
+// drawing, the copy would make the renderer finish that drawing first, which costs frames on a
+// busy machine. Nothing of the title's frame is drawn below the ground's clip. The whole picture
+// put back is remembered too: it holds those rows as they were before the list was drawn.
+bool listPutBack = false;
+const t_frameCopy* titleWholePutBack = nullptr;
+
+bool listKeptFor(uint32_t title) {
+  return listCache.valid && listCache.key.title == title && listCache.key.width == gameWindow.width &&
+         listCache.key.height == gameWindow.height;
+}
+
+void putListBackEarly(uint32_t title, const t_frameCopy* whole) {
+  titleWholePutBack = whole;
+  listPutBack = listKeptFor(title);
+  if (listPutBack) {
+    const int32_t top = belowGroundRow();
+    putFrameCopy(listCache.copy, 0, top, gameWindow.width, gameWindow.height - top);
+  }
+}
 }  // namespace
 
 int runMenuList(menuList* list) {
@@ -158,6 +179,8 @@ int runMenuList(menuList* list) {
   }
   const bool overCopies = titleDrawnFromCopies;
   titleDrawnFromCopies = false;
+  const bool putBack = overCopies && listPutBack;
+  listPutBack = false;
   if (!overCopies) {
     drawMenuList(list, lit);
   } else {
@@ -178,12 +201,14 @@ int runMenuList(menuList* list) {
     const int32_t top = belowGroundRow();
     t_listCache& cache = listCache;
     if (cache.valid && std::memcmp(&cache.key, &key, sizeof key) == 0) {
-      putFrameCopy(cache.copy, 0, top, gameWindow.width, gameWindow.height - top);
+      if (!putBack) putFrameCopy(cache.copy, 0, top, gameWindow.width, gameWindow.height - top);
       // Its rows over the ground, drawn again as the ground was.
       limitDrawing(0, 0, gameWindow.width, top);
       drawMenuList(list, lit);
       unlimitDrawing();
     } else {
+      // Rows put back for a list that changed: the picture's own rows again under it.
+      if (putBack && titleWholePutBack) putFrameCopy(*titleWholePutBack, 0, top, gameWindow.width, gameWindow.height - top);
       drawMenuList(list, lit);
       takeFrameCopy(cache.copy, 0, top, gameWindow.width, gameWindow.height - top);
       cache.valid = cache.copy.framebuffer != 0;
@@ -587,9 +612,12 @@ void freeTitleCopies() {
   }
   freeFrameCopy(listCache.copy);
   listCache.valid = false;
+  listPutBack = false;
+  titleWholePutBack = nullptr;
 }
 
 void drawTitleScreen(t_mainMenu* menu, float fade) {
+  listPutBack = false;
   setViewport(0, 0, gameWindow.width, gameWindow.height);
   setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
   titleLayersDrawn = 0;
@@ -623,6 +651,7 @@ void drawTitleScreen(t_mainMenu* menu, float fade) {
     const int n = titleMovingRects(rects);
     putFrameCopy(cache.whole, 0, 0, gameWindow.width, gameWindow.height);
     for (int k = 0; k < n; k++) putFrameCopy(cache.under, rects[k].x, rects[k].y, rects[k].w, rects[k].h);
+    putListBackEarly(cache.kept, &cache.whole);
     for (int k = 0; k < n; k++) {
       setViewport(0, 0, gameWindow.width, gameWindow.height);
       setView(0, 0, LOGICAL_SCREEN_WIDTH, LOGICAL_SCREEN_HEIGHT);
