@@ -18,6 +18,7 @@ void initRoomBichoList(roomBichoList* list, roomTerrain* roomGrid) {
 void releaseRoomBichos(roomBichoList* list) {
   for (int i = 0; i < list->count; i++) releaseBicho(list->bichos[i]);
   list->count = 0;
+  std::memset(list->slotHints, 0, sizeof list->slotHints);
 }
 
 bicho* addNewBicho(roomBichoList* list, int32_t x, int32_t y, int32_t typeIndex) {
@@ -49,8 +50,13 @@ int addBichoToRoom(roomBichoList* list, bicho* b, int32_t roomIndex, int evict) 
 }
 
 bicho** findBichoSlot(roomBichoList* list, uint32_t uniqueId, int fatal) {
+  uint8_t& hint = list->slotHints[uniqueId % ROOM_BICHO_MAX];
+  if (hint < list->count && list->bichos[hint]->uniqueId == uniqueId) return &list->bichos[hint];
   for (int i = 0; i < list->count; i++)
-    if (list->bichos[i]->uniqueId == uniqueId) return &list->bichos[i];
+    if (list->bichos[i]->uniqueId == uniqueId) {
+      hint = uint8_t(i);
+      return &list->bichos[i];
+    }
   if (fatal) appError("ERROR: No se ha encontrado un bicho que tenía que ser encontrado");
   return nullptr;
 }
@@ -99,6 +105,8 @@ void removeRoomBicho(roomBichoList* list, uint32_t uniqueId) {
   int i = int(slot - list->bichos);
   std::memmove(&list->bichos[i], &list->bichos[i + 1], sizeof(bicho*) * size_t(list->count - i - 1));
   list->count--;
+  // The slots after i moved down: a hint may now point past its creature to a later one.
+  std::memset(list->slotHints, 0, sizeof list->slotHints);
 }
 
 void freeRoomBicho(roomBichoList* list, uint32_t uniqueId) {

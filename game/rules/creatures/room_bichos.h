@@ -21,6 +21,10 @@ struct roomBichoList {
   // pass go out first in the next.
   int32_t syncScanStart;
   roomTerrain* roomGrid;                 // every creature added takes it as its room grid
+  // Where a lookup by id last found its creature, by id modulo the cap: a lookup tries that slot
+  // before it scans. A hint is only trusted when the slot is listed and holds that id; ids are
+  // unique, and a removal forgets every hint, so a trusted hint is the first match.
+  uint8_t slotHints[ROOM_BICHO_MAX];
 };
 
 // Placements of creatures killed in rooms that do not respawn them.
@@ -40,6 +44,7 @@ bicho* addNewBicho(roomBichoList* list, int32_t x, int32_t y, int32_t typeIndex)
 // the first creature that belongs to no player to make room.
 int addBichoToRoom(roomBichoList* list, bicho* b, int32_t roomIndex, int evict);
 // Lookups take the first match from slot 0; a missing creature is null, or fatal when asked.
+// The slot of the last lookup of an id is tried first (see slotHints).
 bicho** findBichoSlot(roomBichoList* list, uint32_t uniqueId, int fatal);
 bicho* getRoomBicho(roomBichoList* list, uint32_t uniqueId, int fatal);
 // 0 for a creature that is not listed (the same value as the first slot).

@@ -81,6 +81,38 @@ TEST_F(RoomListTest, LookupsTakeTheFirstMatch) {
   EXPECT_EQ(countSummonedBichos(&list, &type(2), a->uniqueId), 1);
 }
 
+// A lookup remembers where it found its creature; what the list does after it must never make
+// a later lookup answer with the wrong slot or with a creature that left.
+TEST_F(RoomListTest, LookupsStayRightAsTheListChangesUnderThem) {
+  for (int i = 0; i < ROOM_BICHO_MAX; i++) addNewBicho(&list, i, 0, 0);
+  std::vector<bicho*> all(list.bichos, list.bichos + list.count);
+  for (bicho* b : all) ASSERT_EQ(getRoomBicho(&list, b->uniqueId, 0), b);
+
+  // Removals move every later creature down a slot.
+  const uint32_t first = all[0]->uniqueId, tenth = all[10]->uniqueId;
+  removeRoomBicho(&list, first);
+  removeRoomBicho(&list, tenth);
+  EXPECT_EQ(findBichoSlot(&list, first, 0), nullptr);
+  EXPECT_EQ(findBichoSlot(&list, tenth, 0), nullptr);
+  for (int i = 0; i < list.count; i++)
+    ASSERT_EQ(findBichoSlot(&list, list.bichos[i]->uniqueId, 0), &list.bichos[i]) << "slot " << i;
+
+  // A list emptied in place and filled again: the slots the lookups found now hold others.
+  bicho* last = list.bichos[list.count - 1];
+  list.count = 0;
+  EXPECT_EQ(getRoomBicho(&list, last->uniqueId, 0), nullptr) << "an emptied list holds nobody";
+  std::vector<bicho*> fresh;
+  for (int i = 0; i < 8; i++) fresh.push_back(addNewBicho(&list, i, 0, 0));
+  EXPECT_EQ(getRoomBicho(&list, all[3]->uniqueId, 0), nullptr);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(*findBichoSlot(&list, fresh[size_t(i)]->uniqueId, 0), fresh[size_t(i)]);
+
+  // A listed creature whose id changed is found by its new id only.
+  const uint32_t old = fresh[5]->uniqueId;
+  fresh[5]->uniqueId = old + 1000;
+  EXPECT_EQ(getRoomBicho(&list, old, 0), nullptr);
+  EXPECT_EQ(getRoomBicho(&list, old + 1000, 0), fresh[5]);
+}
+
 TEST_F(RoomListTest, RectangleIterationVisitsEachCreatureInsideOnce) {
   bicho* a = addNewBicho(&list, 100, 100, 0);
   addNewBicho(&list, 300, 100, 0);
