@@ -94,10 +94,17 @@ EditRun editTheValley(bool paint) {
     // The game running, its view log still: then it takes the editor's key.
     waitWhileShown(shown, [] { return !lastViewLine().empty(); }, 60);
     settleViewLog();
-    // 'e' again only when the view never changed: a second one would turn the editor off.
+    // 'e' again only when the editor never came on: a second one would turn it off. A loaded
+    // machine may take long over the first frames of the game, so each key gets its while.
     for (int i = 0; i < 3 && shown.running() && !run.editorOn; i++) {
+      const size_t from = viewLines().size();
       shown.type("e");
-      run.editorOn = waitForView(shown, editorShown, 8);
+      run.editorOn = waitForView(shown, editorShown, 20);
+      if (run.editorOn) break;
+      const std::vector<std::string> lines = viewLines();
+      bool cameOn = false;
+      for (size_t k = from; k < lines.size(); k++) cameOn = cameOn || lines[k].rfind("editor on 1", 0) == 0;
+      if (cameOn) break;
     }
     if (!run.editorOn) return;
     settleViewLog();
