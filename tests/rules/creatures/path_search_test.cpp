@@ -67,15 +67,19 @@ TEST_F(PathSearch, FirstMovesOnFixtureGrids) {
       {"climbing up", 48 * 2 + 24, 480, BICHO_IDLE, 0, 1, 48 * 2 + 24, 320, MOVE_CLIMB_UP},
       {"down from a floor over a ladder", 48 * 2 + 24, 320, BICHO_IDLE, 0, 1, 48 * 2 + 24, 480, MOVE_CLIMB_DOWN},
   };
-  for (const Case& k : cases) {
-    bicho* b = add(HUNTER_TYPE, k.x, k.y);
-    setWalkGrid(grid);
-    b->state = k.state;
-    b->typeCopy.intParam192 = k.jump;
-    b->typeCopy.intParam196 = k.climb;
-    EXPECT_EQ(findPiecePath(b, k.tx, k.ty), k.expected) << k.what;
-    freeRoomBicho(&r->bichos, b->uniqueId);
-  }
+  // Each case on the grid given: a hunter placed as it says asks for its first move.
+  auto firstMoves = [&](const auto& onGrid, const auto& list) {
+    for (const Case& k : list) {
+      bicho* b = add(HUNTER_TYPE, k.x, k.y);
+      setWalkGrid(onGrid);
+      b->state = k.state;
+      b->typeCopy.intParam192 = k.jump;
+      b->typeCopy.intParam196 = k.climb;
+      EXPECT_EQ(findPiecePath(b, k.tx, k.ty), k.expected) << k.what;
+      freeRoomBicho(&r->bichos, b->uniqueId);
+    }
+  };
+  firstMoves(grid, cases);
 
   // The grid mirrored: the ledge at columns 3..5, reached by the jumps to the left.
   std::vector<std::string> mirrored;
@@ -89,15 +93,7 @@ TEST_F(PathSearch, FirstMovesOnFixtureGrids) {
       {"the long jump on the left is cheaper", 48 * 7 + 24, 400, BICHO_IDLE, 1, 0, 48 * 5 + 24, 320,
        MOVE_LONG_JUMP_LEFT},
   };
-  for (const Case& k : leftward) {
-    bicho* b = add(HUNTER_TYPE, k.x, k.y);
-    setWalkGrid(mirroredGrid);
-    b->state = k.state;
-    b->typeCopy.intParam192 = k.jump;
-    b->typeCopy.intParam196 = k.climb;
-    EXPECT_EQ(findPiecePath(b, k.tx, k.ty), k.expected) << k.what;
-    freeRoomBicho(&r->bichos, b->uniqueId);
-  }
+  firstMoves(mirroredGrid, leftward);
 }
 
 TEST_F(PathSearch, ClimbingDownOnlyFromAnOpenLadderOrAFloor) {
