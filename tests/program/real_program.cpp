@@ -415,6 +415,9 @@ std::vector<std::string> logLines(const char* fileName) {
     if (it->path().filename() != fileName) continue;
     std::ifstream in(it->path());
     for (std::string line; std::getline(in, line);) {
+      // A line the program is still appending (no line end yet) is left for the next look: a
+      // read may catch a write half done.
+      if (in.eof()) break;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) lines.push_back(line);
     }
@@ -758,7 +761,7 @@ std::string lastFrontLine() {
   std::ifstream in("log_front.txt");
   std::string last;
   if (in) {
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line) && !in.eof();)
       if (!line.empty()) last = line;
   } else {
     std::vector<std::string> lines = logLines("log_front.txt");
