@@ -160,6 +160,7 @@ EditRun editTheValley(bool paint) {
     waitFrames(shown, 5, 20);  // frames past the one that saved
   });
   for (const std::string& l : viewLines()) run.log += l.substr(0, 160) + "\n";
+  run.log += "exit status " + std::to_string(r.status) + " signal " + std::to_string(r.signal) + "\n";
   run.log += r.err;
   return run;
 }

@@ -132,6 +132,8 @@ TEST_F(RealProgram, CrashOnOtherThreadKeepsTheDefaultAction) {
   RunResult r = runGame({}, {"MORVAK_FORCE_CRASH=thread"}, false);
   EXPECT_EQ(r.signal, SIGSEGV) << r.err;
   EXPECT_EQ(r.err.find(CRASH_TEXT), std::string::npos);
+  // Not a silent end: standard error says so, with the thread's calls.
+  EXPECT_NE(r.err.find("Morvak: signal 11 outside the guarded loop\n"), std::string::npos) << r.err;
 }
 
 // SDL may make the context through EGL on X11: GLEW then finds no GLX display, which the game

@@ -3,9 +3,11 @@
 #include "game/session/loop/startup.h"
 #include "game/session/shell/session_hooks.h"
 
+#include <execinfo.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -60,7 +62,14 @@ alignas(16) char crashStack[65536];
 
 void crashSignal(int sig, siginfo_t*, void*) {
   if (!guardActive || !pthread_equal(pthread_self(), mainThread)) {
-    // Threads other than the main one are not guarded: the signal's default action.
+    // Threads other than the main one are not guarded: the signal's default action, after a
+    // line and the thread's calls on standard error, so that the end is not a silent one.
+    char line[] = "Morvak: signal 00 outside the guarded loop\n";
+    line[15] = char('0' + sig / 10 % 10);
+    line[16] = char('0' + sig % 10);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    void* calls[32];
+    backtrace_symbols_fd(calls, backtrace(calls, 32), STDERR_FILENO);
     signal(sig, SIG_DFL);
     raise(sig);
     return;
