@@ -21,6 +21,9 @@ namespace {
   } while (0)
 
 void inChild(const std::function<void()>& body) {
+  // The child is a fresh run of this program: after its window tests SDL has threads and state
+  // of its own, which a forked copy inherits half made.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
