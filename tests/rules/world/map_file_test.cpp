@@ -579,27 +579,52 @@ TEST_F(MapFileTest, PlacementBoundsDropRecordsAndKeepTheOrder) {
 }
 
 TEST_F(MapFileTest, ASailChunkOfSeventyKeepsSixtyFourAndNegativeTypesMeanLit) {
-  MapSpec s;
-  s.rooms.push_back(RoomSpec{});
-  s.rooms[0].sais = [](Body& b) {
-    b.u32(70);
-    saiRecord(b, 0, -12);
-    saiRecord(b, 1, -224);
-    // Every pieza of the room's six rows can hold one.
-    for (int i = 2; i < 70; i++) saiRecord(b, i % ROOM_COLS, 3, i / ROOM_COLS % ROOM_ROWS);
-  };
-  loadFromBytes(map, buildBody(s));
-  const saiPlacementList& list = map.sais[roomIndex(1, 2, 0)];
-  ASSERT_EQ(list.count, 64);
-  EXPECT_EQ(list.items[0].type, 12);
-  EXPECT_EQ(list.items[0].state, 2);
-  EXPECT_EQ(list.items[1].type, 224);
-  EXPECT_EQ(list.items[1].state, 0);
-  EXPECT_EQ(list.items[63].col, 63 % ROOM_COLS);
-  EXPECT_EQ(list.items[63].row, 63 / ROOM_COLS);
-  // The room's far corner is a place too.
-  EXPECT_EQ(list.items[20].col, 20);
-  EXPECT_EQ(list.items[41].row, 1);
+  // Seventy, and a chunk of just the sixty-four a list keeps.
+  for (const int records : {70, 64}) {
+    SCOPED_TRACE(records);
+    MapSpec s;
+    s.rooms.push_back(RoomSpec{});
+    s.rooms[0].sais = [records](Body& b) {
+      b.u32(uint32_t(records));
+      saiRecord(b, 0, -12);
+      saiRecord(b, 1, -224);
+      // Every pieza of the room's six rows can hold one.
+      for (int i = 2; i < records; i++) saiRecord(b, i % ROOM_COLS, 3, i / ROOM_COLS % ROOM_ROWS);
+    };
+    loadFromBytes(map, buildBody(s));
+    const saiPlacementList& list = map.sais[roomIndex(1, 2, 0)];
+    ASSERT_EQ(list.count, 64);
+    EXPECT_EQ(list.items[0].type, 12);
+    EXPECT_EQ(list.items[0].state, 2);
+    EXPECT_EQ(list.items[1].type, 224);
+    EXPECT_EQ(list.items[1].state, 0);
+    EXPECT_EQ(list.items[63].col, 63 % ROOM_COLS);
+    EXPECT_EQ(list.items[63].row, 63 / ROOM_COLS);
+    // The room's far corner is a place too.
+    EXPECT_EQ(list.items[20].col, 20);
+    EXPECT_EQ(list.items[41].row, 1);
+    EXPECT_EQ(list.items[5].count, 1);
+  }
+}
+
+// A room's lamp group 0 reads as 1 while the map is edited (so that a room the editor starts
+// shows as it will read), in the record's older forms and its fixed one.
+TEST_F(MapFileTest, LampGroupZeroReadsAsOneWhileTheMapIsEdited) {
+  for (const int version : {23, MAP_FILE_VERSION}) {
+    MapSpec s;
+    s.version = version;
+    s.rooms.push_back(RoomSpec{});
+    std::string body = buildBody(s);
+    const size_t record = body.find("ATRI");
+    ASSERT_NE(record, std::string::npos);
+    body[record + 12] = 0;  // after the tag, the tileset and the connections
+    for (const int edit : {0, 1}) {
+      editModeWorld = edit;
+      loadFromBytes(map, body);
+      EXPECT_EQ(map.rooms[roomIndex(1, 2, 0)].lampGroup, edit) << version << " edit " << edit;
+      EXPECT_EQ(map.rooms[roomIndex(1, 2, 0)].noStaticLight, 0) << version;
+    }
+  }
 }
 
 TEST_F(MapFileTest, ASinglePlayerLoadKeepsTheCurrentDifficulty) {
