@@ -176,43 +176,8 @@ static void exchangeDecoList(decoList& list, File& file, int roomY, void** listC
 void exchangeDecoChunk(decoList& list, qv_file& file, int roomY, void** listChain) {
   exchangeDecoList(list, file, roomY, listChain);
 }
-// A room's chunk of a map in memory as nearly every map holds it: its tags as written, a list
-// that takes just what the file holds, every item of a known type. It is taken in one copy from
-// the cursor's bytes after one look at them; false, with nothing read or stored, for any other
-// chunk, which exchangeDecoList reads with its own results and errors.
-static bool readPlainDecoChunk(decoList& list, qv_cursorRead& in, int roomY, void** listChain) {
-  constexpr uint32_t HEAD = 'D' | 'E' << 8 | 'C' << 16 | uint32_t('O') << 24;
-  constexpr uint32_t FOOT = 'd' | 'e' << 8 | 'c' << 16 | uint32_t('o') << 24;
-  const uint8_t* const p = in.p;
-  if (!p || in.end - p < 12 || !listChain || editModeWorld || (gameMode != 0 && (roomY == 0 || roomY == 1))) return false;
-  uint32_t head, n, foot;
-  std::memcpy(&head, p, 4);
-  std::memcpy(&n, p + 4, 4);
-  if (head != HEAD || n > uint32_t(DECOMAX) || in.end - p - 12 < int64_t(n) * DECO_ITEM_BYTES) return false;
-  const uint8_t* const items = p + 8;
-  const uint8_t* const after = items + size_t(n) * DECO_ITEM_BYTES;
-  std::memcpy(&foot, after, 4);
-  const unsigned types = decoTypeNum > 0 ? unsigned(decoTypeNum) : 0;
-  unsigned unknown = 0;
-  for (uint32_t i = 0; i < n; i++) {
-    int16_t type;
-    std::memcpy(&type, items + size_t(i) * DECO_ITEM_BYTES, sizeof type);
-    unknown |= unsigned(unsigned(int(type)) >= types);
-  }
-  if (foot != FOOT || unknown) return false;
-  list = decoList{};
-  if (n > 0) {
-    list.items = carveChainArray<decoItem>(*listChain, n, "lista decos load editor", false);
-    copyShortBytes(list.items, items, size_t(n) * DECO_ITEM_BYTES);
-    list.count = list.capacity = int32_t(n);
-    list.borrowed = 1;
-  }
-  in.p = const_cast<uint8_t*>(after + 4);
-  return true;
-}
-
 void exchangeDecoChunk(decoList& list, qv_cursorRead& in, int roomY, void** listChain) {
-  if (!readPlainDecoChunk(list, in, roomY, listChain)) exchangeDecoList(list, in, roomY, listChain);
+  exchangeDecoList(list, in, roomY, listChain);
 }
 
 void exchangeDecoTypesChunk(decoTypeTable& table, qv_file& file, int keep) {

@@ -533,6 +533,46 @@ static_assert(ROOM_HEAD_BYTES_24 == ROOM_HEAD_MAX_BYTES);
   return room;
 }
 
+// A room's decoration chunk as nearly every map holds it: its tags as written, a list that takes
+// just what the file holds (outside the editor, and in game mode 0 or below row 1), every item
+// of a known type. It is taken in one copy from the cursor's bytes after one look at them, inline
+// in the room's reader; false, with nothing read or stored, for any other chunk, which
+// exchangeDecoChunk reads with its own results and errors.
+[[gnu::always_inline]] static inline bool readPlainDecoChunk(decoList& list, qv_cursorRead& in, int roomY,
+                                                             void** listChain) {
+  const uint8_t* const p = in.p;
+  if (!p || in.end - p < 12 || editModeWorld || (gameMode != 0 && (roomY == 0 || roomY == 1))) return false;
+  uint32_t head, n, foot;
+  std::memcpy(&head, p, 4);
+  std::memcpy(&n, p + 4, 4);
+  if (head != tagWord("DECO") || n > uint32_t(DECOMAX) || in.end - p - 12 < int64_t(n) * DECO_ITEM_BYTES) return false;
+  const uint8_t* const items = p + 8;
+  const uint8_t* const after = items + size_t(n) * DECO_ITEM_BYTES;
+  std::memcpy(&foot, after, 4);
+  // A type is known when it lies in 0..decoTypeNum - 1.
+  const unsigned types = decoTypeNum > 0 ? unsigned(decoTypeNum) : 0;
+  unsigned unknown = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    int16_t type;
+    std::memcpy(&type, items + size_t(i) * DECO_ITEM_BYTES, sizeof type);
+    unknown |= unsigned(unsigned(int(type)) >= types);
+  }
+  if (foot != tagWord("deco") || unknown) return false;
+  // An item's bytes in the file are its own (the cursor reads memory on a little-endian host
+  // alone): as exchangeDecoChunk's span, one copy.
+  static_assert(sizeof(decoItem) == DECO_ITEM_BYTES && offsetof(decoItem, flags) == 2 && offsetof(decoItem, x) == 4 &&
+                offsetof(decoItem, y) == 8);
+  list = decoList{};
+  if (n > 0) {
+    list.items = carveChainArray<decoItem>(*listChain, n, "lista decos load editor", false);
+    copyShortBytes(list.items, items, size_t(n) * DECO_ITEM_BYTES);
+    list.count = list.capacity = int32_t(n);
+    list.borrowed = 1;
+  }
+  in.p = const_cast<uint8_t*>(after + 4);
+  return true;
+}
+
 // The reader takes each room through the loader's one cursor.
 static void readRoom(worldMap& map, qv_cursorRead& in, int version, void** listChain, uint8_t* named) {
   int room = version >= 24 ? readPlainRoomHead(map, in, named) : -1;
@@ -548,7 +588,8 @@ static void readRoom(worldMap& map, qv_cursorRead& in, int version, void** listC
     }
   }
   const int roomY = room / MAP_LEVELS % MAP_ROOMS_Y;
-  exchangeDecoChunk(map.decos[room], in, roomY, listChain);
+  if (!readPlainDecoChunk(map.decos[room], in, roomY, listChain))
+    exchangeDecoChunk(map.decos[room], in, roomY, listChain);
   exchangeBichoPlacementList(map.bichos[room], in, version, listChain);
   exchangeSaiPlacementList(map.sais[room], in, version, listChain);
   // Older versions hold no dialogs; the room's set is empty (a room read twice was released).
