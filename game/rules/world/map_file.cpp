@@ -376,7 +376,6 @@ static void exchangeBossChunk(qv_file& file, int version) {
   uint32_t unused = 0;
   if (version < 23) file.exchange(unused);
   exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
-  if (reading) std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   int steps = version == 20 ? 50 : BOSS_STEP_MAX;
   // From version 28 on the three scripts lie in the file as they do in memory: one copy, and each
   // comment closed within its array.
@@ -390,6 +389,8 @@ static void exchangeBossChunk(qv_file& file, int version) {
     exchangeChunkFooter("boss", file);
     return;
   }
+  // The copy above writes every step; read step by step, the first script is cleared first.
+  if (reading) std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
     if (version < 23) {
       file.exchange(unused);
