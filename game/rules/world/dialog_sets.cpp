@@ -197,6 +197,90 @@ void writeDialogSet(dialogSet& set, qv_file& file) {
   return met;
 }
 
+// A room's chunk of a map in memory, read with no check a value where it is as nearly every
+// map holds it: its tags as written, each dialog numbered once, each paragraph's slot above the
+// one before it and its text within DIALOG_PARAGRAPH_MAX, all of it inside the bytes left. The
+// set is empty; each dialog's table and texts come from one carve of the chain, the table as long
+// as its last slot. A dialog's paragraphs are looked over before anything of it is stored; at
+// anything else the dialogs stored so far are zeroed again (what was carved stays in the chain,
+// released with it) and false is answered with the cursor where it was, for readDialogSet to
+// read the chunk with its own results and errors.
+bool readPlainRoomDialogs(dialogSet& set, qv_cursorRead& in, void** listChain, uint32_t* metOut) {
+  constexpr uint32_t HEAD = 'C' | 'D' << 8 | 'L' << 16 | uint32_t('G') << 24;
+  constexpr uint32_t FOOT = 'c' | 'd' << 8 | 'l' << 16 | uint32_t('g') << 24;
+  constexpr int64_t ALIGN = CHAIN_ALIGN;
+  const uint8_t* p = in.p;
+  const uint8_t* const end = in.end;
+  uint32_t tag;
+  if (end - p < 9) return false;
+  std::memcpy(&tag, p, 4);
+  if (tag != HEAD) return false;
+  const int count = int8_t(p[4]);
+  p += 5;
+  uint32_t met = 0;
+  for (int k = 0; k < count; k++) {
+    if (end - p < 3) goto undo;
+    {
+      const int number = int8_t(p[0]);
+      const int n = p[2];
+      if (unsigned(number) >= unsigned(DIALOG_SET_SIZE) || (met >> number & 1)) goto undo;
+      const uint8_t* const paragraphs = p + 3;
+      // The look: where the paragraphs end, the last slot and the bytes of the texts.
+      const uint8_t* q = paragraphs;
+      int last = -1;
+      int64_t textBytes = 0;
+      for (int i = 0; i < n; i++) {
+        if (end - q < 5) goto undo;
+        const int slot = q[0];
+        uint32_t length;
+        std::memcpy(&length, q + 1, 4);
+        if (slot <= last || slot >= DIALOG_LANGUAGE_MAX || length > uint32_t(DIALOG_PARAGRAPH_MAX) ||
+            end - q - 5 < int64_t(length) * 2)
+          goto undo;
+        last = slot;
+        textBytes += (int64_t(length) * 2 + 2 + ALIGN - 1) & ~(ALIGN - 1);
+        q += 5 + size_t(length) * 2;
+      }
+      dialog& d = set.dialogs[number];
+      met |= 1u << number;
+      d.flag = int8_t(p[1]);
+      p = q;
+      if (n == 0) continue;
+      const int slots = last + 1;
+      const int64_t tableBytes = (int64_t(slots) * int64_t(sizeof(wchar*)) + ALIGN - 1) & ~(ALIGN - 1);
+      auto* block = static_cast<uint8_t*>(carveChain(*listChain, tableBytes + textBytes, "dialog slots", false));
+      auto** table = reinterpret_cast<wchar**>(block);
+      // Nearly always a language or two: the table's first block, then any others.
+      table[0] = table[1] = nullptr;
+      for (int i = 2; i < slots; i++) table[i] = nullptr;
+      uint8_t* text = block + tableBytes;
+      for (const uint8_t* r = paragraphs; r < q;) {
+        uint32_t length;
+        std::memcpy(&length, r + 1, 4);
+        auto* units = reinterpret_cast<wchar*>(text);
+        copyShortBytes(units, r + 5, size_t(length) * 2);
+        units[length] = 0;
+        table[r[0]] = units;
+        text += (int64_t(length) * 2 + 2 + ALIGN - 1) & ~(ALIGN - 1);
+        r += 5 + size_t(length) * 2;
+      }
+      d.slots = table;
+      d.slotCount = uint8_t(slots);
+      d.borrowed = 1;
+    }
+  }
+  if (end - p < 4) goto undo;
+  std::memcpy(&tag, p, 4);
+  if (tag != FOOT) goto undo;
+  in.p = const_cast<uint8_t*>(p + 4);
+  *metOut = met;
+  return true;
+undo:
+  for (int i = 0; i < DIALOG_SET_SIZE; i++)
+    if (met >> i & 1) set.dialogs[i] = dialog{};
+  return false;
+}
+
 }  // namespace
 
 uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** listChain) {
@@ -213,6 +297,7 @@ uint32_t exchangeDialogs(dialogSet& set, qv_file& file, bool knownEmpty, void** 
 }
 
 uint32_t readDialogs(dialogSet& set, qv_cursorRead& in, bool knownEmpty, void** listChain) {
+  if (uint32_t plain; knownEmpty && listChain && in.p && readPlainRoomDialogs(set, in, listChain, &plain)) return plain;
   exchangeChunkHeader("CDLG", in);
   const uint32_t met = readDialogSet(set, in, knownEmpty, listChain);
   exchangeChunkFooter("cdlg", in);

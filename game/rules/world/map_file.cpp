@@ -154,6 +154,15 @@ template <typename File>
 template <typename File>
 static void exchangeBichoPlacementList(bichoPlacementList& list, File& file, int version, void** listChain) {
   bool reading = file.reading();
+  if constexpr (std::is_same_v<File, qv_cursorRead>) {
+    // Most rooms place no creature: the chunk's twelve bytes as written, in one look.
+    constexpr uint8_t EMPTY[12] = {'B', 'L', 'S', 'T', 0, 0, 0, 0, 'b', 'l', 's', 't'};
+    if (file.p && file.end - file.p >= 12 && std::memcmp(file.p, EMPTY, 12) == 0) {
+      file.p += 12;
+      list.count = 0;
+      return;
+    }
+  }
   exchangeChunkHeader("BLST", file);
   uint32_t n = uint32_t(list.count);
   file.exchange(n);
@@ -267,10 +276,67 @@ template <typename File>
   return count + 1;
 }
 
+// From version 18 on, a room's sai chunk as nearly every map holds it (its tags as written, at
+// most PLACEMENT_MAX records, every one sound) is read from the cursor's bytes in one pass, each
+// record as readSaiRecordAsStored takes it. False, with the cursor where it was and the list not
+// yet given its records, at anything else: exchangeSaiPlacementList reads the chunk again from
+// its first byte, with its own results and errors.
+static bool readPlainSaiList(saiPlacementList& list, qv_cursorRead& in, void** listChain) {
+  const uint8_t* const p = in.p;
+  if (!p || in.end - p < 12) return false;
+  uint32_t head, n, foot;
+  std::memcpy(&head, p, 4);
+  std::memcpy(&n, p + 4, 4);
+  if (head != tagWord("SAIL") || n > uint32_t(PLACEMENT_MAX) || in.end - p - 12 < int64_t(n) * SAI_RECORD_BYTES_18)
+    return false;
+  const uint8_t* const records = p + 8;
+  const uint8_t* const after = records + size_t(n) * SAI_RECORD_BYTES_18;
+  std::memcpy(&foot, after, 4);
+  if (foot != tagWord("sail")) return false;
+  list.count = 0;
+  if (n > 0) {
+    saiPlacement* const items = carveChainArray<saiPlacement>(*listChain, n, "sais map load", false);
+    const int64_t types = saiTypes.count;
+    for (uint32_t i = 0; i < n; i++) {
+      const uint8_t* const r = records + size_t(i) * SAI_RECORD_BYTES_18;
+      uint32_t recordHead, recordFoot;
+      int32_t col, row, storedType;
+      std::memcpy(&recordHead, r, 4);
+      std::memcpy(&recordFoot, r + SAI_RECORD_BYTES_18 - 4, 4);
+      std::memcpy(&col, r + 4, 4);
+      std::memcpy(&row, r + 8, 4);
+      std::memcpy(&storedType, r + 12, 4);
+      const int64_t type = storedType < 0 ? -int64_t(storedType) : int64_t(storedType);
+      if (((recordHead ^ tagWord("SAI_")) | (recordFoot ^ tagWord("sai_"))) != 0 || type >= types ||
+          uint32_t(col) >= uint32_t(ROOM_COLS) || uint32_t(row) >= uint32_t(ROOM_ROWS))
+        return false;
+      saiPlacement& out = items[i];
+      std::memcpy(static_cast<void*>(&out), r + 4, 16);
+      int32_t count, param2, param3;
+      std::memcpy(&count, r + 20, 4);
+      std::memcpy(&param2, r + 24, 4);
+      std::memcpy(&param3, r + 28, 4);
+      out.type = int32_t(type);
+      out.param2 = param2;
+      out.count = count;
+      out.state = storedType < 0 && type != SAI_TYPE_NO_LASTING_LIGHT ? 2 : 0;
+      out.param3 = param3;
+    }
+    list.items = items;
+    list.count = int32_t(n);
+    list.borrowed = 1;
+  }
+  in.p = const_cast<uint8_t*>(after + 4);
+  return true;
+}
+
 // A sai that starts in state 2 is stored with its type negated.
 template <typename File>
 static void exchangeSaiPlacementList(saiPlacementList& list, File& file, int version, void** listChain) {
   bool reading = file.reading();
+  if constexpr (std::is_same_v<File, qv_cursorRead>) {
+    if (version >= 18 && readPlainSaiList(list, file, listChain)) return;
+  }
   exchangeChunkHeader("SAIL", file);
   uint32_t n = uint32_t(list.count);
   file.exchange(n);
@@ -310,7 +376,6 @@ static void exchangeBossChunk(qv_file& file, int version) {
   uint32_t unused = 0;
   if (version < 23) file.exchange(unused);
   exchangeWideArray(file, bossName, BOSS_NAME_SIZE);
-  if (reading) std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   int steps = version == 20 ? 50 : BOSS_STEP_MAX;
   // From version 28 on the three scripts lie in the file as they do in memory: one copy, and each
   // comment closed within its array.
@@ -324,6 +389,8 @@ static void exchangeBossChunk(qv_file& file, int version) {
     exchangeChunkFooter("boss", file);
     return;
   }
+  // The copy above writes every step; read step by step, the first script is cleared first.
+  if (reading) std::memset(bossAiScripts, 0, sizeof(bossStep) * BOSS_STEP_MAX);
   for (int ai = 0; ai < BOSS_AI_COUNT; ai++) {
     if (version < 23) {
       file.exchange(unused);
@@ -419,20 +486,111 @@ static void writeRoom(worldMap& map, qv_file& file, uint32_t x, uint32_t y, uint
   exchangeChunkFooter("room", file);
 }
 
+// From version 24 on, the head of a room is its place and its record in a fixed form: the tags
+// and each field stand at a known offset, read with one check of the head's bytes. The room's
+// index, or -1 with nothing read or stored for a head not as written (a tag in another case, a
+// place outside the map, too few bytes), which exchangeRoomHead reads with its own results and
+// errors.
+constexpr int64_t ROOM_RECORD_BYTES_24 = 8 + 49;
+constexpr int64_t ROOM_HEAD_BYTES_24 = 16 + ROOM_RECORD_BYTES_24 + 8 + ROOM_PIEZAS * 4;
+static_assert(ROOM_HEAD_BYTES_24 == ROOM_HEAD_MAX_BYTES);
+[[gnu::always_inline]] static inline int readPlainRoomHead(worldMap& map, qv_cursorRead& in, uint8_t* named) {
+  const uint8_t* const p = in.p;
+  if (!p || in.end - p < ROOM_HEAD_BYTES_24) return -1;
+  auto word = [p](int64_t at) {
+    uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+  };
+  constexpr int64_t RECORD = 16, TILES = RECORD + ROOM_RECORD_BYTES_24;
+  if (word(0) != tagWord("ROOM") || word(RECORD) != tagWord("ATRI") || word(TILES - 4) != tagWord("atri") ||
+      word(TILES) != tagWord("TILE") || word(ROOM_HEAD_BYTES_24 - 4) != tagWord("tile"))
+    return -1;
+  const uint32_t x = word(4), y = word(8), z = word(12);
+  if (x >= uint32_t(MAP_ROOMS_X) || y >= uint32_t(MAP_ROOMS_Y) || z >= uint32_t(MAP_LEVELS)) return -1;
+  const int room = roomIndex(int(x), int(y), int(z));
+  // As exchangeRoomHead: a listed room is released, the room marked and its record read over.
+  if (map.roomListed[room]) releaseListsForRead(map, room);
+  named[room] = 1;
+  markMapRoom(map, room);
+  roomRecord& r = map.rooms[room];
+  const uint8_t* const a = p + RECORD + 4;
+  r.tileset = int32_t(word(RECORD + 4));
+  std::memcpy(r.connections, a + 4, 4);
+  r.lampGroup = int8_t(a[8]);
+  if (r.lampGroup == 0 && editModeWorld) r.lampGroup = 1;
+  r.noStaticLight = int8_t(a[9]);
+  r.music = int8_t(a[10]);
+  r.flags = word(RECORD + 4 + 11);
+  r.kind = int8_t(a[15]);
+  r.autodeco = int8_t(a[16]);
+  r.bossType = int32_t(word(RECORD + 4 + 17));
+  r.plateStart = int32_t(word(RECORD + 4 + 21));
+  std::memcpy(r.settings, a + 25, 4);
+  for (int i = 0; i < 5; i++) r.settings5[i] = int32_t(word(RECORD + 4 + 29 + 4 * i));
+  r.dialogTrigger = r.leverTrigger = 0;
+  copyStreamed(map.piezas[room], p + TILES + 4, sizeof(pieza) * ROOM_PIEZAS);
+  in.p += ROOM_HEAD_BYTES_24;
+  return room;
+}
+
+// A room's decoration chunk as nearly every map holds it: its tags as written, a list that takes
+// just what the file holds (outside the editor, and in game mode 0 or below row 1), every item
+// of a known type. It is taken in one copy from the cursor's bytes after one look at them, inline
+// in the room's reader; false, with nothing read or stored, for any other chunk, which
+// exchangeDecoChunk reads with its own results and errors.
+[[gnu::always_inline]] static inline bool readPlainDecoChunk(decoList& list, qv_cursorRead& in, int roomY,
+                                                             void** listChain) {
+  const uint8_t* const p = in.p;
+  if (!p || in.end - p < 12 || editModeWorld || (gameMode != 0 && (roomY == 0 || roomY == 1))) return false;
+  uint32_t head, n, foot;
+  std::memcpy(&head, p, 4);
+  std::memcpy(&n, p + 4, 4);
+  if (head != tagWord("DECO") || n > uint32_t(DECOMAX) || in.end - p - 12 < int64_t(n) * DECO_ITEM_BYTES) return false;
+  const uint8_t* const items = p + 8;
+  const uint8_t* const after = items + size_t(n) * DECO_ITEM_BYTES;
+  std::memcpy(&foot, after, 4);
+  // A type is known when it lies in 0..decoTypeNum - 1.
+  const unsigned types = decoTypeNum > 0 ? unsigned(decoTypeNum) : 0;
+  unsigned unknown = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    int16_t type;
+    std::memcpy(&type, items + size_t(i) * DECO_ITEM_BYTES, sizeof type);
+    unknown |= unsigned(unsigned(int(type)) >= types);
+  }
+  if (foot != tagWord("deco") || unknown) return false;
+  // An item's bytes in the file are its own (the cursor reads memory on a little-endian host
+  // alone): as exchangeDecoChunk's span, one copy.
+  static_assert(sizeof(decoItem) == DECO_ITEM_BYTES && offsetof(decoItem, flags) == 2 && offsetof(decoItem, x) == 4 &&
+                offsetof(decoItem, y) == 8);
+  list = decoList{};
+  if (n > 0) {
+    list.items = carveChainArray<decoItem>(*listChain, n, "lista decos load editor", false);
+    copyShortBytes(list.items, items, size_t(n) * DECO_ITEM_BYTES);
+    list.count = list.capacity = int32_t(n);
+    list.borrowed = 1;
+  }
+  in.p = const_cast<uint8_t*>(after + 4);
+  return true;
+}
+
 // The reader takes each room through the loader's one cursor.
 static void readRoom(worldMap& map, qv_cursorRead& in, int version, void** listChain, uint8_t* named) {
-  int room;
-  qv_spanRead span;
-  if (span.open(in, ROOM_HEAD_MAX_BYTES)) {
-    room = exchangeRoomHead(map, span, version, 0, 0, 0, named);
-    span.close(in);
-  } else {
-    in.sync();
-    room = exchangeRoomHead(map, in.file, version, 0, 0, 0, named);
-    in.resume();
+  int room = version >= 24 ? readPlainRoomHead(map, in, named) : -1;
+  if (room < 0) {
+    qv_spanRead span;
+    if (span.open(in, ROOM_HEAD_MAX_BYTES)) {
+      room = exchangeRoomHead(map, span, version, 0, 0, 0, named);
+      span.close(in);
+    } else {
+      in.sync();
+      room = exchangeRoomHead(map, in.file, version, 0, 0, 0, named);
+      in.resume();
+    }
   }
   const int roomY = room / MAP_LEVELS % MAP_ROOMS_Y;
-  exchangeDecoChunk(map.decos[room], in, roomY, listChain);
+  if (!readPlainDecoChunk(map.decos[room], in, roomY, listChain))
+    exchangeDecoChunk(map.decos[room], in, roomY, listChain);
   exchangeBichoPlacementList(map.bichos[room], in, version, listChain);
   exchangeSaiPlacementList(map.sais[room], in, version, listChain);
   // Older versions hold no dialogs; the room's set is empty (a room read twice was released).

@@ -579,27 +579,52 @@ TEST_F(MapFileTest, PlacementBoundsDropRecordsAndKeepTheOrder) {
 }
 
 TEST_F(MapFileTest, ASailChunkOfSeventyKeepsSixtyFourAndNegativeTypesMeanLit) {
-  MapSpec s;
-  s.rooms.push_back(RoomSpec{});
-  s.rooms[0].sais = [](Body& b) {
-    b.u32(70);
-    saiRecord(b, 0, -12);
-    saiRecord(b, 1, -224);
-    // Every pieza of the room's six rows can hold one.
-    for (int i = 2; i < 70; i++) saiRecord(b, i % ROOM_COLS, 3, i / ROOM_COLS % ROOM_ROWS);
-  };
-  loadFromBytes(map, buildBody(s));
-  const saiPlacementList& list = map.sais[roomIndex(1, 2, 0)];
-  ASSERT_EQ(list.count, 64);
-  EXPECT_EQ(list.items[0].type, 12);
-  EXPECT_EQ(list.items[0].state, 2);
-  EXPECT_EQ(list.items[1].type, 224);
-  EXPECT_EQ(list.items[1].state, 0);
-  EXPECT_EQ(list.items[63].col, 63 % ROOM_COLS);
-  EXPECT_EQ(list.items[63].row, 63 / ROOM_COLS);
-  // The room's far corner is a place too.
-  EXPECT_EQ(list.items[20].col, 20);
-  EXPECT_EQ(list.items[41].row, 1);
+  // Seventy, and a chunk of just the sixty-four a list keeps.
+  for (const int records : {70, 64}) {
+    SCOPED_TRACE(records);
+    MapSpec s;
+    s.rooms.push_back(RoomSpec{});
+    s.rooms[0].sais = [records](Body& b) {
+      b.u32(uint32_t(records));
+      saiRecord(b, 0, -12);
+      saiRecord(b, 1, -224);
+      // Every pieza of the room's six rows can hold one.
+      for (int i = 2; i < records; i++) saiRecord(b, i % ROOM_COLS, 3, i / ROOM_COLS % ROOM_ROWS);
+    };
+    loadFromBytes(map, buildBody(s));
+    const saiPlacementList& list = map.sais[roomIndex(1, 2, 0)];
+    ASSERT_EQ(list.count, 64);
+    EXPECT_EQ(list.items[0].type, 12);
+    EXPECT_EQ(list.items[0].state, 2);
+    EXPECT_EQ(list.items[1].type, 224);
+    EXPECT_EQ(list.items[1].state, 0);
+    EXPECT_EQ(list.items[63].col, 63 % ROOM_COLS);
+    EXPECT_EQ(list.items[63].row, 63 / ROOM_COLS);
+    // The room's far corner is a place too.
+    EXPECT_EQ(list.items[20].col, 20);
+    EXPECT_EQ(list.items[41].row, 1);
+    EXPECT_EQ(list.items[5].count, 1);
+  }
+}
+
+// A room's lamp group 0 reads as 1 while the map is edited (so that a room the editor starts
+// shows as it will read), in the record's older forms and its fixed one.
+TEST_F(MapFileTest, LampGroupZeroReadsAsOneWhileTheMapIsEdited) {
+  for (const int version : {23, MAP_FILE_VERSION}) {
+    MapSpec s;
+    s.version = version;
+    s.rooms.push_back(RoomSpec{});
+    std::string body = buildBody(s);
+    const size_t record = body.find("ATRI");
+    ASSERT_NE(record, std::string::npos);
+    body[record + 12] = 0;  // after the tag, the tileset and the connections
+    for (const int edit : {0, 1}) {
+      editModeWorld = edit;
+      loadFromBytes(map, body);
+      EXPECT_EQ(map.rooms[roomIndex(1, 2, 0)].lampGroup, edit) << version << " edit " << edit;
+      EXPECT_EQ(map.rooms[roomIndex(1, 2, 0)].noStaticLight, 0) << version;
+    }
+  }
 }
 
 TEST_F(MapFileTest, ASinglePlayerLoadKeepsTheCurrentDifficulty) {
@@ -687,6 +712,26 @@ TEST_F(MapFileTest, DecorationsOfUnknownTypesAreDroppedInOrder) {
     }
     for (int i = 3; i < list.capacity; i++) EXPECT_EQ(list.items[i].type | list.items[i].flags, 0) << i;
   }
+  // Items all of known types: the list holds them all, with the full capacity in the editor and,
+  // outside game mode 0, in the rooms of rows 0 and 1.
+  s.rooms[0].decos = [](Body& b) {
+    b.u32(4);
+    for (uint16_t type = 0; type < 4; type++) b.u16(type).u16(uint16_t(type + 10)).u32(0).u32(0);
+  };
+  struct { int edit; uint32_t mode; int y; int capacity; } lists[] = {
+      {0, 0, 0, 4}, {0, 1, 2, 4}, {0, 1, 1, DECOMAX}, {0, 2, 0, DECOMAX}, {1, 0, 2, DECOMAX}};
+  for (const auto& c : lists) {
+    SCOPED_TRACE(testing::Message() << "edit " << c.edit << " mode " << c.mode << " row " << c.y);
+    editModeWorld = c.edit;
+    gameMode = c.mode;
+    s.rooms[0].y = c.y;
+    loadFromBytes(map, buildBody(s));
+    const decoList& list = map.decos[roomIndex(1, c.y, 0)];
+    ASSERT_EQ(list.count, 4);
+    EXPECT_EQ(list.capacity, c.capacity);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(list.items[i].flags, i + 10) << i;
+    for (int i = 4; i < list.capacity; i++) EXPECT_EQ(list.items[i].type | list.items[i].flags, 0) << i;
+  }
 }
 
 // A dialog number met twice keeps only its second texts, a slot met twice its second text, and a
@@ -731,6 +776,111 @@ TEST_F(MapFileTest, ADialogReadTwiceKeepsItsSecondTexts) {
   EXPECT_EQ(std::u16string(getDialogParagraph(four, -1)), u"four");
   loadFromBytes(map, body);
   EXPECT_EQ(allocStats().count, blocks);
+}
+
+// A room's dialogs read by a map load come out as the chunk's own reader gives them, whatever
+// their shape: the shapes nearly every map holds and those that stray from them after a dialog or
+// a text was already taken (slots out of order, a slot past the last, a number twice or outside
+// the set, a text too long), and chunks that end early or with a wrong tag.
+TEST_F(MapFileTest, RoomDialogsOfEveryShapeReadAsTheChunksOwnReader) {
+  auto text = [](Body& b, int slot, const char* t) {
+    b.u8(uint8_t(slot)).u32(uint32_t(std::strlen(t)));
+    for (const char* c = t; *c; c++) b.u8(uint8_t(*c)).u8(0);
+  };
+  struct Shape {
+    const char* name;
+    std::function<void(Body&)> chunk;  // what lies between the chunk's two tags
+    const char* fatal;                 // the load's fatal text, or null
+  };
+  const Shape shapes[] = {
+      {"none", [](Body& b) { b.u8(0); }, nullptr},
+      {"one line", [&](Body& b) { b.u8(1).u8(0).u8(4).u8(1); text(b, 1, "Hello there."); }, nullptr},
+      {"flags alone", [](Body& b) { b.u8(2).u8(3).u8(-2).u8(0).u8(11).u8(7).u8(0); }, nullptr},
+      {"empty text", [&](Body& b) { b.u8(1).u8(5).u8(0).u8(1); text(b, 0, ""); }, nullptr},
+      {"two dialogs, gaps",
+       [&](Body& b) {
+         b.u8(2).u8(9).u8(1).u8(3);
+         text(b, 0, "cero");
+         text(b, 4, "four");
+         text(b, 19, "last");
+         b.u8(0).u8(2).u8(1);
+         text(b, 2, "dos");
+       },
+       nullptr},
+      {"slots out of order",
+       [&](Body& b) {
+         b.u8(2).u8(1).u8(0).u8(1);
+         text(b, 1, "kept");
+         b.u8(3).u8(0).u8(2);
+         text(b, 5, "five");
+         text(b, 2, "two");
+       },
+       nullptr},
+      {"a slot met twice", [&](Body& b) { b.u8(1).u8(0).u8(0).u8(2); text(b, 1, "first"); text(b, 1, "second"); }, nullptr},
+      {"a slot past the last", [&](Body& b) { b.u8(1).u8(0).u8(0).u8(2); text(b, 1, "one"); text(b, 20, "lost"); }, nullptr},
+      {"a number twice",
+       [&](Body& b) {
+         b.u8(2).u8(6).u8(1).u8(1);
+         text(b, 0, "old");
+         b.u8(6).u8(2).u8(1);
+         text(b, 3, "new");
+       },
+       nullptr},
+      {"a text too long",
+       [&](Body& b) {
+         b.u8(2).u8(1).u8(0).u8(1);
+         text(b, 1, "short");
+         b.u8(2).u8(0).u8(1).u8(1).u32(520);
+         for (int i = 0; i < 520; i++) b.u8('a' + i % 26).u8(0);
+       },
+       nullptr},
+      {"a number outside", [&](Body& b) { b.u8(2).u8(1).u8(0).u8(1); text(b, 1, "one"); b.u8(12).u8(0).u8(0); }, "map is damaged"},
+      {"a text past the end", [&](Body& b) { b.u8(1).u8(1).u8(0).u8(1).u8(1).u32(0x40000000); }, "map is damaged"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    Body chunk;
+    chunk.tag("CDLG");
+    shape.chunk(chunk);
+    chunk.tag("cdlg");
+    MapSpec s;
+    s.rooms.push_back(RoomSpec{});
+    s.rooms[0].dialogs = shape.chunk;
+    // The chunk's own reader, on a set of its own.
+    dialogSet want = {};
+    qv_file file;
+    qv_bufferFile::openForRead(file, chunk.b.data(), int(chunk.b.size()));
+    if (shape.fatal) {
+      EXPECT_APP_ERROR(readDialogs(want, file), shape.fatal);
+      file.close();
+      EXPECT_APP_ERROR(loadFromBytes(map, buildBody(s)), shape.fatal);
+      freeDialogSet(want);
+      continue;
+    }
+    readDialogs(want, file);
+    file.close();
+    // Loaded over a map whose room held other dialogs, then over itself.
+    for (int pass = 0; pass < 2; pass++) {
+      if (pass == 0) {
+        MapSpec before;
+        before.rooms.push_back(RoomSpec{});
+        before.rooms[0].dialogs = [&](Body& b) { b.u8(2).u8(6).u8(9).u8(1); text(b, 0, "gone"); b.u8(11).u8(8).u8(0); };
+        loadFromBytes(map, buildBody(before));
+      }
+      loadFromBytes(map, buildBody(s));
+      const dialogSet& got = map.dialogs[roomIndex(1, 2, 0)];
+      for (int k = 0; k < DIALOG_SET_SIZE; k++) {
+        EXPECT_EQ(got.dialogs[k].flag, want.dialogs[k].flag) << pass << " dialog " << k;
+        for (int slot = 0; slot < DIALOG_LANGUAGE_MAX; slot++) {
+          const wchar* a = dialogParagraph(got.dialogs[k], slot);
+          const wchar* b = dialogParagraph(want.dialogs[k], slot);
+          EXPECT_EQ(std::u16string(a ? a : u"(none)"), std::u16string(b ? b : u"(none)"))
+              << pass << " dialog " << k << " slot " << slot;
+        }
+      }
+    }
+    freeDialogSet(want);
+  }
 }
 
 // The reader takes a room's head and its records in one check of their bytes; a tag there in
