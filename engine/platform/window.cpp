@@ -398,28 +398,34 @@ static std::chrono::nanoseconds framePeriod() {
 
 // A frame that comes back from the swap well before the display could have shown it (no swap
 // interval, or one the driver ignores) waits out the rest of the display's period; a swap that
-// waited for the display leaves nothing to wait, and a late frame starts the count afresh.
+// waited for the display leaves nothing to wait. Keeping the beat through a late frame means a
+// busy machine's late wake-up costs no frame.
+framePace paceFrameAt(std::chrono::steady_clock::time_point last, std::chrono::steady_clock::time_point now,
+                      std::chrono::nanoseconds period) {
+  if (last == std::chrono::steady_clock::time_point{}) return {now, false};
+  const auto since = now - last;
+  if (since < period * 9 / 10) return {last + period, true};
+  if (since < period * 2) return {last + period, false};
+  return {now, false};
+}
+
 void (*betweenFramesWork)() = nullptr;
 
 static void paceFrame() {
   using clock = std::chrono::steady_clock;
   static clock::time_point last{};
-  const auto period = framePeriod();
-  const auto now = clock::now();
-  if (last != clock::time_point{} && now - last < period * 9 / 10) {
-    last += period;
-    if (!betweenFramesWork) {
-      std::this_thread::sleep_until(last);
-      return;
-    }
-    for (;;) {
-      betweenFramesWork();
-      const auto left = last - clock::now();
-      if (left <= clock::duration::zero()) break;
-      std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(1)));
-    }
-  } else {
-    last = now;
+  const framePace pace = paceFrameAt(last, clock::now(), framePeriod());
+  last = pace.due;
+  if (!pace.wait) return;
+  if (!betweenFramesWork) {
+    std::this_thread::sleep_until(last);
+    return;
+  }
+  for (;;) {
+    betweenFramesWork();
+    const auto left = last - clock::now();
+    if (left <= clock::duration::zero()) break;
+    std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(1)));
   }
 }
 

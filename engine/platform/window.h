@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "engine/core/clock.h"
@@ -50,6 +51,16 @@ void restoreDisplayMode();
 
 void frameBegin();
 void frameEnd();
+// Where the frame pacing puts the end of a frame that ends now, the frame before having been
+// put at last (zero for the first): the due point, and whether the frame waits for it. A quick
+// frame waits for the display's next period; one late by less than a period takes that point
+// without a wait, so the next frame makes the time up; a later one starts afresh from now.
+struct framePace {
+  std::chrono::steady_clock::time_point due;
+  bool wait;
+};
+framePace paceFrameAt(std::chrono::steady_clock::time_point last, std::chrono::steady_clock::time_point now,
+                      std::chrono::nanoseconds period);
 // Work that may run while a frame waits out the display's period (in slices of at most 1 ms),
 // such as handing textures over while the program loads; null when there is none.
 extern void (*betweenFramesWork)();

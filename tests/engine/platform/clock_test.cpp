@@ -1,9 +1,11 @@
 // The frame timer and engine clock with an injected millisecond clock.
+#include <chrono>
 #include <cmath>
 #include <set>
 
 #include "engine/core/clock.h"
 #include "engine/platform/clock.h"
+#include "engine/platform/window.h"
 #include "tests/common/test_support.h"
 
 TEST(FrameTimer, DeltasFromInjectedClock) {
@@ -76,4 +78,51 @@ TEST(FreshId, IdsOfOneMomentArePositiveAndApart) {
     ids.insert(id);
   }
   EXPECT_GT(ids.size(), 990u);
+}
+
+// The frame pacing at 60 Hz: where each frame's end is put, and whether it waits for it.
+TEST(FramePace, QuickFramesWaitForTheBeatALateOneKeepsItAndAMuchLaterOneStartsAfresh) {
+  using clock = std::chrono::steady_clock;
+  using std::chrono::microseconds;
+  const std::chrono::nanoseconds period(1000000000 / 60);
+  const clock::time_point last = clock::time_point{} + std::chrono::seconds(100);
+  struct Case {
+    const char* what;
+    microseconds since;  // the frame's end after the last one's due point
+    bool wait, onTheBeat;  // else the due point is the frame's end
+  };
+  const Case cases[] = {
+      {"a quick frame", microseconds(4000), true, true},
+      {"a frame just under 0.9 of a period", microseconds(14900), true, true},
+      {"a frame just over 0.9 of a period", microseconds(15100), false, true},
+      {"a frame late by a few ms", microseconds(21000), false, true},
+      {"a frame late by just under a period", microseconds(33000), false, true},
+      {"a frame late by over a period", microseconds(34000), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const framePace pace = paceFrameAt(last, last + c.since, period);
+    EXPECT_EQ(pace.wait, c.wait);
+    EXPECT_EQ(pace.due, c.onTheBeat ? last + period : last + c.since);
+  }
+  // The first frame has no beat yet: it is its own.
+  const clock::time_point now = last + microseconds(5);
+  const framePace first = paceFrameAt(clock::time_point{}, now, period);
+  EXPECT_FALSE(first.wait);
+  EXPECT_EQ(first.due, now);
+  // Frames a little slower than the display, one after the other, wait again once they have
+  // fallen back into the beat: the rate stays the display's.
+  clock::time_point due = last, end = last;
+  int waits = 0;
+  for (int i = 0; i < 10; i++) {
+    end += microseconds(15800);  // 0.95 of a period each
+    const framePace pace = paceFrameAt(due, end, period);
+    due = pace.due;
+    if (pace.wait) {
+      waits++;
+      end = due;
+    }
+  }
+  EXPECT_GE(waits, 3);
+  EXPECT_EQ(due, last + 10 * period);
 }
