@@ -14,6 +14,13 @@ constexpr int CHUNK_TAG_SIZE = 4;
 constexpr uint8_t CRC_MARK_A = 0xA9, CRC_MARK_B = 0xC4;
 constexpr int CRC_FOOTER_SIZE = 6;
 
+// A tag's four bytes as one word of a little-endian buffer (spans and cursors look at a file's
+// bytes on such hosts alone), for a reader that compares words.
+constexpr uint32_t tagWord(const char (&tag)[5]) {
+  return uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 | uint32_t(uint8_t(tag[2])) << 16 |
+         uint32_t(uint8_t(tag[3])) << 24;
+}
+
 // 1 when the next four bytes are the tag (any case); else 0, or the fatal
 // "Header %s no coincide" with the fatal flag.
 int readChunkHeader(const char* tag, qv_file& file, int fatal);

@@ -206,15 +206,13 @@ void writeDialogSet(dialogSet& set, qv_file& file) {
 // released with it) and false is answered with the cursor where it was, for readDialogSet to
 // read the chunk with its own results and errors.
 bool readPlainRoomDialogs(dialogSet& set, qv_cursorRead& in, void** listChain, uint32_t* metOut) {
-  constexpr uint32_t HEAD = 'C' | 'D' << 8 | 'L' << 16 | uint32_t('G') << 24;
-  constexpr uint32_t FOOT = 'c' | 'd' << 8 | 'l' << 16 | uint32_t('g') << 24;
   constexpr int64_t ALIGN = CHAIN_ALIGN;
   const uint8_t* p = in.p;
   const uint8_t* const end = in.end;
   uint32_t tag;
   if (end - p < 9) return false;
   std::memcpy(&tag, p, 4);
-  if (tag != HEAD) return false;
+  if (tag != tagWord("CDLG")) return false;
   const int count = int8_t(p[4]);
   p += 5;
   uint32_t met = 0;
@@ -271,7 +269,7 @@ bool readPlainRoomDialogs(dialogSet& set, qv_cursorRead& in, void** listChain, u
   }
   if (end - p < 4) goto undo;
   std::memcpy(&tag, p, 4);
-  if (tag != FOOT) goto undo;
+  if (tag != tagWord("cdlg")) goto undo;
   in.p = const_cast<uint8_t*>(p + 4);
   *metOut = met;
   return true;

@@ -187,12 +187,6 @@ static void exchangeBichoPlacementList(bichoPlacementList& list, File& file, int
 // A sai record's bytes in a file of the version: its tags and five to seven words.
 static int64_t saiRecordBytes(int version) { return SAI_RECORD_MIN_BYTES + (version >= 6 ? 4 : 0) + (version >= 18 ? 4 : 0); }
 
-// A tag's four bytes as one word of a little-endian buffer (spans open on such hosts alone).
-static constexpr uint32_t tagWord(const char (&tag)[5]) {
-  return uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 | uint32_t(uint8_t(tag[2])) << 16 |
-         uint32_t(uint8_t(tag[3])) << 24;
-}
-
 // From version 18 on a sai record is its tags around seven words: col, row, the stored type,
 // param, count, param2, param3. The first four lie as the entry holds them: a sai record of a
 // span with its tags as written is checked as exchangeSaiRecord checks it and stored in two wide
@@ -203,24 +197,23 @@ static_assert(offsetof(saiPlacement, col) == 0 && offsetof(saiPlacement, row) ==
               offsetof(saiPlacement, param) == 12 && offsetof(saiPlacement, param2) == 16 &&
               offsetof(saiPlacement, count) == 20 && offsetof(saiPlacement, state) == 24 &&
               offsetof(saiPlacement, param3) == 28 && sizeof(saiPlacement) == 32);
-[[gnu::always_inline]] static inline bool readSaiRecordAsStored(saiPlacement* items, int32_t count, uint32_t i,
-                                                                qv_spanRead& span) {
-  const uint8_t* r = span.cursor;
+enum class saiRecordLook { tagsOff, damaged, sound };
+// A record's bytes as the file of version 18 on holds them, looked at: its tags not as written,
+// a place or type a map may not hold, or sound, stored into out then (when out is given).
+[[gnu::always_inline]] static inline saiRecordLook takeSaiRecordAsStored(const uint8_t* r, saiPlacement* out) {
   uint32_t head, foot;
   std::memcpy(&head, r, 4);
   std::memcpy(&foot, r + SAI_RECORD_BYTES_18 - 4, 4);
-  if (head != tagWord("SAI_") || foot != tagWord("sai_")) return false;
+  if (((head ^ tagWord("SAI_")) | (foot ^ tagWord("sai_"))) != 0) return saiRecordLook::tagsOff;
   int32_t col, row, storedType;
   std::memcpy(&col, r + 4, 4);
   std::memcpy(&row, r + 8, 4);
   std::memcpy(&storedType, r + 12, 4);
-  span.cursor = r + SAI_RECORD_BYTES_18;
   const int64_t type = storedType < 0 ? -int64_t(storedType) : int64_t(storedType);
   if (type >= saiTypes.count || uint32_t(col) >= uint32_t(ROOM_COLS) || uint32_t(row) >= uint32_t(ROOM_ROWS))
-    appError("map is damaged");
-  if (i >= uint32_t(PLACEMENT_MAX)) return true;
+    return saiRecordLook::damaged;
+  if (!out) return saiRecordLook::sound;
   const int32_t state = storedType < 0 && type != SAI_TYPE_NO_LASTING_LIGHT ? 2 : 0;
-  saiPlacement* out = items + count;
   std::memcpy(static_cast<void*>(out), r + 4, 16);
 #if defined(__SSE2__)
   // count, param2, param3 and the footer, turned into param2, count, state and param3.
@@ -234,6 +227,15 @@ static_assert(offsetof(saiPlacement, col) == 0 && offsetof(saiPlacement, row) ==
   out->state = state;
 #endif
   if (storedType < 0) out->type = int32_t(type);
+  return saiRecordLook::sound;
+}
+
+[[gnu::always_inline]] static inline bool readSaiRecordAsStored(saiPlacement* items, int32_t count, uint32_t i,
+                                                                qv_spanRead& span) {
+  const saiRecordLook look = takeSaiRecordAsStored(span.cursor, i < uint32_t(PLACEMENT_MAX) ? items + count : nullptr);
+  if (look == saiRecordLook::tagsOff) return false;
+  if (look == saiRecordLook::damaged) appError("map is damaged");
+  span.cursor += SAI_RECORD_BYTES_18;
   return true;
 }
 
@@ -296,32 +298,8 @@ static bool readPlainSaiList(saiPlacementList& list, qv_cursorRead& in, void** l
   list.count = 0;
   if (n > 0) {
     saiPlacement* const items = carveChainArray<saiPlacement>(*listChain, n, "sais map load", false);
-    const int64_t types = saiTypes.count;
-    for (uint32_t i = 0; i < n; i++) {
-      const uint8_t* const r = records + size_t(i) * SAI_RECORD_BYTES_18;
-      uint32_t recordHead, recordFoot;
-      int32_t col, row, storedType;
-      std::memcpy(&recordHead, r, 4);
-      std::memcpy(&recordFoot, r + SAI_RECORD_BYTES_18 - 4, 4);
-      std::memcpy(&col, r + 4, 4);
-      std::memcpy(&row, r + 8, 4);
-      std::memcpy(&storedType, r + 12, 4);
-      const int64_t type = storedType < 0 ? -int64_t(storedType) : int64_t(storedType);
-      if (((recordHead ^ tagWord("SAI_")) | (recordFoot ^ tagWord("sai_"))) != 0 || type >= types ||
-          uint32_t(col) >= uint32_t(ROOM_COLS) || uint32_t(row) >= uint32_t(ROOM_ROWS))
-        return false;
-      saiPlacement& out = items[i];
-      std::memcpy(static_cast<void*>(&out), r + 4, 16);
-      int32_t count, param2, param3;
-      std::memcpy(&count, r + 20, 4);
-      std::memcpy(&param2, r + 24, 4);
-      std::memcpy(&param3, r + 28, 4);
-      out.type = int32_t(type);
-      out.param2 = param2;
-      out.count = count;
-      out.state = storedType < 0 && type != SAI_TYPE_NO_LASTING_LIGHT ? 2 : 0;
-      out.param3 = param3;
-    }
+    for (uint32_t i = 0; i < n; i++)
+      if (takeSaiRecordAsStored(records + size_t(i) * SAI_RECORD_BYTES_18, items + i) != saiRecordLook::sound) return false;
     list.items = items;
     list.count = int32_t(n);
     list.borrowed = 1;
