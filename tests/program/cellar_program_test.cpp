@@ -172,11 +172,12 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   EXPECT_GE(changedAround(shotA, shotB, b.px(float(bx)), b.py(float(by)), 16), 20) << lineB;
   EXPECT_GT(bodyX, 680);
   ASSERT_GT(lifeBefore, 0);
-  // The world log names the spikes' strike on the body for their damage, and the status bar
-  // falls with it to the life the world left the body: one regeneration tick in the strike's
-  // frame may show a point above it. The body regains life while it waits on the spikes, so
-  // the life shown before the walk says nothing of the strike's: the fall is the largest one
-  // between two shown frames (a bite costs a point), counted to the world's own figure.
+  // The world log names the spikes' strike on the body for their damage (5), and the status bar
+  // falls with it to the life the world left the body (a point above it at most). The body
+  // regains life while it waits on the spikes, 2 points every other second, so the life shown
+  // before the walk says nothing of the strike's: the fall is the largest one between two shown
+  // frames, counted to the world's own figure. A regeneration in the strike's own frame takes its
+  // 2 points off that fall; a bite costs a point.
   std::string world;
   for (const std::string& l : logLines("log_world.txt")) world += l + "\n";
   const int after = lifeAfterSpikes();
@@ -192,7 +193,7 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
     }
     shownBefore = life;
   }
-  EXPECT_GE(fall, 4) << "shown before the walk " << lifeBefore << ", after the strike " << after << "\n" << world;
+  EXPECT_GE(fall, 3) << "shown before the walk " << lifeBefore << ", after the strike " << after << "\n" << world;
   EXPECT_LE(shownAfterFall, after + 1) << "shown before the walk " << lifeBefore << "\n" << world;
 }
 
