@@ -327,15 +327,18 @@ void updateHumanoidMovement(int32_t* state, int32_t* attackPhase, const humanoid
   const float heldX = float(pix(*x)), heldY = float(pix(*y));
   const bool view = inViewPass != 0;
 
-  // Riding: the body goes up and down with what it stands on. A marker naming nothing here
-  // (stale, from another room, or sent by a client) is dropped.
+  // Riding: the body goes up and down with what it stands on, found under the body's middle in
+  // either pass. A marker naming nothing there (stale, from another room, sent by a client, or
+  // kept by a body that walked off onto the floor) is dropped: followed, it would hold the body
+  // at the platform's height on a ladder, or carry it through the air.
   if (*moveMarker > 0) {
+    float px = *x, py = *y;
     if (view) {
-      platform* p = getPlatform(shownPlatforms, *moveMarker);
+      platform* p = findPlatformAt(shownPlatforms, &px, &py, 0, 0, *moveMarker) ? getPlatform(shownPlatforms, *moveMarker)
+                                                                                 : nullptr;
       if (p) *y = p->y;
       else *moveMarker = 0;
     } else {
-      float px = *x, py = *y;
       int32_t id = findLiftAt(&rooms.lifts, &px, &py, 0, 0, *moveMarker);
       if (id && curRoom) *y = fromLiftY(getLift(&rooms.lifts, id)->absY, float(curRoom->y));
       else *moveMarker = 0;

@@ -262,8 +262,10 @@ void updateHumanoidReplica(bichoClient* c) {
   if (!c->type) return;
   roomDisplay& d = theRoomDisplay;
   const roomTerrain* terrain = &d.terrain;
+  // As the movement step rides: only a platform under the body's middle carries it.
   if (c->platform) {
-    platform* p = getPlatform(&d.platforms, c->platform);
+    float px = c->x, py = c->y;
+    platform* p = findPlatformAt(&d.platforms, &px, &py, 0, 0, c->platform) ? getPlatform(&d.platforms, c->platform) : nullptr;
     if (p) c->y = p->y;
     else c->platform = 0;
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/core/clock.h"
 #include "game/rules/characters/item_types.h"
@@ -11,6 +12,8 @@
 #include "game/rules/creatures/bicho_types.h"
 #include "game/rules/creatures/movement.h"
 #include "game/session/loop/game.h"
+#include "game/rules/world/lifts.h"
+#include "game/rules/world/room_cache.h"
 #include "game/rules/world/world_map.h"
 #include "tests/common/test_support.h"
 
@@ -370,18 +373,60 @@ TEST_F(Movement, BodiesFarOutsideTheRoomReadOnlyItsCells) {
   delete cells;
 }
 
+// A marker that names no lift or platform, or one the body no longer stands over (it walked off
+// onto the floor), is dropped in either pass, and the body keeps its own height: it climbs the
+// ladder it stands at rather than being held at the platform's.
 TEST_F(Movement, AStaleLiftOrPlatformMarkerIsDropped) {
   buildFixtureRoom();
+  // One lift, id 1, 60 px above the floor at columns 17-18, as the world and the view hold it.
+  std::unique_ptr<room> r(new room{});
+  room* previous = curRoom;
+  curRoom = r.get();
+  const liftList keptLifts = rooms.lifts;
+  clearLiftList(&rooms.lifts);
+  rooms.lifts.count = 1;
+  rooms.lifts.lifts[0] = lift{};
+  rooms.lifts.lifts[0].id = 1;
+  rooms.lifts.lifts[0].x = 17 * 48;
+  rooms.lifts.lifts[0].absY = 420;
+  platformDisplay shown{};
+  shown.count = 1;
+  shown.platforms[0] = platform{0, 1, 17 * 48, 420, 0, 100, 420, 0};
+  platformDisplay* keptShown = shownPlatforms;
+  shownPlatforms = &shown;
+  const struct { int32_t marker; const char* what; } cases[] = {{5, "no lift or platform has the id"},
+                                                                {1, "the lift is away from the body"}};
+  for (uint32_t view : {0u, 1u})
+    for (const auto& c : cases) {
+      inViewPass = view;
+      inWorldPass = !view;
+      Body b(100, 480);
+      b.marker = c.marker;
+      step(b);
+      EXPECT_EQ(b.marker, 0) << view << " " << c.what;
+      EXPECT_EQ(b.state, BICHO_IDLE) << view << " " << c.what;
+      EXPECT_FLOAT_EQ(b.y, 480) << view << " " << c.what;
+      // At the ladder's foot with the marker still kept: a second up the ladder, not held at
+      // the lift's height.
+      Body l(504, 480, BICHO_ON_LADDER);
+      l.marker = c.marker;
+      l.pad[PAD_UP] = 1;
+      for (int i = 0; i < 20; i++) step(l);
+      EXPECT_LT(l.y, 400) << view << " " << c.what;
+    }
+  // Over the lift the body rides it.
   for (uint32_t view : {0u, 1u}) {
     inViewPass = view;
     inWorldPass = !view;
-    Body b(100, 480);
-    b.marker = 5;  // no lift or platform carries this id
+    Body b(17 * 48 + 40, 430);
+    b.marker = 1;
     step(b);
-    EXPECT_EQ(b.marker, 0) << view;
-    EXPECT_EQ(b.state, BICHO_IDLE) << view;
-    EXPECT_FLOAT_EQ(b.y, 480) << view;
+    EXPECT_EQ(b.marker, 1) << view;
+    EXPECT_FLOAT_EQ(b.y, 420) << view;
   }
+  shownPlatforms = keptShown;
+  rooms.lifts = keptLifts;
+  curRoom = previous;
 }
 
 TEST_F(Movement, SpringLaunchActsOnlyInTheAir) {
