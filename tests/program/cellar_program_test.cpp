@@ -60,6 +60,17 @@ int lifeAfterSpikes() {
 }
 bool spikesStruck() { return lifeAfterSpikes() >= 0; }
 
+// Between two pictures with their view lines, the bat left its first place and came to its
+// second: the boxes around both places changed.
+bool batShownAtBoth(const std::string& lineA, const Screenshot& shotA, const std::string& lineB, const Screenshot& shotB) {
+  viewPlacement a{}, b{};
+  if (!parseViewLine(lineA, a) || !parseViewLine(lineB, b) || shotA.width <= 0 || shotB.width <= 0) return false;
+  const drawnPlace batA = drawnOn(lineA, "creature", "murcielago"), batB = drawnOn(lineB, "creature", "murcielago");
+  if (batA.x < 0 || batB.x < 0) return false;
+  return changedAround(shotA, shotB, a.px(float(batA.x)), a.py(float(batA.y)), 16) >= 20 &&
+         changedAround(shotA, shotB, b.px(float(batB.x)), b.py(float(batB.y)), 16) >= 20;
+}
+
 TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   TempWorkDir dir;
@@ -118,15 +129,23 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
         return true;
       }, 120);
     };
-    pairedShot(lineA, shotA);
     // The second picture once the view log has the bat well away from its first place, so that
-    // the boxes around the two places do not overlap.
-    const drawnPlace first = drawnOn(lineA, "creature", "murcielago");
-    waitWhileShown(shown, [&] {
-      const drawnPlace now = drawnOn(lastViewLine(), "creature", "murcielago");
-      return now.x >= 0 && now.y >= BAT_LIT_TOP && std::abs(now.x - first.x) + std::abs(now.y - first.y) >= 40;
-    }, 120);
-    pairedShot(lineB, shotB);
+    // the boxes around the two places do not overlap. Within the lamps' height the bat may still
+    // fly against the dark, out of their reach, where no picture can show it: a pair that does
+    // not show it at both places gives way to the next, the second picture becoming the first.
+    pairedShot(lineA, shotA);
+    const auto pairsUntil = clock_type::now() + std::chrono::seconds(120);
+    while (shown.running()) {
+      const drawnPlace first = drawnOn(lineA, "creature", "murcielago");
+      waitWhileShown(shown, [&] {
+        const drawnPlace now = drawnOn(lastViewLine(), "creature", "murcielago");
+        return now.x >= 0 && now.y >= BAT_LIT_TOP && std::abs(now.x - first.x) + std::abs(now.y - first.y) >= 40;
+      }, 120);
+      pairedShot(lineB, shotB);
+      if (batShownAtBoth(lineA, shotA, lineB, shotB) || clock_type::now() > pairsUntil) break;
+      lineA = lineB;
+      shotA = shotB;
+    }
     // Right, onto the spikes two piezas right of the ladder: the body waits on them until they
     // strike. A strike that falls in the body's short mercy after another creature's bite does
     // no harm, and the spikes strike once while a foe stays on them: then the body steps off and
@@ -168,8 +187,8 @@ TEST(CellarOnScreen, TheBatFliesWhereTheViewLogSaysAndTheSpikesCostLife) {
   ASSERT_GT(shotA.width, 0);
   ASSERT_GT(shotB.width, 0);
   // Between the pictures the bat left its first place and came to its second.
-  EXPECT_GE(changedAround(shotA, shotB, a.px(float(ax)), a.py(float(ay)), 16), 20) << lineA;
-  EXPECT_GE(changedAround(shotA, shotB, b.px(float(bx)), b.py(float(by)), 16), 20) << lineB;
+  EXPECT_TRUE(batShownAtBoth(lineA, shotA, lineB, shotB)) << "the pictures never showed the bat where the view log put it:\n"
+                                                          << lineA << "\n" << lineB;
   EXPECT_GT(bodyX, 680);
   ASSERT_GT(lifeBefore, 0);
   // The world log names the spikes' strike on the body for their damage (5), and the status bar
