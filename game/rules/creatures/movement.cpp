@@ -332,13 +332,11 @@ void updateHumanoidMovement(int32_t* state, int32_t* attackPhase, const humanoid
   // kept by a body that walked off onto the floor) is dropped: followed, it would hold the body
   // at the platform's height on a ladder, or carry it through the air.
   if (*moveMarker > 0) {
-    float px = *x, py = *y;
     if (view) {
-      platform* p = findPlatformAt(shownPlatforms, &px, &py, 0, 0, *moveMarker) ? getPlatform(shownPlatforms, *moveMarker)
-                                                                                 : nullptr;
-      if (p) *y = p->y;
+      if (platform* p = platformUnder(shownPlatforms, *x, *y, *moveMarker)) *y = p->y;
       else *moveMarker = 0;
     } else {
+      float px = *x, py = *y;
       int32_t id = findLiftAt(&rooms.lifts, &px, &py, 0, 0, *moveMarker);
       if (id && curRoom) *y = fromLiftY(getLift(&rooms.lifts, id)->absY, float(curRoom->y));
       else *moveMarker = 0;

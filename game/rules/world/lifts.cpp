@@ -222,3 +222,7 @@ platform* getPlatform(platformDisplay* list, int32_t id) {
     if (list->platforms[i].id == id) return &list->platforms[i];
   return nullptr;
 }
+
+platform* platformUnder(platformDisplay* list, float x, float y, int32_t id) {
+  return findPlatformAt(list, &x, &y, 0, 0, id) ? getPlatform(list, id) : nullptr;
+}

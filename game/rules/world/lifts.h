@@ -105,6 +105,9 @@ extern platformDisplay* shownPlatforms;
 // The view's platforms, as findLiftAt and getLift on the world's lifts.
 int32_t findPlatformAt(platformDisplay* list, float* x, float* y, int32_t left, int32_t right, int32_t id);
 platform* getPlatform(platformDisplay* list, int32_t id);
+// The platform of that id when it lies under a body's middle x, or null: the one the body rides,
+// as findLiftAt finds a lift by its id.
+platform* platformUnder(platformDisplay* list, float x, float y, int32_t id);
 
 // The "LIFT" ... "lift" record: kind, room x, y, z, then x, y.
 void exchangeLiftDef(liftDef& lift, qv_file& file);

@@ -264,9 +264,7 @@ void updateHumanoidReplica(bichoClient* c) {
   const roomTerrain* terrain = &d.terrain;
   // As the movement step rides: only a platform under the body's middle carries it.
   if (c->platform) {
-    float px = c->x, py = c->y;
-    platform* p = findPlatformAt(&d.platforms, &px, &py, 0, 0, c->platform) ? getPlatform(&d.platforms, c->platform) : nullptr;
-    if (p) c->y = p->y;
+    if (platform* p = platformUnder(&d.platforms, c->x, c->y, c->platform)) c->y = p->y;
     else c->platform = 0;
   }
   c->isLocal = c->playerId != 0 && c->playerId == shownFrame->controller.protaId && shownFrame->controller.canAct;
