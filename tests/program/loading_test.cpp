@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/idb_writer.h"
+#include "engine/core/clock.h"
 #include "engine/core/threads.h"
 #include "engine/platform/window.h"
 #include "engine/render/idb.h"
@@ -140,6 +141,10 @@ TEST(LoadingThread, StopRequestEndsBetweenSteps) {
 TEST(LoadingThread, AStillLoadingScreenKeepsThePictureShownAndAMovingBarIsDrawn) {
   const int progressBefore = loadProgress.load();
   loadProgress.store(0);
+  // The bar eases by the frame's time: with no clock running, a step set below is all it moves
+  // (a test run before in this process may have left the clock's last step).
+  const float dtBefore = engineClock.dt;
+  engineClock.dt = 0;
   gameCore.loadingScreenDrawn = 0;
   gameCore.displayedProgress = 0;
   auto frame = [] {
@@ -156,6 +161,7 @@ TEST(LoadingThread, AStillLoadingScreenKeepsThePictureShownAndAMovingBarIsDrawn)
   EXPECT_EQ(kept, 15) << "drawn again after this many frames kept";
   frameKeepsShownPicture = false;
   loadProgress.store(progressBefore);
+  engineClock.dt = dtBefore;
 }
 
 namespace {
