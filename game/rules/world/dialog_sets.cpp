@@ -248,7 +248,9 @@ bool readPlainRoomDialogs(dialogSet& set, qv_cursorRead& in, void** listChain, u
       const int64_t tableBytes = (int64_t(slots) * int64_t(sizeof(wchar*)) + ALIGN - 1) & ~(ALIGN - 1);
       auto* block = static_cast<uint8_t*>(carveChain(*listChain, tableBytes + textBytes, "dialog slots", false));
       auto** table = reinterpret_cast<wchar**>(block);
-      // Nearly always a language or two: the table's first block, then any others.
+      // Nearly always a language or two: the table's first block, which holds two slots even for
+      // a table of one, then any others.
+      static_assert(ALIGN >= int64_t(2 * sizeof(wchar*)));
       table[0] = table[1] = nullptr;
       for (int i = 2; i < slots; i++) table[i] = nullptr;
       uint8_t* text = block + tableBytes;
